@@ -1,0 +1,31 @@
+# Build helpers shared by every folder.
+
+# orvane_library(<name> [DEPS <targets>...])
+# One static library per folder, from every .cpp beside the calling CMakeLists.txt.
+# Headers are included as "folder/File.h" from the source root.
+function(orvane_library name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    add_library(${name} STATIC ${sources} ${headers})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    target_compile_definitions(${name} PUBLIC ORVANE_VERSION="${PROJECT_VERSION}")
+endfunction()
+
+# orvane_test_folder(<folder> [DEPS <targets>...])
+# One test executable per folder of tests/, labelled with the folder's name so that
+# `ctest -L <folder>` runs one subsystem's tests alone.
+function(orvane_test_folder folder)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    set(target ${folder}_tests)
+    add_executable(${target} ${sources})
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS} test_support)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+        PROPERTIES LABELS ${folder} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVANE_BIN_DIR=${ORVANE_BIN_DIR}"
+        DISCOVERY_TIMEOUT 60)
+endfunction()
