@@ -1,0 +1,13 @@
+#pragma once
+// 8-bit texts on the wire, in INI files and in generated files use the Windows-1252 code page.
+// Conversion happens at those boundaries; QString is used everywhere inside.
+#include <QByteArray>
+#include <QString>
+
+namespace Windows1252 {
+
+QString toUnicode(const QByteArray &bytes);
+// Characters without a Windows-1252 code become '?', as the Windows conversion does.
+QByteArray fromUnicode(const QString &text);
+
+} // namespace Windows1252
