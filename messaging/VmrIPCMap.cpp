@@ -1,0 +1,127 @@
+#include "messaging/VmrIPCMap.h"
+
+#include "platform/Windows1252.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+QString &currentBlockName()
+{
+    static QString name = QStringLiteral("Global\\Tessaro_3.2");
+    return name;
+}
+
+QString readShortString(const quint8 (&field)[256])
+{
+    return Windows1252::toUnicode(QByteArray(reinterpret_cast<const char *>(field + 1), field[0]));
+}
+
+void writeShortString(quint8 (&field)[256], const QString &value)
+{
+    const QByteArray bytes = Windows1252::fromUnicode(value).left(255);
+    field[0] = quint8(bytes.size());
+    std::memcpy(field + 1, bytes.constData(), size_t(bytes.size()));
+}
+
+} // namespace
+
+QString TVmrIPCMap::blockName()
+{
+    return currentBlockName();
+}
+
+void TVmrIPCMap::setBlockName(const QString &name)
+{
+    currentBlockName() = name;
+}
+
+TVmrIPCMap::TVmrIPCMap(bool createWhenMissing)
+{
+    const bool mapped = block.open(blockName(), sizeof(TServerInfo))
+        || (createWhenMissing && block.create(blockName(), sizeof(TServerInfo)));
+    if (!mapped)
+        return;
+    pServerInfo = static_cast<TServerInfo *>(block.data());
+    SetIPCActive(true);
+}
+
+TVmrIPCMap::~TVmrIPCMap() = default;
+
+QString TVmrIPCMap::GetWorkingDirectory() const
+{
+    return pServerInfo ? readShortString(pServerInfo->WorkingDirectory) : QString();
+}
+
+void TVmrIPCMap::SetWorkingDirectory(const QString &value)
+{
+    if (pServerInfo)
+        writeShortString(pServerInfo->WorkingDirectory, value);
+}
+
+QString TVmrIPCMap::GetHost() const
+{
+    return pServerInfo ? readShortString(pServerInfo->Host) : QString();
+}
+
+void TVmrIPCMap::SetHost(const QString &value)
+{
+    if (pServerInfo)
+        writeShortString(pServerInfo->Host, value);
+}
+
+quint32 TVmrIPCMap::GetPort() const
+{
+    return pServerInfo ? pServerInfo->Port : 0;
+}
+
+void TVmrIPCMap::SetPort(quint32 value)
+{
+    if (pServerInfo)
+        pServerInfo->Port = value;
+}
+
+quint32 TVmrIPCMap::GetTBPort() const
+{
+    return pServerInfo ? pServerInfo->TBPort : 0;
+}
+
+void TVmrIPCMap::SetTBPort(quint32 value)
+{
+    if (pServerInfo)
+        pServerInfo->TBPort = value;
+}
+
+QString TVmrIPCMap::GetApplicationDirectory() const
+{
+    return pServerInfo ? readShortString(pServerInfo->ApplicationDirectory) : QString();
+}
+
+void TVmrIPCMap::SetApplicationDirectory(const QString &value)
+{
+    if (pServerInfo)
+        writeShortString(pServerInfo->ApplicationDirectory, value);
+}
+
+QString TVmrIPCMap::GetMapOwner() const
+{
+    return pServerInfo ? readShortString(pServerInfo->MapOwner) : QString();
+}
+
+void TVmrIPCMap::SetMapOwner(const QString &value)
+{
+    if (pServerInfo)
+        writeShortString(pServerInfo->MapOwner, value);
+}
+
+bool TVmrIPCMap::GetIPCActive() const
+{
+    return pServerInfo && pServerInfo->IPCActive != 0;
+}
+
+void TVmrIPCMap::SetIPCActive(bool value)
+{
+    if (pServerInfo)
+        pServerInfo->IPCActive = value ? 1 : 0;
+}
