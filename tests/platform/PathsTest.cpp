@@ -1,0 +1,67 @@
+#include "platform/Paths.h"
+
+#include "tests/support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+void touch(const QString &path)
+{
+    QDir().mkpath(path.left(path.lastIndexOf(u'/')));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+} // namespace
+
+TEST(Paths, WindowsFoldersMapToTheHomeFolder)
+{
+    EXPECT_EQ(Paths::defaultWorkDir("Orvane", "1.0"), QDir::homePath() + "/Velmorrtek/Orvane/1.0/");
+    EXPECT_EQ(Paths::settingsDir("/w/Orvane"), "/w/Orvane/sys/inifiles/");
+    EXPECT_EQ(Paths::settingsDir("/w/Orvane/"), "/w/Orvane/sys/inifiles/");
+    const struct
+    {
+        const char *in, *out;
+    } cases[] = {{"", ""}, {"/", "/"}, {"a", "a/"}, {"a/", "a/"}, {"a//", "a/"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(Paths::withTrailingDelimiter(c.in), c.out) << c.in;
+}
+
+TEST(Paths, FindsNamesWithoutRegardToCase)
+{
+    TempDir dir;
+    touch(dir.file("images/Logo.png"));
+    touch(dir.file("Sensor.KZS"));
+    touch(dir.file("sensor.kzs"));
+    const struct
+    {
+        const char *name, *found;
+    } cases[] = {{"IMAGES\\logo.PNG", "images/Logo.png"}, {"images/Logo.png", "images/Logo.png"},
+        {"sensor.kzs", "sensor.kzs"}, {"Sensor.KZS", "Sensor.KZS"}, {"images", "images"},
+        {"missing.kzs", nullptr}, {"images\\missing.png", nullptr}, {"", nullptr}};
+    for (const auto &c : cases) {
+        const QString expected = c.found ? dir.file(c.found) : QString();
+        EXPECT_EQ(Paths::findNoCase(dir.path(), c.name), expected) << c.name;
+    }
+}
+
+TEST(Paths, WindowsProgramAndLibraryNamesMapToLinuxFiles)
+{
+    TempDir dir;
+    touch(dir.file("diagnostor"));
+    touch(dir.file("libvidirud3d.so"));
+    touch(dir.file("Plug.so"));
+    touch(dir.file("FileVersions.txt"));
+    const struct
+    {
+        const char *windowsName, *file;
+    } cases[] = {{"Diagnostor.exe", "diagnostor"}, {"vidirud3d.dll", "libvidirud3d.so"},
+        {"VIDIRUD3D.DLL", "libvidirud3d.so"}, {"plug.dll", "Plug.so"},
+        {"fileversions.TXT", "FileVersions.txt"}, {"Absent.exe", "Absent"},
+        {"absent.dll", "libabsent.so"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(Paths::programFile(c.windowsName, dir.path()), dir.file(c.file)) << c.windowsName;
+}
