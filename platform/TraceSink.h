@@ -1,0 +1,43 @@
+#pragma once
+// Diagnostic trace channels. Each channel is a Unix datagram socket named after the channel
+// (lower-cased, as channel names ignore case) in one runtime folder: $ORVANE_TRACE_DIR when set,
+// else $XDG_RUNTIME_DIR/vmr-debug, else /tmp/vmr-debug-<uid>. A viewer binds the socket
+// (TTraceReader); writers send one datagram per text. When no viewer is bound a write costs one
+// failed non-blocking send and nothing else.
+//
+// The writer keeps no state and uses no Qt object, so it works from any thread and from start-up
+// code that runs before the application object exists.
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace TraceSink {
+
+QString folder();
+QString socketPath(const QString &channel);
+// Sends bytes as one datagram to the channel's reader, if one is bound.
+void write(const QString &channel, const QByteArray &bytes);
+
+} // namespace TraceSink
+
+// Binds a channel and receives what is written to it. Only one reader can bind a channel; a
+// socket left behind by a reader that died is replaced.
+class TTraceReader
+{
+public:
+    explicit TTraceReader(const QString &channel);
+    ~TTraceReader();
+    TTraceReader(const TTraceReader &) = delete;
+    TTraceReader &operator=(const TTraceReader &) = delete;
+
+    bool isBound() const { return m_socket >= 0; }
+    // Why binding failed.
+    QString errorString() const { return m_error; }
+    // The next datagram, or nothing when none arrives within timeoutMs (-1 waits for ever).
+    std::optional<QByteArray> receive(int timeoutMs);
+
+private:
+    QByteArray m_path;
+    int m_socket = -1;
+    QString m_error;
+};

@@ -1,0 +1,109 @@
+#include "messaging/Trace.h"
+#include "messaging/VmrException.h"
+#include "platform/TraceSink.h"
+#include "tests/support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Trace channels of the test live in a folder of their own.
+class TraceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { qputenv("ORVANE_TRACE_DIR", m_dir.path().toLocal8Bit()); }
+    void TearDown() override { qunsetenv("ORVANE_TRACE_DIR"); }
+
+    static QList<QByteArray> drain(TTraceReader &reader)
+    {
+        QList<QByteArray> texts;
+        while (const auto text = reader.receive(0))
+            texts.append(*text);
+        return texts;
+    }
+
+    TempDir m_dir;
+};
+
+} // namespace
+
+// Global and not inlined, so the binary's symbol table names it.
+[[noreturn]] __attribute__((noinline)) void raiseFault()
+{
+    throw EVmrException(QStringLiteral("Disk on fire"));
+}
+
+TEST_F(TraceTest, AReaderReceivesExactlyTheTextWritten)
+{
+    TTraceReader reader(QStringLiteral("MsgTrace"));
+    ASSERT_TRUE(reader.isBound()) << qPrintable(reader.errorString());
+    CustomTrace(QStringLiteral("msgTRACE"), QString::fromUtf8("--> caf\u00E9"));
+    CustomTrace(QStringLiteral("msgtrace"), QString());
+    CustomTrace(QStringLiteral("other"), QStringLiteral("not for this reader"));
+    EXPECT_EQ(drain(reader), (QList<QByteArray> {"--> caf\xC3\xA9", "(nil)"}));
+}
+
+TEST_F(TraceTest, WithoutAReaderATraceIsSilent)
+{
+    trace(QStringLiteral("nobody listens"));
+    {
+        TTraceReader gone(QStringLiteral("trace"));
+    }
+    trace(QStringLiteral("the reader went away"));
+    TTraceReader reader(QStringLiteral("trace"));
+    EXPECT_TRUE(drain(reader).isEmpty());
+}
+
+TEST_F(TraceTest, ASecondReaderCannotTakeALiveChannel)
+{
+    TTraceReader first(QStringLiteral("trace"));
+    TTraceReader second(QStringLiteral("trace"));
+    EXPECT_TRUE(first.isBound());
+    EXPECT_FALSE(second.isBound());
+    EXPECT_FALSE(second.errorString().isEmpty());
+}
+
+TEST_F(TraceTest, AnExceptionTracesItsStackAndAppendsItsPosition)
+{
+    TTraceReader reader(QStringLiteral("trace"));
+    try {
+        raiseFault();
+    } catch (const EVmrException &e) {
+        const QString info = GetExceptionInfo(e.address());
+        EXPECT_TRUE(info.contains(QStringLiteral("raiseFault"))) << qPrintable(info);
+        EXPECT_EQ(e.message(), QStringLiteral("Disk on fire\r\n") + info + QStringLiteral("\r\n"));
+        EXPECT_EQ(QByteArray(e.what()), e.message().toUtf8());
+
+        const QList<QByteArray> texts = drain(reader);
+        ASSERT_EQ(texts.size(), 5);
+        EXPECT_EQ(texts[0], "Disk on fire");
+        EXPECT_TRUE(texts[1].startsWith("Address: $")) << texts[1].constData();
+        EXPECT_EQ(texts[1].mid(10).toULongLong(nullptr, 16), quintptr(e.address()));
+        EXPECT_EQ(texts[2], "Call Stack:");
+        EXPECT_EQ(texts[3], info.toUtf8());
+        EXPECT_TRUE(texts[4].startsWith(info.toUtf8() + "\r\n")) << texts[4].constData();
+        EXPECT_TRUE(texts[4].contains("TestBody")) << texts[4].constData();
+    }
+}
+
+TEST_F(TraceTest, AnAddressWithoutSymbolGivesAnEmptyPosition)
+{
+    EXPECT_EQ(GetExceptionInfo(nullptr), QStringLiteral("  ."));
+}
+
+TEST_F(TraceTest, StartUpIsTracedOnTheTraceChannel)
+{
+    TTraceReader reader(QStringLiteral("Trace"));
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments(
+        {QStringLiteral("--gtest_filter=TraceTest.AnAddressWithoutSymbolGivesAnEmptyPosition")});
+    child.start();
+    ASSERT_TRUE(child.waitForFinished(30000));
+    const QList<QByteArray> texts = drain(reader);
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_EQ(texts[0], "StackTracer_Initialization_begin");
+    EXPECT_EQ(texts[1], "StackTracer_Initialization_end");
+}
