@@ -1,0 +1,38 @@
+#include "platform/CommonDialogs.h"
+
+#include <QFileDialog>
+#include <QFontDialog>
+
+QString TCommonDialogs::getOpenFileName(
+    QWidget *parent, const QString &caption, const QString &folder, const QString &filter)
+{
+    if (FileAnswerHook)
+        return FileAnswerHook({OpenFile, caption, folder, filter});
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+}
+
+QString TCommonDialogs::getSaveFileName(
+    QWidget *parent, const QString &caption, const QString &folder, const QString &filter)
+{
+    if (FileAnswerHook)
+        return FileAnswerHook({SaveFile, caption, folder, filter});
+    return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+}
+
+QString TCommonDialogs::getExistingDirectory(
+    QWidget *parent, const QString &caption, const QString &folder)
+{
+    if (FileAnswerHook)
+        return FileAnswerHook({Folder, caption, folder, {}});
+    return QFileDialog::getExistingDirectory(parent, caption, folder);
+}
+
+std::optional<QFont> TCommonDialogs::getFont(
+    QWidget *parent, const QFont &initial, const QString &title)
+{
+    if (FontAnswerHook)
+        return FontAnswerHook(initial);
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, initial, parent, title);
+    return ok ? std::optional<QFont>(font) : std::nullopt;
+}
