@@ -1,0 +1,415 @@
+#include "controls/StringLoader.h"
+
+#include "controls/LanguageTags.h"
+#include "controls/StringLoaderFillable.h"
+#include "controls/VmrForm.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QXmlStreamReader>
+
+namespace {
+
+TStringLoader *theLoader = nullptr;
+
+// Lines as a list box takes them from one text: CR, LF or CR LF end a line, and a final line
+// break adds no empty line.
+QStringList splitLines(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text.split(QLatin1Char('\n'));
+}
+
+QTabWidget *tabWidgetOf(QWidget *page)
+{
+    QWidget *stack = page->parentWidget();
+    auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+    return tabs && tabs->indexOf(page) >= 0 ? tabs : nullptr;
+}
+
+void setHint(QObject *component, const QString &hint)
+{
+    if (auto *action = qobject_cast<QAction *>(component))
+        action->setToolTip(hint);
+    else if (auto *widget = qobject_cast<QWidget *>(component))
+        widget->setToolTip(hint);
+}
+
+void setCaption(QObject *component, const QString &caption)
+{
+    if (auto *action = qobject_cast<QAction *>(component))
+        action->setText(caption);
+    else if (auto *menu = qobject_cast<QMenu *>(component))
+        menu->setTitle(caption);
+    else if (auto *label = qobject_cast<QLabel *>(component))
+        label->setText(caption);
+    else if (auto *button = qobject_cast<QAbstractButton *>(component))
+        button->setText(caption);
+    else if (auto *box = qobject_cast<QGroupBox *>(component))
+        box->setTitle(caption);
+    else if (auto *widget = qobject_cast<QWidget *>(component)) {
+        if (QTabWidget *tabs = tabWidgetOf(widget))
+            tabs->setTabText(tabs->indexOf(widget), caption);
+        else if (widget->isWindow() || qobject_cast<TVmrForm *>(widget)
+            || qobject_cast<QToolBar *>(widget))
+            widget->setWindowTitle(caption);
+    }
+}
+
+void setText(QObject *component, const QString &text)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(component))
+        edit->setText(text);
+    else if (auto *memo = qobject_cast<QPlainTextEdit *>(component))
+        memo->setPlainText(text);
+    else if (auto *rich = qobject_cast<QTextEdit *>(component))
+        rich->setPlainText(text);
+    else if (auto *combo = qobject_cast<QComboBox *>(component))
+        combo->setCurrentText(text);
+}
+
+// Items are renamed in place so that selections, check marks and item data survive.
+void setItems(QObject *component, const QStringList &lines)
+{
+    if (auto *combo = qobject_cast<QComboBox *>(component)) {
+        while (combo->count() > lines.size())
+            combo->removeItem(combo->count() - 1);
+        for (int i = 0; i < lines.size(); ++i) {
+            if (i < combo->count())
+                combo->setItemText(i, lines[i]);
+            else
+                combo->addItem(lines[i]);
+        }
+    } else if (auto *list = qobject_cast<QListWidget *>(component)) {
+        while (list->count() > lines.size())
+            delete list->takeItem(list->count() - 1);
+        for (int i = 0; i < lines.size(); ++i) {
+            if (i < list->count())
+                list->item(i)->setText(lines[i]);
+            else
+                list->addItem(lines[i]);
+        }
+    }
+}
+
+void setColumnCaptions(QObject *component, const QStringList &lines)
+{
+    auto *view = qobject_cast<QTreeWidget *>(component);
+    if (!view || view->columnCount() != lines.size())
+        return;
+    for (int i = 0; i < lines.size(); ++i)
+        view->headerItem()->setText(i, lines[i]);
+}
+
+} // namespace
+
+TStringLoader::TStringLoader()
+    : FLanguageDir(QCoreApplication::applicationDirPath() + QLatin1String("/languages/"))
+    , FSystemLangID(LanguageTags::systemDefaultId())
+{
+}
+
+TStringLoader *TStringLoader::create()
+{
+    if (!theLoader)
+        theLoader = new TStringLoader;
+    ++theLoader->references;
+    return theLoader;
+}
+
+void TStringLoader::release()
+{
+    if (--references > 0)
+        return;
+    theLoader = nullptr;
+    delete this;
+}
+
+TStringLoader *TStringLoader::instance()
+{
+    return theLoader;
+}
+
+void TStringLoader::addProduct(const QString &name, const QString &version)
+{
+    Products.insert(name.toLower(), {name, version});
+}
+
+void TStringLoader::setLanguageDir(const QString &folder)
+{
+    FLanguageDir = QDir::fromNativeSeparators(folder);
+    if (!FLanguageDir.endsWith(QLatin1Char('/')))
+        FLanguageDir += QLatin1Char('/');
+}
+
+// The header is the product and version seen before the first "languageid" attribute of the
+// document; the parse stops there, so a file broken further on is still listed.
+bool TStringLoader::readHeader(const QString &fileName, TStringFile &file) const
+{
+    QFile device(fileName);
+    if (!device.open(QIODevice::ReadOnly))
+        return false;
+    QXmlStreamReader xml(&device);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        for (const QXmlStreamAttribute &attribute : attributes) {
+            const QStringView name = attribute.qualifiedName();
+            if (name == u"product")
+                file.ProductName = attribute.value().toString();
+            else if (name == u"version")
+                file.ProductVersion = attribute.value().toString();
+            else if (name == u"languageid") {
+                bool ok = false;
+                file.languageId = attribute.value().toInt(&ok);
+                return ok;
+            }
+        }
+    }
+    return false;
+}
+
+bool TStringLoader::loadLanguages()
+{
+    StringFiles.clear();
+    const QDir folder(FLanguageDir);
+    const QStringList names = folder.entryList({QStringLiteral("*.str")},
+        QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
+    for (const QString &name : names) {
+        TStringFile file;
+        file.filename = folder.filePath(name);
+        if (!readHeader(file.filename, file) || file.ProductName.isEmpty())
+            continue;
+        const auto product = Products.constFind(file.ProductName.toLower());
+        if (product == Products.constEnd() || product->version != file.ProductVersion)
+            continue;
+        file.languageName = LanguageTags::displayName(file.languageId);
+        StringFiles.append(file);
+    }
+    return !StringFiles.isEmpty();
+}
+
+QStringList TStringLoader::getavailableLangs() const
+{
+    QStringList names;
+    for (const TStringFile &file : StringFiles)
+        names.append(file.languageName);
+    names.sort(Qt::CaseInsensitive);
+    names.removeDuplicates();
+    return names;
+}
+
+bool TStringLoader::setLanguage(const QString &name)
+{
+    return setLang(name) || setToDefaultLanguage();
+}
+
+bool TStringLoader::setLanguage(int id)
+{
+    return setLang(id) || setToDefaultLanguage();
+}
+
+bool TStringLoader::setLang(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    AppStrings.clear();
+    bool read = false;
+    for (const TStringFile &file : std::as_const(StringFiles)) {
+        if (file.languageName != name)
+            continue;
+        loadAppStrings(file);
+        read = true;
+    }
+    if (read)
+        fillApplicationForms();
+    return read;
+}
+
+bool TStringLoader::setLang(int id)
+{
+    return setLang(LanguageTags::displayName(id));
+}
+
+bool TStringLoader::setToDefaultLanguage()
+{
+    if (setLang(FSystemLangID))
+        return true;
+    for (const TStringFile &file : std::as_const(StringFiles))
+        if ((file.languageId & 0xFF) == (FSystemLangID & 0xFF) && setLang(file.languageName))
+            return true;
+    if (setLang(LanguageTags::englishId))
+        return true;
+    return !StringFiles.isEmpty() && setLang(StringFiles.first().languageName);
+}
+
+// A file that cannot be parsed as a whole adds no strings: its texts show their defaults.
+// Groups and strings without a name are left out, and of two strings with one name in a group
+// the first loaded wins.
+void TStringLoader::loadAppStrings(const TStringFile &file)
+{
+    QFile device(file.filename);
+    QDomDocument document;
+    if (!device.open(QIODevice::ReadOnly) || !document.setContent(&device)) {
+        FLanguageID = file.languageId;
+        return;
+    }
+    const QDomElement root = document.documentElement();
+    bool ok = false;
+    const int id = root.attribute(QStringLiteral("languageid")).toInt(&ok);
+    FLanguageID = ok ? id : LanguageTags::englishId;
+    const int charSet = root.attribute(QStringLiteral("CharSet")).toInt(&ok);
+    FCharSet = ok ? charSet : 1;
+
+    for (QDomElement groupElement = root.firstChildElement(QStringLiteral("group"));
+         !groupElement.isNull();
+         groupElement = groupElement.nextSiblingElement(QStringLiteral("group"))) {
+        if (!groupElement.hasAttribute(QStringLiteral("name")))
+            continue;
+        const QString groupName = groupElement.attribute(QStringLiteral("name"));
+        TGroup &group = AppStrings[groupName.toLower()];
+        if (group.name.isEmpty())
+            group.name = groupName;
+        for (QDomElement element = groupElement.firstChildElement(QStringLiteral("string"));
+             !element.isNull(); element = element.nextSiblingElement(QStringLiteral("string"))) {
+            if (!element.hasAttribute(QStringLiteral("name")))
+                continue;
+            TTransString string;
+            string.name = element.attribute(QStringLiteral("name"));
+            string.group = group.name;
+            string.EngText = element.firstChildElement(QStringLiteral("english")).text();
+            string.TransText = element.firstChildElement(QStringLiteral("translated")).text();
+            string.Context = element.firstChildElement(QStringLiteral("context")).text();
+            string.conflict = !element.firstChildElement(QStringLiteral("conflict")).isNull();
+            string.verified = !element.firstChildElement(QStringLiteral("verified")).isNull();
+            const QString key = string.name.toLower();
+            if (!group.strings.contains(key))
+                group.strings.insert(key, string);
+        }
+    }
+}
+
+QString TStringLoader::getString(const QString &key, const QString &group, const QString &def) const
+{
+    const auto groupIt = AppStrings.constFind(group.toLower());
+    if (groupIt == AppStrings.constEnd())
+        return def;
+    const auto string = groupIt->strings.constFind(key.toLower());
+    if (string == groupIt->strings.constEnd())
+        return def;
+    return string->TransText.isEmpty() ? string->EngText : string->TransText;
+}
+
+void TStringLoader::fillApplicationForms()
+{
+    const QWidgetList widgets = QApplication::allWidgets();
+    for (QWidget *widget : widgets)
+        if (auto *form = qobject_cast<TVmrForm *>(widget))
+            fillForm(form, QString());
+}
+
+void TStringLoader::fillForm(QObject *component, const QString &group)
+{
+    const QString name = group.isEmpty() ? component->objectName() : group;
+    fillComponent(component, name);
+    fillOwned(component, name);
+}
+
+// Everything placed on a form belongs to it, however deeply nested, except what translates
+// itself: a form inside the form, and a component that fills its own parts.
+void TStringLoader::fillOwned(QObject *owner, const QString &group)
+{
+    const QObjectList children = owner->children();
+    for (QObject *child : children) {
+        if (qobject_cast<TVmrForm *>(child))
+            continue;
+        fillComponent(child, group);
+        if (!dynamic_cast<iStringLoaderFillable *>(child))
+            fillOwned(child, group);
+    }
+}
+
+void TStringLoader::fillComponent(QObject *component, const QString &group)
+{
+    const QString name = component->objectName();
+    if (name.isEmpty())
+        return;
+    const auto text = [&](QLatin1String suffix) { return getString(name + suffix, group, {}); };
+
+    const QString hint = text(QLatin1String(".Hint"));
+    if (!hint.isEmpty())
+        setHint(component, hint);
+    if (auto *fillable = dynamic_cast<iStringLoaderFillable *>(component)) {
+        fillable->StringLoaderFill(group, FCharSet);
+        return;
+    }
+    // A grid's cells are data, never texts of the form.
+    if (qobject_cast<QTableWidget *>(component))
+        return;
+    const QString caption = text(QLatin1String(".Caption"));
+    if (!caption.isEmpty())
+        setCaption(component, caption);
+    const QString body = text(QLatin1String(".Text"));
+    if (!body.isEmpty())
+        setText(component, body);
+    const QString items = text(QLatin1String(".Items.Text"));
+    if (!items.isEmpty())
+        setItems(component, splitLines(items));
+    else if (text(QLatin1String(".Tabs.Text")).isEmpty()) {
+        const QString columns = text(QLatin1String(".Columns.Captions"));
+        if (!columns.isEmpty())
+            setColumnCaptions(component, splitLines(columns));
+    }
+}
+
+QString TStringLoader::getLanguageName() const
+{
+    return LanguageTags::displayName(FLanguageID);
+}
+
+QString TStringLoader::getLanguageExt() const
+{
+    if (const TXMLLang *row
+        = LanguageTags::find(PRIMARYLANGID(FLanguageID), SUBLANGID(FLanguageID)))
+        return QString::fromLatin1(row->tag);
+    return LanguageTags::abbreviation(FLanguageID);
+}
+
+QString TStringLoader::getMajorLanguageExt() const
+{
+    if (const TXMLLang *row = LanguageTags::find(PRIMARYLANGID(FLanguageID), 0))
+        return QString::fromLatin1(row->tag);
+    return {};
+}
+
+QString getStr(const QString &key, const QString &group, const QString &def)
+{
+    const TStringLoader *loader = TStringLoader::instance();
+    return loader ? loader->getString(key, group, def) : def;
+}
+
+void fillForm(QObject *form, const QString &group)
+{
+    if (TStringLoader *loader = TStringLoader::instance())
+        loader->fillForm(form, group);
+}

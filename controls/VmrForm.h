@@ -1,0 +1,71 @@
+#pragma once
+// The base of the system's forms: size and position kept in the settings file, kept on the
+// visible screens, context help, bringing itself to the foreground, and events for the first
+// show and for changes between minimised, maximised and normal.
+//
+// A form builds its widgets in its constructor and then calls fillForm(this) (StringLoader.h),
+// so the translation runs before any text the form sets itself. The form's objectName is the
+// group of its texts, each widget's objectName the start of its keys.
+#include <QDialog>
+#include <QRect>
+
+struct TFormPlacement
+{
+    enum State { Normal = 0, Minimized = 1, Maximized = 2 };
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    int windowState = Normal;
+};
+
+class TVmrForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TVmrForm(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
+
+    // The first form of the process: the one with its own task-bar button.
+    bool isMainForm() const { return isMainform; }
+
+    // The last position and size while neither minimised nor maximised, with the current state.
+    TFormPlacement sizeInfo() const;
+    // Applies a stored placement, brings it back onto a screen and restores the state; a
+    // stored minimised state opens the form normal.
+    void applySizeInfo(const TFormPlacement &placement);
+    void forceWindowOnMonitor();
+
+    bool BringToFront();
+
+    // Starts a program, or opens a document with the desktop's program for it; not waited for.
+    static void ExecuteFile(const QString &file, const QString &parameters, const QString &folder);
+
+    // What the program generator's window does on the main application's requests.
+    void HideClient();
+    void RestoreClient();
+    void ShowClient();
+
+signals:
+    // Once in the form's life, after it was first shown and the show has been handled.
+    void afterFormShow();
+    void minimized();
+    void maximized();
+    void restored();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    int newWindowState = TFormPlacement::Normal;
+    bool AfterFormShowFired = false;
+    bool isMainform = false;
+};
+
+// Restores a minimised window, raises and activates it; true when it is the active window.
+bool ForceForegroundWindow(QWidget *window);
+
+// Where a window of the rectangle goes so that it lies within the union of the screens: moved
+// up and then down, left and then right, so a window larger than all screens keeps its top-left
+// corner visible.
+QRect forcedOntoMonitors(const QRect &window, const QList<QRect> &monitors);
