@@ -26,6 +26,8 @@ function(orvane_test_folder folder)
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-        PROPERTIES LABELS ${folder} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVANE_BIN_DIR=${ORVANE_BIN_DIR}"
+        # One value per property: a list value would be split into separate property names.
+        PROPERTIES LABELS ${folder} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                   ENVIRONMENT_MODIFICATION "ORVANE_BIN_DIR=set:${ORVANE_BIN_DIR}"
         DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -1,0 +1,192 @@
+#include "stand-ins/commserver/CommServer.h"
+
+#include "stand-ins/commserver/ServerConnection.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+TCommServer::TCommServer() = default;
+
+TCommServer::~TCommServer()
+{
+    stop();
+}
+
+TCommServerConfig TCommServer::config() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_config;
+}
+
+void TCommServer::setConfig(const TCommServerConfig &config)
+{
+    std::lock_guard lock(m_mutex);
+    m_config = config;
+}
+
+bool TCommServer::start()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_started) {
+        m_startError = QStringLiteral("The server is already running");
+        return false;
+    }
+    m_startError = m_state.open(m_config.workingDirectory, m_config.seedDefaultNetwork);
+    if (!m_startError.isEmpty())
+        return false;
+    m_wakeEvent = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wakeEvent < 0) {
+        m_startError = QStringLiteral("Cannot create an event: %1").arg(strerror(errno));
+        return false;
+    }
+    if (m_config.supportIp && !listen()) {
+        close(m_wakeEvent);
+        m_wakeEvent = -1;
+        return false;
+    }
+    m_enabled = false;
+    m_stopping = false;
+    m_started = true;
+    m_acceptThread = std::thread(
+        [this, security = m_config.enforceSecurity, heartbeat = m_config.heartbeatInterval] {
+            acceptLoop(security, heartbeat);
+        });
+    return true;
+}
+
+bool TCommServer::listen()
+{
+    const QByteArray host = m_config.bindAddress.toUtf8();
+    const QString where = QStringLiteral("%1:%2").arg(m_config.bindAddress).arg(m_config.port);
+    if (m_config.port > 65535) {
+        m_startError = QStringLiteral("Cannot listen on %1: the port is out of range").arg(where);
+        return false;
+    }
+    addrinfo hints {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo *addresses = nullptr;
+    const int lookup = getaddrinfo(host.isEmpty() ? nullptr : host.constData(),
+        QByteArray::number(m_config.port).constData(), &hints, &addresses);
+    if (lookup != 0) {
+        m_startError = QStringLiteral("Cannot listen on %1: %2").arg(where, gai_strerror(lookup));
+        return false;
+    }
+    m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    const bool listening = m_listener >= 0
+        && setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0
+        && bind(m_listener, addresses->ai_addr, addresses->ai_addrlen) == 0
+        && ::listen(m_listener, SOMAXCONN) == 0;
+    const int error = errno;
+    freeaddrinfo(addresses);
+    if (!listening) {
+        m_startError = QStringLiteral("Cannot listen on %1: %2").arg(where, strerror(error));
+        if (m_listener >= 0)
+            close(m_listener);
+        m_listener = -1;
+        return false;
+    }
+    sockaddr_in bound {};
+    socklen_t length = sizeof bound;
+    getsockname(m_listener, reinterpret_cast<sockaddr *>(&bound), &length);
+    m_port = ntohs(bound.sin_port);
+    return true;
+}
+
+bool TCommServer::enable()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_started)
+        return false;
+    m_enabled = true;
+    wake();
+    return true;
+}
+
+bool TCommServer::stop()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_started)
+        return false;
+    m_stopping = true;
+    wake();
+    m_acceptThread.join();
+    // Ask every connection first so that their farewells go out in parallel.
+    for (const auto &connection : m_connections)
+        connection->requestStop();
+    m_connections.clear();
+    if (m_listener >= 0)
+        close(m_listener);
+    m_listener = -1;
+    close(m_wakeEvent);
+    m_wakeEvent = -1;
+    m_port = 0;
+    m_started = false;
+    return true;
+}
+
+bool TCommServer::isStarted() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_started;
+}
+
+QString TCommServer::startError() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_startError;
+}
+
+quint32 TCommServer::port() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_port;
+}
+
+void TCommServer::wake()
+{
+    const quint64 one = 1;
+    if (write(m_wakeEvent, &one, sizeof one) < 0 && errno != EAGAIN)
+        qWarning("commserver: cannot wake the listener: %s", strerror(errno));
+}
+
+void TCommServer::acceptLoop(bool enforceSecurity, std::chrono::milliseconds heartbeatInterval)
+{
+    // Finished connections are collected now and then, so the poll wakes up regularly.
+    constexpr int ReapInterval = 1000;
+    while (!m_stopping) {
+        pollfd fds[2] = {{m_wakeEvent, POLLIN, 0}, {m_listener, 0, 0}};
+        if (m_enabled && m_listener >= 0)
+            fds[1].events = POLLIN;
+        if (poll(fds, 2, ReapInterval) < 0 && errno != EINTR) {
+            qWarning("commserver: the listener failed: %s", strerror(errno));
+            return;
+        }
+        if (fds[0].revents & POLLIN) {
+            quint64 count;
+            while (read(m_wakeEvent, &count, sizeof count) > 0) { }
+        }
+        if (fds[1].revents & POLLIN) {
+            const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0) {
+                const int on = 1;
+                setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+                m_connections.push_back(std::make_unique<TServerConnection>(
+                    client, m_state, enforceSecurity, heartbeatInterval));
+            }
+        }
+        std::erase_if(m_connections, [](const auto &connection) { return connection->finished(); });
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The stand-in communication server: it listens on the bind address and port, starts paused
+// (connections wait in the listen queue) until enabled, serves each client on its own thread
+// and keeps the shared network map and settings in its working folder.
+#include "stand-ins/commserver/ServerState.h"
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class TServerConnection;
+
+struct TCommServerConfig
+{
+    QString workingDirectory;
+    QString appDirectory;
+    QString logDirectory;
+    QString bindAddress = QStringLiteral("127.0.0.1");
+    bool enforceSecurity = false;
+    bool supportIp = true;
+    // 0 takes any free port; port() tells which.
+    quint32 port = 6789;
+    bool seedDefaultNetwork = false;
+    std::chrono::milliseconds heartbeatInterval {30000};
+};
+
+class TCommServer
+{
+public:
+    TCommServer();
+    ~TCommServer();
+
+    TCommServer(const TCommServer &) = delete;
+    TCommServer &operator=(const TCommServer &) = delete;
+
+    // Changes take effect at the next start.
+    TCommServerConfig config() const;
+    void setConfig(const TCommServerConfig &config);
+
+    // Loads the state and listens, paused. False with startError() when it cannot, and when it
+    // already runs.
+    bool start();
+    // Lets a started server accept its clients.
+    bool enable();
+    // Closes every connection, joins every thread and releases the port. False when not started.
+    bool stop();
+
+    bool isStarted() const;
+    QString startError() const;
+    // The port listened on while started (useful when the configured port is 0).
+    quint32 port() const;
+
+private:
+    bool listen();
+    void acceptLoop(bool enforceSecurity, std::chrono::milliseconds heartbeatInterval);
+    void wake();
+
+    mutable std::mutex m_mutex;
+    TCommServerConfig m_config;
+    QString m_startError;
+    TServerState m_state;
+    bool m_started = false;
+    int m_listener = -1;
+    int m_wakeEvent = -1;
+    quint32 m_port = 0;
+    std::atomic<bool> m_enabled = false;
+    std::atomic<bool> m_stopping = false;
+    std::thread m_acceptThread;
+    // Owned by the accept thread while it runs, by stop() after it ended.
+    std::vector<std::unique_ptr<TServerConnection>> m_connections;
+};

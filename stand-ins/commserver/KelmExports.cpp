@@ -1,0 +1,232 @@
+// The entry points through which a host program drives the server library. Texts cross the
+// boundary as zero-terminated 8-bit strings; "int" results are 0 for failure.
+#include "stand-ins/commserver/CommServer.h"
+#include "stand-ins/commserver/ServerIdentity.h"
+
+#include "platform/Windows1252.h"
+
+#include <QByteArray>
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+using Hook = void (*)();
+
+struct Library
+{
+    std::mutex mutex;
+    TCommServer server;
+    // Texts handed out stay valid until the next call that returns the same text.
+    QByteArray appDirectoryText;
+    Hook startHook = nullptr;
+    Hook stopHook = nullptr;
+};
+
+Library &library()
+{
+    static Library instance;
+    return instance;
+}
+
+QString fromHost(const char *text)
+{
+    return text ? Windows1252::toUnicode(QByteArray(text)) : QString();
+}
+
+// Copies text into the caller's buffer, cut to fit and always terminated.
+const char *toBuffer(const QString &text, char *buffer, unsigned size)
+{
+    if (!buffer || size == 0)
+        return "";
+    const QByteArray bytes = Windows1252::fromUnicode(text.trimmed());
+    const size_t length = std::min<size_t>(size_t(bytes.size()), size - 1);
+    std::memcpy(buffer, bytes.constData(), length);
+    buffer[length] = '\0';
+    return buffer;
+}
+
+// Applies one change to the configuration; refused while the server runs, because it would
+// only take effect at the next start.
+template<typename Change> int configure(Change change)
+{
+    Library &lib = library();
+    std::lock_guard lock(lib.mutex);
+    if (lib.server.isStarted())
+        return 0;
+    TCommServerConfig config = lib.server.config();
+    change(config);
+    lib.server.setConfig(config);
+    return 1;
+}
+
+int startServer(bool enable)
+{
+    Library &lib = library();
+    std::lock_guard lock(lib.mutex);
+    if (!lib.server.start())
+        return 0;
+    if (enable)
+        lib.server.enable();
+    if (lib.startHook)
+        lib.startHook();
+    return 1;
+}
+
+} // namespace
+
+extern "C" {
+
+int kelm_set_working_directory(const char *directory)
+{
+    return configure([&](TCommServerConfig &c) { c.workingDirectory = fromHost(directory); });
+}
+
+int kelm_set_app_directory(const char *directory)
+{
+    // The application folder is only reported back, so it may change while the server runs.
+    Library &lib = library();
+    std::lock_guard lock(lib.mutex);
+    TCommServerConfig config = lib.server.config();
+    config.appDirectory = fromHost(directory);
+    lib.server.setConfig(config);
+    return 1;
+}
+
+int kelm_set_should_enforce_security(int enforce)
+{
+    return configure([&](TCommServerConfig &c) { c.enforceSecurity = enforce != 0; });
+}
+
+int kelm_set_should_support_ip(int support)
+{
+    return configure([&](TCommServerConfig &c) { c.supportIp = support != 0; });
+}
+
+int kelm_set_ip_port(unsigned port)
+{
+    if (port > 65535)
+        return 0;
+    return configure([&](TCommServerConfig &c) { c.port = port; });
+}
+
+int kelm_use_default_creation_map()
+{
+    return configure([](TCommServerConfig &c) { c.seedDefaultNetwork = true; });
+}
+
+int kelm_set_log_file_directory(const char *directory)
+{
+    return configure([&](TCommServerConfig &c) { c.logDirectory = fromHost(directory); });
+}
+
+int kelm_set_ip_bind_address(const char *address)
+{
+    if (!address || !*address)
+        return 0;
+    return configure([&](TCommServerConfig &c) { c.bindAddress = fromHost(address); });
+}
+
+int kelm_start_server_without_automation()
+{
+    return startServer(false);
+}
+
+int kelm_start_server()
+{
+    return startServer(true);
+}
+
+int kelm_enable_automation()
+{
+    Library &lib = library();
+    std::lock_guard lock(lib.mutex);
+    return lib.server.enable() ? 1 : 0;
+}
+
+int kelm_stop_server()
+{
+    Library &lib = library();
+    std::lock_guard lock(lib.mutex);
+    if (!lib.server.stop())
+        return 0;
+    if (lib.stopHook)
+        lib.stopHook();
+    return 1;
+}
+
+int kelm_server_is_started()
+{
+    return library().server.isStarted() ? 1 : 0;
+}
+
+const char *kelm_get_version()
+{
+    return ServerIdentity::Version;
+}
+
+const char *kelm_get_build_date()
+{
+    return __DATE__;
+}
+
+const char *kelm_get_start_server_error(char *buffer, unsigned size)
+{
+    return toBuffer(library().server.startError(), buffer, size);
+}
+
+const char *kelm_get_app_directory()
+{
+    Library &lib = library();
+    std::lock_guard lock(lib.mutex);
+    lib.appDirectoryText = Windows1252::fromUnicode(lib.server.config().appDirectory);
+    return lib.appDirectoryText.constData();
+}
+
+const char *kelm_get_ip_bind_address(char *buffer, unsigned size)
+{
+    return toBuffer(library().server.config().bindAddress, buffer, size);
+}
+
+// Callback connections (a client inside the host process without TCP) are not offered: every
+// client here speaks TCP. 0 tells the caller that no connection was made.
+unsigned kelm_start_connection(void *)
+{
+    return 0;
+}
+
+int kelm_messaging_call_forward(unsigned, unsigned, unsigned, void *)
+{
+    return 0;
+}
+
+int kelm_register_stop_hook(Hook hook)
+{
+    Library &lib = library();
+    std::lock_guard lock(lib.mutex);
+    lib.stopHook = hook;
+    return 1;
+}
+
+int kelm_register_start_hook(Hook hook)
+{
+    Library &lib = library();
+    std::lock_guard lock(lib.mutex);
+    lib.startHook = hook;
+    return 1;
+}
+
+// No logger compiler and no extended mode exist in this server: both settings are accepted and
+// change nothing.
+int kelm_set_ql1_compiler_directory(const char *)
+{
+    return 1;
+}
+
+int kelm_set_tessaro_plus_mode(int)
+{
+    return 1;
+}
+
+} // extern "C"

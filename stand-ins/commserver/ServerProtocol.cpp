@@ -1,0 +1,300 @@
+#include "stand-ins/commserver/ServerProtocol.h"
+
+#include "messaging/VmrStream.h"
+#include "stand-ins/commserver/ServerIdentity.h"
+#include "stand-ins/commserver/ServerState.h"
+
+#include <QList>
+#include <QPair>
+
+namespace {
+
+// Message types the server knows.
+enum : quint32 {
+    Heartbeat = 1,
+    SessionCloseCmd = 2,
+    SessionClosedNot = 3,
+    MessageRejectedNot = 4,
+    QueryServerCmd = 5,
+    QueryServerAck = 6,
+    GetSettingsCmd = 101,
+    SettingsNot = 102,
+    SetSettingsCmd = 103,
+    EnumerateNetworkMapCmd = 104,
+    NetworkMapNot = 105,
+    SetSettingsAck = 123,
+    LogOnCmd = 124,
+    LogOnAck = 125,
+    CloneSessionCmd = 127,
+    AnnounceAccessLevel = 189,
+};
+
+constexpr qsizetype HeaderSize = 12;
+
+} // namespace
+
+struct TServerProtocol::Request
+{
+    quint32 sessionNumber;
+    quint32 type;
+    QByteArray body;
+    TVmrStream fields;
+};
+
+TServerProtocol::TServerProtocol(TServerState &state, bool enforceSecurity, QByteArray &output)
+    : m_state(state)
+    , m_enforceSecurity(enforceSecurity)
+    , m_output(output)
+    , m_networkGenerationSent(state.networkGeneration())
+    , m_settingsGenerationSent(state.settingsGeneration())
+{
+}
+
+bool TServerProtocol::receive(const char *bytes, qsizetype size)
+{
+    m_input.append(bytes, size);
+    qsizetype consumed = 0;
+    while (m_input.size() - consumed >= HeaderSize) {
+        TVmrStream header(m_input.mid(consumed, HeaderSize));
+        const quint32 length = header.readUInt4();
+        const quint32 sessionNumber = header.readUInt4();
+        const quint32 type = header.readUInt4();
+        if (length < 8 || length - 8 > MaxBodySize) {
+            m_input.clear();
+            return false;
+        }
+        const qsizetype bodySize = qsizetype(length) - 8;
+        if (m_input.size() - consumed - HeaderSize < bodySize)
+            break;
+        dispatch(sessionNumber, type, m_input.mid(consumed + HeaderSize, bodySize));
+        consumed += HeaderSize + bodySize;
+    }
+    m_input.remove(0, consumed);
+    return true;
+}
+
+void TServerProtocol::sendHeartbeat()
+{
+    send(0, Heartbeat);
+}
+
+void TServerProtocol::refresh()
+{
+    const quint64 networkGeneration = m_state.networkGeneration();
+    if (networkGeneration != m_networkGenerationSent) {
+        m_networkGenerationSent = networkGeneration;
+        const QByteArray map = m_state.networkMapNotification(0);
+        for (const auto &[number, session] : m_sessions)
+            if (session.followsNetworkMap)
+                send(number, NetworkMapNot, map);
+    }
+    const quint64 settingsGeneration = m_state.settingsGeneration();
+    if (settingsGeneration != m_settingsGenerationSent) {
+        m_settingsGenerationSent = settingsGeneration;
+        const QByteArray settings = m_state.settingsStream();
+        for (const auto &[number, session] : m_sessions)
+            if (session.followsSettings)
+                send(number, SettingsNot, settings);
+    }
+}
+
+void TServerProtocol::closeAllSessions(ClosedReason reason)
+{
+    TVmrStream body;
+    body.appendUInt4(reason);
+    for (const auto &[number, session] : m_sessions)
+        send(number, SessionClosedNot, body.data());
+    m_sessions.clear();
+}
+
+void TServerProtocol::dispatch(quint32 sessionNumber, quint32 type, const QByteArray &body)
+{
+    if (type == Heartbeat)
+        return;
+    Request request {sessionNumber, type, body, TVmrStream(body)};
+    auto session = m_sessions.find(sessionNumber);
+    // A number the server has not seen becomes a server session by asking who the server is or
+    // by logging on; session 0 carries only heartbeats and is never bound.
+    if (session == m_sessions.end() && sessionNumber != 0
+        && (type == QueryServerCmd || type == LogOnCmd))
+        session = m_sessions.emplace(sessionNumber, Session()).first;
+    if (session == m_sessions.end()) {
+        if (type == QueryServerCmd) {
+            Session unbound;
+            querySvr(request, unbound);
+        } else {
+            reject(sessionNumber, type, body, OrphanedSession);
+        }
+        return;
+    }
+
+    struct Route
+    {
+        quint32 type;
+        Handler handler;
+        bool needsLogOn;
+    };
+    static const Route routes[] = {
+        {QueryServerCmd, &TServerProtocol::querySvr, false},
+        {LogOnCmd, &TServerProtocol::logOn, false},
+        {CloneSessionCmd, &TServerProtocol::cloneSession, false},
+        {GetSettingsCmd, &TServerProtocol::getSettings, true},
+        {SetSettingsCmd, &TServerProtocol::setSettings, true},
+        {EnumerateNetworkMapCmd, &TServerProtocol::enumerateNetworkMap, true},
+    };
+    if (type == SessionCloseCmd) {
+        if (!wellFormed(request))
+            return;
+        m_sessions.erase(session);
+        TVmrStream reason;
+        reason.appendUInt4(NormalDeregister);
+        send(sessionNumber, SessionClosedNot, reason.data());
+        return;
+    }
+    for (const Route &route : routes) {
+        if (route.type != type)
+            continue;
+        if (route.needsLogOn && !session->second.loggedOn)
+            reject(sessionNumber, type, body, SecurityViolation);
+        else
+            (this->*route.handler)(request, session->second);
+        return;
+    }
+    reject(sessionNumber, type, body, UnsupportedType);
+}
+
+void TServerProtocol::send(quint32 sessionNumber, quint32 type, const QByteArray &body)
+{
+    TVmrStream frame;
+    frame.appendUInt4(quint32(body.size()) + 8);
+    frame.appendUInt4(sessionNumber);
+    frame.appendUInt4(type);
+    frame.appendRaw(body);
+    m_output.append(frame.data());
+}
+
+void TServerProtocol::reject(
+    quint32 sessionNumber, quint32 type, const QByteArray &body, RejectReason reason)
+{
+    TVmrStream notification;
+    notification.appendUInt4(reason);
+    notification.appendUInt4(quint32(body.size()) + 8);
+    notification.appendUInt4(sessionNumber);
+    notification.appendUInt4(type);
+    notification.appendRaw(body);
+    send(sessionNumber, MessageRejectedNot, notification.data());
+}
+
+bool TServerProtocol::wellFormed(const Request &request)
+{
+    if (request.fields.allRead())
+        return true;
+    reject(request.sessionNumber, request.type, request.body, Malformed);
+    return false;
+}
+
+void TServerProtocol::querySvr(Request &request, Session &)
+{
+    if (!wellFormed(request))
+        return;
+    TVmrStream answer;
+    answer.appendUnicodeString(QString::fromLatin1(ServerIdentity::Name));
+    answer.appendUnicodeString(QString::fromLatin1(ServerIdentity::Version));
+    send(request.sessionNumber, QueryServerAck, answer.data());
+}
+
+void TServerProtocol::logOn(Request &request, Session &session)
+{
+    const quint32 transaction = request.fields.readUInt4();
+    const QString user = request.fields.readUnicodeString();
+    request.fields.readUnicodeString();
+    const QString application = request.fields.readUnicodeString();
+    if (!wellFormed(request))
+        return;
+    // No accounts exist here: with security enforced nobody gets in, without it everybody does,
+    // with full rights.
+    session.loggedOn = !m_enforceSecurity;
+    session.administrator = session.loggedOn;
+    session.user = user;
+    session.application = application;
+
+    TVmrStream answer;
+    answer.appendUInt4(transaction);
+    answer.appendBool(session.loggedOn);
+    answer.appendBool(session.administrator);
+    send(request.sessionNumber, LogOnAck, answer.data());
+    if (session.loggedOn) {
+        TVmrStream level;
+        level.appendUInt4(AdministratorAccessLevel);
+        send(request.sessionNumber, AnnounceAccessLevel, level.data());
+    }
+}
+
+void TServerProtocol::cloneSession(Request &request, Session &session)
+{
+    const quint32 cloneNumber = request.fields.readUInt4();
+    if (!wellFormed(request))
+        return;
+    // A clone may not take over a session that is already open, nor the heartbeat session.
+    if (cloneNumber == 0 || m_sessions.count(cloneNumber)) {
+        reject(request.sessionNumber, request.type, request.body, Malformed);
+        return;
+    }
+    Session clone = session;
+    clone.followsNetworkMap = false;
+    clone.followsSettings = false;
+    m_sessions.emplace(cloneNumber, clone);
+}
+
+void TServerProtocol::getSettings(Request &request, Session &session)
+{
+    if (!wellFormed(request))
+        return;
+    session.followsSettings = true;
+    send(request.sessionNumber, SettingsNot, m_state.settingsStream());
+}
+
+void TServerProtocol::setSettings(Request &request, Session &)
+{
+    TVmrStream &fields = request.fields;
+    const quint32 transaction = fields.readUInt4();
+    const qint32 count = fields.readUInt31();
+    QList<QPair<quint32, QByteArray>> settings;
+    // Each setting takes at least its id and size, which bounds a hostile count.
+    if (count < 0 || count > fields.remaining() / 8) {
+        reject(request.sessionNumber, request.type, request.body, Malformed);
+        return;
+    }
+    for (qint32 i = 0; i < count; ++i) {
+        const quint32 id = fields.readUInt4();
+        const quint32 size = fields.readUInt4();
+        if (fields.overrun() || size > quint32(fields.remaining())) {
+            reject(request.sessionNumber, request.type, request.body, Malformed);
+            return;
+        }
+        settings.append({id, fields.readRaw(qsizetype(size))});
+    }
+    if (!wellFormed(request))
+        return;
+
+    const QList<QPair<quint32, quint32>> outcomes = m_state.applySettings(settings);
+    TVmrStream answer;
+    answer.appendUInt4(transaction);
+    answer.appendUInt4(quint32(outcomes.size()));
+    for (const auto &[id, outcome] : outcomes) {
+        answer.appendUInt4(id);
+        answer.appendUInt4(outcome);
+    }
+    send(request.sessionNumber, SetSettingsAck, answer.data());
+    // The change reached every other session through the state; this connection's own sessions
+    // get it now, after the acknowledgement.
+    refresh();
+}
+
+void TServerProtocol::enumerateNetworkMap(Request &request, Session &session)
+{
+    if (!wellFormed(request))
+        return;
+    session.followsNetworkMap = true;
+    send(request.sessionNumber, NetworkMapNot, m_state.networkMapNotification(0));
+}

@@ -1,0 +1,74 @@
+#pragma once
+// One connection's side of the server protocol, without the socket: it takes the bytes that
+// arrive, cuts them into frames, keeps the connection's sessions and appends every answer and
+// notification, framed, to an output buffer that its connection writes out.
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <map>
+
+class TServerState;
+
+class TServerProtocol
+{
+public:
+    // Frames longer than this are taken as hostile and end the connection.
+    static constexpr quint32 MaxBodySize = 16 * 1024 * 1024;
+    static constexpr quint32 AdministratorAccessLevel = 5000;
+
+    // Session-closed reasons and message-rejected reasons as the session layer numbers them.
+    enum ClosedReason : quint32 { ServerShutDown = 3, NormalDeregister = 4 };
+    enum RejectReason : quint32 {
+        UnsupportedType = 1,
+        Malformed = 2,
+        OrphanedSession = 3,
+        SecurityViolation = 4
+    };
+
+    TServerProtocol(TServerState &state, bool enforceSecurity, QByteArray &output);
+
+    // False when the bytes break the framing (a length below 8 or above the limit); the
+    // connection must then end. Everything framed before the fault has been answered.
+    bool receive(const char *bytes, qsizetype size);
+    void sendHeartbeat();
+    // Sends the network map and the settings again to the sessions that asked for them when the
+    // shared state changed since they last got them.
+    void refresh();
+    void closeAllSessions(ClosedReason reason);
+
+private:
+    struct Session
+    {
+        bool loggedOn = false;
+        bool administrator = false;
+        bool followsNetworkMap = false;
+        bool followsSettings = false;
+        QString user;
+        QString application;
+    };
+    struct Request;
+    using Handler = void (TServerProtocol::*)(Request &, Session &);
+
+    void dispatch(quint32 sessionNumber, quint32 type, const QByteArray &body);
+    void send(quint32 sessionNumber, quint32 type, const QByteArray &body = {});
+    void reject(quint32 sessionNumber, quint32 type, const QByteArray &body, RejectReason reason);
+
+    // False, after rejecting the request as malformed, when its body was not read exactly.
+    bool wellFormed(const Request &request);
+
+    void querySvr(Request &request, Session &session);
+    void logOn(Request &request, Session &session);
+    void cloneSession(Request &request, Session &session);
+    void getSettings(Request &request, Session &session);
+    void setSettings(Request &request, Session &session);
+    void enumerateNetworkMap(Request &request, Session &session);
+
+    TServerState &m_state;
+    const bool m_enforceSecurity;
+    QByteArray &m_output;
+    QByteArray m_input;
+    std::map<quint32, Session> m_sessions;
+    quint64 m_networkGenerationSent = 0;
+    quint64 m_settingsGenerationSent = 0;
+};

@@ -1,0 +1,56 @@
+#pragma once
+// What every connection of the stand-in server shares: the network map and the server settings,
+// kept in the working folder so that they survive a restart. Connections learn about changes by
+// comparing generation numbers after a wake-up, so no connection touches another one's sessions.
+#include "stand-ins/commserver/SimNetwork.h"
+#include "stand-ins/commserver/SimSettings.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+
+class TServerState
+{
+public:
+    static constexpr const char *NetworkMapFile = "NetworkMap.txt";
+    static constexpr const char *SettingsFile = "ServerSettings.txt";
+
+    // Reads the stored map and settings from the folder (created when missing); without a stored
+    // map the default network is seeded when asked for, else the map starts empty. An empty folder
+    // name keeps everything in memory. Returns an error text, empty on success.
+    QString open(const QString &workingDirectory, bool seedDefaultNetwork);
+
+    QByteArray networkMapNotification(quint32 agentTransaction) const;
+    QByteArray settingsStream() const;
+    quint64 networkGeneration() const { return m_networkGeneration; }
+    quint64 settingsGeneration() const { return m_settingsGeneration; }
+
+    // Applies each (id, value) in order and returns each id's outcome; stores and announces the
+    // settings when any of them changed.
+    QList<QPair<quint32, quint32>> applySettings(const QList<QPair<quint32, QByteArray>> &settings);
+
+    // A listener is called (on the changing thread) after every change; it must only wake its
+    // connection. Returns a key for unsubscribe.
+    int subscribe(std::function<void()> listener);
+    void unsubscribe(int key);
+
+private:
+    void store(const char *fileName, const QByteArray &contents) const;
+    void announce();
+
+    mutable std::mutex m_mutex;
+    QString m_folder;
+    TSimNetwork m_network;
+    TSimSettings m_settings = TSimSettings::defaults();
+    std::atomic<quint64> m_networkGeneration = 0;
+    std::atomic<quint64> m_settingsGeneration = 0;
+
+    std::mutex m_listenersMutex;
+    std::map<int, std::function<void()>> m_listeners;
+    int m_nextListener = 0;
+};

@@ -1,0 +1,143 @@
+#include "stand-ins/commserver/SimSettings.h"
+
+#include "messaging/VmrStream.h"
+
+#include <QList>
+
+namespace {
+
+enum class Kind { Bool, LogControl, UInt2, UInt4, ByteString };
+
+// The settings this server knows; every other id is refused as unknown.
+const QMap<quint32, Kind> &settingKinds()
+{
+    static const QMap<quint32, Kind> kinds = {
+        {1, Kind::Bool},
+        {2, Kind::LogControl},
+        {3, Kind::LogControl},
+        {4, Kind::LogControl},
+        {5, Kind::LogControl},
+        {6, Kind::UInt2},
+        {7, Kind::Bool},
+        {8, Kind::Bool},
+        {9, Kind::UInt4},
+        {11, Kind::UInt2},
+        {12, Kind::Bool},
+        {13, Kind::UInt2},
+        {14, Kind::ByteString},
+        {15, Kind::LogControl},
+    };
+    return kinds;
+}
+
+bool valueFits(Kind kind, const QByteArray &value)
+{
+    switch (kind) {
+    case Kind::Bool:
+        return value.size() == 1;
+    case Kind::LogControl:
+        return value.size() == 9;
+    case Kind::UInt2:
+        return value.size() == 2;
+    case Kind::UInt4:
+        return value.size() == 4;
+    case Kind::ByteString: {
+        TVmrStream stream(value);
+        const qint64 count = stream.readUInt4();
+        return value.size() >= 4 && count == value.size() - 4;
+    }
+    }
+    return false;
+}
+
+QByteArray encoded(void (*write)(TVmrStream &))
+{
+    TVmrStream stream;
+    write(stream);
+    return stream.data();
+}
+
+QByteArray logControl(bool toDisc, quint32 baleCount, quint32 baleSize)
+{
+    TVmrStream stream;
+    stream.appendBool(toDisc);
+    stream.appendUInt4(baleCount);
+    stream.appendUInt4(baleSize);
+    return stream.data();
+}
+
+} // namespace
+
+TSimSettings TSimSettings::defaults()
+{
+    const QByteArray on = encoded([](TVmrStream &s) { s.appendBool(true); });
+    const QByteArray off = encoded([](TVmrStream &s) { s.appendBool(false); });
+    const QByteArray address = encoded([](TVmrStream &s) { s.appendUint2(4094); });
+    const QByteArray logs = logControl(false, 2, 1048576);
+
+    TSimSettings settings;
+    settings.m_values = {
+        {1, on},
+        {2, logs},
+        {3, logs},
+        {4, logs},
+        {5, logs},
+        {6, address},
+        {7, on},
+        {8, off},
+        {9, encoded([](TVmrStream &s) { s.appendUInt4(0); })},
+        {11, address},
+        {12, off},
+        {13, encoded([](TVmrStream &s) { s.appendUint2(6785); })},
+        {14, encoded([](TVmrStream &s) { s.appendByteArray(QByteArray()); })},
+        {15, logs},
+    };
+    return settings;
+}
+
+QByteArray TSimSettings::encodeStream() const
+{
+    TVmrStream stream;
+    stream.appendUInt4(quint32(m_values.size()));
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
+        stream.appendUInt4(it.key());
+        stream.appendUInt4(quint32(it.value().size()));
+        stream.appendRaw(it.value());
+    }
+    return stream.data();
+}
+
+TSimSettings::Outcome TSimSettings::set(quint32 id, const QByteArray &value)
+{
+    const auto kind = settingKinds().constFind(id);
+    if (kind == settingKinds().cend())
+        return UnknownSetting;
+    if (!valueFits(*kind, value))
+        return InvalidValue;
+    m_values[id] = value;
+    return Changed;
+}
+
+QByteArray TSimSettings::serialize() const
+{
+    QByteArray text;
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+        text += QByteArray::number(it.key()) + ' ' + it.value().toHex() + '\n';
+    return text;
+}
+
+bool TSimSettings::parse(const QByteArray &text)
+{
+    TSimSettings parsed = defaults();
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> fields = line.split(' ');
+        bool ok = false;
+        const quint32 id = fields.value(0).toUInt(&ok);
+        if (fields.size() != 2 || !ok || parsed.set(id, QByteArray::fromHex(fields[1])) != Changed)
+            return false;
+    }
+    *this = parsed;
+    return true;
+}

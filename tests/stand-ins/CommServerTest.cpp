@@ -1,0 +1,449 @@
+#include "stand-ins/commserver/CommServer.h"
+#include "messaging/TessaroDevice.h"
+#include "tests/stand-ins/ServerTestClient.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct NetworkDevice
+{
+    TDeviceTypeId type;
+    quint32 id;
+    QString name;
+    quint32 level;
+};
+
+QList<NetworkDevice> readNetworkMap(const TestFrame &frame, quint32 *version = nullptr)
+{
+    TVmrStream fields = frame.fields();
+    const quint32 mapVersion = fields.readUInt4();
+    if (version)
+        *version = mapVersion;
+    fields.readUInt4();
+    QList<NetworkDevice> devices;
+    for (qint32 count = fields.readUInt31(); count > 0; --count) {
+        NetworkDevice device;
+        device.type = TTessaroDevice::IntToDevType(fields.readUInt31());
+        device.id = fields.readUInt4();
+        device.name = fields.readUnicodeString();
+        device.level = fields.readUInt4();
+        devices.append(device);
+    }
+    EXPECT_TRUE(fields.allRead());
+    return devices;
+}
+
+// The settings stream as (id, value) pairs.
+QMap<quint32, QByteArray> readSettings(TVmrStream fields)
+{
+    QMap<quint32, QByteArray> settings;
+    for (qint32 count = fields.readUInt31(); count > 0; --count) {
+        const quint32 id = fields.readUInt4();
+        settings.insert(id, fields.readRaw(fields.readUInt4()));
+    }
+    EXPECT_TRUE(fields.allRead());
+    return settings;
+}
+
+QByteArray setSettingBody(quint32 transaction, quint32 id, const QByteArray &value)
+{
+    TVmrStream body;
+    body.appendUInt4(transaction);
+    body.appendUInt4(1);
+    body.appendUInt4(id);
+    body.appendUInt4(quint32(value.size()));
+    body.appendRaw(value);
+    return body.data();
+}
+
+QByteArray uint4(quint32 value)
+{
+    TVmrStream stream;
+    stream.appendUInt4(value);
+    return stream.data();
+}
+
+} // namespace
+
+class CommServerTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { server.stop(); }
+
+    void startServer(std::chrono::milliseconds heartbeat = 30s, bool enable = true)
+    {
+        TCommServerConfig config;
+        config.workingDirectory = dir.path();
+        config.port = 0;
+        config.seedDefaultNetwork = true;
+        config.heartbeatInterval = heartbeat;
+        server.setConfig(config);
+        ASSERT_TRUE(server.start()) << qPrintable(server.startError());
+        if (enable) {
+            ASSERT_TRUE(server.enable());
+        }
+    }
+
+    void expectRejected(ServerTestClient &client, quint32 session, quint32 type,
+        const QByteArray &body, quint32 reason)
+    {
+        client.send(session, type, body);
+        const std::optional<TestFrame> frame = client.receiveMessage();
+        ASSERT_TRUE(frame) << "type " << type;
+        EXPECT_EQ(frame->type, 4u) << "type " << type;
+        EXPECT_EQ(frame->session, session);
+        TVmrStream fields = frame->fields();
+        EXPECT_EQ(fields.readUInt4(), reason) << "type " << type;
+        EXPECT_EQ(fields.readUInt4(), quint32(body.size()) + 8);
+        EXPECT_EQ(fields.readUInt4(), session);
+        EXPECT_EQ(fields.readUInt4(), type);
+        EXPECT_EQ(fields.readRaw(fields.remaining()), body);
+    }
+
+    TempDir dir;
+    TCommServer server;
+};
+
+TEST_F(CommServerTest, AnswersQueryServerWithNameAndFourPartVersion)
+{
+    startServer();
+    ServerTestClient client(server.port());
+    client.send(1, 5);
+    const std::optional<TestFrame> answer = client.receiveMessage();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->type, 6u);
+    EXPECT_EQ(answer->session, 1u);
+    TVmrStream fields = answer->fields();
+    EXPECT_FALSE(fields.readUnicodeString().isEmpty());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$"))
+                    .match(fields.readUnicodeString())
+                    .hasMatch());
+    EXPECT_TRUE(fields.allRead());
+}
+
+TEST_F(CommServerTest, LogsOnEveryUserAsAdministratorAndAnnouncesTheLevel)
+{
+    startServer();
+    ServerTestClient client(server.port());
+    for (const QString &user : {QStringLiteral("ORVANE"), QString()}) {
+        const quint32 session = user.isEmpty() ? 2 : 1;
+        TVmrStream body;
+        body.appendUInt31(41);
+        body.appendUnicodeString(user);
+        body.appendUnicodeString(QString());
+        body.appendUnicodeString(QString());
+        client.send(session, 124, body.data());
+        const std::optional<TestFrame> ack = client.receiveMessage();
+        ASSERT_TRUE(ack);
+        EXPECT_EQ(ack->type, 125u);
+        EXPECT_EQ(ack->session, session);
+        EXPECT_EQ(ack->body, QByteArray::fromHex("00000029ffff"));
+        const std::optional<TestFrame> level = client.receiveMessage();
+        ASSERT_TRUE(level);
+        EXPECT_EQ(level->type, 189u);
+        EXPECT_EQ(level->body, uint4(5000));
+    }
+}
+
+TEST_F(CommServerTest, DefaultNetworkHasTheIntendedDeviceKinds)
+{
+    startServer();
+    ServerTestClient client(server.port());
+    client.logOn(1);
+    client.send(1, 104);
+    const std::optional<TestFrame> map = client.receiveMessage();
+    ASSERT_TRUE(map);
+    ASSERT_EQ(map->type, 105u);
+    const QList<NetworkDevice> devices = readNetworkMap(*map);
+
+    QList<TDeviceTypeId> roots, arrayLoggers, tableLoggers;
+    QSet<quint32> ids;
+    for (qsizetype i = 0; i < devices.size(); ++i) {
+        const NetworkDevice &device = devices[i];
+        ids.insert(device.id);
+        if (device.level == 0)
+            roots.append(device.type);
+        if (TTessaroDevice::IsALogger(device.type) && TTessaroDevice::IsArrayBased(device.type))
+            arrayLoggers.append(device.type);
+        if (TTessaroDevice::IsALogger(device.type) && TTessaroDevice::IsTableBased(device.type)
+            && !TTessaroDevice::IsZorvikLogger(device.type))
+            tableLoggers.append(device.type);
+        if (device.type == ldiZorvikPort) {
+            ASSERT_LT(i + 1, devices.size());
+            EXPECT_EQ(devices[i + 1].level, device.level + 1);
+            EXPECT_TRUE(TTessaroDevice::IsZorvikLogger(devices[i + 1].type));
+        }
+    }
+    EXPECT_EQ(ids.size(), devices.size());
+    EXPECT_TRUE(roots.contains(ldiIPComPort));
+    EXPECT_TRUE(roots.contains(ldiComPort));
+    EXPECT_GE(arrayLoggers.size(), 1);
+    ASSERT_EQ(tableLoggers.size(), 2);
+    EXPECT_NE(tableLoggers[0], tableLoggers[1]);
+}
+
+TEST_F(CommServerTest, ClonedSessionActsLoggedOnAndUnknownSessionsAreOrphaned)
+{
+    startServer();
+    ServerTestClient client(server.port());
+    client.logOn(1);
+    expectRejected(client, 2, 104, {}, 3);
+    client.send(1, 127, uint4(2));
+    client.send(2, 104);
+    const std::optional<TestFrame> map = client.receiveMessage();
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->type, 105u);
+    EXPECT_EQ(map->session, 2u);
+}
+
+TEST_F(CommServerTest, RejectsWhatItCannotServeWithTheReason)
+{
+    startServer();
+    ServerTestClient client(server.port());
+    client.logOn(1);
+    struct
+    {
+        quint32 session;
+        quint32 type;
+        QByteArray body;
+        quint32 reason;
+    } const cases[] = {
+        {1, 999, QByteArray("xyz"), 1}, // unknown type
+        {1, 114, QByteArray::fromHex("0000000000000009"), 1}, // not served here
+        {1, 3, uint4(1), 1}, // server-to-client type
+        {1, 124, QByteArray::fromHex("00000001000000"), 2}, // truncated log-on
+        {1, 124, QByteArray::fromHex("00000001ffffffff"), 2}, // hostile string count
+        {1, 104, QByteArray("x"), 2}, // body where none belongs
+        {1, 127, QByteArray::fromHex("0001"), 2}, // short clone number
+        {1, 127, uint4(1), 2}, // clone onto an open session
+        {1, 103, QByteArray::fromHex("00000001ffffffff"), 2}, // hostile setting count
+        {1, 103, QByteArray::fromHex("0000000100000001000000090000ffff"), 2}, // setting too long
+        {77, 101, {}, 3}, // unknown session
+        {77, 2, {}, 3}, // closing an unknown session
+        {0, 104, {}, 3}, // the heartbeat session
+    };
+    for (const auto &c : cases)
+        expectRejected(client, c.session, c.type, c.body, c.reason);
+
+    client.send(1, 5);
+    const std::optional<TestFrame> stillServed = client.receiveMessage();
+    ASSERT_TRUE(stillServed);
+    EXPECT_EQ(stillServed->type, 6u);
+}
+
+TEST_F(CommServerTest, RequiresLogOnBeforeServing)
+{
+    startServer();
+    ServerTestClient client(server.port());
+    client.send(1, 5);
+    ASSERT_TRUE(client.receiveMessage());
+    expectRejected(client, 1, 104, {}, 4);
+    expectRejected(client, 1, 101, {}, 4);
+}
+
+TEST_F(CommServerTest, SessionCloseIsConfirmedAndEndsTheSession)
+{
+    startServer();
+    ServerTestClient client(server.port());
+    client.logOn(1);
+    client.send(1, 2);
+    const std::optional<TestFrame> closed = client.receiveMessage();
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->type, 3u);
+    EXPECT_EQ(closed->body, uint4(4));
+    expectRejected(client, 1, 104, {}, 3);
+}
+
+TEST_F(CommServerTest, SettingsChangeReachesOtherClientsAndSurvivesARestart)
+{
+    startServer();
+    ServerTestClient first(server.port());
+    ServerTestClient second(server.port());
+    first.logOn(1);
+    second.logOn(1);
+    second.send(1, 101);
+    const std::optional<TestFrame> initial = second.receiveMessage();
+    ASSERT_TRUE(initial);
+    ASSERT_EQ(initial->type, 102u);
+    const QMap<quint32, QByteArray> defaults = readSettings(initial->fields());
+    EXPECT_EQ(defaults.keys(), (QList<quint32> {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15}));
+    EXPECT_EQ(defaults.value(2).size(), 9);
+
+    TVmrStream clock;
+    clock.appendUInt4(123456);
+    first.send(1, 103, setSettingBody(9, 9, clock.data()));
+    const std::optional<TestFrame> ack = first.receiveMessage();
+    ASSERT_TRUE(ack);
+    EXPECT_EQ(ack->type, 123u);
+    EXPECT_EQ(ack->body,
+        QByteArray::fromHex("00000009"
+                            "00000001"
+                            "00000009"
+                            "00000000"));
+
+    const std::optional<TestFrame> pushed = second.receiveMessage();
+    ASSERT_TRUE(pushed);
+    EXPECT_EQ(pushed->type, 102u);
+    EXPECT_EQ(readSettings(pushed->fields()).value(9), clock.data());
+
+    first.send(1, 103, setSettingBody(10, 10, uint4(1)));
+    const std::optional<TestFrame> unknown = first.receiveMessage();
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->body,
+        QByteArray::fromHex("0000000a"
+                            "00000001"
+                            "0000000a"
+                            "00000001"));
+    first.send(1, 103, setSettingBody(11, 7, uint4(1)));
+    const std::optional<TestFrame> invalid = first.receiveMessage();
+    ASSERT_TRUE(invalid);
+    EXPECT_EQ(invalid->body,
+        QByteArray::fromHex("0000000b"
+                            "00000001"
+                            "00000007"
+                            "00000002"));
+
+    ASSERT_TRUE(server.stop());
+    EXPECT_TRUE(QFile::exists(dir.file(QLatin1String(TServerState::NetworkMapFile))));
+    startServer();
+    ServerTestClient later(server.port());
+    later.logOn(1);
+    later.send(1, 101);
+    const std::optional<TestFrame> restored = later.receiveMessage();
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(readSettings(restored->fields()).value(9), clock.data());
+}
+
+TEST_F(CommServerTest, HostileFrameEndsOnlyItsOwnConnection)
+{
+    startServer();
+    ServerTestClient bystander(server.port());
+    bystander.logOn(1);
+    const QByteArray hostile[] = {
+        QByteArray::fromHex("00000007"
+                            "00000001"
+                            "00000005"),
+        QByteArray::fromHex("00000000"
+                            "00000001"
+                            "00000005"),
+        QByteArray::fromHex("7fffffff"
+                            "00000001"
+                            "00000005"),
+        QByteArray::fromHex("ffffffff"
+                            "00000001"
+                            "00000005")
+            + QByteArray(100, 'x'),
+    };
+    for (const QByteArray &frame : hostile) {
+        ServerTestClient attacker(server.port());
+        attacker.send(1, 5);
+        attacker.sendRaw(frame);
+        const std::optional<TestFrame> answered = attacker.receiveMessage();
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(answered->type, 6u);
+        EXPECT_TRUE(attacker.closedByServer());
+    }
+    bystander.send(1, 5);
+    const std::optional<TestFrame> answer = bystander.receiveMessage();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->type, 6u);
+}
+
+TEST_F(CommServerTest, FramesSplitAcrossWritesAreReassembled)
+{
+    startServer();
+    ServerTestClient client(server.port());
+    TVmrStream frame;
+    frame.appendUInt4(8);
+    frame.appendUInt4(3);
+    frame.appendUInt4(5);
+    const QByteArray bytes = frame.data() + frame.data();
+    for (char byte : bytes)
+        client.sendRaw(QByteArray(1, byte));
+    for (int i = 0; i < 2; ++i) {
+        const std::optional<TestFrame> answer = client.receiveMessage();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->type, 6u);
+    }
+}
+
+TEST_F(CommServerTest, IdleConnectionGetsHeartbeats)
+{
+    startServer(100ms);
+    ServerTestClient client(server.port());
+    for (int i = 0; i < 2; ++i) {
+        const std::optional<TestFrame> frame = client.receive();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->type, 1u);
+        EXPECT_EQ(frame->session, 0u);
+        EXPECT_TRUE(frame->body.isEmpty());
+    }
+}
+
+TEST_F(CommServerTest, PausedServerAnswersOnlyOnceEnabled)
+{
+    startServer(30s, false);
+    ServerTestClient client(server.port());
+    client.send(1, 5);
+    EXPECT_FALSE(client.receive(200));
+    ASSERT_TRUE(server.enable());
+    const std::optional<TestFrame> answer = client.receiveMessage();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->type, 6u);
+}
+
+TEST_F(CommServerTest, StopTellsEverySessionAndClosesTheConnection)
+{
+    startServer();
+    ServerTestClient client(server.port());
+    client.logOn(1);
+    client.send(1, 127, uint4(2));
+    client.send(1, 5);
+    ASSERT_TRUE(client.receiveMessage());
+    ASSERT_TRUE(server.stop());
+    QSet<quint32> closedSessions;
+    while (const std::optional<TestFrame> frame = client.receiveMessage()) {
+        EXPECT_EQ(frame->type, 3u);
+        EXPECT_EQ(frame->body, uint4(3));
+        closedSessions.insert(frame->session);
+    }
+    EXPECT_EQ(closedSessions, (QSet<quint32> {1, 2}));
+    EXPECT_TRUE(client.closedByServer());
+    EXPECT_FALSE(server.stop());
+}
+
+TEST_F(CommServerTest, SecondServerOnABusyPortFailsWithAReason)
+{
+    startServer();
+    TempDir otherDir;
+    TCommServer other;
+    TCommServerConfig config;
+    config.workingDirectory = otherDir.path();
+    config.port = server.port();
+    other.setConfig(config);
+    EXPECT_FALSE(other.start());
+    EXPECT_TRUE(other.startError().contains(QString::number(server.port())));
+    EXPECT_TRUE(other.startError().contains(QStringLiteral("in use")));
+    EXPECT_FALSE(other.isStarted());
+}
+
+TEST_F(CommServerTest, DamagedStateFileStopsTheStartWithAReason)
+{
+    QFile file(dir.file(QLatin1String(TServerState::NetworkMapFile)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("version 3\ndevice 2 7 1 deep\n");
+    file.close();
+    TCommServerConfig config;
+    config.workingDirectory = dir.path();
+    config.port = 0;
+    server.setConfig(config);
+    EXPECT_FALSE(server.start());
+    EXPECT_TRUE(server.startError().contains(QLatin1String(TServerState::NetworkMapFile)));
+}
