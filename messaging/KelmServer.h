@@ -1,0 +1,106 @@
+#pragma once
+// Hosting of the communication server library inside the main application's process.
+//
+// TServerDLL holds the one loaded library and its entry points for the whole process;
+// TKelmServer is the component a form places, and every property reads and writes the shared
+// TServerDLL. The program reaches the running server only over TCP.
+#include <QLibrary>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TKelmServer;
+
+class TServerDLL
+{
+public:
+    // The process-wide instance; created by the first TKelmServer, freed at process exit.
+    static TServerDLL *instance();
+    static TServerDLL &ensureInstance();
+    ~TServerDLL();
+
+    // Loads the library (a Windows file name maps to the shared object of the same base name in
+    // the program folder) and binds its entry points. A library lacking any entry point counts as
+    // not loaded, so that a start fails in order instead of calling through a null pointer.
+    void initKelmlibDll(const QString &filename);
+    void closeKelmlibDll();
+
+    bool StartServerPaused();
+    bool EnableServer();
+    bool StopServer();
+    bool ServerRunning() const;
+
+    QString version() const;
+    QString buildDate() const;
+    QString startError() const;
+    QString applicationDirectory();
+    void setApplicationDirectory(const QString &directory);
+    void setIPBindAddress(const QString &address);
+
+    bool FLoaded = false;
+    QString FDLLFilename = QStringLiteral("Vidirud3.dll");
+    int FEnforceSecurity = 0;
+    int FSupportIP = 0;
+    QString FWorkingDirectory;
+    quint32 FIpPort = 0;
+    QString FIPBindAddress;
+    QString FLogDirectory;
+    QString FApplicationDirectory;
+    std::function<void(TServerDLL *sender)> FOnServerStopped;
+    std::vector<TKelmServer *> FSubscribers;
+    int FPlusModeValue = 0;
+
+private:
+    struct EntryPoints;
+    TServerDLL();
+    void reportError(quint32 code, const QString &text);
+
+    QLibrary m_library;
+    std::unique_ptr<EntryPoints> m_entry;
+};
+
+class TKelmServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TKelmServer(QObject *owner = nullptr);
+    ~TKelmServer() override;
+
+    bool StartServerPaused() { return m_dll.StartServerPaused(); }
+    bool EnableServer() { return m_dll.EnableServer(); }
+    bool StopServer() { return m_dll.StopServer(); }
+    bool ServerRunning() const { return m_dll.ServerRunning(); }
+
+    bool EnforceSecurityOnStartup() const { return m_dll.FEnforceSecurity != 0; }
+    void setEnforceSecurityOnStartup(bool on) { m_dll.FEnforceSecurity = on ? 1 : 0; }
+    bool SupportIPOnStartup() const { return m_dll.FSupportIP != 0; }
+    void setSupportIPOnStartup(bool on) { m_dll.FSupportIP = on ? 1 : 0; }
+    QString WorkingDirectory() const { return m_dll.FWorkingDirectory; }
+    void setWorkingDirectory(const QString &directory) { m_dll.FWorkingDirectory = directory; }
+    QString ApplicationDirectory() { return m_dll.applicationDirectory(); }
+    void setApplicationDirectory(const QString &directory)
+    {
+        m_dll.setApplicationDirectory(directory);
+    }
+    quint32 ipPort() const { return m_dll.FIpPort; }
+    void setIpPort(quint32 port) { m_dll.FIpPort = port; }
+    QString IPBindAddress() const { return m_dll.FIPBindAddress; }
+    void setIPBindAddress(const QString &address) { m_dll.setIPBindAddress(address); }
+    QString DLLFilename() const { return m_dll.FDLLFilename; }
+    void setDLLFilename(const QString &filename) { m_dll.FDLLFilename = filename; }
+
+    QString version() const { return m_dll.version(); }
+    QString buildDate() const { return m_dll.buildDate(); }
+    QString startError() const { return m_dll.startError(); }
+
+    void setOnServerStopped(std::function<void(TServerDLL *sender)> handler);
+
+    // Fired on every subscribed component when a start step fails.
+    std::function<void(TKelmServer *sender, quint32 ErrorCode, const QString &ErrorText)> OnError;
+
+private:
+    TServerDLL &m_dll;
+};
