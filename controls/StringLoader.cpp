@@ -3,6 +3,7 @@
 #include "controls/LanguageTags.h"
 #include "controls/StringLoaderFillable.h"
 #include "controls/VmrForm.h"
+#include "messaging/Trace.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -191,6 +193,8 @@ bool TStringLoader::readHeader(const QString &fileName, TStringFile &file) const
 
 bool TStringLoader::loadLanguages()
 {
+    QElapsedTimer loadTime;
+    loadTime.start();
     StringFiles.clear();
     const QDir folder(FLanguageDir);
     const QStringList names = folder.entryList({QStringLiteral("*.str")},
@@ -206,6 +210,8 @@ bool TStringLoader::loadLanguages()
         file.languageName = LanguageTags::displayName(file.languageId);
         StringFiles.append(file);
     }
+    CustomTrace(
+        QStringLiteral("StringLoader"), QStringLiteral("LoadTime = %1").arg(loadTime.elapsed()));
     return !StringFiles.isEmpty();
 }
 
@@ -253,14 +259,27 @@ bool TStringLoader::setLang(int id)
 
 bool TStringLoader::setToDefaultLanguage()
 {
-    if (setLang(FSystemLangID))
+    const QString channel = QStringLiteral("StringLoader");
+    const QString systemChoice = QStringLiteral("set to systemDefaultLangID %1").arg(FSystemLangID);
+    if (setLang(FSystemLangID)) {
+        CustomTrace(channel, systemChoice);
         return true;
-    for (const TStringFile &file : std::as_const(StringFiles))
-        if ((file.languageId & 0xFF) == (FSystemLangID & 0xFF) && setLang(file.languageName))
+    }
+    for (const TStringFile &file : std::as_const(StringFiles)) {
+        if ((file.languageId & 0xFF) == (FSystemLangID & 0xFF) && setLang(file.languageName)) {
+            CustomTrace(channel, systemChoice);
             return true;
-    if (setLang(LanguageTags::englishId))
+        }
+    }
+    if (setLang(LanguageTags::englishId)) {
+        CustomTrace(channel, QStringLiteral("set to ENGLISHID"));
         return true;
-    return !StringFiles.isEmpty() && setLang(StringFiles.first().languageName);
+    }
+    if (StringFiles.isEmpty() || !setLang(StringFiles.first().languageName))
+        return false;
+    CustomTrace(channel,
+        QStringLiteral("set to First available: %1").arg(StringFiles.first().languageName));
+    return true;
 }
 
 // A file that cannot be parsed as a whole adds no strings: its texts show their defaults.

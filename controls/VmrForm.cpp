@@ -1,11 +1,17 @@
 #include "controls/VmrForm.h"
 
+#include "platform/Help.h"
+#include "platform/IniFile.h"
+#include "platform/MessageBox.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QProcess>
 #include <QScreen>
+#include <QShortcut>
 #include <QUrl>
 
 namespace {
@@ -28,6 +34,8 @@ TVmrForm::TVmrForm(QWidget *parent, Qt::WindowFlags flags)
 {
     isMainform = !aFormWasCreated;
     aFormWasCreated = true;
+    auto *help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, &TVmrForm::showContextHelp);
 }
 
 TFormPlacement TVmrForm::sizeInfo() const
@@ -41,8 +49,14 @@ TFormPlacement TVmrForm::sizeInfo() const
 void TVmrForm::applySizeInfo(const TFormPlacement &placement)
 {
     setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
-    setGeometry(placement.left, placement.top, placement.width, placement.height);
+    // A damaged settings file must not leave a window too small to see.
+    const QSize size = placement.width > 0 && placement.height > 0
+        ? QSize(placement.width, placement.height)
+        : geometry().size();
+    setGeometry(QRect(QPoint(placement.left, placement.top), size));
     forceWindowOnMonitor();
+    // The frame is only known once the window exists; check again then.
+    checkOnMonitorAtShow = !isVisible();
     if (placement.windowState == TFormPlacement::Maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -78,6 +92,42 @@ QRect forcedOntoMonitors(const QRect &window, const QList<QRect> &monitors)
     return placed;
 }
 
+void TVmrForm::SaveSizeInfo(const QString &section)
+{
+    SaveSizeInfo(inifile, section);
+}
+
+void TVmrForm::SaveSizeInfo(TIniFile *file, const QString &section)
+{
+    if (!file)
+        return;
+    const TFormPlacement placement = sizeInfo();
+    file->writeInteger(section, QStringLiteral("left"), placement.left);
+    file->writeInteger(section, QStringLiteral("top"), placement.top);
+    file->writeInteger(section, QStringLiteral("width"), placement.width);
+    file->writeInteger(section, QStringLiteral("height"), placement.height);
+    file->writeInteger(section, QStringLiteral("WindowState"), placement.windowState);
+}
+
+void TVmrForm::LoadSizeInfo(const QString &section)
+{
+    LoadSizeInfo(inifile, section);
+}
+
+void TVmrForm::LoadSizeInfo(TIniFile *file, const QString &section)
+{
+    if (!file)
+        return;
+    TFormPlacement placement = sizeInfo();
+    placement.left = file->readInteger(section, QStringLiteral("left"), placement.left);
+    placement.top = file->readInteger(section, QStringLiteral("top"), placement.top);
+    placement.width = file->readInteger(section, QStringLiteral("width"), placement.width);
+    placement.height = file->readInteger(section, QStringLiteral("height"), placement.height);
+    placement.windowState
+        = file->readInteger(section, QStringLiteral("WindowState"), placement.windowState);
+    applySizeInfo(placement);
+}
+
 bool ForceForegroundWindow(QWidget *window)
 {
     if (!window)
@@ -92,6 +142,39 @@ bool ForceForegroundWindow(QWidget *window)
 bool TVmrForm::BringToFront()
 {
     return ForceForegroundWindow(this);
+}
+
+void TVmrForm::showContextHelp()
+{
+    for (QWidget *widget = focusWidget() ? focusWidget() : this; widget;
+         widget = widget->parentWidget()) {
+        const QString keyword = widget->property("HelpKeyword").toString();
+        if (!keyword.isEmpty()) {
+            THelp::showKeyword(this, keyword);
+            return;
+        }
+        if (const int context = widget->property("HelpContext").toInt()) {
+            HelpShowContext(context);
+            return;
+        }
+        if (widget == this)
+            return;
+    }
+}
+
+void TVmrForm::HelpShowContext(int context)
+{
+    THelp::showContext(this, context);
+}
+
+void TVmrForm::HelpShowTableOfContents()
+{
+    THelp::showTableOfContents(this);
+}
+
+int TVmrForm::MessageBox(const QString &text, const QString &caption, unsigned flags)
+{
+    return TMessageBox::messageBox(this, text, caption, flags);
 }
 
 void TVmrForm::ExecuteFile(const QString &file, const QString &parameters, const QString &folder)
@@ -140,6 +223,10 @@ void TVmrForm::changeEvent(QEvent *event)
 void TVmrForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    if (checkOnMonitorAtShow) {
+        checkOnMonitorAtShow = false;
+        forceWindowOnMonitor();
+    }
     if (AfterFormShowFired)
         return;
     AfterFormShowFired = true;

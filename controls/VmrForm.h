@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QRect>
 
+class TIniFile;
+
 struct TFormPlacement
 {
     enum State { Normal = 0, Minimized = 1, Maximized = 2 };
@@ -35,7 +37,24 @@ public:
     void applySizeInfo(const TFormPlacement &placement);
     void forceWindowOnMonitor();
 
+    // The settings file that placement is kept in; owned by the form's user, may be none.
+    void setIniFile(TIniFile *file) { inifile = file; }
+    TIniFile *iniFile() const { return inifile; }
+    // Keys "left", "top", "width", "height" and "WindowState" of the section; nothing happens
+    // without a settings file.
+    void SaveSizeInfo(const QString &section);
+    void SaveSizeInfo(TIniFile *file, const QString &section);
+    void LoadSizeInfo(const QString &section);
+    void LoadSizeInfo(TIniFile *file, const QString &section);
+
     bool BringToFront();
+    // F1 shows the help of the focused widget or of its nearest parent that has one, named by
+    // the widget properties "HelpKeyword" or "HelpContext" (non-zero); without one, nothing.
+    void showContextHelp();
+    void HelpShowContext(int context);
+    void HelpShowTableOfContents();
+    // The message box with the Windows flags, answering an ID... value.
+    int MessageBox(const QString &text, const QString &caption, unsigned flags);
 
     // Starts a program, or opens a document with the desktop's program for it; not waited for.
     static void ExecuteFile(const QString &file, const QString &parameters, const QString &folder);
@@ -59,6 +78,8 @@ protected:
 private:
     int newWindowState = TFormPlacement::Normal;
     bool AfterFormShowFired = false;
+    bool checkOnMonitorAtShow = false;
+    TIniFile *inifile = nullptr;
     bool isMainform = false;
 };
 

@@ -1,6 +1,11 @@
 #include "controls/VmrForm.h"
+#include "platform/Help.h"
+#include "platform/IniFile.h"
+#include "platform/MessageBox.h"
+#include "tests/support/TempDir.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -27,34 +32,89 @@ TEST(VmrFormTest, WindowsAreBroughtBackOntoTheScreens)
     EXPECT_EQ(forcedOntoMonitors({7, 7, 7, 7}, {}), QRect(7, 7, 7, 7));
 }
 
-TEST(VmrFormTest, PlacementRoundTripsAndStaysOnScreen)
+TEST(VmrFormTest, PlacementIsKeptInTheSettingsFile)
 {
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    TVmrForm form;
-    form.applySizeInfo({20, 30, 300, 200, TFormPlacement::Normal});
-    TFormPlacement saved = form.sizeInfo();
-    EXPECT_EQ(QRect(saved.left, saved.top, saved.width, saved.height), QRect(20, 30, 300, 200));
-    EXPECT_EQ(saved.windowState, TFormPlacement::Normal);
+    TempDir dir;
+    TIniFile ini(dir.file("Orvane.ini"));
+    {
+        TVmrForm form;
+        form.applySizeInfo({20, 30, 300, 200, TFormPlacement::Normal});
+        form.SaveSizeInfo(&ini, "WindowInfo");
+        form.SaveSizeInfo("NoFile"); // without a settings file of its own: nothing
+    }
+    EXPECT_EQ(ini.readSection("WindowInfo"),
+        QStringList({"left", "top", "width", "height", "WindowState"}));
+    EXPECT_FALSE(ini.sectionExists("NoFile"));
 
-    form.applySizeInfo({screen.right() + 500, 30, 300, 200, TFormPlacement::Normal});
-    EXPECT_EQ(form.frameGeometry().right(), screen.right());
-    EXPECT_EQ(form.sizeInfo().width, 300);
+    TVmrForm form;
+    form.setIniFile(&ini);
+    form.LoadSizeInfo("WindowInfo");
+    EXPECT_EQ(form.geometry(), QRect(20, 30, 300, 200));
 }
 
-TEST(VmrFormTest, StoredStatesOpenNormalOrMaximised)
+TEST(VmrFormTest, StoredPlacementsAreCorrected)
 {
-    TVmrForm minimised;
-    minimised.applySizeInfo({10, 10, 200, 100, TFormPlacement::Minimized});
-    minimised.show();
-    EXPECT_FALSE(minimised.isMinimized());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    // A corrected window lies wholly on the screen, frame included; others keep their place.
+    const struct
+    {
+        const char *values;
+        QRect expected;
+        bool corrected, maximized;
+    } cases[] = {
+        {"left=%1\nwidth=300\nheight=200", {0, 30, 300, 200}, true, false},
+        {"left=10\ntop=-400\nwidth=300\nheight=200", {10, 0, 300, 200}, true, false},
+        {"left=10\nwidth=0\nheight=-5", {10, 30, 120, 80}, false, false},
+        {"WindowState=1", {40, 30, 120, 80}, false, false},
+        {"WindowState=2", {40, 30, 120, 80}, false, true},
+    };
+    for (const auto &c : cases) {
+        TempDir dir;
+        QFile file(dir.file("Orvane.ini"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[WindowInfo]\n%1\n")
+                       .arg(QString::fromLatin1(c.values).arg(screen.right() + 500))
+                       .toLatin1());
+        file.close();
+        TIniFile ini(file.fileName());
+        TVmrForm form;
+        form.setGeometry(40, 30, 120, 80);
+        form.LoadSizeInfo(&ini, "WindowInfo");
+        form.show();
+        EXPECT_EQ(form.isMaximized(), c.maximized) << c.values;
+        EXPECT_FALSE(form.isMinimized()) << c.values;
+        const TFormPlacement normal = form.sizeInfo();
+        EXPECT_EQ(QSize(normal.width, normal.height), c.expected.size()) << c.values;
+        if (c.corrected) {
+            EXPECT_TRUE(screen.contains(form.frameGeometry())) << c.values;
+            EXPECT_TRUE(form.frameGeometry().right() == screen.right()
+                || form.frameGeometry().top() == screen.top())
+                << c.values;
+        } else {
+            EXPECT_EQ(QPoint(normal.left, normal.top), c.expected.topLeft()) << c.values;
+        }
+    }
+}
 
-    TVmrForm maximised;
-    maximised.applySizeInfo({10, 10, 200, 100, TFormPlacement::Maximized});
-    maximised.show();
-    EXPECT_TRUE(maximised.isMaximized());
-    const TFormPlacement saved = maximised.sizeInfo();
-    EXPECT_EQ(saved.windowState, TFormPlacement::Maximized);
-    EXPECT_EQ(QSize(saved.width, saved.height), QSize(200, 100));
+TEST(VmrFormTest, ContextHelpComesFromTheNearestWidgetWithATopic)
+{
+    QList<QString> shown;
+    TMessageBox::AnswerHook = [&](const TMessageBox::Request &request) {
+        shown.append(request.text);
+        return QMessageBox::Ok;
+    };
+    TVmrForm form;
+    auto *edit = new QLineEdit(&form);
+    form.show();
+    edit->setFocus();
+    form.showContextHelp();
+    EXPECT_TRUE(shown.isEmpty());
+
+    form.setProperty("HelpContext", 120);
+    form.showContextHelp();
+    TMessageBox::AnswerHook = nullptr;
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first(), THelp::notInstalledText());
 }
 
 TEST(VmrFormTest, AfterFormShowFiresOnceAndStateChangesAreReported)
