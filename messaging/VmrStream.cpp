@@ -29,14 +29,14 @@ void TVmrStream::write(const void *bytes, qsizetype length)
 {
     if (length <= 0)
         return;
-    if (m_position == m_data.size()) {
-        m_data.append(static_cast<const char *>(bytes), length);
-    } else {
-        if (m_position + length > m_data.size())
-            m_data.resize(m_position + length);
-        std::memcpy(m_data.data() + m_position, bytes, length);
+    const qsizetype end = m_position + length;
+    if (end > m_data.size()) {
+        if (end > m_data.capacity())
+            m_data.reserve(std::max<qsizetype>(end, 2 * m_data.capacity()));
+        m_data.resize(end);
     }
-    m_position += length;
+    std::memcpy(m_data.data() + m_position, bytes, length);
+    m_position = end;
 }
 
 bool TVmrStream::read(void *target, qsizetype length)
