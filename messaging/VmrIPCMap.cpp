@@ -1,5 +1,6 @@
 #include "messaging/VmrIPCMap.h"
 
+#include "messaging/Trace.h"
 #include "platform/Windows1252.h"
 
 #include <algorithm>
@@ -39,15 +40,32 @@ void TVmrIPCMap::setBlockName(const QString &name)
 
 TVmrIPCMap::TVmrIPCMap(bool createWhenMissing)
 {
-    const bool mapped = block.open(blockName(), sizeof(TServerInfo))
-        || (createWhenMissing && block.create(blockName(), sizeof(TServerInfo)));
+    trace(QStringLiteral("IPCMap.Create 1"));
+    trace(QStringLiteral("IPCMap.Create 2"));
+    bool mapped = block.open(blockName(), sizeof(TServerInfo));
+    trace(QStringLiteral("IPCMap.Create 3"));
+    trace(QStringLiteral("IPCMap.Create 4"));
+    if (!mapped && createWhenMissing) {
+        CustomTrace(QStringLiteral("TessaroService"), QStringLiteral("Initializing IPCMap"));
+        trace(QStringLiteral("CreateFileMapping"));
+        mapped = block.create(blockName(), sizeof(TServerInfo));
+        trace(QStringLiteral("CreateFileMapping hMap = ") + QString::number(mapped ? 1 : 0));
+    }
     if (!mapped)
         return;
+    trace(QStringLiteral("MapViewOfFile"));
     pServerInfo = static_cast<TServerInfo *>(block.data());
+    trace(QStringLiteral("MapViewOfFile Done"));
     SetIPCActive(true);
 }
 
-TVmrIPCMap::~TVmrIPCMap() = default;
+TVmrIPCMap::~TVmrIPCMap()
+{
+    trace(QStringLiteral("IPCMap Destroy"));
+    trace(QStringLiteral("IPCMap UnMapViewOfFile"));
+    block.close();
+    trace(QStringLiteral("IPCMap Destroyed"));
+}
 
 QString TVmrIPCMap::GetWorkingDirectory() const
 {
