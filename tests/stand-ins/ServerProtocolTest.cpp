@@ -1,0 +1,94 @@
+// The protocol without sockets: whatever arrives, the server answers with well-formed frames or
+// ends the connection, and never crashes or loops.
+#include "stand-ins/commserver/ServerProtocol.h"
+#include "messaging/VmrStream.h"
+#include "stand-ins/commserver/ServerState.h"
+
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+
+namespace {
+
+// Checks that the output is a sequence of complete frames and returns how many.
+int countWellFormedFrames(const QByteArray &output)
+{
+    TVmrStream stream(output);
+    int frames = 0;
+    while (stream.remaining() > 0) {
+        const quint32 length = stream.readUInt4();
+        EXPECT_GE(length, 8u);
+        stream.readRaw(qsizetype(length));
+        EXPECT_FALSE(stream.overrun());
+        if (stream.overrun())
+            break;
+        ++frames;
+    }
+    return frames;
+}
+
+QByteArray frame(quint32 session, quint32 type, const QByteArray &body)
+{
+    TVmrStream stream;
+    stream.appendUInt4(quint32(body.size()) + 8);
+    stream.appendUInt4(session);
+    stream.appendUInt4(type);
+    stream.appendRaw(body);
+    return stream.data();
+}
+
+} // namespace
+
+TEST(ServerProtocol, RandomFramesGetAnAnswerEach)
+{
+    TServerState state;
+    ASSERT_TRUE(state.open(QString(), true).isEmpty());
+    QByteArray output;
+    TServerProtocol protocol(state, false, output);
+    QRandomGenerator random(20261212);
+    const quint32 types[] = {2, 3, 4, 5, 6, 101, 103, 104, 124, 127, 189, 999};
+
+    TVmrStream logOn;
+    logOn.appendUInt4(1);
+    for (int i = 0; i < 3; ++i)
+        logOn.appendUnicodeString(QStringLiteral("x"));
+    ASSERT_TRUE(protocol.receive(frame(1, 124, logOn.data()).constData(), logOn.size() + 12));
+    output.clear();
+
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray body(random.bounded(40), Qt::Uninitialized);
+        for (char &byte : body)
+            byte = char(random.bounded(256));
+        // Small counts now and then, so that bodies are sometimes nearly valid.
+        if (body.size() >= 8 && random.bounded(2))
+            body.replace(4, 4, QByteArray(3, '\0') + char(random.bounded(4)));
+        const quint32 session = random.bounded(4);
+        const quint32 type = types[random.bounded(int(std::size(types)))];
+        const QByteArray bytes = frame(session, type, body);
+        ASSERT_TRUE(protocol.receive(bytes.constData(), bytes.size()));
+        const int answers = countWellFormedFrames(output);
+        // Log-on answers twice (acknowledgement and access level); a clone answers nothing.
+        EXPECT_LE(answers, 2) << "type " << type;
+        EXPECT_TRUE(answers >= 1 || type == 127) << "type " << type;
+        output.clear();
+    }
+}
+
+TEST(ServerProtocol, RandomBytesNeverBreakTheServer)
+{
+    TServerState state;
+    ASSERT_TRUE(state.open(QString(), true).isEmpty());
+    QRandomGenerator random(7);
+    for (int connection = 0; connection < 200; ++connection) {
+        QByteArray output;
+        TServerProtocol protocol(state, false, output);
+        QByteArray bytes(random.bounded(200), Qt::Uninitialized);
+        for (char &byte : bytes)
+            byte = char(random.bounded(256));
+        bool open = true;
+        for (qsizetype at = 0; open && at < bytes.size(); at += 7)
+            open = protocol.receive(bytes.constData() + at, qMin<qsizetype>(7, bytes.size() - at));
+        protocol.closeAllSessions(TServerProtocol::ServerShutDown);
+        countWellFormedFrames(output);
+    }
+}
