@@ -1,0 +1,98 @@
+#pragma once
+// A date or time field with a drop-down calendar, and the moment picker that joins one of each
+// into a single moment readable as a system time or a server time.
+#include "messaging/VmrTypes.h"
+
+#include <QDateTimeEdit>
+#include <QGroupBox>
+
+#include <functional>
+
+class QLabel;
+
+enum TDTKind { dtkDate, dtkTime };
+enum TDTDateFormat { dfShort, dfLong };
+enum TDTDateMode { dmComboBox, dmUpDown };
+
+class TVmrDateTimePicker : public QDateTimeEdit
+{
+    Q_OBJECT
+
+public:
+    explicit TVmrDateTimePicker(QWidget *parent = nullptr);
+
+    QDate GetDate() const { return date(); }
+    QTime GetTime() const { return time(); }
+    // Keeps the time of day. Throws for a null date and for one outside the limits; the field
+    // then keeps its value.
+    void SetDate(const QDate &value);
+    // Keeps the date. Throws for a null time.
+    void SetTime(const QTime &value);
+    QDate MinDate() const { return FMinDate; }
+    QDate MaxDate() const { return FMaxDate; }
+    // A null date means no limit.
+    void SetMinDate(const QDate &value);
+    void SetMaxDate(const QDate &value);
+
+    TDTKind Kind() const { return FKind; }
+    void SetKind(TDTKind kind);
+    void SetDateFormat(TDTDateFormat format);
+    void SetDateMode(TDTDateMode mode);
+
+    TVmrSystemTime getSystemTime() const;
+    void setSystemTime(const TVmrSystemTime &value);
+
+    // Only the user's changes; setting a value from code fires nothing.
+    std::function<void(QObject *sender)> OnChange;
+
+private:
+    void applyFormat();
+    void applyRange();
+    void showValue(const QDateTime &value);
+
+    TDTKind FKind = dtkDate;
+    TDTDateFormat FDateFormat = dfShort;
+    TDTDateMode FDateMode = dmComboBox;
+    QDate FMinDate;
+    QDate FMaxDate;
+    bool settingValue = false;
+};
+
+class TVmrMomentPicker : public QGroupBox
+{
+    Q_OBJECT
+
+public:
+    explicit TVmrMomentPicker(QWidget *parent = nullptr);
+
+    TVmrDateTimePicker *DateP;
+    TVmrDateTimePicker *TimeP;
+
+    QDate GetDate() const { return DateP->GetDate(); }
+    void SetDate(const QDate &value) { DateP->SetDate(value); }
+    QTime GetTime() const { return TimeP->GetTime(); }
+    void SetTime(const QTime &value) { TimeP->SetTime(value); }
+    // The date of the date field with the time of the time field.
+    TVmrSystemTime GetSystemTime() const;
+    void SetSystemTime(const TVmrSystemTime &value);
+    qint64 GetVmrTime() const;
+    void SetVmrTime(qint64 value);
+
+    QString DateCaption() const;
+    QString TimeCaption() const;
+    void SetDateCaption(const QString &caption);
+    void SetTimeCaption(const QString &caption);
+
+    // Fired with the field that changed as sender.
+    std::function<void(QObject *sender)> OnChange;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void layoutPickers();
+
+    QLabel *DateL;
+    QLabel *TimeL;
+};
