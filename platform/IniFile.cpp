@@ -176,10 +176,13 @@ int TIniFile::readInteger(const QString &section, const QString &key, int defaul
     const QString text = readString(section, key);
     bool ok = false;
     int value = 0;
+    // Base 10 unless marked: a leading zero does not make a number octal.
     if (text.startsWith(u'$'))
         value = text.mid(1).toInt(&ok, 16);
+    else if (text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive))
+        value = text.mid(2).toInt(&ok, 16);
     else
-        value = text.toInt(&ok, 0);
+        value = text.toInt(&ok, 10);
     return ok ? value : defaultValue;
 }
 

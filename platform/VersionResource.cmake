@@ -6,6 +6,12 @@
 # file as Windows reads a version resource. VERSION (the four numbers) defaults to the project's
 # version, PRODUCT_VERSION to its "major.minor", FILE_VERSION to VERSION, INTERNAL_NAME and
 # ORIGINAL_FILENAME to the target's name.
+macro(orvane_version_default name value)
+    if(NOT DEFINED ARG_${name})
+        set(ARG_${name} "${value}")
+    endif()
+endmacro()
+
 function(orvane_version_info target)
     set(texts PRODUCT_NAME PRODUCT_VERSION VERSION FILE_VERSION FILE_DESCRIPTION COMPANY_NAME
         LEGAL_COPYRIGHT LEGAL_TRADEMARKS COMMENTS INTERNAL_NAME ORIGINAL_FILENAME)
@@ -23,21 +29,11 @@ function(orvane_version_info target)
         math(EXPR count "${count} + 1")
     endwhile()
     list(JOIN numbers "." ARG_VERSION)
-    if(NOT DEFINED ARG_PRODUCT_VERSION)
-        set(ARG_PRODUCT_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
-    endif()
-    if(NOT DEFINED ARG_FILE_VERSION)
-        set(ARG_FILE_VERSION ${ARG_VERSION})
-    endif()
-    if(NOT DEFINED ARG_COMPANY_NAME)
-        set(ARG_COMPANY_NAME "Velmorrtek")
-    endif()
-    if(NOT DEFINED ARG_INTERNAL_NAME)
-        set(ARG_INTERNAL_NAME ${target})
-    endif()
-    if(NOT DEFINED ARG_ORIGINAL_FILENAME)
-        set(ARG_ORIGINAL_FILENAME ${target})
-    endif()
+    orvane_version_default(PRODUCT_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
+    orvane_version_default(FILE_VERSION "${ARG_VERSION}")
+    orvane_version_default(COMPANY_NAME "Velmorrtek")
+    orvane_version_default(INTERNAL_NAME "${target}")
+    orvane_version_default(ORIGINAL_FILENAME "${target}")
 
     # Values are never put in a CMake list: a trailing backslash would swallow the separator.
     set(literals "")

@@ -76,7 +76,7 @@ TEST_F(IniFileTest, LookupIgnoresCaseAndTheFirstMatchWins)
 
 TEST_F(IniFileTest, ReadsNumbersAndTruthValues)
 {
-    writeFile("[S]\ndec=42\nneg=-7\nhex=0x1F\npascal=$10\nbad=12abc\nempty=\n"
+    writeFile("[S]\ndec=42\nneg=-7\nzeros=010\nhex=0x1F\npascal=$10\nbad=12abc\nempty=\n"
               "one=1\nzero=0\nword=TRUE\nno=false\n");
     const TIniFile ini(path);
     const struct
@@ -84,9 +84,9 @@ TEST_F(IniFileTest, ReadsNumbersAndTruthValues)
         const char *key;
         int integer;
         bool truth;
-    } cases[] = {{"dec", 42, true}, {"neg", -7, true}, {"hex", 31, true}, {"pascal", 16, true},
-        {"bad", -1, true}, {"empty", -1, true}, {"missing", -1, true}, {"one", 1, true},
-        {"zero", 0, false}, {"word", -1, true}, {"no", -1, false}};
+    } cases[] = {{"dec", 42, true}, {"neg", -7, true}, {"zeros", 10, true}, {"hex", 31, true},
+        {"pascal", 16, true}, {"bad", -1, true}, {"empty", -1, true}, {"missing", -1, true},
+        {"one", 1, true}, {"zero", 0, false}, {"word", -1, true}, {"no", -1, false}};
     for (const auto &c : cases) {
         EXPECT_EQ(ini.readInteger("S", c.key, -1), c.integer) << c.key;
         EXPECT_EQ(ini.readBool("S", c.key, true), c.truth) << c.key;
