@@ -1,0 +1,266 @@
+#include "messaging/SockConnection.h"
+#include "RecordingHandlers.h"
+#include "messaging/VmrMsgRouter.h"
+#include "platform/TraceSink.h"
+#include "tests/support/FakeServer.h"
+#include "tests/support/TempDir.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+
+namespace {
+
+constexpr int waitMs = 5000;
+
+// One proxy on a router over a real socket connection to the fake server.
+class SockConnectionTest : public ::testing::Test
+{
+protected:
+    ~SockConnectionTest() override
+    {
+        proxy.closeSession();
+        router.reset();
+        EXPECT_EQ(TSockConnection::liveThreadCount(), 0);
+    }
+
+    void open(const QString &host = QStringLiteral("127.0.0.1"), bool watchdog = false,
+        TSockTimings timings = {})
+    {
+        connection = new TSockConnection(host, server.port(), watchdog, timings);
+        router = std::make_unique<TVmrMsgRouter>(connection);
+        router->ConnectionClosed = [this](quint32 code, const QString &reason) {
+            closed << QStringLiteral("%1 %2").arg(code).arg(reason);
+        };
+        proxy.openSession(router.get());
+    }
+    bool waitConnected()
+    {
+        return QTest::qWaitFor([this] { return router->Connected(); }, waitMs);
+    }
+    bool waitClosed()
+    {
+        return QTest::qWaitFor([this] { return !closed.isEmpty(); }, waitMs);
+    }
+    bool waitHandled(int count)
+    {
+        return QTest::qWaitFor([&] { return proxy.handled.size() >= count; }, waitMs);
+    }
+    // Frames from the server on the proxy's session, each with its index as body.
+    void sendNumbered(int count)
+    {
+        QByteArray bytes;
+        for (int i = 0; i < count; ++i)
+            bytes += FakeFrame {1, 200, FakeServer::uint4(quint32(i))}.encoded();
+        server.sendRaw(bytes);
+    }
+    void expectNumbered(int count)
+    {
+        ASSERT_EQ(proxy.handled.size(), count);
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(proxy.handled[i].body, FakeServer::uint4(quint32(i)));
+    }
+
+    FakeServer server;
+    RecordingProxy proxy;
+    TSockConnection *connection = nullptr;
+    std::unique_ptr<TVmrMsgRouter> router;
+    QStringList closed;
+};
+
+} // namespace
+
+TEST_F(SockConnectionTest, QueryServerRoundTrip)
+{
+    open();
+    ASSERT_TRUE(waitConnected());
+    proxy.querySvrCmd();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !proxy.events.isEmpty(); }, waitMs));
+    EXPECT_EQ(proxy.events, QStringList({"server Fake Server 1.0"}));
+    EXPECT_EQ(server.received().first().session, 1u);
+}
+
+// "localhost" resolves to ::1 first on this platform; the lookup must ask for IPv4.
+TEST_F(SockConnectionTest, LocalhostReachesTheIpv4Listener)
+{
+    open(QStringLiteral("Localhost"));
+    EXPECT_TRUE(waitConnected());
+}
+
+TEST_F(SockConnectionTest, BodiesOfAnySizeArriveWhole)
+{
+    open();
+    ASSERT_TRUE(waitConnected());
+    QByteArray big(3 * 1024 * 1024 + 5, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char(i * 7);
+    TVmrMsg *out = TVmrMsg::createMsg(300);
+    out->appendRaw(big.left(5000));
+    proxy.sendMsg(out);
+    ASSERT_TRUE(server.waitForReceived(300, 1, waitMs));
+    EXPECT_EQ(server.received().last().body, big.left(5000));
+
+    server.send({1, 301, {}});
+    server.send({1, 302, big});
+    ASSERT_TRUE(waitHandled(2));
+    EXPECT_EQ(proxy.handled[0].type, 301u);
+    EXPECT_TRUE(proxy.handled[0].body.isEmpty());
+    EXPECT_EQ(proxy.handled[1].body, big);
+}
+
+TEST_F(SockConnectionTest, FaultsEndTheConnectionWithTheirCodes)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(FakeServer &)> fault;
+        QString expected;
+    } cases[] = {
+        {"drop", [](FakeServer &s) { s.dropConnections(); },
+            "3 Server object was deleted or shut down."},
+        {"length below 8",
+            [](FakeServer &s) { s.sendRaw(FakeServer::uint4(7) + QByteArray(8, 0)); },
+            "3 Server object was deleted or shut down."},
+        {"length beyond 64 MB",
+            [](FakeServer &s) {
+                s.sendRaw(FakeServer::uint4(64u * 1024 * 1024 + 9) + QByteArray(8, 0));
+            },
+            "3 Server object was deleted or shut down."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        closed.clear();
+        proxy.closedCodes.clear();
+        open();
+        ASSERT_TRUE(waitConnected());
+        c.fault(server);
+        ASSERT_TRUE(waitClosed());
+        EXPECT_EQ(closed, QStringList({c.expected}));
+        EXPECT_EQ(proxy.closedCodes, QList<quint32>({3}));
+        router.reset();
+    }
+}
+
+TEST_F(SockConnectionTest, RefusedOrUnresolvableMeansConnectFailed)
+{
+    server.refuseConnections(true);
+    for (const QString &host :
+        {QStringLiteral("127.0.0.1"), QStringLiteral("no-such-host.invalid")}) {
+        SCOPED_TRACE(qPrintable(host));
+        closed.clear();
+        open(host);
+        ASSERT_TRUE(waitClosed());
+        EXPECT_EQ(closed, QStringList({"8 Connect Failed"}));
+        EXPECT_FALSE(router->Connected());
+        router.reset();
+    }
+    EXPECT_EQ(server.acceptedCount(), 0);
+}
+
+TEST_F(SockConnectionTest, SilentServerTripsTheWatchdog)
+{
+    server.setSilent(true);
+    open(QStringLiteral("127.0.0.1"), true, {40, 300});
+    ASSERT_TRUE(waitClosed());
+    EXPECT_EQ(closed, QStringList({"5 heart beat failed"}));
+    EXPECT_GE(server.receivedCount(1), 2); // heartbeats went out meanwhile
+}
+
+// The fake server answers every heartbeat; what it receives resets the watchdog.
+TEST_F(SockConnectionTest, AnsweredHeartbeatsKeepTheConnection)
+{
+    open(QStringLiteral("127.0.0.1"), true, {30, 200});
+    ASSERT_TRUE(waitConnected());
+    QTest::qWait(800);
+    EXPECT_TRUE(closed.isEmpty());
+    EXPECT_GE(server.receivedCount(1), 5);
+}
+
+TEST_F(SockConnectionTest, TrafficPostponesTheHeartbeat)
+{
+    open(QStringLiteral("127.0.0.1"), true, {400, 240000});
+    ASSERT_TRUE(waitConnected());
+    for (int i = 0; i < 16; ++i) {
+        proxy.sendMsg(TVmrMsg::createMsg(300));
+        QTest::qWait(50);
+    }
+    EXPECT_EQ(server.receivedCount(1), 0);
+    EXPECT_TRUE(server.waitForReceived(1, 1, waitMs));
+}
+
+TEST_F(SockConnectionTest, BackPressureStopsReadingWithoutLosingAnything)
+{
+    open();
+    ASSERT_TRUE(waitConnected());
+    sendNumbered(500);
+    // The user-interface thread is busy: the socket thread must stop at the limit.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(connection->queuedCount(), TSockConnection::backPressureLimit);
+    ASSERT_TRUE(waitHandled(500));
+    expectNumbered(500);
+}
+
+TEST_F(SockConnectionTest, PauseLeavesDataUnreadUntilResumed)
+{
+    open();
+    ASSERT_TRUE(waitConnected());
+    connection->SetPaused(true);
+    sendNumbered(3);
+    QTest::qWait(200);
+    EXPECT_TRUE(proxy.handled.isEmpty());
+    EXPECT_EQ(connection->queuedCount(), 0);
+    connection->SetPaused(false);
+    ASSERT_TRUE(waitHandled(3));
+    expectNumbered(3);
+}
+
+TEST_F(SockConnectionTest, ReleaseJoinsAndCancelAbandonsTheThread)
+{
+    open();
+    ASSERT_TRUE(waitConnected());
+    router->ReleaseConnection();
+    EXPECT_EQ(TSockConnection::liveThreadCount(), 0);
+    EXPECT_EQ(proxy.closedCodes, QList<quint32>({9}));
+
+    open();
+    ASSERT_TRUE(waitConnected());
+    router->CancelConnection();
+    EXPECT_TRUE(QTest::qWaitFor([] { return TSockConnection::liveThreadCount() == 0; }, waitMs));
+    EXPECT_TRUE(closed.isEmpty());
+}
+
+// Deregistering sends the Session Close Command while the connection is open.
+TEST_F(SockConnectionTest, ClosingASessionTellsTheServer)
+{
+    open();
+    ASSERT_TRUE(waitConnected());
+    proxy.closeSession();
+    ASSERT_TRUE(server.waitForReceived(2, 1, waitMs));
+    EXPECT_EQ(server.received().last().session, 1u);
+}
+
+TEST_F(SockConnectionTest, TrafficAndLookupFailuresAreTraced)
+{
+    TempDir dir;
+    qputenv("ORVANE_TRACE_DIR", dir.path().toLocal8Bit());
+    TTraceReader traffic(QStringLiteral("msgtrace"));
+    TTraceReader general(QStringLiteral("trace"));
+    open();
+    ASSERT_TRUE(waitConnected());
+    proxy.querySvrCmd();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !proxy.events.isEmpty(); }, waitMs));
+    const auto out = traffic.receive(1000);
+    const auto in = traffic.receive(1000);
+    ASSERT_TRUE(out && in);
+    EXPECT_TRUE(out->startsWith("<--    5    1    0 QueryServerCmd")) << out->constData();
+    EXPECT_TRUE(in->startsWith("-->    6    1   ")) << in->constData();
+    router.reset();
+
+    open(QStringLiteral("no-such-host.invalid"));
+    ASSERT_TRUE(waitClosed());
+    const auto lookup = general.receive(1000);
+    ASSERT_TRUE(lookup);
+    EXPECT_TRUE(lookup->startsWith("WSA")) << lookup->constData();
+    qunsetenv("ORVANE_TRACE_DIR");
+}
