@@ -1,10 +1,11 @@
 #include "controls/VmrDateTimePicker.h"
 
+#include "controls/StringLoader.h"
+#include "messaging/VmrException.h"
+
 #include <QEvent>
 #include <QLabel>
 #include <QLocale>
-
-#include <stdexcept>
 
 namespace {
 
@@ -12,7 +13,7 @@ namespace {
 {
     const QString text
         = QString::fromLatin1(format).arg(QLocale().toString(limit, QLocale::ShortFormat));
-    throw std::range_error(text.toStdString());
+    throw EVmrException(text);
 }
 
 } // namespace
@@ -39,7 +40,7 @@ void TVmrDateTimePicker::showValue(const QDateTime &value)
 void TVmrDateTimePicker::SetDate(const QDate &value)
 {
     if (!value.isValid())
-        throw std::invalid_argument("You must be in ShowCheckbox mode to set to this date");
+        throw EVmrException(QStringLiteral("You must be in ShowCheckbox mode to set to this date"));
     if (value == date())
         return;
     if (FMaxDate.isValid() && value > FMaxDate)
@@ -52,7 +53,7 @@ void TVmrDateTimePicker::SetDate(const QDate &value)
 void TVmrDateTimePicker::SetTime(const QTime &value)
 {
     if (!value.isValid())
-        throw std::invalid_argument("You must be in ShowCheckbox mode to set to this date");
+        throw EVmrException(QStringLiteral("You must be in ShowCheckbox mode to set to this date"));
     if (value != time())
         showValue(QDateTime(date(), value));
 }
@@ -135,7 +136,7 @@ void TVmrDateTimePicker::setSystemTime(const TVmrSystemTime &value)
     const QDate d(value.wYear, value.wMonth, value.wDay);
     const QTime t(value.wHour, value.wMinute, value.wSecond, value.wMilliseconds);
     if (!d.isValid() || !t.isValid())
-        throw std::invalid_argument("Invalid system time");
+        throw EVmrException(QStringLiteral("Invalid system time"));
     SetDate(d);
     SetTime(t);
 }
@@ -209,6 +210,14 @@ void TVmrMomentPicker::SetTimeCaption(const QString &caption)
 {
     TimeL->setText(caption);
     layoutPickers();
+}
+
+void TVmrMomentPicker::StringLoaderFill(const QString &group, int)
+{
+    const QString name = objectName();
+    setTitle(getStr(name + QStringLiteral(".Caption"), group, title()));
+    SetDateCaption(getStr(name + QStringLiteral(".DateCaption"), group, DateCaption()));
+    SetTimeCaption(getStr(name + QStringLiteral(".TimeCaption"), group, TimeCaption()));
 }
 
 void TVmrMomentPicker::layoutPickers()

@@ -1,6 +1,7 @@
 #pragma once
 // A date or time field with a drop-down calendar, and the moment picker that joins one of each
 // into a single moment readable as a system time or a server time.
+#include "controls/StringLoaderFillable.h"
 #include "messaging/VmrTypes.h"
 
 #include <QDateTimeEdit>
@@ -58,7 +59,7 @@ private:
     bool settingValue = false;
 };
 
-class TVmrMomentPicker : public QGroupBox
+class TVmrMomentPicker : public QGroupBox, public iStringLoaderFillable
 {
     Q_OBJECT
 
@@ -82,6 +83,9 @@ public:
     QString TimeCaption() const;
     void SetDateCaption(const QString &caption);
     void SetTimeCaption(const QString &caption);
+
+    // Translates the caption and the two field captions; the character set has no use here.
+    void StringLoaderFill(const QString &group, int charset) override;
 
     // Fired with the field that changed as sender.
     std::function<void(QObject *sender)> OnChange;

@@ -1,5 +1,6 @@
 #include "controls/VmrEncryption.h"
 
+#include "messaging/Trace.h"
 #include "platform/Windows1252.h"
 
 #include <nettle/blowfish.h>
@@ -13,9 +14,11 @@ constexpr int kBlockSize = BLOWFISH_BLOCK_SIZE;
 const blowfish_ctx &cipher()
 {
     static const blowfish_ctx context = [] {
+        CustomTrace(QStringLiteral("Trace"), QStringLiteral("VmrEncryption_Initialization_begin"));
         static const char key[] = "4KPW362R";
         blowfish_ctx c;
         blowfish_set_key(&c, sizeof(key) - 1, reinterpret_cast<const uint8_t *>(key));
+        CustomTrace(QStringLiteral("Trace"), QStringLiteral("VmrEncryption_Initialization_end"));
         return c;
     }();
     return context;

@@ -1,5 +1,7 @@
 #include "controls/VmrNumberEdit.h"
 
+#include "controls/StringLoader.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 
@@ -51,6 +53,11 @@ void TVmrNumberEdit::setText(const QString &text)
     bool ok = false;
     const double value = text.toDouble(&ok);
     setValue(ok && std::isfinite(value) ? value : 0);
+}
+
+void TVmrNumberEdit::StringLoaderFill(const QString &group, int)
+{
+    setText(getStr(objectName() + QStringLiteral(".ID_Text"), group, getText()));
 }
 
 void TVmrNumberEdit::setMaxValue(double x)

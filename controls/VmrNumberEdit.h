@@ -1,11 +1,13 @@
 #pragma once
 // A single-line edit for a number between a minimum and a maximum. Input that does not form a
 // number in range is taken back at once and reported through OnKeyError and a beep.
+#include "controls/StringLoaderFillable.h"
+
 #include <QLineEdit>
 
 #include <functional>
 
-class TVmrNumberEdit : public QLineEdit
+class TVmrNumberEdit : public QLineEdit, public iStringLoaderFillable
 {
     Q_OBJECT
 
@@ -35,6 +37,9 @@ public:
     void setMinValue(double x);
     void setAllowFloat(bool b);
     void setBeepOnError(bool b) { FBeepOnError = b; }
+
+    // Takes the translated text of the key name + ".ID_Text" as the value.
+    void StringLoaderFill(const QString &group, int charset) override;
 
     // Numbers as the messages and the edit show them: 15 significant digits, "1E20".
     static QString FloatToStr(double value);

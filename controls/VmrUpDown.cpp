@@ -1,5 +1,7 @@
 #include "controls/VmrUpDown.h"
 
+#include "messaging/VmrException.h"
+
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -7,8 +9,6 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
-
-#include <stdexcept>
 
 TVmrUpDown::TVmrUpDown(QWidget *parent)
     : QWidget(parent)
@@ -81,7 +81,7 @@ void TVmrUpDown::SetAssociate(QWidget *control)
             = parentWidget()->findChildren<TVmrUpDown *>(Qt::FindDirectChildrenOnly);
         for (const TVmrUpDown *other : siblings) {
             if (other != this && other->Associate() == control)
-                throw std::logic_error("sUDAssociated");
+                throw EVmrException(QStringLiteral("sUDAssociated"));
         }
     }
     if (FAssociate)

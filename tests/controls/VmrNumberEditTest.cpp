@@ -1,4 +1,6 @@
 #include "controls/VmrNumberEdit.h"
+#include "controls/VmrDateTimePicker.h"
+#include "tests/controls/LanguageFiles.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -132,4 +134,33 @@ TEST(VmrNumberEdit, EnterIsReportedAndNotTyped)
     QTest::keyClick(&edit, Qt::Key_Enter);
     EXPECT_EQ(entered, 2);
     EXPECT_EQ(edit.getText(), "0");
+}
+
+class SelfTranslatingControls : public LanguageFixture
+{
+};
+
+TEST_F(SelfTranslatingControls, FormFillingSetsTheTranslatedValue)
+{
+    writeLanguage("de.str", 1031,
+        group("Form1",
+            {{"Count.ID_Text", "5", "7"}, {"Moment.Caption", "Start", "Beginn"},
+                {"Moment.DateCaption", "", "Datum"}}));
+    ASSERT_TRUE(loader->loadLanguages());
+    ASSERT_TRUE(loader->setLang(1031));
+    QWidget form;
+    form.setObjectName("Form1");
+    auto *count = new TVmrNumberEdit(&form);
+    count->setObjectName("Count");
+    auto *other = new TVmrNumberEdit(&form);
+    other->setObjectName("Other");
+    other->setValue(3);
+    auto *moment = new TVmrMomentPicker(&form);
+    moment->setObjectName("Moment");
+    fillForm(&form);
+    EXPECT_EQ(count->Value(), 7);
+    EXPECT_EQ(other->getText(), "3");
+    EXPECT_EQ(moment->title(), "Beginn");
+    EXPECT_EQ(moment->DateCaption(), "Datum");
+    EXPECT_EQ(moment->TimeCaption(), "Time");
 }
