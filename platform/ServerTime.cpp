@@ -56,7 +56,9 @@ void vmrGetTimeComponents(qint32 *year, qint32 *month, qint32 *day, qint32 *hour
     *hour = static_cast<qint32>(secondOfDay / 3600);
     *minute = static_cast<qint32>(secondOfDay / 60 % 60);
     *second = static_cast<qint32>(secondOfDay % 60);
-    *nanoseconds = static_cast<qint32>(*time - totalSeconds * nanosecondsPerSecond);
+    const qint64 remainder = *time % nanosecondsPerSecond;
+    *nanoseconds
+        = static_cast<qint32>(remainder < 0 ? remainder + nanosecondsPerSecond : remainder);
 }
 
 void vmrSetTimeComponents(qint64 *time, qint32 year, qint32 month, qint32 day, qint32 hour,
