@@ -1,6 +1,7 @@
 #include "messaging/VmrAsynchronous.h"
 #include "messaging/VmrException.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -44,6 +45,21 @@ public:
     std::function<void(TVmrObject *)> onReceive;
 };
 
+// Counts the dispatcher's wake-ups: custom events sent to a plain QObject.
+class TWakeUpCounter : public QObject
+{
+public:
+    TWakeUpCounter() { qApp->installEventFilter(this); }
+    bool eventFilter(QObject *target, QEvent *event) override
+    {
+        if (event->type() >= QEvent::User && event->type() <= QEvent::MaxUser
+            && target->metaObject() == &QObject::staticMetaObject)
+            ++wakeUps;
+        return false;
+    }
+    int wakeUps = 0;
+};
+
 void processUntil(const std::function<bool()> &done)
 {
     QDeadlineTimer deadline(5000);
@@ -69,6 +85,18 @@ TEST(VmrAsynchronous, DeliversLaterInArrivalOrderAndFromAnyThread)
     EXPECT_TRUE(recorder.received.empty());
     processPending();
     EXPECT_EQ(recorder.received, (std::vector<TVmrObject *> {&a, &b, &c}));
+}
+
+TEST(VmrAsynchronous, SeveralQueuedDeliveriesShareOneWakeUp)
+{
+    TRecorder recorder;
+    TTracked a(1, nullptr), b(2, nullptr), c(3, nullptr);
+    TWakeUpCounter counter;
+    for (TTracked *obj : {&a, &b, &c})
+        SendVMRAsynchronousMessage(&recorder, obj);
+    processPending();
+    EXPECT_EQ(recorder.received.size(), 3u);
+    EXPECT_EQ(counter.wakeUps, 1);
 }
 
 TEST(VmrAsynchronous, DeliveryQueuedFromReceiveRunsInTheNextPass)
