@@ -1,6 +1,7 @@
 #include "stand-ins/commserver/ServerProtocol.h"
 
 #include "messaging/VmrStream.h"
+#include "stand-ins/commserver/DeviceRelations.h"
 #include "stand-ins/commserver/ServerIdentity.h"
 #include "stand-ins/commserver/ServerState.h"
 
@@ -22,12 +23,29 @@ enum : quint32 {
     SetSettingsCmd = 103,
     EnumerateNetworkMapCmd = 104,
     NetworkMapNot = 105,
+    AddDeviceCmd = 106,
+    AddDeviceAck = 107,
+    RenameDeviceCmd = 110,
+    RenameDeviceAck = 111,
+    DeleteBranchCmd = 112,
+    DeleteBranchAck = 113,
+    MoveBranchCmd = 119,
+    MoveBranchAck = 120,
     SetSettingsAck = 123,
     LogOnCmd = 124,
     LogOnAck = 125,
     CloneSessionCmd = 127,
+    BatchModeStartCmd = 169,
+    BatchModeStartAck = 170,
+    BatchModeStopCmd = 171,
+    BatchModeStopAck = 172,
     AnnounceAccessLevel = 189,
+    DescribeDeviceRelationsExCmd = 913,
+    DescribeDeviceRelationsExAck = 914,
 };
+
+// The outcome of acknowledgements that report plain success.
+constexpr quint32 Success = 1;
 
 constexpr qsizetype HeaderSize = 12;
 
@@ -83,7 +101,7 @@ void TServerProtocol::refresh()
     const quint64 networkGeneration = m_state.networkGeneration();
     if (networkGeneration != m_networkGenerationSent) {
         m_networkGenerationSent = networkGeneration;
-        const QByteArray map = m_state.networkMapNotification(0);
+        const QByteArray map = m_state.networkMapNotification();
         for (const auto &[number, session] : m_sessions)
             if (session.followsNetworkMap)
                 send(number, NetworkMapNot, map);
@@ -141,6 +159,13 @@ void TServerProtocol::dispatch(quint32 sessionNumber, quint32 type, const QByteA
         {GetSettingsCmd, &TServerProtocol::getSettings, true},
         {SetSettingsCmd, &TServerProtocol::setSettings, true},
         {EnumerateNetworkMapCmd, &TServerProtocol::enumerateNetworkMap, true},
+        {AddDeviceCmd, &TServerProtocol::addDevice, true},
+        {RenameDeviceCmd, &TServerProtocol::renameDevice, true},
+        {DeleteBranchCmd, &TServerProtocol::deleteBranch, true},
+        {MoveBranchCmd, &TServerProtocol::moveBranch, true},
+        {BatchModeStartCmd, &TServerProtocol::batchMode, true},
+        {BatchModeStopCmd, &TServerProtocol::batchMode, true},
+        {DescribeDeviceRelationsExCmd, &TServerProtocol::describeDeviceRelations, true},
     };
     if (type == SessionCloseCmd) {
         if (!wellFormed(request))
@@ -296,5 +321,105 @@ void TServerProtocol::enumerateNetworkMap(Request &request, Session &session)
     if (!wellFormed(request))
         return;
     session.followsNetworkMap = true;
-    send(request.sessionNumber, NetworkMapNot, m_state.networkMapNotification(0));
+    send(request.sessionNumber, NetworkMapNot, m_state.networkMapNotification());
+}
+
+void TServerProtocol::acknowledge(
+    const Request &request, quint32 ackType, quint32 transaction, quint32 outcome)
+{
+    TVmrStream answer;
+    answer.appendUInt4(transaction);
+    answer.appendUInt4(outcome);
+    send(request.sessionNumber, ackType, answer.data());
+}
+
+void TServerProtocol::finishEdit(
+    const Request &request, quint32 ackType, quint32 transaction, TSimNetwork::Outcome outcome)
+{
+    // The new map goes out before the acknowledgement, so that a client that applies several
+    // edits in a row sends the next one with the new version.
+    refresh();
+    acknowledge(request, ackType, transaction, outcome);
+}
+
+void TServerProtocol::addDevice(Request &request, Session &)
+{
+    TVmrStream &fields = request.fields;
+    const quint32 transaction = fields.readUInt4();
+    const quint32 version = fields.readUInt4();
+    const QString anchor = fields.readUnicodeString();
+    const quint32 anchorCode = fields.readUInt4();
+    const quint32 type = fields.readUInt4();
+    const QString name = fields.readUnicodeString();
+    if (!wellFormed(request))
+        return;
+    finishEdit(
+        request, AddDeviceAck, transaction, m_state.editNetwork(version, [&](TSimNetwork &network) {
+            return network.addDevice(transaction, anchor, anchorCode, type, name);
+        }));
+}
+
+void TServerProtocol::renameDevice(Request &request, Session &)
+{
+    TVmrStream &fields = request.fields;
+    const quint32 transaction = fields.readUInt4();
+    const quint32 version = fields.readUInt4();
+    const QString name = fields.readUnicodeString();
+    const QString newName = fields.readUnicodeString();
+    if (!wellFormed(request))
+        return;
+    finishEdit(request, RenameDeviceAck, transaction,
+        m_state.editNetwork(version, [&](TSimNetwork &network) {
+            return network.renameDevice(transaction, name, newName);
+        }));
+}
+
+void TServerProtocol::deleteBranch(Request &request, Session &)
+{
+    TVmrStream &fields = request.fields;
+    const quint32 transaction = fields.readUInt4();
+    const quint32 version = fields.readUInt4();
+    const QString name = fields.readUnicodeString();
+    if (!wellFormed(request))
+        return;
+    finishEdit(request, DeleteBranchAck, transaction,
+        m_state.editNetwork(version,
+            [&](TSimNetwork &network) { return network.deleteBranch(transaction, name); }));
+}
+
+void TServerProtocol::moveBranch(Request &request, Session &)
+{
+    TVmrStream &fields = request.fields;
+    const quint32 transaction = fields.readUInt4();
+    const quint32 version = fields.readUInt4();
+    const QString root = fields.readUnicodeString();
+    const QString anchor = fields.readUnicodeString();
+    const quint32 anchorCode = fields.readUInt4();
+    if (!wellFormed(request))
+        return;
+    finishEdit(request, MoveBranchAck, transaction,
+        m_state.editNetwork(version, [&](TSimNetwork &network) {
+            return network.moveBranch(transaction, root, anchor, anchorCode);
+        }));
+}
+
+// Edits are carried out one by one as they come, so a batch needs nothing but its answers.
+void TServerProtocol::batchMode(Request &request, Session &)
+{
+    const quint32 transaction = request.fields.readUInt4();
+    if (!wellFormed(request))
+        return;
+    acknowledge(request, request.type == BatchModeStartCmd ? BatchModeStartAck : BatchModeStopAck,
+        transaction, Success);
+}
+
+void TServerProtocol::describeDeviceRelations(Request &request, Session &)
+{
+    const quint32 transaction = request.fields.readUInt4();
+    if (!wellFormed(request))
+        return;
+    TVmrStream answer;
+    answer.appendUInt4(transaction);
+    answer.appendRaw(DeviceRelations::encodeDescription());
+    send(request.sessionNumber, DescribeDeviceRelationsExAck, answer.data());
 }

@@ -2,6 +2,8 @@
 // One connection's side of the server protocol, without the socket: it takes the bytes that
 // arrive, cuts them into frames, keeps the connection's sessions and appends every answer and
 // notification, framed, to an output buffer that its connection writes out.
+#include "stand-ins/commserver/SimNetwork.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -63,6 +65,17 @@ private:
     void getSettings(Request &request, Session &session);
     void setSettings(Request &request, Session &session);
     void enumerateNetworkMap(Request &request, Session &session);
+    void addDevice(Request &request, Session &session);
+    void renameDevice(Request &request, Session &session);
+    void deleteBranch(Request &request, Session &session);
+    void moveBranch(Request &request, Session &session);
+    void batchMode(Request &request, Session &session);
+    void describeDeviceRelations(Request &request, Session &session);
+
+    // An acknowledgement of a transaction and its outcome.
+    void acknowledge(const Request &request, quint32 ackType, quint32 transaction, quint32 outcome);
+    void finishEdit(
+        const Request &request, quint32 ackType, quint32 transaction, TSimNetwork::Outcome outcome);
 
     TServerState &m_state;
     const bool m_enforceSecurity;

@@ -68,10 +68,27 @@ QString TServerState::open(const QString &workingDirectory, bool seedDefaultNetw
     return {};
 }
 
-QByteArray TServerState::networkMapNotification(quint32 agentTransaction) const
+QByteArray TServerState::networkMapNotification() const
 {
     std::lock_guard lock(m_mutex);
-    return m_network.encodeNotification(agentTransaction);
+    return m_network.encodeNotification();
+}
+
+TSimNetwork::Outcome TServerState::editNetwork(
+    quint32 version, const std::function<TSimNetwork::Outcome(TSimNetwork &)> &edit)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (version != m_network.version())
+            return TSimNetwork::VersionInvalid;
+        const TSimNetwork::Outcome outcome = edit(m_network);
+        if (outcome != TSimNetwork::Done)
+            return outcome;
+        store(NetworkMapFile, m_network.serialize());
+        ++m_networkGeneration;
+    }
+    announce();
+    return TSimNetwork::Done;
 }
 
 QByteArray TServerState::settingsStream() const

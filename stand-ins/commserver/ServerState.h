@@ -25,7 +25,12 @@ public:
     // name keeps everything in memory. Returns an error text, empty on success.
     QString open(const QString &workingDirectory, bool seedDefaultNetwork);
 
-    QByteArray networkMapNotification(quint32 agentTransaction) const;
+    QByteArray networkMapNotification() const;
+
+    // Carries out one edit of the network map when the client's version is the current one;
+    // stores and announces the map when the edit was done.
+    TSimNetwork::Outcome editNetwork(
+        quint32 version, const std::function<TSimNetwork::Outcome(TSimNetwork &)> &edit);
     QByteArray settingsStream() const;
     quint64 networkGeneration() const { return m_networkGeneration; }
     quint64 settingsGeneration() const { return m_settingsGeneration; }

@@ -19,8 +19,31 @@ struct TSimDevice
 class TSimNetwork
 {
 public:
+    // Outcomes of the edits, as their acknowledgements carry them. A move reports a missing
+    // branch root as NameInvalid and a missing anchor as UnknownDevice.
+    enum Outcome : quint32 {
+        Done = 0,
+        VersionInvalid = 101,
+        NameInvalid = 102,
+        UnknownDevice = 103,
+        UnableToAttach = 108,
+        UnknownDeviceType = 109,
+    };
+    // Where an edit puts a device relative to its anchor.
+    enum AnchorCode : quint32 { BeforeAnchor = 0, LastChildOfAnchor = 1, AfterAnchor = 2 };
+
     const QList<TSimDevice> &devices() const { return m_devices; }
     quint32 version() const { return m_version; }
+
+    // Each edit checks its arguments, changes nothing unless it returns Done, and on Done
+    // advances the version and remembers the transaction as the map's agent transaction.
+    // Names are compared without regard to case.
+    Outcome addDevice(quint32 transaction, const QString &anchor, quint32 anchorCode, quint32 type,
+        const QString &name);
+    Outcome renameDevice(quint32 transaction, const QString &name, const QString &newName);
+    Outcome deleteBranch(quint32 transaction, const QString &name);
+    Outcome moveBranch(
+        quint32 transaction, const QString &root, const QString &anchor, quint32 anchorCode);
 
     // Two ports with an array-based logger, two table-based loggers of different types and a
     // packet-network base with one remote logger below them.
@@ -28,7 +51,7 @@ public:
 
     // Body of the network map notification: version, agent transaction, count, then per device
     // type, id, name and level.
-    QByteArray encodeNotification(quint32 agentTransaction) const;
+    QByteArray encodeNotification() const;
 
     // The persistent form: one line per field, names percent-encoded so that any text survives.
     QByteArray serialize() const;
@@ -37,8 +60,18 @@ public:
 
 private:
     void append(TDeviceTypeId type, const QString &name, quint32 level);
+    qsizetype indexOf(const QString &name) const;
+    // Where a device goes for the anchor (-1: a new root) and code: its insertion index and
+    // level. False when the code is unknown or the parent has no room for the type.
+    bool placeFor(qsizetype anchor, quint32 anchorCode, TDeviceTypeId type, qsizetype &index,
+        quint32 &level) const;
+    bool hasRoomFor(qsizetype parent, TDeviceTypeId type) const;
+    qsizetype branchEnd(qsizetype index) const;
+    qsizetype parentOf(qsizetype index) const;
+    void changed(quint32 transaction);
 
     QList<TSimDevice> m_devices;
     quint32 m_version = 1;
+    quint32 m_agentTransaction = 0;
     quint32 m_lastId = 0;
 };

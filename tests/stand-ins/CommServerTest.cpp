@@ -447,3 +447,112 @@ TEST_F(CommServerTest, DamagedStateFileStopsTheStartWithAReason)
     EXPECT_FALSE(server.start());
     EXPECT_TRUE(server.startError().contains(QLatin1String(TServerState::NetworkMapFile)));
 }
+
+TEST_F(CommServerTest, NetworkEditReachesEveryFollowerBeforeItsAcknowledgement)
+{
+    startServer();
+    ServerTestClient editor(server.port());
+    ServerTestClient watcher(server.port());
+    editor.logOn(1);
+    watcher.logOn(1);
+    watcher.send(1, 127, uint4(2));
+    for (auto [client, session] : {std::pair {&editor, 1u}, std::pair {&watcher, 2u}})
+        client->send(session, 104);
+    quint32 version = 0;
+    ASSERT_TRUE(editor.receiveMessage());
+    const std::optional<TestFrame> initial = watcher.receiveMessage();
+    ASSERT_TRUE(initial);
+    readNetworkMap(*initial, &version);
+
+    auto addStation = [&](quint32 transaction, quint32 mapVersion) {
+        TVmrStream body;
+        body.appendUInt4(transaction);
+        body.appendUInt4(mapVersion);
+        body.appendUnicodeString(QStringLiteral("ComPort_1"));
+        body.appendUInt4(1);
+        body.appendUInt4(ldiQL5T);
+        body.appendUnicodeString(QStringLiteral("Station_A"));
+        editor.send(1, 106, body.data());
+    };
+    addStation(5, version);
+    const std::optional<TestFrame> ownMap = editor.receiveMessage();
+    ASSERT_TRUE(ownMap);
+    ASSERT_EQ(ownMap->type, 105u);
+    quint32 newVersion = 0;
+    EXPECT_EQ(readNetworkMap(*ownMap, &newVersion).last().name, QStringLiteral("Station_A"));
+    EXPECT_EQ(newVersion, version + 1);
+    const std::optional<TestFrame> ack = editor.receiveMessage();
+    ASSERT_TRUE(ack);
+    EXPECT_EQ(ack->type, 107u);
+    EXPECT_EQ(ack->body,
+        QByteArray::fromHex("00000005"
+                            "00000000"));
+
+    const std::optional<TestFrame> pushed = watcher.receiveMessage();
+    ASSERT_TRUE(pushed);
+    EXPECT_EQ(pushed->type, 105u);
+    EXPECT_EQ(pushed->session, 2u);
+    EXPECT_EQ(readNetworkMap(*pushed).size(), 8);
+
+    addStation(6, version);
+    const std::optional<TestFrame> stale = editor.receiveMessage();
+    ASSERT_TRUE(stale);
+    EXPECT_EQ(stale->type, 107u);
+    EXPECT_EQ(stale->body,
+        QByteArray::fromHex("00000006"
+                            "00000065"));
+
+    ASSERT_TRUE(server.stop());
+    startServer();
+    ServerTestClient later(server.port());
+    later.logOn(1);
+    later.send(1, 104);
+    const std::optional<TestFrame> restored = later.receiveMessage();
+    ASSERT_TRUE(restored);
+    quint32 restoredVersion = 0;
+    EXPECT_EQ(readNetworkMap(*restored, &restoredVersion).last().name, QStringLiteral("Station_A"));
+    EXPECT_EQ(restoredVersion, newVersion);
+}
+
+TEST_F(CommServerTest, DescribesWhichDevicesHangBelowWhich)
+{
+    startServer();
+    ServerTestClient client(server.port());
+    client.logOn(1);
+    client.send(1, 913, uint4(12));
+    const std::optional<TestFrame> answer = client.receiveMessage();
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->type, 914u);
+    TVmrStream fields = answer->fields();
+    EXPECT_EQ(fields.readUInt4(), 12u);
+    QMap<quint32, QSet<quint32>> childrenOf;
+    for (qint32 supported = fields.readUInt31(); supported > 0; --supported) {
+        const quint32 parent = fields.readUInt4();
+        for (qint32 disallowed = fields.readUInt31(); disallowed > 0; --disallowed)
+            fields.readUInt4();
+        for (qint32 slotCount = fields.readUInt31(); slotCount > 0; --slotCount) {
+            const qint32 count = fields.readUInt31();
+            for (qint32 i = 0; i < count; ++i)
+                childrenOf[parent].insert(fields.readUInt4());
+            if (count > 0) {
+                EXPECT_GT(fields.readUInt4(), 0u);
+                EXPECT_GT(fields.readUInt4(), 0u);
+            }
+        }
+    }
+    EXPECT_TRUE(fields.allRead());
+    EXPECT_TRUE(childrenOf[ldiComPort].contains(ldiQL5));
+    EXPECT_TRUE(childrenOf[ldiComPort].contains(ldiZorvikPort));
+    EXPECT_TRUE(childrenOf[ldiIPComPort].contains(ldiQL95));
+    EXPECT_TRUE(childrenOf[ldiZorvikPort].contains(ldiQL60));
+    EXPECT_FALSE(childrenOf[ldiZorvikPort].contains(ldiQL5));
+    EXPECT_FALSE(childrenOf.contains(ldiQL5));
+
+    client.send(1, 169, uint4(13));
+    const std::optional<TestFrame> batch = client.receiveMessage();
+    ASSERT_TRUE(batch);
+    EXPECT_EQ(batch->type, 170u);
+    EXPECT_EQ(batch->body,
+        QByteArray::fromHex("0000000d"
+                            "00000001"));
+}

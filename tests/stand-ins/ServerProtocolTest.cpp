@@ -46,7 +46,8 @@ TEST(ServerProtocol, RandomFramesGetAnAnswerEach)
     QByteArray output;
     TServerProtocol protocol(state, false, output);
     QRandomGenerator random(20261212);
-    const quint32 types[] = {2, 3, 4, 5, 6, 101, 103, 104, 124, 127, 189, 999};
+    const quint32 types[]
+        = {2, 3, 4, 5, 6, 101, 103, 104, 106, 110, 112, 119, 124, 127, 169, 189, 913, 999};
 
     TVmrStream logOn;
     logOn.appendUInt4(1);
@@ -67,8 +68,9 @@ TEST(ServerProtocol, RandomFramesGetAnAnswerEach)
         const QByteArray bytes = frame(session, type, body);
         ASSERT_TRUE(protocol.receive(bytes.constData(), bytes.size()));
         const int answers = countWellFormedFrames(output);
-        // Log-on answers twice (acknowledgement and access level); a clone answers nothing.
-        EXPECT_LE(answers, 2) << "type " << type;
+        // At most a map for each of the three sessions and the acknowledgement of an edit; a
+        // clone answers nothing.
+        EXPECT_LE(answers, 4) << "type " << type;
         EXPECT_TRUE(answers >= 1 || type == 127) << "type " << type;
         output.clear();
     }

@@ -1,0 +1,165 @@
+#include "stand-ins/commserver/SimNetwork.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+#include <functional>
+
+namespace {
+
+// The map as "name/level" entries in order, for comparing whole trees at a glance.
+QStringList shape(const TSimNetwork &network)
+{
+    QStringList entries;
+    for (const TSimDevice &device : network.devices())
+        entries.append(device.name + QLatin1Char('/') + QString::number(device.level));
+    return entries;
+}
+
+const QStringList defaultShape = {
+    "IPPort_1/0",
+    "QL95_Field/1",
+    "QL7XTD_Pump/1",
+    "ComPort_1/0",
+    "QL5_Weir/1",
+    "ZorvikBase_1/1",
+    "QL60_Ridge/2",
+};
+
+struct EditCase
+{
+    const char *what;
+    std::function<TSimNetwork::Outcome(TSimNetwork &)> edit;
+    TSimNetwork::Outcome outcome;
+    QStringList shapeAfter; // empty: unchanged
+};
+
+using N = TSimNetwork;
+
+const EditCase editCases[] = {
+    {"add a table logger as last child of a port",
+        [](N &n) { return n.addDevice(1, "ComPort_1", N::LastChildOfAnchor, ldiQL5T, "New"); },
+        N::Done,
+        {"IPPort_1/0", "QL95_Field/1", "QL7XTD_Pump/1", "ComPort_1/0", "QL5_Weir/1",
+            "ZorvikBase_1/1", "QL60_Ridge/2", "New/1"}},
+    {"add before an anchor",
+        [](N &n) { return n.addDevice(1, "QL5_Weir", N::BeforeAnchor, ldiQL9X, "New"); }, N::Done,
+        {"IPPort_1/0", "QL95_Field/1", "QL7XTD_Pump/1", "ComPort_1/0", "New/1", "QL5_Weir/1",
+            "ZorvikBase_1/1", "QL60_Ridge/2"}},
+    {"add after an anchor's branch",
+        [](N &n) { return n.addDevice(1, "IPPort_1", N::AfterAnchor, ldiComPort, "New"); }, N::Done,
+        {"IPPort_1/0", "QL95_Field/1", "QL7XTD_Pump/1", "New/0", "ComPort_1/0", "QL5_Weir/1",
+            "ZorvikBase_1/1", "QL60_Ridge/2"}},
+    {"add a root without anchor",
+        [](N &n) { return n.addDevice(1, "", N::LastChildOfAnchor, ldiComPort, "New"); }, N::Done,
+        defaultShape + QStringList {"New/0"}},
+    {"name with a full stop", [](N &n) { return n.addDevice(1, "ComPort_1", 1, ldiQL5, "a.b"); },
+        N::NameInvalid, {}},
+    {"name in use in another case",
+        [](N &n) { return n.addDevice(1, "ComPort_1", 1, ldiQL5, "ql5_weir"); }, N::NameInvalid,
+        {}},
+    {"empty name", [](N &n) { return n.addDevice(1, "ComPort_1", 1, ldiQL5, ""); }, N::NameInvalid,
+        {}},
+    {"unknown anchor", [](N &n) { return n.addDevice(1, "Nope", 1, ldiQL5, "New"); },
+        N::UnableToAttach, {}},
+    {"logger below a logger", [](N &n) { return n.addDevice(1, "QL5_Weir", 1, ldiQL5, "New"); },
+        N::UnableToAttach, {}},
+    {"array logger below a packet-network port",
+        [](N &n) { return n.addDevice(1, "ZorvikBase_1", 1, ldiQL5, "New"); }, N::UnableToAttach,
+        {}},
+    {"unknown anchor code", [](N &n) { return n.addDevice(1, "ComPort_1", 7, ldiQL5, "New"); },
+        N::UnableToAttach, {}},
+    {"type beyond the table", [](N &n) { return n.addDevice(1, "ComPort_1", 1, 99, "New"); },
+        N::UnknownDeviceType, {}},
+    {"unused type number", [](N &n) { return n.addDevice(1, "ComPort_1", 1, ldiNull2, "New"); },
+        N::UnknownDeviceType, {}},
+    {"rename, full stop allowed", [](N &n) { return n.renameDevice(1, "ql5_weir", "QL5.Weir"); },
+        N::Done,
+        {"IPPort_1/0", "QL95_Field/1", "QL7XTD_Pump/1", "ComPort_1/0", "QL5.Weir/1",
+            "ZorvikBase_1/1", "QL60_Ridge/2"}},
+    {"rename to own name in another case",
+        [](N &n) { return n.renameDevice(1, "QL5_Weir", "ql5_weir"); }, N::Done,
+        {"IPPort_1/0", "QL95_Field/1", "QL7XTD_Pump/1", "ComPort_1/0", "ql5_weir/1",
+            "ZorvikBase_1/1", "QL60_Ridge/2"}},
+    {"rename to another device's name",
+        [](N &n) { return n.renameDevice(1, "QL5_Weir", "ql95_field"); }, N::NameInvalid, {}},
+    {"rename with a blank at the end", [](N &n) { return n.renameDevice(1, "QL5_Weir", "Weir "); },
+        N::NameInvalid, {}},
+    {"rename an unknown device", [](N &n) { return n.renameDevice(1, "Nope", "X"); },
+        N::UnknownDevice, {}},
+    {"delete a branch", [](N &n) { return n.deleteBranch(1, "comport_1"); }, N::Done,
+        {"IPPort_1/0", "QL95_Field/1", "QL7XTD_Pump/1"}},
+    {"delete an unknown device", [](N &n) { return n.deleteBranch(1, "Nope"); }, N::UnknownDevice,
+        {}},
+    {"move a branch below another port",
+        [](N &n) { return n.moveBranch(1, "ZorvikBase_1", "IPPort_1", N::LastChildOfAnchor); },
+        N::Done,
+        {"IPPort_1/0", "QL95_Field/1", "QL7XTD_Pump/1", "ZorvikBase_1/1", "QL60_Ridge/2",
+            "ComPort_1/0", "QL5_Weir/1"}},
+    {"move a root before another root",
+        [](N &n) { return n.moveBranch(1, "ComPort_1", "IPPort_1", N::BeforeAnchor); }, N::Done,
+        {"ComPort_1/0", "QL5_Weir/1", "ZorvikBase_1/1", "QL60_Ridge/2", "IPPort_1/0",
+            "QL95_Field/1", "QL7XTD_Pump/1"}},
+    {"move into its own branch",
+        [](N &n) { return n.moveBranch(1, "ComPort_1", "QL60_Ridge", N::AfterAnchor); },
+        N::UnableToAttach, {}},
+    {"move below a logger",
+        [](N &n) { return n.moveBranch(1, "QL95_Field", "QL5_Weir", N::LastChildOfAnchor); },
+        N::UnableToAttach, {}},
+    {"move an unknown root", [](N &n) { return n.moveBranch(1, "Nope", "IPPort_1", 1); },
+        N::NameInvalid, {}},
+    {"move to an unknown anchor", [](N &n) { return n.moveBranch(1, "QL5_Weir", "Nope", 1); },
+        N::UnknownDevice, {}},
+};
+
+} // namespace
+
+TEST(SimNetwork, EditsCheckTheirArgumentsAndChangeTheTree)
+{
+    for (const EditCase &c : editCases) {
+        TSimNetwork network = TSimNetwork::defaultNetwork();
+        ASSERT_EQ(shape(network), defaultShape);
+        const quint32 version = network.version();
+        EXPECT_EQ(c.edit(network), c.outcome) << c.what;
+        EXPECT_EQ(shape(network), c.shapeAfter.isEmpty() ? defaultShape : c.shapeAfter) << c.what;
+        EXPECT_EQ(network.version(), version + (c.outcome == TSimNetwork::Done ? 1 : 0)) << c.what;
+    }
+}
+
+TEST(SimNetwork, NewDevicesGetFreshIds)
+{
+    TSimNetwork network = TSimNetwork::defaultNetwork();
+    network.deleteBranch(1, "QL60_Ridge");
+    network.addDevice(2, "ZorvikBase_1", 1, ldiQL60, "QL60_Again");
+    QSet<quint32> ids;
+    quint32 newest = 0;
+    for (const TSimDevice &device : network.devices()) {
+        ids.insert(device.id);
+        newest = qMax(newest, device.id);
+    }
+    EXPECT_EQ(ids.size(), network.devices().size());
+    EXPECT_EQ(network.devices().last().id, newest);
+}
+
+TEST(SimNetwork, StoredFormKeepsEveryName)
+{
+    TSimNetwork network = TSimNetwork::defaultNetwork();
+    ASSERT_EQ(
+        network.renameDevice(1, "QL5_Weir", QStringLiteral("Wehr \u00fc%20 x")), TSimNetwork::Done);
+    TSimNetwork restored;
+    ASSERT_TRUE(restored.parse(network.serialize()));
+    EXPECT_EQ(shape(restored), shape(network));
+    EXPECT_EQ(restored.version(), network.version());
+    EXPECT_EQ(restored.encodeNotification(),
+        network.encodeNotification().left(4) + QByteArray(4, '\0')
+            + network.encodeNotification().mid(8));
+
+    for (const char *damaged :
+        {"", "version x\n", "version 1\ndevice 0 7\n", "version 1\ndevice 1 7 1 a\n",
+            "version 1\ndevice 0 99 1 a\n", "version 1\nsomething\n"}) {
+        TSimNetwork untouched = TSimNetwork::defaultNetwork();
+        EXPECT_FALSE(untouched.parse(damaged)) << damaged;
+        EXPECT_EQ(shape(untouched), defaultShape);
+    }
+}
