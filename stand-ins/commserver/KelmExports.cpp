@@ -61,16 +61,26 @@ template<typename Change> int configure(Change change)
     return 1;
 }
 
+// Hooks run after the library's lock is released, so that a hook may call back into it.
+void runHook(Hook hook)
+{
+    if (hook)
+        hook();
+}
+
 int startServer(bool enable)
 {
-    Library &lib = library();
-    std::lock_guard lock(lib.mutex);
-    if (!lib.server.start())
-        return 0;
-    if (enable)
-        lib.server.enable();
-    if (lib.startHook)
-        lib.startHook();
+    Hook hook = nullptr;
+    {
+        Library &lib = library();
+        std::lock_guard lock(lib.mutex);
+        if (!lib.server.start())
+            return 0;
+        if (enable)
+            lib.server.enable();
+        hook = lib.startHook;
+    }
+    runHook(hook);
     return 1;
 }
 
@@ -147,12 +157,15 @@ int kelm_enable_automation()
 
 int kelm_stop_server()
 {
-    Library &lib = library();
-    std::lock_guard lock(lib.mutex);
-    if (!lib.server.stop())
-        return 0;
-    if (lib.stopHook)
-        lib.stopHook();
+    Hook hook = nullptr;
+    {
+        Library &lib = library();
+        std::lock_guard lock(lib.mutex);
+        if (!lib.server.stop())
+            return 0;
+        hook = lib.stopHook;
+    }
+    runHook(hook);
     return 1;
 }
 

@@ -31,10 +31,13 @@ quint32 freePort()
     return ntohs(address.sin_port);
 }
 
+// A hook that calls back into the library, as a host's hook may.
 int hookCalls = 0;
+const char *(*appDirectoryOfHook)() = nullptr;
 void countHook()
 {
-    ++hookCalls;
+    if (appDirectoryOfHook && *appDirectoryOfHook())
+        ++hookCalls;
 }
 
 class KelmLibrary
@@ -131,6 +134,7 @@ TEST(KelmLibrary, StartsPausedServesOnceEnabledAndStops)
     const QString workDir = dir.file(QStringLiteral("sys/bin"));
     const quint32 port = freePort();
     hookCalls = 0;
+    appDirectoryOfHook = library.bind<const char *(*)()>("kelm_get_app_directory");
     library.bind<int (*)(void (*)())>("kelm_register_start_hook")(countHook);
     library.bind<int (*)(void (*)())>("kelm_register_stop_hook")(countHook);
 
