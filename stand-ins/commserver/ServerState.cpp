@@ -4,67 +4,31 @@
 #include <QFile>
 #include <QSaveFile>
 
-namespace {
-
-// Reads a whole file; a missing file reads as not found, an unreadable one as an error.
-enum class ReadResult { Found, Missing, Failed };
-
-ReadResult readFile(const QString &path, QByteArray &contents)
-{
-    QFile file(path);
-    if (!file.exists())
-        return ReadResult::Missing;
-    if (!file.open(QIODevice::ReadOnly))
-        return ReadResult::Failed;
-    contents = file.readAll();
-    return ReadResult::Found;
-}
-
-} // namespace
-
 QString TServerState::open(const QString &workingDirectory, bool seedDefaultNetwork)
 {
     std::lock_guard lock(m_mutex);
     m_folder = workingDirectory;
-    m_network = TSimNetwork();
+    m_network = seedDefaultNetwork ? TSimNetwork::defaultNetwork() : TSimNetwork();
     m_settings = TSimSettings::defaults();
-    if (m_folder.isEmpty()) {
-        if (seedDefaultNetwork)
-            m_network = TSimNetwork::defaultNetwork();
+    if (m_folder.isEmpty())
+        return {};
+    if (!QDir(m_folder).mkpath(QStringLiteral(".")))
+        return QStringLiteral("Cannot create the working directory %1").arg(m_folder);
+    const QString error = load(NetworkMapFile, m_network);
+    return error.isEmpty() ? load(SettingsFile, m_settings) : error;
+}
+
+template<typename Stored> QString TServerState::load(const char *fileName, Stored &stored)
+{
+    QFile file(QDir(m_folder).filePath(QLatin1String(fileName)));
+    if (!file.exists()) {
+        store(fileName, stored.serialize());
         return {};
     }
-    QDir folder(m_folder);
-    if (!folder.mkpath(QStringLiteral(".")))
-        return QStringLiteral("Cannot create the working directory %1").arg(m_folder);
-
-    QByteArray contents;
-    switch (readFile(folder.filePath(QLatin1String(NetworkMapFile)), contents)) {
-    case ReadResult::Found:
-        if (!m_network.parse(contents))
-            return QStringLiteral("The network map file %1 is damaged")
-                .arg(folder.filePath(QLatin1String(NetworkMapFile)));
-        break;
-    case ReadResult::Missing:
-        if (seedDefaultNetwork)
-            m_network = TSimNetwork::defaultNetwork();
-        store(NetworkMapFile, m_network.serialize());
-        break;
-    case ReadResult::Failed:
-        return QStringLiteral("Cannot read %1").arg(folder.filePath(QLatin1String(NetworkMapFile)));
-    }
-
-    switch (readFile(folder.filePath(QLatin1String(SettingsFile)), contents)) {
-    case ReadResult::Found:
-        if (!m_settings.parse(contents))
-            return QStringLiteral("The settings file %1 is damaged")
-                .arg(folder.filePath(QLatin1String(SettingsFile)));
-        break;
-    case ReadResult::Missing:
-        store(SettingsFile, m_settings.serialize());
-        break;
-    case ReadResult::Failed:
-        return QStringLiteral("Cannot read %1").arg(folder.filePath(QLatin1String(SettingsFile)));
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("Cannot read %1: %2").arg(file.fileName(), file.errorString());
+    if (!stored.parse(file.readAll()))
+        return QStringLiteral("The file %1 is damaged").arg(file.fileName());
     return {};
 }
 

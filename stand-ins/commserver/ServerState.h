@@ -45,6 +45,8 @@ public:
     void unsubscribe(int key);
 
 private:
+    // Reads one stored file into stored; a missing file is written from stored's contents.
+    template<typename Stored> QString load(const char *fileName, Stored &stored);
     void store(const char *fileName, const QByteArray &contents) const;
     void announce();
 

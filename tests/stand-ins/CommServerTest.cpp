@@ -232,18 +232,14 @@ TEST_F(CommServerTest, RejectsWhatItCannotServeWithTheReason)
     for (const auto &c : cases)
         expectRejected(client, c.session, c.type, c.body, c.reason);
 
-    client.send(1, 5);
-    const std::optional<TestFrame> stillServed = client.receiveMessage();
-    ASSERT_TRUE(stillServed);
-    EXPECT_EQ(stillServed->type, 6u);
+    EXPECT_TRUE(client.answersQuery());
 }
 
 TEST_F(CommServerTest, RequiresLogOnBeforeServing)
 {
     startServer();
     ServerTestClient client(server.port());
-    client.send(1, 5);
-    ASSERT_TRUE(client.receiveMessage());
+    ASSERT_TRUE(client.answersQuery());
     expectRejected(client, 1, 104, {}, 4);
     expectRejected(client, 1, 101, {}, 4);
 }
@@ -350,10 +346,7 @@ TEST_F(CommServerTest, HostileFrameEndsOnlyItsOwnConnection)
         EXPECT_EQ(answered->type, 6u);
         EXPECT_TRUE(attacker.closedByServer());
     }
-    bystander.send(1, 5);
-    const std::optional<TestFrame> answer = bystander.receiveMessage();
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->type, 6u);
+    EXPECT_TRUE(bystander.answersQuery());
 }
 
 TEST_F(CommServerTest, FramesSplitAcrossWritesAreReassembled)

@@ -100,6 +100,13 @@ bool ServerTestClient::closedByServer(int waitMs)
     return m_closed;
 }
 
+bool ServerTestClient::answersQuery(quint32 session)
+{
+    send(session, 5);
+    const std::optional<TestFrame> answer = receiveMessage();
+    return answer && answer->type == 6 && answer->session == session;
+}
+
 TestFrame ServerTestClient::logOn(quint32 session, const QString &user)
 {
     TVmrStream body;

@@ -36,7 +36,9 @@ public:
     // skipped).
     bool closedByServer(int waitMs = 5000);
 
-    // Query, log on (answer and access level read) and return the log-on acknowledgement.
+    // True when the server answers a query on the session.
+    bool answersQuery(quint32 session = 1);
+    // Log on (answer and access level read) and return the log-on acknowledgement.
     TestFrame logOn(quint32 session, const QString &user = QStringLiteral("ORVANE"));
 
 private:
