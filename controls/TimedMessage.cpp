@@ -65,6 +65,8 @@ TTimedMessage::TTimedMessage(QObject *owner)
     : QObject(owner)
 {
     minTimer.setSingleShot(true);
+    // A coarse timer may fire a little early, and the time is a minimum.
+    minTimer.setTimerType(Qt::PreciseTimer);
     connect(&minTimer, &QTimer::timeout, this, [this] {
         TimerFired = true;
         closeIfAllowed();
