@@ -2,6 +2,7 @@
 
 #include "controls/LanguageTags.h"
 #include "controls/StringLoaderFillable.h"
+#include "controls/VmrAppInfo.h"
 #include "controls/VmrForm.h"
 #include "messaging/Trace.h"
 
@@ -149,6 +150,20 @@ void TStringLoader::release()
 TStringLoader *TStringLoader::instance()
 {
     return theLoader;
+}
+
+TStringLoader *TStringLoader::createForProduct(
+    const QString &product, const QString &version, const QString &languageDir)
+{
+    TStringLoader *loader = create();
+    loader->addProduct(product, version);
+    for (const char *shared : {"TeeChartDialogs_50", "VmrDialogs_50", "VmrClientTools_50"})
+        loader->addProduct(QLatin1String(shared), QStringLiteral("5.0"));
+    if (!languageDir.isEmpty())
+        loader->setLanguageDir(languageDir);
+    if (!loader->loadLanguages() || !loader->setLanguage(TVmrAppInfo::getLanguageID()))
+        trace(QStringLiteral("Unable to Load Language Files"));
+    return loader;
 }
 
 void TStringLoader::addProduct(const QString &name, const QString &version)

@@ -43,6 +43,11 @@ public:
     void release();
     // Null while no loader exists.
     static TStringLoader *instance();
+    // The main application's loader: its own product and the shared dialogs' products, the
+    // language files of the folder (the program folder's "languages/" when empty), and the
+    // user's language from the registry, else the default choice.
+    static TStringLoader *createForProduct(
+        const QString &product, const QString &version, const QString &languageDir = QString());
 
     TStringLoader(const TStringLoader &) = delete;
     TStringLoader &operator=(const TStringLoader &) = delete;

@@ -1,5 +1,8 @@
 #include "controls/ActivityDialog.h"
 #include "controls/StringLoader.h"
+#include "controls/VmrAppInfo.h"
+#include "platform/Registry.h"
+#include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -94,6 +97,18 @@ TEST_F(ShippedLanguagesTest, ActivityWindowRendersTranslated)
     ASSERT_TRUE(loader->setLang("English (United States)"));
     EXPECT_EQ(form->CancelButton->text(), QStringLiteral("Cancel"));
     activity.CloseSelf();
+}
+
+TEST(ShippedLanguages, TheApplicationStartsInTheUsersLanguage)
+{
+    TempDir registry;
+    Registry::setRootFolder(registry.path());
+    ASSERT_TRUE(TVmrAppInfo::setLanguageID(1031));
+    TStringLoader *loader = TStringLoader::createForProduct("Orvane", "1.0", shippedLanguages());
+    EXPECT_EQ(loader->getLanguageName(), QStringLiteral("German (Germany)"));
+    EXPECT_EQ(getStr("OUTOF", "ActivityForm", " out of "), QStringLiteral(" von "));
+    loader->release();
+    Registry::setRootFolder(QString());
 }
 
 } // namespace
