@@ -1,6 +1,7 @@
 #pragma once
 // Runs the ipcpeer test program (built beside the test executables) as another process.
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStringList>
 #include <signal.h>
@@ -25,20 +26,21 @@ public:
         return waitForLine(QByteArrayLiteral("ready"));
     }
 
-    // Waits (at most 10 s) for a line that starts with the prefix; returns false when none came.
-    bool waitForLine(const QByteArray &prefix, QByteArray *line = nullptr)
+    // Waits (at most 10 s, running this process's events meanwhile) for exactly this line,
+    // skipping the lines before it; false when it did not come.
+    bool waitForLine(const QByteArray &expected)
     {
-        for (int waited = 0; waited < 100; ++waited) {
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired()) {
             while (process.canReadLine()) {
                 const QByteArray next = process.readLine().trimmed();
                 lines << next;
-                if (next.startsWith(prefix)) {
-                    if (line)
-                        *line = next;
+                if (next == expected)
                     return true;
-                }
             }
-            if (!process.waitForReadyRead(100) && process.state() == QProcess::NotRunning)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (!process.waitForReadyRead(10) && process.state() == QProcess::NotRunning
+                && !process.canReadLine())
                 return false;
         }
         return false;
@@ -46,14 +48,19 @@ public:
 
     void send(const QByteArray &command) { process.write(command + '\n'); }
 
+    // Sends the commands and waits until the peer has acted on them.
+    bool command(const QByteArray &commands)
+    {
+        send(commands);
+        send(QByteArrayLiteral("ping"));
+        return waitForLine(QByteArrayLiteral("pong"));
+    }
+
     void killHard()
     {
         ::kill(pid_t(process.processId()), SIGKILL);
         process.waitForFinished(5000);
     }
-
-    bool waitForExit(int msecs = 10000) { return process.waitForFinished(msecs); }
-    int exitCode() const { return process.exitCode(); }
 
     QProcess process;
     QList<QByteArray> lines;
