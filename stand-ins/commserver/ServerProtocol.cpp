@@ -118,11 +118,26 @@ void TServerProtocol::refresh()
 
 void TServerProtocol::closeAllSessions(ClosedReason reason)
 {
+    for (const auto &[number, session] : m_sessions)
+        sessionClosed(number, reason);
+    m_sessions.clear();
+}
+
+void TServerProtocol::sessionClosed(quint32 sessionNumber, ClosedReason reason)
+{
     TVmrStream body;
     body.appendUInt4(reason);
-    for (const auto &[number, session] : m_sessions)
-        send(number, SessionClosedNot, body.data());
-    m_sessions.clear();
+    send(sessionNumber, SessionClosedNot, body.data());
+}
+
+bool TServerProtocol::openSession(quint32 sessionNumber, const Session &session)
+{
+    if (qsizetype(m_sessions.size()) >= MaxSessions) {
+        sessionClosed(sessionNumber, InsufficientResources);
+        return false;
+    }
+    m_sessions.emplace(sessionNumber, session);
+    return true;
 }
 
 void TServerProtocol::dispatch(quint32 sessionNumber, quint32 type, const QByteArray &body)
@@ -134,8 +149,11 @@ void TServerProtocol::dispatch(quint32 sessionNumber, quint32 type, const QByteA
     // A number the server has not seen becomes a server session by asking who the server is or
     // by logging on; session 0 carries only heartbeats and is never bound.
     if (session == m_sessions.end() && sessionNumber != 0
-        && (type == QueryServerCmd || type == LogOnCmd))
-        session = m_sessions.emplace(sessionNumber, Session()).first;
+        && (type == QueryServerCmd || type == LogOnCmd)) {
+        if (!openSession(sessionNumber, Session()))
+            return;
+        session = m_sessions.find(sessionNumber);
+    }
     if (session == m_sessions.end()) {
         if (type == QueryServerCmd) {
             Session unbound;
@@ -171,9 +189,7 @@ void TServerProtocol::dispatch(quint32 sessionNumber, quint32 type, const QByteA
         if (!wellFormed(request))
             return;
         m_sessions.erase(session);
-        TVmrStream reason;
-        reason.appendUInt4(NormalDeregister);
-        send(sessionNumber, SessionClosedNot, reason.data());
+        sessionClosed(sessionNumber, NormalDeregister);
         return;
     }
     for (const Route &route : routes) {
@@ -268,7 +284,7 @@ void TServerProtocol::cloneSession(Request &request, Session &session)
     Session clone = session;
     clone.followsNetworkMap = false;
     clone.followsSettings = false;
-    m_sessions.emplace(cloneNumber, clone);
+    openSession(cloneNumber, clone);
 }
 
 void TServerProtocol::getSettings(Request &request, Session &session)

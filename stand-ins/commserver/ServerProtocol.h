@@ -17,10 +17,16 @@ class TServerProtocol
 public:
     // Frames longer than this are taken as hostile and end the connection.
     static constexpr quint32 MaxBodySize = 16 * 1024 * 1024;
+    // More sessions than this on one connection are refused as beyond the server's resources.
+    static constexpr qsizetype MaxSessions = 4096;
     static constexpr quint32 AdministratorAccessLevel = 5000;
 
     // Session-closed reasons and message-rejected reasons as the session layer numbers them.
-    enum ClosedReason : quint32 { ServerShutDown = 3, NormalDeregister = 4 };
+    enum ClosedReason : quint32 {
+        InsufficientResources = 2,
+        ServerShutDown = 3,
+        NormalDeregister = 4,
+    };
     enum RejectReason : quint32 {
         UnsupportedType = 1,
         Malformed = 2,
@@ -55,6 +61,9 @@ private:
     void dispatch(quint32 sessionNumber, quint32 type, const QByteArray &body);
     void send(quint32 sessionNumber, quint32 type, const QByteArray &body = {});
     void reject(quint32 sessionNumber, quint32 type, const QByteArray &body, RejectReason reason);
+    void sessionClosed(quint32 sessionNumber, ClosedReason reason);
+    // Opens a session, or tells the client that it cannot; false in that case.
+    bool openSession(quint32 sessionNumber, const Session &session);
 
     // False, after rejecting the request as malformed, when its body was not read exactly.
     bool wellFormed(const Request &request);

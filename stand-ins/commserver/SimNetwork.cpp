@@ -103,14 +103,15 @@ bool TSimNetwork::parse(const QByteArray &text)
 
 namespace {
 
-// Characters that cannot stand in a device name: the server names files after its devices.
+// Characters that cannot stand in a device name: the server names files after its devices and
+// stores names as UTF-8, which a lone surrogate does not survive.
 bool hasForbiddenCharacter(const QString &name)
 {
     static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
     for (QChar c : name)
         if (forbidden.contains(c) || c.unicode() < 32)
             return true;
-    return false;
+    return !name.isValidUtf16();
 }
 
 } // namespace

@@ -94,3 +94,32 @@ TEST(ServerProtocol, RandomBytesNeverBreakTheServer)
         countWellFormedFrames(output);
     }
 }
+
+TEST(ServerProtocol, RefusesSessionsBeyondItsResources)
+{
+    TServerState state;
+    ASSERT_TRUE(state.open(QString(), true).isEmpty());
+    QByteArray output;
+    TServerProtocol protocol(state, false, output);
+    QByteArray frames = frame(1, 5, {});
+    for (quint32 clone = 2; clone <= TServerProtocol::MaxSessions; ++clone) {
+        TVmrStream number;
+        number.appendUInt4(clone);
+        frames += frame(1, 127, number.data());
+    }
+    ASSERT_TRUE(protocol.receive(frames.constData(), frames.size()));
+    output.clear();
+
+    TVmrStream next;
+    next.appendUInt4(TServerProtocol::MaxSessions + 1);
+    for (const QByteArray &refused : {frame(1, 127, next.data()), frame(99999, 5, {})}) {
+        ASSERT_TRUE(protocol.receive(refused.constData(), refused.size()));
+        TVmrStream answer(output);
+        EXPECT_EQ(answer.readUInt4(), 12u);
+        answer.readUInt4();
+        EXPECT_EQ(answer.readUInt4(), 3u);
+        EXPECT_EQ(answer.readUInt4(), quint32(TServerProtocol::InsufficientResources));
+        EXPECT_TRUE(answer.allRead());
+        output.clear();
+    }
+}
