@@ -2,6 +2,7 @@
 
 #include "messaging/Trace.h"
 #include "messaging/VmrException.h"
+#include "messaging/VmrFrameReader.h"
 #include "messaging/VmrMsg.h"
 #include "messaging/VmrMsgRouter.h"
 #include "messaging/VmrOneShot.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr int headerSize = 12;
 constexpr int pollTimeoutMs = 10;
 constexpr qsizetype receiveChunk = 65536;
 
@@ -237,8 +237,7 @@ private:
 
     // Touched by the socket thread only.
     TThreadContextOneShot VmrOneShot;
-    QByteArray rxBuffer;
-    qsizetype rxStart = 0;
+    TVmrFrameReader frames;
     QByteArray txBuffer;
     qsizetype txStart = 0;
 };
@@ -373,17 +372,12 @@ void TClientSocketThread::finish()
 // Reads what the socket has, then hands on the complete frames.
 bool TClientSocketThread::receive()
 {
-    if (rxStart > 0 && rxStart == rxBuffer.size()) {
-        rxBuffer.clear();
-        rxStart = 0;
-    }
-    const qsizetype old = rxBuffer.size();
-    rxBuffer.resize(old + receiveChunk);
     ssize_t n;
+    char *target = frames.reserve(receiveChunk);
     do {
-        n = ::recv(ClientSocket.load(), rxBuffer.data() + old, receiveChunk, 0);
+        n = ::recv(ClientSocket.load(), target, receiveChunk, 0);
     } while (n < 0 && errno == EINTR);
-    rxBuffer.resize(old + qMax<ssize_t>(n, 0));
+    frames.commit(n);
     if (n == 0)
         return false;
     if (n < 0)
@@ -393,28 +387,19 @@ bool TClientSocketThread::receive()
 
 bool TClientSocketThread::deliverFrames()
 {
-    while (rxBuffer.size() - rxStart >= headerSize && !link->paused.load()
-        && link->queued.load() < TSockConnection::backPressureLimit && !stop.load()) {
-        const auto *header = reinterpret_cast<const uchar *>(rxBuffer.constData() + rxStart);
-        const quint32 length = qFromBigEndian<quint32>(header);
-        // A length below the header's own 8 bytes, or a body beyond any real message, means the
-        // stream cannot be trusted any more: the connection ends as lost.
-        if (length < 8 || length - 8 > TSockConnection::maxBodySize)
+    while (!link->paused.load() && link->queued.load() < TSockConnection::backPressureLimit
+        && !stop.load()) {
+        TVmrMsg *msg = nullptr;
+        const TVmrFrameReader::TFrameStatus status = frames.next(msg);
+        // A bad length means the stream cannot be trusted any more: the connection ends as lost.
+        if (status == TVmrFrameReader::fsBad)
             return false;
-        const qsizetype bodySize = qsizetype(length) - 8;
-        if (rxBuffer.size() - rxStart < headerSize + bodySize)
+        if (status == TVmrFrameReader::fsIncomplete)
             break;
-        TVmrMsg *msg = TVmrMsg::createMsg(qFromBigEndian<quint32>(header + 8),
-            qFromBigEndian<quint32>(header + 4), rxBuffer.mid(rxStart + headerSize, bodySize));
-        rxStart += headerSize + bodySize;
         if (!link->push(msg))
             msg->release();
         if (useWatchdog)
             restartWatchdog();
-    }
-    if (rxStart > 0 && rxStart * 2 >= rxBuffer.size()) {
-        rxBuffer.remove(0, rxStart);
-        rxStart = 0;
     }
     return true;
 }
@@ -432,11 +417,11 @@ bool TClientSocketThread::TransmitQueuedMessages()
     if (useWatchdog)
         VmrOneShot.cancel(heartbeat);
     for (TVmrMsg *msg : taken) {
-        uchar header[headerSize];
+        uchar header[TVmrFrameReader::headerSize];
         qToBigEndian<quint32>(quint32(msg->size()) + 8, header);
         qToBigEndian<quint32>(msg->sesNbr, header + 4);
         qToBigEndian<quint32>(msg->msgType, header + 8);
-        txBuffer.append(reinterpret_cast<const char *>(header), headerSize);
+        txBuffer.append(reinterpret_cast<const char *>(header), TVmrFrameReader::headerSize);
         txBuffer.append(msg->data());
         msg->release();
     }

@@ -4,8 +4,7 @@
 // keeps the heartbeat and its watchdog. What it learns reaches the user-interface thread as
 // events posted to the connection, which hands them to its router there.
 //
-// Frame on the wire: three big-endian 32-bit fields (length = body size + 8, session number,
-// message type), then the body.
+// Frames on the wire: see TVmrFrameReader. A frame with a bad length ends the connection as lost.
 #include "messaging/VmrConnection.h"
 
 #include <QObject>
@@ -26,8 +25,6 @@ class TSockConnection : public QObject, public TVmrConnection
 {
     Q_OBJECT
 public:
-    // A frame claiming a larger body ends the connection as lost, before anything is allocated.
-    static constexpr quint32 maxBodySize = 64u * 1024 * 1024;
     // The socket thread stops reading while this many received messages wait for delivery.
     static constexpr int backPressureLimit = 101;
 

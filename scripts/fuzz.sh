@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ with clang into build-fuzz/ (or $ORVANE_FUZZ_BUILD_DIR)
+# and runs each for a bounded time: the first argument in seconds, 30 by default.
+# A crash leaves its input in the build folder and fails the script.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${ORVANE_FUZZ_BUILD_DIR:-$root/build-fuzz}
+seconds=${1:-30}
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DORVANE_FUZZ=ON -DORVANE_BENCH=OFF -DORVANE_WERROR=OFF >/dev/null
+cmake --build "$build" --target fuzz_all
+for target in "$build"/fuzz/fuzz_*; do
+    [ -f "$target" ] && [ -x "$target" ] || continue
+    name=$(basename "$target")
+    corpus="$build/corpus/$name"
+    mkdir -p "$corpus"
+    echo "== $name for ${seconds}s"
+    (cd "$build" && QT_QPA_PLATFORM=offscreen "$target" -max_total_time="$seconds" \
+        -rss_limit_mb=2048 -print_final_stats=1 "$corpus")
+done
