@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QTime>
 
-
 class QLabel;
 class QProgressBar;
 class QPushButton;

@@ -44,7 +44,8 @@ void TProgressDialog::Start()
     LabelTextEdited = false;
     if (!FormProgress)
         FormProgress = new TFormProgressDialog(QApplication::activeWindow());
-    FormProgress->setWindowTitle(FFormCaption);
+    if (!FFormCaption.isEmpty())
+        FormProgress->setWindowTitle(FFormCaption);
     FormProgress->show();
     updateFormProgress();
 }

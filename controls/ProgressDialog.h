@@ -30,6 +30,7 @@ public:
     ~TProgressDialog() override;
 
     // Shows the window (created once) without waiting; a label text set earlier is forgotten.
+    // Without a FormCaption the window keeps its own (translated) caption.
     void Start();
     // Closes the window and sets progress and maximum to 0.
     void Stop();

@@ -8,10 +8,9 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFileInfo>
-#include <QKeySequence>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QScreen>
-#include <QShortcut>
 #include <QUrl>
 
 namespace {
@@ -34,8 +33,6 @@ TVmrForm::TVmrForm(QWidget *parent, Qt::WindowFlags flags)
 {
     isMainform = !aFormWasCreated;
     aFormWasCreated = true;
-    auto *help = new QShortcut(QKeySequence::HelpContents, this);
-    connect(help, &QShortcut::activated, this, &TVmrForm::showContextHelp);
 }
 
 TFormPlacement TVmrForm::sizeInfo() const
@@ -201,6 +198,17 @@ void TVmrForm::ShowClient()
 {
     show();
     BringToFront();
+}
+
+// A key event rather than a shortcut: a form placed inside another form would make a shortcut
+// of the window ambiguous, while the key goes to the innermost form around the focus.
+void TVmrForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::HelpContents)) {
+        showContextHelp();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TVmrForm::changeEvent(QEvent *event)

@@ -73,6 +73,7 @@ signals:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -84,6 +85,8 @@ private:
 };
 
 // Restores a minimised window, raises and activates it; true when it is the active window.
+// The window system activates asynchronously, so a window that was not active before may
+// only become so after the call has returned.
 bool ForceForegroundWindow(QWidget *window);
 
 // Where a window of the rectangle goes so that it lies within the union of the screens: moved

@@ -107,11 +107,11 @@ TEST(VmrFormTest, ContextHelpComesFromTheNearestWidgetWithATopic)
     auto *edit = new QLineEdit(&form);
     form.show();
     edit->setFocus();
-    form.showContextHelp();
+    QTest::keyClick(edit, Qt::Key_F1);
     EXPECT_TRUE(shown.isEmpty());
 
     form.setProperty("HelpContext", 120);
-    form.showContextHelp();
+    QTest::keyClick(edit, Qt::Key_F1);
     TMessageBox::AnswerHook = nullptr;
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.first(), THelp::notInstalledText());
@@ -135,6 +135,39 @@ TEST(VmrFormTest, AfterFormShowFiresOnceAndStateChangesAreReported)
     form.showNormal();
     EXPECT_EQ(maximized.count(), 1);
     EXPECT_EQ(restored.count(), 1);
+}
+
+TEST(VmrFormTest, OnlyTheFirstFormIsTheMainForm)
+{
+    TVmrForm first;
+    TVmrForm later;
+    EXPECT_FALSE(later.isMainForm());
+}
+
+TEST(VmrFormTest, BringsAMinimisedFormToTheFront)
+{
+    TVmrForm form;
+    form.showMinimized();
+    form.BringToFront();
+    EXPECT_FALSE(form.isMinimized());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_TRUE(form.BringToFront());
+}
+
+TEST(VmrFormTest, ExecuteFileStartsAProgramInItsFolder)
+{
+    TempDir dir;
+    const QString script = dir.file("tool.sh");
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\necho \"$1\" > started.txt\n");
+    file.close();
+    file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    TVmrForm::ExecuteFile(script, "station1", dir.path());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.file("started.txt")), 5000);
+    QFile started(dir.file("started.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        started.open(QIODevice::ReadOnly) && started.readAll() == "station1\n", 5000);
 }
 
 } // namespace
