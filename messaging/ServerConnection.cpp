@@ -20,7 +20,9 @@ const QEvent::Type ReportLogOnFailedEvent = QEvent::Type(QEvent::User + 1842);
 const quint32 LogonFailedCode = 10;
 const QString LogonFailedText = QStringLiteral("Logon Failed");
 
-struct SessionClosedReport : TVmrObject
+} // namespace
+
+struct TServerController::SessionClosedReport : TVmrObject
 {
     SessionClosedReport(quint32 code, const QString &reason)
         : code(code)
@@ -30,8 +32,6 @@ struct SessionClosedReport : TVmrObject
     quint32 code;
     QString reason;
 };
-
-} // namespace
 
 TServerController *TServerController::instance()
 {
@@ -71,6 +71,8 @@ TServerController::~TServerController()
     // Freeing the router tells the remaining sessions, which queues deliveries to this object.
     FRouter.reset();
     FlushVmrAsynchronousMessagesFor(this);
+    // Cancelled deliveries are not freed by the dispatcher.
+    qDeleteAll(FPendingReports);
     freeMainProxy();
     FConnectionStatus = scDestroying;
     sharedController = nullptr;
@@ -211,12 +213,15 @@ void TServerController::LogOnAck(quint32, bool success, bool admin)
 void TServerController::SessionClosedNotification(quint32 code, const QString &reason)
 {
     // The router is still walking its sessions; the outcome is acted on after it unwound.
-    SendVMRAsynchronousMessage(this, new SessionClosedReport(code, reason));
+    auto *report = new SessionClosedReport(code, reason);
+    FPendingReports.append(report);
+    SendVMRAsynchronousMessage(this, report);
 }
 
 void TServerController::receive(TVmrObject *obj)
 {
     const std::unique_ptr<SessionClosedReport> report(static_cast<SessionClosedReport *>(obj));
+    FPendingReports.removeOne(report.get());
     SessionClosed(report->code, report->reason);
 }
 

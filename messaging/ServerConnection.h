@@ -97,6 +97,8 @@ private:
     std::unique_ptr<TVmrMsgRouter> FRouter;
     TSockConnection *FSocketConnection = nullptr; // owned by the router
     TSockTimings FSocketTimings;
+    struct SessionClosedReport;
+    QList<SessionClosedReport *> FPendingReports; // queued to this object, not yet delivered
     std::unique_ptr<TVmrTessaroProxy> FMainProxy;
     QString FHost = QStringLiteral("Localhost");
     int FPort = 6789;

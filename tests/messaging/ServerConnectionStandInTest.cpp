@@ -5,28 +5,10 @@
 #include "messaging/KelmServer.h"
 #include "messaging/VmrMsg.h"
 #include "messaging/VmrTessaroProxy.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/TempDir.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace {
-
-// A port that nothing listens on right now (the server takes a fixed port, not 0).
-quint32 freePort()
-{
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
-}
 
 class NetworkMapClient : public RecordingClient
 {

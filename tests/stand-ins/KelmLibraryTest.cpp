@@ -1,6 +1,7 @@
 // Drives the built server library the way the main application does: loaded by file name,
 // entry points bound by name and called in the host's order, then spoken to over TCP.
 #include "tests/stand-ins/ServerTestClient.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,20 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A port that nothing listens on right now.
-quint32 freePort()
-{
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
-}
 
 // A hook that calls back into the library, as a host's hook may.
 int hookCalls = 0;
