@@ -1,0 +1,100 @@
+#include "messaging/VmrTessaroZorvikRouterProxy.h"
+#include "ProxyTestSupport.h"
+#include "messaging/VmrTessaroDeviceProxy.h"
+
+namespace {
+
+class RouterProxyTest : public ProxyTest
+{
+protected:
+    RouterProxyTest()
+        : proxy(&serverProxy, QStringLiteral("__global__"))
+    {
+        sent.sent.clear();
+        record(proxy.OnMessageNotHandledNotification, "NotHandled");
+        record(proxy.OnListNodesAck, "ListNodesAck");
+        record(proxy.OnGetSettingsAck, "GetSettingsAck");
+        record(proxy.OnSetSettingsAck, "SetSettingsAck");
+        record(proxy.OnZorvikLinksEnumerateStartAck, "ZorvikLinksEnumerateStartAck");
+        record(proxy.OnZorvikLinksEnumerateStoppedNotification,
+            "ZorvikLinksEnumerateStoppedNotification");
+        record(
+            proxy.OnZorvikLinksEnumerateLinksNotification, "ZorvikLinksEnumerateLinksNotification");
+        record(proxy.OnResetRouterAck, "ResetRouterAck");
+        record(proxy.OnPingAck, "PingAck");
+    }
+
+    TVmrTessaroZorvikRouterProxy proxy;
+};
+
+TEST_F(RouterProxyTest, OpensTheNamedRouterThroughTheServerProxy)
+{
+    sent.sent.clear();
+    TVmrTessaroZorvikRouterProxy named(&serverProxy, QStringLiteral("ZP"));
+
+    const ReceivedMsg open = takeSent();
+    EXPECT_EQ(open.type, 197u);
+    EXPECT_EQ(open.session, serverProxy.SessionNumber());
+    EXPECT_EQ(open.body.toHex(' '), hex("00000001 00000002 005A0050 00000003").toHex(' '));
+    EXPECT_EQ(named.SessionNumber(), 3u);
+}
+
+TEST_F(RouterProxyTest, WithoutAConnectedServerProxyNothingIsOpened)
+{
+    const struct
+    {
+        TVmrTessaroProxy *server;
+        QString message;
+    } cases[] = {
+        {nullptr, "Failed to create the Zorvik proxy. Server proxy does not exist"},
+        {&unconnectedServerProxy,
+            "Failed to create the Zorvik proxy. Server proxy is not connected"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        const int sessions = router.SessionCount();
+        try {
+            TVmrTessaroZorvikRouterProxy named(c.server, QStringLiteral("ZP"));
+            ADD_FAILURE() << "no exception";
+        } catch (const ELgrDeviceProxy &e) {
+            EXPECT_TRUE(e.message().startsWith(c.message)) << e.what();
+        }
+        EXPECT_EQ(router.SessionCount(), sessions);
+        EXPECT_TRUE(sent.sent.isEmpty());
+    }
+}
+
+TEST_F(RouterProxyTest, LinksEnumerateStartSendsTheTransaction)
+{
+    using P = TVmrTessaroZorvikRouterProxy;
+    expectCommands<P>(proxy,
+        {{"ZorvikLinksEnumerateStart", [](P &p) { p.ZorvikLinksEnumerateStartCmd(9); }, 507,
+            "00000009"}});
+}
+
+TEST_F(RouterProxyTest, AnswersReachTheirOperationWithTheLeadingFieldsRead)
+{
+    expectAnswers(proxy,
+        {
+            {502, "00000004 AA", "ListNodesAck 4 @4/5"},
+            {504, "00000004 00000001 AA", "GetSettingsAck 4 1 @8/9"},
+            {506, "00000004 00000001 AA", "SetSettingsAck 4 1 @8/9"},
+            {508, "00000004 AA", "ZorvikLinksEnumerateStartAck 4 @4/5"},
+            {509, "00000004 0003 AA", "ZorvikLinksEnumerateLinksNotification 4 3 @6/7"},
+            {511, "00000004 00000001", "ZorvikLinksEnumerateStoppedNotification 4 1"},
+            {513, "00000004 00000001", "ResetRouterAck 4 1"},
+            {515, "00000004 00000001 AA", "PingAck 4 1 @8/9"},
+            {509, "00000004 FFFE", "ZorvikLinksEnumerateLinksNotification 4 -2 @6/6"},
+            // Announcements are consumed without any event.
+            {520, "00001388", ""},
+            {521, "0001", ""},
+            // Short and over-long bodies are left for the component to see.
+            {509, "00000004 00", "ZorvikLinksEnumerateLinksNotification 4 0 @5/5 short"},
+            {508, "00000004 AABB", "ZorvikLinksEnumerateStartAck 4 @4/6"},
+            {513, "000000", "ResetRouterAck 0 0"},
+            // A device answer is not the router's.
+            {208, "00000001 00000001", "NotHandled @0/8"},
+        });
+}
+
+} // namespace
