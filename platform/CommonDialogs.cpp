@@ -3,27 +3,29 @@
 #include <QFileDialog>
 #include <QFontDialog>
 
-QString TCommonDialogs::getOpenFileName(
-    QWidget *parent, const QString &caption, const QString &folder, const QString &filter)
+QString TCommonDialogs::getOpenFileName(QWidget *parent, const QString &caption,
+    const QString &folder, const QString &filter, QString *selectedFilter)
 {
     if (FileAnswerHook)
-        return FileAnswerHook({OpenFile, caption, folder, filter});
-    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+        return FileAnswerHook(
+            {OpenFile, caption, folder, filter, selectedFilter ? *selectedFilter : QString()});
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter, selectedFilter);
 }
 
-QString TCommonDialogs::getSaveFileName(
-    QWidget *parent, const QString &caption, const QString &folder, const QString &filter)
+QString TCommonDialogs::getSaveFileName(QWidget *parent, const QString &caption,
+    const QString &folder, const QString &filter, QString *selectedFilter)
 {
     if (FileAnswerHook)
-        return FileAnswerHook({SaveFile, caption, folder, filter});
-    return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+        return FileAnswerHook(
+            {SaveFile, caption, folder, filter, selectedFilter ? *selectedFilter : QString()});
+    return QFileDialog::getSaveFileName(parent, caption, folder, filter, selectedFilter);
 }
 
 QString TCommonDialogs::getExistingDirectory(
     QWidget *parent, const QString &caption, const QString &folder)
 {
     if (FileAnswerHook)
-        return FileAnswerHook({Folder, caption, folder, {}});
+        return FileAnswerHook({Folder, caption, folder, {}, {}});
     return QFileDialog::getExistingDirectory(parent, caption, folder);
 }
 

@@ -19,15 +19,17 @@ public:
         QString caption;
         QString folder;
         QString filter; // as QFileDialog takes it: "Programs (*.dld);;All files (*)"
+        QString selectedFilter; // the filter chosen first; a hook's answer leaves it chosen
     };
 
     static inline std::function<QString(const FileRequest &)> FileAnswerHook;
     static inline std::function<std::optional<QFont>(const QFont &initial)> FontAnswerHook;
 
+    // selectedFilter, when given, chooses the first filter shown and receives the user's choice.
     static QString getOpenFileName(QWidget *parent, const QString &caption,
-        const QString &folder = {}, const QString &filter = {});
+        const QString &folder = {}, const QString &filter = {}, QString *selectedFilter = nullptr);
     static QString getSaveFileName(QWidget *parent, const QString &caption,
-        const QString &folder = {}, const QString &filter = {});
+        const QString &folder = {}, const QString &filter = {}, QString *selectedFilter = nullptr);
     static QString getExistingDirectory(
         QWidget *parent, const QString &caption, const QString &folder = {});
     static std::optional<QFont> getFont(
