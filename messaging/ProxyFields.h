@@ -5,7 +5,8 @@
 // Commands: command(type, fields...) builds a message, appending each field by its C++ type:
 //   quint32 -> 4 bytes; bool -> Bool; quint8 -> Byte; qint64 -> Int8; QString -> UnicodeString;
 //   Ascii{text} -> AsciiString; Bytes{bytes} -> ByteArray; Raw{stream} -> the stream's whole
-//   content, whatever its position, without a count.
+//   content, whatever its position, without a count; Uint31Array{values} -> count and elements,
+//   nothing at all when empty; AsciiLines{lines} -> a 4-byte count, then each line as AsciiString.
 // Answers: decode<&Proxy::Operation> reads one field per parameter of the operation, in order:
 //   quint32 -> UInt4; qint16 -> Int2; bool -> Bool; TVmrMsg * -> the message itself, positioned
 //   after the fields read before it. Short bodies read as the stream allows (zeros, and the
@@ -14,7 +15,9 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <tuple>
 #include <type_traits>
 
@@ -31,6 +34,14 @@ struct Bytes
 struct Raw
 {
     const TVmrStream &stream;
+};
+struct Uint31Array
+{
+    const QList<qint32> &values;
+};
+struct AsciiLines
+{
+    const QStringList &lines;
 };
 
 inline void append(TVmrMsg &msg, quint32 value)
@@ -64,6 +75,16 @@ inline void append(TVmrMsg &msg, Bytes field)
 inline void append(TVmrMsg &msg, Raw field)
 {
     msg.appendRaw(field.stream.data());
+}
+inline void append(TVmrMsg &msg, Uint31Array field)
+{
+    msg.appendUint31Array(field.values);
+}
+inline void append(TVmrMsg &msg, AsciiLines field)
+{
+    msg.appendUInt4(quint32(field.lines.size()));
+    for (const QString &line : field.lines)
+        msg.appendAsciiString(line);
 }
 
 // A new message of the type with the fields appended; more may be appended before it is sent.

@@ -5,8 +5,7 @@
 //
 // Handlers read only the leading transaction and outcome fields; the message passed on is
 // positioned just after them, and the client component that asked reads the rest.
-#include "messaging/VmrEvent.h"
-#include "messaging/VmrProxy.h"
+#include "messaging/VmrEventProxy.h"
 
 #include <QList>
 #include <QString>
@@ -14,7 +13,7 @@
 
 class TVmrStream;
 
-class TVmrTessaroProxy : public TVmrProxy
+class TVmrTessaroProxy : public TVmrEventProxy
 {
 public:
     TVmrTessaroProxy() = default;
@@ -70,13 +69,6 @@ public:
     void RestoreSnapshotCmd(quint32 tran, const QString &fileName, bool flag);
 
     bool HandleVmrMsg(TVmrMsg *msg) override;
-    // Unlike the session layer beneath, tells the owner about a message nobody handles, so a
-    // server newer than this program does not go unnoticed.
-    void VmrMsgWasNotHandled(TVmrMsg *msg) override;
-    void MessageRejectedNotification(
-        quint32 code, const QString &reason, TVmrMsg *rejected) override;
-    void SessionClosedNotification(quint32 code, const QString &reason) override;
-    void QuerySvrResp(const QString &serverName, const QString &serverVersion) override;
 
     virtual void LogOnAck(quint32 tran, bool success, bool admin)
     {
@@ -238,12 +230,6 @@ public:
         OnRestoreSnapshotAck(tran, outcome, msg);
     }
 
-    // Session operations of the base.
-    TVmrEvent<quint32, const QString &> OnSessionClosedNotification;
-    TVmrEvent<TVmrMsg *, quint32, const QString &> OnMessageRejectedNotification;
-    TVmrEvent<const QString &, const QString &> OnQueryServerResponse;
-    TVmrEvent<TVmrMsg *> OnMessageNotHandledNotification;
-
     TVmrEvent<quint32, bool, bool> OnLogonAck;
     TVmrEvent<TVmrMsg *> OnSettingsNotification;
     TVmrEvent<quint32, TVmrMsg *> OnSetSettingsAck;
@@ -295,7 +281,4 @@ public:
     TVmrEvent<quint32, quint32, TVmrMsg *> OnCreateDirectoryAck;
     TVmrEvent<quint32, quint32, TVmrMsg *> OnCreateBackupFileAck;
     TVmrEvent<quint32, quint32, TVmrMsg *> OnRestoreSnapshotAck;
-
-private:
-    template<typename... Fields> void send(quint32 type, const Fields &...fields);
 };
