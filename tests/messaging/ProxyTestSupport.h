@@ -112,6 +112,31 @@ protected:
         }
     }
 
+    // The server proxy's session carries the one request that opens a proxy's session.
+    void expectOpenRequest(quint32 type, const char *body)
+    {
+        const ReceivedMsg open = takeSent();
+        EXPECT_EQ(open.type, type);
+        EXPECT_EQ(open.session, serverProxy.SessionNumber());
+        EXPECT_EQ(open.body.toHex(' '), hex(body).toHex(' '));
+    }
+
+    // Creating the proxy raises Error with the message, and opens and sends nothing.
+    template<class Error>
+    void expectRefused(const std::function<void()> &create, const QString &message)
+    {
+        SCOPED_TRACE(message.toStdString());
+        const int sessions = router.SessionCount();
+        try {
+            create();
+            ADD_FAILURE() << "no exception";
+        } catch (const Error &e) {
+            EXPECT_TRUE(e.message().startsWith(message)) << e.what();
+        }
+        EXPECT_EQ(router.SessionCount(), sessions);
+        EXPECT_TRUE(sent.sent.isEmpty());
+    }
+
     ConnectionLog sent;
     TVmrMsgRouter router;
     TVmrTessaroProxy serverProxy;

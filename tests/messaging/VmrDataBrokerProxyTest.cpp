@@ -56,10 +56,7 @@ TEST_F(DataBrokerProxyTest, OpensTheStationsActiveDataBrokerThroughTheServerProx
     sent.sent.clear();
     RecordingDataBroker broker(&serverProxy, QStringLiteral("AB"));
 
-    const ReceivedMsg open = takeSent();
-    EXPECT_EQ(open.type, 151u);
-    EXPECT_EQ(open.session, serverProxy.SessionNumber());
-    EXPECT_EQ(open.body.toHex(' '), hex("00000000 00000002 00410042 00000003").toHex(' '));
+    expectOpenRequest(151, "00000000 00000002 00410042 00000003");
     EXPECT_EQ(broker.SessionNumber(), 3u);
 }
 
@@ -68,42 +65,21 @@ TEST_F(DataBrokerProxyTest, OpensADataBrokerByIdentifier)
     sent.sent.clear();
     RecordingDataBroker broker(&serverProxy, quint32(7));
 
-    const ReceivedMsg open = takeSent();
-    EXPECT_EQ(open.type, 149u);
-    EXPECT_EQ(open.session, serverProxy.SessionNumber());
-    EXPECT_EQ(open.body.toHex(' '), hex("00000001 00000007 00000003").toHex(' '));
+    expectOpenRequest(149, "00000001 00000007 00000003");
 }
 
 TEST_F(DataBrokerProxyTest, WithoutAConnectedServerProxyNothingIsOpened)
 {
-    const struct
-    {
-        TVmrTessaroProxy *server;
-        bool byIdentifier;
-        QString message;
-    } cases[] = {
-        {nullptr, false, "Failed to create the data broker for S. The server proxy is nil!"},
-        {&unconnectedServerProxy, false,
-            "Failed to create the data broker for S. The server proxy is not connected."},
-        {nullptr, true, "Failed to create the data broker.The primary server proxy is nil!"},
-        {&unconnectedServerProxy, true,
-            "Failed to create the data broker. The primary server proxy is not connected."},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.message.toStdString());
-        const int sessions = router.SessionCount();
-        try {
-            if (c.byIdentifier)
-                RecordingDataBroker broker(c.server, quint32(1));
-            else
-                RecordingDataBroker broker(c.server, QStringLiteral("S"));
-            ADD_FAILURE() << "no exception";
-        } catch (const ETessaroDataBroker &e) {
-            EXPECT_TRUE(e.message().startsWith(c.message)) << e.what();
-        }
-        EXPECT_EQ(router.SessionCount(), sessions);
-        EXPECT_TRUE(sent.sent.isEmpty());
-    }
+    expectRefused<ETessaroDataBroker>([] { RecordingDataBroker(nullptr, QStringLiteral("S")); },
+        "Failed to create the data broker for S. The server proxy is nil!");
+    expectRefused<ETessaroDataBroker>(
+        [this] { RecordingDataBroker(&unconnectedServerProxy, QStringLiteral("S")); },
+        "Failed to create the data broker for S. The server proxy is not connected.");
+    expectRefused<ETessaroDataBroker>([] { RecordingDataBroker(nullptr, quint32(1)); },
+        "Failed to create the data broker.The primary server proxy is nil!");
+    expectRefused<ETessaroDataBroker>(
+        [this] { RecordingDataBroker(&unconnectedServerProxy, quint32(1)); },
+        "Failed to create the data broker. The primary server proxy is not connected.");
 }
 
 TEST_F(DataBrokerProxyTest, CommandsSendTheirTypeAndExactBody)

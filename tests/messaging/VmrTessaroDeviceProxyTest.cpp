@@ -119,10 +119,7 @@ TEST_F(DeviceProxyTest, OpensItsSessionThroughTheServerProxy)
     sent.sent.clear();
     TVmrTessaroDeviceProxy device(&serverProxy, QStringLiteral("AB"), ldiComPort);
 
-    const ReceivedMsg open = takeSent();
-    EXPECT_EQ(open.type, 114u);
-    EXPECT_EQ(open.session, serverProxy.SessionNumber());
-    EXPECT_EQ(open.body.toHex(' '), hex("00000002 00410042 00000003").toHex(' '));
+    expectOpenRequest(114, "00000002 00410042 00000003");
     EXPECT_EQ(device.SessionNumber(), 3u);
     EXPECT_TRUE(device.isConnected());
     EXPECT_EQ(device.DevName(), QStringLiteral("AB"));
@@ -131,27 +128,12 @@ TEST_F(DeviceProxyTest, OpensItsSessionThroughTheServerProxy)
 
 TEST_F(DeviceProxyTest, WithoutAConnectedServerProxyNothingIsOpened)
 {
-    const struct
-    {
-        TVmrTessaroProxy *server;
-        QString message;
-    } cases[] = {
-        {nullptr, "Failed to create the device proxy. Server proxy does not exist"},
-        {&unconnectedServerProxy,
-            "Failed to create the device proxy. Server proxy is not connected"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.message.toStdString());
-        const int sessions = router.SessionCount();
-        try {
-            TVmrTessaroDeviceProxy device(c.server, QStringLiteral("L"), ldiQL95);
-            ADD_FAILURE() << "no exception";
-        } catch (const ELgrDeviceProxy &e) {
-            EXPECT_TRUE(e.message().startsWith(c.message)) << e.what();
-        }
-        EXPECT_EQ(router.SessionCount(), sessions);
-        EXPECT_TRUE(sent.sent.isEmpty());
-    }
+    expectRefused<ELgrDeviceProxy>(
+        [] { TVmrTessaroDeviceProxy(nullptr, QStringLiteral("L"), ldiQL95); },
+        "Failed to create the device proxy. Server proxy does not exist");
+    expectRefused<ELgrDeviceProxy>(
+        [this] { TVmrTessaroDeviceProxy(&unconnectedServerProxy, QStringLiteral("L"), ldiQL95); },
+        "Failed to create the device proxy. Server proxy is not connected");
 }
 
 TEST_F(DeviceProxyTest, CommandsSendTheirTypeAndExactBody)

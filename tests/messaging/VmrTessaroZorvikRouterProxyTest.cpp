@@ -32,36 +32,18 @@ TEST_F(RouterProxyTest, OpensTheNamedRouterThroughTheServerProxy)
     sent.sent.clear();
     TVmrTessaroZorvikRouterProxy named(&serverProxy, QStringLiteral("ZP"));
 
-    const ReceivedMsg open = takeSent();
-    EXPECT_EQ(open.type, 197u);
-    EXPECT_EQ(open.session, serverProxy.SessionNumber());
-    EXPECT_EQ(open.body.toHex(' '), hex("00000001 00000002 005A0050 00000003").toHex(' '));
+    expectOpenRequest(197, "00000001 00000002 005A0050 00000003");
     EXPECT_EQ(named.SessionNumber(), 3u);
 }
 
 TEST_F(RouterProxyTest, WithoutAConnectedServerProxyNothingIsOpened)
 {
-    const struct
-    {
-        TVmrTessaroProxy *server;
-        QString message;
-    } cases[] = {
-        {nullptr, "Failed to create the Zorvik proxy. Server proxy does not exist"},
-        {&unconnectedServerProxy,
-            "Failed to create the Zorvik proxy. Server proxy is not connected"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.message.toStdString());
-        const int sessions = router.SessionCount();
-        try {
-            TVmrTessaroZorvikRouterProxy named(c.server, QStringLiteral("ZP"));
-            ADD_FAILURE() << "no exception";
-        } catch (const ELgrDeviceProxy &e) {
-            EXPECT_TRUE(e.message().startsWith(c.message)) << e.what();
-        }
-        EXPECT_EQ(router.SessionCount(), sessions);
-        EXPECT_TRUE(sent.sent.isEmpty());
-    }
+    expectRefused<ELgrDeviceProxy>(
+        [] { TVmrTessaroZorvikRouterProxy(nullptr, QStringLiteral("ZP")); },
+        "Failed to create the Zorvik proxy. Server proxy does not exist");
+    expectRefused<ELgrDeviceProxy>(
+        [this] { TVmrTessaroZorvikRouterProxy(&unconnectedServerProxy, QStringLiteral("ZP")); },
+        "Failed to create the Zorvik proxy. Server proxy is not connected");
 }
 
 TEST_F(RouterProxyTest, LinksEnumerateStartSendsTheTransaction)
