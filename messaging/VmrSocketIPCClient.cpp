@@ -85,7 +85,7 @@ void TVmrSocketIPCClient::SetActive(bool value)
             {IPCM_ForwardMessageAck, &TVmrSocketIPCClient::ForwardMessageAck},
         };
         for (const auto &[type, handler] : handlers) {
-            session.AddMessage(type, [this, handler](TVmrMsg *msg) {
+            session.AddMessage(type, [this, handler = handler](TVmrMsg *msg) {
                 ++dispatching;
                 (this->*handler)(msg);
                 --dispatching;
