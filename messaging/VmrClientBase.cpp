@@ -47,8 +47,9 @@ void TVmrClientBase::subscribeToConnection()
 void TVmrClientBase::Connect()
 {
     DisconnectFromServer();
+    // Only a logged-on session passes its log-on to a clone.
     TVmrTessaroProxy *mainProxy = FServerConnection ? FServerConnection->GetMainProxy() : nullptr;
-    if (!mainProxy || !mainProxy->isConnected()) {
+    if (!mainProxy || !mainProxy->isConnected() || !FServerConnection->GetConnected()) {
         SessionClosedNotification(4, SessionNotOpenText);
         return;
     }

@@ -82,7 +82,7 @@ protected:
         // separately.
         connection->setAutoReconnectInterval(100);
         connection->setAutoLoginInterval(100);
-        TServerController::instance()->setSocketTimings({100, 500});
+        TServerController::instance()->setSocketTimings({200, 1500});
     }
 
     void TearDown() override

@@ -54,7 +54,16 @@ TEST_F(ClientBaseTest, ConnectWithoutALoggedOnConnectionReportsTheSessionNotOpen
     addClient(false);
     client->Connect();
     EXPECT_EQ(log, QStringList {"client closed 4 Session is not open"});
+
+    // Connected, but the server has not answered the log-on yet.
+    server.setSilent(true);
+    connection->Connect();
+    ASSERT_TRUE(waitForServer(5));
+    log.clear();
+    client->Connect();
+    EXPECT_EQ(log, QStringList {"client closed 4 Session is not open"});
     EXPECT_EQ(client->Server(), nullptr);
+    EXPECT_EQ(server.receivedCount(127), 0);
 }
 
 TEST_F(ClientBaseTest, ObserversHearTheirCodesOnceEachLastFirst)
