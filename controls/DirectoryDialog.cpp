@@ -101,13 +101,9 @@ void TFormDirectorydialog::checkIncludeFile()
 
 void TFormDirectorydialog::updateCurrentDirectoryCaption()
 {
-    const QString caption = getStr(QStringLiteral("STR_CurrentDirectory"), objectName(),
-                                QStringLiteral("Current Directory:"))
-        + u' ';
     const QFontMetrics metrics(LblCurrentDirectory->font());
-    const int room = std::max(0, LblCurrentDirectory->width() - metrics.horizontalAdvance(caption));
-    LblCurrentDirectory->setText(caption
-        + metrics.elidedText(QDir::toNativeSeparators(getDirectory()), Qt::ElideMiddle, room));
+    LblCurrentDirectory->setText(metrics.elidedText(
+        QDir::toNativeSeparators(getDirectory()), Qt::ElideMiddle, LblCurrentDirectory->width()));
 }
 
 void TFormDirectorydialog::Refresh()

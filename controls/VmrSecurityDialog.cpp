@@ -109,6 +109,7 @@ TFormSecurityDialog::TFormSecurityDialog(QWidget *parent)
 
 TFormSecurityDialog::~TFormSecurityDialog()
 {
+    setConnecting(false);
     if (FConnection)
         FConnection->UnSubscribe(this);
 }
