@@ -6,6 +6,9 @@
 // A form builds its widgets in its constructor and then calls fillForm(this) (StringLoader.h),
 // so the translation runs before any text the form sets itself. The form's objectName is the
 // group of its texts, each widget's objectName the start of its keys.
+//
+// Being a QDialog, a form closes on Escape (reject()); a form that must stay, such as a main
+// window, overrides reject().
 #include <QDialog>
 #include <QRect>
 
