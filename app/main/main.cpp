@@ -1,15 +1,15 @@
 // Entry point of the main application.
+#include "app/FormMain.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName("Orvane");
-    QApplication::setApplicationVersion(ORVANE_VERSION);
-    QMainWindow window;
-    window.setWindowTitle("Orvane");
-    window.resize(800, 560);
-    window.show();
+    QApplication::setApplicationName("ORVANE");
+    TFormMain formMain(QApplication::arguments().mid(1));
+    if (!formMain.ServerStarted())
+        return 1;
+    formMain.show();
     return app.exec();
 }

@@ -12,11 +12,13 @@ TEST(VersionResource, ReadsTheVersionInformationBuiltIntoAProgram)
     ASSERT_TRUE(resource.has_value());
     const std::array<quint16, 4> numbers {2, 1, 3, 4};
     EXPECT_EQ(resource->fixedFileVersion, numbers);
+    // The product version defaults to the project's "major.minor".
+    const QByteArray productVersion = QByteArray(ORVANE_VERSION).split('.').mid(0, 2).join('.');
     const struct
     {
         const char *name, *value;
     } cases[] = {{"ProductName", "Platform Tests"}, {"FileVersion", "not dotted"},
-        {"ProductVersion", "1.0"}, {"CompanyName", "Velmorrtek"},
+        {"ProductVersion", productVersion.constData()}, {"CompanyName", "Velmorrtek"},
         {"InternalName", "platform_tests"}, {"Comments", "quote \" and backslash \\"},
         {"LegalCopyright", ""}};
     for (const auto &c : cases)

@@ -1,0 +1,82 @@
+#include "app/FormMain.h"
+#include "app/DataloggerList.h"
+#include "messaging/KelmServer.h"
+#include "messaging/ServerConnection.h"
+#include "platform/MessageBox.h"
+#include "platform/Registry.h"
+#include "tests/support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QTcpServer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The program's start road runs against the shipped stand-in server, loaded from bin/.
+class FormMainTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Registry::setRootFolder(registry.path());
+        TMessageBox::AnswerHook = [this](const TMessageBox::Request &request) {
+            boxes << request.text;
+            return QMessageBox::Ok;
+        };
+    }
+    void TearDown() override { TMessageBox::AnswerHook = nullptr; }
+
+    QStringList arguments(quint16 port) const
+    {
+        return {"--workdir=" + work.path(), "--ipPort=" + QString::number(port)};
+    }
+    static quint16 freePort()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        return probe.serverPort();
+    }
+
+    TempDir registry;
+    TempDir work;
+    QStringList boxes;
+};
+
+} // namespace
+
+TEST_F(FormMainTest, HostsTheServerConnectsAndListsTheDataloggers)
+{
+    {
+        TFormMain form(arguments(freePort()));
+        ASSERT_TRUE(form.ServerStarted()) << boxes.join('\n').toStdString();
+        form.show();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return form.serverConnection()->GetConnectionStatus() == scConnected; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !form.dataloggerList()->Dataloggers().isEmpty(); }, 10000));
+        const auto *view = form.findChild<QListWidget *>("DataloggerView");
+        EXPECT_EQ(view->count(), form.dataloggerList()->Dataloggers().size());
+
+        form.close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form.isHidden(); }, 10000));
+        EXPECT_TRUE(form.windowTitle().endsWith(" (Connections Closed)"));
+        EXPECT_FALSE(TServerDLL::instance()->ServerRunning());
+    }
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(FormMainTest, PortInUseShowsTheStartErrorAndDoesNotStart)
+{
+    QTcpServer occupant;
+    ASSERT_TRUE(occupant.listen(QHostAddress::LocalHost));
+    TFormMain form(arguments(occupant.serverPort()));
+    EXPECT_FALSE(form.ServerStarted());
+    ASSERT_EQ(boxes.size(), 1);
+    const QStringList lines = boxes.first().split("\r\n");
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1], "The communications server is already running.");
+    EXPECT_TRUE(lines[2].startsWith("Server Error: ")) << lines[2].toStdString();
+    EXPECT_GT(lines[2].size(), QString("Server Error: ").size());
+}
