@@ -43,6 +43,8 @@ QString statusText(TConnectionStatus status)
 TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
     : QMainWindow(parent)
     , VmrAppInfo(new TVmrAppInfo(this))
+    , StringLoader(
+          TStringLoader::createForProduct(VmrAppInfo->ProductName(), VmrAppInfo->ProductVersion()))
     , KelmServer(new TKelmServer(this))
     , ServerConnection(new TServerConnection(this))
     , DataloggerList(new TDataloggerList(this))
@@ -58,6 +60,7 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
     form->addRow(getStr("STR_Status", kGroup, "Status:"), StatusLabel);
     layout->addLayout(form);
     layout->addWidget(new QLabel(getStr("STR_Dataloggers", kGroup, "Dataloggers:")));
+    StatusLabel->setObjectName("StatusLabel");
     DataloggerView->setObjectName("DataloggerView");
     layout->addWidget(DataloggerView);
     setCentralWidget(central);
@@ -66,7 +69,10 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
     FormCreate(arguments);
 }
 
-TFormMain::~TFormMain() = default;
+TFormMain::~TFormMain()
+{
+    StringLoader->release();
+}
 
 void TFormMain::FormCreate(const QStringList &arguments)
 {

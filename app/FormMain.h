@@ -10,6 +10,7 @@ class QListWidget;
 class TDataloggerList;
 class TKelmServer;
 class TServerConnection;
+class TStringLoader;
 class TVmrAppInfo;
 
 class TFormMain : public QMainWindow
@@ -37,6 +38,7 @@ private:
     void ShowDataloggers();
 
     TVmrAppInfo *VmrAppInfo;
+    TStringLoader *StringLoader;
     TKelmServer *KelmServer;
     TServerConnection *ServerConnection;
     TDataloggerList *DataloggerList;

@@ -7,6 +7,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QTcpServer>
 #include <QTest>
@@ -65,6 +66,16 @@ TEST_F(FormMainTest, HostsTheServerConnectsAndListsTheDataloggers)
         EXPECT_FALSE(TServerDLL::instance()->ServerRunning());
     }
     EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(FormMainTest, ShowsItsTextsInTheUsersLanguage)
+{
+    Registry::writeInteger(Registry::CurrentUser, "SOFTWARE\\Velmorr", "Language", 1031);
+    TFormMain form(arguments(freePort()));
+    ASSERT_TRUE(form.ServerStarted());
+    const auto *status = form.findChild<QLabel *>("StatusLabel");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status->text() == "Verbunden"; }, 10000))
+        << status->text().toStdString();
 }
 
 TEST_F(FormMainTest, PortInUseShowsTheStartErrorAndDoesNotStart)
