@@ -317,12 +317,11 @@ void FakeServer::run()
             m_dropRequested = false;
             outgoing.swap(m_outgoing);
         }
-        // A client whose connect completed counts as connected, accepted here or not.
-        if (drop) {
-            if (m_listening)
-                acceptClients();
+        // A client whose connect completed counts as connected, accepted yet or not.
+        if ((drop || !outgoing.empty()) && m_listening)
+            acceptClients();
+        if (drop)
             closeAll();
-        }
         for (const QByteArray &bytes : outgoing) {
             for (const Client &client : m_clients)
                 sendAll(client.fd, bytes);
