@@ -78,19 +78,25 @@ TServerController::~TServerController()
     sharedController = nullptr;
 }
 
-template<typename F> void TServerController::forEachComponent(F &&f)
+template<typename F> bool TServerController::forEachComponent(F &&f)
 {
-    // A handler may free components (its form closes); the list is walked over a copy.
+    // A handler may free components (its form closes), the last one taking this controller with
+    // it; the list is walked over a copy.
+    const QPointer<TServerController> alive(this);
     const auto components = FServerConnectComponents;
     for (const QPointer<TServerConnection> &component : components) {
         if (component)
             f(component.data());
+        if (!alive)
+            return false;
     }
+    return true;
 }
 
 void TServerController::Connect()
 {
-    forEachComponent([](TServerConnection *c) { c->OnAttemptingConnection(c); });
+    if (!forEachComponent([](TServerConnection *c) { c->OnAttemptingConnection(c); }))
+        return;
     NotifySubscribers(this, sccAttemptingConnection, 0);
     NotifySubscribers(this, sccConnectionStatus, int(sc_Connecting));
 
@@ -230,7 +236,9 @@ void TServerController::SessionClosed(quint32 code, const QString &reason)
     switch (code) {
     case 1:
     case 8:
-        forEachComponent([&](TServerConnection *c) { c->OnConnectionFailed(c, code, reason); });
+        if (!forEachComponent(
+                [&](TServerConnection *c) { c->OnConnectionFailed(c, code, reason); }))
+            return;
         NotifySubscribers(this, sccConnectionFailed, int(code));
         if (FAutoLogin && !FAutoReconnecting)
             scheduleConnect(FAutoLoginInterval);
@@ -240,7 +248,9 @@ void TServerController::SessionClosed(quint32 code, const QString &reason)
     case 5:
     case 6:
     case 7:
-        forEachComponent([&](TServerConnection *c) { c->OnConnectionClosed(c, code, reason); });
+        if (!forEachComponent(
+                [&](TServerConnection *c) { c->OnConnectionClosed(c, code, reason); }))
+            return;
         if (FAutoReconnect) {
             FAutoReconnecting = true;
             scheduleConnect(FAutoReconnectInterval);
@@ -285,10 +295,10 @@ bool TServerController::event(QEvent *event)
         return true;
     }
     if (event->type() == ReportLogOnFailedEvent) {
-        forEachComponent([](TServerConnection *c) {
-            c->OnConnectionFailed(c, LogonFailedCode, LogonFailedText);
-        });
-        NotifySubscribers(this, sccConnectionFailed, int(LogonFailedCode));
+        if (forEachComponent([](TServerConnection *c) {
+                c->OnConnectionFailed(c, LogonFailedCode, LogonFailedText);
+            }))
+            NotifySubscribers(this, sccConnectionFailed, int(LogonFailedCode));
         return true;
     }
     return QObject::event(event);

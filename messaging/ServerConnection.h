@@ -92,7 +92,8 @@ private:
     void SessionClosed(quint32 code, const QString &reason);
     void scheduleConnect(quint32 interval);
     void freeMainProxy();
-    template<typename F> void forEachComponent(F &&f);
+    // False when a handler freed this controller.
+    template<typename F> bool forEachComponent(F &&f);
 
     std::unique_ptr<TVmrMsgRouter> FRouter;
     TSockConnection *FSocketConnection = nullptr; // owned by the router

@@ -74,6 +74,11 @@ protected:
     void SetUp() override
     {
         connection = makeConnection();
+        configure();
+    }
+
+    void configure()
+    {
         connection->setHost(QStringLiteral("127.0.0.1"));
         connection->setPort(server.port());
         connection->setUsername(QStringLiteral("ORVANE"));

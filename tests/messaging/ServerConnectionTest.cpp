@@ -183,6 +183,41 @@ TEST_F(ServerConnectionTest, RejectedAndUnknownMessagesOnTheMainSessionAreErrors
             "error 10 Unhandled message, check server version."}));
 }
 
+struct FreeingCase
+{
+    const char *name;
+    std::function<void(FakeServer &)> fault;
+};
+
+// A form may close, freeing its connection component and with it the controller, from inside the
+// component's own failure event.
+TEST_F(ServerConnectionTest, HandlerMayFreeTheLastComponent)
+{
+    const QList<FreeingCase> cases = {
+        {"connect refused", [](FakeServer &s) { s.refuseConnections(true); }},
+        {"log-on refused", [](FakeServer &s) { s.setLogOnAccepted(false); }},
+        {"connection dropped", [](FakeServer &s) { s.dropOn(124); }},
+    };
+    for (const FreeingCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeServer local;
+        c.fault(local);
+        connection.reset(); // so that the new one controls a new controller
+        connection = makeConnection();
+        configure();
+        connection->setPort(local.port());
+        connection->setAutoReconnect(true);
+        connection->setAutoLogin(true);
+        connection->OnConnectionFailed
+            = [this](QObject *, quint32, const QString &) { connection.reset(); };
+        connection->OnConnectionClosed = connection->OnConnectionFailed;
+        connection->Connect();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !connection; }, 5000));
+        EXPECT_EQ(TServerController::instance(), nullptr);
+        QTest::qWait(300); // no reconnect timer of the freed controller fires
+    }
+}
+
 TEST_F(ServerConnectionTest, CancelAbandonsTheAttempt)
 {
     server.setSilent(true);
