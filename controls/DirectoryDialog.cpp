@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -42,6 +43,13 @@ TFormDirectorydialog::TFormDirectorydialog(QWidget *parent)
     tree->header()->hide();
     tree->setEditTriggers(QAbstractItemView::EditKeyPressed);
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    tree->installEventFilter(this);
+    tree->viewport()->installEventFilter(this);
+    // Folders are read and sorted in the background.
+    connect(
+        model, &QFileSystemModel::directoryLoaded, this, &TFormDirectorydialog::keepCurrentInView);
+    connect(
+        model, &QAbstractItemModel::layoutChanged, this, &TFormDirectorydialog::keepCurrentInView);
 
     auto *menu = new QMenu(this);
     menu->addAction(QStringLiteral("&New Folder"), this, &TFormDirectorydialog::newFolder);
@@ -82,9 +90,34 @@ void TFormDirectorydialog::setDirectory(const QString &folder)
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return;
     const QModelIndex index = model->index(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+    followCurrent = true;
+    for (QModelIndex above = index.parent(); above.isValid(); above = above.parent())
+        tree->expand(above);
     tree->setCurrentIndex(index);
     tree->scrollTo(index);
     tree->expand(index);
+}
+
+void TFormDirectorydialog::keepCurrentInView()
+{
+    if (!followCurrent)
+        return;
+    // Later: once the view has laid out what the model changed, and knows its own size.
+    QTimer::singleShot(0, this,
+        [this] { tree->scrollTo(tree->currentIndex(), QAbstractItemView::PositionAtCenter); });
+}
+
+bool TFormDirectorydialog::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::Wheel || type == QEvent::KeyPress)
+        followCurrent = false;
+    if (watched == tree && type == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F5) {
+        Refresh();
+        return true;
+    }
+    return TVmrForm::eventFilter(watched, event);
 }
 
 void TFormDirectorydialog::setMustIncludeFile(const QString &file)
@@ -153,6 +186,7 @@ void TFormDirectorydialog::showEvent(QShowEvent *event)
     TVmrForm::showEvent(event);
     checkIncludeFile();
     updateCurrentDirectoryCaption();
+    keepCurrentInView();
 }
 
 TDirectoryDialog::TDirectoryDialog(QObject *owner)

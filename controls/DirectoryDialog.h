@@ -37,8 +37,10 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void keepCurrentInView();
     void checkIncludeFile();
     void updateCurrentDirectoryCaption();
 
@@ -46,6 +48,8 @@ private:
     QTreeView *tree;
     QFileSystemModel *model;
     QString FMustIncludeFile;
+    // The folder given keeps in view while the tree is read, until the user takes over.
+    bool followCurrent = false;
 };
 
 class TDirectoryDialog : public QObject

@@ -282,11 +282,20 @@ void TFormAboutBox::arrangeVertically()
 void TFormAboutBox::setShowState(ShowState state)
 {
     currShowState = state;
-    setEnabled(state != Splash);
+    // A splash takes no input, as a disabled window would, but keeps its colours.
+    setAttribute(Qt::WA_TransparentForMouseEvents, state == Splash);
     panel->setFrameStyle(state == Splash ? QFrame::Panel | QFrame::Raised : QFrame::NoFrame);
     panel->setLineWidth(state == Splash ? 2 : 0);
-    setWindowFlags(state == Splash ? Qt::SplashScreen | Qt::FramelessWindowHint
-                                   : Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    const Qt::WindowFlags flags = state == Splash
+        ? Qt::SplashScreen | Qt::FramelessWindowHint
+        : Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    if (windowFlags() != flags) {
+        // New flags hide a window; one that shows (the about box expanding) stays shown.
+        const bool visible = isVisible();
+        setWindowFlags(flags);
+        if (visible)
+            show();
+    }
     ListVersions->setVisible(state == Expanded);
     setupButtons();
 }

@@ -164,6 +164,8 @@ void TFormSecurityDialog::setServerConnection(TServerConnection *connection)
 void TFormSecurityDialog::setShowNoSecurityText(bool value)
 {
     LblNoSecurity->setVisible(value);
+    // The form takes its new height now, not when the layout next gets its turn.
+    layout()->activate();
 }
 
 QString TFormSecurityDialog::getHost() const

@@ -2,6 +2,7 @@
 
 #include "tests/support/TempDir.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -112,4 +113,32 @@ TEST(VmrAboutBox, LaysOutCentredOnAColourGradient)
         form->accept();
     });
     box.Execute();
+}
+
+TEST(VmrAboutBox, ShownBoxStaysShownWhileItExpandsAndCollapses)
+{
+    TVmrAboutBox box;
+    box.IncludeVerBtn = true;
+    bool expandedShown = false;
+    bool collapsedShown = false;
+    QTimer::singleShot(0, [&] {
+        TFormAboutBox *form = box.form();
+        const int normalHeight = form->height();
+        form->BtnVersions->click();
+        expandedShown = form->isVisible() && form->ListVersions->isVisible()
+            && form->height() > normalHeight && QApplication::activeModalWidget() == form;
+        form->BtnVersions->click();
+        collapsedShown = form->isVisible() && !form->ListVersions->isVisible();
+        form->accept();
+    });
+    box.Execute();
+    EXPECT_TRUE(expandedShown);
+    EXPECT_TRUE(collapsedShown);
+
+    // A splash keeps its colours: it takes no input instead of being disabled.
+    box.ShowSplash(50, false);
+    EXPECT_TRUE(box.form()->isEnabled());
+    EXPECT_TRUE(box.form()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !box.SplashShowing(); }, 5000));
+    EXPECT_FALSE(box.form()->testAttribute(Qt::WA_TransparentForMouseEvents));
 }

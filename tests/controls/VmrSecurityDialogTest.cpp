@@ -1,7 +1,9 @@
 #include "controls/VmrSecurityDialog.h"
 
 #include "messaging/ServerConnection.h"
+#include "messaging/SockConnection.h"
 #include "platform/MessageBox.h"
+#include "tests/support/FakeServer.h"
 #include "tests/support/TempDir.h"
 
 #include <QCheckBox>
@@ -194,4 +196,70 @@ TEST_F(LoginDialog, ABrokenLoginFileIsReported)
     EXPECT_TRUE(messages[0].startsWith("Error loading " + loginFile + ". "))
         << messages[0].toStdString();
     EXPECT_EQ(dialog.host, "beta");
+}
+
+TEST_F(LoginDialog, LogsOnThroughTheConnectionAndClosesOnceLoggedOn)
+{
+    FakeServer server;
+    {
+        TServerConnection connection;
+        connection.setAutoLogin(true);
+        TServerController::instance()->setSocketTimings({100, 500});
+        TVMRSecurityDialog dialog;
+        dialog.ServerConnection = &connection;
+        dialog.setLoginFilename(loginFile);
+        dialog.loadLoginInfo();
+        const QString name = QStringLiteral("127.0.0.1:%1").arg(server.port());
+        bool wasClosed = false;
+        const bool accepted = execute(dialog, [&](TFormSecurityDialog &form) {
+            EXPECT_FALSE(connection.AutoLogin()); // off while the dialog decides
+            form.cbServers->setEditText(name);
+            form.EditUserName->setText("ann");
+            form.EditPassword->setText("secret");
+            form.BtnOK->click();
+            wasClosed = QTest::qWaitFor([&] { return !form.isVisible(); }, 5000);
+        });
+        EXPECT_TRUE(wasClosed);
+        EXPECT_TRUE(accepted);
+        EXPECT_TRUE(connection.GetConnected());
+        EXPECT_EQ(connection.Username(), "ann");
+        EXPECT_TRUE(connection.AutoLogin()); // given back
+        EXPECT_FALSE(dialog.form()->isConnecting());
+        TLoginInfo stored;
+        stored.load(loginFile);
+        EXPECT_EQ(stored.Servers.value(0).serverName(), name);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([] { return TSockConnection::liveThreadCount() == 0; }, 5000));
+}
+
+TEST_F(LoginDialog, RendersTheFieldsAndTheNote)
+{
+    TVMRSecurityDialog dialog;
+    dialog.setLoginFilename(loginFile);
+    dialog.loadLoginInfo();
+    TFormSecurityDialog &form = *dialog.form();
+    form.show();
+    const int withNote = form.height();
+    form.setShowNoSecurityText(false);
+    EXPECT_LT(form.height(), withNote);
+    form.setShowNoSecurityText(true);
+    EXPECT_EQ(form.height(), withNote);
+
+    const QImage image = form.grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    ASSERT_EQ(image.size(), form.size() * ratio);
+    // Dark pixels of text inside a widget's area.
+    const auto inked = [&](const QWidget *widget) {
+        const QRect area(widget->mapTo(&form, QPoint(0, 0)) * ratio, widget->size() * ratio);
+        const QImage part = image.copy(area);
+        int dark = 0;
+        for (int y = 0; y < part.height(); ++y)
+            for (int x = 0; x < part.width(); ++x)
+                dark += qGray(part.pixel(x, y)) < 100;
+        return dark;
+    };
+    EXPECT_GT(inked(form.EditPassword), 10); // the remembered password shows as dots
+    EXPECT_GT(inked(form.LblNoSecurity), 50);
+    EXPECT_GT(form.LblNoSecurity->y(), form.cbAutomatic->y());
+    EXPECT_EQ(form.EditPassword->text(), "secret");
 }
