@@ -38,6 +38,27 @@ bool isModule(const QFileInfo &file)
         || (suffix.isEmpty() && file.isExecutable());
 }
 
+// The program's icon; a program that sets none gets the maker's mark, drawn here.
+QPixmap programIcon()
+{
+    constexpr int size = 32;
+    const QIcon icon = QApplication::windowIcon();
+    if (!icon.isNull())
+        return icon.pixmap(size, size);
+    const qreal ratio = qApp->devicePixelRatio();
+    QPixmap mark(QSize(size, size) * ratio);
+    mark.setDevicePixelRatio(ratio);
+    mark.fill(Qt::transparent);
+    QPainter painter(&mark);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x1f, 0x4e, 0xb4));
+    painter.drawRoundedRect(QRectF(0, 0, size, size), 7, 7);
+    painter.setPen(QPen(Qt::white, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(QPolygonF({{8, 8}, {16, 25}, {24, 8}}));
+    return mark;
+}
+
 } // namespace
 
 const QString TVmrAboutBox::DefaultWebSiteAddress = QStringLiteral("https://www.velmorr.com");
@@ -200,7 +221,7 @@ void TFormAboutBox::loadAppInfo()
     LblCopyright->setText(info.LegalCopyright());
     LblAdditional->setText(info.Comments());
     LblAdditional->setVisible(!LblAdditional->text().isEmpty());
-    IcoImage->setPixmap(QApplication::windowIcon().pixmap(32, 32));
+    IcoImage->setPixmap(programIcon());
     centerAppInfo();
     arrangeVertically();
 }

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 TEST(VmrFileDialogs, FileTypesFollowTheStationType)
 {
     struct Case
@@ -131,4 +133,28 @@ TEST(DirectoryDialog, CancelStillTakesTheLastFolder)
     });
     EXPECT_FALSE(dialog.Execute());
     EXPECT_EQ(dialog.Directory, dir.file("b/"));
+}
+
+TEST(VmrFileDialogs, OpenAsksThePlatformDialogWithTheFileTypesAndTakesTheChoice)
+{
+    TVmrOpenDialog open;
+    open.SetStationType(52);
+    open.Title = "Open Program";
+    open.InitialDir = "/data/programs";
+    std::vector<TCommonDialogs::FileRequest> asked;
+    TCommonDialogs::FileAnswerHook = [&](const TCommonDialogs::FileRequest &request) {
+        asked.push_back(request);
+        return QStringLiteral("/data/programs/weather.obj");
+    };
+    open.FilterIndex = 2;
+    EXPECT_TRUE(open.Execute());
+    TCommonDialogs::FileAnswerHook = nullptr;
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, TCommonDialogs::OpenFile);
+    EXPECT_EQ(asked[0].caption, "Open Program");
+    EXPECT_EQ(asked[0].folder, "/data/programs");
+    EXPECT_EQ(asked[0].filter, "Q80 Files (*.q80);;OBJ Files (*.obj);;All Files (*)");
+    EXPECT_EQ(asked[0].selectedFilter, "OBJ Files (*.obj)");
+    EXPECT_EQ(open.FileName, "/data/programs/weather.obj"); // opening never adds an extension
+    EXPECT_EQ(open.FilterIndex, 2);
 }

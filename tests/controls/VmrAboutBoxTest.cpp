@@ -134,6 +134,8 @@ TEST(VmrAboutBox, ShownBoxStaysShownWhileItExpandsAndCollapses)
     box.Execute();
     EXPECT_TRUE(expandedShown);
     EXPECT_TRUE(collapsedShown);
+    // Without an icon of the program's own, the maker's mark stands in.
+    EXPECT_FALSE(box.form()->findChild<QLabel *>("IcoImage")->pixmap().isNull());
 
     // A splash keeps its colours: it takes no input instead of being disabled.
     box.ShowSplash(50, false);
