@@ -1,10 +1,12 @@
 #include "stand-ins/commserver/ServerProtocol.h"
 
 #include "messaging/VmrStream.h"
+#include "messaging/VmrTypes.h"
 #include "stand-ins/commserver/DeviceRelations.h"
 #include "stand-ins/commserver/ServerIdentity.h"
 #include "stand-ins/commserver/ServerState.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QPair>
 
@@ -29,23 +31,39 @@ enum : quint32 {
     RenameDeviceAck = 111,
     DeleteBranchCmd = 112,
     DeleteBranchAck = 113,
+    OpenDeviceSessionCmd = 114,
     MoveBranchCmd = 119,
     MoveBranchAck = 120,
     SetSettingsAck = 123,
     LogOnCmd = 124,
     LogOnAck = 125,
     CloneSessionCmd = 127,
+    OpenActiveDataBrokerSessionCmd = 151,
+    OpenActiveDataBrokerSessionAck = 152,
     BatchModeStartCmd = 169,
     BatchModeStartAck = 170,
     BatchModeStopCmd = 171,
     BatchModeStopAck = 172,
     AnnounceAccessLevel = 189,
+    OpenNamedRouterSessionCmd = 197,
+    OpenNamedRouterSessionAck = 198,
+    DeviceClockCheckCmd = 255,
+    DeviceClockCheckAck = 256,
+    DeviceAnnounceAccessLevel = 392,
+    DataBrokerAnnounceAccessLevel = 438,
+    RouterAnnounceAccessLevel = 520,
+    RouterAnnounceAddress = 521,
     DescribeDeviceRelationsExCmd = 913,
     DescribeDeviceRelationsExAck = 914,
 };
 
-// The outcome of acknowledgements that report plain success.
+// The outcome of acknowledgements that report plain success, and that of an open request whose
+// object is not there.
 constexpr quint32 Success = 1;
+constexpr quint32 OpenFailed = 2;
+
+// The packet-network address of every router's base station.
+constexpr quint16 RouterBaseAddress = 1;
 
 constexpr qsizetype HeaderSize = 12;
 
@@ -101,6 +119,13 @@ void TServerProtocol::refresh()
     const quint64 networkGeneration = m_state.networkGeneration();
     if (networkGeneration != m_networkGenerationSent) {
         m_networkGenerationSent = networkGeneration;
+        for (auto session = m_sessions.begin(); session != m_sessions.end();) {
+            const bool gone = session->second.kind != Kind::Server
+                && !serves(session->second.kind, m_state.device(session->second.object));
+            if (gone)
+                sessionClosed(session->first, ServerShutDown);
+            session = gone ? m_sessions.erase(session) : std::next(session);
+        }
         const QByteArray map = m_state.networkMapNotification();
         for (const auto &[number, session] : m_sessions)
             if (session.followsNetworkMap)
@@ -167,24 +192,34 @@ void TServerProtocol::dispatch(quint32 sessionNumber, quint32 type, const QByteA
     struct Route
     {
         quint32 type;
+        Kind kind;
         Handler handler;
         bool needsLogOn;
     };
     static const Route routes[] = {
-        {QueryServerCmd, &TServerProtocol::querySvr, false},
-        {LogOnCmd, &TServerProtocol::logOn, false},
-        {CloneSessionCmd, &TServerProtocol::cloneSession, false},
-        {GetSettingsCmd, &TServerProtocol::getSettings, true},
-        {SetSettingsCmd, &TServerProtocol::setSettings, true},
-        {EnumerateNetworkMapCmd, &TServerProtocol::enumerateNetworkMap, true},
-        {AddDeviceCmd, &TServerProtocol::addDevice, true},
-        {RenameDeviceCmd, &TServerProtocol::renameDevice, true},
-        {DeleteBranchCmd, &TServerProtocol::deleteBranch, true},
-        {MoveBranchCmd, &TServerProtocol::moveBranch, true},
-        {BatchModeStartCmd, &TServerProtocol::batchMode, true},
-        {BatchModeStopCmd, &TServerProtocol::batchMode, true},
-        {DescribeDeviceRelationsExCmd, &TServerProtocol::describeDeviceRelations, true},
+        {LogOnCmd, Kind::Server, &TServerProtocol::logOn, false},
+        {CloneSessionCmd, Kind::Server, &TServerProtocol::cloneSession, false},
+        {GetSettingsCmd, Kind::Server, &TServerProtocol::getSettings, true},
+        {SetSettingsCmd, Kind::Server, &TServerProtocol::setSettings, true},
+        {EnumerateNetworkMapCmd, Kind::Server, &TServerProtocol::enumerateNetworkMap, true},
+        {AddDeviceCmd, Kind::Server, &TServerProtocol::addDevice, true},
+        {RenameDeviceCmd, Kind::Server, &TServerProtocol::renameDevice, true},
+        {DeleteBranchCmd, Kind::Server, &TServerProtocol::deleteBranch, true},
+        {MoveBranchCmd, Kind::Server, &TServerProtocol::moveBranch, true},
+        {BatchModeStartCmd, Kind::Server, &TServerProtocol::batchMode, true},
+        {BatchModeStopCmd, Kind::Server, &TServerProtocol::batchMode, true},
+        {DescribeDeviceRelationsExCmd, Kind::Server, &TServerProtocol::describeDeviceRelations,
+            true},
+        {OpenDeviceSessionCmd, Kind::Server, &TServerProtocol::openDeviceSession, true},
+        {OpenActiveDataBrokerSessionCmd, Kind::Server,
+            &TServerProtocol::openActiveDataBrokerSession, true},
+        {OpenNamedRouterSessionCmd, Kind::Server, &TServerProtocol::openNamedRouterSession, true},
+        {DeviceClockCheckCmd, Kind::Device, &TServerProtocol::clockCheck, true},
     };
+    if (type == QueryServerCmd) {
+        querySvr(request, session->second);
+        return;
+    }
     if (type == SessionCloseCmd) {
         if (!wellFormed(request))
             return;
@@ -193,7 +228,7 @@ void TServerProtocol::dispatch(quint32 sessionNumber, quint32 type, const QByteA
         return;
     }
     for (const Route &route : routes) {
-        if (route.type != type)
+        if (route.type != type || route.kind != session->second.kind)
             continue;
         if (route.needsLogOn && !session->second.loggedOn)
             reject(sessionNumber, type, body, SecurityViolation);
@@ -438,4 +473,115 @@ void TServerProtocol::describeDeviceRelations(Request &request, Session &)
     answer.appendUInt4(transaction);
     answer.appendRaw(DeviceRelations::encodeDescription());
     send(request.sessionNumber, DescribeDeviceRelationsExAck, answer.data());
+}
+
+bool TServerProtocol::serves(Kind kind, const std::optional<TSimDevice> &device)
+{
+    if (!device)
+        return false;
+    switch (kind) {
+    case Kind::Device:
+        return true;
+    // Every station keeps its data in a broker of its own.
+    case Kind::DataBroker:
+        return TTessaroDevice::IsALogger(device->type);
+    case Kind::Router:
+        return device->type == ldiZorvikPort || device->type == ldiZorvikPortHD;
+    case Kind::Server:
+        break;
+    }
+    return false;
+}
+
+TServerProtocol::Opening TServerProtocol::openObjectSession(
+    const Request &request, const Session &owner, Kind kind, const QString &name, quint32 number)
+{
+    if (number == 0 || m_sessions.count(number)) {
+        reject(request.sessionNumber, request.type, request.body, Malformed);
+        return Opening::Rejected;
+    }
+    const std::optional<TSimDevice> device = m_state.device(name);
+    if (!serves(kind, device)) {
+        sessionClosed(number, NoSuchObject);
+        return Opening::Refused;
+    }
+    Session opened;
+    opened.kind = kind;
+    opened.object = device->name;
+    opened.loggedOn = owner.loggedOn;
+    opened.administrator = owner.administrator;
+    opened.user = owner.user;
+    opened.application = owner.application;
+    return openSession(number, opened) ? Opening::Opened : Opening::Refused;
+}
+
+void TServerProtocol::announceLevel(quint32 sessionNumber, quint32 type)
+{
+    TVmrStream level;
+    level.appendUInt4(AdministratorAccessLevel);
+    send(sessionNumber, type, level.data());
+}
+
+void TServerProtocol::openDeviceSession(Request &request, Session &session)
+{
+    const QString name = request.fields.readUnicodeString();
+    const quint32 number = request.fields.readUInt4();
+    if (!wellFormed(request))
+        return;
+    if (openObjectSession(request, session, Kind::Device, name, number) == Opening::Opened)
+        announceLevel(number, DeviceAnnounceAccessLevel);
+}
+
+quint32 TServerProtocol::openAcknowledgedSession(
+    Request &request, Session &session, Kind kind, quint32 ackType)
+{
+    const quint32 transaction = request.fields.readUInt4();
+    const QString name = request.fields.readUnicodeString();
+    const quint32 number = request.fields.readUInt4();
+    if (!wellFormed(request))
+        return 0;
+    const Opening opening = openObjectSession(request, session, kind, name, number);
+    if (opening == Opening::Rejected)
+        return 0;
+    acknowledge(request, ackType, transaction, opening == Opening::Opened ? Success : OpenFailed);
+    return opening == Opening::Opened ? number : 0;
+}
+
+void TServerProtocol::openActiveDataBrokerSession(Request &request, Session &session)
+{
+    const quint32 number = openAcknowledgedSession(
+        request, session, Kind::DataBroker, OpenActiveDataBrokerSessionAck);
+    if (number)
+        announceLevel(number, DataBrokerAnnounceAccessLevel);
+}
+
+void TServerProtocol::openNamedRouterSession(Request &request, Session &session)
+{
+    const quint32 number
+        = openAcknowledgedSession(request, session, Kind::Router, OpenNamedRouterSessionAck);
+    if (!number)
+        return;
+    announceLevel(number, RouterAnnounceAccessLevel);
+    TVmrStream address;
+    address.appendUint2(RouterBaseAddress);
+    send(number, RouterAnnounceAddress, address.data());
+}
+
+// The simulated loggers keep the server's time, so a check finds no difference.
+void TServerProtocol::clockCheck(Request &request, Session &session)
+{
+    const quint32 transaction = request.fields.readUInt4();
+    if (!wellFormed(request))
+        return;
+    const std::optional<TSimDevice> device = m_state.device(session.object);
+    if (!device || !TTessaroDevice::IsALogger(device->type)) {
+        reject(request.sessionNumber, request.type, request.body, UnsupportedType);
+        return;
+    }
+    TVmrStream answer;
+    answer.appendUInt4(transaction);
+    answer.appendUInt4(Success);
+    answer.appendInt8(DateTimeToVmrTime(QDateTime::currentDateTime()));
+    answer.appendInt8(0);
+    send(request.sessionNumber, DeviceClockCheckAck, answer.data());
 }

@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 #include <map>
+#include <optional>
 
 class TServerState;
 
@@ -23,6 +24,7 @@ public:
 
     // Session-closed reasons and message-rejected reasons as the session layer numbers them.
     enum ClosedReason : quint32 {
+        NoSuchObject = 1,
         InsufficientResources = 2,
         ServerShutDown = 3,
         NormalDeregister = 4,
@@ -46,8 +48,14 @@ public:
     void closeAllSessions(ClosedReason reason);
 
 private:
+    // What a session talks to: the server itself, or one object of the network that a server
+    // session opened.
+    enum class Kind { Server, Device, DataBroker, Router };
     struct Session
     {
+        Kind kind = Kind::Server;
+        // The name of the device, station or router, as the network map spells it.
+        QString object;
         bool loggedOn = false;
         bool administrator = false;
         bool followsNetworkMap = false;
@@ -65,6 +73,18 @@ private:
     // Opens a session, or tells the client that it cannot; false in that case.
     bool openSession(quint32 sessionNumber, const Session &session);
 
+    // How an open request ended: the session opened; the client was told on the new session that
+    // it did not (no such object, no resources); or the request itself was rejected.
+    enum class Opening { Opened, Refused, Rejected };
+    Opening openObjectSession(const Request &request, const Session &owner, Kind kind,
+        const QString &name, quint32 number);
+    // The open requests that the requesting session gets an acknowledgement of: the new session's
+    // number when it opened, else 0.
+    quint32 openAcknowledgedSession(Request &request, Session &session, Kind kind, quint32 ackType);
+    // Whether the device is an object of the kind.
+    static bool serves(Kind kind, const std::optional<TSimDevice> &device);
+    void announceLevel(quint32 sessionNumber, quint32 type);
+
     // False, after rejecting the request as malformed, when its body was not read exactly.
     bool wellFormed(const Request &request);
 
@@ -80,6 +100,10 @@ private:
     void moveBranch(Request &request, Session &session);
     void batchMode(Request &request, Session &session);
     void describeDeviceRelations(Request &request, Session &session);
+    void openDeviceSession(Request &request, Session &session);
+    void openActiveDataBrokerSession(Request &request, Session &session);
+    void openNamedRouterSession(Request &request, Session &session);
+    void clockCheck(Request &request, Session &session);
 
     // An acknowledgement of a transaction and its outcome.
     void acknowledge(const Request &request, quint32 ackType, quint32 transaction, quint32 outcome);

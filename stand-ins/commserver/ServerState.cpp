@@ -38,6 +38,13 @@ QByteArray TServerState::networkMapNotification() const
     return m_network.encodeNotification();
 }
 
+std::optional<TSimDevice> TServerState::device(const QString &name) const
+{
+    std::lock_guard lock(m_mutex);
+    const TSimDevice *found = m_network.find(name);
+    return found ? std::optional<TSimDevice>(*found) : std::nullopt;
+}
+
 TSimNetwork::Outcome TServerState::editNetwork(
     quint32 version, const std::function<TSimNetwork::Outcome(TSimNetwork &)> &edit)
 {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 
 class TServerState
 {
@@ -26,6 +27,7 @@ public:
     QString open(const QString &workingDirectory, bool seedDefaultNetwork);
 
     QByteArray networkMapNotification() const;
+    std::optional<TSimDevice> device(const QString &name) const;
 
     // Carries out one edit of the network map when the client's version is the current one;
     // stores and announces the map when the edit was done.

@@ -116,6 +116,12 @@ bool hasForbiddenCharacter(const QString &name)
 
 } // namespace
 
+const TSimDevice *TSimNetwork::find(const QString &name) const
+{
+    const qsizetype index = indexOf(name);
+    return index < 0 ? nullptr : &m_devices[index];
+}
+
 qsizetype TSimNetwork::indexOf(const QString &name) const
 {
     for (qsizetype i = 0; i < m_devices.size(); ++i)

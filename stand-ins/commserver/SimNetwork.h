@@ -34,6 +34,8 @@ public:
 
     const QList<TSimDevice> &devices() const { return m_devices; }
     quint32 version() const { return m_version; }
+    // The device of that name, compared without regard to case; none when there is none.
+    const TSimDevice *find(const QString &name) const;
 
     // Each edit checks its arguments, changes nothing unless it returns Done, and on Done
     // advances the version and remembers the transaction as the map's agent transaction.

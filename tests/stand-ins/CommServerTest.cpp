@@ -70,6 +70,37 @@ QByteArray uint4(quint32 value)
     return stream.data();
 }
 
+QByteArray openDeviceBody(const QString &name, quint32 session)
+{
+    TVmrStream body;
+    body.appendUnicodeString(name);
+    body.appendUInt4(session);
+    return body.data();
+}
+
+// Body of the open requests that carry a transaction: data broker (151) and router (197).
+QByteArray openWithTransactionBody(quint32 transaction, const QString &name, quint32 session)
+{
+    return uint4(transaction) + openDeviceBody(name, session);
+}
+
+// The next messages until one of each wanted (session, type) came, keyed that way; what misses
+// after the wait is absent.
+QMap<QPair<quint32, quint32>, QByteArray> receiveEach(
+    ServerTestClient &client, const QList<QPair<quint32, quint32>> &wanted)
+{
+    QMap<QPair<quint32, quint32>, QByteArray> got;
+    while (got.size() < wanted.size()) {
+        const std::optional<TestFrame> frame = client.receiveMessage();
+        if (!frame)
+            break;
+        EXPECT_TRUE(wanted.contains({frame->session, frame->type}))
+            << "session " << frame->session << " type " << frame->type;
+        got.insert({frame->session, frame->type}, frame->body);
+    }
+    return got;
+}
+
 } // namespace
 
 class CommServerTest : public ::testing::Test
@@ -216,7 +247,12 @@ TEST_F(CommServerTest, RejectsWhatItCannotServeWithTheReason)
         quint32 reason;
     } const cases[] = {
         {1, 999, QByteArray("xyz"), 1}, // unknown type
-        {1, 114, QByteArray::fromHex("0000000000000009"), 1}, // not served here
+        {1, 905, QByteArray::fromHex("0000000900000009"), 1}, // device by id: not served here
+        {1, 114, QByteArray::fromHex("00000001004100"), 2}, // truncated device name
+        {1, 114, QByteArray::fromHex("0000000000000001"), 2}, // device session onto an open one
+        {1, 114, QByteArray::fromHex("0000000000000000"), 2}, // device session 0
+        {1, 151, QByteArray::fromHex("000000007fffffff00000009"), 2}, // hostile station name
+        {1, 197, QByteArray::fromHex("0000000100000000"), 2}, // router session number missing
         {1, 3, uint4(1), 1}, // server-to-client type
         {1, 124, QByteArray::fromHex("00000001000000"), 2}, // truncated log-on
         {1, 124, QByteArray::fromHex("00000001ffffffff"), 2}, // hostile string count
@@ -242,6 +278,7 @@ TEST_F(CommServerTest, RequiresLogOnBeforeServing)
     ASSERT_TRUE(client.answersQuery());
     expectRejected(client, 1, 104, {}, 4);
     expectRejected(client, 1, 101, {}, 4);
+    expectRejected(client, 1, 114, openDeviceBody(QStringLiteral("QL95_Field"), 2), 4);
 }
 
 TEST_F(CommServerTest, SessionCloseIsConfirmedAndEndsTheSession)
@@ -548,4 +585,149 @@ TEST_F(CommServerTest, DescribesWhichDevicesHangBelowWhich)
     EXPECT_EQ(batch->body,
         QByteArray::fromHex("0000000d"
                             "00000001"));
+}
+
+namespace {
+
+// How one kind of object session is asked for and what it announces when it opens.
+struct ObjectSessionCase
+{
+    quint32 openType;
+    QString name;
+    quint32 ackType; // 0: the request is not acknowledged
+    QList<QPair<quint32, QByteArray>> announcements;
+};
+
+QByteArray openBody(const ObjectSessionCase &c, quint32 transaction, quint32 session)
+{
+    return c.ackType ? openWithTransactionBody(transaction, c.name, session)
+                     : openDeviceBody(c.name, session);
+}
+
+QByteArray uint2(quint16 value)
+{
+    TVmrStream stream;
+    stream.appendUint2(value);
+    return stream.data();
+}
+
+} // namespace
+
+TEST_F(CommServerTest, OpensDeviceDataBrokerAndRouterSessionsThatAnnounceTheAccessLevel)
+{
+    startServer();
+    ServerTestClient client(server.port());
+    client.logOn(1);
+    const ObjectSessionCase cases[] = {
+        {114, QStringLiteral("QL95_Field"), 0, {{392, uint4(5000)}}},
+        {114, QStringLiteral("comport_1"), 0, {{392, uint4(5000)}}},
+        {151, QStringLiteral("QL7XTD_Pump"), 152, {{438, uint4(5000)}}},
+        {197, QStringLiteral("ZorvikBase_1"), 198, {{520, uint4(5000)}, {521, uint2(1)}}},
+    };
+    quint32 session = 10;
+    for (const ObjectSessionCase &c : cases) {
+        SCOPED_TRACE(qPrintable(c.name));
+        ++session;
+        QList<QPair<quint32, quint32>> wanted;
+        if (c.ackType)
+            wanted.append({1, c.ackType});
+        for (const auto &[type, body] : c.announcements)
+            wanted.append({session, type});
+        client.send(1, c.openType, openBody(c, session + 100, session));
+        const auto got = receiveEach(client, wanted);
+        if (c.ackType) {
+            EXPECT_EQ(got.value({1, c.ackType}), uint4(session + 100) + uint4(1));
+        }
+        for (const auto &[type, body] : c.announcements)
+            EXPECT_EQ(got.value({session, type}), body) << "type " << type;
+
+        // Inside the session the server's own commands mean nothing.
+        expectRejected(client, session, 104, {}, 1);
+        expectRejected(client, session, 999, QByteArray("abc"), 1);
+        EXPECT_TRUE(client.answersQuery(session));
+        client.send(session, 2);
+        const auto closed = receiveEach(client, {{session, 3}});
+        EXPECT_EQ(closed.value({session, 3}), uint4(4));
+        expectRejected(client, session, 999, {}, 3);
+    }
+}
+
+TEST_F(CommServerTest, UnknownObjectNamesGetTheSessionClosedWithReasonOne)
+{
+    startServer();
+    ServerTestClient client(server.port());
+    client.logOn(1);
+    const ObjectSessionCase cases[] = {
+        {114, QStringLiteral("Nowhere"), 0, {}}, {114, QString(), 0, {}},
+        {151, QStringLiteral("ComPort_1"), 152, {}}, // a port keeps no data
+        {151, QStringLiteral("Nowhere"), 152, {}},
+        {197, QStringLiteral("QL95_Field"), 198, {}}, // a logger routes nothing
+    };
+    quint32 session = 20;
+    for (const ObjectSessionCase &c : cases) {
+        SCOPED_TRACE(qPrintable(c.name));
+        ++session;
+        QList<QPair<quint32, quint32>> wanted {{session, 3}};
+        if (c.ackType)
+            wanted.append({1, c.ackType});
+        client.send(1, c.openType, openBody(c, 7, session));
+        const auto got = receiveEach(client, wanted);
+        EXPECT_EQ(got.value({session, 3}), uint4(1));
+        if (c.ackType) {
+            EXPECT_EQ(got.value({1, c.ackType}), uint4(7) + uint4(2));
+        }
+        expectRejected(client, session, 255, uint4(1), 3);
+    }
+}
+
+TEST_F(CommServerTest, DeviceSessionChecksALoggerClockAndRejectsWhatItDoesNotServe)
+{
+    startServer();
+    ServerTestClient client(server.port());
+    client.logOn(1);
+    client.send(1, 114, openDeviceBody(QStringLiteral("QL95_Field"), 2));
+    client.send(1, 114, openDeviceBody(QStringLiteral("IPPort_1"), 3));
+    receiveEach(client, {{2, 392}, {3, 392}});
+
+    client.send(2, 255, uint4(31));
+    const auto check = receiveEach(client, {{2, 256}});
+    TVmrStream fields(check.value({2, 256}));
+    EXPECT_EQ(fields.readUInt4(), 31u);
+    EXPECT_EQ(fields.readUInt4(), 1u);
+    EXPECT_NE(fields.readInt8(), 0);
+    EXPECT_EQ(fields.readInt8(), 0);
+    EXPECT_TRUE(fields.allRead());
+
+    expectRejected(client, 2, 255, {}, 2);
+    expectRejected(client, 3, 255, uint4(32), 1); // a port has no clock
+    for (const quint32 type : {203u, 230u, 290u, 304u, 1010u})
+        expectRejected(client, 2, type, uint4(33), 1);
+}
+
+TEST_F(CommServerTest, DeletingADeviceClosesItsSessions)
+{
+    startServer();
+    ServerTestClient client(server.port());
+    client.logOn(1);
+    client.send(1, 104);
+    quint32 version = 0;
+    const std::optional<TestFrame> map = client.receiveMessage();
+    ASSERT_TRUE(map);
+    readNetworkMap(*map, &version);
+    client.send(1, 114, openDeviceBody(QStringLiteral("QL60_Ridge"), 2));
+    client.send(1, 151, openWithTransactionBody(1, QStringLiteral("QL60_Ridge"), 3));
+    client.send(1, 197, openWithTransactionBody(2, QStringLiteral("ZorvikBase_1"), 4));
+    client.send(1, 114, openDeviceBody(QStringLiteral("QL95_Field"), 5));
+    receiveEach(client, {{2, 392}, {1, 152}, {3, 438}, {1, 198}, {4, 520}, {4, 521}, {5, 392}});
+
+    TVmrStream remove;
+    remove.appendUInt4(9);
+    remove.appendUInt4(version);
+    remove.appendUnicodeString(QStringLiteral("ZorvikBase_1"));
+    client.send(1, 112, remove.data());
+    const auto got = receiveEach(client, {{2, 3}, {3, 3}, {4, 3}, {1, 105}, {1, 113}});
+    for (const quint32 session : {2u, 3u, 4u})
+        EXPECT_EQ(got.value({session, 3}), uint4(3)) << "session " << session;
+    EXPECT_EQ(got.value({1, 113}), uint4(9) + uint4(0));
+    EXPECT_TRUE(client.answersQuery(5));
 }

@@ -46,8 +46,8 @@ TEST(ServerProtocol, RandomFramesGetAnAnswerEach)
     QByteArray output;
     TServerProtocol protocol(state, false, output);
     QRandomGenerator random(20261212);
-    const quint32 types[]
-        = {2, 3, 4, 5, 6, 101, 103, 104, 106, 110, 112, 119, 124, 127, 169, 189, 913, 999};
+    const quint32 types[] = {2, 3, 4, 5, 6, 101, 103, 104, 106, 110, 112, 114, 119, 124, 127, 151,
+        169, 189, 197, 255, 913, 999};
 
     TVmrStream logOn;
     logOn.appendUInt4(1);
