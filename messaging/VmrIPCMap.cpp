@@ -14,12 +14,12 @@ QString &currentBlockName()
     return name;
 }
 
-QString readShortString(const quint8 (&field)[256])
+QString readShortString(const ShortString &field)
 {
     return Windows1252::toUnicode(QByteArray(reinterpret_cast<const char *>(field + 1), field[0]));
 }
 
-void writeShortString(quint8 (&field)[256], const QString &value)
+void writeShortString(ShortString &field, const QString &value)
 {
     const QByteArray bytes = Windows1252::fromUnicode(value).left(255);
     field[0] = quint8(bytes.size());
@@ -67,70 +67,26 @@ TVmrIPCMap::~TVmrIPCMap()
     trace(QStringLiteral("IPCMap Destroyed"));
 }
 
-QString TVmrIPCMap::GetWorkingDirectory() const
+QString TVmrIPCMap::text(ShortString TServerInfo::*field) const
 {
-    return pServerInfo ? readShortString(pServerInfo->WorkingDirectory) : QString();
+    return pServerInfo ? readShortString(pServerInfo->*field) : QString();
 }
 
-void TVmrIPCMap::SetWorkingDirectory(const QString &value)
+void TVmrIPCMap::setText(ShortString TServerInfo::*field, const QString &value)
 {
     if (pServerInfo)
-        writeShortString(pServerInfo->WorkingDirectory, value);
+        writeShortString(pServerInfo->*field, value);
 }
 
-QString TVmrIPCMap::GetHost() const
+quint32 TVmrIPCMap::number(quint32 TServerInfo::*field) const
 {
-    return pServerInfo ? readShortString(pServerInfo->Host) : QString();
+    return pServerInfo ? pServerInfo->*field : 0;
 }
 
-void TVmrIPCMap::SetHost(const QString &value)
-{
-    if (pServerInfo)
-        writeShortString(pServerInfo->Host, value);
-}
-
-quint32 TVmrIPCMap::GetPort() const
-{
-    return pServerInfo ? pServerInfo->Port : 0;
-}
-
-void TVmrIPCMap::SetPort(quint32 value)
+void TVmrIPCMap::setNumber(quint32 TServerInfo::*field, quint32 value)
 {
     if (pServerInfo)
-        pServerInfo->Port = value;
-}
-
-quint32 TVmrIPCMap::GetTBPort() const
-{
-    return pServerInfo ? pServerInfo->TBPort : 0;
-}
-
-void TVmrIPCMap::SetTBPort(quint32 value)
-{
-    if (pServerInfo)
-        pServerInfo->TBPort = value;
-}
-
-QString TVmrIPCMap::GetApplicationDirectory() const
-{
-    return pServerInfo ? readShortString(pServerInfo->ApplicationDirectory) : QString();
-}
-
-void TVmrIPCMap::SetApplicationDirectory(const QString &value)
-{
-    if (pServerInfo)
-        writeShortString(pServerInfo->ApplicationDirectory, value);
-}
-
-QString TVmrIPCMap::GetMapOwner() const
-{
-    return pServerInfo ? readShortString(pServerInfo->MapOwner) : QString();
-}
-
-void TVmrIPCMap::SetMapOwner(const QString &value)
-{
-    if (pServerInfo)
-        writeShortString(pServerInfo->MapOwner, value);
+        pServerInfo->*field = value;
 }
 
 bool TVmrIPCMap::GetIPCActive() const

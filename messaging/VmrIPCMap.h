@@ -11,14 +11,17 @@
 #include <QString>
 #include <cstddef>
 
+// A length byte and up to 255 characters.
+using ShortString = quint8[256];
+
 struct TServerInfo
 {
-    quint8 WorkingDirectory[256];
-    quint8 Host[256];
+    ShortString WorkingDirectory;
+    ShortString Host;
     quint32 Port;
     quint32 TBPort;
-    quint8 ApplicationDirectory[256];
-    quint8 MapOwner[256];
+    ShortString ApplicationDirectory;
+    ShortString MapOwner;
     quint8 IPCActive;
     quint8 padding[3];
 };
@@ -46,22 +49,34 @@ public:
     // The block's owner process (0 without a block); the block dies with it.
     qint64 ownerProcessId() const { return block.ownerProcessId(); }
 
-    QString GetWorkingDirectory() const;
-    void SetWorkingDirectory(const QString &value);
-    QString GetHost() const;
-    void SetHost(const QString &value);
-    quint32 GetPort() const;
-    void SetPort(quint32 value);
-    quint32 GetTBPort() const;
-    void SetTBPort(quint32 value);
-    QString GetApplicationDirectory() const;
-    void SetApplicationDirectory(const QString &value);
-    QString GetMapOwner() const;
-    void SetMapOwner(const QString &value);
+    QString GetWorkingDirectory() const { return text(&TServerInfo::WorkingDirectory); }
+    void SetWorkingDirectory(const QString &value)
+    {
+        setText(&TServerInfo::WorkingDirectory, value);
+    }
+    QString GetHost() const { return text(&TServerInfo::Host); }
+    void SetHost(const QString &value) { setText(&TServerInfo::Host, value); }
+    quint32 GetPort() const { return number(&TServerInfo::Port); }
+    void SetPort(quint32 value) { setNumber(&TServerInfo::Port, value); }
+    quint32 GetTBPort() const { return number(&TServerInfo::TBPort); }
+    void SetTBPort(quint32 value) { setNumber(&TServerInfo::TBPort, value); }
+    QString GetApplicationDirectory() const { return text(&TServerInfo::ApplicationDirectory); }
+    void SetApplicationDirectory(const QString &value)
+    {
+        setText(&TServerInfo::ApplicationDirectory, value);
+    }
+    QString GetMapOwner() const { return text(&TServerInfo::MapOwner); }
+    void SetMapOwner(const QString &value) { setText(&TServerInfo::MapOwner, value); }
     bool GetIPCActive() const;
     void SetIPCActive(bool value);
 
 private:
+    // Empty texts and 0 without a block; writes without a block do nothing.
+    QString text(ShortString TServerInfo::*field) const;
+    void setText(ShortString TServerInfo::*field, const QString &value);
+    quint32 number(quint32 TServerInfo::*field) const;
+    void setNumber(quint32 TServerInfo::*field, quint32 value);
+
     SharedBlock block;
     TServerInfo *pServerInfo = nullptr;
 };

@@ -256,6 +256,11 @@ void TListeningThread::Execute()
 
 void TVmrIPCServerThread::Execute()
 {
+    // Whoever joins this thread must see its std::thread object complete: it is stored under
+    // the lock that is taken here first.
+    {
+        std::lock_guard guard(Owner->lock);
+    }
     while (!stop) {
         const WaitResult ready = waitFor(ClientSocket, POLLIN, socketWaitMs);
         if (ready == WaitResult::Failed) {
@@ -520,144 +525,39 @@ TVmrSocketIPCServer::~TVmrSocketIPCServer()
     FIPCMap.SetMapOwner(QString());
 }
 
-QString TVmrSocketIPCServer::ServerName() const
-{
-    std::lock_guard guard(lock);
-    return FServerName;
-}
-
-void TVmrSocketIPCServer::SetServerName(const QString &value)
-{
-    std::lock_guard guard(lock);
-    FServerName = value;
-}
-
-QString TVmrSocketIPCServer::ServerVersion() const
-{
-    std::lock_guard guard(lock);
-    return FServerVersion;
-}
-
-void TVmrSocketIPCServer::SetServerVersion(const QString &value)
-{
-    std::lock_guard guard(lock);
-    FServerVersion = value;
-}
-
-QString TVmrSocketIPCServer::ServerWorkingDirectory() const
-{
-    std::lock_guard guard(lock);
-    return FServerWorkingDirectory;
-}
-
 void TVmrSocketIPCServer::SetServerWorkingDirectory(const QString &value)
 {
-    {
-        std::lock_guard guard(lock);
-        FServerWorkingDirectory = value;
-    }
+    writeLocked(FServerWorkingDirectory, value);
     if (isMapOwner())
         FIPCMap.SetWorkingDirectory(value);
 }
 
-QString TVmrSocketIPCServer::ApplicationDirectory() const
-{
-    std::lock_guard guard(lock);
-    return FApplicationDirectory;
-}
-
 void TVmrSocketIPCServer::SetApplicationDirectory(const QString &value)
 {
-    {
-        std::lock_guard guard(lock);
-        FApplicationDirectory = value;
-    }
+    writeLocked(FApplicationDirectory, value);
     if (isMapOwner())
         FIPCMap.SetApplicationDirectory(value);
 }
 
-QString TVmrSocketIPCServer::HostIP() const
-{
-    std::lock_guard guard(lock);
-    return FHostIP;
-}
-
 void TVmrSocketIPCServer::SetHostIP(const QString &value)
 {
-    {
-        std::lock_guard guard(lock);
-        FHostIP = value;
-    }
+    writeLocked(FHostIP, value);
     if (isMapOwner())
         FIPCMap.SetHost(value);
 }
 
-quint32 TVmrSocketIPCServer::HostPort() const
-{
-    std::lock_guard guard(lock);
-    return FHostPort;
-}
-
 void TVmrSocketIPCServer::SetHostPort(quint32 value)
 {
-    {
-        std::lock_guard guard(lock);
-        FHostPort = value;
-    }
+    writeLocked(FHostPort, value);
     if (isMapOwner())
         FIPCMap.SetPort(value);
 }
 
-int TVmrSocketIPCServer::Port() const
-{
-    std::lock_guard guard(lock);
-    return FPort;
-}
-
 void TVmrSocketIPCServer::SetPort(int value)
 {
-    {
-        std::lock_guard guard(lock);
-        FPort = value;
-    }
+    writeLocked(FPort, value);
     if (isMapOwner())
         FIPCMap.SetTBPort(quint32(value));
-}
-
-QString TVmrSocketIPCServer::UserName() const
-{
-    std::lock_guard guard(lock);
-    return FUserName;
-}
-
-void TVmrSocketIPCServer::SetUserName(const QString &value)
-{
-    std::lock_guard guard(lock);
-    FUserName = value;
-}
-
-QString TVmrSocketIPCServer::Password() const
-{
-    std::lock_guard guard(lock);
-    return FPassword;
-}
-
-void TVmrSocketIPCServer::SetPassword(const QString &value)
-{
-    std::lock_guard guard(lock);
-    FPassword = value;
-}
-
-TOperationMode TVmrSocketIPCServer::OperationMode() const
-{
-    std::lock_guard guard(lock);
-    return FOperationMode;
-}
-
-void TVmrSocketIPCServer::SetOperationMode(TOperationMode value)
-{
-    std::lock_guard guard(lock);
-    FOperationMode = value;
 }
 
 void TVmrSocketIPCServer::SetMapOwner(const QString &name)
@@ -769,10 +669,8 @@ TVmrIPCServerThread *TVmrSocketIPCServer::threadWithId(quint32 id) const
 void TVmrSocketIPCServer::addThread(int socket)
 {
     auto *thread = new TVmrIPCServerThread(this, socket, ++nextThreadId);
-    {
-        std::lock_guard guard(lock);
-        ThreadList.append(thread);
-    }
+    std::lock_guard guard(lock);
+    ThreadList.append(thread);
     thread->start();
 }
 
@@ -931,10 +829,7 @@ void TVmrSocketIPCServer::receive(TVmrObject *obj)
         break;
     case smPortSet: {
         const quint32 port = record->readUInt4();
-        {
-            std::lock_guard guard(lock);
-            FPort = int(port);
-        }
+        writeLocked(FPort, int(port));
         if (isMapOwner())
             FIPCMap.SetTBPort(port);
         if (OnPortSet)

@@ -75,27 +75,29 @@ public:
 
     QString ProductName() const { return FProductName; }
     void SetProductName(const QString &value) { FProductName = value; }
-    QString ServerName() const;
-    void SetServerName(const QString &value);
-    QString ServerVersion() const;
-    void SetServerVersion(const QString &value);
-    QString ServerWorkingDirectory() const;
+    // The values below are read by the client threads as well.
+    QString ServerName() const { return readLocked(FServerName); }
+    void SetServerName(const QString &value) { writeLocked(FServerName, value); }
+    QString ServerVersion() const { return readLocked(FServerVersion); }
+    void SetServerVersion(const QString &value) { writeLocked(FServerVersion, value); }
+    // These also go into the map while this program owns it.
+    QString ServerWorkingDirectory() const { return readLocked(FServerWorkingDirectory); }
     void SetServerWorkingDirectory(const QString &value);
-    QString ApplicationDirectory() const;
+    QString ApplicationDirectory() const { return readLocked(FApplicationDirectory); }
     void SetApplicationDirectory(const QString &value);
-    QString HostIP() const;
+    QString HostIP() const { return readLocked(FHostIP); }
     void SetHostIP(const QString &value);
-    quint32 HostPort() const;
+    quint32 HostPort() const { return readLocked(FHostPort); }
     void SetHostPort(quint32 value);
     // The port to listen on (0: one the system chooses); after activation the port bound.
-    int Port() const;
+    int Port() const { return readLocked(FPort); }
     void SetPort(int value);
-    QString UserName() const;
-    void SetUserName(const QString &value);
-    QString Password() const;
-    void SetPassword(const QString &value);
-    TOperationMode OperationMode() const;
-    void SetOperationMode(TOperationMode value);
+    QString UserName() const { return readLocked(FUserName); }
+    void SetUserName(const QString &value) { writeLocked(FUserName, value); }
+    QString Password() const { return readLocked(FPassword); }
+    void SetPassword(const QString &value) { writeLocked(FPassword, value); }
+    TOperationMode OperationMode() const { return readLocked(FOperationMode); }
+    void SetOperationMode(TOperationMode value) { writeLocked(FOperationMode, value); }
     void SetMapOwner(const QString &name);
 
     bool Active() const { return FActive; }
@@ -146,7 +148,16 @@ private:
     TVmrIPCServerThread *threadNamed(const QString &name) const;
     TVmrIPCServerThread *threadWithId(quint32 id) const;
 
-    void postWindowState(TIPCWindowState state);
+    template<typename T> T readLocked(const T &field) const
+    {
+        std::lock_guard guard(lock);
+        return field;
+    }
+    template<typename T> void writeLocked(T &field, const T &value)
+    {
+        std::lock_guard guard(lock);
+        field = value;
+    }
     void postToAll(int message, quint32 wParam = 0);
     void RegisterCloseResponse(const QString &name, quint32 answer);
     void ThreadTerminated(TVmrIPCServerThread *thread);
