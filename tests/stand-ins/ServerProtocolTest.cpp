@@ -37,6 +37,16 @@ QByteArray frame(quint32 session, quint32 type, const QByteArray &body)
     return stream.data();
 }
 
+// Logs session 1 on.
+QByteArray logOnFrame()
+{
+    TVmrStream body;
+    body.appendUInt4(1);
+    for (int i = 0; i < 3; ++i)
+        body.appendUnicodeString(QStringLiteral("x"));
+    return frame(1, 124, body.data());
+}
+
 } // namespace
 
 TEST(ServerProtocol, RandomFramesGetAnAnswerEach)
@@ -49,11 +59,8 @@ TEST(ServerProtocol, RandomFramesGetAnAnswerEach)
     const quint32 types[] = {2, 3, 4, 5, 6, 101, 103, 104, 106, 110, 112, 114, 119, 124, 127, 151,
         169, 189, 197, 255, 913, 999};
 
-    TVmrStream logOn;
-    logOn.appendUInt4(1);
-    for (int i = 0; i < 3; ++i)
-        logOn.appendUnicodeString(QStringLiteral("x"));
-    ASSERT_TRUE(protocol.receive(frame(1, 124, logOn.data()).constData(), logOn.size() + 12));
+    const QByteArray logOn = logOnFrame();
+    ASSERT_TRUE(protocol.receive(logOn.constData(), logOn.size()));
     output.clear();
 
     for (int round = 0; round < 3000; ++round) {
@@ -101,7 +108,7 @@ TEST(ServerProtocol, RefusesSessionsBeyondItsResources)
     ASSERT_TRUE(state.open(QString(), true).isEmpty());
     QByteArray output;
     TServerProtocol protocol(state, false, output);
-    QByteArray frames = frame(1, 5, {});
+    QByteArray frames = logOnFrame();
     for (quint32 clone = 2; clone <= TServerProtocol::MaxSessions; ++clone) {
         TVmrStream number;
         number.appendUInt4(clone);
@@ -112,7 +119,11 @@ TEST(ServerProtocol, RefusesSessionsBeyondItsResources)
 
     TVmrStream next;
     next.appendUInt4(TServerProtocol::MaxSessions + 1);
-    for (const QByteArray &refused : {frame(1, 127, next.data()), frame(99999, 5, {})}) {
+    TVmrStream device;
+    device.appendUnicodeString(QStringLiteral("QL95_Field"));
+    device.appendUInt4(TServerProtocol::MaxSessions + 2);
+    for (const QByteArray &refused :
+        {frame(1, 127, next.data()), frame(99999, 5, {}), frame(1, 114, device.data())}) {
         ASSERT_TRUE(protocol.receive(refused.constData(), refused.size()));
         TVmrStream answer(output);
         EXPECT_EQ(answer.readUInt4(), 12u);
