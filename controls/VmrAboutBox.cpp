@@ -61,7 +61,8 @@ QPixmap programIcon()
 
 } // namespace
 
-const QString TVmrAboutBox::DefaultWebSiteAddress = QStringLiteral("https://www.velmorr.com");
+// A reserved domain: the maker's real address is not ours to publish.
+const QString TVmrAboutBox::DefaultWebSiteAddress = QStringLiteral("https://www.velmorr.example");
 
 // --- TFormAboutBox
 
