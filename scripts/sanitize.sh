@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/ (or
+# $ORVANE_ASAN_BUILD_DIR) and runs the tests of the folders without windows through CTest.
+# Arguments go to ctest.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${ORVANE_ASAN_BUILD_DIR:-$root/build-asan}
+"$root/scripts/deps.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZE=ON \
+      -DORVANE_BENCH=OFF >/dev/null
+cmake --build "$build" --target platform_tests messaging_tests stand-ins_tests
+cd "$build"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
+    ctest --output-on-failure -j "$(nproc)" -L 'platform|messaging|stand-ins' "$@"
