@@ -10,7 +10,6 @@
 #include "platform/Paths.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFormLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -131,6 +130,7 @@ void TFormMain::StartServer(const QStringList &arguments)
         = [this](QObject *, quint32, const QString &) { ShowConnectionStatus(); };
     ServerConnection->OnAttemptingConnection = [this](QObject *) { ShowConnectionStatus(); };
     DataloggerList->OnChanged = [this](TDataloggerList *) { ShowDataloggers(); };
+    DataloggerList->OnError = [](QObject *, int, const QString &text) { trace(text); };
     DataloggerList->SetServerConnection(ServerConnection);
     ServerConnection->setPort(int(KelmServer->ipPort()));
     ServerConnection->Connect();
