@@ -1,7 +1,7 @@
 #include "app/DataloggerList.h"
 
-#include "messaging/VmrMsg.h"
-#include "messaging/VmrTessaroProxy.h"
+#include "messaging/proxies/VmrTessaroProxy.h"
+#include "messaging/wire/VmrMsg.h"
 
 bool TDataloggerList::ReadNetworkMap(TVmrStream &body)
 {

@@ -1,9 +1,9 @@
 #pragma once
 // The dataloggers of the server's network map, kept current from every network map message the
 // server sends after the component's session has logged on.
-#include "messaging/TessaroDevice.h"
-#include "messaging/VmrClientBase.h"
-#include "messaging/VmrStream.h"
+#include "messaging/server/VmrClientBase.h"
+#include "messaging/wire/TessaroDevice.h"
+#include "messaging/wire/VmrStream.h"
 
 #include <QList>
 #include <QString>

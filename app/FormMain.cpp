@@ -3,9 +3,9 @@
 #include "app/DataloggerList.h"
 #include "controls/StringLoader.h"
 #include "controls/VmrAppInfo.h"
-#include "messaging/KelmServer.h"
-#include "messaging/ServerConnection.h"
-#include "messaging/Trace.h"
+#include "messaging/core/Trace.h"
+#include "messaging/server/KelmServer.h"
+#include "messaging/server/ServerConnection.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 

@@ -1,7 +1,7 @@
 // Query-server round trips through the stand-in communication server, loaded as the host loads
 // it, against a bare socket ping-pong of the same frame size in the same run. Each reports round
 // trips per second (items_per_second) and the median latency in microseconds.
-#include "messaging/VmrStream.h"
+#include "messaging/wire/VmrStream.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Encoding and decoding throughput of the field stream, per field type and for a table record
 // as the data broker sends it. BM_Memcpy copies the same number of bytes in the same run, as the
 // base against which the codec's MB/s are read.
-#include "messaging/VmrStream.h"
+#include "messaging/wire/VmrStream.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>

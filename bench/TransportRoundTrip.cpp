@@ -5,9 +5,9 @@
 // through the socket thread, the posted event and the router to the proxy's handler. Reported:
 // median and p99 in microseconds. Pipelined: a burst of messages in one direction, then one
 // acknowledgement; reported as messages and bytes per second.
-#include "messaging/SockConnection.h"
-#include "messaging/VmrMsgRouter.h"
-#include "messaging/VmrProxy.h"
+#include "messaging/proxies/VmrProxy.h"
+#include "messaging/transport/SockConnection.h"
+#include "messaging/transport/VmrMsgRouter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,12 +1,17 @@
 # Build helpers shared by every folder.
 
-# orvane_library(<name> [DEPS <targets>...])
-# One static library per folder, from every .cpp beside the calling CMakeLists.txt.
-# Headers are included as "folder/File.h" from the source root.
+# orvane_library(<name> [RECURSE] [DEPS <targets>...])
+# One static library per folder, from every .cpp beside the calling CMakeLists.txt, and with
+# RECURSE also from its subfolders (a large folder keeps one subfolder per concern).
+# Headers are included as "folder/File.h" (or "folder/concern/File.h") from the source root.
 function(orvane_library name)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    cmake_parse_arguments(ARG "RECURSE" "" "DEPS" ${ARGN})
+    set(glob GLOB)
+    if(ARG_RECURSE)
+        set(glob GLOB_RECURSE)
+    endif()
+    file(${glob} sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(${glob} headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_library(${name} STATIC ${sources} ${headers})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})

@@ -1,6 +1,6 @@
 #include "controls/LabelTextBox.h"
 
-#include "messaging/Trace.h"
+#include "messaging/core/Trace.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>

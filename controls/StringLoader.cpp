@@ -4,7 +4,7 @@
 #include "controls/StringLoaderFillable.h"
 #include "controls/VmrAppInfo.h"
 #include "controls/VmrForm.h"
-#include "messaging/Trace.h"
+#include "messaging/core/Trace.h"
 
 #include <QAbstractButton>
 #include <QAction>

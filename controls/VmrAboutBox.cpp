@@ -3,7 +3,7 @@
 #include "controls/StringLoader.h"
 #include "controls/VmrAppInfo.h"
 #include "controls/VmrTimer.h"
-#include "messaging/ServerConnection.h"
+#include "messaging/server/ServerConnection.h"
 #include "platform/CommonDialogs.h"
 #include "platform/MessageBox.h"
 

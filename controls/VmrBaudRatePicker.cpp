@@ -1,6 +1,6 @@
 #include "controls/VmrBaudRatePicker.h"
 
-#include "messaging/TessaroDevice.h"
+#include "messaging/wire/TessaroDevice.h"
 
 #include <array>
 

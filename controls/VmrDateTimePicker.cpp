@@ -1,7 +1,7 @@
 #include "controls/VmrDateTimePicker.h"
 
 #include "controls/StringLoader.h"
-#include "messaging/VmrException.h"
+#include "messaging/core/VmrException.h"
 
 #include <QEvent>
 #include <QLabel>

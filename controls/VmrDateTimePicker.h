@@ -2,7 +2,7 @@
 // A date or time field with a drop-down calendar, and the moment picker that joins one of each
 // into a single moment readable as a system time or a server time.
 #include "controls/StringLoaderFillable.h"
-#include "messaging/VmrTypes.h"
+#include "messaging/wire/VmrTypes.h"
 
 #include <QDateTimeEdit>
 #include <QGroupBox>

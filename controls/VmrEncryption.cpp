@@ -1,6 +1,6 @@
 #include "controls/VmrEncryption.h"
 
-#include "messaging/Trace.h"
+#include "messaging/core/Trace.h"
 #include "platform/Windows1252.h"
 
 #include <nettle/blowfish.h>

@@ -1,6 +1,6 @@
 #include "controls/VmrFileDialogs.h"
 
-#include "messaging/TessaroDevice.h"
+#include "messaging/wire/TessaroDevice.h"
 #include "platform/CommonDialogs.h"
 
 #include <QFileInfo>

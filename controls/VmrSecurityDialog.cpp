@@ -2,8 +2,8 @@
 
 #include "controls/StringLoader.h"
 #include "controls/ValueWithoutEvent.h"
-#include "messaging/ServerConnection.h"
-#include "messaging/Trace.h"
+#include "messaging/core/Trace.h"
+#include "messaging/server/ServerConnection.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>

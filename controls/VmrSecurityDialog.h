@@ -5,7 +5,7 @@
 // closes itself once it is connected.
 #include "controls/LoginInfo.h"
 #include "controls/VmrForm.h"
-#include "messaging/Observer.h"
+#include "messaging/core/Observer.h"
 
 #include <QObject>
 #include <QPointer>

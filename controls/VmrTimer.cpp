@@ -1,6 +1,6 @@
 #include "controls/VmrTimer.h"
 
-#include "messaging/VmrOneShot.h"
+#include "messaging/core/VmrOneShot.h"
 
 #include <QPointer>
 

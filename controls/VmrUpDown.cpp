@@ -1,6 +1,6 @@
 #include "controls/VmrUpDown.h"
 
-#include "messaging/VmrException.h"
+#include "messaging/core/VmrException.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>

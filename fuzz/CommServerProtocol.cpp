@@ -1,11 +1,13 @@
 // One connection of the stand-in communication server fed arbitrary bytes, in pieces of a size
 // the input chooses. The connection starts logged on, so that every handler is in reach.
-#include "messaging/VmrStream.h"
+#include "messaging/wire/VmrStream.h"
 #include "stand-ins/commserver/ServerProtocol.h"
 #include "stand-ins/commserver/ServerState.h"
 
 #include <cstddef>
 #include <cstdint>
+
+using namespace commserver;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

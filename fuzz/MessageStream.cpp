@@ -1,10 +1,10 @@
 // Bytes from a hostile server, as the socket thread sees them: cut into frames in pieces of
 // varying size, then routed to a proxy and a generic session, which decode the session layer
 // (closed, rejected with its rebuilt message, query-server answer) and trace each message.
-#include "messaging/VmrFrameReader.h"
-#include "messaging/VmrMsgRouter.h"
-#include "messaging/VmrProxy.h"
-#include "messaging/VmrSession.h"
+#include "messaging/proxies/VmrProxy.h"
+#include "messaging/transport/VmrFrameReader.h"
+#include "messaging/transport/VmrMsgRouter.h"
+#include "messaging/transport/VmrSession.h"
 
 #include <QCoreApplication>
 #include <cstdint>

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+namespace commserver {
+
 TCommServer::TCommServer() = default;
 
 TCommServer::~TCommServer()
@@ -190,3 +192,5 @@ void TCommServer::acceptLoop(bool enforceSecurity, std::chrono::milliseconds hea
         std::erase_if(m_connections, [](const auto &connection) { return connection->finished(); });
     }
 }
+
+} // namespace commserver

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+namespace commserver {
+
 class TServerConnection;
 
 struct TCommServerConfig
@@ -74,3 +76,5 @@ private:
     // Owned by the accept thread while it runs, by stop() after it ended.
     std::vector<std::unique_ptr<TServerConnection>> m_connections;
 };
+
+} // namespace commserver

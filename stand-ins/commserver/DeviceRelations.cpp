@@ -1,8 +1,10 @@
 #include "stand-ins/commserver/DeviceRelations.h"
 
-#include "messaging/VmrStream.h"
+#include "messaging/wire/VmrStream.h"
 
 #include <QMap>
+
+namespace commserver {
 
 namespace {
 
@@ -80,3 +82,5 @@ QByteArray DeviceRelations::encodeDescription()
     }
     return description.data();
 }
+
+} // namespace commserver

@@ -1,11 +1,13 @@
 #pragma once
 // Which device types the stand-in server lets hang below which: the chains through which it
 // reaches its dataloggers (ports, modems, radios, packet-network ports and routers).
-#include "messaging/TessaroDevice.h"
+#include "messaging/wire/TessaroDevice.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QtGlobal>
+
+namespace commserver {
 
 struct TRelationSlot
 {
@@ -28,3 +30,5 @@ QList<TRelationSlot> slotsOf(TDeviceTypeId parent);
 QByteArray encodeDescription();
 
 } // namespace DeviceRelations
+
+} // namespace commserver

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <mutex>
 
+using namespace commserver;
+
 namespace {
 
 using Hook = void (*)();

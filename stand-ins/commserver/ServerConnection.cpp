@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace commserver {
+
 using Clock = std::chrono::steady_clock;
 
 TServerConnection::TServerConnection(int socket, TServerState &state, bool enforceSecurity,
@@ -114,3 +116,5 @@ void TServerConnection::flush(std::chrono::milliseconds limit)
             return;
     }
 }
+
+} // namespace commserver

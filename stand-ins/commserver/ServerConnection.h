@@ -10,6 +10,8 @@
 #include <chrono>
 #include <thread>
 
+namespace commserver {
+
 class TServerState;
 
 class TServerConnection
@@ -50,3 +52,5 @@ private:
     std::atomic<bool> m_finished = false;
     std::thread m_thread;
 };
+
+} // namespace commserver

@@ -1,7 +1,7 @@
 #include "stand-ins/commserver/ServerProtocol.h"
 
-#include "messaging/VmrStream.h"
-#include "messaging/VmrTypes.h"
+#include "messaging/wire/VmrStream.h"
+#include "messaging/wire/VmrTypes.h"
 #include "stand-ins/commserver/DeviceRelations.h"
 #include "stand-ins/commserver/ServerIdentity.h"
 #include "stand-ins/commserver/ServerState.h"
@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QList>
 #include <QPair>
+
+namespace commserver {
 
 namespace {
 
@@ -585,3 +587,5 @@ void TServerProtocol::clockCheck(Request &request, Session &session)
     answer.appendInt8(0);
     send(request.sessionNumber, DeviceClockCheckAck, answer.data());
 }
+
+} // namespace commserver

@@ -11,6 +11,8 @@
 #include <map>
 #include <optional>
 
+namespace commserver {
+
 class TServerState;
 
 class TServerProtocol
@@ -118,3 +120,5 @@ private:
     quint64 m_networkGenerationSent = 0;
     quint64 m_settingsGenerationSent = 0;
 };
+
+} // namespace commserver

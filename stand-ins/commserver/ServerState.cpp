@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+namespace commserver {
+
 QString TServerState::open(const QString &workingDirectory, bool seedDefaultNetwork)
 {
     std::lock_guard lock(m_mutex);
@@ -120,3 +122,5 @@ void TServerState::announce()
     for (const auto &[key, listener] : m_listeners)
         listener();
 }
+
+} // namespace commserver

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <optional>
 
+namespace commserver {
+
 class TServerState
 {
 public:
@@ -63,3 +65,5 @@ private:
     std::map<int, std::function<void()>> m_listeners;
     int m_nextListener = 0;
 };
+
+} // namespace commserver

@@ -1,9 +1,11 @@
 #include "stand-ins/commserver/SimNetwork.h"
 
-#include "messaging/VmrStream.h"
+#include "messaging/wire/VmrStream.h"
 #include "stand-ins/commserver/DeviceRelations.h"
 
 #include <QList>
+
+namespace commserver {
 
 TSimNetwork TSimNetwork::defaultNetwork()
 {
@@ -283,3 +285,5 @@ TSimNetwork::Outcome TSimNetwork::moveBranch(
     changed(transaction);
     return Done;
 }
+
+} // namespace commserver

@@ -1,12 +1,14 @@
 #pragma once
 // The network map that the stand-in server keeps: a forest of devices in pre-order, each with a
 // level, plus a version that grows with every change. Not thread-safe; TServerState guards it.
-#include "messaging/TessaroDevice.h"
+#include "messaging/wire/TessaroDevice.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
+
+namespace commserver {
 
 struct TSimDevice
 {
@@ -77,3 +79,5 @@ private:
     quint32 m_agentTransaction = 0;
     quint32 m_lastId = 0;
 };
+
+} // namespace commserver

@@ -1,8 +1,10 @@
 #include "stand-ins/commserver/SimSettings.h"
 
-#include "messaging/VmrStream.h"
+#include "messaging/wire/VmrStream.h"
 
 #include <QList>
+
+namespace commserver {
 
 namespace {
 
@@ -141,3 +143,5 @@ bool TSimSettings::parse(const QByteArray &text)
     *this = parsed;
     return true;
 }
+
+} // namespace commserver

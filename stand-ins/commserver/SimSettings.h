@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QtGlobal>
 
+namespace commserver {
+
 class TSimSettings
 {
 public:
@@ -25,3 +27,5 @@ public:
 private:
     QMap<quint32, QByteArray> m_values;
 };
+
+} // namespace commserver

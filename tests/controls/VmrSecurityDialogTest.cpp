@@ -1,7 +1,7 @@
 #include "controls/VmrSecurityDialog.h"
 
-#include "messaging/ServerConnection.h"
-#include "messaging/SockConnection.h"
+#include "messaging/server/ServerConnection.h"
+#include "messaging/transport/SockConnection.h"
 #include "platform/MessageBox.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/TempDir.h"

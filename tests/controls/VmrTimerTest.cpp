@@ -1,5 +1,5 @@
 #include "controls/VmrTimer.h"
-#include "messaging/VmrOneShot.h"
+#include "messaging/core/VmrOneShot.h"
 
 #include <QSignalSpy>
 #include <QTest>

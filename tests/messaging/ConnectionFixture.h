@@ -1,9 +1,9 @@
 #pragma once
 // A server connection to a scripted fake server, with every event, observer code and client-base
 // call written to one log in the order it happened.
-#include "messaging/ServerConnection.h"
-#include "messaging/SockConnection.h"
-#include "messaging/VmrClientBase.h"
+#include "messaging/server/ServerConnection.h"
+#include "messaging/server/VmrClientBase.h"
+#include "messaging/transport/SockConnection.h"
 #include "tests/support/FakeServer.h"
 
 #include <gtest/gtest.h>

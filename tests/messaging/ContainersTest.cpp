@@ -1,5 +1,5 @@
-#include "messaging/RBTree.h"
-#include "messaging/VmrLists.h"
+#include "messaging/core/RBTree.h"
+#include "messaging/core/VmrLists.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "ConnectionFixture.h"
 #include "StandInServer.h"
 
-#include "messaging/VmrTessaroDeviceProxy.h"
+#include "messaging/proxies/VmrTessaroDeviceProxy.h"
 
 #include <memory>
 

@@ -1,5 +1,5 @@
 // The inter-application server in this process, its clients in two others.
-#include "messaging/VmrSocketIPCServer.h"
+#include "messaging/ipc/VmrSocketIPCServer.h"
 
 #include "IpcPeerProcess.h"
 #include "IpcWire.h"

@@ -1,6 +1,6 @@
 #pragma once
 // A bare TCP peer that speaks the framing directly, so tests see the exact bytes on the wire.
-#include "messaging/VmrStream.h"
+#include "messaging/wire/VmrStream.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,4 +1,4 @@
-#include "messaging/KelmServer.h"
+#include "messaging/server/KelmServer.h"
 
 #include <QCoreApplication>
 #include <QLibrary>

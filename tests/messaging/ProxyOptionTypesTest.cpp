@@ -1,6 +1,6 @@
-#include "messaging/CustomCSVOptions.h"
-#include "messaging/GXDdialStrList.h"
-#include "messaging/VmrException.h"
+#include "messaging/core/VmrException.h"
+#include "messaging/proxies/CustomCSVOptions.h"
+#include "messaging/proxies/GXDdialStrList.h"
 
 #include <gtest/gtest.h>
 

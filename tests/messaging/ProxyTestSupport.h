@@ -2,9 +2,9 @@
 // What the proxy tests share: a server proxy on a router whose transport records what is sent,
 // hexadecimal bodies, and a log of fired events written as "Name arg arg ...".
 #include "RecordingHandlers.h"
-#include "messaging/VmrEvent.h"
-#include "messaging/VmrMsgRouter.h"
-#include "messaging/VmrTessaroProxy.h"
+#include "messaging/proxies/VmrEvent.h"
+#include "messaging/proxies/VmrTessaroProxy.h"
+#include "messaging/transport/VmrMsgRouter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Proxies and connections that write down what happens to them.
-#include "messaging/VmrConnection.h"
-#include "messaging/VmrMsg.h"
-#include "messaging/VmrProxy.h"
+#include "messaging/proxies/VmrProxy.h"
+#include "messaging/transport/VmrConnection.h"
+#include "messaging/wire/VmrMsg.h"
 
 #include <QList>
 #include <QString>

@@ -3,8 +3,8 @@
 #include "ConnectionFixture.h"
 #include "StandInServer.h"
 
-#include "messaging/VmrMsg.h"
-#include "messaging/VmrTessaroProxy.h"
+#include "messaging/proxies/VmrTessaroProxy.h"
+#include "messaging/wire/VmrMsg.h"
 
 namespace {
 

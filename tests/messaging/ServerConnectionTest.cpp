@@ -1,7 +1,7 @@
 #include "ConnectionFixture.h"
 
-#include "messaging/VmrStream.h"
-#include "messaging/VmrTessaroProxy.h"
+#include "messaging/proxies/VmrTessaroProxy.h"
+#include "messaging/wire/VmrStream.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "messaging/SockConnection.h"
+#include "messaging/transport/SockConnection.h"
 #include "RecordingHandlers.h"
-#include "messaging/VmrMsgRouter.h"
+#include "messaging/transport/VmrMsgRouter.h"
 #include "platform/TraceSink.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/TempDir.h"

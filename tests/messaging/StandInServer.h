@@ -1,9 +1,9 @@
 #pragma once
 // The stand-in server library hosted in this process, as the main application hosts it, in its
 // own working folder and on a free port, with a server connection to it that the test connects.
-#include "messaging/KelmServer.h"
-#include "messaging/ServerConnection.h"
-#include "messaging/SockConnection.h"
+#include "messaging/server/KelmServer.h"
+#include "messaging/server/ServerConnection.h"
+#include "messaging/transport/SockConnection.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "messaging/TessaroDevice.h"
+#include "messaging/wire/TessaroDevice.h"
 
 #include <gtest/gtest.h>
 

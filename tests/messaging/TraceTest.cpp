@@ -1,5 +1,5 @@
-#include "messaging/Trace.h"
-#include "messaging/VmrException.h"
+#include "messaging/core/Trace.h"
+#include "messaging/core/VmrException.h"
 #include "platform/TraceSink.h"
 #include "tests/support/TempDir.h"
 

@@ -1,5 +1,5 @@
-#include "messaging/VmrAsynchronous.h"
-#include "messaging/VmrException.h"
+#include "messaging/core/VmrAsynchronous.h"
+#include "messaging/core/VmrException.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "ConnectionFixture.h"
 
-#include "messaging/VmrMsgRouter.h"
-#include "messaging/VmrTessaroProxy.h"
+#include "messaging/proxies/VmrTessaroProxy.h"
+#include "messaging/transport/VmrMsgRouter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "messaging/VmrDataBrokerProxy.h"
+#include "messaging/proxies/VmrDataBrokerProxy.h"
 #include "ProxyTestSupport.h"
 
 namespace {

@@ -1,5 +1,5 @@
-#include "messaging/VmrFrameReader.h"
-#include "messaging/VmrMsg.h"
+#include "messaging/transport/VmrFrameReader.h"
+#include "messaging/wire/VmrMsg.h"
 
 #include <gtest/gtest.h>
 

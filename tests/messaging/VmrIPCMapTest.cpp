@@ -1,4 +1,4 @@
-#include "messaging/VmrIPCMap.h"
+#include "messaging/ipc/VmrIPCMap.h"
 
 #include "IpcPeerProcess.h"
 

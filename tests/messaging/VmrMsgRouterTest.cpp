@@ -1,6 +1,6 @@
-#include "messaging/VmrMsgRouter.h"
+#include "messaging/transport/VmrMsgRouter.h"
 #include "RecordingHandlers.h"
-#include "messaging/VmrSession.h"
+#include "messaging/transport/VmrSession.h"
 
 #include <gtest/gtest.h>
 #include <memory>

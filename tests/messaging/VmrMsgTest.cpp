@@ -1,5 +1,5 @@
-#include "messaging/VmrMsg.h"
-#include "messaging/VmrMsgNames.h"
+#include "messaging/wire/VmrMsg.h"
+#include "messaging/wire/VmrMsgNames.h"
 
 #include <gtest/gtest.h>
 #include <thread>

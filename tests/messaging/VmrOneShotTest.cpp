@@ -1,4 +1,4 @@
-#include "messaging/VmrOneShot.h"
+#include "messaging/core/VmrOneShot.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "messaging/VmrSocketIPCClient.h"
+#include "messaging/ipc/VmrSocketIPCClient.h"
 
 #include "IpcWire.h"
-#include "messaging/VmrMsg.h"
+#include "messaging/wire/VmrMsg.h"
 #include "tests/support/FakeServer.h"
 
 #include <gtest/gtest.h>

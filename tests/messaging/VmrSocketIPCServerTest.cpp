@@ -1,4 +1,4 @@
-#include "messaging/VmrSocketIPCServer.h"
+#include "messaging/ipc/VmrSocketIPCServer.h"
 
 #include "IpcWire.h"
 

@@ -1,4 +1,4 @@
-#include "messaging/VmrStream.h"
+#include "messaging/wire/VmrStream.h"
 
 #include <QByteArray>
 #include <cmath>

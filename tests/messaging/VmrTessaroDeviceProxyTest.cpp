@@ -1,4 +1,4 @@
-#include "messaging/VmrTessaroDeviceProxy.h"
+#include "messaging/proxies/VmrTessaroDeviceProxy.h"
 #include "ProxyTestSupport.h"
 
 namespace {

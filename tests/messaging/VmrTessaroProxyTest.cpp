@@ -1,8 +1,8 @@
-#include "messaging/VmrTessaroProxy.h"
-#include "messaging/VmrConnection.h"
-#include "messaging/VmrMsg.h"
-#include "messaging/VmrMsgRouter.h"
-#include "messaging/VmrStream.h"
+#include "messaging/proxies/VmrTessaroProxy.h"
+#include "messaging/transport/VmrConnection.h"
+#include "messaging/transport/VmrMsgRouter.h"
+#include "messaging/wire/VmrMsg.h"
+#include "messaging/wire/VmrStream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "messaging/VmrTessaroZorvikRouterProxy.h"
+#include "messaging/proxies/VmrTessaroZorvikRouterProxy.h"
 #include "ProxyTestSupport.h"
-#include "messaging/VmrTessaroDeviceProxy.h"
+#include "messaging/proxies/VmrTessaroDeviceProxy.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "messaging/VmrTypes.h"
+#include "messaging/wire/VmrTypes.h"
 #include "platform/ServerTime.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "stand-ins/commserver/CommServer.h"
-#include "messaging/TessaroDevice.h"
+#include "messaging/wire/TessaroDevice.h"
 #include "tests/stand-ins/ServerTestClient.h"
 #include "tests/support/TempDir.h"
 
@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <QRegularExpression>
+
+using namespace commserver;
 
 using namespace std::chrono_literals;
 

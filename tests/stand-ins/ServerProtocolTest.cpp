@@ -1,12 +1,14 @@
 // The protocol without sockets: whatever arrives, the server answers with well-formed frames or
 // ends the connection, and never crashes or loops.
 #include "stand-ins/commserver/ServerProtocol.h"
-#include "messaging/VmrStream.h"
+#include "messaging/wire/VmrStream.h"
 #include "stand-ins/commserver/ServerState.h"
 
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
+
+using namespace commserver;
 
 namespace {
 

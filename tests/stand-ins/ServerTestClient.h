@@ -1,7 +1,7 @@
 #pragma once
 // A plain blocking TCP client for the server tests: it frames messages with the field stream
 // and reads frames back, so the tests see the wire exactly as any client does.
-#include "messaging/VmrStream.h"
+#include "messaging/wire/VmrStream.h"
 
 #include <QByteArray>
 #include <QString>

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+using namespace commserver;
+
 namespace {
 
 // The map as "name/level" entries in order, for comparing whole trees at a glance.

@@ -13,9 +13,9 @@
 //       "ping" answers "pong" once the commands before it took effect).
 //
 // Every mode prints "ready" on its own line once it is set up.
-#include "messaging/VmrIPCMap.h"
-#include "messaging/VmrMsg.h"
-#include "messaging/VmrSocketIPCClient.h"
+#include "messaging/ipc/VmrIPCMap.h"
+#include "messaging/ipc/VmrSocketIPCClient.h"
+#include "messaging/wire/VmrMsg.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
