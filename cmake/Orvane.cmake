@@ -26,7 +26,9 @@ function(orvane_test_folder folder)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     set(target ${folder}_tests)
     add_executable(${target} ${sources})
-    target_link_libraries(${target} PRIVATE ${ARG_DEPS} test_support)
+    # Qt's test library for simulated input and signal spies only: waits and checks go through
+    # tests/support.
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS} test_support Qt6::Test)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST

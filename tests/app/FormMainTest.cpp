@@ -5,12 +5,12 @@
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QTcpServer>
-#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,15 +53,15 @@ TEST_F(FormMainTest, HostsTheServerConnectsAndListsTheDataloggers)
         TFormMain form(arguments(freePort()));
         ASSERT_TRUE(form.ServerStarted()) << boxes.join('\n').toStdString();
         form.show();
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(waitFor(
             [&] { return form.serverConnection()->GetConnectionStatus() == scConnected; }, 10000));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !form.dataloggerList()->Dataloggers().isEmpty(); }, 10000));
+        ASSERT_TRUE(
+            waitFor([&] { return !form.dataloggerList()->Dataloggers().isEmpty(); }, 10000));
         const auto *view = form.findChild<QListWidget *>("DataloggerView");
         EXPECT_EQ(view->count(), form.dataloggerList()->Dataloggers().size());
 
         form.close();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form.isHidden(); }, 10000));
+        EXPECT_TRUE(waitFor([&] { return form.isHidden(); }, 10000));
         EXPECT_TRUE(form.windowTitle().endsWith(" (Connections Closed)"));
         EXPECT_FALSE(TServerDLL::instance()->ServerRunning());
     }
@@ -74,7 +74,7 @@ TEST_F(FormMainTest, ShowsItsTextsInTheUsersLanguage)
     TFormMain form(arguments(freePort()));
     ASSERT_TRUE(form.ServerStarted());
     const auto *status = form.findChild<QLabel *>("StatusLabel");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return status->text() == "Verbunden"; }, 10000))
+    EXPECT_TRUE(waitFor([&] { return status->text() == "Verbunden"; }, 10000))
         << status->text().toStdString();
 }
 

@@ -1,6 +1,7 @@
 #include "controls/LabelTextBox.h"
 
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -136,7 +137,7 @@ TEST_F(LabelTextBoxTest, MouseOverLightsUpALabelOrItsLine)
     const QColor highlight = box.palette().color(QPalette::Highlight);
 
     box.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    ASSERT_TRUE(waitFor([&] { return box.windowHandle() && box.windowHandle()->isExposed(); }));
     QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton,
         Qt::NoModifier);
     QApplication::sendEvent(a, &move);

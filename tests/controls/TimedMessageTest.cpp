@@ -1,4 +1,5 @@
 #include "controls/TimedMessage.h"
+#include "tests/support/WaitFor.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -31,7 +32,7 @@ TEST(TimedMessageTest, CloseWaitsForTheMinimumTimeWithoutBlocking)
 
     bool otherEventRan = false;
     QTimer::singleShot(10, [&] { otherEventRan = message.getShowing(); });
-    ASSERT_TRUE(closed.wait(5000));
+    ASSERT_TRUE(waitFor([&] { return !closed.isEmpty(); }));
     EXPECT_TRUE(otherEventRan); // the event loop kept running while the message showed
     EXPECT_GE(clock.elapsed(), 300);
     EXPECT_FALSE(message.getShowing());
@@ -50,7 +51,7 @@ TEST(TimedMessageTest, ClosesAtOnceWhenNoTimeIsLeft)
         message.minShowTime = c.minShowTime;
         QSignalSpy closed(&message, &TTimedMessage::messageClose);
         message.ShowMsg("Done");
-        QTest::qWait(c.waitBeforeClose);
+        runEventsFor(c.waitBeforeClose);
         EXPECT_TRUE(message.getShowing());
         message.Close();
         EXPECT_FALSE(message.getShowing()) << c.minShowTime;
@@ -86,7 +87,7 @@ TEST(TimedMessageTest, ButtonsReportOnceAndLeaveClosingToTheOwner)
     EXPECT_EQ(clicked.first().first().toInt(), int(QDialogButtonBox::Cancel));
     EXPECT_FALSE(message.getShowing());
     EXPECT_TRUE(owner.isEnabled());
-    QTest::qWait(200);
+    runEventsFor(200);
     EXPECT_EQ(clicked.count(), 1);
 }
 
@@ -97,14 +98,14 @@ TEST(TimedMessageTest, ShowingAgainReplacesTheMessageAndRestartsTheTime)
     QSignalSpy closed(&message, &TTimedMessage::messageClose);
     message.ShowMsg("First");
     QPointer<QDialog> first = message.dialog();
-    QTest::qWait(300);
+    runEventsFor(300);
     message.ShowMsg("Second");
     EXPECT_NE(message.dialog(), first.data());
     EXPECT_EQ(shownText(message), QStringLiteral("Second"));
     message.Close();
-    QTest::qWait(200); // the first message's time is over, the second's is not
+    runEventsFor(200); // the first message's time is over, the second's is not
     EXPECT_TRUE(message.getShowing());
-    EXPECT_TRUE(closed.wait(5000));
+    EXPECT_TRUE(waitFor([&] { return !closed.isEmpty(); }));
     EXPECT_TRUE(first.isNull());
 }
 
@@ -116,7 +117,7 @@ TEST(TimedMessageTest, DestroyingFiresNothing)
         QObject::connect(&message, &TTimedMessage::messageClose, [&] { closed = true; });
         message.ShowMsg("Bye");
     }
-    QTest::qWait(10);
+    runEventsFor(10);
     EXPECT_FALSE(closed);
 }
 

@@ -4,6 +4,7 @@
 #include "controls/VmrDateTimePicker.h"
 #include "controls/VmrIntervalPicker.h"
 #include "controls/VmrNumberEdit.h"
+#include "tests/support/WaitFor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -112,7 +113,7 @@ TEST(ValueWithoutEvent, FocusGoesOnlyToShowingEnabledControls)
     hiddenTop->hide();
     window.show();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(waitFor([&] { return window.isActiveWindow(); }));
 
     EXPECT_TRUE(SetFocusToHighestControl(group));
     EXPECT_TRUE(upper->hasFocus());

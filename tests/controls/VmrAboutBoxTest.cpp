@@ -1,13 +1,13 @@
 #include "controls/VmrAboutBox.h"
 
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -31,19 +31,19 @@ TEST(VmrAboutBox, SplashKeepsItsMinimumTimeAndWaitsForClose)
     EXPECT_FALSE(box.form()->BtnOK->isVisible());
     box.CloseSplash();
     EXPECT_TRUE(box.SplashShowing());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !box.SplashShowing(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return !box.SplashShowing(); }, 5000));
     EXPECT_FALSE(box.form()->isVisible());
     EXPECT_EQ(box.form()->showState(), TFormAboutBox::Normal);
 
     // Waiting for close: the time alone does not close it; CloseSplash then closes at once.
     box.ShowSplash(50, true);
-    QTest::qWait(300);
+    runEventsFor(300);
     EXPECT_TRUE(box.SplashShowing());
     box.CloseSplash();
     EXPECT_FALSE(box.SplashShowing());
 
     box.ShowSplash(50, false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !box.SplashShowing(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return !box.SplashShowing(); }, 5000));
 }
 
 TEST(VmrAboutBox, ModuleListFindsEachModuleOnce)
@@ -141,6 +141,6 @@ TEST(VmrAboutBox, ShownBoxStaysShownWhileItExpandsAndCollapses)
     box.ShowSplash(50, false);
     EXPECT_TRUE(box.form()->isEnabled());
     EXPECT_TRUE(box.form()->testAttribute(Qt::WA_TransparentForMouseEvents));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !box.SplashShowing(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !box.SplashShowing(); }, 5000));
     EXPECT_FALSE(box.form()->testAttribute(Qt::WA_TransparentForMouseEvents));
 }

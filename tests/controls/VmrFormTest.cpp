@@ -3,6 +3,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -125,10 +126,10 @@ TEST(VmrFormTest, AfterFormShowFiresOnceAndStateChangesAreReported)
     QSignalSpy restored(&form, &TVmrForm::restored);
     form.show();
     EXPECT_EQ(shown.count(), 0); // only once the show has been handled
-    EXPECT_TRUE(shown.wait(1000));
+    EXPECT_TRUE(waitFor([&] { return shown.count() == 1; }, 1000));
     form.hide();
     form.show();
-    QTest::qWait(20);
+    runEventsFor(20);
     EXPECT_EQ(shown.count(), 1);
 
     form.showMaximized();
@@ -150,7 +151,7 @@ TEST(VmrFormTest, BringsAMinimisedFormToTheFront)
     form.showMinimized();
     form.BringToFront();
     EXPECT_FALSE(form.isMinimized());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_TRUE(waitFor([&] { return form.isActiveWindow(); }));
     EXPECT_TRUE(form.BringToFront());
 }
 
@@ -164,10 +165,13 @@ TEST(VmrFormTest, ExecuteFileStartsAProgramInItsFolder)
     file.close();
     file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
     TVmrForm::ExecuteFile(script, "station1", dir.path());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.file("started.txt")), 5000);
-    QFile started(dir.file("started.txt"));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        started.open(QIODevice::ReadOnly) && started.readAll() == "station1\n", 5000);
+    // Read afresh each time: the file appears before the shell has written into it.
+    const auto startedWith = [&] {
+        QFile started(dir.file("started.txt"));
+        return started.open(QIODevice::ReadOnly) ? started.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(waitFor([&] { return startedWith() == "station1\n"; }))
+        << startedWith().constData();
 }
 
 } // namespace

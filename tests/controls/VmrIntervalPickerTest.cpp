@@ -1,4 +1,5 @@
 #include "controls/VmrIntervalPicker.h"
+#include "tests/support/WaitFor.h"
 
 #include <QApplication>
 #include <QImage>
@@ -203,7 +204,7 @@ TEST(VmrIntervalPicker, MouseSelectsAFieldAndTheFieldIsHighlighted)
     picker->setInterval(90061001);
     window.show();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(waitFor([&] { return window.isActiveWindow(); }));
     QTest::mouseClick(picker, Qt::LeftButton, {}, picker->captionRect(tuMinute).center());
     EXPECT_EQ(picker->CurrTimeUnit(), tuMinute);
     ASSERT_TRUE(picker->hasFocus());

@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -123,7 +124,7 @@ TEST_F(LoginDialog, OkChecksTheServerThenConnectsAndRemembers)
         EXPECT_FALSE(form.cbServers->isEnabled());
 
         // The refused connection brings the dialog back to idle; it stays open.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isConnecting(); }, 10000));
+        EXPECT_TRUE(waitFor([&] { return !form.isConnecting(); }, 10000));
         EXPECT_TRUE(form.isVisible());
         EXPECT_TRUE(form.BtnOK->isEnabled());
 
@@ -217,7 +218,7 @@ TEST_F(LoginDialog, LogsOnThroughTheConnectionAndClosesOnceLoggedOn)
             form.EditUserName->setText("ann");
             form.EditPassword->setText("secret");
             form.BtnOK->click();
-            wasClosed = QTest::qWaitFor([&] { return !form.isVisible(); }, 5000);
+            wasClosed = waitFor([&] { return !form.isVisible(); }, 5000);
         });
         EXPECT_TRUE(wasClosed);
         EXPECT_TRUE(accepted);
@@ -229,7 +230,7 @@ TEST_F(LoginDialog, LogsOnThroughTheConnectionAndClosesOnceLoggedOn)
         stored.load(loginFile);
         EXPECT_EQ(stored.Servers.value(0).serverName(), name);
     }
-    EXPECT_TRUE(QTest::qWaitFor([] { return TSockConnection::liveThreadCount() == 0; }, 5000));
+    EXPECT_TRUE(waitFor([] { return TSockConnection::liveThreadCount() == 0; }, 5000));
 }
 
 TEST_F(LoginDialog, RendersTheFieldsAndTheNote)

@@ -1,8 +1,8 @@
 #include "controls/VmrTimer.h"
 #include "messaging/core/VmrOneShot.h"
+#include "tests/support/WaitFor.h"
 
 #include <QSignalSpy>
-#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ TEST(VmrTimerTest, RepeatsWithExactlyOnePendingEvent)
         QThread::msleep(50);
         EXPECT_EQ(pending(), before);
     });
-    QTRY_COMPARE_WITH_TIMEOUT(fired.count(), 3, 5000);
+    ASSERT_TRUE(waitFor([&] { return fired.count() >= 3; }));
     EXPECT_EQ(fired.first().first().value<TVmrTimer *>(), &timer);
     EXPECT_EQ(pending(), before + 1);
 
@@ -64,7 +64,7 @@ TEST(VmrTimerTest, HandlersMayStopChangeOrFreeTheTimer)
     freed->SetInterval(10);
     freed->SetEnabled(true);
 
-    QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 3, 5000);
+    ASSERT_TRUE(waitFor([&] { return changed.count() >= 3; }));
     EXPECT_EQ(stopped.count(), 1);
     EXPECT_EQ(pending(), before + 1); // only the changing timer's event
     EXPECT_EQ(changing.Interval(), 15u);

@@ -5,11 +5,11 @@
 #include "messaging/server/VmrClientBase.h"
 #include "messaging/transport/SockConnection.h"
 #include "tests/support/FakeServer.h"
+#include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
-#include <QTest>
 #include <memory>
 
 inline void PrintTo(const QString &text, std::ostream *os)
@@ -95,7 +95,7 @@ protected:
         client.reset();
         connection.reset();
         EXPECT_EQ(TServerController::instance(), nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([] { return TSockConnection::liveThreadCount() == 0; }, 5000))
+        EXPECT_TRUE(waitFor([] { return TSockConnection::liveThreadCount() == 0; }, 5000))
             << "a socket thread outlived its connection";
     }
 
@@ -123,15 +123,15 @@ protected:
         client->SetServerConnection(connection.get());
     }
 
-    bool waitForLog(const QString &entry, int count = 1, int timeoutMs = 5000)
+    testing::AssertionResult waitForLog(const QString &entry, int count = 1, int timeoutMs = 5000)
     {
-        return QTest::qWaitFor([&] { return log.count(entry) >= count; }, timeoutMs);
+        return waitFor([&] { return log.count(entry) >= count; }, timeoutMs);
     }
 
     // Pumps events meanwhile: what reaches the server is often sent from the event loop.
-    bool waitForServer(quint32 type, int count = 1, int timeoutMs = 5000)
+    testing::AssertionResult waitForServer(quint32 type, int count = 1, int timeoutMs = 5000)
     {
-        return QTest::qWaitFor([&] { return server.receivedCount(type) >= count; }, timeoutMs);
+        return waitFor([&] { return server.receivedCount(type) >= count; }, timeoutMs);
     }
 
     // Logs on, with the observer and an auto-connecting client in place, and starts a fresh log.

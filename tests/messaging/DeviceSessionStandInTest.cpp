@@ -4,6 +4,7 @@
 #include "StandInServer.h"
 
 #include "messaging/proxies/VmrTessaroDeviceProxy.h"
+#include "tests/support/WaitFor.h"
 
 #include <memory>
 
@@ -62,8 +63,7 @@ TEST(DeviceSessionStandIn, ADeviceOfTheNetworkAnswersItsClockAndAnUnknownOneIsCl
     client.SetServerConnection(&*standIn.connection);
 
     standIn.connection->Connect();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.size() >= 3; }, 10000))
-        << log.join(", ").toStdString();
+    ASSERT_TRUE(waitFor([&] { return log.size() >= 3; }, 10000)) << log.join(", ").toStdString();
 
     log.sort();
     EXPECT_EQ(log,

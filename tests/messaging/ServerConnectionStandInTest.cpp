@@ -5,6 +5,7 @@
 
 #include "messaging/proxies/VmrTessaroProxy.h"
 #include "messaging/wire/VmrMsg.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -42,8 +43,7 @@ TEST(ServerConnectionStandIn, LogsOnAndAClonedSessionGetsTheNetworkMap)
     client.SetServerConnection(&connection);
 
     connection.Connect();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.maps > 0; }, 10000))
-        << log.join(", ").toStdString();
+    ASSERT_TRUE(waitFor([&] { return client.maps > 0; }, 10000)) << log.join(", ").toStdString();
     EXPECT_EQ(log, (QStringList {"client LogOnAck 0 1 1", "connected"}));
     EXPECT_FALSE(connection.GetServerName().isEmpty());
     EXPECT_EQ(TServerController::instance()->serverVersionString().count('.'), 3);

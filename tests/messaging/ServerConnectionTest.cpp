@@ -2,6 +2,7 @@
 
 #include "messaging/proxies/VmrTessaroProxy.h"
 #include "messaging/wire/VmrStream.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ TEST_F(ServerConnectionTest, RefusedFirstConnectIsNotRetriedByTheReconnectRule)
     connection->Connect();
 
     ASSERT_TRUE(waitForLog("failed 8 Connect Failed"));
-    QTest::qWait(400);
+    runEventsFor(400);
     EXPECT_EQ(log,
         (QStringList {"observer 45:0", "attempting", "observer 44:0", "observer 45:1",
             "observer 46:8", "observer 45:0", "failed 8 Connect Failed", "observer 46:8"}));
@@ -146,7 +147,7 @@ TEST_F(ServerConnectionTest, RefusedLogOnDropsTheConnectionAndLeavesTheStatus)
             "observer 45:0", "failed 10 Logon Failed", "observer 46:10",
             "closed 9 Manually disconnected"}));
     EXPECT_EQ(connection->GetConnectionStatus(), scNotYetConnected);
-    QTest::qWait(300);
+    runEventsFor(300);
     EXPECT_EQ(server.acceptedCount(), 1);
 }
 
@@ -154,7 +155,7 @@ TEST_F(ServerConnectionTest, ConnectAgainReconnectsOnlyWhenTheSettingsChanged)
 {
     logOn();
     connection->Connect();
-    QTest::qWait(100);
+    runEventsFor(100);
     EXPECT_EQ(server.acceptedCount(), 1);
     EXPECT_TRUE(connection->GetConnected());
 
@@ -212,9 +213,9 @@ TEST_F(ServerConnectionTest, HandlerMayFreeTheLastComponent)
             = [this](QObject *, quint32, const QString &) { connection.reset(); };
         connection->OnConnectionClosed = connection->OnConnectionFailed;
         connection->Connect();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !connection; }, 5000));
+        ASSERT_TRUE(waitFor([this] { return !connection; }, 5000));
         EXPECT_EQ(TServerController::instance(), nullptr);
-        QTest::qWait(300); // no reconnect timer of the freed controller fires
+        runEventsFor(300); // no reconnect timer of the freed controller fires
     }
 }
 
@@ -226,7 +227,7 @@ TEST_F(ServerConnectionTest, CancelAbandonsTheAttempt)
     ASSERT_TRUE(waitForServer(5));
     connection->CancelConnection();
     EXPECT_TRUE(log.contains("observer 49:0"));
-    QTest::qWait(300);
+    runEventsFor(300);
     EXPECT_FALSE(log.contains("connected"));
 }
 

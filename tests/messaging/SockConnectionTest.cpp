@@ -4,8 +4,8 @@
 #include "platform/TraceSink.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
-#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -35,17 +35,17 @@ protected:
         };
         proxy.openSession(router.get());
     }
-    bool waitConnected()
+    testing::AssertionResult waitConnected()
     {
-        return QTest::qWaitFor([this] { return router->Connected(); }, waitMs);
+        return waitFor([this] { return router->Connected(); }, waitMs);
     }
-    bool waitClosed()
+    testing::AssertionResult waitClosed()
     {
-        return QTest::qWaitFor([this] { return !closed.isEmpty(); }, waitMs);
+        return waitFor([this] { return !closed.isEmpty(); }, waitMs);
     }
-    bool waitHandled(int count)
+    testing::AssertionResult waitHandled(int count)
     {
-        return QTest::qWaitFor([&] { return proxy.handled.size() >= count; }, waitMs);
+        return waitFor([&] { return proxy.handled.size() >= count; }, waitMs);
     }
     // Frames from the server on the proxy's session, each with its index as body.
     void sendNumbered(int count)
@@ -76,7 +76,7 @@ TEST_F(SockConnectionTest, QueryServerRoundTrip)
     open();
     ASSERT_TRUE(waitConnected());
     proxy.querySvrCmd();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !proxy.events.isEmpty(); }, waitMs));
+    ASSERT_TRUE(waitFor([&] { return !proxy.events.isEmpty(); }, waitMs));
     EXPECT_EQ(proxy.events, QStringList({"server Fake Server 1.0"}));
     EXPECT_EQ(server.received().first().session, 1u);
 }
@@ -172,7 +172,7 @@ TEST_F(SockConnectionTest, AnsweredHeartbeatsKeepTheConnection)
 {
     open(QStringLiteral("127.0.0.1"), true, {30, 1000});
     ASSERT_TRUE(waitConnected());
-    QTest::qWait(2500);
+    runEventsFor(2500);
     EXPECT_TRUE(closed.isEmpty());
     EXPECT_GE(server.receivedCount(1), 5);
 }
@@ -183,7 +183,7 @@ TEST_F(SockConnectionTest, TrafficPostponesTheHeartbeat)
     ASSERT_TRUE(waitConnected());
     for (int i = 0; i < 40; ++i) {
         proxy.sendMsg(TVmrMsg::createMsg(300));
-        QTest::qWait(50);
+        runEventsFor(50);
     }
     EXPECT_EQ(server.receivedCount(1), 0);
     EXPECT_TRUE(server.waitForReceived(1, 1, waitMs));
@@ -211,7 +211,7 @@ TEST_F(SockConnectionTest, PauseLeavesDataUnreadUntilResumed)
     ASSERT_TRUE(waitConnected());
     connection->SetPaused(true);
     sendNumbered(3);
-    QTest::qWait(200);
+    runEventsFor(200);
     EXPECT_TRUE(proxy.handled.isEmpty());
     EXPECT_EQ(connection->queuedCount(), 0);
     connection->SetPaused(false);
@@ -230,7 +230,7 @@ TEST_F(SockConnectionTest, ReleaseJoinsAndCancelAbandonsTheThread)
     open();
     ASSERT_TRUE(waitConnected());
     router->CancelConnection();
-    EXPECT_TRUE(QTest::qWaitFor([] { return TSockConnection::liveThreadCount() == 0; }, waitMs));
+    EXPECT_TRUE(waitFor([] { return TSockConnection::liveThreadCount() == 0; }, waitMs));
     EXPECT_TRUE(closed.isEmpty());
 }
 
@@ -253,7 +253,7 @@ TEST_F(SockConnectionTest, TrafficAndLookupFailuresAreTraced)
     open();
     ASSERT_TRUE(waitConnected());
     proxy.querySvrCmd();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !proxy.events.isEmpty(); }, waitMs));
+    ASSERT_TRUE(waitFor([&] { return !proxy.events.isEmpty(); }, waitMs));
     const auto out = traffic.receive(1000);
     const auto in = traffic.receive(1000);
     ASSERT_TRUE(out && in);

@@ -6,8 +6,8 @@
 #include "messaging/transport/SockConnection.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
-#include <QTest>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -36,7 +36,7 @@ public:
         connection.reset();
         EXPECT_TRUE(host.StopServer());
         TServerDLL::instance()->closeKelmlibDll();
-        EXPECT_TRUE(QTest::qWaitFor([] { return TSockConnection::liveThreadCount() == 0; }, 5000));
+        EXPECT_TRUE(waitFor([] { return TSockConnection::liveThreadCount() == 0; }, 5000));
     }
 
     TempDir work;

@@ -1,6 +1,6 @@
 #include "messaging/core/VmrOneShot.h"
+#include "tests/support/WaitFor.h"
 
-#include <QTest>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -128,7 +128,7 @@ TEST(OneShotRealTimer, FiresFromTheEventLoop)
     Recorder rec;
     TVmrOneShot::start(TVmrMethod::of<&Recorder::a>(&rec), 0);
     TVmrOneShot::start(TVmrMethod::of<&Recorder::b>(&rec), 30);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rec.calls == "ab"; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return rec.calls == "ab"; }, 5000));
 }
 
 TEST(ThreadContextOneShot, FiresDueEventsLastMovedFirst)
