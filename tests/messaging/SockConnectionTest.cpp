@@ -3,7 +3,6 @@
 #include "messaging/transport/VmrMsgRouter.h"
 #include "platform/TraceSink.h"
 #include "tests/support/FakeServer.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -246,8 +245,6 @@ TEST_F(SockConnectionTest, ClosingASessionTellsTheServer)
 
 TEST_F(SockConnectionTest, TrafficAndLookupFailuresAreTraced)
 {
-    TempDir dir;
-    qputenv("ORVANE_TRACE_DIR", dir.path().toLocal8Bit());
     TTraceReader traffic(QStringLiteral("msgtrace"));
     TTraceReader general(QStringLiteral("trace"));
     open();
@@ -266,5 +263,4 @@ TEST_F(SockConnectionTest, TrafficAndLookupFailuresAreTraced)
     const auto lookup = general.receive(1000);
     ASSERT_TRUE(lookup);
     EXPECT_TRUE(lookup->startsWith("WSA")) << lookup->constData();
-    qunsetenv("ORVANE_TRACE_DIR");
 }

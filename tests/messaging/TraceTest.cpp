@@ -2,8 +2,10 @@
 #include "messaging/core/VmrException.h"
 #include "platform/TraceSink.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestMain.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -13,8 +15,12 @@ namespace {
 class TraceTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { qputenv("ORVANE_TRACE_DIR", m_dir.path().toLocal8Bit()); }
-    void TearDown() override { qunsetenv("ORVANE_TRACE_DIR"); }
+    void SetUp() override
+    {
+        m_runFolder = qgetenv("ORVANE_TRACE_DIR");
+        qputenv("ORVANE_TRACE_DIR", m_dir.path().toLocal8Bit());
+    }
+    void TearDown() override { qputenv("ORVANE_TRACE_DIR", m_runFolder); }
 
     static QList<QByteArray> drain(TTraceReader &reader)
     {
@@ -25,6 +31,7 @@ protected:
     }
 
     TempDir m_dir;
+    QByteArray m_runFolder;
 };
 
 } // namespace
@@ -93,17 +100,37 @@ TEST_F(TraceTest, AnAddressWithoutSymbolGivesAnEmptyPosition)
     EXPECT_EQ(GetExceptionInfo(nullptr), QStringLiteral("  ."));
 }
 
-TEST_F(TraceTest, StartUpIsTracedOnTheTraceChannel)
+// A test run traces into a folder of its own, so the developer's readers hear nothing of it, unless
+// the test that starts the run names the folder to trace into. Start-up traces before main.
+TEST_F(TraceTest, ATestRunTracesOnlyWhereItsStarterSays)
 {
-    TTraceReader reader(QStringLiteral("Trace"));
-    QProcess child;
-    child.setProgram(QCoreApplication::applicationFilePath());
-    child.setArguments(
-        {QStringLiteral("--gtest_filter=TraceTest.AnAddressWithoutSymbolGivesAnEmptyPosition")});
-    child.start();
-    ASSERT_TRUE(child.waitForFinished(30000));
-    const QList<QByteArray> texts = drain(reader);
-    ASSERT_GE(texts.size(), 2);
-    EXPECT_EQ(texts[0], "StackTracer_Initialization_begin");
-    EXPECT_EQ(texts[1], "StackTracer_Initialization_end");
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "folder named" : "folder not named");
+        TTraceReader reader(QStringLiteral("Trace"));
+        TempDir temp;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), temp.path());
+        if (named)
+            environment.insert(QLatin1String(testTraceFolderVariable), m_dir.path());
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({QStringLiteral(
+            "--gtest_filter=TraceTest.AnAddressWithoutSymbolGivesAnEmptyPosition")});
+        child.start();
+        ASSERT_TRUE(child.waitForFinished(30000));
+        EXPECT_EQ(child.exitCode(), 0);
+        const QList<QByteArray> texts = drain(reader);
+        if (named) {
+            ASSERT_GE(texts.size(), 2);
+            EXPECT_EQ(texts[0], "StackTracer_Initialization_begin");
+            EXPECT_EQ(texts[1], "StackTracer_Initialization_end");
+        } else {
+            EXPECT_TRUE(texts.isEmpty()) << texts.value(0).constData();
+            // The run's own folder went with it.
+            EXPECT_TRUE(QDir(temp.path())
+                            .entryList({QStringLiteral("orvane-test-traces-*")}, QDir::AllEntries)
+                            .isEmpty());
+        }
+    }
 }
