@@ -5,22 +5,10 @@
 
 bool TDataloggerList::ReadNetworkMap(TVmrStream &body)
 {
-    body.readUInt31(); // network map version
-    body.readUInt31(); // agent transaction
-    const quint32 count = body.readUInt4();
-    QList<TDataloggerEntry> loggers;
-    // A hostile count ends with the body: every record reads at least its fixed fields.
-    for (quint32 i = 0; i < count && !body.overrun(); ++i) {
-        const auto type = TTessaroDevice::IntToDevType(body.readUInt31());
-        body.readUInt31(); // device object id
-        const QString name = body.readUnicodeString();
-        body.readUInt31(); // level
-        if (TTessaroDevice::IsALogger(type))
-            loggers.append({name, type});
-    }
-    if (!body.allRead())
+    auto devices = std::make_unique<TNetmapDeviceList>();
+    if (!devices->ReadFromMessage(body))
         return false;
-    FDataloggers = loggers;
+    FDevices = std::move(devices);
     return true;
 }
 

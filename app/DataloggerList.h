@@ -1,18 +1,10 @@
 #pragma once
-// The dataloggers of the server's network map, kept current from every network map message the
-// server sends after the component's session has logged on.
+// The server's network map as the main window shows it, kept current from every network map
+// message the server sends after the component's session has logged on.
+#include "client/netmap/NetmapDeviceList.h"
 #include "messaging/server/VmrClientBase.h"
-#include "messaging/wire/TessaroDevice.h"
-#include "messaging/wire/VmrStream.h"
 
-#include <QList>
-#include <QString>
-
-struct TDataloggerEntry
-{
-    QString name;
-    TDeviceTypeId type;
-};
+#include <memory>
 
 class TDataloggerList : public TVmrClientBase
 {
@@ -20,8 +12,8 @@ class TDataloggerList : public TVmrClientBase
 public:
     using TVmrClientBase::TVmrClientBase;
 
-    const QList<TDataloggerEntry> &Dataloggers() const { return FDataloggers; }
-    // Reads a network map body; false (and the list unchanged) when the body is malformed.
+    const TNetmapDeviceList &Devices() const { return *FDevices; }
+    // Reads a network map body; false (and the map unchanged) when the body is malformed.
     bool ReadNetworkMap(TVmrStream &body);
 
     TVmrEvent<TDataloggerList *> OnChanged;
@@ -31,5 +23,5 @@ protected:
     void NetworkMapNotification(TVmrMsg *msg) override;
 
 private:
-    QList<TDataloggerEntry> FDataloggers;
+    std::unique_ptr<TNetmapDeviceList> FDevices = std::make_unique<TNetmapDeviceList>();
 };

@@ -150,9 +150,13 @@ void TFormMain::ShowConnectionStatus()
 void TFormMain::ShowDataloggers()
 {
     DataloggerView->clear();
-    for (const TDataloggerEntry &logger : DataloggerList->Dataloggers())
-        DataloggerView->addItem(
-            logger.name + "  (" + TTessaroDevice::GetDeviceTypeName(logger.type) + ")");
+    const TNetmapDeviceList &devices = DataloggerList->Devices();
+    for (int i = 0; i < devices.Count(); ++i) {
+        const TNetMapDevice *device = devices.GetItem(i);
+        if (TTessaroDevice::IsALogger(device->DeviceType))
+            DataloggerView->addItem(device->name + "  ("
+                + TTessaroDevice::GetDeviceTypeName(device->DeviceType) + ")");
+    }
 }
 
 // The hosted server is stopped before the window goes: the first close disconnects and stops

@@ -1,4 +1,5 @@
 #include "app/DataloggerList.h"
+#include "messaging/wire/VmrStream.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,7 @@ TEST(DataloggerList, KeepsTheLoggersOfTheMap)
     TVmrStream body = networkMap(2);
     body.rewind();
     ASSERT_TRUE(list.ReadNetworkMap(body));
-    ASSERT_EQ(list.Dataloggers().size(), 1);
-    EXPECT_EQ(list.Dataloggers().first().name, "QL95_Field");
+    EXPECT_EQ(list.Devices().GetLoggerNames(), "QL95_Field\r\n");
 }
 
 TEST(DataloggerList, MalformedMapsLeaveTheListAsItWas)
@@ -48,6 +48,6 @@ TEST(DataloggerList, MalformedMapsLeaveTheListAsItWas)
     for (TVmrStream body : {networkMap(3), networkMap(0x7FFFFFFF), networkMap(1), trailing}) {
         body.rewind();
         EXPECT_FALSE(list.ReadNetworkMap(body));
-        EXPECT_EQ(list.Dataloggers().size(), 1);
+        EXPECT_EQ(list.Devices().Count(), 2);
     }
 }

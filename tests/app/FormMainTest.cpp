@@ -55,10 +55,11 @@ TEST_F(FormMainTest, HostsTheServerConnectsAndListsTheDataloggers)
         form.show();
         EXPECT_TRUE(waitFor(
             [&] { return form.serverConnection()->GetConnectionStatus() == scConnected; }, 10000));
-        ASSERT_TRUE(
-            waitFor([&] { return !form.dataloggerList()->Dataloggers().isEmpty(); }, 10000));
+        ASSERT_TRUE(waitFor(
+            [&] { return !form.dataloggerList()->Devices().GetLoggerNames().isEmpty(); }, 10000));
         const auto *view = form.findChild<QListWidget *>("DataloggerView");
-        EXPECT_EQ(view->count(), form.dataloggerList()->Dataloggers().size());
+        EXPECT_EQ(view->count(),
+            form.dataloggerList()->Devices().GetLoggerNames().count(QStringLiteral("\r\n")));
 
         form.close();
         EXPECT_TRUE(waitFor([&] { return form.isHidden(); }, 10000));

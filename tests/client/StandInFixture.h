@@ -1,0 +1,59 @@
+#pragma once
+// The stand-in communication server run in this process, in its own working folder and on a
+// free port, with the one server connection of the program connected to it. Tests reach the
+// simulated network through the stand-in's own classes.
+#include "messaging/server/ServerConnection.h"
+#include "messaging/transport/SockConnection.h"
+#include "stand-ins/commserver/CommServer.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <optional>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+class StandInFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        commserver::TCommServerConfig config;
+        config.workingDirectory = work.path();
+        config.appDirectory = work.path();
+        config.port = 0;
+        config.seedDefaultNetwork = true;
+        server.setConfig(config);
+        ASSERT_TRUE(server.start()) << server.startError().toStdString();
+        ASSERT_TRUE(server.enable());
+        connection.emplace();
+        connection->setHost(QStringLiteral("127.0.0.1"));
+        connection->setPort(int(server.port()));
+        connection->setUsername(QStringLiteral("ORVANE"));
+        connection->setApplicationName(QStringLiteral("ORVANE"));
+    }
+
+    void TearDown() override
+    {
+        connection.reset();
+        server.stop();
+        EXPECT_TRUE(waitFor([] { return TSockConnection::liveThreadCount() == 0; }));
+    }
+
+    testing::AssertionResult waitForLog(const QString &entry, int timeoutMs = 10000)
+    {
+        testing::AssertionResult result
+            = waitFor([&] { return log.contains(entry); }, timeoutMs);
+        return result << " for \"" << entry.toStdString() << "\" in: "
+                      << log.join(", ").toStdString();
+    }
+
+    TempDir work;
+    commserver::TCommServer server;
+    std::optional<TServerConnection> connection;
+    QStringList log;
+};
