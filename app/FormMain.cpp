@@ -154,8 +154,8 @@ void TFormMain::ShowDataloggers()
     for (int i = 0; i < devices.Count(); ++i) {
         const TNetMapDevice *device = devices.GetItem(i);
         if (TTessaroDevice::IsALogger(device->DeviceType))
-            DataloggerView->addItem(device->name + "  ("
-                + TTessaroDevice::GetDeviceTypeName(device->DeviceType) + ")");
+            DataloggerView->addItem(
+                device->name + "  (" + TTessaroDevice::GetDeviceTypeName(device->DeviceType) + ")");
     }
 }
 

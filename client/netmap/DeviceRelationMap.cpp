@@ -91,7 +91,8 @@ TDeviceRelationMap::TDeviceRelationMap(TVmrStream &description)
     for (const auto &parent : SupportedDevices)
         for (const auto &child : SupportedDevices)
             for (const auto &slot : parent->Slot)
-                if (slot->Includes(child->DeviceTypeID) && quint32(parent->DeviceTypeID) <= LastSetType)
+                if (slot->Includes(child->DeviceTypeID)
+                    && quint32(parent->DeviceTypeID) <= LastSetType)
                     child->Parents.set(size_t(parent->DeviceTypeID));
 }
 

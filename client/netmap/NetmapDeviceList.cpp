@@ -282,8 +282,8 @@ bool TNetmapDeviceList::hasRoomBeside(const TNetMapDevice &anchor, TDeviceTypeId
     return anchor.ParentID == 0 || RoomForDevice(anchor.ParentID, type);
 }
 
-int TNetmapDeviceList::CanAddDevice(const QString &anchorName, quint32 anchorCode,
-    TDeviceTypeId type, const QString &newName) const
+int TNetmapDeviceList::CanAddDevice(
+    const QString &anchorName, quint32 anchorCode, TDeviceTypeId type, const QString &newName) const
 {
     int outcome = nmoAllowed;
     if (!validName(newName) || newName.contains(QLatin1Char('.')) || IndexOf(newName) >= 0)
@@ -423,8 +423,8 @@ bool TNetmapDeviceList::RoomForDevice(quint32 parentId, TDeviceTypeId type) cons
     const int parentEnd = branchEnd(parentIndex);
     // Devices of the parent's own type, from the parent up through its ancestors.
     quint32 depth = 0;
-    for (const TNetMapDevice *d = parent; d && d->DeviceType == parent->DeviceType
-         && depth <= quint32(Count());
+    for (const TNetMapDevice *d = parent;
+         d && d->DeviceType == parent->DeviceType && depth <= quint32(Count());
          d = d->ParentID ? GetDevice(d->ParentID) : nullptr)
         ++depth;
 

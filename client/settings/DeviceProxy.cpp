@@ -54,8 +54,7 @@ void TDeviceProxy::IdentifyLoggerProtocolStatusNotification(quint32, quint32 sta
     myOwner->OnIdentifyProtocolStatus(myOwner, FName, status);
 }
 
-void TDeviceProxy::IdentifyLoggerProtocolStoppedNotification(
-    quint32, quint32 outcome, TVmrMsg *msg)
+void TDeviceProxy::IdentifyLoggerProtocolStoppedNotification(quint32, quint32 outcome, TVmrMsg *msg)
 {
     myOwner->identifyStopped(*this, outcome, msg);
 }
@@ -66,8 +65,7 @@ void TDeviceProxy::VmrMsgWasNotHandled(TVmrMsg *msg)
     myOwner->OnError(myOwner, 5, QStringLiteral("Vmr message was not handled"));
 }
 
-void TDeviceProxy::MessageRejectedNotification(
-    quint32, const QString &reason, TVmrMsg *rejected)
+void TDeviceProxy::MessageRejectedNotification(quint32, const QString &reason, TVmrMsg *rejected)
 {
     myOwner->deviceRejected(*this, rejected, reason);
 }

@@ -146,8 +146,7 @@ TGXDPollSched TDeviceSettings::GetCollectSchedule(const QString &device) const
 bool TDeviceSettings::SetCollectSchedule(
     const QString &device, const TGXDPollSched &schedule, bool override)
 {
-    return setSetting(
-        device, siCollectSchedule, SettingValue::collectSchedule(schedule), override);
+    return setSetting(device, siCollectSchedule, SettingValue::collectSchedule(schedule), override);
 }
 
 QString TDeviceSettings::GetSecurityCode(const QString &device) const
@@ -221,8 +220,8 @@ QString TDeviceSettings::GetPhoneModemType(const QString &device) const
 
 bool TDeviceSettings::SetPhoneModemType(const QString &device, const QString &type)
 {
-    return setSetting(device, siPhoneModemType,
-        encoded([&type](TVmrStream &s) { s.appendUnicodeString(type); }));
+    return setSetting(
+        device, siPhoneModemType, encoded([&type](TVmrStream &s) { s.appendUnicodeString(type); }));
 }
 
 bool TDeviceSettings::GetRFUseF(const QString &device) const
@@ -565,8 +564,8 @@ void TDeviceSettings::settingsNotification(TDeviceProxy &device, TVmrMsg *msg, b
     });
     if (!complete || !msg->allRead()) {
         msg->setPosition(msg->size());
-        notAtEnd(overridden ? "SettingsEnumerateOverrideNotification"
-                            : "SettingsEnumerateNotification");
+        notAtEnd(
+            overridden ? "SettingsEnumerateOverrideNotification" : "SettingsEnumerateNotification");
     }
     device.FUpToDate = true;
     const QString name = device.FName;
@@ -576,8 +575,8 @@ void TDeviceSettings::settingsNotification(TDeviceProxy &device, TVmrMsg *msg, b
 
 void TDeviceSettings::overrideStopped(TDeviceProxy &device)
 {
-    device.FOverriddenSettings
-        = {device.Values.FmaxTime, device.Values.FdoHoleCollect, device.Values.FCommunicationEnabled};
+    device.FOverriddenSettings = {
+        device.Values.FmaxTime, device.Values.FdoHoleCollect, device.Values.FCommunicationEnabled};
     OnOverrideStopped(this, device.FName);
 }
 

@@ -136,7 +136,8 @@ private:
     TDeviceProxy *find(const QString &device) const;
     template<typename T>
     T value(const QString &device, T TDeviceSettingValues::*field, T unknown) const;
-    bool setSetting(const QString &device, quint32 id, const TVmrStream &value, bool override = false);
+    bool setSetting(
+        const QString &device, quint32 id, const TVmrStream &value, bool override = false);
 
     // From the device sessions.
     void settingsNotification(TDeviceProxy &device, TVmrMsg *msg, bool overridden);

@@ -142,7 +142,7 @@ void TStationProxy::MessageRejectedNotification(
 {
     // A link that the server refuses to start is what the main window acts on.
     const int error = rejected->msgType == 356 ? TStationTools::ecConnectionStartFailed
-                                                : TStationTools::ecMessageRejected;
+                                               : TStationTools::ecMessageRejected;
     myOwner->OnError(myOwner, error,
         QStringLiteral("Message rejected for %1! %2 Code:%3").arg(FName, reason).arg(code));
 }

@@ -11,8 +11,8 @@
 #include "platform/Windows1252.h"
 
 #include <QFile>
-#include <algorithm>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
@@ -30,7 +30,8 @@ bool readProgramText(const QString &path, QString &text)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFile::NoError)
         return false;
-    QStringList lines = Windows1252::toUnicode(bytes).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+    QStringList lines
+        = Windows1252::toUnicode(bytes).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
     if (lines.last().isEmpty())
         lines.removeLast();
     for (const QString &line : lines)
@@ -243,9 +244,8 @@ void TStationTools::NetworkMapNotification(TVmrMsg *msg)
             continue;
         const qsizetype position = taken.size();
         taken.append(device.name);
-        auto known = std::find_if(StationList.begin(), StationList.end(), [&](const auto &p) {
-            return p->FName.compare(device.name, Qt::CaseInsensitive) == 0;
-        });
+        auto known = std::find_if(StationList.begin(), StationList.end(),
+            [&](const auto &p) { return p->FName.compare(device.name, Qt::CaseInsensitive) == 0; });
         // The name now belongs to another device.
         if (known != StationList.end() && (*known)->FObjId != device.DevObjID) {
             freeStation(*known);
@@ -413,7 +413,8 @@ void TStationTools::programFragment(
     const QString target = file.fileName();
     endRetrieval(false);
     if (!stored) {
-        OnError(this, ecFileOpenError, QStringLiteral("File Write Error: %1: %2").arg(target, reason));
+        OnError(
+            this, ecFileOpenError, QStringLiteral("File Write Error: %1: %2").arg(target, reason));
         return;
     }
     OnFileReceived(this, name, 0);

@@ -15,8 +15,8 @@ struct MapRecord
     quint32 level;
 };
 
-inline TVmrStream networkMapBody(const QList<MapRecord> &records, quint32 version = 7,
-    quint32 agent = 1, qint64 count = -1)
+inline TVmrStream networkMapBody(
+    const QList<MapRecord> &records, quint32 version = 7, quint32 agent = 1, qint64 count = -1)
 {
     TVmrStream body;
     body.appendUInt4(version);

@@ -70,9 +70,9 @@ protected:
 TEST(NetmapDeviceList, ReadsTheTreeFromLevels)
 {
     TNetmapDeviceList list;
-    TVmrStream body = networkMapBody({{ldiComPort, 1, "A", 0}, {ldiPHModem, 2, "B", 1},
-        {ldiPHModemPass, 3, "C", 2}, {ldiQL95, 4, "D", 1}, {ldiIPComPort, 5, "E", 0},
-        {ldiQL80, 6, "F", 2}});
+    TVmrStream body = networkMapBody(
+        {{ldiComPort, 1, "A", 0}, {ldiPHModem, 2, "B", 1}, {ldiPHModemPass, 3, "C", 2},
+            {ldiQL95, 4, "D", 1}, {ldiIPComPort, 5, "E", 0}, {ldiQL80, 6, "F", 2}});
     ASSERT_TRUE(list.ReadFromMessage(body));
     EXPECT_EQ(list.NetMapVersion(), 7u);
     QStringList parents;

@@ -46,10 +46,9 @@ protected:
 
     testing::AssertionResult waitForLog(const QString &entry, int timeoutMs = 10000)
     {
-        testing::AssertionResult result
-            = waitFor([&] { return log.contains(entry); }, timeoutMs);
-        return result << " for \"" << entry.toStdString() << "\" in: "
-                      << log.join(", ").toStdString();
+        testing::AssertionResult result = waitFor([&] { return log.contains(entry); }, timeoutMs);
+        return result << " for \"" << entry.toStdString()
+                      << "\" in: " << log.join(", ").toStdString();
     }
 
     TempDir work;

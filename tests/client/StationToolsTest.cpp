@@ -29,6 +29,7 @@ protected:
             log.append(QStringLiteral("set %1 %2").arg(station).arg(code));
             clock = {server, logger, difference};
         };
+        tools.SetMonitorSettings(false);
         tools.SetServerConnection(&*connection);
         connection->Connect();
         ASSERT_TRUE(waitForLog("map"));
