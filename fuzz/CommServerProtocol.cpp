@@ -1,7 +1,7 @@
 // One connection of the stand-in communication server fed arbitrary bytes, in pieces of a size
 // the input chooses. The connection starts logged on, so that every handler is in reach.
 #include "messaging/wire/VmrStream.h"
-#include "stand-ins/commserver/ServerProtocol.h"
+#include "stand-ins/commserver/protocol/ServerProtocol.h"
 #include "stand-ins/commserver/ServerState.h"
 
 #include <cstddef>

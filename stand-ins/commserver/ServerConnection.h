@@ -2,7 +2,7 @@
 // One accepted client: a thread that reads the socket, feeds the protocol, writes what the
 // protocol answers and keeps the connection alive with heartbeats while it is idle. Other
 // threads only wake it (state changed, stop); they never touch its sessions or its socket.
-#include "stand-ins/commserver/ServerProtocol.h"
+#include "stand-ins/commserver/protocol/ServerProtocol.h"
 
 #include <QByteArray>
 

@@ -1,43 +1,28 @@
 #include "stand-ins/commserver/ServerState.h"
 
-#include <QDir>
-#include <QFile>
-#include <QSaveFile>
+#include "stand-ins/commserver/store/StoredForms.h"
 
 namespace commserver {
 
 QString TServerState::open(const QString &workingDirectory, bool seedDefaultNetwork)
 {
     std::lock_guard lock(m_mutex);
-    m_folder = workingDirectory;
     m_network = seedDefaultNetwork ? TSimNetwork::defaultNetwork() : TSimNetwork();
     m_settings = TSimSettings::defaults();
-    if (m_folder.isEmpty())
-        return {};
-    if (!QDir(m_folder).mkpath(QStringLiteral(".")))
-        return QStringLiteral("Cannot create the working directory %1").arg(m_folder);
-    const QString error = load(NetworkMapFile, m_network);
-    return error.isEmpty() ? load(SettingsFile, m_settings) : error;
+    QString error = m_store.open(workingDirectory);
+    if (error.isEmpty())
+        error = m_store.load(
+            NetworkMapFile, m_network, StoredForms::readNetwork, StoredForms::writeNetwork);
+    if (error.isEmpty())
+        error = m_store.load(
+            SettingsFile, m_settings, StoredForms::readSettings, StoredForms::writeSettings);
+    return error;
 }
 
-template<typename Stored> QString TServerState::load(const char *fileName, Stored &stored)
-{
-    QFile file(QDir(m_folder).filePath(QLatin1String(fileName)));
-    if (!file.exists()) {
-        store(fileName, stored.serialize());
-        return {};
-    }
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("Cannot read %1: %2").arg(file.fileName(), file.errorString());
-    if (!stored.parse(file.readAll()))
-        return QStringLiteral("The file %1 is damaged").arg(file.fileName());
-    return {};
-}
-
-QByteArray TServerState::networkMapNotification() const
+TSimNetwork TServerState::network() const
 {
     std::lock_guard lock(m_mutex);
-    return m_network.encodeNotification();
+    return m_network;
 }
 
 std::optional<TSimDevice> TServerState::device(const QString &name) const
@@ -57,17 +42,17 @@ TSimNetwork::Outcome TServerState::editNetwork(
         const TSimNetwork::Outcome outcome = edit(m_network);
         if (outcome != TSimNetwork::Done)
             return outcome;
-        store(NetworkMapFile, m_network.serialize());
+        m_store.save(NetworkMapFile, StoredForms::writeNetwork(m_network));
         ++m_networkGeneration;
     }
     announce();
     return TSimNetwork::Done;
 }
 
-QByteArray TServerState::settingsStream() const
+TSimSettings TServerState::settings() const
 {
     std::lock_guard lock(m_mutex);
-    return m_settings.encodeStream();
+    return m_settings;
 }
 
 QList<QPair<quint32, quint32>> TServerState::applySettings(
@@ -83,7 +68,7 @@ QList<QPair<quint32, quint32>> TServerState::applySettings(
             outcomes.append({id, outcome});
         }
         if (changed) {
-            store(SettingsFile, m_settings.serialize());
+            m_store.save(SettingsFile, StoredForms::writeSettings(m_settings));
             ++m_settingsGeneration;
         }
     }
@@ -103,17 +88,6 @@ void TServerState::unsubscribe(int key)
 {
     std::lock_guard lock(m_listenersMutex);
     m_listeners.erase(key);
-}
-
-void TServerState::store(const char *fileName, const QByteArray &contents) const
-{
-    if (m_folder.isEmpty())
-        return;
-    QSaveFile file(QDir(m_folder).filePath(QLatin1String(fileName)));
-    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size()
-        || !file.commit())
-        qWarning("commserver: cannot store %s: %s", qPrintable(file.fileName()),
-            qPrintable(file.errorString()));
 }
 
 void TServerState::announce()

@@ -2,8 +2,9 @@
 // What every connection of the stand-in server shares: the network map and the server settings,
 // kept in the working folder so that they survive a restart. Connections learn about changes by
 // comparing generation numbers after a wake-up, so no connection touches another one's sessions.
-#include "stand-ins/commserver/SimNetwork.h"
-#include "stand-ins/commserver/SimSettings.h"
+#include "stand-ins/commserver/store/StateStore.h"
+#include "stand-ins/commserver/world/SimNetwork.h"
+#include "stand-ins/commserver/world/SimSettings.h"
 
 #include <QList>
 #include <QPair>
@@ -28,14 +29,15 @@ public:
     // name keeps everything in memory. Returns an error text, empty on success.
     QString open(const QString &workingDirectory, bool seedDefaultNetwork);
 
-    QByteArray networkMapNotification() const;
+    // A copy of the network as it is now (cheap: the lists are shared until changed).
+    TSimNetwork network() const;
     std::optional<TSimDevice> device(const QString &name) const;
 
     // Carries out one edit of the network map when the client's version is the current one;
     // stores and announces the map when the edit was done.
     TSimNetwork::Outcome editNetwork(
         quint32 version, const std::function<TSimNetwork::Outcome(TSimNetwork &)> &edit);
-    QByteArray settingsStream() const;
+    TSimSettings settings() const;
     quint64 networkGeneration() const { return m_networkGeneration; }
     quint64 settingsGeneration() const { return m_settingsGeneration; }
 
@@ -49,13 +51,10 @@ public:
     void unsubscribe(int key);
 
 private:
-    // Reads one stored file into stored; a missing file is written from stored's contents.
-    template<typename Stored> QString load(const char *fileName, Stored &stored);
-    void store(const char *fileName, const QByteArray &contents) const;
     void announce();
 
     mutable std::mutex m_mutex;
-    QString m_folder;
+    TStateStore m_store;
     TSimNetwork m_network;
     TSimSettings m_settings = TSimSettings::defaults();
     std::atomic<quint64> m_networkGeneration = 0;

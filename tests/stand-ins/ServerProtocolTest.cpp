@@ -1,6 +1,6 @@
 // The protocol without sockets: whatever arrives, the server answers with well-formed frames or
 // ends the connection, and never crashes or loops.
-#include "stand-ins/commserver/ServerProtocol.h"
+#include "stand-ins/commserver/protocol/ServerProtocol.h"
 #include "messaging/wire/VmrStream.h"
 #include "stand-ins/commserver/ServerState.h"
 

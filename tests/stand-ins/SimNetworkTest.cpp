@@ -1,4 +1,6 @@
-#include "stand-ins/commserver/SimNetwork.h"
+#include "stand-ins/commserver/world/SimNetwork.h"
+#include "stand-ins/commserver/protocol/WorldEncoding.h"
+#include "stand-ins/commserver/store/StoredForms.h"
 
 #include <gtest/gtest.h>
 
@@ -152,19 +154,18 @@ TEST(SimNetwork, StoredFormKeepsEveryName)
     TSimNetwork network = TSimNetwork::defaultNetwork();
     ASSERT_EQ(
         network.renameDevice(1, "QL5_Weir", QStringLiteral("Wehr \u00fc%20 x")), TSimNetwork::Done);
-    TSimNetwork restored;
-    ASSERT_TRUE(restored.parse(network.serialize()));
-    EXPECT_EQ(shape(restored), shape(network));
-    EXPECT_EQ(restored.version(), network.version());
-    EXPECT_EQ(restored.encodeNotification(),
-        network.encodeNotification().left(4) + QByteArray(4, '\0')
-            + network.encodeNotification().mid(8));
+    const std::optional<TSimNetwork> restored
+        = StoredForms::readNetwork(StoredForms::writeNetwork(network));
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(shape(*restored), shape(network));
+    EXPECT_EQ(restored->version(), network.version());
+    EXPECT_EQ(WorldEncoding::networkMap(*restored),
+        WorldEncoding::networkMap(network).left(4) + QByteArray(4, '\0')
+            + WorldEncoding::networkMap(network).mid(8));
 
     for (const char *damaged :
         {"", "version x\n", "version 1\ndevice 0 7\n", "version 1\ndevice 1 7 1 a\n",
             "version 1\ndevice 0 99 1 a\n", "version 1\nsomething\n"}) {
-        TSimNetwork untouched = TSimNetwork::defaultNetwork();
-        EXPECT_FALSE(untouched.parse(damaged)) << damaged;
-        EXPECT_EQ(shape(untouched), defaultShape);
+        EXPECT_FALSE(StoredForms::readNetwork(damaged)) << damaged;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The server-wide settings of the stand-in server: each setting kept as its encoded value, the
 // way it travels in the settings stream. Not thread-safe; TServerState guards it.
+// The protocol encodes the stream and the store keeps the file; neither lives here.
 #include <QByteArray>
 #include <QMap>
 #include <QtGlobal>
@@ -15,14 +16,9 @@ public:
 
     static TSimSettings defaults();
 
-    // The settings stream: a count, then per setting its id, the value's size and the value.
-    QByteArray encodeStream() const;
+    // Every known setting by id, in id order.
+    const QMap<quint32, QByteArray> &values() const { return m_values; }
     Outcome set(quint32 id, const QByteArray &value);
-
-    // The persistent form: one line per setting, "id hex-value".
-    QByteArray serialize() const;
-    // False (and the settings unchanged) for a text that holds a malformed or unknown setting.
-    bool parse(const QByteArray &text);
 
 private:
     QMap<quint32, QByteArray> m_values;

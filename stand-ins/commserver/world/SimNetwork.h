@@ -1,12 +1,15 @@
 #pragma once
 // The network map that the stand-in server keeps: a forest of devices in pre-order, each with a
 // level, plus a version that grows with every change. Not thread-safe; TServerState guards it.
+// It knows nothing of messages or files: the protocol encodes it, the store keeps it.
 #include "messaging/wire/TessaroDevice.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
+
+#include <optional>
 
 namespace commserver {
 
@@ -36,6 +39,10 @@ public:
 
     const QList<TSimDevice> &devices() const { return m_devices; }
     quint32 version() const { return m_version; }
+    // The transaction of the edit that made this version.
+    quint32 agentTransaction() const { return m_agentTransaction; }
+    // The highest id ever given, so that a deleted device's id is never reused.
+    quint32 lastId() const { return m_lastId; }
     // The device of that name, compared without regard to case; none when there is none.
     const TSimDevice *find(const QString &name) const;
 
@@ -53,14 +60,10 @@ public:
     // packet-network base with one remote logger below them.
     static TSimNetwork defaultNetwork();
 
-    // Body of the network map notification: version, agent transaction, count, then per device
-    // type, id, name and level.
-    QByteArray encodeNotification() const;
-
-    // The persistent form: one line per field, names percent-encoded so that any text survives.
-    QByteArray serialize() const;
-    // False (and the network unchanged) for a text that is not a well-formed map.
-    bool parse(const QByteArray &text);
+    // A network as it was kept; none when the devices do not form a tree in pre-order (each at
+    // most one level deeper than the one before) or hold a type that does not exist.
+    static std::optional<TSimNetwork> restore(
+        quint32 version, quint32 lastId, const QList<TSimDevice> &devices);
 
 private:
     void append(TDeviceTypeId type, const QString &name, quint32 level);

@@ -1,8 +1,4 @@
-#include "stand-ins/commserver/DeviceRelations.h"
-
-#include "messaging/wire/VmrStream.h"
-
-#include <QMap>
+#include "stand-ins/commserver/world/DeviceRelations.h"
 
 namespace commserver {
 
@@ -64,23 +60,9 @@ QList<TRelationSlot> DeviceRelations::slotsOf(TDeviceTypeId parent)
     return relations().value(parent);
 }
 
-QByteArray DeviceRelations::encodeDescription()
+const QMap<TDeviceTypeId, QList<TRelationSlot>> &DeviceRelations::all()
 {
-    TVmrStream description;
-    description.appendUInt4(quint32(relations().size()));
-    for (auto it = relations().cbegin(); it != relations().cend(); ++it) {
-        description.appendUInt4(quint32(it.key()));
-        description.appendUInt4(0);
-        description.appendUInt4(quint32(it.value().size()));
-        for (const TRelationSlot &slot : it.value()) {
-            description.appendUInt4(quint32(slot.children.size()));
-            for (TDeviceTypeId child : slot.children)
-                description.appendUInt4(quint32(child));
-            description.appendUInt4(slot.numberAllowed);
-            description.appendUInt4(slot.maxDepth);
-        }
-    }
-    return description.data();
+    return relations();
 }
 
 } // namespace commserver

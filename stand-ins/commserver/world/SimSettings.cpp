@@ -1,8 +1,6 @@
-#include "stand-ins/commserver/SimSettings.h"
+#include "stand-ins/commserver/world/SimSettings.h"
 
 #include "messaging/wire/VmrStream.h"
-
-#include <QList>
 
 namespace commserver {
 
@@ -97,18 +95,6 @@ TSimSettings TSimSettings::defaults()
     return settings;
 }
 
-QByteArray TSimSettings::encodeStream() const
-{
-    TVmrStream stream;
-    stream.appendUInt4(quint32(m_values.size()));
-    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
-        stream.appendUInt4(it.key());
-        stream.appendUInt4(quint32(it.value().size()));
-        stream.appendRaw(it.value());
-    }
-    return stream.data();
-}
-
 TSimSettings::Outcome TSimSettings::set(quint32 id, const QByteArray &value)
 {
     const auto kind = settingKinds().constFind(id);
@@ -118,30 +104,6 @@ TSimSettings::Outcome TSimSettings::set(quint32 id, const QByteArray &value)
         return InvalidValue;
     m_values[id] = value;
     return Changed;
-}
-
-QByteArray TSimSettings::serialize() const
-{
-    QByteArray text;
-    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
-        text += QByteArray::number(it.key()) + ' ' + it.value().toHex() + '\n';
-    return text;
-}
-
-bool TSimSettings::parse(const QByteArray &text)
-{
-    TSimSettings parsed = defaults();
-    for (const QByteArray &line : text.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        const QList<QByteArray> fields = line.split(' ');
-        bool ok = false;
-        const quint32 id = fields.value(0).toUInt(&ok);
-        if (fields.size() != 2 || !ok || parsed.set(id, QByteArray::fromHex(fields[1])) != Changed)
-            return false;
-    }
-    *this = parsed;
-    return true;
 }
 
 } // namespace commserver

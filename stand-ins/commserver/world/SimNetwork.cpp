@@ -1,7 +1,6 @@
-#include "stand-ins/commserver/SimNetwork.h"
+#include "stand-ins/commserver/world/SimNetwork.h"
 
-#include "messaging/wire/VmrStream.h"
-#include "stand-ins/commserver/DeviceRelations.h"
+#include "stand-ins/commserver/world/DeviceRelations.h"
 
 #include <QList>
 
@@ -25,82 +24,22 @@ void TSimNetwork::append(TDeviceTypeId type, const QString &name, quint32 level)
     m_devices.append({type, ++m_lastId, name, level});
 }
 
-QByteArray TSimNetwork::encodeNotification() const
+std::optional<TSimNetwork> TSimNetwork::restore(
+    quint32 version, quint32 lastId, const QList<TSimDevice> &devices)
 {
-    TVmrStream body;
-    body.appendUInt4(m_version);
-    body.appendUInt4(m_agentTransaction);
-    body.appendUInt4(quint32(m_devices.size()));
-    for (const TSimDevice &device : m_devices) {
-        body.appendUInt4(quint32(device.type));
-        body.appendUInt4(device.id);
-        body.appendUnicodeString(device.name);
-        body.appendUInt4(device.level);
-    }
-    return body.data();
-}
-
-QByteArray TSimNetwork::serialize() const
-{
-    QByteArray text = "version " + QByteArray::number(m_version) + "\nlastid "
-        + QByteArray::number(m_lastId) + "\n";
-    for (const TSimDevice &device : m_devices)
-        text += "device " + QByteArray::number(device.level) + ' '
-            + QByteArray::number(int(device.type)) + ' ' + QByteArray::number(device.id) + ' '
-            + device.name.toUtf8().toPercentEncoding() + '\n';
-    return text;
-}
-
-namespace {
-
-bool toNumber(const QByteArray &field, quint32 &value)
-{
-    bool ok = false;
-    value = field.toUInt(&ok);
-    return ok;
-}
-
-} // namespace
-
-bool TSimNetwork::parse(const QByteArray &text)
-{
-    TSimNetwork parsed;
-    bool haveVersion = false;
+    TSimNetwork network;
+    network.m_version = version;
+    network.m_lastId = lastId;
     qint64 previousLevel = -1;
-    for (const QByteArray &line : text.split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (line.isEmpty())
-            continue;
-        if (fields.size() == 2 && fields[0] == "version") {
-            haveVersion = toNumber(fields[1], parsed.m_version);
-            if (!haveVersion)
-                return false;
-        } else if (fields.size() == 2 && fields[0] == "lastid") {
-            if (!toNumber(fields[1], parsed.m_lastId))
-                return false;
-        } else if (fields.size() == 5 && fields[0] == "device") {
-            TSimDevice device;
-            quint32 type = 0;
-            if (!toNumber(fields[1], device.level) || !toNumber(fields[2], type)
-                || !toNumber(fields[3], device.id)
-                || type >= quint32(TTessaroDevice::DeviceTypeCount))
-                return false;
-            // Pre-order: a device is at most one level deeper than the one before it.
-            if (qint64(device.level) > previousLevel + 1)
-                return false;
-            previousLevel = device.level;
-            device.type = TTessaroDevice::IntToDevType(int(type));
-            device.name = QString::fromUtf8(QByteArray::fromPercentEncoding(fields[4]));
-            parsed.m_lastId = qMax(parsed.m_lastId, device.id);
-            parsed.m_devices.append(device);
-        } else {
-            return false;
-        }
+    for (const TSimDevice &device : devices) {
+        if (qint64(device.level) > previousLevel + 1
+            || int(device.type) >= TTessaroDevice::DeviceTypeCount || int(device.type) < 0)
+            return std::nullopt;
+        previousLevel = device.level;
+        network.m_lastId = qMax(network.m_lastId, device.id);
+        network.m_devices.append(device);
     }
-    if (!haveVersion)
-        return false;
-    *this = parsed;
-    return true;
+    return network;
 }
 
 namespace {

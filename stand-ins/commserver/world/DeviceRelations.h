@@ -3,8 +3,8 @@
 // reaches its dataloggers (ports, modems, radios, packet-network ports and routers).
 #include "messaging/wire/TessaroDevice.h"
 
-#include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QtGlobal>
 
 namespace commserver {
@@ -24,10 +24,8 @@ namespace DeviceRelations {
 
 // The slots of a parent type; empty for a type that takes no children.
 QList<TRelationSlot> slotsOf(TDeviceTypeId parent);
-
-// The relation description of the Describe Device Relations Ex acknowledgement (without its
-// transaction number): per supported type, no disallowed descendants and its slots.
-QByteArray encodeDescription();
+// Every parent type with its slots.
+const QMap<TDeviceTypeId, QList<TRelationSlot>> &all();
 
 } // namespace DeviceRelations
 

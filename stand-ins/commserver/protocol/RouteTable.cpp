@@ -1,0 +1,30 @@
+#include "stand-ins/commserver/protocol/RouteTable.h"
+
+#include "messaging/core/VmrException.h"
+
+namespace commserver {
+
+const TRouteTable &TRouteTable::all()
+{
+    static const TRouteTable table = [] {
+        TRouteTable routes;
+        ServerFamily::addRoutes(routes);
+        DeviceFamily::addRoutes(routes);
+        return routes;
+    }();
+    return table;
+}
+
+void TRouteTable::add(SessionKind kind, quint32 type, THandler handler, Access access)
+{
+    if (!m_routes.emplace(std::make_pair(kind, type), TRoute {handler, access}).second)
+        throw EVmrException(QStringLiteral("Two routes for message type %1").arg(type));
+}
+
+const TRoute *TRouteTable::find(SessionKind kind, quint32 type) const
+{
+    const auto route = m_routes.find({kind, type});
+    return route == m_routes.end() ? nullptr : &route->second;
+}
+
+} // namespace commserver

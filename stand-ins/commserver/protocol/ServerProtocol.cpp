@@ -1,0 +1,219 @@
+#include "stand-ins/commserver/protocol/ServerProtocol.h"
+
+#include "messaging/wire/VmrStream.h"
+#include "stand-ins/commserver/ServerState.h"
+#include "stand-ins/commserver/protocol/Request.h"
+#include "stand-ins/commserver/protocol/RouteTable.h"
+#include "stand-ins/commserver/protocol/WorldEncoding.h"
+
+namespace commserver {
+
+namespace {
+
+// The session layer's own messages; every other type belongs to a family.
+enum : quint32 {
+    Heartbeat = 1,
+    SessionCloseCmd = 2,
+    SessionClosedNot = 3,
+    MessageRejectedNot = 4,
+    QueryServerCmd = 5,
+    SettingsNot = 102,
+    NetworkMapNot = 105,
+    LogOnCmd = 124,
+};
+
+constexpr qsizetype HeaderSize = 12;
+
+} // namespace
+
+TServerProtocol::TServerProtocol(TServerState &state, bool enforceSecurity, QByteArray &output)
+    : m_state(state)
+    , m_enforceSecurity(enforceSecurity)
+    , m_output(output)
+    , m_networkGenerationSent(state.networkGeneration())
+    , m_settingsGenerationSent(state.settingsGeneration())
+{
+}
+
+bool TServerProtocol::receive(const char *bytes, qsizetype size)
+{
+    m_input.append(bytes, size);
+    qsizetype consumed = 0;
+    while (m_input.size() - consumed >= HeaderSize) {
+        TVmrStream header(m_input.mid(consumed, HeaderSize));
+        const quint32 length = header.readUInt4();
+        const quint32 sessionNumber = header.readUInt4();
+        const quint32 type = header.readUInt4();
+        if (length < 8 || length - 8 > MaxBodySize) {
+            m_input.clear();
+            return false;
+        }
+        const qsizetype bodySize = qsizetype(length) - 8;
+        if (m_input.size() - consumed - HeaderSize < bodySize)
+            break;
+        dispatch(sessionNumber, type, m_input.mid(consumed + HeaderSize, bodySize));
+        consumed += HeaderSize + bodySize;
+    }
+    m_input.remove(0, consumed);
+    return true;
+}
+
+void TServerProtocol::sendHeartbeat()
+{
+    send(0, Heartbeat);
+}
+
+void TServerProtocol::refresh()
+{
+    const quint64 networkGeneration = m_state.networkGeneration();
+    if (networkGeneration != m_networkGenerationSent) {
+        m_networkGenerationSent = networkGeneration;
+        for (auto session = m_sessions.begin(); session != m_sessions.end();) {
+            const bool gone = session->second.kind != SessionKind::Server
+                && !serves(session->second.kind, m_state.device(session->second.object));
+            if (gone)
+                sessionClosed(session->first, ServerShutDown);
+            session = gone ? m_sessions.erase(session) : std::next(session);
+        }
+        const QByteArray map = WorldEncoding::networkMap(m_state.network());
+        for (const auto &[number, session] : m_sessions)
+            if (session.followsNetworkMap)
+                send(number, NetworkMapNot, map);
+    }
+    const quint64 settingsGeneration = m_state.settingsGeneration();
+    if (settingsGeneration != m_settingsGenerationSent) {
+        m_settingsGenerationSent = settingsGeneration;
+        const QByteArray settings = WorldEncoding::settingsStream(m_state.settings());
+        for (const auto &[number, session] : m_sessions)
+            if (session.followsSettings)
+                send(number, SettingsNot, settings);
+    }
+}
+
+void TServerProtocol::closeAllSessions(ClosedReason reason)
+{
+    for (const auto &[number, session] : m_sessions)
+        sessionClosed(number, reason);
+    m_sessions.clear();
+}
+
+void TServerProtocol::sessionClosed(quint32 sessionNumber, ClosedReason reason)
+{
+    TVmrStream body;
+    body.appendUInt4(reason);
+    send(sessionNumber, SessionClosedNot, body.data());
+}
+
+bool TServerProtocol::openSession(quint32 sessionNumber, const TSession &session)
+{
+    if (qsizetype(m_sessions.size()) >= MaxSessions) {
+        sessionClosed(sessionNumber, InsufficientResources);
+        return false;
+    }
+    m_sessions.emplace(sessionNumber, session);
+    return true;
+}
+
+void TServerProtocol::dispatch(quint32 sessionNumber, quint32 type, const QByteArray &body)
+{
+    if (type == Heartbeat)
+        return;
+    auto session = m_sessions.find(sessionNumber);
+    // A number the server has not seen becomes a server session by asking who the server is or
+    // by logging on; session 0 carries only heartbeats and is never bound.
+    if (session == m_sessions.end() && sessionNumber != 0
+        && (type == QueryServerCmd || type == LogOnCmd)) {
+        if (!openSession(sessionNumber, TSession()))
+            return;
+        session = m_sessions.find(sessionNumber);
+    }
+    // Any session, bound or not, may ask who the server is.
+    if (type == QueryServerCmd) {
+        TSession unbound;
+        TRequest request(*this, session == m_sessions.end() ? unbound : session->second,
+            sessionNumber, type, body);
+        TRouteTable::all().find(SessionKind::Server, type)->handler(request);
+        return;
+    }
+    if (session == m_sessions.end()) {
+        reject(sessionNumber, type, body, OrphanedSession);
+        return;
+    }
+    TRequest request(*this, session->second, sessionNumber, type, body);
+    if (type == SessionCloseCmd) {
+        if (!request.wellFormed())
+            return;
+        m_sessions.erase(session);
+        sessionClosed(sessionNumber, NormalDeregister);
+        return;
+    }
+    const TRoute *route = TRouteTable::all().find(session->second.kind, type);
+    if (!route)
+        reject(sessionNumber, type, body, UnsupportedType);
+    else if (route->access == Access::LoggedOn && !session->second.loggedOn)
+        reject(sessionNumber, type, body, SecurityViolation);
+    else
+        route->handler(request);
+}
+
+void TServerProtocol::send(quint32 sessionNumber, quint32 type, const QByteArray &body)
+{
+    TVmrStream frame;
+    frame.appendUInt4(quint32(body.size()) + 8);
+    frame.appendUInt4(sessionNumber);
+    frame.appendUInt4(type);
+    frame.appendRaw(body);
+    m_output.append(frame.data());
+}
+
+void TServerProtocol::reject(
+    quint32 sessionNumber, quint32 type, const QByteArray &body, RejectReason reason)
+{
+    TVmrStream notification;
+    notification.appendUInt4(reason);
+    notification.appendUInt4(quint32(body.size()) + 8);
+    notification.appendUInt4(sessionNumber);
+    notification.appendUInt4(type);
+    notification.appendRaw(body);
+    send(sessionNumber, MessageRejectedNot, notification.data());
+}
+
+bool TServerProtocol::serves(SessionKind kind, const std::optional<TSimDevice> &device)
+{
+    if (!device)
+        return false;
+    switch (kind) {
+    case SessionKind::Device:
+        return true;
+    // Every station keeps its data in a broker of its own.
+    case SessionKind::DataBroker:
+        return TTessaroDevice::IsALogger(device->type);
+    case SessionKind::Router:
+        return device->type == ldiZorvikPort || device->type == ldiZorvikPortHD;
+    case SessionKind::Server:
+        break;
+    }
+    return false;
+}
+
+TServerProtocol::Opening TServerProtocol::openObjectSession(
+    const TRequest &request, SessionKind kind, const QString &name, quint32 number)
+{
+    if (number == 0 || hasSession(number)) {
+        request.reject(Malformed);
+        return Opening::Rejected;
+    }
+    const std::optional<TSimDevice> device = m_state.device(name);
+    if (!serves(kind, device)) {
+        sessionClosed(number, NoSuchObject);
+        return Opening::Refused;
+    }
+    TSession opened = request.session;
+    opened.kind = kind;
+    opened.object = device->name;
+    opened.followsNetworkMap = false;
+    opened.followsSettings = false;
+    return openSession(number, opened) ? Opening::Opened : Opening::Refused;
+}
+
+} // namespace commserver

@@ -1,0 +1,86 @@
+#pragma once
+// One connection's side of the server protocol, without the socket: it takes the bytes that
+// arrive, cuts them into frames, keeps the connection's sessions, hands each message to the
+// handler its route names (RouteTable.h) and appends every answer and notification, framed, to
+// an output buffer that its connection writes out.
+#include "stand-ins/commserver/protocol/Session.h"
+#include "stand-ins/commserver/world/SimNetwork.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <map>
+#include <optional>
+
+namespace commserver {
+
+class TRequest;
+class TServerState;
+
+class TServerProtocol
+{
+public:
+    // Frames longer than this are taken as hostile and end the connection.
+    static constexpr quint32 MaxBodySize = 16 * 1024 * 1024;
+    // More sessions than this on one connection are refused as beyond the server's resources.
+    static constexpr qsizetype MaxSessions = 4096;
+    static constexpr quint32 AdministratorAccessLevel = 5000;
+
+    // Session-closed reasons and message-rejected reasons as the session layer numbers them.
+    enum ClosedReason : quint32 {
+        NoSuchObject = 1,
+        InsufficientResources = 2,
+        ServerShutDown = 3,
+        NormalDeregister = 4,
+    };
+    enum RejectReason : quint32 {
+        UnsupportedType = 1,
+        Malformed = 2,
+        OrphanedSession = 3,
+        SecurityViolation = 4
+    };
+
+    TServerProtocol(TServerState &state, bool enforceSecurity, QByteArray &output);
+
+    // False when the bytes break the framing (a length below 8 or above the limit); the
+    // connection must then end. Everything framed before the fault has been answered.
+    bool receive(const char *bytes, qsizetype size);
+    void sendHeartbeat();
+    // Sends the network map and the settings again to the sessions that asked for them when the
+    // shared state changed since they last got them.
+    void refresh();
+    void closeAllSessions(ClosedReason reason);
+
+    // What handlers use.
+    TServerState &state() const { return m_state; }
+    bool enforcesSecurity() const { return m_enforceSecurity; }
+    void send(quint32 sessionNumber, quint32 type, const QByteArray &body = {});
+    void reject(quint32 sessionNumber, quint32 type, const QByteArray &body, RejectReason reason);
+    void sessionClosed(quint32 sessionNumber, ClosedReason reason);
+    bool hasSession(quint32 sessionNumber) const { return m_sessions.count(sessionNumber) != 0; }
+    // Opens a session, or tells the client that it cannot; false in that case.
+    bool openSession(quint32 sessionNumber, const TSession &session);
+
+    // How an open request ended: the session opened; the client was told on the new session that
+    // it did not (no such object, no resources); or the request itself was rejected.
+    enum class Opening { Opened, Refused, Rejected };
+    // Opens a session of the kind on the named object for the requesting session's client.
+    Opening openObjectSession(
+        const TRequest &request, SessionKind kind, const QString &name, quint32 number);
+
+private:
+    void dispatch(quint32 sessionNumber, quint32 type, const QByteArray &body);
+    // Whether the device is there and offers sessions of the kind.
+    static bool serves(SessionKind kind, const std::optional<TSimDevice> &device);
+
+    TServerState &m_state;
+    const bool m_enforceSecurity;
+    QByteArray &m_output;
+    QByteArray m_input;
+    std::map<quint32, TSession> m_sessions;
+    quint64 m_networkGenerationSent = 0;
+    quint64 m_settingsGenerationSent = 0;
+};
+
+} // namespace commserver

@@ -1,0 +1,89 @@
+#include "stand-ins/commserver/store/StoredForms.h"
+
+#include <QList>
+
+namespace commserver::StoredForms {
+
+namespace {
+
+bool toNumber(const QByteArray &field, quint32 &value)
+{
+    bool ok = false;
+    value = field.toUInt(&ok);
+    return ok;
+}
+
+} // namespace
+
+QByteArray writeNetwork(const TSimNetwork &network)
+{
+    QByteArray text = "version " + QByteArray::number(network.version()) + "\nlastid "
+        + QByteArray::number(network.lastId()) + "\n";
+    for (const TSimDevice &device : network.devices())
+        text += "device " + QByteArray::number(device.level) + ' '
+            + QByteArray::number(int(device.type)) + ' ' + QByteArray::number(device.id) + ' '
+            + device.name.toUtf8().toPercentEncoding() + '\n';
+    return text;
+}
+
+std::optional<TSimNetwork> readNetwork(const QByteArray &text)
+{
+    quint32 version = 0;
+    quint32 lastId = 0;
+    bool haveVersion = false;
+    QList<TSimDevice> devices;
+    for (const QByteArray &line : text.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (line.isEmpty())
+            continue;
+        if (fields.size() == 2 && fields[0] == "version") {
+            haveVersion = toNumber(fields[1], version);
+            if (!haveVersion)
+                return std::nullopt;
+        } else if (fields.size() == 2 && fields[0] == "lastid") {
+            if (!toNumber(fields[1], lastId))
+                return std::nullopt;
+        } else if (fields.size() == 5 && fields[0] == "device") {
+            TSimDevice device;
+            quint32 type = 0;
+            if (!toNumber(fields[1], device.level) || !toNumber(fields[2], type)
+                || !toNumber(fields[3], device.id)
+                || type >= quint32(TTessaroDevice::DeviceTypeCount))
+                return std::nullopt;
+            device.type = TTessaroDevice::IntToDevType(int(type));
+            device.name = QString::fromUtf8(QByteArray::fromPercentEncoding(fields[4]));
+            devices.append(device);
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!haveVersion)
+        return std::nullopt;
+    return TSimNetwork::restore(version, lastId, devices);
+}
+
+QByteArray writeSettings(const TSimSettings &settings)
+{
+    QByteArray text;
+    for (auto it = settings.values().cbegin(); it != settings.values().cend(); ++it)
+        text += QByteArray::number(it.key()) + ' ' + it.value().toHex() + '\n';
+    return text;
+}
+
+std::optional<TSimSettings> readSettings(const QByteArray &text)
+{
+    TSimSettings settings = TSimSettings::defaults();
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> fields = line.split(' ');
+        bool ok = false;
+        const quint32 id = fields.value(0).toUInt(&ok);
+        if (fields.size() != 2 || !ok
+            || settings.set(id, QByteArray::fromHex(fields[1])) != TSimSettings::Changed)
+            return std::nullopt;
+    }
+    return settings;
+}
+
+} // namespace commserver::StoredForms

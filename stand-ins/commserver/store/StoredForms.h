@@ -1,0 +1,24 @@
+#pragma once
+// How the simulated world is written into the working folder: plain text, one line per item, so
+// that a person can read a stored network and a newer server can add lines an older one skips.
+#include "stand-ins/commserver/world/SimNetwork.h"
+#include "stand-ins/commserver/world/SimSettings.h"
+
+#include <QByteArray>
+
+#include <optional>
+
+namespace commserver::StoredForms {
+
+// "version N", "lastid N", then per device "device level type id name", the name
+// percent-encoded so that any text survives.
+QByteArray writeNetwork(const TSimNetwork &network);
+// None for a text that is not a well-formed map.
+std::optional<TSimNetwork> readNetwork(const QByteArray &text);
+
+// One line per setting, "id hex-value".
+QByteArray writeSettings(const TSimSettings &settings);
+// None for a text that holds a malformed or unknown setting.
+std::optional<TSimSettings> readSettings(const QByteArray &text);
+
+} // namespace commserver::StoredForms
