@@ -2,9 +2,12 @@
 
 #include "stand-ins/commserver/ServerConnection.h"
 
+#include "messaging/core/Trace.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <malloc.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -43,6 +46,11 @@ bool TCommServer::start()
         m_startError = QStringLiteral("The server is already running");
         return false;
     }
+    // Every connection reads on a thread of its own, so the frames it buffers live in that
+    // thread's arena. The allocator would raise its own mmap threshold to the size of the first
+    // large buffer freed and from then on keep such buffers in arenas it never trims: keeping
+    // the threshold where it starts lets a frame's pages go back to the system with the frame.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     m_startError = m_state.open(m_config.workingDirectory, m_config.seedDefaultNetwork);
     if (!m_startError.isEmpty())
         return false;
@@ -59,10 +67,7 @@ bool TCommServer::start()
     m_enabled = false;
     m_stopping = false;
     m_started = true;
-    m_acceptThread = std::thread(
-        [this, security = m_config.enforceSecurity, heartbeat = m_config.heartbeatInterval] {
-            acceptLoop(security, heartbeat);
-        });
+    m_acceptThread = std::thread([this, config = m_config] { acceptLoop(config); });
     return true;
 }
 
@@ -129,6 +134,7 @@ bool TCommServer::stop()
     for (const auto &connection : m_connections)
         connection->requestStop();
     m_connections.clear();
+    m_connectionCount = 0;
     if (m_listener >= 0)
         close(m_listener);
     m_listener = -1;
@@ -157,6 +163,11 @@ quint32 TCommServer::port() const
     return m_port;
 }
 
+int TCommServer::connectionCount() const
+{
+    return m_connectionCount;
+}
+
 void TCommServer::wake()
 {
     const quint64 one = 1;
@@ -164,15 +175,13 @@ void TCommServer::wake()
         qWarning("commserver: cannot wake the listener: %s", strerror(errno));
 }
 
-void TCommServer::acceptLoop(bool enforceSecurity, std::chrono::milliseconds heartbeatInterval)
+void TCommServer::acceptLoop(const TCommServerConfig &config)
 {
-    // Finished connections are collected now and then, so the poll wakes up regularly.
-    constexpr int ReapInterval = 1000;
     while (!m_stopping) {
         pollfd fds[2] = {{m_wakeEvent, POLLIN, 0}, {m_listener, 0, 0}};
         if (m_enabled && m_listener >= 0)
             fds[1].events = POLLIN;
-        if (poll(fds, 2, ReapInterval) < 0 && errno != EINTR) {
+        if (poll(fds, 2, -1) < 0 && errno != EINTR) {
             qWarning("commserver: the listener failed: %s", strerror(errno));
             return;
         }
@@ -180,17 +189,34 @@ void TCommServer::acceptLoop(bool enforceSecurity, std::chrono::milliseconds hea
             quint64 count;
             while (read(m_wakeEvent, &count, sizeof count) > 0) { }
         }
-        if (fds[1].revents & POLLIN) {
-            const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client >= 0) {
-                const int on = 1;
-                setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-                m_connections.push_back(std::make_unique<TServerConnection>(
-                    client, m_state, enforceSecurity, heartbeatInterval));
-            }
-        }
-        std::erase_if(m_connections, [](const auto &connection) { return connection->finished(); });
+        reap();
+        if (fds[1].revents & POLLIN)
+            accept(config);
     }
+}
+
+void TCommServer::accept(const TCommServerConfig &config)
+{
+    const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0)
+        return;
+    if (int(m_connections.size()) >= config.maxConnections) {
+        trace(QStringLiteral("commserver: refused a client, %1 connections are open already")
+                  .arg(m_connections.size()));
+        close(client);
+        return;
+    }
+    const int on = 1;
+    setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    m_connections.push_back(std::make_unique<TServerConnection>(
+        client, m_state, config.enforceSecurity, config.heartbeatInterval, [this] { wake(); }));
+    m_connectionCount = int(m_connections.size());
+}
+
+void TCommServer::reap()
+{
+    std::erase_if(m_connections, [](const auto &connection) { return connection->finished(); });
+    m_connectionCount = int(m_connections.size());
 }
 
 } // namespace commserver

@@ -29,6 +29,9 @@ struct TCommServerConfig
     quint32 port = 6789;
     bool seedDefaultNetwork = false;
     std::chrono::milliseconds heartbeatInterval {30000};
+    // Clients beyond this are accepted and closed at once: each connection has a thread and may
+    // buffer up to one frame, so their number bounds what the server can be made to hold.
+    int maxConnections = 32;
 };
 
 class TCommServer
@@ -56,10 +59,15 @@ public:
     QString startError() const;
     // The port listened on while started (useful when the configured port is 0).
     quint32 port() const;
+    // The connections being served now.
+    int connectionCount() const;
 
 private:
     bool listen();
-    void acceptLoop(bool enforceSecurity, std::chrono::milliseconds heartbeatInterval);
+    void acceptLoop(const TCommServerConfig &config);
+    void accept(const TCommServerConfig &config);
+    // Joins the connections that ended.
+    void reap();
     void wake();
 
     mutable std::mutex m_mutex;
@@ -75,6 +83,7 @@ private:
     std::thread m_acceptThread;
     // Owned by the accept thread while it runs, by stop() after it ended.
     std::vector<std::unique_ptr<TServerConnection>> m_connections;
+    std::atomic<int> m_connectionCount = 0;
 };
 
 } // namespace commserver

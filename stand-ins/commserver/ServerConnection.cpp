@@ -14,13 +14,14 @@ namespace commserver {
 using Clock = std::chrono::steady_clock;
 
 TServerConnection::TServerConnection(int socket, TServerState &state, bool enforceSecurity,
-    std::chrono::milliseconds heartbeatInterval)
+    std::chrono::milliseconds heartbeatInterval, std::function<void()> ended)
     : m_socket(socket)
     , m_wakeEvent(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
     , m_state(state)
     , m_heartbeatInterval(heartbeatInterval)
     , m_protocol(state, enforceSecurity, m_output)
     , m_subscription(state.subscribe([this] { wake(); }))
+    , m_ended(std::move(ended))
     , m_thread([this] { run(); })
 {
 }
@@ -92,6 +93,7 @@ void TServerConnection::run()
     flush(std::chrono::milliseconds(500));
     shutdown(m_socket, SHUT_RDWR);
     m_finished = true;
+    m_ended();
 }
 
 bool TServerConnection::writeSome()
@@ -101,6 +103,9 @@ bool TServerConnection::writeSome()
     if (sent < 0)
         return errno == EINTR || errno == EAGAIN;
     m_output.remove(0, sent);
+    // Room that a burst of notifications took is given back once it has gone out.
+    if (m_output.isEmpty() && m_output.capacity() > 64 * 1024)
+        m_output.clear();
     return true;
 }
 

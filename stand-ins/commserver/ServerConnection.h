@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace commserver {
@@ -17,9 +18,10 @@ class TServerState;
 class TServerConnection
 {
 public:
-    // Takes over the socket and starts the thread.
+    // Takes over the socket and starts the thread; ended is called on that thread once it is
+    // done, so that the owner can join it.
     TServerConnection(int socket, TServerState &state, bool enforceSecurity,
-        std::chrono::milliseconds heartbeatInterval);
+        std::chrono::milliseconds heartbeatInterval, std::function<void()> ended);
     // Stops the thread (telling every session that the server shut down) and joins it.
     ~TServerConnection();
 
@@ -50,6 +52,7 @@ private:
     int m_subscription;
     std::atomic<bool> m_stopping = false;
     std::atomic<bool> m_finished = false;
+    const std::function<void()> m_ended;
     std::thread m_thread;
 };
 

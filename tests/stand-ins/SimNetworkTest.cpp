@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QSet>
 
 #include <functional>
@@ -120,6 +121,14 @@ const EditCase editCases[] = {
         N::UnknownDevice, {}},
 };
 
+std::optional<TSimNetwork> readStored(const QByteArray &text)
+{
+    QBuffer file;
+    file.setData(text);
+    file.open(QIODevice::ReadOnly);
+    return StoredForms::readNetwork(file);
+}
+
 } // namespace
 
 TEST(SimNetwork, EditsCheckTheirArgumentsAndChangeTheTree)
@@ -154,8 +163,7 @@ TEST(SimNetwork, StoredFormKeepsEveryName)
     TSimNetwork network = TSimNetwork::defaultNetwork();
     ASSERT_EQ(
         network.renameDevice(1, "QL5_Weir", QStringLiteral("Wehr \u00fc%20 x")), TSimNetwork::Done);
-    const std::optional<TSimNetwork> restored
-        = StoredForms::readNetwork(StoredForms::writeNetwork(network));
+    const std::optional<TSimNetwork> restored = readStored(StoredForms::writeNetwork(network));
     ASSERT_TRUE(restored);
     EXPECT_EQ(shape(*restored), shape(network));
     EXPECT_EQ(restored->version(), network.version());
@@ -166,6 +174,6 @@ TEST(SimNetwork, StoredFormKeepsEveryName)
     for (const char *damaged :
         {"", "version x\n", "version 1\ndevice 0 7\n", "version 1\ndevice 1 7 1 a\n",
             "version 1\ndevice 0 99 1 a\n", "version 1\nsomething\n"}) {
-        EXPECT_FALSE(StoredForms::readNetwork(damaged)) << damaged;
+        EXPECT_FALSE(readStored(damaged)) << damaged;
     }
 }

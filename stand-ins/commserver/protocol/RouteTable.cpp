@@ -15,10 +15,19 @@ const TRouteTable &TRouteTable::all()
     return table;
 }
 
-void TRouteTable::add(SessionKind kind, quint32 type, THandler handler, Access access)
+void TRouteTable::add(
+    SessionKind kind, quint32 type, THandler handler, Access access, BodyLimit limit)
 {
-    if (!m_routes.emplace(std::make_pair(kind, type), TRoute {handler, access}).second)
+    if (!m_routes.emplace(std::make_pair(kind, type), TRoute {handler, access, limit}).second)
         throw EVmrException(QStringLiteral("Two routes for message type %1").arg(type));
+    quint32 &largest = m_bodyLimits[type];
+    largest = qMax(largest, quint32(limit));
+}
+
+quint32 TRouteTable::bodyLimit(quint32 type) const
+{
+    const auto limit = m_bodyLimits.find(type);
+    return limit == m_bodyLimits.end() ? quint32(BodyLimit::Command) : limit->second;
 }
 
 const TRoute *TRouteTable::find(SessionKind kind, quint32 type) const

@@ -18,10 +18,21 @@ using THandler = void (*)(TRequest &);
 // Whether a route serves a session that has not logged on.
 enum class Access { LoggedOn, Anyone };
 
+// The largest body a message may carry; a frame that claims more ends its connection before any
+// of it is buffered. Commands carry a few names and numbers; the ones that carry a whole file in
+// one message (a program, a file for a logger's storage) get room for several-MB files with
+// ample headroom, and nothing else does, so a hostile peer cannot make every connection hold
+// that much.
+enum class BodyLimit : quint32 {
+    Command = 1024 * 1024,
+    WholeFile = 32 * 1024 * 1024,
+};
+
 struct TRoute
 {
     THandler handler = nullptr;
     Access access = Access::LoggedOn;
+    BodyLimit limit = BodyLimit::Command;
 };
 
 class TRouteTable
@@ -31,12 +42,16 @@ public:
     static const TRouteTable &all();
 
     // A second route for the same kind and type is a programming fault.
-    void add(SessionKind kind, quint32 type, THandler handler, Access access = Access::LoggedOn);
+    void add(SessionKind kind, quint32 type, THandler handler, Access access = Access::LoggedOn,
+        BodyLimit limit = BodyLimit::Command);
     // None when the kind of session has no route for the type.
     const TRoute *find(SessionKind kind, quint32 type) const;
+    // The largest body any route of the type accepts (a command's for a type without route).
+    quint32 bodyLimit(quint32 type) const;
 
 private:
     std::map<std::pair<SessionKind, quint32>, TRoute> m_routes;
+    std::map<quint32, quint32> m_bodyLimits;
 };
 
 // The families, each in a file of its own: server sessions, device sessions.

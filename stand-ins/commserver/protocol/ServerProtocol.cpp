@@ -23,6 +23,8 @@ enum : quint32 {
 };
 
 constexpr qsizetype HeaderSize = 12;
+// What the input keeps at most between frames.
+constexpr qsizetype ReadRoom = 64 * 1024;
 
 } // namespace
 
@@ -44,7 +46,7 @@ bool TServerProtocol::receive(const char *bytes, qsizetype size)
         const quint32 length = header.readUInt4();
         const quint32 sessionNumber = header.readUInt4();
         const quint32 type = header.readUInt4();
-        if (length < 8 || length - 8 > MaxBodySize) {
+        if (length < 8 || length - 8 > TRouteTable::all().bodyLimit(type)) {
             m_input.clear();
             return false;
         }
@@ -55,6 +57,9 @@ bool TServerProtocol::receive(const char *bytes, qsizetype size)
         consumed += HeaderSize + bodySize;
     }
     m_input.remove(0, consumed);
+    // A large frame's room is given back once it is handled, not kept for the connection's life.
+    if (m_input.capacity() > ReadRoom && m_input.size() < m_input.capacity() / 4)
+        m_input.squeeze();
     return true;
 }
 

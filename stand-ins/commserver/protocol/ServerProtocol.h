@@ -21,8 +21,6 @@ class TServerState;
 class TServerProtocol
 {
 public:
-    // Frames longer than this are taken as hostile and end the connection.
-    static constexpr quint32 MaxBodySize = 16 * 1024 * 1024;
     // More sessions than this on one connection are refused as beyond the server's resources.
     static constexpr qsizetype MaxSessions = 4096;
     static constexpr quint32 AdministratorAccessLevel = 5000;
@@ -43,8 +41,9 @@ public:
 
     TServerProtocol(TServerState &state, bool enforceSecurity, QByteArray &output);
 
-    // False when the bytes break the framing (a length below 8 or above the limit); the
-    // connection must then end. Everything framed before the fault has been answered.
+    // False when the bytes break the framing (a length below 8, or a body beyond what the
+    // message type may carry, see BodyLimit); the connection must then end. Everything framed
+    // before the fault has been answered. What is buffered grows only with what arrived.
     bool receive(const char *bytes, qsizetype size);
     void sendHeartbeat();
     // Sends the network map and the settings again to the sessions that asked for them when the

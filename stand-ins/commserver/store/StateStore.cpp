@@ -1,7 +1,6 @@
 #include "stand-ins/commserver/store/StateStore.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSaveFile>
 
 namespace commserver {
@@ -19,20 +18,27 @@ QString TStateStore::path(const char *fileName) const
     return QDir(m_folder).filePath(QLatin1String(fileName));
 }
 
-TStateStore::Found TStateStore::readAll(
-    const char *fileName, QByteArray &contents, QString &error) const
+TStateStore::Found TStateStore::openForReading(QFile &file, QString &error) const
 {
-    if (m_folder.isEmpty())
-        return Found::Missing;
-    QFile file(path(fileName));
-    if (!file.exists())
+    if (m_folder.isEmpty() || !file.exists())
         return Found::Missing;
     if (!file.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("Cannot read %1: %2").arg(file.fileName(), file.errorString());
         return Found::Unreadable;
     }
-    contents = file.readAll();
     return Found::Contents;
+}
+
+bool TStateStore::readLine(QIODevice &file, QByteArray &line, bool &damaged)
+{
+    if (file.atEnd())
+        return false;
+    line = file.readLine(MaxLineLength + 1);
+    if (line.endsWith('\n'))
+        line.chop(1);
+    else if (!file.atEnd())
+        damaged = true;
+    return !damaged;
 }
 
 void TStateStore::save(const char *fileName, const QByteArray &contents) const

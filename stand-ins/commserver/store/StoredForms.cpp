@@ -1,5 +1,7 @@
 #include "stand-ins/commserver/store/StoredForms.h"
 
+#include "stand-ins/commserver/store/StateStore.h"
+
 #include <QList>
 
 namespace commserver::StoredForms {
@@ -26,13 +28,15 @@ QByteArray writeNetwork(const TSimNetwork &network)
     return text;
 }
 
-std::optional<TSimNetwork> readNetwork(const QByteArray &text)
+std::optional<TSimNetwork> readNetwork(QIODevice &file)
 {
     quint32 version = 0;
     quint32 lastId = 0;
     bool haveVersion = false;
     QList<TSimDevice> devices;
-    for (const QByteArray &line : text.split('\n')) {
+    QByteArray line;
+    bool damaged = false;
+    while (TStateStore::readLine(file, line, damaged)) {
         const QList<QByteArray> fields = line.split(' ');
         if (line.isEmpty())
             continue;
@@ -57,7 +61,7 @@ std::optional<TSimNetwork> readNetwork(const QByteArray &text)
             return std::nullopt;
         }
     }
-    if (!haveVersion)
+    if (damaged || !haveVersion)
         return std::nullopt;
     return TSimNetwork::restore(version, lastId, devices);
 }
@@ -70,10 +74,12 @@ QByteArray writeSettings(const TSimSettings &settings)
     return text;
 }
 
-std::optional<TSimSettings> readSettings(const QByteArray &text)
+std::optional<TSimSettings> readSettings(QIODevice &file)
 {
     TSimSettings settings = TSimSettings::defaults();
-    for (const QByteArray &line : text.split('\n')) {
+    QByteArray line;
+    bool damaged = false;
+    while (TStateStore::readLine(file, line, damaged)) {
         if (line.isEmpty())
             continue;
         const QList<QByteArray> fields = line.split(' ');
@@ -83,6 +89,8 @@ std::optional<TSimSettings> readSettings(const QByteArray &text)
             || settings.set(id, QByteArray::fromHex(fields[1])) != TSimSettings::Changed)
             return std::nullopt;
     }
+    if (damaged)
+        return std::nullopt;
     return settings;
 }
 

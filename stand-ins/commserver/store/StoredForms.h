@@ -5,6 +5,7 @@
 #include "stand-ins/commserver/world/SimSettings.h"
 
 #include <QByteArray>
+#include <QIODevice>
 
 #include <optional>
 
@@ -13,12 +14,12 @@ namespace commserver::StoredForms {
 // "version N", "lastid N", then per device "device level type id name", the name
 // percent-encoded so that any text survives.
 QByteArray writeNetwork(const TSimNetwork &network);
-// None for a text that is not a well-formed map.
-std::optional<TSimNetwork> readNetwork(const QByteArray &text);
+// None for a file that is not a well-formed map.
+std::optional<TSimNetwork> readNetwork(QIODevice &file);
 
 // One line per setting, "id hex-value".
 QByteArray writeSettings(const TSimSettings &settings);
-// None for a text that holds a malformed or unknown setting.
-std::optional<TSimSettings> readSettings(const QByteArray &text);
+// None for a file that holds a malformed or unknown setting.
+std::optional<TSimSettings> readSettings(QIODevice &file);
 
 } // namespace commserver::StoredForms
