@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -30,6 +31,20 @@ QString systemError(const char *what)
 {
     return QStringLiteral("%1: %2").arg(
         QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// How long a channel's answer to whether a reader is bound is trusted.
+constexpr qint64 lookIntervalNs = 1000000000;
+
+// Counts the readers of this process binding and letting go, so channels look again at once.
+std::atomic<unsigned> readerChanges {0};
+
+// The coarse clock is read without a system call and is fine enough for a look a second.
+qint64 coarseNowNs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 // A socket nobody receives on was left by a reader that died.
@@ -63,22 +78,56 @@ QString TraceSink::socketPath(const QString &channel)
     return folder() + QLatin1Char('/') + name;
 }
 
-void TraceSink::write(const QString &channel, const QByteArray &bytes)
+bool TraceSink::write(const QString &channel, const QByteArray &bytes)
 {
     sockaddr_un address;
     if (!makeAddress(socketPath(channel).toLocal8Bit(), &address))
-        return;
+        return false;
     const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
-        return;
+        return false;
     // Without a reader (ENOENT, ECONNREFUSED) or with a full reader (EAGAIN) the text is dropped:
     // tracing never blocks or fails its caller.
-    while (sendto(fd, bytes.constData(), std::min(bytes.size(), maxDatagram),
-               MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<const sockaddr *>(&address),
-               sizeof address)
+    ssize_t sent;
+    while ((sent = sendto(fd, bytes.constData(), std::min(bytes.size(), maxDatagram),
+                MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<const sockaddr *>(&address),
+                sizeof address))
             < 0
         && errno == EINTR) { }
+    const bool noReader = sent < 0 && (errno == ENOENT || errno == ECONNREFUSED);
     close(fd);
+    return !noReader;
+}
+
+TTraceChannel::TTraceChannel(const QString &name)
+    : m_name(name)
+{
+}
+
+bool TTraceChannel::isListening()
+{
+    const qint64 now = coarseNowNs();
+    if (now >= m_nextLook.load(std::memory_order_relaxed)
+        || m_readerChangesSeen.load(std::memory_order_relaxed)
+            != readerChanges.load(std::memory_order_acquire))
+        look(now);
+    return m_listening.load(std::memory_order_relaxed);
+}
+
+void TTraceChannel::write(const QByteArray &bytes)
+{
+    if (isListening() && !TraceSink::write(m_name, bytes))
+        m_listening.store(false, std::memory_order_relaxed);
+}
+
+// Threads that look at the same time store the same answer.
+void TTraceChannel::look(qint64 now)
+{
+    m_readerChangesSeen.store(
+        readerChanges.load(std::memory_order_acquire), std::memory_order_relaxed);
+    m_nextLook.store(now + lookIntervalNs, std::memory_order_relaxed);
+    const QByteArray path = TraceSink::socketPath(m_name).toLocal8Bit();
+    m_listening.store(access(path.constData(), F_OK) == 0, std::memory_order_relaxed);
 }
 
 TTraceReader::TTraceReader(const QString &channel)
@@ -97,12 +146,16 @@ TTraceReader::TTraceReader(const QString &channel)
         return;
     }
     const auto *raw = reinterpret_cast<const sockaddr *>(&address);
-    if (bind(m_socket, raw, sizeof address) == 0)
+    if (bind(m_socket, raw, sizeof address) == 0) {
+        readerChanges.fetch_add(1, std::memory_order_release);
         return;
+    }
     if (errno == EADDRINUSE) {
         if (isStale(address) && unlink(m_path.constData()) == 0
-            && bind(m_socket, raw, sizeof address) == 0)
+            && bind(m_socket, raw, sizeof address) == 0) {
+            readerChanges.fetch_add(1, std::memory_order_release);
             return;
+        }
         errno = EADDRINUSE;
     }
     m_error = systemError("bind");
@@ -116,6 +169,7 @@ TTraceReader::~TTraceReader()
         return;
     close(m_socket);
     unlink(m_path.constData());
+    readerChanges.fetch_add(1, std::memory_order_release);
 }
 
 std::optional<QByteArray> TTraceReader::receive(int timeoutMs)

@@ -1,10 +1,7 @@
 #include "messaging/wire/VmrMsg.h"
 
-#include "messaging/core/Trace.h"
 #include "messaging/wire/VmrMsgNames.h"
 #include "platform/TraceSink.h"
-
-#include <QFileInfo>
 
 void TVmrAsyncMsg::release()
 {
@@ -37,12 +34,12 @@ QString TVmrMsg::toString() const
 
 namespace {
 
-// The dump of a big body is costly; it is only built while a viewer has the channel open.
+// Every message passes here both ways: the dump is only built while a viewer has the channel open.
 void traceTraffic(const char *direction, const TVmrMsg &msg)
 {
-    const QString channel = QStringLiteral("msgtrace");
-    if (QFileInfo::exists(TraceSink::socketPath(channel)))
-        CustomTrace(channel, QLatin1String(direction) + msg.toString());
+    static TTraceChannel channel(QStringLiteral("msgtrace"));
+    if (channel.isListening())
+        channel.write((QLatin1String(direction) + msg.toString()).toUtf8());
 }
 
 } // namespace

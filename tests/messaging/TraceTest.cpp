@@ -3,11 +3,17 @@
 #include "platform/TraceSink.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -98,6 +104,39 @@ TEST_F(TraceTest, AnExceptionTracesItsStackAndAppendsItsPosition)
 TEST_F(TraceTest, AnAddressWithoutSymbolGivesAnEmptyPosition)
 {
     EXPECT_EQ(GetExceptionInfo(nullptr), QStringLiteral("  ."));
+}
+
+// A busy channel looks for its reader rarely: a reader of this process is seen at once, one of
+// another process within about a second, and a reader that died is noticed at the next send.
+TEST_F(TraceTest, ABusyChannelSeesReadersComeAndGo)
+{
+    TTraceChannel channel(QStringLiteral("Traffic"));
+    EXPECT_FALSE(channel.isListening());
+    {
+        TTraceReader reader(QStringLiteral("traffic"));
+        EXPECT_TRUE(channel.isListening());
+        channel.write("seen");
+        EXPECT_EQ(drain(reader), QList<QByteArray> {"seen"});
+    }
+    EXPECT_FALSE(channel.isListening());
+
+    // Another process's reader: bound without the reader class, which would tell the channel.
+    const QByteArray path = TraceSink::socketPath(QStringLiteral("traffic")).toLocal8Bit();
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), qsizetype(sizeof address.sun_path));
+    std::memcpy(address.sun_path, path.constData(), path.size());
+    const int other = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(bind(other, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    EXPECT_TRUE(waitFor([&] { return channel.isListening(); }, 3000));
+    channel.write("later");
+    char received[16];
+    EXPECT_EQ(recv(other, received, sizeof received, MSG_DONTWAIT), 5);
+
+    close(other); // dies, leaving its socket behind
+    channel.write("lost");
+    EXPECT_FALSE(channel.isListening());
+    unlink(path.constData());
 }
 
 // A test run traces into a folder of its own, so the developer's readers hear nothing of it, unless
