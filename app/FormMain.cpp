@@ -120,6 +120,10 @@ void TFormMain::StartServer(const QStringList &arguments)
             this, product, unableToStart + "\r\n" + serverRunning + "\r\n" + serverError);
         return;
     }
+    // A start that went well may still have something to tell once, such as a damaged stored
+    // file that the server set aside.
+    if (const QString notice = KelmServer->startError(); !notice.isEmpty())
+        TMessageBox::warning(this, product, notice);
     KelmServer->EnableServer();
     FServerStarted = true;
 

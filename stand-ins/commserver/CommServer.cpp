@@ -52,18 +52,24 @@ bool TCommServer::start()
     // the threshold where it starts lets a frame's pages go back to the system with the frame.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     m_startError = m_state.open(m_config.workingDirectory, m_config.seedDefaultNetwork);
-    if (!m_startError.isEmpty())
+    if (!m_startError.isEmpty()) {
+        m_state.close();
         return false;
+    }
     m_wakeEvent = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wakeEvent < 0) {
         m_startError = QStringLiteral("Cannot create an event: %1").arg(strerror(errno));
+        m_state.close();
         return false;
     }
     if (m_config.supportIp && !listen()) {
         close(m_wakeEvent);
         m_wakeEvent = -1;
+        m_state.close();
         return false;
     }
+    // A start that went well reports what the user should know about it in its place.
+    m_startError = m_state.notices().join(QLatin1Char(' '));
     m_enabled = false;
     m_stopping = false;
     m_started = true;
@@ -140,6 +146,7 @@ bool TCommServer::stop()
     m_listener = -1;
     close(m_wakeEvent);
     m_wakeEvent = -1;
+    m_state.close();
     m_port = 0;
     m_started = false;
     return true;

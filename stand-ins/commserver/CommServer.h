@@ -48,7 +48,8 @@ public:
     void setConfig(const TCommServerConfig &config);
 
     // Loads the state and listens, paused. False with startError() when it cannot, and when it
-    // already runs.
+    // already runs. After a start that succeeded, startError() tells what the user should know
+    // about it, if anything (a damaged stored file set aside).
     bool start();
     // Lets a started server accept its clients.
     bool enable();

@@ -19,6 +19,18 @@ QString TServerState::open(const QString &workingDirectory, bool seedDefaultNetw
     return error;
 }
 
+void TServerState::close()
+{
+    std::lock_guard lock(m_mutex);
+    m_store.close();
+}
+
+QStringList TServerState::notices() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_store.notices();
+}
+
 TSimNetwork TServerState::network() const
 {
     std::lock_guard lock(m_mutex);
@@ -39,10 +51,13 @@ TSimNetwork::Outcome TServerState::editNetwork(
         std::lock_guard lock(m_mutex);
         if (version != m_network.version())
             return TSimNetwork::VersionInvalid;
-        const TSimNetwork::Outcome outcome = edit(m_network);
+        TSimNetwork edited = m_network;
+        const TSimNetwork::Outcome outcome = edit(edited);
         if (outcome != TSimNetwork::Done)
             return outcome;
-        m_store.save(NetworkMapFile, StoredForms::writeNetwork(m_network));
+        if (!m_store.save(NetworkMapFile, StoredForms::writeNetwork(edited)))
+            return TSimNetwork::NotStored;
+        m_network = std::move(edited);
         ++m_networkGeneration;
     }
     announce();
@@ -62,13 +77,20 @@ QList<QPair<quint32, quint32>> TServerState::applySettings(
     bool changed = false;
     {
         std::lock_guard lock(m_mutex);
+        TSimSettings changedSettings = m_settings;
         for (const auto &[id, value] : settings) {
-            const TSimSettings::Outcome outcome = m_settings.set(id, value);
+            const TSimSettings::Outcome outcome = changedSettings.set(id, value);
             changed = changed || outcome == TSimSettings::Changed;
             outcomes.append({id, outcome});
         }
+        if (changed && !m_store.save(SettingsFile, StoredForms::writeSettings(changedSettings))) {
+            for (auto &[id, outcome] : outcomes)
+                if (outcome == TSimSettings::Changed)
+                    outcome = TSimSettings::NotStored;
+            return outcomes;
+        }
         if (changed) {
-            m_store.save(SettingsFile, StoredForms::writeSettings(m_settings));
+            m_settings = std::move(changedSettings);
             ++m_settingsGeneration;
         }
     }

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -24,17 +25,22 @@ public:
     static constexpr const char *NetworkMapFile = "NetworkMap.txt";
     static constexpr const char *SettingsFile = "ServerSettings.txt";
 
-    // Reads the stored map and settings from the folder (created when missing); without a stored
-    // map the default network is seeded when asked for, else the map starts empty. An empty folder
-    // name keeps everything in memory. Returns an error text, empty on success.
+    // Locks the folder (created when missing) and reads the stored map and settings from it;
+    // without a stored map, or with a damaged one, the default network is seeded when asked for,
+    // else the map starts empty. An empty folder name keeps everything in memory. Returns an
+    // error text, empty on success.
     QString open(const QString &workingDirectory, bool seedDefaultNetwork);
+    // Releases the folder.
+    void close();
+    // What the user is to be told once about the last open (files set aside).
+    QStringList notices() const;
 
     // A copy of the network as it is now (cheap: the lists are shared until changed).
     TSimNetwork network() const;
     std::optional<TSimDevice> device(const QString &name) const;
 
-    // Carries out one edit of the network map when the client's version is the current one;
-    // stores and announces the map when the edit was done.
+    // Carries out one edit of the network map when the client's version is the current one and
+    // the edited map could be stored (NotStored otherwise, the map unchanged); announces it.
     TSimNetwork::Outcome editNetwork(
         quint32 version, const std::function<TSimNetwork::Outcome(TSimNetwork &)> &edit);
     TSimSettings settings() const;
@@ -42,7 +48,8 @@ public:
     quint64 settingsGeneration() const { return m_settingsGeneration; }
 
     // Applies each (id, value) in order and returns each id's outcome; stores and announces the
-    // settings when any of them changed.
+    // settings when any of them changed. When they cannot be stored nothing changes, and each
+    // change is answered NotStored.
     QList<QPair<quint32, quint32>> applySettings(const QList<QPair<quint32, QByteArray>> &settings);
 
     // A listener is called (on the changing thread) after every change; it must only wake its

@@ -8,6 +8,8 @@
 #include "tests/support/WaitFor.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QTcpServer>
@@ -91,4 +93,24 @@ TEST_F(FormMainTest, PortInUseShowsTheStartErrorAndDoesNotStart)
     EXPECT_EQ(lines[1], "The communications server is already running.");
     EXPECT_TRUE(lines[2].startsWith("Server Error: ")) << lines[2].toStdString();
     EXPECT_GT(lines[2].size(), QString("Server Error: ").size());
+}
+
+TEST_F(FormMainTest, TellsOnceWhichDamagedStoredFileTheServerSetAside)
+{
+    const QString folder = work.path() + "/sys/bin";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile damaged(folder + "/NetworkMap.txt");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not a network\n");
+    damaged.close();
+    for (int start = 0; start < 2; ++start) {
+        TFormMain form(arguments(freePort()));
+        ASSERT_TRUE(form.ServerStarted()) << boxes.join('\n').toStdString();
+        form.close();
+        ASSERT_TRUE(waitFor([&] { return !TServerDLL::instance()->ServerRunning(); }, 10000));
+    }
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().contains("NetworkMap.txt")) << boxes.first().toStdString();
+    EXPECT_TRUE(boxes.first().contains(QDir::toNativeSeparators(folder)))
+        << boxes.first().toStdString();
 }

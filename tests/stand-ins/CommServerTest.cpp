@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -466,18 +467,142 @@ TEST_F(CommServerTest, SecondServerOnABusyPortFailsWithAReason)
     EXPECT_FALSE(other.isStarted());
 }
 
-TEST_F(CommServerTest, DamagedStateFileStopsTheStartWithAReason)
+TEST_F(CommServerTest, DamagedStoredFileIsSetAsideOnceAndTheDefaultsLoad)
 {
-    QFile file(dir.file(QLatin1String(TServerState::NetworkMapFile)));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("version 3\ndevice 2 7 1 deep\n");
-    file.close();
+    struct Case
+    {
+        const char *file;
+        QByteArray contents;
+    };
+    const Case cases[] = {
+        {TServerState::NetworkMapFile, "version 3\ndevice 2 7 1 deep\n"},
+        {TServerState::NetworkMapFile, QByteArray("\x00\xff garbage", 10)},
+        {TServerState::NetworkMapFile, "version 1\ndevice 0 7 1 " + QByteArray(70000, 'a') + "\n"},
+        {TServerState::SettingsFile, "9 0102\n"},
+    };
+    for (const Case &c : cases) {
+        TempDir folder;
+        QFile file(folder.file(QLatin1String(c.file)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.contents);
+        file.close();
+
+        TCommServer server;
+        TCommServerConfig config;
+        config.workingDirectory = folder.path();
+        config.port = 0;
+        config.seedDefaultNetwork = true;
+        server.setConfig(config);
+        ASSERT_TRUE(server.start()) << qPrintable(server.startError());
+        const QString notice = server.startError();
+        EXPECT_TRUE(notice.contains(QLatin1String(c.file))) << qPrintable(notice);
+        EXPECT_TRUE(notice.contains(folder.path())) << qPrintable(notice);
+        const QStringList setAside
+            = QDir(folder.path()).entryList({QLatin1String(c.file) + ".damaged-*"});
+        ASSERT_EQ(setAside.size(), 1) << c.file;
+        EXPECT_TRUE(notice.contains(setAside.first())) << qPrintable(notice);
+        QFile kept(folder.file(setAside.first()));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.contents);
+
+        ASSERT_TRUE(server.enable());
+        ServerTestClient client(server.port());
+        client.logOn(1);
+        client.send(1, 104);
+        const std::optional<TestFrame> map = client.receiveMessage();
+        ASSERT_TRUE(map);
+        EXPECT_EQ(readNetworkMap(*map).size(), 7);
+
+        ASSERT_TRUE(server.stop());
+        ASSERT_TRUE(server.start());
+        EXPECT_TRUE(server.startError().isEmpty()) << qPrintable(server.startError());
+    }
+}
+
+TEST_F(CommServerTest, SecondServerOnTheSameFolderFailsNamingTheFolder)
+{
+    startServer();
+    TCommServer other;
     TCommServerConfig config;
     config.workingDirectory = dir.path();
     config.port = 0;
-    server.setConfig(config);
-    EXPECT_FALSE(server.start());
-    EXPECT_TRUE(server.startError().contains(QLatin1String(TServerState::NetworkMapFile)));
+    other.setConfig(config);
+    EXPECT_FALSE(other.start());
+    EXPECT_TRUE(other.startError().contains(dir.path())) << qPrintable(other.startError());
+
+    ASSERT_TRUE(server.stop());
+    EXPECT_TRUE(other.start()) << qPrintable(other.startError());
+}
+
+TEST_F(CommServerTest, SettingsOfUnknownIdsAreSkippedAndKept)
+{
+    QFile file(dir.file(QLatin1String(TServerState::SettingsFile)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("9 00000005\n4242 0a0b0c\n");
+    file.close();
+    startServer();
+    EXPECT_TRUE(server.startError().isEmpty());
+    ServerTestClient client(server.port());
+    client.logOn(1);
+    client.send(1, 101);
+    const std::optional<TestFrame> settings = client.receiveMessage();
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(readSettings(settings->fields()).value(9), uint4(5));
+    EXPECT_FALSE(readSettings(settings->fields()).contains(4242));
+
+    client.send(1, 103, setSettingBody(1, 9, uint4(7)));
+    ASSERT_TRUE(client.receiveMessage());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray stored = file.readAll();
+    EXPECT_TRUE(stored.contains("\n4242 0a0b0c\n")) << stored.constData();
+    EXPECT_TRUE(stored.contains("9 00000007\n")) << stored.constData();
+}
+
+TEST_F(CommServerTest, ChangesThatCannotBeStoredAreRefusedAndNotMade)
+{
+    startServer();
+    ServerTestClient client(server.port());
+    client.logOn(1);
+    client.send(1, 104);
+    const std::optional<TestFrame> initial = client.receiveMessage();
+    ASSERT_TRUE(initial);
+    quint32 version = 0;
+    const QList<NetworkDevice> before = readNetworkMap(*initial, &version);
+
+    // A folder in the files' place cannot be replaced, not even by root.
+    for (const char *name : {TServerState::NetworkMapFile, TServerState::SettingsFile}) {
+        ASSERT_TRUE(QFile::remove(dir.file(QLatin1String(name))));
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QLatin1String(name) + "/in-the-way"));
+    }
+    TVmrStream add;
+    add.appendUInt4(5);
+    add.appendUInt4(version);
+    add.appendUnicodeString(QStringLiteral("ComPort_1"));
+    add.appendUInt4(1);
+    add.appendUInt4(ldiQL5T);
+    add.appendUnicodeString(QStringLiteral("Station_A"));
+    client.send(1, 106, add.data());
+    const std::optional<TestFrame> addAck = client.receiveMessage();
+    ASSERT_TRUE(addAck);
+    EXPECT_EQ(addAck->type, 107u);
+    EXPECT_EQ(addAck->body, uint4(5) + uint4(TSimNetwork::NotStored));
+
+    client.send(1, 103, setSettingBody(6, 9, uint4(7)));
+    const std::optional<TestFrame> setAck = client.receiveMessage();
+    ASSERT_TRUE(setAck);
+    EXPECT_EQ(setAck->type, 123u);
+    EXPECT_EQ(setAck->body, uint4(6) + uint4(1) + uint4(9) + uint4(TSimSettings::NotStored));
+
+    client.send(1, 104);
+    client.send(1, 101);
+    const std::optional<TestFrame> map = client.receiveMessage();
+    ASSERT_TRUE(map);
+    quint32 versionAfter = 0;
+    EXPECT_EQ(readNetworkMap(*map, &versionAfter).size(), before.size());
+    EXPECT_EQ(versionAfter, version);
+    const std::optional<TestFrame> settings = client.receiveMessage();
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(readSettings(settings->fields()).value(9), uint4(0));
 }
 
 TEST_F(CommServerTest, NetworkEditReachesEveryFollowerBeforeItsAcknowledgement)

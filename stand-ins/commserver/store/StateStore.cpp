@@ -1,16 +1,57 @@
 #include "stand-ins/commserver/store/StateStore.h"
 
+#include "messaging/core/Trace.h"
+
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace commserver {
 
+TStateStore::~TStateStore()
+{
+    close();
+}
+
 QString TStateStore::open(const QString &folder)
 {
+    close();
     m_folder = folder;
-    if (!m_folder.isEmpty() && !QDir(m_folder).mkpath(QStringLiteral(".")))
+    m_notices.clear();
+    if (m_folder.isEmpty())
+        return {};
+    if (!QDir(m_folder).mkpath(QStringLiteral(".")))
         return QStringLiteral("Cannot create the working directory %1").arg(m_folder);
+    const QByteArray lockPath = QFile::encodeName(path(LockFile));
+    const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock < 0)
+        return QStringLiteral("Cannot lock the working directory %1: %2")
+            .arg(m_folder, QString::fromLocal8Bit(strerror(errno)));
+    if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(lock);
+        return error == EWOULDBLOCK
+            ? QStringLiteral("Another communication server uses the working directory %1")
+                  .arg(m_folder)
+            : QStringLiteral("Cannot lock the working directory %1: %2")
+                  .arg(m_folder, QString::fromLocal8Bit(strerror(error)));
+    }
+    m_lock = lock;
     return {};
+}
+
+void TStateStore::close()
+{
+    if (m_lock >= 0)
+        ::close(m_lock);
+    m_lock = -1;
 }
 
 QString TStateStore::path(const char *fileName) const
@@ -41,15 +82,37 @@ bool TStateStore::readLine(QIODevice &file, QByteArray &line, bool &damaged)
     return !damaged;
 }
 
-void TStateStore::save(const char *fileName, const QByteArray &contents) const
+bool TStateStore::save(const char *fileName, const QByteArray &contents) const
 {
     if (m_folder.isEmpty())
-        return;
+        return true;
+    // A temporary file beside the old one, synced to disk, then renamed over it: a crash at any
+    // point leaves either the old file or the new one.
     QSaveFile file(path(fileName));
-    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size()
-        || !file.commit())
-        qWarning("commserver: cannot store %s: %s", qPrintable(file.fileName()),
-            qPrintable(file.errorString()));
+    if (file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size() && file.commit())
+        return true;
+    trace(
+        QStringLiteral("commserver: cannot store %1: %2").arg(file.fileName(), file.errorString()));
+    return false;
+}
+
+QString TStateStore::setAside(QFile &file)
+{
+    file.close();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QFileInfo damaged(file.fileName());
+    QString name = damaged.fileName() + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(damaged.dir().filePath(name)); ++n)
+        name = damaged.fileName() + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
+    if (!file.rename(damaged.dir().filePath(name)))
+        return QStringLiteral("The file %1 is damaged and cannot be set aside: %2")
+            .arg(damaged.filePath(), file.errorString());
+    const QString notice = QStringLiteral("%1 was damaged and is set aside as %2 in %3; defaults "
+                                          "were loaded instead.")
+                               .arg(damaged.fileName(), name, QDir::toNativeSeparators(m_folder));
+    trace(QStringLiteral("commserver: ") + notice);
+    m_notices.append(notice);
+    return {};
 }
 
 } // namespace commserver

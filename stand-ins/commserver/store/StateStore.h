@@ -1,10 +1,13 @@
 #pragma once
 // Where the stand-in server keeps its state between runs: files in its working folder. Every
-// file goes through here, so how state is read, written and guarded is decided in one place.
+// file goes through here, so how state is read, written and guarded is decided in one place:
+// one server per folder (a lock), a file is replaced only by a complete new one, and a damaged
+// file is set aside under a new name, never overwritten or deleted.
 #include <QByteArray>
 #include <QFile>
 #include <QIODevice>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -23,12 +26,22 @@ public:
     // One stored line at most (a device with a very long name takes a few hundred bytes).
     static constexpr qint64 MaxLineLength = 64 * 1024;
 
-    // Takes the folder (created when missing). An empty name keeps nothing. Returns an error
-    // text, empty on success.
-    QString open(const QString &folder);
+    static constexpr const char *LockFile = "ServerState.lock";
 
-    // Reads a stored file into value; a missing file is written from value instead. Returns an
-    // error text, empty on success.
+    TStateStore() = default;
+    ~TStateStore();
+    TStateStore(const TStateStore &) = delete;
+    TStateStore &operator=(const TStateStore &) = delete;
+
+    // Takes the folder (created when missing) and locks it for this server while it is open.
+    // An empty name keeps nothing. Returns an error text, empty on success.
+    QString open(const QString &folder);
+    // Releases the folder.
+    void close();
+
+    // Reads a stored file into value; a missing file is written from value instead, and a
+    // damaged one is set aside (see notices()) and replaced by value. Returns an error text,
+    // empty on success.
     template<typename T>
     QString load(const char *fileName, T &value, Reader<T> read, Writer<T> write)
     {
@@ -46,25 +59,37 @@ public:
         std::optional<T> stored;
         if (file.size() <= MaxFileSize)
             stored = read(file);
-        if (!stored)
-            return QStringLiteral("The file %1 is damaged").arg(file.fileName());
-        value = std::move(*stored);
-        return {};
+        if (stored) {
+            value = std::move(*stored);
+            return {};
+        }
+        error = setAside(file);
+        if (error.isEmpty())
+            save(fileName, write(value));
+        return error;
     }
 
     // The next line of a stored file without its line end: false at the end of the file, and
     // when the line is longer than any stored line can be (damaged is then set).
     static bool readLine(QIODevice &file, QByteArray &line, bool &damaged);
 
-    // Replaces the stored file with contents.
-    void save(const char *fileName, const QByteArray &contents) const;
+    // Replaces the stored file with contents, written completely and flushed to disk before it
+    // takes the old one's name. False (the old file untouched) when it could not.
+    bool save(const char *fileName, const QByteArray &contents) const;
+
+    // What the user is to be told once about the last open: which files were set aside, where.
+    const QStringList &notices() const { return m_notices; }
 
 private:
     enum class Found { Missing, Contents, Unreadable };
     Found openForReading(QFile &file, QString &error) const;
     QString path(const char *fileName) const;
+    // Renames a damaged file to a name of its own beside it; an error text when it cannot.
+    QString setAside(QFile &file);
 
     QString m_folder;
+    int m_lock = -1;
+    QStringList m_notices;
 };
 
 } // namespace commserver

@@ -3,6 +3,7 @@
 #include "stand-ins/commserver/store/StateStore.h"
 
 #include <QList>
+#include <QMap>
 
 namespace commserver::StoredForms {
 
@@ -68,8 +69,10 @@ std::optional<TSimNetwork> readNetwork(QIODevice &file)
 
 QByteArray writeSettings(const TSimSettings &settings)
 {
+    QMap<quint32, QByteArray> all = settings.unknownValues();
+    all.insert(settings.values());
     QByteArray text;
-    for (auto it = settings.values().cbegin(); it != settings.values().cend(); ++it)
+    for (auto it = all.cbegin(); it != all.cend(); ++it)
         text += QByteArray::number(it.key()) + ' ' + it.value().toHex() + '\n';
     return text;
 }
@@ -85,9 +88,18 @@ std::optional<TSimSettings> readSettings(QIODevice &file)
         const QList<QByteArray> fields = line.split(' ');
         bool ok = false;
         const quint32 id = fields.value(0).toUInt(&ok);
-        if (fields.size() != 2 || !ok
-            || settings.set(id, QByteArray::fromHex(fields[1])) != TSimSettings::Changed)
+        if (fields.size() != 2 || !ok)
             return std::nullopt;
+        const QByteArray value = QByteArray::fromHex(fields[1]);
+        switch (settings.set(id, value)) {
+        case TSimSettings::Changed:
+            break;
+        case TSimSettings::UnknownSetting:
+            settings.keepUnknown(id, value);
+            break;
+        default:
+            return std::nullopt;
+        }
     }
     if (damaged)
         return std::nullopt;

@@ -17,9 +17,10 @@ QByteArray writeNetwork(const TSimNetwork &network);
 // None for a file that is not a well-formed map.
 std::optional<TSimNetwork> readNetwork(QIODevice &file);
 
-// One line per setting, "id hex-value".
+// One line per setting, "id hex-value", the unknown ones among them.
 QByteArray writeSettings(const TSimSettings &settings);
-// None for a file that holds a malformed or unknown setting.
+// None for a file that holds a malformed line or a known setting with a wrong value; a line of
+// an unknown id is kept as it is.
 std::optional<TSimSettings> readSettings(QIODevice &file);
 
 } // namespace commserver::StoredForms

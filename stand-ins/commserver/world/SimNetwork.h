@@ -33,6 +33,8 @@ public:
         UnknownDevice = 103,
         UnableToAttach = 108,
         UnknownDeviceType = 109,
+        // The edited map could not be kept, so the edit was not made.
+        NotStored = 105,
     };
     // Where an edit puts a device relative to its anchor.
     enum AnchorCode : quint32 { BeforeAnchor = 0, LastChildOfAnchor = 1, AfterAnchor = 2 };

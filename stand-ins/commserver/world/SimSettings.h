@@ -12,7 +12,9 @@ class TSimSettings
 {
 public:
     // Outcomes of changing one setting, as the set-settings acknowledgement carries them.
-    enum Outcome : quint32 { Changed = 0, UnknownSetting = 1, InvalidValue = 2 };
+    // NotStored: the change could not be kept, so it was not made (the client's nearest text
+    // for it is "read-only or locked").
+    enum Outcome : quint32 { Changed = 0, UnknownSetting = 1, InvalidValue = 2, NotStored = 3 };
 
     static TSimSettings defaults();
 
@@ -20,8 +22,14 @@ public:
     const QMap<quint32, QByteArray> &values() const { return m_values; }
     Outcome set(quint32 id, const QByteArray &value);
 
+    // Settings of ids this server does not know (a newer server kept them): never served, but
+    // kept so that they survive this server.
+    const QMap<quint32, QByteArray> &unknownValues() const { return m_unknownValues; }
+    void keepUnknown(quint32 id, const QByteArray &value) { m_unknownValues[id] = value; }
+
 private:
     QMap<quint32, QByteArray> m_values;
+    QMap<quint32, QByteArray> m_unknownValues;
 };
 
 } // namespace commserver
