@@ -10,9 +10,11 @@
 #include "platform/Paths.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QTcpServer>
 #include <QVBoxLayout>
 
 namespace {
@@ -35,6 +37,15 @@ QString statusText(TConnectionStatus status)
         break;
     }
     return QString();
+}
+
+// Whether something else listens on the port, which is what keeps a second server from
+// starting there.
+bool portTaken(quint32 port)
+{
+    QTcpServer probe;
+    return !probe.listen(QHostAddress::LocalHost, quint16(port))
+        && probe.serverError() == QAbstractSocket::AddressInUseError;
 }
 
 } // namespace
@@ -98,26 +109,38 @@ void TFormMain::FormCreate(const QStringList &arguments)
 void TFormMain::StartServer(const QStringList &arguments)
 {
     const QString product = VmrAppInfo->ProductName();
+    // A program without version information still names itself in its start errors.
+    const QString programName = product.isEmpty() ? QCoreApplication::applicationName() : product;
+    const QString unableToStart
+        = getStr("STR_UnableToStart", kGroup, "Unable to start %s.").replace("%s", programName);
     const QString sysBin = FWorkDir + "sys/bin";
     Paths::ensureFolder(sysBin);
     KelmServer->setWorkingDirectory(sysBin);
     KelmServer->setApplicationDirectory(FWorkDir);
     KelmServer->setSupportIPOnStartup(true);
     KelmServer->setIPBindAddress("127.0.0.1");
+    const QString portOption = getCommandLineOptionValue("ipPort", arguments);
     bool isNumber = false;
-    const uint port = getCommandLineOptionValue("ipPort", arguments).toUInt(&isNumber);
-    KelmServer->setIpPort(isNumber ? port : quint32(ServerConnection->Port()));
+    const qlonglong port = portOption.toLongLong(&isNumber);
+    if (isNumber && (port < 1 || port > 65535)) {
+        TMessageBox::critical(this, programName,
+            unableToStart + "\r\n"
+                + getStr("STR_PortOutOfRange", kGroup,
+                    "The option ipPort must be a port number from 1 to 65535, not %s.")
+                      .replace("%s", portOption));
+        return;
+    }
+    KelmServer->setIpPort(isNumber ? quint32(port) : quint32(ServerConnection->Port()));
     KelmServer->setOnServerStopped([this](TServerDLL *) { KelmServerServerStopped(); });
 
-    const QString unableToStart
-        = getStr("STR_UnableToStart", kGroup, "Unable to start %s.").replace("%s", product);
-    const QString serverRunning
-        = getStr("STR_ServerRunning", kGroup, "The communications server is already running.");
     if (!KelmServer->StartServerPaused()) {
-        const QString serverError = getStr("STR_ServerError", kGroup, "Server Error: %s")
-                                        .replace("%s", KelmServer->startError());
-        TMessageBox::critical(
-            this, product, unableToStart + "\r\n" + serverRunning + "\r\n" + serverError);
+        QStringList lines {unableToStart};
+        if (portTaken(KelmServer->ipPort()))
+            lines << getStr(
+                "STR_ServerRunning", kGroup, "The communications server is already running.");
+        lines << getStr("STR_ServerError", kGroup, "Server Error: %s")
+                     .replace("%s", KelmServer->startError());
+        TMessageBox::critical(this, programName, lines.join("\r\n"));
         return;
     }
     // A start that went well may still have something to tell once, such as a damaged stored
@@ -127,11 +150,16 @@ void TFormMain::StartServer(const QStringList &arguments)
     KelmServer->EnableServer();
     FServerStarted = true;
 
-    ServerConnection->OnConnected = [this](QObject *) { ShowConnectionStatus(); };
-    ServerConnection->OnConnectionClosed
-        = [this](QObject *, quint32, const QString &) { ShowConnectionStatus(); };
-    ServerConnection->OnConnectionFailed
-        = [this](QObject *, quint32, const QString &) { ShowConnectionStatus(); };
+    ServerConnection->OnConnected = [this](QObject *) {
+        FConnectionEndReason.clear();
+        ShowConnectionStatus();
+    };
+    const auto connectionEnded = [this](QObject *, quint32, const QString &reason) {
+        FConnectionEndReason = reason;
+        ShowConnectionStatus();
+    };
+    ServerConnection->OnConnectionClosed = connectionEnded;
+    ServerConnection->OnConnectionFailed = connectionEnded;
     ServerConnection->OnAttemptingConnection = [this](QObject *) { ShowConnectionStatus(); };
     DataloggerList->OnChanged = [this](TDataloggerList *) { ShowDataloggers(); };
     DataloggerList->OnError = [](QObject *, int, const QString &text) { trace(text); };
@@ -148,7 +176,11 @@ void TFormMain::ShowConnectionStatus()
     ServerLabel->setText(connected && controller
             ? controller->serverName() + " " + controller->serverVersionString()
             : QString());
-    StatusLabel->setText(statusText(ServerConnection->GetConnectionStatus()));
+    // Until the connection is back, the status says why it ended.
+    const QString status = statusText(ServerConnection->GetConnectionStatus());
+    StatusLabel->setText(connected || FConnectionEndReason.isEmpty()
+            ? status
+            : status + ": " + FConnectionEndReason);
 }
 
 void TFormMain::ShowDataloggers()

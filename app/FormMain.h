@@ -48,5 +48,7 @@ private:
     QString FWorkDir;
     QString FProgDir;
     QString TitleBarText;
+    // Why the last connection to the server ended or failed; empty while connected.
+    QString FConnectionEndReason;
     bool FServerStarted = false;
 };

@@ -73,14 +73,15 @@ struct TServerDLL::EntryPoints
     TextSetter kelm_set_ql1_compiler_directory = nullptr;
     FlagSetter kelm_set_tessaro_plus_mode = nullptr;
 
-    // Binds every entry point; false when any is missing.
-    bool bind(QLibrary &library)
+    // Binds every entry point; the name of the first one missing, empty when none is.
+    QString bind(QLibrary &library)
     {
-        bool complete = true;
+        QString missing;
         auto resolve = [&](auto &pointer, const char *name) {
             pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(
                 library.resolve(name));
-            complete = complete && pointer != nullptr;
+            if (!pointer && missing.isEmpty())
+                missing = QString::fromLatin1(name);
         };
 #define KELM_BIND(name) resolve(name, #name)
         KELM_BIND(kelm_set_working_directory);
@@ -108,7 +109,7 @@ struct TServerDLL::EntryPoints
         KELM_BIND(kelm_set_ql1_compiler_directory);
         KELM_BIND(kelm_set_tessaro_plus_mode);
 #undef KELM_BIND
-        return complete;
+        return missing;
     }
 };
 
@@ -140,13 +141,19 @@ TServerDLL &TServerDLL::ensureInstance()
 void TServerDLL::initKelmlibDll(const QString &filename)
 {
     m_library.setFileName(sharedObjectFor(filename));
-    if (!m_library.load())
+    if (!m_library.load()) {
+        m_loadError = m_library.errorString();
         return;
-    if (!m_entry->bind(m_library)) {
+    }
+    const QString missing = m_entry->bind(m_library);
+    if (!missing.isEmpty()) {
+        m_loadError = QStringLiteral("The library %1 has no entry point %2")
+                          .arg(m_library.fileName(), missing);
         m_library.unload();
         *m_entry = EntryPoints();
         return;
     }
+    m_loadError.clear();
     FLoaded = true;
 }
 
@@ -228,7 +235,7 @@ QString TServerDLL::buildDate() const
 QString TServerDLL::startError() const
 {
     if (!FLoaded)
-        return QString();
+        return m_loadError;
     char buffer[200] = {};
     m_entry->kelm_get_start_server_error(buffer, sizeof buffer);
     buffer[sizeof buffer - 1] = '\0';

@@ -35,6 +35,8 @@ public:
 
     QString version() const;
     QString buildDate() const;
+    // The library's start error; while no library is loaded, why the last load failed (the
+    // loader's own reason, or the entry point missing), so that a start failure always says why.
     QString startError() const;
     QString applicationDirectory();
     void setApplicationDirectory(const QString &directory);
@@ -59,6 +61,7 @@ private:
     void reportError(quint32 code, const QString &text);
 
     QLibrary m_library;
+    QString m_loadError;
     std::unique_ptr<EntryPoints> m_entry;
 };
 

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLibrary>
 #include <QListWidget>
 #include <QTcpServer>
 #include <gtest/gtest.h>
@@ -90,9 +91,62 @@ TEST_F(FormMainTest, PortInUseShowsTheStartErrorAndDoesNotStart)
     ASSERT_EQ(boxes.size(), 1);
     const QStringList lines = boxes.first().split("\r\n");
     ASSERT_EQ(lines.size(), 3);
+    EXPECT_NE(lines[0], "Unable to start .");
     EXPECT_EQ(lines[1], "The communications server is already running.");
     EXPECT_TRUE(lines[2].startsWith("Server Error: ")) << lines[2].toStdString();
     EXPECT_GT(lines[2].size(), QString("Server Error: ").size());
+}
+
+TEST_F(FormMainTest, OtherStartFailuresSayWhyWithoutClaimingAServerRuns)
+{
+    // A file where the server's working folder belongs.
+    ASSERT_TRUE(QDir().mkpath(work.path() + "/sys"));
+    QFile inTheWay(work.path() + "/sys/bin");
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    TFormMain form(arguments(freePort()));
+    EXPECT_FALSE(form.ServerStarted());
+    ASSERT_EQ(boxes.size(), 1);
+    const QStringList lines = boxes.first().split("\r\n");
+    ASSERT_EQ(lines.size(), 2) << boxes.first().toStdString();
+    EXPECT_NE(lines[0], "Unable to start .");
+    EXPECT_TRUE(lines[1].startsWith("Server Error: ")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains("sys/bin")) << lines[1].toStdString();
+}
+
+TEST_F(FormMainTest, PortOptionOutOfRangeEndsTheStartNamingTheOption)
+{
+    for (const char *port : {"0", "70000", "-5"}) {
+        boxes.clear();
+        TFormMain form({"--workdir=" + work.path(), QString("--ipPort=") + port});
+        EXPECT_FALSE(form.ServerStarted()) << port;
+        EXPECT_FALSE(TServerDLL::instance()->ServerRunning()) << port;
+        ASSERT_EQ(boxes.size(), 1) << port;
+        const QStringList lines = boxes.first().split("\r\n");
+        ASSERT_EQ(lines.size(), 2) << boxes.first().toStdString();
+        EXPECT_NE(lines[0], "Unable to start .");
+        EXPECT_TRUE(lines[1].contains("ipPort")) << lines[1].toStdString();
+        EXPECT_TRUE(lines[1].contains(port)) << lines[1].toStdString();
+    }
+}
+
+TEST_F(FormMainTest, StatusSaysWhyTheConnectionEnded)
+{
+    TFormMain form(arguments(freePort()));
+    ASSERT_TRUE(form.ServerStarted()) << boxes.join('\n').toStdString();
+    const auto *status = form.findChild<QLabel *>("StatusLabel");
+    ASSERT_TRUE(waitFor([&] { return status->text() == "Connected"; }, 10000))
+        << status->text().toStdString();
+
+    // The server goes away under the window, as a crashed server would.
+    QLibrary library(QCoreApplication::applicationDirPath() + "/libvidirud3d.so");
+    ASSERT_TRUE(library.load());
+    const auto stop = reinterpret_cast<int (*)()>(library.resolve("kelm_stop_server"));
+    ASSERT_EQ(stop(), 1);
+    EXPECT_TRUE(waitFor([&] { return status->text().contains(": "); }, 10000))
+        << status->text().toStdString();
+    EXPECT_GT(status->text().size(), status->text().indexOf(": ") + 2)
+        << status->text().toStdString();
 }
 
 TEST_F(FormMainTest, TellsOnceWhichDamagedStoredFileTheServerSetAside)

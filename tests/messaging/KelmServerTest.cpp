@@ -78,16 +78,22 @@ TEST_F(KelmServerTest, FailingStepIsReportedAndTheStartGoesOn)
     EXPECT_EQ(errors, QStringList {"1:kelm_set_app_directory failed"});
 }
 
-TEST_F(KelmServerTest, MissingOrIncompleteLibraryFailsWithoutCalls)
+TEST_F(KelmServerTest, MissingOrIncompleteLibraryFailsWithoutCallsAndSaysWhy)
 {
-    for (const char *name : {"/nonexistent/vidirud3d.dll", "kelmpartial.dll"}) {
-        const QString file = QString(name).startsWith('/')
-            ? name
-            : QCoreApplication::applicationDirPath() + "/" + name;
+    struct Case
+    {
+        const char *name;
+        const char *reason;
+    };
+    for (const Case c : {Case {"/nonexistent/vidirud3d.dll", "/nonexistent/libvidirud3d.so"},
+             Case {"kelmpartial.dll", "kelm_register_start_hook"}}) {
+        const QString file = QString(c.name).startsWith('/')
+            ? c.name
+            : QCoreApplication::applicationDirPath() + "/" + c.name;
         server.setDLLFilename(file);
-        EXPECT_FALSE(server.StartServerPaused()) << name;
+        EXPECT_FALSE(server.StartServerPaused()) << c.name;
         EXPECT_FALSE(server.ServerRunning());
-        EXPECT_TRUE(server.startError().isEmpty());
-        EXPECT_STREQ(calls(), "") << name;
+        EXPECT_TRUE(server.startError().contains(c.reason)) << server.startError().toStdString();
+        EXPECT_STREQ(calls(), "") << c.name;
     }
 }
