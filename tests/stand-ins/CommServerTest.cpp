@@ -81,6 +81,20 @@ QByteArray openDeviceBody(const QString &name, quint32 session)
     return body.data();
 }
 
+// Body of an add device command (106) that puts a table-based logger "Station_A" below
+// "ComPort_1".
+QByteArray addStationBody(quint32 transaction, quint32 mapVersion)
+{
+    TVmrStream body;
+    body.appendUInt4(transaction);
+    body.appendUInt4(mapVersion);
+    body.appendUnicodeString(QStringLiteral("ComPort_1"));
+    body.appendUInt4(1);
+    body.appendUInt4(ldiQL5T);
+    body.appendUnicodeString(QStringLiteral("Station_A"));
+    return body.data();
+}
+
 // Body of the open requests that carry a transaction: data broker (151) and router (197).
 QByteArray openWithTransactionBody(quint32 transaction, const QString &name, quint32 session)
 {
@@ -574,14 +588,7 @@ TEST_F(CommServerTest, ChangesThatCannotBeStoredAreRefusedAndNotMade)
         ASSERT_TRUE(QFile::remove(dir.file(QLatin1String(name))));
         ASSERT_TRUE(QDir(dir.path()).mkpath(QLatin1String(name) + "/in-the-way"));
     }
-    TVmrStream add;
-    add.appendUInt4(5);
-    add.appendUInt4(version);
-    add.appendUnicodeString(QStringLiteral("ComPort_1"));
-    add.appendUInt4(1);
-    add.appendUInt4(ldiQL5T);
-    add.appendUnicodeString(QStringLiteral("Station_A"));
-    client.send(1, 106, add.data());
+    client.send(1, 106, addStationBody(5, version));
     const std::optional<TestFrame> addAck = client.receiveMessage();
     ASSERT_TRUE(addAck);
     EXPECT_EQ(addAck->type, 107u);
@@ -622,14 +629,7 @@ TEST_F(CommServerTest, NetworkEditReachesEveryFollowerBeforeItsAcknowledgement)
     readNetworkMap(*initial, &version);
 
     auto addStation = [&](quint32 transaction, quint32 mapVersion) {
-        TVmrStream body;
-        body.appendUInt4(transaction);
-        body.appendUInt4(mapVersion);
-        body.appendUnicodeString(QStringLiteral("ComPort_1"));
-        body.appendUInt4(1);
-        body.appendUInt4(ldiQL5T);
-        body.appendUnicodeString(QStringLiteral("Station_A"));
-        editor.send(1, 106, body.data());
+        editor.send(1, 106, addStationBody(transaction, mapVersion));
     };
     addStation(5, version);
     const std::optional<TestFrame> ownMap = editor.receiveMessage();
