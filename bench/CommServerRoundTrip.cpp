@@ -1,11 +1,16 @@
 // Query-server round trips through the stand-in communication server, loaded as the host loads
-// it, against a bare socket ping-pong of the same frame size in the same run. Each reports round
-// trips per second (items_per_second) and the median latency in microseconds.
+// it: from the program's own client (a proxy on a router over the transport) and from a bare
+// blocking socket, next to a bare socket ping-pong of the same frame sizes in the same run. Each
+// reports round trips per second (items_per_second) and the median latency in microseconds.
+#include "messaging/proxies/VmrProxy.h"
+#include "messaging/transport/SockConnection.h"
+#include "messaging/transport/VmrMsgRouter.h"
 #include "messaging/wire/VmrStream.h"
 
-#include <benchmark/benchmark.h>
+#include "Summary.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -84,6 +89,22 @@ QByteArray queryServerFrame()
     return frame.data();
 }
 
+double microsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+void reportRoundTrips(benchmark::State &state, std::vector<double> &latencies)
+{
+    state.SetItemsProcessed(state.iterations());
+    if (!latencies.empty()) {
+        std::nth_element(
+            latencies.begin(), latencies.begin() + latencies.size() / 2, latencies.end());
+        state.counters["median_us"] = latencies[latencies.size() / 2];
+    }
+}
+
 // Times each round trip of the frame on the connection and reports rate and median latency.
 void measureRoundTrips(benchmark::State &state, int s, const QByteArray &request)
 {
@@ -96,48 +117,104 @@ void measureRoundTrips(benchmark::State &state, int s, const QByteArray &request
             state.SkipWithError("connection lost");
             break;
         }
-        latencies.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                .count());
+        latencies.push_back(microsSince(start));
     }
-    state.SetItemsProcessed(state.iterations());
-    if (!latencies.empty()) {
-        std::nth_element(
-            latencies.begin(), latencies.begin() + latencies.size() / 2, latencies.end());
-        state.counters["median_us"] = latencies[latencies.size() / 2];
-    }
+    reportRoundTrips(state, latencies);
 }
+
+// The stand-in server library, loaded and started on a free port in a temporary working folder.
+class StandIn
+{
+public:
+    StandIn()
+    {
+        const QString path = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath()
+            + QStringLiteral("/../bin/libvidirud3d.so");
+        library = dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            error = dlerror();
+            return;
+        }
+        close(listenOnLoopback(port));
+        call<int (*)(const char *)>("kelm_set_working_directory")(
+            workDir.path().toLocal8Bit().constData());
+        call<int (*)(unsigned)>("kelm_set_ip_port")(port);
+        call<int (*)()>("kelm_use_default_creation_map")();
+        if (!call<int (*)()>("kelm_start_server_without_automation")()
+            || !call<int (*)()>("kelm_enable_automation")())
+            error = "the server did not start";
+        else
+            running = true;
+    }
+    ~StandIn()
+    {
+        if (running)
+            call<int (*)()>("kelm_stop_server")();
+        if (library)
+            dlclose(library);
+    }
+
+    // Empty when the server runs.
+    std::string error;
+    quint16 port = 0;
+
+private:
+    template<typename F> F call(const char *name) { return reinterpret_cast<F>(dlsym(library, name)); }
+
+    void *library = nullptr;
+    QTemporaryDir workDir;
+    bool running = false;
+};
 
 void BM_QueryServerThroughStandIn(benchmark::State &state)
 {
-    const QString binDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath()
-        + QStringLiteral("/../bin/libvidirud3d.so");
-    void *library = dlopen(binDir.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        state.SkipWithError(dlerror());
+    StandIn standIn;
+    if (!standIn.error.empty()) {
+        state.SkipWithError(standIn.error.c_str());
         return;
     }
-    auto entry = [library](const char *name) { return dlsym(library, name); };
-    QTemporaryDir workDir;
-    quint16 port = 0;
-    close(listenOnLoopback(port));
-    reinterpret_cast<int (*)(const char *)>(entry("kelm_set_working_directory"))(
-        workDir.path().toLocal8Bit().constData());
-    reinterpret_cast<int (*)(unsigned)>(entry("kelm_set_ip_port"))(port);
-    reinterpret_cast<int (*)()>(entry("kelm_use_default_creation_map"))();
-    if (!reinterpret_cast<int (*)()>(entry("kelm_start_server_without_automation"))()
-        || !reinterpret_cast<int (*)()>(entry("kelm_enable_automation"))()) {
-        state.SkipWithError("the server did not start");
-        dlclose(library);
-        return;
-    }
-    const int s = connectTo(port);
+    const int s = connectTo(standIn.port);
     measureRoundTrips(state, s, queryServerFrame());
     close(s);
-    reinterpret_cast<int (*)()>(entry("kelm_stop_server"))();
-    dlclose(library);
 }
 BENCHMARK(BM_QueryServerThroughStandIn)->UseRealTime();
+
+class AnswerCountingProxy : public TVmrProxy
+{
+public:
+    void MessageRejectedNotification(quint32, const QString &, TVmrMsg *) override { }
+    void SessionClosedNotification(quint32, const QString &) override { }
+    void QuerySvrResp(const QString &, const QString &) override { ++answers; }
+    int answers = 0;
+};
+
+// The road the program takes: proxy, router, transport and back through the event loop.
+void BM_QueryServerOwnClientThroughStandIn(benchmark::State &state)
+{
+    StandIn standIn;
+    if (!standIn.error.empty()) {
+        state.SkipWithError(standIn.error.c_str());
+        return;
+    }
+    TVmrMsgRouter router;
+    router.SetConnection(new TSockConnection(QStringLiteral("127.0.0.1"), standIn.port, true));
+    AnswerCountingProxy proxy;
+    proxy.openSession(&router);
+    while (!router.Connected())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const int expected = proxy.answers + 1;
+        proxy.querySvrCmd();
+        while (proxy.answers < expected)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        latencies.push_back(microsSince(start));
+    }
+    proxy.closeSession();
+    reportRoundTrips(state, latencies);
+}
+BENCHMARK(BM_QueryServerOwnClientThroughStandIn)->UseRealTime();
 
 // The floor: a thread that answers each 12-byte frame with a frame of the query answer's size.
 void BM_BareSocketPingPong(benchmark::State &state)
@@ -167,4 +244,17 @@ void BM_BareSocketPingPong(benchmark::State &state)
 }
 BENCHMARK(BM_BareSocketPingPong)->UseRealTime();
 
+void summarize(const TBenchFigures &figures)
+{
+    printSummary("Query server through the stand-in, own client vs bare client, median",
+        figures.get("BM_QueryServerOwnClientThroughStandIn", "median_us"),
+        figures.get("BM_QueryServerThroughStandIn", "median_us"), "us", "ratio <= 1.5");
+}
+
 } // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    return runWithSummary(argc, argv, summarize);
+}

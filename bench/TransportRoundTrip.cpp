@@ -4,21 +4,31 @@
 // Round trip: a request goes proxy -> router -> socket thread -> server and its echo comes back
 // through the socket thread, the posted event and the router to the proxy's handler. Reported:
 // median and p99 in microseconds. Pipelined: a burst of messages in one direction, then one
-// acknowledgement; reported as messages and bytes per second.
+// acknowledgement; reported as messages and bytes per second. The bare side batches as the
+// transport does (gathered writes of many frames, reads of large chunks), so it is a real floor.
+// Idle: wake-ups per second of this process while one connection with heartbeat and watchdog
+// sits idle.
 #include "messaging/proxies/VmrProxy.h"
 #include "messaging/transport/SockConnection.h"
 #include "messaging/transport/VmrMsgRouter.h"
 
-#include <benchmark/benchmark.h>
+#include "Summary.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
 #include <QtEndian>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -69,26 +79,109 @@ QByteArray frame(quint32 session, quint32 type, const QByteArray &body)
     return bytes + body;
 }
 
-struct Frame
+// Frames as they arrive, cut from chunks of up to 256 KB; a frame's body stays in the chunk.
+class FrameStream
 {
-    quint32 session = 0;
-    quint32 type = 0;
-    QByteArray body;
+public:
+    explicit FrameStream(int s)
+        : s(s)
+        , buffer(chunk, Qt::Uninitialized)
+    {
+    }
+
+    struct View
+    {
+        quint32 session;
+        quint32 type;
+        const char *body;
+        qsizetype size;
+    };
+
+    // The next complete frame already read, without reading more.
+    bool next(View &frame)
+    {
+        if (end - start < 12)
+            return false;
+        const char *header = buffer.constData() + start;
+        const qsizetype size = qsizetype(qFromBigEndian<quint32>(header)) - 8;
+        if (end - start < 12 + size)
+            return false;
+        frame = {qFromBigEndian<quint32>(header + 4), qFromBigEndian<quint32>(header + 8),
+            header + 12, size};
+        start += 12 + size;
+        return true;
+    }
+
+    // One read of what the socket has; false when the connection ended.
+    bool fill()
+    {
+        if (start > 0) {
+            std::copy(buffer.constData() + start, buffer.constData() + end, buffer.data());
+            end -= start;
+            start = 0;
+        }
+        if (buffer.size() - end < chunk)
+            buffer.resize(end + chunk);
+        ssize_t got;
+        do
+            got = ::recv(s, buffer.data() + end, size_t(buffer.size() - end), 0);
+        while (got < 0 && errno == EINTR);
+        if (got <= 0)
+            return false;
+        end += got;
+        return true;
+    }
+
+private:
+    static constexpr qsizetype chunk = 256 * 1024;
+    int s;
+    QByteArray buffer;
+    qsizetype start = 0;
+    qsizetype end = 0;
 };
 
-bool readFrame(int s, Frame &f)
+// Sends count copies of one frame with gathered writes, as many frames per call as allowed.
+bool writeRepeated(int s, const QByteArray &one, int count)
 {
-    char header[12];
-    if (!readAll(s, header, 12))
-        return false;
-    const quint32 length = qFromBigEndian<quint32>(header);
-    f.session = qFromBigEndian<quint32>(header + 4);
-    f.type = qFromBigEndian<quint32>(header + 8);
-    f.body.resize(qsizetype(length) - 8);
-    return readAll(s, f.body.data(), size_t(f.body.size()));
+    constexpr int perCall = 1024;
+    std::vector<iovec> parts(perCall, iovec {const_cast<char *>(one.constData()), size_t(one.size())});
+    while (count > 0) {
+        const int frames = std::min(count, perCall);
+        const ssize_t sent = ::writev(s, parts.data(), frames);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
+        const qsizetype whole = sent / one.size();
+        const qsizetype partial = sent % one.size();
+        count -= int(whole);
+        if (partial > 0) {
+            if (!writeAll(s, one.constData() + partial, size_t(one.size() - partial)))
+                return false;
+            --count;
+        }
+    }
+    return true;
 }
 
-// Echoes requests, swallows bursts and acknowledges their end, sends bursts on request.
+// The downward burst of count frames of size bytes, built once per shape.
+const QByteArray &burstBytes(quint32 count, quint32 size)
+{
+    static std::mutex lock;
+    static std::map<std::pair<quint32, quint32>, QByteArray> built;
+    std::lock_guard guard(lock);
+    QByteArray &bytes = built[{count, size}];
+    if (bytes.isEmpty()) {
+        const QByteArray one = frame(1, burstItemType, QByteArray(size, 'b'));
+        bytes.reserve(one.size() * count);
+        for (quint32 i = 0; i < count; ++i)
+            bytes += one;
+    }
+    return bytes;
+}
+
+// Echoes requests, swallows bursts and acknowledges their end, sends bursts on request. It reads
+// in large chunks and answers what one chunk asked for in one write.
 class EchoServer
 {
 public:
@@ -128,26 +221,28 @@ public:
 private:
     static void serve(int s)
     {
-        Frame f;
-        while (readFrame(s, f)) {
-            bool ok = true;
-            if (f.type == echoType) {
-                ok = writeAll(
-                    s, frame(f.session, f.type, f.body).constData(), size_t(f.body.size()) + 12);
-            } else if (f.type == burstEndType) {
-                const QByteArray ack = frame(f.session, burstAckType, {});
-                ok = writeAll(s, ack.constData(), size_t(ack.size()));
-            } else if (f.type == sendBurstType) {
-                const quint32 count = qFromBigEndian<quint32>(f.body.constData());
-                const quint32 size = qFromBigEndian<quint32>(f.body.constData() + 4);
-                const QByteArray one = frame(f.session, burstItemType, QByteArray(size, 'b'));
-                QByteArray all;
-                for (quint32 i = 0; i < count; ++i)
-                    all += one;
-                ok = writeAll(s, all.constData(), size_t(all.size()));
+        FrameStream in(s);
+        QByteArray out;
+        const auto flush = [&] {
+            const bool ok = writeAll(s, out.constData(), size_t(out.size()));
+            out.clear();
+            return ok;
+        };
+        bool ok = true;
+        while (ok && in.fill()) {
+            FrameStream::View f;
+            while (ok && in.next(f)) {
+                if (f.type == echoType) {
+                    out += frame(f.session, f.type, QByteArray::fromRawData(f.body, f.size));
+                } else if (f.type == burstEndType) {
+                    out += frame(f.session, burstAckType, {});
+                } else if (f.type == sendBurstType) {
+                    const QByteArray &burst = burstBytes(
+                        qFromBigEndian<quint32>(f.body), qFromBigEndian<quint32>(f.body + 4));
+                    ok = flush() && writeAll(s, burst.constData(), size_t(burst.size()));
+                }
             }
-            if (!ok)
-                break;
+            ok = ok && flush();
         }
         ::close(s);
     }
@@ -160,14 +255,6 @@ EchoServer &server()
 {
     static EchoServer instance;
     return instance;
-}
-
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "bench_TransportRoundTrip";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
 }
 
 class CountingProxy : public TVmrProxy
@@ -189,11 +276,10 @@ public:
 // A proxy on a router over the transport, connected to the echo server.
 struct Client
 {
-    Client()
+    explicit Client(bool watchdog = false)
     {
-        ensureApplication();
         router.SetConnection(
-            new TSockConnection(QStringLiteral("127.0.0.1"), server().port, false));
+            new TSockConnection(QStringLiteral("127.0.0.1"), server().port, watchdog));
         proxy.openSession(&router);
         while (!router.Connected())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -303,13 +389,13 @@ void BM_PipelinedUpBareSocket(benchmark::State &state)
     BareClient client;
     const QByteArray one = frame(1, burstType, QByteArray(state.range(0), 'u'));
     const QByteArray end = frame(1, burstEndType, {});
-    Frame ack;
+    FrameStream in(client.s);
+    FrameStream::View ack;
     for (auto _ : state) {
-        // One write per message, as the transport's callers hand them over one by one.
-        for (int i = 0; i < burst; ++i)
-            writeAll(client.s, one.constData(), size_t(one.size()));
+        writeRepeated(client.s, one, burst);
         writeAll(client.s, end.constData(), size_t(end.size()));
-        readFrame(client.s, ack);
+        while (!in.next(ack))
+            in.fill();
     }
     reportBurst(state, state.range(0));
 }
@@ -325,6 +411,9 @@ QByteArray burstRequest(qint64 size)
 void BM_PipelinedDownTransport(benchmark::State &state)
 {
     Client client;
+    // Once untimed, so that the server's burst is built before the clock runs.
+    client.send(sendBurstType, burstRequest(state.range(0)));
+    client.waitFor(burst);
     for (auto _ : state) {
         const int before = client.proxy.received;
         client.send(sendBurstType, burstRequest(state.range(0)));
@@ -337,13 +426,68 @@ void BM_PipelinedDownBareSocket(benchmark::State &state)
 {
     BareClient client;
     const QByteArray request = frame(1, sendBurstType, burstRequest(state.range(0)));
-    Frame f;
-    for (auto _ : state) {
+    FrameStream in(client.s);
+    const auto receiveBurst = [&] {
         writeAll(client.s, request.constData(), size_t(request.size()));
-        for (int i = 0; i < burst; ++i)
-            readFrame(client.s, f);
-    }
+        FrameStream::View f;
+        for (int i = 0; i < burst; ++i) {
+            while (!in.next(f))
+                in.fill();
+        }
+    };
+    receiveBurst();
+    for (auto _ : state)
+        receiveBurst();
     reportBurst(state, state.range(0));
+}
+
+// Voluntary context switches of all threads of this process: each is one sleep ended by a wake.
+qint64 processWakeups()
+{
+    qint64 total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task) + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    return total;
+}
+
+void BM_IdleConnectionWakeups(benchmark::State &state)
+{
+    Client client(true);
+    constexpr int idleMs = 3000;
+    qint64 wakeups = 0;
+    for (auto _ : state) {
+        const qint64 before = processWakeups();
+        QEventLoop idle;
+        QTimer::singleShot(idleMs, &idle, &QEventLoop::quit);
+        idle.exec();
+        wakeups += processWakeups() - before;
+    }
+    state.counters["wakeups_per_s"]
+        = double(wakeups) * 1000.0 / (double(idleMs) * double(state.iterations()));
+}
+
+void summarize(const TBenchFigures &figures)
+{
+    printSummary("Round trip 16 B, median", figures.get("BM_RoundTripTransport/16", "median_us"),
+        figures.get("BM_RoundTripBareSocket/16", "median_us"), "us", "ratio <= 1.5");
+    for (const char *direction : {"Up", "Down"}) {
+        const std::string name = std::string("BM_Pipelined") + direction;
+        printSummary(std::string("Pipelined ") + direction + " 16 B",
+            figures.get(name + "Transport/16", "items_per_second"),
+            figures.get(name + "BareSocket/16", "items_per_second"), "msg/s",
+            ">= 500k msg/s and ratio >= 1");
+    }
+    printSummary("Idle connection, process wake-ups",
+        figures.get("BM_IdleConnectionWakeups", "wakeups_per_s"),
+        std::numeric_limits<double>::quiet_NaN(), "/s", "<= 3/s");
 }
 
 } // namespace
@@ -380,3 +524,10 @@ BENCHMARK(BM_PipelinedDownBareSocket)
     ->Arg(4096)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_IdleConnectionWakeups)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    return runWithSummary(argc, argv, summarize);
+}
