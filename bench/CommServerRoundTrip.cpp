@@ -159,7 +159,10 @@ public:
     quint16 port = 0;
 
 private:
-    template<typename F> F call(const char *name) { return reinterpret_cast<F>(dlsym(library, name)); }
+    template<typename F> F call(const char *name)
+    {
+        return reinterpret_cast<F>(dlsym(library, name));
+    }
 
     void *library = nullptr;
     QTemporaryDir workDir;

@@ -144,7 +144,8 @@ private:
 bool writeRepeated(int s, const QByteArray &one, int count)
 {
     constexpr int perCall = 1024;
-    std::vector<iovec> parts(perCall, iovec {const_cast<char *>(one.constData()), size_t(one.size())});
+    std::vector<iovec> parts(
+        perCall, iovec {const_cast<char *>(one.constData()), size_t(one.size())});
     while (count > 0) {
         const int frames = std::min(count, perCall);
         const ssize_t sent = ::writev(s, parts.data(), frames);

@@ -122,3 +122,14 @@ void TThreadContextOneShot::CheckTimer()
         method();
     }
 }
+
+int TThreadContextOneShot::msecUntilNext() const
+{
+    if (!rdyQueue.empty())
+        return 0;
+    if (delayQueue.empty())
+        return -1;
+    const quint32 e = delayCtr.elapsed();
+    const quint32 due = delayQueue.front().msecDelay;
+    return due > e ? int(due - e) : 0;
+}

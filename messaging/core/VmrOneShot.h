@@ -3,7 +3,8 @@
 //
 // TVmrOneShot is the process-wide list of the user-interface thread, driven by one QTimer that is
 // armed for the earliest event (and at least every 60 s, so long delays survive clock drift).
-// TThreadContextOneShot is the same list for a worker thread that polls it with CheckTimer().
+// TThreadContextOneShot is the same list for a worker thread that calls CheckTimer() when it wakes
+// and sleeps no longer than msecUntilNext().
 // Both lists own their events; an event is gone once it fired or was cancelled.
 #include "messaging/core/VmrCounter.h"
 
@@ -91,5 +92,7 @@ public:
     bool cancel(TVmrMethod method) { return remove(method); }
     // Fires what is due, the last one moved first.
     void CheckTimer();
+    // Milliseconds until the next event is due (0: due now), or -1 when none is pending.
+    int msecUntilNext() const;
     using TVmrOneShotList::pendingCount;
 };

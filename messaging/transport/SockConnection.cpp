@@ -5,6 +5,7 @@
 #include "messaging/core/VmrOneShot.h"
 #include "messaging/transport/VmrFrameReader.h"
 #include "messaging/transport/VmrMsgRouter.h"
+#include "messaging/transport/WakeEvent.h"
 #include "messaging/wire/VmrMsg.h"
 #include "platform/Windows1252.h"
 
@@ -12,23 +13,28 @@
 #include <QEvent>
 #include <QPointer>
 #include <QtEndian>
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <deque>
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/eventfd.h>
+#include <pthread.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-constexpr int pollTimeoutMs = 10;
 constexpr qsizetype receiveChunk = 65536;
+// Messages per gathered write: a header and a body each.
+constexpr int messagesPerWrite = IOV_MAX / 2;
 
 std::atomic<int> liveThreads {0};
 
@@ -84,6 +90,8 @@ struct TSocketLink
     bool drainPosted = false;
     std::atomic<int> queued {0};
     std::atomic<bool> paused {false};
+    // The socket thread sleeps because the queue was full; whoever takes from it wakes the thread.
+    std::atomic<bool> readerWaiting {false};
 
     void post(SocketNews news, quint32 code = 0)
     {
@@ -145,7 +153,6 @@ public:
         , useWatchdog(useWatchdog)
         , timings(timings)
         , link(std::move(link))
-        , wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
     {
     }
 
@@ -153,8 +160,8 @@ public:
     {
         for (TVmrMsg *msg : TxMsgList)
             msg->release();
-        if (wakeFd >= 0)
-            ::close(wakeFd);
+        for (size_t i = sentCount; i < outgoing.size(); ++i)
+            outgoing[i]->release();
     }
 
     void start()
@@ -189,28 +196,32 @@ public:
         }
     }
 
+    // Only a queue that was empty wakes the thread: it takes everything queued when it runs.
     void enqueue(TVmrMsg *msg)
     {
+        bool wasEmpty;
         {
             std::lock_guard guard(OutMsgQueueCriticalSection);
+            wasEmpty = TxMsgList.empty();
             TxMsgList.push_back(msg);
         }
-        wake();
+        if (wasEmpty)
+            wake();
     }
 
     bool isOpened() const { return ClientSocket.load() >= 0 && !stop.load(); }
-    void wake()
-    {
-        const quint64 one = 1;
-        [[maybe_unused]] ssize_t written = ::write(wakeFd, &one, sizeof one);
-    }
+    void wake() { wakeUp.wake(); }
 
 private:
     void Execute();
     bool CreateSocket();
+    // Sleeps until the socket is ready for the events, a wake-up or the next one-shot is due.
+    // ready gets the socket's events; false when waiting failed.
+    bool waitFor(short events, short &ready);
     // False when the connection is lost or a frame is unacceptable.
     bool receive();
     bool deliverFrames();
+    bool hasOutput();
     bool TransmitQueuedMessages();
     bool flushOutput();
     void onHeartBeatTrigger();
@@ -223,13 +234,13 @@ private:
     const bool useWatchdog;
     const TSockTimings timings;
     const std::shared_ptr<TSocketLink> link;
-    const int wakeFd;
+    TWakeEvent wakeUp;
     std::atomic<int> ClientSocket {-1};
     std::atomic<bool> stop {false};
     std::thread thread;
 
     std::mutex OutMsgQueueCriticalSection;
-    std::deque<TVmrMsg *> TxMsgList;
+    std::vector<TVmrMsg *> TxMsgList;
 
     std::mutex endLock;
     bool finished = false;
@@ -238,9 +249,22 @@ private:
     // Touched by the socket thread only.
     TThreadContextOneShot VmrOneShot;
     TVmrFrameReader frames;
-    QByteArray txBuffer;
-    qsizetype txStart = 0;
+    // Messages taken from TxMsgList, in order: those before sentCount are gone, the one at
+    // sentCount has sentBytes of its header and body out.
+    std::vector<TVmrMsg *> outgoing;
+    std::vector<std::array<uchar, TVmrFrameReader::headerSize>> headers;
+    size_t sentCount = 0;
+    qsizetype sentBytes = 0;
+    std::vector<iovec> parts;
 };
+
+bool TClientSocketThread::waitFor(short events, short &ready)
+{
+    const TWakeEvent::TResult result
+        = wakeUp.wait(ClientSocket.load(), events, VmrOneShot.msecUntilNext());
+    ready = result.ready;
+    return !result.failed;
+}
 
 bool TClientSocketThread::CreateSocket()
 {
@@ -266,11 +290,10 @@ bool TClientSocketThread::CreateSocket()
     if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
         if (errno != EINPROGRESS && errno != EINTR)
             return false;
-        // Waits in short steps so that a stop request is not held up by a slow connect.
-        pollfd pending {fd, POLLOUT, 0};
-        int ready = 0;
-        while (!stop.load() && (ready = ::poll(&pending, 1, pollTimeoutMs)) <= 0) {
-            if (ready < 0 && errno != EINTR)
+        // A stop request wakes the wait, so a slow connect does not hold it up.
+        short ready = 0;
+        while (!stop.load() && ready == 0) {
+            if (!waitFor(POLLOUT, ready))
                 return false;
         }
         if (stop.load())
@@ -288,6 +311,8 @@ bool TClientSocketThread::CreateSocket()
 
 void TClientSocketThread::Execute()
 {
+    // Named, so that its wake-ups can be told apart from those of other threads.
+    pthread_setname_np(pthread_self(), "VmrSocket");
     if (!CreateSocket()) {
         const int fd = ClientSocket.exchange(-1);
         if (fd >= 0)
@@ -309,38 +334,42 @@ void TClientSocketThread::Execute()
     while (!stop.load() && !lost) {
         // Back-pressure: frames stay in the socket (and TCP holds the peer) while the
         // user-interface thread is behind, or while the connection is paused.
-        const bool mayRead
-            = !link->paused.load() && link->queued.load() < TSockConnection::backPressureLimit;
-        if (mayRead && !deliverFrames()) {
+        if (!deliverFrames()) {
             lost = true;
             break;
         }
-        bool hasOutput;
-        {
-            std::lock_guard guard(OutMsgQueueCriticalSection);
-            hasOutput = !TxMsgList.empty() || txStart < txBuffer.size();
+        bool reading = false;
+        if (!link->paused.load()) {
+            if (link->queued.load() >= TSockConnection::backPressureLimit) {
+                // Announced before the queue is looked at again, so a drain in between is seen.
+                link->readerWaiting.store(true);
+                if (link->queued.load() < TSockConnection::backPressureLimit) {
+                    link->readerWaiting.store(false);
+                    continue;
+                }
+            } else if (frames.holdsFrame()) {
+                continue; // room was made meanwhile: deliver first
+            } else {
+                reading = true;
+            }
         }
-        const short events = short((mayRead ? POLLIN : 0) | (hasOutput ? POLLOUT : 0));
-        pollfd fds[2] = {{wakeFd, POLLIN, 0}, {events ? fd : -1, events, 0}};
-        if (::poll(fds, 2, pollTimeoutMs) < 0 && errno != EINTR) {
+        const short events = short((reading ? POLLIN : 0) | (hasOutput() ? POLLOUT : 0));
+        short ready = 0;
+        if (!waitFor(events, ready)) {
             lost = true;
             break;
-        }
-        if (fds[0].revents) {
-            quint64 drained;
-            [[maybe_unused]] ssize_t n = ::read(wakeFd, &drained, sizeof drained);
         }
         if (stop.load())
             break;
-        if (mayRead && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) && !receive()) {
-            lost = true;
-            break;
-        }
-        if (!TransmitQueuedMessages()) {
+        if (reading && (ready & (POLLIN | POLLHUP | POLLERR)) && !receive()) {
             lost = true;
             break;
         }
         VmrOneShot.CheckTimer();
+        if (!TransmitQueuedMessages()) {
+            lost = true;
+            break;
+        }
     }
 
     if (useWatchdog) {
@@ -369,24 +398,31 @@ void TClientSocketThread::finish()
     --liveThreads;
 }
 
-// Reads what the socket has, then hands on the complete frames.
+bool TClientSocketThread::hasOutput()
+{
+    if (sentCount < outgoing.size())
+        return true;
+    std::lock_guard guard(OutMsgQueueCriticalSection);
+    return !TxMsgList.empty();
+}
+
+// One read of what the socket has; the frames are handed on at the next pass.
 bool TClientSocketThread::receive()
 {
+    const TVmrFrameReader::TRoom room = frames.reserve(receiveChunk);
     ssize_t n;
-    char *target = frames.reserve(receiveChunk);
-    do {
-        n = ::recv(ClientSocket.load(), target, receiveChunk, 0);
-    } while (n < 0 && errno == EINTR);
+    do
+        n = ::recv(ClientSocket.load(), room.data, size_t(room.size), 0);
+    while (n < 0 && errno == EINTR);
     frames.commit(n);
     if (n == 0)
         return false;
-    if (n < 0)
-        return errno == EAGAIN || errno == EWOULDBLOCK;
-    return deliverFrames();
+    return n > 0 || errno == EAGAIN || errno == EWOULDBLOCK;
 }
 
 bool TClientSocketThread::deliverFrames()
 {
+    bool received = false;
     while (!link->paused.load() && link->queued.load() < TSockConnection::backPressureLimit
         && !stop.load()) {
         TVmrMsg *msg = nullptr;
@@ -398,33 +434,34 @@ bool TClientSocketThread::deliverFrames()
             break;
         if (!link->push(msg))
             msg->release();
-        if (useWatchdog)
-            restartWatchdog();
+        received = true;
     }
+    // Every received message resets the watchdog; those handed on together, at once.
+    if (received && useWatchdog)
+        restartWatchdog();
     return true;
 }
 
 bool TClientSocketThread::TransmitQueuedMessages()
 {
-    std::deque<TVmrMsg *> taken;
+    const size_t before = outgoing.size();
     {
         std::lock_guard guard(OutMsgQueueCriticalSection);
-        taken.swap(TxMsgList);
+        outgoing.insert(outgoing.end(), TxMsgList.begin(), TxMsgList.end());
+        TxMsgList.clear();
     }
-    if (taken.empty() && txStart == txBuffer.size())
+    if (sentCount == outgoing.size())
         return true;
+    headers.resize(outgoing.size());
+    for (size_t i = before; i < outgoing.size(); ++i) {
+        const TVmrMsg *msg = outgoing[i];
+        qToBigEndian<quint32>(quint32(msg->size()) + 8, headers[i].data());
+        qToBigEndian<quint32>(msg->sesNbr, headers[i].data() + 4);
+        qToBigEndian<quint32>(msg->msgType, headers[i].data() + 8);
+    }
     const TVmrMethod heartbeat = TVmrMethod::of<&TClientSocketThread::onHeartBeatTrigger>(this);
     if (useWatchdog)
         VmrOneShot.cancel(heartbeat);
-    for (TVmrMsg *msg : taken) {
-        uchar header[TVmrFrameReader::headerSize];
-        qToBigEndian<quint32>(quint32(msg->size()) + 8, header);
-        qToBigEndian<quint32>(msg->sesNbr, header + 4);
-        qToBigEndian<quint32>(msg->msgType, header + 8);
-        txBuffer.append(reinterpret_cast<const char *>(header), TVmrFrameReader::headerSize);
-        txBuffer.append(msg->data());
-        msg->release();
-    }
     if (!flushOutput())
         return false;
     // The heartbeat counts from the last transmission.
@@ -433,22 +470,57 @@ bool TClientSocketThread::TransmitQueuedMessages()
     return true;
 }
 
-// Sends what the socket takes now; the rest waits for the next pass.
+// Sends what the socket takes now, each header and body gathered in place; the rest waits for
+// the next pass.
 bool TClientSocketThread::flushOutput()
 {
-    while (txStart < txBuffer.size()) {
-        const ssize_t n = ::send(ClientSocket.load(), txBuffer.constData() + txStart,
-            size_t(txBuffer.size() - txStart), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
+    while (sentCount < outgoing.size()) {
+        parts.clear();
+        const size_t last = std::min(outgoing.size(), sentCount + messagesPerWrite);
+        for (size_t i = sentCount; i < last; ++i) {
+            parts.push_back({headers[i].data(), headers[i].size()});
+            const QByteArray &body = outgoing[i]->data();
+            if (!body.isEmpty())
+                parts.push_back({const_cast<char *>(body.constData()), size_t(body.size())});
+        }
+        // What of the first message went out before.
+        qsizetype skip = sentBytes;
+        auto part = parts.begin();
+        while (skip >= qsizetype(part->iov_len)) {
+            skip -= qsizetype(part->iov_len);
+            ++part;
+        }
+        part->iov_base = static_cast<char *>(part->iov_base) + skip;
+        part->iov_len -= size_t(skip);
+
+        msghdr message {};
+        message.msg_iov = &*part;
+        message.msg_iovlen = size_t(parts.end() - part);
+        ssize_t n;
+        do
+            n = ::sendmsg(ClientSocket.load(), &message, MSG_NOSIGNAL);
+        while (n < 0 && errno == EINTR);
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return true;
+            break;
         if (n <= 0)
             return false;
-        txStart += n;
+        // Releases what went out whole.
+        qsizetype done = sentBytes + n;
+        while (sentCount < last) {
+            const qsizetype whole = TVmrFrameReader::headerSize + outgoing[sentCount]->size();
+            if (done < whole)
+                break;
+            done -= whole;
+            outgoing[sentCount]->release();
+            ++sentCount;
+        }
+        sentBytes = done;
     }
-    txBuffer.clear();
-    txStart = 0;
+    if (sentCount == outgoing.size()) {
+        outgoing.clear();
+        sentCount = 0;
+        sentBytes = 0;
+    }
     return true;
 }
 
@@ -574,16 +646,16 @@ void TSockConnection::deliverQueued()
     const std::shared_ptr<TSocketLink> keep = link;
     QPointer<TSockConnection> alive(this);
     while (TVmrMsg *msg = keep->pop()) {
+        // A socket thread held back by the full queue reads again once half of it is taken.
+        if (keep->queued.load() <= TSockConnection::backPressureLimit / 2
+            && keep->readerWaiting.exchange(false) && ClientThread)
+            ClientThread->wake();
         if (Router)
             Router->onMsgReceived(msg);
         msg->release();
         if (!alive || GetPaused())
             return;
-        if (ClientThread && keep->queued.load() == TSockConnection::backPressureLimit - 1)
-            ClientThread->wake();
     }
-    if (ClientThread)
-        ClientThread->wake();
 }
 
 bool TSockConnection::event(QEvent *event)

@@ -4,7 +4,12 @@
 //
 // The stream comes from a peer that may be broken or hostile: a length below 8 or a body beyond
 // maxBodySize makes the stream unusable (fsBad) before anything of the claimed size is allocated,
-// and the buffer only ever holds bytes that actually arrived.
+// and the reader only ever holds bytes that actually arrived.
+//
+// Consumed frames are skipped, not moved: the unread rest moves to the front only when the room
+// at the end runs out and the consumed part is at least as large as the rest. A body larger than
+// one read goes straight into the message's own buffer, which grows as its bytes arrive and is
+// handed on without another copy.
 #include <QByteArray>
 
 class TVmrMsg;
@@ -14,20 +19,47 @@ class TVmrFrameReader
 public:
     static constexpr int headerSize = 12;
     static constexpr quint32 maxBodySize = 64u * 1024 * 1024;
+    // Bodies above this size are read into their own buffer.
+    static constexpr qsizetype directBodySize = 64 * 1024;
 
     enum TFrameStatus { fsFrame, fsIncomplete, fsBad };
 
-    // Room for up to length bytes at the end of the buffer; commit() says how many were written.
-    char *reserve(qsizetype length);
+    struct TRoom
+    {
+        char *data;
+        qsizetype size;
+    };
+    // Where the next bytes of the stream go: room for up to length bytes, less while a large body
+    // is being completed. commit() then says how many were written.
+    TRoom reserve(qsizetype length);
     void commit(qsizetype written);
     void append(const char *bytes, qsizetype length);
 
     // fsFrame: msg is a new message (one reference, the caller's), positioned at its start.
     TFrameStatus next(TVmrMsg *&msg);
-    qsizetype buffered() const { return buffer.size() - start; }
+    // True when next() has a frame (or a bad length) to report without more bytes.
+    bool holdsFrame() const;
+    // Bytes received and not yet handed on as a message.
+    qsizetype buffered() const { return end - start + bodyFilled; }
+    // Bytes moved to the front of the buffer so far.
+    qint64 movedBytes() const { return moved; }
 
 private:
+    // The body size the header at start claims; -1 when no whole header is there, -2 when the
+    // length is bad.
+    qsizetype claimedBody() const;
+
     QByteArray buffer;
     qsizetype start = 0;
-    qsizetype reserved = 0;
+    qsizetype end = 0;
+    qint64 moved = 0;
+
+    // The large body being completed.
+    bool inBody = false;
+    QByteArray body;
+    qsizetype bodySize = 0;
+    qsizetype bodyFilled = 0;
+    bool reservedInBody = false;
+    quint32 bodySession = 0;
+    quint32 bodyType = 0;
 };

@@ -1,13 +1,21 @@
 #include "messaging/transport/SockConnection.h"
+#include "ProcessFigures.h"
 #include "RecordingHandlers.h"
 #include "messaging/transport/VmrMsgRouter.h"
 #include "platform/TraceSink.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/WaitFor.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <arpa/inet.h>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -263,4 +271,140 @@ TEST_F(SockConnectionTest, TrafficAndLookupFailuresAreTraced)
     const auto lookup = general.receive(1000);
     ASSERT_TRUE(lookup);
     EXPECT_TRUE(lookup->startsWith("WSA")) << lookup->constData();
+}
+
+TEST_F(SockConnectionTest, IdleConnectionSleepsUntilItsNextDeadline)
+{
+    open(QStringLiteral("127.0.0.1"), true, {60000, 240000});
+    ASSERT_TRUE(waitConnected());
+    const qint64 before = threadWakeups("VmrSocket");
+    ASSERT_GE(before, 0) << "no socket thread found";
+    runEventsFor(1000);
+    EXPECT_LE(threadWakeups("VmrSocket") - before, 2);
+}
+
+namespace {
+
+// Writes frames with 16-byte bodies as fast as the connection takes them and counts the bytes the
+// kernel took from it.
+class FloodingPeer
+{
+public:
+    static constexpr int frameSize = 12 + 16;
+
+    FloodingPeer()
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(listener, 1);
+        ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+        port = ntohs(address.sin_port);
+        thread = std::thread([this] { run(); });
+    }
+    ~FloodingPeer()
+    {
+        stopping = true;
+        ::shutdown(listener, SHUT_RDWR);
+        if (const int s = peer.load(); s >= 0)
+            ::shutdown(s, SHUT_RDWR);
+        thread.join();
+        ::close(listener);
+        if (peer.load() >= 0)
+            ::close(peer.load());
+    }
+
+    quint16 port = 0;
+    qint64 sent() const { return sentBytes.load(); }
+
+private:
+    void run()
+    {
+        const int s = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (s < 0)
+            return;
+        peer = s;
+        // A small send buffer of its own, so that what is held back is mostly on the client's side.
+        const int size = 64 * 1024;
+        ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+        QByteArray chunk;
+        for (int i = 0; i < 4096; ++i)
+            chunk += FakeFrame {1, 200, QByteArray(16, 'f')}.encoded();
+        qsizetype at = 0;
+        while (!stopping) {
+            const ssize_t n
+                = ::send(s, chunk.constData() + at, size_t(chunk.size() - at), MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            sentBytes += n;
+            at = (at + n) % chunk.size();
+        }
+    }
+
+    int listener = -1;
+    std::atomic<int> peer {-1};
+    std::atomic<bool> stopping {false};
+    std::atomic<qint64> sentBytes {0};
+    std::thread thread;
+};
+
+class CountingProxy : public TVmrProxy
+{
+public:
+    bool HandleVmrMsg(TVmrMsg *msg) override
+    {
+        if (!TVmrProxy::HandleVmrMsg(msg))
+            ++handled;
+        return true;
+    }
+    void MessageRejectedNotification(quint32, const QString &, TVmrMsg *) override { }
+    void SessionClosedNotification(quint32, const QString &) override { }
+    void QuerySvrResp(const QString &, const QString &) override { }
+    qint64 handled = 0;
+};
+
+qint64 maxReceiveBuffer()
+{
+    QFile limits(QStringLiteral("/proc/sys/net/ipv4/tcp_rmem"));
+    if (!limits.open(QIODevice::ReadOnly))
+        return 32 * 1024 * 1024;
+    return limits.readAll().simplified().split(' ').value(2).toLongLong();
+}
+
+} // namespace
+
+// A peer sends far more than the socket buffers and a read hold at a user-interface thread that
+// takes messages slowly: the kernel holds the peer back, and the process buffers nothing more.
+TEST(SockConnectionFlood, SlowUserInterfaceHoldsThePeerBackWithFlatMemory)
+{
+    FloodingPeer peer;
+    CountingProxy proxy;
+    TVmrMsgRouter router(new TSockConnection(QStringLiteral("127.0.0.1"), peer.port, false));
+    proxy.openSession(&router);
+    ASSERT_TRUE(waitFor([&] { return router.Connected(); }, waitMs));
+    const qint64 heapBefore = heapInUse();
+
+    for (int round = 0; round < 600; ++round) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Nothing is taken now: the peer must come to a stop.
+    qint64 last = -1;
+    for (int step = 0; step < 25 && peer.sent() != last; ++step) {
+        last = peer.sent();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ASSERT_EQ(peer.sent(), last) << "the peer was never held back";
+    ASSERT_GT(proxy.handled, TSockConnection::backPressureLimit);
+
+    // In flight: the kernel's buffers on both sides, one read and the queue at most.
+    const qint64 inFlight = peer.sent() - proxy.handled * FloodingPeer::frameSize;
+    EXPECT_LE(inFlight,
+        maxReceiveBuffer() + 4 * 64 * 1024 + 2 * 65536
+            + TSockConnection::backPressureLimit * FloodingPeer::frameSize);
+    EXPECT_LE(heapInUse() - heapBefore, 4 * 1024 * 1024);
+    proxy.closeSession();
 }
