@@ -1,6 +1,7 @@
 #include "messaging/ipc/VmrSocketIPCServer.h"
 
 #include "messaging/core/Trace.h"
+#include "messaging/transport/WakeEvent.h"
 #include "messaging/wire/VmrStream.h"
 
 #include <QRandomGenerator>
@@ -11,6 +12,7 @@
 #include <deque>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -40,35 +42,22 @@ enum TThreadPost : int {
 
 // A frame claiming more than this ends the connection before anything is allocated.
 constexpr quint32 maxBodySize = 64u * 1024 * 1024;
-constexpr int socketWaitMs = 10;
-constexpr int acceptWaitMs = 100;
+// A body grows by at most this much beyond what has arrived.
+constexpr qsizetype bodyStep = 64 * 1024;
 
-enum class WaitResult { Ready, Timeout, Failed };
-
-WaitResult waitFor(int fd, short events, int timeoutMs)
-{
-    pollfd entry {fd, events, 0};
-    int result;
-    do {
-        result = ::poll(&entry, 1, timeoutMs);
-    } while (result < 0 && errno == EINTR);
-    if (result < 0)
-        return WaitResult::Failed;
-    return result == 0 ? WaitResult::Timeout : WaitResult::Ready;
-}
-
-// Waits in short steps so that a peer that stops half way through a frame cannot hold the
-// thread past its stop request.
-bool transfer(int fd, char *buffer, size_t length, bool receiving, const std::atomic<bool> &stop)
+// Sleeps until the socket is ready, so a peer that stops half way through a frame cannot hold
+// the thread past its stop request: the request wakes it.
+bool transfer(int fd, char *buffer, size_t length, bool receiving, TWakeEvent &wakeUp,
+    const std::atomic<bool> &stop)
 {
     size_t done = 0;
     while (done < length) {
         if (stop)
             return false;
-        const WaitResult ready = waitFor(fd, receiving ? POLLIN : POLLOUT, socketWaitMs);
-        if (ready == WaitResult::Failed)
+        const TWakeEvent::TResult ready = wakeUp.wait(fd, receiving ? POLLIN : POLLOUT);
+        if (ready.failed)
             return false;
-        if (ready == WaitResult::Timeout)
+        if (!ready.ready)
             continue;
         const ssize_t n = receiving ? ::recv(fd, buffer + done, length - done, 0)
                                     : ::send(fd, buffer + done, length - done, MSG_NOSIGNAL);
@@ -121,6 +110,7 @@ public:
     ~TListeningThread()
     {
         stop = true;
+        wakeUp.wake();
         thread.join();
     }
 
@@ -130,6 +120,7 @@ private:
 
     TVmrSocketIPCServer *const Owner;
     std::atomic<bool> stop {false};
+    TWakeEvent wakeUp;
     std::thread thread;
 };
 
@@ -152,7 +143,11 @@ public:
     {
         thread = std::thread([this] { Execute(); });
     }
-    void Terminate() { stop = true; }
+    void Terminate()
+    {
+        stop = true;
+        wakeUp.wake();
+    }
     void join()
     {
         if (thread.joinable())
@@ -162,8 +157,11 @@ public:
 
     void post(int message, quint32 wParam = 0, std::shared_ptr<TVmrTransaction> transaction = {})
     {
-        std::lock_guard guard(mailboxLock);
-        mailbox.push_back({message, wParam, std::move(transaction)});
+        {
+            std::lock_guard guard(mailboxLock);
+            mailbox.push_back({message, wParam, std::move(transaction)});
+        }
+        wakeUp.wake();
     }
 
     TVmrSocketIPCServer *const Owner;
@@ -197,6 +195,8 @@ private:
     std::thread thread;
     std::atomic<bool> stop {false};
     std::atomic<bool> done {false};
+    // Ends a wait for the socket when the mailbox gets a post or the thread is told to stop.
+    TWakeEvent wakeUp;
     quint32 SessionNumber = 0;
     QString ClientExecutableName;
     std::vector<std::shared_ptr<TVmrTransaction>> TransactionList;
@@ -214,6 +214,7 @@ void TListeningThread::reportError(quint32 code)
 
 void TListeningThread::Execute()
 {
+    pthread_setname_np(pthread_self(), "VmrIPCListen");
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener < 0)
         return;
@@ -238,12 +239,12 @@ void TListeningThread::Execute()
         return;
     }
     while (!stop) {
-        const WaitResult ready = waitFor(listener, POLLIN, acceptWaitMs);
-        if (ready == WaitResult::Failed) {
+        const TWakeEvent::TResult ready = wakeUp.wait(listener, POLLIN);
+        if (ready.failed) {
             reportError(2);
             break;
         }
-        if (ready == WaitResult::Timeout)
+        if (!ready.ready)
             continue;
         const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (client >= 0)
@@ -261,18 +262,22 @@ void TVmrIPCServerThread::Execute()
     {
         std::lock_guard guard(Owner->lock);
     }
+    pthread_setname_np(pthread_self(), "VmrIPCClient");
     while (!stop) {
-        const WaitResult ready = waitFor(ClientSocket, POLLIN, socketWaitMs);
-        if (ready == WaitResult::Failed) {
+        // Posts made before this wait are handled, and any made later end it.
+        processMailbox();
+        if (stop)
+            break;
+        const TWakeEvent::TResult ready = wakeUp.wait(ClientSocket, POLLIN);
+        if (ready.failed) {
             auto *record = new TThreadMessage(smDoOnError);
             record->appendUInt4(2);
             record->appendUInt4(quint32(errno));
             postRecord(record);
             break;
         }
-        if (ready == WaitResult::Ready && !readMessage())
+        if (ready.ready && !readMessage())
             break;
-        processMailbox();
     }
     Owner->unregisterClient(this);
     ::shutdown(ClientSocket, SHUT_WR);
@@ -284,7 +289,7 @@ void TVmrIPCServerThread::Execute()
 bool TVmrIPCServerThread::readMessage()
 {
     char header[12];
-    if (!transfer(ClientSocket, header, sizeof header, true, stop))
+    if (!transfer(ClientSocket, header, sizeof header, true, wakeUp, stop))
         return false;
     TVmrStream fields(QByteArray(header, sizeof header));
     const quint32 length = fields.readUInt4();
@@ -292,9 +297,16 @@ bool TVmrIPCServerThread::readMessage()
     const quint32 type = fields.readUInt4();
     if (length < 8 || length - 8 > maxBodySize)
         return false;
-    QByteArray body(qsizetype(length - 8), Qt::Uninitialized);
-    if (!transfer(ClientSocket, body.data(), size_t(body.size()), true, stop))
-        return false;
+    // The claimed size is only a claim: the body grows with what arrives.
+    const qsizetype bodySize = qsizetype(length - 8);
+    QByteArray body;
+    while (body.size() < bodySize) {
+        const qsizetype filled = body.size();
+        body.resize(filled + qMin(bodySize - filled, bodyStep));
+        if (!transfer(ClientSocket, body.data() + filled, size_t(body.size() - filled), true,
+                wakeUp, stop))
+            return false;
+    }
     if (session != 0)
         SessionNumber = session;
     TVmrStream message(body);
@@ -424,7 +436,7 @@ void TVmrIPCServerThread::send(quint32 type, const TVmrStream &body, bool onSess
     frame.appendRaw(body.data());
     QByteArray bytes = frame.data();
     // A peer that stopped reading ends its own connection; the read side then notices.
-    if (!transfer(ClientSocket, bytes.data(), size_t(bytes.size()), false, stop))
+    if (!transfer(ClientSocket, bytes.data(), size_t(bytes.size()), false, wakeUp, stop))
         stop = true;
 }
 

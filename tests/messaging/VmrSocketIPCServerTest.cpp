@@ -1,6 +1,8 @@
 #include "messaging/ipc/VmrSocketIPCServer.h"
 
 #include "IpcWire.h"
+#include "ProcessFigures.h"
+#include "tests/support/WaitFor.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -295,4 +297,40 @@ TEST_F(VmrSocketIPCServerTest, BadFramesAndEndCommandsCloseOnlyTheirConnection)
     healthy.send(ipcHeartbeat);
     IpcFrame beat;
     EXPECT_TRUE(healthy.read(beat));
+}
+
+// Hostile clients each claim the largest body and send a few bytes of it: the server holds what
+// arrived, not what was claimed, and serves the others meanwhile.
+TEST_F(VmrSocketIPCServerTest, ClaimedBodiesTakeMemoryOnlyAsTheyArrive)
+{
+    const qint64 heapBefore = heapInUse();
+    IpcWire hostile[4];
+    for (IpcWire &wire : hostile) {
+        ASSERT_TRUE(wire.connectTo(quint16(server->Port())));
+        TVmrStream claim;
+        claim.appendUInt4(64u * 1024 * 1024 + 8);
+        claim.appendUInt4(7);
+        claim.appendUInt4(ipcQueryServerCmd);
+        claim.appendRaw(QByteArray(10, 'h'));
+        wire.sendRaw(claim.data());
+    }
+    ASSERT_TRUE(waitUntil([this] { return server->ThreadCount() == 4; }));
+    IpcWire healthy;
+    registerAs(healthy, QStringLiteral("Healthy"));
+    runEventsFor(200);
+    EXPECT_LT(heapInUse() - heapBefore, 16 * 1024 * 1024);
+}
+
+TEST_F(VmrSocketIPCServerTest, IdleThreadsSleep)
+{
+    IpcWire wire;
+    registerAs(wire, QStringLiteral("Idle"));
+    ASSERT_TRUE(waitUntil([this] { return events.size() == 1; }));
+    const qint64 listenerBefore = threadWakeups("VmrIPCListen");
+    const qint64 clientBefore = threadWakeups("VmrIPCClient");
+    ASSERT_GE(listenerBefore, 0) << "no listening thread found";
+    ASSERT_GE(clientBefore, 0) << "no client thread found";
+    runEventsFor(1000);
+    EXPECT_LE(threadWakeups("VmrIPCListen") - listenerBefore, 2);
+    EXPECT_LE(threadWakeups("VmrIPCClient") - clientBefore, 2);
 }
