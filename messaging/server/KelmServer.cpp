@@ -236,7 +236,8 @@ QString TServerDLL::startError() const
 {
     if (!FLoaded)
         return m_loadError;
-    char buffer[200] = {};
+    // Room for an error that names a deep folder in full; the library cuts what does not fit.
+    char buffer[1024] = {};
     m_entry->kelm_get_start_server_error(buffer, sizeof buffer);
     buffer[sizeof buffer - 1] = '\0';
     return fromText8(buffer).trimmed();

@@ -99,19 +99,21 @@ TEST_F(FormMainTest, PortInUseShowsTheStartErrorAndDoesNotStart)
 
 TEST_F(FormMainTest, OtherStartFailuresSayWhyWithoutClaimingAServerRuns)
 {
-    // A file where the server's working folder belongs.
-    ASSERT_TRUE(QDir().mkpath(work.path() + "/sys"));
-    QFile inTheWay(work.path() + "/sys/bin");
+    // A file where the server's working folder belongs, deep enough that the error naming it
+    // is long.
+    const QString workDir = work.path() + "/" + QString(180, 'd');
+    ASSERT_TRUE(QDir().mkpath(workDir + "/sys"));
+    QFile inTheWay(workDir + "/sys/bin");
     ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
     inTheWay.close();
-    TFormMain form(arguments(freePort()));
+    TFormMain form({"--workdir=" + workDir, "--ipPort=" + QString::number(freePort())});
     EXPECT_FALSE(form.ServerStarted());
     ASSERT_EQ(boxes.size(), 1);
     const QStringList lines = boxes.first().split("\r\n");
     ASSERT_EQ(lines.size(), 2) << boxes.first().toStdString();
     EXPECT_NE(lines[0], "Unable to start .");
     EXPECT_TRUE(lines[1].startsWith("Server Error: ")) << lines[1].toStdString();
-    EXPECT_TRUE(lines[1].contains("sys/bin")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(workDir + "/sys/bin")) << lines[1].toStdString();
 }
 
 TEST_F(FormMainTest, PortOptionOutOfRangeEndsTheStartNamingTheOption)
