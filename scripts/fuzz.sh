@@ -6,7 +6,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVANE_FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${1:-30}
+# -O1 with line tables only, as libFuzzer builds usually are: quick to build, crashes keep lines.
+flags="-O1 -g1 -DNDEBUG"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" \
     -DORVANE_FUZZ=ON -DORVANE_BENCH=OFF -DORVANE_WERROR=OFF >/dev/null
 cmake --build "$build" --target fuzz_all
 for target in "$build"/fuzz/fuzz_*; do

@@ -6,7 +6,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVANE_ASAN_BUILD_DIR:-$root/build-asan}
 "$root/scripts/deps.sh"
+# -O1 with line tables only: reports keep file and line, and the instrumented build takes about
+# half the compile time of -O2 with full debug information.
+flags="-O1 -g1 -DNDEBUG"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZE=ON \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" \
       -DORVANE_BENCH=OFF >/dev/null
 cmake --build "$build" --target platform_tests messaging_tests stand-ins_tests
 cd "$build"
