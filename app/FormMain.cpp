@@ -146,7 +146,7 @@ void TFormMain::StartServer(const QStringList &arguments)
     // A start that went well may still have something to tell once, such as a damaged stored
     // file that the server set aside.
     if (const QString notice = KelmServer->startError(); !notice.isEmpty())
-        TMessageBox::warning(this, product, notice);
+        TMessageBox::warning(this, programName, notice);
     KelmServer->EnableServer();
     FServerStarted = true;
 
