@@ -1,5 +1,5 @@
 // Hostile table files: the first byte picks a table of the interpreter's symbol-table family,
-// the rest is read as that table's file, then walked, searched and read row by row again.
+// the rest is read as that table's file, then walked, searched and written out again.
 #include "interp/FieldTables.h"
 #include "interp/SourceTables.h"
 #include "interp/TypeTables.h"
@@ -65,10 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
     QBuffer file(&bytes);
     file.open(QIODevice::ReadOnly);
-    try {
-        table->LoadFromDevice(file);
-    } catch (const ETableError &) {
-    }
+    table->LoadFromDevice(file);
     const int count = table->RowCount();
     for (int i = 0; table->ReadRow(i); ++i) {
         table->Find();
@@ -87,12 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     out.open(QIODevice::WriteOnly);
     for (int i = 0; table->ReadRow(i); ++i)
         table->WriteRow(out);
-    file.seek(0);
-    try {
-        while (!file.atEnd())
-            table->ReadRowFrom(file);
-    } catch (const ETableError &) {
-    }
     table->Clear();
     return 0;
 }

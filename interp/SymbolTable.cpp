@@ -128,18 +128,23 @@ void TSymbolTable::LoadFromFile(const QString &fileName)
     if (!file.open(QIODevice::ReadOnly))
         throw ETableError(
             QStringLiteral("Cannot open table file %1: %2").arg(fileName, file.errorString()));
-    LoadFromDevice(file);
+    const TLoadResult result = LoadFromDevice(file);
+    if (result.outcome == TLoadResult::Short)
+        throw ETableFileShort(result.message);
+    if (result.outcome == TLoadResult::Refused)
+        throw ETableError(result.message);
 }
 
-void TSymbolTable::LoadFromDevice(QIODevice &device)
+TLoadResult TSymbolTable::LoadFromDevice(QIODevice &device)
 {
     const qint64 rowSize = m_layout.rowSize;
     const QString source = sourceName(device);
     if (!device.isSequential() && device.size() - device.pos() > maxFileRows * rowSize)
-        throw ETableError(QStringLiteral("Table file %1 holds %2 bytes, more than %3 rows")
-                              .arg(source)
-                              .arg(device.size() - device.pos())
-                              .arg(maxFileRows));
+        return {TLoadResult::Refused, 0,
+            QStringLiteral("Table file %1 holds %2 bytes, more than %3 rows")
+                .arg(source)
+                .arg(device.size() - device.pos())
+                .arg(maxFileRows)};
     // Rows are checked before any enters the table, so a refused file changes nothing.
     std::vector<uint8_t> rows;
     qint64 leftOver = 0;
@@ -148,8 +153,8 @@ void TSymbolTable::LoadFromDevice(QIODevice &device)
         rows.resize(at + size_t(rowSize));
         const qint64 got = device.read(reinterpret_cast<char *>(rows.data() + at), rowSize);
         if (got < 0)
-            throw ETableError(
-                QStringLiteral("Cannot read table file %1: %2").arg(source, device.errorString()));
+            return {TLoadResult::Refused, 0,
+                QStringLiteral("Cannot read table file %1: %2").arg(source, device.errorString())};
         if (got < rowSize) {
             rows.resize(at);
             leftOver = got;
@@ -157,26 +162,29 @@ void TSymbolTable::LoadFromDevice(QIODevice &device)
         }
         const qint64 rowNo = qint64(at) / rowSize + 1;
         if (rowNo > maxFileRows)
-            throw ETableError(QStringLiteral("Table file %1 holds more than %2 rows")
-                                  .arg(source)
-                                  .arg(maxFileRows));
+            return {TLoadResult::Refused, 0,
+                QStringLiteral("Table file %1 holds more than %2 rows")
+                    .arg(source)
+                    .arg(maxFileRows)};
         if (!m_layout.fits(rows.data() + at))
-            throw ETableError(QStringLiteral("Table file %1: row %2 has a text longer than its "
-                                             "field")
-                                  .arg(source)
-                                  .arg(rowNo));
+            return {TLoadResult::Refused, 0,
+                QStringLiteral("Table file %1: row %2 has a text longer than its field")
+                    .arg(source)
+                    .arg(rowNo)};
     }
     for (size_t at = 0; at < rows.size(); at += size_t(rowSize)) {
         std::memcpy(m_row, rows.data() + at, size_t(rowSize));
         SetRow(m_row);
         enterLoadedRow();
     }
-    if (leftOver > 0)
-        throw ETableFileShort(QStringLiteral("Table file %1 ends inside a row: %2 rows read, "
-                                             "%3 bytes left over")
-                                  .arg(source)
-                                  .arg(rows.size() / size_t(rowSize))
-                                  .arg(leftOver));
+    const int count = int(rows.size() / size_t(rowSize));
+    if (leftOver == 0)
+        return {TLoadResult::Complete, count, QString()};
+    return {TLoadResult::Short, count,
+        QStringLiteral("Table file %1 ends inside a row: %2 rows read, %3 bytes left over")
+            .arg(source)
+            .arg(count)
+            .arg(leftOver)};
 }
 
 void TSymbolTable::SaveToFile(const QString &fileName)

@@ -25,6 +25,16 @@ struct TRowLayout
     bool postsLoadedRows = false;
 };
 
+// What reading a table file came to. A short file kept its whole rows; a refused one (too
+// large, or a row whose texts overrun their fields) changed nothing.
+struct TLoadResult
+{
+    enum Outcome { Complete, Short, Refused };
+    Outcome outcome;
+    int rows;
+    QString message;
+};
+
 class TSymbolTable : public TMemoryTableObject
 {
 public:
@@ -52,9 +62,11 @@ public:
 
     // Appends the rows of a table file (posts them, for the tables whose layout says so).
     // A file that ends inside a row keeps the complete rows and then raises ETableFileShort;
-    // an oversized file or a row whose texts overrun their fields is refused unread.
+    // an oversized file or a row whose texts overrun their fields is refused unread
+    // (ETableError).
     void LoadFromFile(const QString &fileName);
-    void LoadFromDevice(QIODevice &device);
+    // The same from an open device, answering instead of raising for what it holds.
+    TLoadResult LoadFromDevice(QIODevice &device);
     // Writes the rows in key order, replacing the file only once all are written.
     void SaveToFile(const QString &fileName);
     void WriteRow(QIODevice &device) const;

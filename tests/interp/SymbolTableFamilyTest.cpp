@@ -358,7 +358,7 @@ TYPED_TEST(SymbolTableFamilyTest, LoadingAppendsRowsAsTheFileHoldsThem)
 
     typename TestFixture::Table table;
     this->post(table, 6, 3);
-    table.LoadFromDevice(buffer);
+    EXPECT_EQ(table.LoadFromDevice(buffer).outcome, TLoadResult::Complete);
     using Rows = std::vector<std::pair<int, int>>;
     if (TypeParam::Table::layout.postsLoadedRows)
         EXPECT_EQ(this->rows(table), (Rows {{2, 1}, {6, hasPayload<TypeParam> ? 2 : 0}}));
@@ -386,10 +386,20 @@ TYPED_TEST(SymbolTableFamilyTest, AFileCutShortKeepsTheWholeRowsAndSaysSo)
     cut.open(QIODevice::ReadOnly);
 
     typename TestFixture::Table table;
-    EXPECT_THROW(table.LoadFromDevice(cut), ETableFileShort);
+    const TLoadResult result = table.LoadFromDevice(cut);
+    EXPECT_EQ(result.outcome, TLoadResult::Short);
+    EXPECT_EQ(result.rows, 2);
     auto expected = this->rows(source);
     expected.pop_back();
     EXPECT_EQ(this->rows(table), expected);
+
+    const QString file = this->dir.file("cut.tbl");
+    QFile stored(file);
+    ASSERT_TRUE(stored.open(QIODevice::WriteOnly) && stored.write(bytes) == bytes.size());
+    stored.close();
+    typename TestFixture::Table fromFile;
+    EXPECT_THROW(fromFile.LoadFromFile(file), ETableFileShort);
+    EXPECT_EQ(this->rows(fromFile), expected);
 }
 
 TYPED_TEST(SymbolTableFamilyTest, OversizedOrMissingFilesAreRefused)

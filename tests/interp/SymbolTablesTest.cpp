@@ -298,7 +298,10 @@ TEST(SymbolTablesTest, ARowWhoseTextOverrunsItsFieldIsRefused)
     rows[68 + 35] = 31;
     QBuffer buffer(&rows);
     buffer.open(QIODevice::ReadOnly);
-    EXPECT_THROW(labels.LoadFromDevice(buffer), ETableError);
+    const TLoadResult result = labels.LoadFromDevice(buffer);
+    EXPECT_EQ(result.outcome, TLoadResult::Refused);
+    EXPECT_EQ(result.message,
+        QStringLiteral("Table file stream: row 2 has a text longer than its field"));
     EXPECT_EQ(labelOrder(labels), std::vector<std::string> {"KEPT/"});
 
     buffer.seek(68);
