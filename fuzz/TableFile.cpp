@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Types are read through their indexes as the interpreter keeps them.
     TTOKINDEX tokens;
     TNAMEINDEX names;
-    if (auto *types = dynamic_cast<TTYPES *>(table.get())) {
+    auto *types = dynamic_cast<TTYPES *>(table.get());
+    if (types) {
         tokens.AttachTo(*types);
         names.AttachTo(*types);
     }
@@ -69,8 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int count = table->RowCount();
     for (int i = 0; table->ReadRow(i); ++i) {
         table->Find();
-        tokens.FindToken(table->Row().get(TTYPES::TokenCode));
-        names.FindName(table->Row().get(TTYPES::TypeName));
+        if (types) {
+            tokens.FindToken(types->Row().get(TTYPES::TokenCode));
+            names.FindName(types->Row().get(TTYPES::TypeName));
+        }
     }
     if (count > 0) {
         table->Reset();
