@@ -1,0 +1,244 @@
+#include "interp/Scanner.h"
+
+#include "interp/Tokens.h"
+
+#include <cctype>
+
+namespace interp {
+
+namespace {
+
+constexpr size_t maxShortString = 255;
+
+const TCharSet wordDelimiters = charSet("\t ()*+,-/:;<=>[]");
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isHexDigit(char c)
+{
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+bool isOperatorChar(char c)
+{
+    return c == '<' || c == '=' || c == '>';
+}
+
+} // namespace
+
+TScanner::TScanner(TEngine &engine)
+    : m_engine(engine)
+{
+}
+
+void TScanner::MoveTo(int32_t lineNo, int column)
+{
+    m_line = lineNo;
+    if (!m_engine.SourceLine(lineNo, m_lineText))
+        m_lineText.clear();
+    m_column = column;
+}
+
+void TScanner::UseText(int32_t lineNo, std::string_view text)
+{
+    m_line = lineNo;
+    m_lineText = text;
+    m_column = 1;
+}
+
+bool TScanner::nextLine()
+{
+    if (int64_t(m_line) + 1 > m_engine.LastLine())
+        return false;
+    MoveTo(m_line + 1, 1);
+    if (!m_lookAhead)
+        m_engine.LineEntered();
+    return true;
+}
+
+bool TScanner::skipToToken()
+{
+    for (;;) {
+        SkipBlanks(m_lineText, m_column);
+        if (!more()) {
+            if (!nextLine())
+                return false;
+            continue;
+        }
+        if (at(m_column) != '{')
+            return true;
+        // A remark runs to the next closing brace, on this line or a later one.
+        for (;;) {
+            const size_t close = m_lineText.find('}', size_t(m_column));
+            if (close != std::string::npos) {
+                m_column = int(close) + 2;
+                break;
+            }
+            if (!nextLine()) {
+                m_engine.ReportError(9, {});
+                return false;
+            }
+            m_column = 0;
+        }
+    }
+}
+
+int TScanner::NextToken()
+{
+    m_tokenText.clear();
+    if (m_engine.ErrorPending())
+        return m_token = tok::Abort;
+    if (!skipToToken())
+        return m_token = tok::EndOfSource;
+    const char c = at(m_column);
+    if (c == '"' || c == '\'')
+        return m_token = readString(c);
+    if (c == '$' || isDigit(c))
+        return m_token = readNumber();
+    if (c == ':' || isOperatorChar(c))
+        return m_token = readOperator();
+    if (c == '%' || c == '(' || c == ')' || c == '*' || c == '+' || c == ',' || c == '-' || c == '.'
+        || c == '/' || c == ';' || c == '[' || c == ']' || c == '~')
+        return m_token = readPunctuation(c);
+    NextWord(m_lineText, m_column, m_tokenText, wordDelimiters, true);
+    // A range A..B is three tokens although a point belongs to a (dotted) name.
+    const size_t range = m_tokenText.find("..");
+    if (range != std::string::npos) {
+        m_column -= int(m_tokenText.size() - range);
+        m_tokenText.resize(range);
+    }
+    return m_token = m_engine.ClassifyWord(m_tokenText);
+}
+
+int TScanner::readString(char quote)
+{
+    ++m_column;
+    for (;;) {
+        if (!more()) {
+            m_engine.ReportError(5, {});
+            return tok::Abort;
+        }
+        const char c = at(m_column++);
+        if (c == quote) {
+            if (at(m_column) != quote)
+                return tok::StringLiteral;
+            ++m_column;
+        }
+        if (m_tokenText.size() < maxShortString)
+            m_tokenText += c;
+    }
+}
+
+int TScanner::readNumber()
+{
+    const bool hex = at(m_column) == '$';
+    bool point = false;
+    bool exponent = false;
+    m_tokenText += at(m_column++);
+    while (more()) {
+        const char c = at(m_column);
+        if (isDigit(c) || (hex && isHexDigit(c))) {
+            m_tokenText += c;
+            ++m_column;
+        } else if (c == '.') {
+            if (at(m_column + 1) == '.')
+                break;
+            if (point || exponent) {
+                m_engine.ReportError(6, {});
+                return tok::Abort;
+            }
+            point = true;
+            m_tokenText += c;
+            ++m_column;
+        } else if (c == 'E' || c == 'e') {
+            if (exponent) {
+                m_engine.ReportError(7, {});
+                return tok::Abort;
+            }
+            exponent = true;
+            m_tokenText += c;
+            ++m_column;
+            if (more() && (at(m_column) == '+' || at(m_column) == '-'))
+                m_tokenText += at(m_column++);
+        } else {
+            break;
+        }
+    }
+    return point || exponent ? tok::RealLiteral : tok::IntegerLiteral;
+}
+
+int TScanner::readOperator()
+{
+    m_tokenText += at(m_column++);
+    if (more() && isOperatorChar(at(m_column)))
+        m_tokenText += at(m_column++);
+    if (m_tokenText == ":")
+        return tok::Colon;
+    if (m_tokenText == ":=")
+        return tok::Assign;
+    if (m_tokenText == "=")
+        return tok::Equal;
+    if (m_tokenText == ">")
+        return tok::Greater;
+    if (m_tokenText == "<")
+        return tok::Less;
+    if (m_tokenText == "<>")
+        return tok::NotEqual;
+    if (m_tokenText == ">=")
+        return tok::GreaterEqual;
+    if (m_tokenText == "<=")
+        return tok::LessEqual;
+    // Such as "=>" or "==": no operator of the language.
+    m_engine.ReportError(8, {});
+    return tok::Abort;
+}
+
+int TScanner::readPunctuation(char c)
+{
+    m_tokenText += c;
+    ++m_column;
+    switch (c) {
+    case '%':
+        return tok::Percent;
+    case '(':
+        return tok::OpenParen;
+    case ')':
+        return tok::CloseParen;
+    case '*':
+        return tok::Star;
+    case '+':
+        return tok::Plus;
+    case ',':
+        return tok::Comma;
+    case '-':
+        return tok::Minus;
+    case ';':
+        return tok::Semicolon;
+    case '[':
+        return tok::OpenBracket;
+    case ']':
+        return tok::CloseBracket;
+    case '~':
+        return tok::Tilde;
+    case '.':
+        if (more() && at(m_column) == '.') {
+            m_tokenText += at(m_column++);
+            return tok::DotDot;
+        }
+        // A point alone starts nothing; the run must not end as if it had succeeded.
+        m_engine.ReportError(6, {});
+        return tok::Abort;
+    default: // '/'
+        if (more() && at(m_column) == '/') {
+            m_tokenText = m_lineText.substr(size_t(m_column) - 2);
+            m_column = int(m_lineText.size()) + 1;
+            return tok::Comment;
+        }
+        return tok::Slash;
+    }
+}
+
+} // namespace interp

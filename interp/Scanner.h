@@ -1,0 +1,75 @@
+#pragma once
+// The lexical scanner of the script language: it reads the current source line from the
+// current column and turns it into tokens, moving on to later lines by itself. Naming a word
+// (keyword, routine, variable, type) and reporting errors belong to the engine behind it.
+#include "interp/ScannerText.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace interp {
+
+class TScanner
+{
+public:
+    // What the scanner needs of the engine that runs it.
+    class TEngine
+    {
+    public:
+        virtual ~TEngine() = default;
+        // The text of a stored source line; false when the line does not exist.
+        virtual bool SourceLine(int32_t lineNo, std::string &text) = 0;
+        virtual int32_t LastLine() const = 0;
+        // While an error is pending every token is the abort token.
+        virtual bool ErrorPending() const = 0;
+        virtual void ReportError(int number, std::string_view detail) = 0;
+        // The token code of a word read in capitals.
+        virtual int ClassifyWord(const std::string &word) = 0;
+        // The scanner read on into the next line by itself (not during a look-ahead).
+        virtual void LineEntered() = 0;
+    };
+
+    explicit TScanner(TEngine &engine);
+
+    // Reads the next token; the code and its text are then current.
+    int NextToken();
+    // Makes a line current from a column on (1-based); a missing line reads as empty.
+    void MoveTo(int32_t lineNo, int column);
+    // A text that is no stored line, made current at column 1 under a line number of its own.
+    void UseText(int32_t lineNo, std::string_view text);
+
+    int32_t Line() const { return m_line; }
+    int Column() const { return m_column; }
+    int Token() const { return m_token; }
+    const std::string &TokenText() const { return m_tokenText; }
+    const std::string &LineText() const { return m_lineText; }
+    void SetToken(int token) { m_token = token; }
+    void SetTokenText(const std::string &text) { m_tokenText = text; }
+    // During a look-ahead lines entered are not announced.
+    void SetLookAhead(bool lookAhead) { m_lookAhead = lookAhead; }
+
+private:
+    // Moves past blanks, line ends and remarks; false at the end of the source.
+    bool skipToToken();
+    bool nextLine();
+    int readString(char quote);
+    int readNumber();
+    int readOperator();
+    int readPunctuation(char c);
+    bool more() const { return size_t(m_column) <= m_lineText.size(); }
+    char at(int column) const
+    {
+        return size_t(column) <= m_lineText.size() ? m_lineText[size_t(column) - 1] : '\0';
+    }
+
+    TEngine &m_engine;
+    int32_t m_line = 0;
+    int m_column = 1;
+    std::string m_lineText;
+    int m_token = 0;
+    std::string m_tokenText;
+    bool m_lookAhead = false;
+};
+
+} // namespace interp
