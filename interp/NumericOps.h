@@ -1,0 +1,29 @@
+#pragma once
+// The numeric operators of the script language and the conversions of a number stored into
+// an integer type. Numbers are doubles; integer operators work on operands truncated to 64
+// bits. Every input has a defined result: NaN truncates to 0 and values beyond the 64-bit
+// range to its nearest end.
+#include <cstdint>
+
+namespace interp {
+
+int64_t TruncInt64(double value);
+// The low bits of the truncated value, as INTEGER and LONGINT, WORD and BYTE store it.
+int32_t StoredInt32(double value);
+uint16_t StoredWord(double value);
+uint8_t StoredByte(double value);
+
+// The sign of the base times |base| to the power; 0 to the power 0 is 1, to any other 0.
+// Powers that are exactly representable come out exact.
+double Power(double base, double exponent);
+// The remainder of the truncated operands with the dividend's sign; false for a zero divisor.
+bool Remainder(double dividend, double divisor, double &result);
+double BitAnd(double a, double b);
+double BitOr(double a, double b);
+double BitXor(double a, double b);
+double Complement(double a);
+// Shifts by the truncated count; a count outside 0 to 63 shifts every bit out.
+double ShiftLeft(double a, double count);
+double ShiftRight(double a, double count);
+
+} // namespace interp
