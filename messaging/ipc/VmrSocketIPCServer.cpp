@@ -231,13 +231,15 @@ void TListeningThread::Execute()
         ::close(listener);
         return;
     }
-    auto *portSet = new TThreadMessage(smPortSet);
-    portSet->appendUInt4(ntohs(address.sin_port));
-    Owner->postRecord(portSet);
     if (::listen(listener, 200) != 0) {
+        reportError(2);
         ::close(listener);
         return;
     }
+    // Published only once listening: a client that reads the port at once must not be refused.
+    auto *portSet = new TThreadMessage(smPortSet);
+    portSet->appendUInt4(ntohs(address.sin_port));
+    Owner->postRecord(portSet);
     while (!stop) {
         const TWakeEvent::TResult ready = wakeUp.wait(listener, POLLIN);
         if (ready.failed) {
