@@ -1,6 +1,8 @@
 // Find and post in a keyed table of 100,000 variable rows, next to std::map holding the same
 // keys and row bytes in the same run: a baseline, not a goal (the table's contract is the row
-// window over one sorted array). Tables and maps are filled outside the timed loops.
+// window over one sorted array). Tables and maps are filled outside the timed loops. The
+// summary gives each table figure with the map's as its baseline.
+#include "Summary.h"
 #include "interp/VariableTables.h"
 
 #include <algorithm>
@@ -141,11 +143,34 @@ void BM_MapPostNew(benchmark::State &state)
         = benchmark::Counter(double(state.iterations()) * rowCount, benchmark::Counter::kIsRate);
 }
 
-} // namespace
-
 BENCHMARK(BM_TableFind);
 BENCHMARK(BM_MapFind);
 BENCHMARK(BM_TablePostExisting);
 BENCHMARK(BM_MapPostExisting);
 BENCHMARK(BM_TablePostNew)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapPostNew)->Unit(benchmark::kMillisecond);
+
+// Baselines only: the table keeps its rows in one sorted array for the row window.
+void summarize(const TBenchFigures &figures)
+{
+    const struct
+    {
+        const char *figure;
+        const char *table;
+        const char *map;
+    } lines[] = {{"Symbol table find, 100k rows, vs std::map", "BM_TableFind", "BM_MapFind"},
+        {"Symbol table post over a stored key, 100k rows, vs std::map", "BM_TablePostExisting",
+            "BM_MapPostExisting"},
+        {"Symbol table post of new keys up to 100k rows, vs std::map", "BM_TablePostNew",
+            "BM_MapPostNew"}};
+    for (const auto &line : lines)
+        printSummary(line.figure, figures.get(line.table, "ops/s"), figures.get(line.map, "ops/s"),
+            "ops/s", "baseline only");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return runWithSummary(argc, argv, summarize);
+}
