@@ -1,0 +1,93 @@
+#pragma once
+// What a host routine receives: its arguments as typed parameters, each naming where its value
+// lives in the script's storage, and the parameter its result goes into. The accessors convert
+// between the parameter's type and the asked one as the interface defines, and refuse others.
+#include "interp/ResultSlots.h"
+
+#include "messaging/core/VmrException.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace interp {
+
+// Misuse of a parameter by a host routine.
+class EParameterError : public EVmrException
+{
+public:
+    using EVmrException::EVmrException;
+};
+
+class TParameter
+{
+public:
+    TParameter(TScriptMemory &memory, uint32_t data, uint16_t type, bool byRef, bool readOnly,
+        bool isOpenArray);
+
+    uint32_t GetData() const { return m_data; }
+    uint16_t ParamType() const { return m_type; }
+    bool ByRef() const { return m_byRef; }
+    bool ReadOnly() const { return m_readOnly; }
+    bool IsOpenArray() const { return m_isOpenArray; }
+    void SetTypeAndData(uint16_t type, uint32_t data);
+
+    bool GetAsBoolean() const;
+    void SetAsBoolean(bool value);
+    uint8_t GetAsByte() const;
+    void SetAsByte(uint8_t value);
+    int32_t GetAsInteger() const;
+    void SetAsInteger(int32_t value);
+    int32_t GetAsLongint() const { return GetAsInteger(); }
+    void SetAsLongint(int32_t value) { SetAsInteger(value); }
+    uint16_t GetAsWord() const;
+    void SetAsWord(uint16_t value);
+    double GetAsReal() const;
+    void SetAsReal(double value);
+    std::string GetAsString() const;
+    void SetAsString(std::string_view value);
+    char GetAsChar() const;
+    void SetAsChar(char value);
+
+private:
+    [[noreturn]] void badType() const;
+    void checkWritable() const;
+    // The value's bytes; a parameter whose data lies outside the script's storage is refused.
+    uint8_t *bytes(uint32_t address, uint32_t size) const;
+    uint8_t *value(uint32_t size) const { return bytes(m_data, size); }
+    uint32_t pcharText() const;
+
+    TScriptMemory &m_memory;
+    uint32_t m_data;
+    uint16_t m_type;
+    bool m_byRef;
+    bool m_readOnly;
+    bool m_isOpenArray;
+};
+
+class TProcParms
+{
+public:
+    TProcParms(TScriptMemory &memory, const TResultSlots &resultSlots);
+
+    int Count() const { return int(m_parameters.size()); }
+    void Add(std::unique_ptr<TParameter> parameter);
+    void AddParameter(uint32_t data, uint16_t type, bool byRef, bool readOnly, bool isOpenArray);
+    // From 1 to Count.
+    TParameter &GetParameter(int index);
+    // Points Result at the result slot of the type; types without a slot leave it unchanged.
+    void SetResultType(uint16_t type);
+    TParameter &Result() { return m_result; }
+
+    bool Ok = true;
+    std::string ErrorText;
+
+private:
+    TScriptMemory &m_memory;
+    const TResultSlots &m_slots;
+    std::vector<std::unique_ptr<TParameter>> m_parameters;
+    TParameter m_result;
+};
+
+} // namespace interp
