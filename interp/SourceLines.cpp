@@ -1,0 +1,66 @@
+#include "interp/SourceLines.h"
+
+namespace interp {
+
+namespace {
+
+constexpr size_t maxLine = 255;
+
+} // namespace
+
+TSourceLines::TSourceLines(TCODE &code)
+    : m_code(code)
+{
+}
+
+uint32_t TSourceLines::keep(std::string_view text)
+{
+    text = text.substr(0, std::min(text.size(), maxLine));
+    if (m_freeHandles.empty()) {
+        m_texts.emplace_back(text);
+        return uint32_t(m_texts.size());
+    }
+    const uint32_t handle = m_freeHandles.back();
+    m_freeHandles.pop_back();
+    m_texts[handle - 1] = text;
+    return handle;
+}
+
+void TSourceLines::Store(int32_t lineNo, std::string_view text)
+{
+    Remove(lineNo);
+    m_code.Row().set(TCODE::Text, keep(text));
+    m_code.PostLine(lineNo);
+}
+
+bool TSourceLines::Text(int32_t lineNo, std::string &text)
+{
+    if (!m_code.FindLine(lineNo))
+        return false;
+    const uint32_t handle = m_code.Row().get(TCODE::Text);
+    if (handle == 0 || handle > m_texts.size())
+        return false;
+    text = m_texts[handle - 1];
+    return true;
+}
+
+void TSourceLines::Remove(int32_t lineNo)
+{
+    if (!m_code.FindLine(lineNo))
+        return;
+    const uint32_t handle = m_code.Row().get(TCODE::Text);
+    if (handle != 0 && handle <= m_texts.size()) {
+        m_texts[handle - 1].clear();
+        m_freeHandles.push_back(handle);
+    }
+    m_code.RemoveLine(lineNo);
+}
+
+void TSourceLines::Clear()
+{
+    m_code.Clear();
+    m_texts.clear();
+    m_freeHandles.clear();
+}
+
+} // namespace interp
