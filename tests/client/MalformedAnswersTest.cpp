@@ -1,0 +1,191 @@
+// Answers the stand-in server never sends: bodies cut short or running on, and answers to
+// transactions the component does not hold, from a scripted fake server.
+#include "NetMapBodies.h"
+
+#include "client/station/StationTools.h"
+#include "messaging/server/ServerConnection.h"
+#include "messaging/transport/SockConnection.h"
+#include "tests/support/FakeServer.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
+
+#include <QFile>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The transaction that the request's body starts with.
+quint32 transactionOf(const FakeFrame &request)
+{
+    TVmrStream fields(request.body);
+    return fields.readUInt4();
+}
+
+FakeFrame answer(const FakeFrame &request, quint32 type, const QByteArray &rest)
+{
+    return {request.session, type, FakeServer::uint4(transactionOf(request)) + rest};
+}
+
+class MalformedAnswersTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        server.on(104, [](const FakeFrame &request) {
+            TVmrStream body = networkMapBody({{ldiComPort, 1, "COM1", 0}, {ldiQL95, 2, "L1", 1}});
+            return std::vector<FakeFrame> {{request.session, 105, body.data()}};
+        });
+        tools.OnError = [this](QObject *, int code, const QString &text) {
+            log.append(QStringLiteral("error %1 %2").arg(code).arg(text));
+        };
+        tools.OnMapChanged = [this](QObject *, int) { log.append("map"); };
+        tools.OnClockChecked
+            = [this](QObject *, const QString &station, qint64, qint64, qint64, int code) {
+                  log.append(QStringLiteral("checked %1 %2").arg(station).arg(code));
+              };
+        tools.OnFileSent = [this](QObject *, const QString &station, int code) {
+            log.append(QStringLiteral("sent %1 %2").arg(station).arg(code));
+        };
+        tools.OnFileReceived = [this](QObject *, const QString &station, int code) {
+            log.append(QStringLiteral("received %1 %2").arg(station).arg(code));
+        };
+        tools.OnProgSettingsChanged
+            = [this](QObject *, const QString &station) { log.append("program " + station); };
+        connection.setHost(QStringLiteral("127.0.0.1"));
+        connection.setPort(server.port());
+        connection.setUsername(QStringLiteral("ORVANE"));
+        connection.setApplicationName(QStringLiteral("ORVANE"));
+    }
+
+    void connect(bool monitor = false)
+    {
+        tools.SetMonitorSettings(monitor);
+        tools.SetServerConnection(&connection);
+        connection.Connect();
+        ASSERT_TRUE(waitFor([&] { return log.contains("map"); }, 10000));
+        log.clear();
+    }
+
+    void TearDown() override
+    {
+        tools.SetServerConnection(nullptr);
+        connection.Disconnect();
+        EXPECT_TRUE(waitFor([] { return TSockConnection::liveThreadCount() == 0; }));
+    }
+
+    testing::AssertionResult logHas(const QStringList &expected)
+    {
+        testing::AssertionResult result = waitFor([&] { return log.size() >= expected.size(); });
+        if (!result)
+            return result << log.join(", ").toStdString();
+        if (log != expected)
+            return testing::AssertionFailure() << log.join(", ").toStdString();
+        return testing::AssertionSuccess();
+    }
+
+    FakeServer server;
+    TServerConnection connection;
+    TStationTools tools;
+    TempDir work;
+    QStringList log;
+};
+
+TEST_F(MalformedAnswersTest, AMapThatRunsOnIsReportedAndStillApplied)
+{
+    server.on(104, [](const FakeFrame &request) {
+        TVmrStream body = networkMapBody({{ldiQL95, 2, "L1", 0}});
+        return std::vector<FakeFrame> {{request.session, 105, body.data() + QByteArray(1, 'x')}};
+    });
+    tools.SetMonitorSettings(false);
+    tools.SetServerConnection(&connection);
+    connection.Connect();
+    EXPECT_TRUE(logHas(
+        {"map", "error 5 Internal Error! Not at end of message in \"NetworkMapNotification\""}));
+    EXPECT_EQ(tools.Stations(), "L1\r\n");
+}
+
+TEST_F(MalformedAnswersTest, AClockAnswerShortOfItsTimesIsCaught)
+{
+    server.on(255, [](const FakeFrame &request) {
+        TVmrStream times;
+        times.appendInt8(1000);
+        return std::vector<FakeFrame> {answer(request, 256, FakeServer::uint4(1) + times.data())};
+    });
+    connect();
+    ASSERT_TRUE(tools.CheckClock("L1"));
+    EXPECT_TRUE(logHas(
+        {"checked L1 1", "error 5 Internal Error! Not at end of message in \"ClockCheckAck\""}));
+}
+
+TEST_F(MalformedAnswersTest, AnswersToTransactionsNotHeldAreIgnored)
+{
+    server.on(255, [](const FakeFrame &request) {
+        TVmrStream fields(request.body);
+        const quint32 other = fields.readUInt4() + 100;
+        return std::vector<FakeFrame> {
+            {request.session, 256, FakeServer::uint4(other) + FakeServer::uint4(3)},
+            {request.session, 236, FakeServer::uint4(other) + FakeServer::uint4(0)},
+            {request.session, 234, FakeServer::uint4(other) + QByteArray(12, '\0')}};
+    });
+    connect();
+    ASSERT_TRUE(tools.CheckClock("L1"));
+    runEventsFor(200);
+    EXPECT_TRUE(log.isEmpty()) << log.join(", ").toStdString();
+}
+
+TEST_F(MalformedAnswersTest, ASendStatusThatRunsOnIsReportedAfterTheResult)
+{
+    server.on(232, [](const FakeFrame &request) {
+        return std::vector<FakeFrame> {answer(request, 234,
+            FakeServer::uint4(0) + FakeServer::uint4(4) + FakeServer::uint4(4) + "xy")};
+    });
+    connect();
+    QFile program(work.file("p.dld"));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write("PROG");
+    program.close();
+    ASSERT_TRUE(tools.SendProgramToStation("L1", program.fileName()));
+    EXPECT_TRUE(logHas({"sent L1 0",
+        "error 5 Internal Error! Not at end of message in \"ProgFileSendStatusNotification\""}));
+}
+
+TEST_F(MalformedAnswersTest, AFragmentShortOfItsCountCancelsTheRetrieval)
+{
+    server.on(235, [](const FakeFrame &request) {
+        return std::vector<FakeFrame> {
+            answer(request, 236, FakeServer::uint4(0) + FakeServer::uint4(100) + "abc")};
+    });
+    connect();
+    const QString target = work.file("program.dld");
+    QFile existing(target);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("old");
+    existing.close();
+    ASSERT_TRUE(tools.GetProgramFromStation("L1", target, false));
+    EXPECT_TRUE(
+        logHas({"error 5 Internal Error! Not at end of message in \"ProgFileReceiveAck\""}));
+    ASSERT_TRUE(waitFor([&] { return server.receivedCount(237) == 1; }));
+    EXPECT_EQ(server.received().last().body.right(1), FakeServer::boolean(true));
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), "old");
+    // The retrieval is over: another may start.
+    EXPECT_TRUE(tools.GetProgramFromStation("L1", target, false));
+}
+
+TEST_F(MalformedAnswersTest, ASettingLongerThanTheBodyIsCaught)
+{
+    server.on(304, [](const FakeFrame &request) {
+        QByteArray settings = FakeServer::uint4(2);
+        // An id the component skips, then the compile results cut short.
+        settings += FakeServer::uint4(14) + FakeServer::uint4(2) + "ab";
+        settings += FakeServer::uint4(13) + FakeServer::uint4(400) + "short";
+        return std::vector<FakeFrame> {answer(request, 305, settings)};
+    });
+    connect(true);
+    EXPECT_TRUE(logHas(
+        {"error 5 Internal Error! Not at end of message in \"SettingsEnumerateNotification\""}));
+    EXPECT_TRUE(tools.GetCompileResults("L1").isEmpty());
+}
+
+} // namespace
