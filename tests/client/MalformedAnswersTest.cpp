@@ -1,41 +1,19 @@
 // Answers the stand-in server never sends: bodies cut short or running on, and answers to
 // transactions the component does not hold, from a scripted fake server.
-#include "NetMapBodies.h"
+#include "FakeServerFixture.h"
 
 #include "client/station/StationTools.h"
-#include "messaging/server/ServerConnection.h"
-#include "messaging/transport/SockConnection.h"
-#include "tests/support/FakeServer.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/WaitFor.h"
 
 #include <QFile>
-#include <QStringList>
-#include <gtest/gtest.h>
 
 namespace {
 
-// The transaction that the request's body starts with.
-quint32 transactionOf(const FakeFrame &request)
-{
-    TVmrStream fields(request.body);
-    return fields.readUInt4();
-}
-
-FakeFrame answer(const FakeFrame &request, quint32 type, const QByteArray &rest)
-{
-    return {request.session, type, FakeServer::uint4(transactionOf(request)) + rest};
-}
-
-class MalformedAnswersTest : public ::testing::Test
+class MalformedAnswersTest : public FakeServerFixture
 {
 protected:
     void SetUp() override
     {
-        server.on(104, [](const FakeFrame &request) {
-            TVmrStream body = networkMapBody({{ldiComPort, 1, "COM1", 0}, {ldiQL95, 2, "L1", 1}});
-            return std::vector<FakeFrame> {{request.session, 105, body.data()}};
-        });
+        serveMap({{ldiComPort, 1, "COM1", 0}, {ldiQL95, 2, "L1", 1}});
         tools.OnError = [this](QObject *, int code, const QString &text) {
             log.append(QStringLiteral("error %1 %2").arg(code).arg(text));
         };
@@ -52,54 +30,24 @@ protected:
         };
         tools.OnProgSettingsChanged
             = [this](QObject *, const QString &station) { log.append("program " + station); };
-        connection.setHost(QStringLiteral("127.0.0.1"));
-        connection.setPort(server.port());
-        connection.setUsername(QStringLiteral("ORVANE"));
-        connection.setApplicationName(QStringLiteral("ORVANE"));
     }
 
     void connect(bool monitor = false)
     {
         tools.SetMonitorSettings(monitor);
-        tools.SetServerConnection(&connection);
-        connection.Connect();
+        connectComponent(tools);
         ASSERT_TRUE(waitFor([&] { return log.contains("map"); }, 10000));
         log.clear();
     }
 
-    void TearDown() override
-    {
-        tools.SetServerConnection(nullptr);
-        connection.Disconnect();
-        EXPECT_TRUE(waitFor([] { return TSockConnection::liveThreadCount() == 0; }));
-    }
-
-    testing::AssertionResult logHas(const QStringList &expected)
-    {
-        testing::AssertionResult result = waitFor([&] { return log.size() >= expected.size(); });
-        if (!result)
-            return result << log.join(", ").toStdString();
-        if (log != expected)
-            return testing::AssertionFailure() << log.join(", ").toStdString();
-        return testing::AssertionSuccess();
-    }
-
-    FakeServer server;
-    TServerConnection connection;
     TStationTools tools;
-    TempDir work;
-    QStringList log;
 };
 
 TEST_F(MalformedAnswersTest, AMapThatRunsOnIsReportedAndStillApplied)
 {
-    server.on(104, [](const FakeFrame &request) {
-        TVmrStream body = networkMapBody({{ldiQL95, 2, "L1", 0}});
-        return std::vector<FakeFrame> {{request.session, 105, body.data() + QByteArray(1, 'x')}};
-    });
+    serveMap({{ldiQL95, 2, "L1", 0}}, QByteArray(1, 'x'));
     tools.SetMonitorSettings(false);
-    tools.SetServerConnection(&connection);
-    connection.Connect();
+    connectComponent(tools);
     EXPECT_TRUE(logHas(
         {"map", "error 5 Internal Error! Not at end of message in \"NetworkMapNotification\""}));
     EXPECT_EQ(tools.Stations(), "L1\r\n");

@@ -5,6 +5,7 @@
 #include "messaging/server/ServerConnection.h"
 #include "messaging/transport/SockConnection.h"
 #include "stand-ins/commserver/CommServer.h"
+#include "stand-ins/commserver/ServerState.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 
@@ -49,6 +50,16 @@ protected:
         testing::AssertionResult result = waitFor([&] { return log.contains(entry); }, timeoutMs);
         return result << " for \"" << entry.toStdString()
                       << "\" in: " << log.join(", ").toStdString();
+    }
+
+    // The station answers as the failure makes it, from now on.
+    void failStation(const QString &name, commserver::TSimFailure failure)
+    {
+        server.state().station(
+            name, [failure](commserver::TSimStation &station, const commserver::TSimDevice &) {
+                station.failure = failure;
+                return false;
+            });
     }
 
     TempDir work;
