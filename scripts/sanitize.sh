@@ -12,7 +12,8 @@ flags="-O1 -g1 -DNDEBUG"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZE=ON \
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" \
       -DORVANE_BENCH=OFF >/dev/null
-cmake --build "$build" --target platform_tests messaging_tests interp_tests stand-ins_tests
+cmake --build "$build" --target platform_tests messaging_tests interp_tests stand-ins_tests \
+    client_tests
 cd "$build"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
-    ctest --output-on-failure -j "$(nproc)" -L 'platform|messaging|interp|stand-ins' "$@"
+    ctest --output-on-failure -j "$(nproc)" -L 'platform|messaging|interp|stand-ins|client' "$@"

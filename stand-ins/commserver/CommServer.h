@@ -62,6 +62,8 @@ public:
     quint32 port() const;
     // The connections being served now.
     int connectionCount() const;
+    // The shared state and simulated world, for tests that make the network misbehave.
+    TServerState &state() { return m_state; }
 
 private:
     bool listen();

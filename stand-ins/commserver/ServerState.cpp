@@ -1,6 +1,7 @@
 #include "stand-ins/commserver/ServerState.h"
 
 #include "stand-ins/commserver/store/StoredForms.h"
+#include "stand-ins/commserver/store/StoredStations.h"
 
 namespace commserver {
 
@@ -16,6 +17,16 @@ QString TServerState::open(const QString &workingDirectory, bool seedDefaultNetw
     if (error.isEmpty())
         error = m_store.load(
             SettingsFile, m_settings, StoredForms::readSettings, StoredForms::writeSettings);
+    m_stations = TSimStations();
+    if (error.isEmpty())
+        error = m_store.load(StationsFile, m_stations, StoredStations::read, StoredStations::write);
+    for (const quint32 id : m_stations.stations().keys()) {
+        TSimStation station = m_stations.stations().value(id);
+        if (error.isEmpty())
+            error = m_store.load(StoredStations::programFile(id).constData(), station.program.text,
+                StoredStations::readProgram, StoredStations::writeProgram);
+        m_stations.restore(id, station);
+    }
     return error;
 }
 
@@ -97,6 +108,33 @@ QList<QPair<quint32, quint32>> TServerState::applySettings(
     if (changed)
         announce();
     return outcomes;
+}
+
+TServerState::StationChange TServerState::station(
+    const QString &name, const std::function<bool(TSimStation &, const TSimDevice &)> &change)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        const TSimDevice *device = m_network.find(name);
+        if (!device)
+            return StationChange::NoDevice;
+        TSimStations changed = m_stations;
+        TSimStation &station = changed.station(*device);
+        const QByteArray program = station.program.text;
+        const bool store = change(station, *device);
+        // The program first: the stations name it.
+        const bool programKept = !store || station.program.text == program
+            || m_store.save(StoredStations::programFile(device->id).constData(),
+                StoredStations::writeProgram(station.program.text));
+        if (store && (!programKept || !m_store.save(StationsFile, StoredStations::write(changed))))
+            return StationChange::NotStored;
+        m_stations = std::move(changed);
+        if (!store)
+            return StationChange::Kept;
+        ++m_stationsGeneration;
+    }
+    announce();
+    return StationChange::Stored;
 }
 
 int TServerState::subscribe(std::function<void()> listener)

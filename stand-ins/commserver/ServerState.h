@@ -5,6 +5,7 @@
 #include "stand-ins/commserver/store/StateStore.h"
 #include "stand-ins/commserver/world/SimNetwork.h"
 #include "stand-ins/commserver/world/SimSettings.h"
+#include "stand-ins/commserver/world/SimStations.h"
 
 #include <QList>
 #include <QPair>
@@ -24,6 +25,7 @@ class TServerState
 public:
     static constexpr const char *NetworkMapFile = "NetworkMap.txt";
     static constexpr const char *SettingsFile = "ServerSettings.txt";
+    static constexpr const char *StationsFile = "Stations.txt";
 
     // Locks the folder (created when missing) and reads the stored map and settings from it;
     // without a stored map, or with a damaged one, the default network is seeded when asked for,
@@ -47,6 +49,16 @@ public:
     quint64 networkGeneration() const { return m_networkGeneration; }
     quint64 settingsGeneration() const { return m_settingsGeneration; }
 
+    // How a change of a station went.
+    enum class StationChange { NoDevice, Kept, Stored, NotStored };
+    // Runs change on the named device's station under the lock. A change that returns true is
+    // stored before it counts and every connection hears of it; when it cannot be stored nothing
+    // changes (NotStored). A change that returns false is kept without storing (Kept): links,
+    // injected failures, or nothing at all for a look.
+    StationChange station(
+        const QString &name, const std::function<bool(TSimStation &, const TSimDevice &)> &change);
+    quint64 stationsGeneration() const { return m_stationsGeneration; }
+
     // Applies each (id, value) in order and returns each id's outcome; stores and announces the
     // settings when any of them changed. When they cannot be stored nothing changes, and each
     // change is answered NotStored.
@@ -64,8 +76,10 @@ private:
     TStateStore m_store;
     TSimNetwork m_network;
     TSimSettings m_settings = TSimSettings::defaults();
+    TSimStations m_stations;
     std::atomic<quint64> m_networkGeneration = 0;
     std::atomic<quint64> m_settingsGeneration = 0;
+    std::atomic<quint64> m_stationsGeneration = 0;
 
     std::mutex m_listenersMutex;
     std::map<int, std::function<void()>> m_listeners;

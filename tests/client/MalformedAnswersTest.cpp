@@ -136,4 +136,35 @@ TEST_F(MalformedAnswersTest, ASettingLongerThanTheBodyIsCaught)
     EXPECT_TRUE(tools.GetCompileResults("L1").isEmpty());
 }
 
+TEST_F(MalformedAnswersTest, ALinkTheServerRefusesToStartIsAConnectionStartFailure)
+{
+    server.on(356, [](const FakeFrame &request) {
+        const QByteArray rejected = FakeServer::uint4(quint32(request.body.size()) + 8)
+            + FakeServer::uint4(request.session) + FakeServer::uint4(356) + request.body;
+        return std::vector<FakeFrame> {{request.session, 4, FakeServer::uint4(1) + rejected}};
+    });
+    connect();
+    ASSERT_TRUE(tools.ConnectToStation("L1", true));
+    ASSERT_TRUE(waitFor([&] { return !log.isEmpty(); }));
+    EXPECT_TRUE(log.first().startsWith("error 3 Message rejected for L1!"))
+        << log.first().toStdString();
+}
+
+TEST_F(MalformedAnswersTest, ARefusedTableSettingIsAFailure)
+{
+    server.on(252, [](const FakeFrame &request) {
+        return std::vector<FakeFrame> {answer(request, 253, FakeServer::uint4(1))};
+    });
+    server.on(203, [](const FakeFrame &request) {
+        return std::vector<FakeFrame> {answer(
+            request, 231, FakeServer::uint4(1) + FakeServer::uint4(28) + FakeServer::uint4(3))};
+    });
+    tools.OnTablesUpdated = [this](QObject *, const QString &station, int code) {
+        log.append(QStringLiteral("tables %1 %2").arg(station).arg(code));
+    };
+    connect();
+    ASSERT_TRUE(tools.UpdateTableDefs("L1", 1));
+    EXPECT_TRUE(logHas({"tables L1 13"}));
+}
+
 } // namespace

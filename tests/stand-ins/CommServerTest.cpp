@@ -822,12 +822,13 @@ TEST_F(CommServerTest, DeviceSessionChecksALoggerClockAndRejectsWhatItDoesNotSer
     EXPECT_EQ(fields.readUInt4(), 31u);
     EXPECT_EQ(fields.readUInt4(), 1u);
     EXPECT_NE(fields.readInt8(), 0);
-    EXPECT_EQ(fields.readInt8(), 0);
+    // The logger's own clock runs ahead of the server's.
+    EXPECT_LT(fields.readInt8(), 0);
     EXPECT_TRUE(fields.allRead());
 
     expectRejected(client, 2, 255, {}, 2);
     expectRejected(client, 3, 255, uint4(32), 1); // a port has no clock
-    for (const quint32 type : {203u, 230u, 290u, 304u, 1010u})
+    for (const quint32 type : {230u, 290u, 1010u})
         expectRejected(client, 2, type, uint4(33), 1);
 }
 

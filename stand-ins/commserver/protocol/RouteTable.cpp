@@ -10,6 +10,7 @@ const TRouteTable &TRouteTable::all()
         TRouteTable routes;
         ServerFamily::addRoutes(routes);
         DeviceFamily::addRoutes(routes);
+        PathListsFamily::addRoutes(routes);
         return routes;
     }();
     return table;

@@ -12,6 +12,7 @@
 namespace commserver {
 
 class TRequest;
+class TServerProtocol;
 
 using THandler = void (*)(TRequest &);
 
@@ -54,11 +55,17 @@ private:
     std::map<quint32, quint32> m_bodyLimits;
 };
 
-// The families, each in a file of its own: server sessions, device sessions.
+// The families, each in a file of its own: server sessions, device sessions, and the server's
+// offers for building communication paths.
 namespace ServerFamily {
 void addRoutes(TRouteTable &routes);
 }
 namespace DeviceFamily {
+void addRoutes(TRouteTable &routes);
+// Sends the session the settings of its station when it follows them.
+void sendSettings(TServerProtocol &connection, quint32 sessionNumber, TSession &session);
+} // namespace DeviceFamily
+namespace PathListsFamily {
 void addRoutes(TRouteTable &routes);
 }
 

@@ -34,6 +34,7 @@ TServerProtocol::TServerProtocol(TServerState &state, bool enforceSecurity, QByt
     , m_output(output)
     , m_networkGenerationSent(state.networkGeneration())
     , m_settingsGenerationSent(state.settingsGeneration())
+    , m_stationsGenerationSent(state.stationsGeneration())
 {
 }
 
@@ -92,6 +93,12 @@ void TServerProtocol::refresh()
         for (const auto &[number, session] : m_sessions)
             if (session.followsSettings)
                 send(number, SettingsNot, settings);
+    }
+    const quint64 stationsGeneration = m_state.stationsGeneration();
+    if (stationsGeneration != m_stationsGenerationSent) {
+        m_stationsGenerationSent = stationsGeneration;
+        for (auto &[number, session] : m_sessions)
+            DeviceFamily::sendSettings(*this, number, session);
     }
 }
 

@@ -80,6 +80,7 @@ private:
     std::map<quint32, TSession> m_sessions;
     quint64 m_networkGenerationSent = 0;
     quint64 m_settingsGenerationSent = 0;
+    quint64 m_stationsGenerationSent = 0;
 };
 
 } // namespace commserver

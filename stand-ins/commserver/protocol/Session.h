@@ -1,5 +1,7 @@
 #pragma once
 // A session of one connection: what it talks to and what its client may do there.
+#include "stand-ins/commserver/protocol/StationSession.h"
+
 #include <QString>
 
 namespace commserver {
@@ -19,6 +21,7 @@ struct TSession
     bool followsSettings = false;
     QString user;
     QString application;
+    TStationSession station;
 };
 
 } // namespace commserver

@@ -1,0 +1,34 @@
+#pragma once
+// What a device session remembers of the station operations its client runs: the settings it
+// follows, the program it is fetching and the programs it is about to name.
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+namespace commserver {
+
+struct TStationSession
+{
+    // The transaction of the settings enumeration; 0 while the session follows none.
+    quint32 settingsTransaction = 0;
+    // What the session was last sent of its station's settings and of a running override.
+    QByteArray settingsSent;
+    QByteArray overrideSent;
+
+    // A program going out in fragments, one per continue request.
+    struct Transfer
+    {
+        quint32 transaction = 0;
+        QByteArray bytes;
+        qsizetype sent = 0;
+        qsizetype fragmentSize = 0;
+    };
+    std::optional<Transfer> transfer;
+
+    // Program file names by the transaction that announced them, until their text arrives.
+    QMap<quint32, QString> associating;
+};
+
+} // namespace commserver

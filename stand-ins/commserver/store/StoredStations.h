@@ -1,0 +1,25 @@
+#pragma once
+// How the stations of the simulated world are written into the working folder. One text file
+// holds a line per station with its clock, then a line per setting and one naming its program,
+// values and names in hexadecimal so that any value survives; each program's text is a file of
+// its own (a program may be megabytes, more than any line of a stored file may hold).
+#include "stand-ins/commserver/world/SimStations.h"
+
+#include <QByteArray>
+#include <QIODevice>
+
+#include <optional>
+
+namespace commserver::StoredStations {
+
+QByteArray write(const TSimStations &stations);
+// None for a text that is not a well-formed set of stations. Programs keep their names here;
+// their texts come from their own files.
+std::optional<TSimStations> read(QIODevice &file);
+
+// The file that holds the text of a device's program.
+QByteArray programFile(quint32 deviceId);
+std::optional<QByteArray> readProgram(QIODevice &file);
+QByteArray writeProgram(const QByteArray &text);
+
+} // namespace commserver::StoredStations

@@ -1,0 +1,20 @@
+#pragma once
+// What the server computer offers for building communication paths: its telephony lines, the
+// countries of the dialling rules, its serial ports, and the dialling rules themselves.
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+namespace commserver::SimPathLists {
+
+QStringList tapiLines();
+// Country codes with their names.
+QList<QPair<quint32, QString>> countries();
+// The serial ports of this machine, by their plain device names.
+QStringList comPorts();
+// The number as the line would dial it from the server's location (country code 1).
+QString translateDialingString(
+    const QString &line, quint32 countryCode, const QString &areaCode, const QString &number);
+
+} // namespace commserver::SimPathLists

@@ -1,0 +1,352 @@
+#include "stand-ins/commserver/world/SimStations.h"
+
+#include "messaging/wire/VmrStream.h"
+#include "messaging/wire/VmrTypes.h"
+
+#include <cctype>
+
+namespace commserver {
+
+namespace {
+
+enum class Kind {
+    UInt4,
+    UInt2,
+    Byte,
+    Bool,
+    ClockSchedule,
+    CollectSchedule,
+    Ascii,
+    Unicode,
+    DialList,
+    Country,
+    Structured
+};
+
+struct Format
+{
+    Kind kind;
+    bool readOnly = false;
+};
+
+const QMap<quint32, Format> &formats()
+{
+    static const QMap<quint32, Format> table = {
+        {1, {Kind::ClockSchedule}},
+        {2, {Kind::UInt4}},
+        {3, {Kind::UInt4}},
+        {4, {Kind::UInt4}},
+        {5, {Kind::CollectSchedule}},
+        {6, {Kind::Ascii}},
+        {10, {Kind::Bool}},
+        {11, {Kind::UInt4}},
+        {12, {Kind::Byte}},
+        {13, {Kind::Structured, true}},
+        {15, {Kind::Ascii}},
+        {18, {Kind::Bool}},
+        {20, {Kind::UInt4}},
+        {21, {Kind::UInt4}},
+        {22, {Kind::Bool}},
+        {24, {Kind::DialList}},
+        {25, {Kind::Unicode}},
+        {28, {Kind::Bool}},
+        {34, {Kind::UInt4, true}},
+        {35, {Kind::UInt4}},
+        {36, {Kind::Bool}},
+        {37, {Kind::UInt4}},
+        {38, {Kind::Structured, true}},
+        {39, {Kind::Bool}},
+        {40, {Kind::Bool}},
+        {41, {Kind::Bool}},
+        {55, {Kind::UInt2}},
+        {56, {Kind::Bool}},
+        {57, {Kind::Bool}},
+        {58, {Kind::UInt4}},
+        {59, {Kind::Ascii}},
+        {60, {Kind::UInt4}},
+        {61, {Kind::UInt4}},
+        {62, {Kind::UInt4}},
+        {63, {Kind::Bool}},
+        {64, {Kind::Country}},
+        {65, {Kind::Ascii}},
+        {66, {Kind::Ascii}},
+        {67, {Kind::Bool}},
+        {68, {Kind::Bool}},
+        {70, {Kind::UInt4}},
+        {71, {Kind::UInt2}},
+        {72, {Kind::Bool}},
+        {73, {Kind::Byte}},
+        {74, {Kind::UInt2}},
+        {75, {Kind::Byte}},
+        {78, {Kind::UInt4}},
+        {79, {Kind::UInt2}},
+        {81, {Kind::UInt4}},
+        {83, {Kind::UInt4}},
+        {84, {Kind::Bool}},
+        {85, {Kind::UInt4}},
+        {86, {Kind::Unicode, true}},
+        {88, {Kind::Bool}},
+        {89, {Kind::Ascii, true}},
+        {91, {Kind::UInt4}},
+        {92, {Kind::Bool}},
+    };
+    return table;
+}
+
+enum : quint32 {
+    MaxTimeOnLine = 2,
+    DoHoleCollect = 10,
+    LoggerProgram = 13,
+    CommEnabled = 22,
+    CurrentProgram = 89,
+};
+
+QByteArray encode(const std::function<void(TVmrStream &)> &write)
+{
+    TVmrStream value;
+    write(value);
+    return value.data();
+}
+QByteArray uint4(quint32 v)
+{
+    return encode([v](TVmrStream &s) { s.appendUInt4(v); });
+}
+QByteArray uint2(quint16 v)
+{
+    return encode([v](TVmrStream &s) { s.appendUint2(v); });
+}
+QByteArray boolean(bool v)
+{
+    return encode([v](TVmrStream &s) { s.appendBool(v); });
+}
+QByteArray ascii(const QString &v)
+{
+    return encode([&v](TVmrStream &s) { s.appendAsciiString(v); });
+}
+QByteArray unicode(const QString &v)
+{
+    return encode([&v](TVmrStream &s) { s.appendUnicodeString(v); });
+}
+
+QByteArray loggerProgram(qint32 outcome, const QString &name, qint64 when, const QString &results)
+{
+    return encode([&](TVmrStream &s) {
+        s.appendInt4(outcome);
+        s.appendAsciiString(name);
+        s.appendInt8(when);
+        s.appendAsciiString(results);
+    });
+}
+
+// Whether the value reads exactly as its kind.
+bool wellFormed(Kind kind, const QByteArray &value)
+{
+    TVmrStream s(value);
+    switch (kind) {
+    case Kind::UInt4:
+        s.readUInt4();
+        break;
+    case Kind::UInt2:
+        s.readUint2();
+        break;
+    case Kind::Byte:
+    case Kind::Bool:
+        s.readByte();
+        break;
+    case Kind::ClockSchedule:
+        s.readRaw(17);
+        break;
+    case Kind::CollectSchedule:
+        s.readRaw(25);
+        break;
+    case Kind::Ascii:
+        s.readByteArray();
+        break;
+    case Kind::Unicode:
+        s.readUnicodeString();
+        break;
+    case Kind::DialList:
+        for (qint32 n = s.readInt4(); n > 0 && !s.overrun(); --n) {
+            s.readInt4();
+            s.readByteArray();
+        }
+        break;
+    case Kind::Country:
+        s.readUInt4();
+        s.readByteArray();
+        break;
+    case Kind::Structured:
+        return true;
+    }
+    return s.allRead();
+}
+
+const QString DefaultProgramName = QStringLiteral("Default.dld");
+
+QByteArray defaultProgram(const QString &station)
+{
+    return QStringLiteral("; Program of %1\r\nBEGIN\r\n  SCAN 60\r\n  LOG BATTERY\r\nEND\r\n")
+        .arg(station)
+        .toLatin1();
+}
+
+} // namespace
+
+TSimStation &TSimStations::station(const TSimDevice &device)
+{
+    auto found = m_stations.find(device.id);
+    if (found != m_stations.end())
+        return *found;
+    TSimStation made;
+    made.settings = defaultSettings(device.type, device.id);
+    // Each logger stands a little off the server's clock and runs a little fast.
+    made.clock = TSimLoggerClock(qint64((device.id * 7919) % 90 + 5) * 1000, 20 + device.id % 30);
+    if (TTessaroDevice::IsALogger(device.type)) {
+        made.program = {DefaultProgramName, defaultProgram(device.name)};
+        made.settings[CurrentProgram] = ascii(QStringLiteral("CPU:") + DefaultProgramName);
+    }
+    return *m_stations.insert(device.id, made);
+}
+
+const TSimStation *TSimStations::find(quint32 deviceId) const
+{
+    const auto found = m_stations.constFind(deviceId);
+    return found == m_stations.cend() ? nullptr : &*found;
+}
+
+void TSimStations::keepOnly(const QList<TSimDevice> &devices)
+{
+    QMap<quint32, TSimStation> kept;
+    for (const TSimDevice &device : devices)
+        if (m_stations.contains(device.id))
+            kept.insert(device.id, m_stations.value(device.id));
+    m_stations = kept;
+}
+
+QMap<quint32, QByteArray> TSimStations::defaultSettings(TDeviceTypeId type, quint32 deviceId)
+{
+    QMap<quint32, QByteArray> settings;
+    settings[MaxTimeOnLine] = uint4(0);
+    settings[4] = uint4(0);
+    settings[CommEnabled] = boolean(true);
+    if (TTessaroDevice::IsALogger(type)) {
+        settings[1] = encode([](TVmrStream &s) {
+            s.appendBool(true);
+            s.appendInt8(0);
+            s.appendUInt4(86400000);
+            s.appendUInt4(5000);
+        });
+        settings[MaxTimeOnLine] = uint4(600000);
+        settings[3] = uint4(998);
+        settings[5] = encode([](TVmrStream &s) {
+            s.appendBool(false);
+            s.appendInt8(0);
+            s.appendUInt4(3600000);
+            s.appendUInt4(600000);
+            s.appendUInt4(3);
+            s.appendUInt4(86400000);
+        });
+        settings[6] = ascii(QString());
+        settings[DoHoleCollect] = boolean(true);
+        settings[LoggerProgram] = loggerProgram(0, QString(), 0, QString());
+        settings[20] = uint4(0);
+        settings[21] = uint4(2);
+        settings[28] = boolean(true);
+        settings[34] = uint4(deviceId);
+        settings[35] = uint4(100);
+        settings[78] = uint4(1);
+        settings[84] = boolean(false);
+        if (TTessaroDevice::IsZorvikLogger(type))
+            settings[55] = uint2(quint16(100 + deviceId));
+    }
+    switch (type) {
+    case ldiComPort:
+        settings[11] = uint4(9600);
+        settings[15] = ascii(QStringLiteral("ttyS0"));
+        settings[70] = uint4(115200);
+        break;
+    case ldiIPComPort:
+        settings[15] = ascii(QStringLiteral("192.0.2.10:6785"));
+        settings[88] = boolean(false);
+        break;
+    case ldiPHModem:
+        settings[25] = unicode(QStringLiteral("Standard 56000 bps Modem"));
+        settings[24] = encode([](TVmrStream &s) { s.appendInt4(0); });
+        break;
+    case ldiZorvikPort:
+    case ldiZorvikPortHD:
+        settings[55] = uint2(1);
+        settings[72] = boolean(false);
+        break;
+    case ldiTapiRemote:
+        settings[63] = boolean(true);
+        settings[64] = encode([](TVmrStream &s) {
+            s.appendUInt4(1);
+            s.appendAsciiString(QStringLiteral("United States"));
+        });
+        settings[65] = ascii(QStringLiteral("435"));
+        settings[66] = ascii(QStringLiteral("5550100"));
+        break;
+    default:
+        break;
+    }
+    return settings;
+}
+
+TSimStations::SetOutcome TSimStations::checkSetting(quint32 id, const QByteArray &value)
+{
+    const auto format = formats().constFind(id);
+    if (format == formats().cend())
+        return UnknownSetting;
+    if (format->readOnly)
+        return ReadOnly;
+    // No setting of a real logger comes near this; a stored line must hold any value kept.
+    if (value.size() > MaxSettingSize)
+        return InvalidValue;
+    return wellFormed(format->kind, value) ? Changed : InvalidValue;
+}
+
+bool TSimStations::canOverride(quint32 id)
+{
+    return id == MaxTimeOnLine || id == DoHoleCollect || id == CommEnabled;
+}
+
+QMap<quint32, QByteArray> TSimStations::effectiveSettings(const TSimStation &station)
+{
+    QMap<quint32, QByteArray> settings = station.settings;
+    settings.insert(station.overridden);
+    return settings;
+}
+
+TSimCompileResult TSimStations::loadProgram(
+    TSimStation &station, const QString &name, const QByteArray &text, const QDateTime &now)
+{
+    TSimCompileResult result;
+    // The compiler stops at the first line that holds the word ERROR.
+    for (qsizetype at = text.indexOf("ERROR"); at >= 0; at = text.indexOf("ERROR", at + 1)) {
+        const auto isWordCharacter = [&](qsizetype i) {
+            return i >= 0 && i < text.size() && (std::isalnum(uchar(text[i])) || text[i] == '_');
+        };
+        if (isWordCharacter(at - 1) || isWordCharacter(at + 5))
+            continue;
+        result.text = QStringLiteral("Compile failed: line %1: unknown instruction \"ERROR\"")
+                          .arg(text.left(at).count('\n') + 1);
+        break;
+    }
+    if (result.text.isEmpty() && station.failure == TSimFailure::CompileError)
+        result.text = QStringLiteral("Compile failed: line 1: the logger refused the program");
+    result.compiled = result.text.isEmpty();
+    if (result.compiled) {
+        result.text = QStringLiteral("%1 compiled: %2 lines, %3 bytes")
+                          .arg(name)
+                          .arg(text.count('\n'))
+                          .arg(text.size());
+        station.program = {name, text};
+        station.settings[CurrentProgram] = ascii(QStringLiteral("CPU:") + name);
+    }
+    station.settings[LoggerProgram]
+        = loggerProgram(result.compiled ? 0 : 2, name, DateTimeToVmrTime(now), result.text);
+    return result;
+}
+
+} // namespace commserver

@@ -1,0 +1,87 @@
+#pragma once
+// The devices of the simulated network as a datalogger network behaves: each device's settings
+// (with believable defaults by type), and for dataloggers their clock, the program they run and
+// the link the server keeps to them. Tests make a station fail through setFailure. Not
+// thread-safe; the server state guards it.
+#include "stand-ins/commserver/world/SimLoggerClock.h"
+#include "stand-ins/commserver/world/SimNetwork.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+
+namespace commserver {
+
+// What goes wrong when the server talks to a station.
+enum class TSimFailure : quint32 {
+    None = 0,
+    Unreachable = 1,
+    Busy = 2,
+    CommunicationDisabled = 3,
+    CompileError = 4,
+};
+
+struct TSimProgram
+{
+    QString name;
+    QByteArray text;
+};
+
+struct TSimStation
+{
+    // Each setting's encoded value, as it travels in the settings stream.
+    QMap<quint32, QByteArray> settings;
+    // Values of the running override; they stand in for the settings while it runs.
+    QMap<quint32, QByteArray> overridden;
+    TSimLoggerClock clock;
+    TSimProgram program;
+    TSimFailure failure = TSimFailure::None;
+    bool linkOpen = false;
+};
+
+// How a program compiled.
+struct TSimCompileResult
+{
+    bool compiled = false;
+    QString text;
+};
+
+class TSimStations
+{
+public:
+    // Outcomes of changing one setting, as the set-settings acknowledgement carries them.
+    enum SetOutcome : quint32 { Changed = 0, UnknownSetting = 1, InvalidValue = 2, ReadOnly = 3 };
+    static constexpr qsizetype MaxSettingSize = 16 * 1024;
+
+    // The station of a device, made with its type's defaults when the world has none yet.
+    TSimStation &station(const TSimDevice &device);
+    const TSimStation *find(quint32 deviceId) const;
+    // Drops the stations of devices that are no longer in the network.
+    void keepOnly(const QList<TSimDevice> &devices);
+
+    static QMap<quint32, QByteArray> defaultSettings(TDeviceTypeId type, quint32 deviceId);
+    // Checks one setting's value without storing it.
+    static SetOutcome checkSetting(quint32 id, const QByteArray &value);
+    static bool canOverride(quint32 id);
+
+    // The settings a client reads: the stored ones with the running override's values over them.
+    static QMap<quint32, QByteArray> effectiveSettings(const TSimStation &station);
+
+    // Compiles the program; on success it becomes the running program. The logger program setting
+    // then holds the outcome and the results, the current program setting the running program.
+    static TSimCompileResult loadProgram(
+        TSimStation &station, const QString &name, const QByteArray &text, const QDateTime &now);
+
+    const QMap<quint32, TSimStation> &stations() const { return m_stations; }
+    // For the stored form: a station put back as it was stored.
+    void restore(quint32 deviceId, const TSimStation &station)
+    {
+        m_stations.insert(deviceId, station);
+    }
+
+private:
+    QMap<quint32, TSimStation> m_stations;
+};
+
+} // namespace commserver

@@ -1,0 +1,264 @@
+// Station tools against the stand-in server: the station list follows the network map, and each
+// operation's events fire in order with the server's codes.
+#include "StandInFixture.h"
+
+#include "client/station/StationTools.h"
+
+#include <QFile>
+
+namespace {
+
+class StationToolsTest : public StandInFixture
+{
+protected:
+    void SetUp() override
+    {
+        StandInFixture::SetUp();
+        tools.OnMapChanged = [this](QObject *, int) { log.append("map"); };
+        tools.OnError = [this](QObject *, int code, const QString &text) {
+            log.append(QStringLiteral("error %1 %2").arg(code).arg(text));
+        };
+        tools.OnConnected = [this](QObject *, const QString &station, int code) {
+            log.append(QStringLiteral("connected %1 %2").arg(station).arg(code));
+        };
+        tools.OnClockChecked = [this](QObject *, const QString &station, qint64 server,
+                                   qint64 logger, qint64 difference, int code) {
+            log.append(QStringLiteral("checked %1 %2").arg(station).arg(code));
+            clock = {server, logger, difference};
+        };
+        tools.OnClockSet = [this](QObject *, const QString &station, qint64 server, qint64 logger,
+                               qint64 difference, int code) {
+            log.append(QStringLiteral("set %1 %2").arg(station).arg(code));
+            clock = {server, logger, difference};
+        };
+        tools.OnFileSent = [this](QObject *, const QString &station, int code) {
+            log.append(QStringLiteral("sent %1 %2").arg(station).arg(code));
+            // The compile results must be current when the send is reported.
+            compileResults = tools.GetCompileResults(station);
+            currentProgram = tools.GetCurrentProgram(station);
+        };
+        tools.OnFileSendFailed = [this](QObject *, const QString &station, int code) {
+            log.append(QStringLiteral("send failed %1 %2").arg(station).arg(code));
+        };
+        tools.OnSendingUpdate = [this](QObject *, const QString &, int sent, int total) {
+            progress.append({sent, total});
+        };
+        tools.OnFileReceived = [this](QObject *, const QString &station, int code) {
+            log.append(QStringLiteral("received %1 %2").arg(station).arg(code));
+        };
+        tools.OnReceivingUpdate
+            = [this](QObject *, const QString &, int bytes) { received += bytes; };
+        tools.OnManageCommStopped
+            = [this](QObject *, int code) { log.append(QStringLiteral("stopped %1").arg(code)); };
+        tools.OnTablesUpdated = [this](QObject *, const QString &station, int code) {
+            log.append(QStringLiteral("tables %1 %2").arg(station).arg(code));
+        };
+        tools.OnFileAssociated = [this](QObject *, const QString &station, int code) {
+            log.append(QStringLiteral("associated %1 %2").arg(station).arg(code));
+        };
+        tools.SetServerConnection(&*connection);
+        connection->Connect();
+        ASSERT_TRUE(waitForLog("map"));
+        log.clear();
+    }
+    void TearDown() override
+    {
+        tools.SetServerConnection(nullptr);
+        StandInFixture::TearDown();
+    }
+
+    // A program file in the test's folder.
+    QString program(const QString &name, const QByteArray &text)
+    {
+        QFile file(work.file(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return file.fileName();
+    }
+    QByteArray contents(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    TStationTools tools;
+    QString compileResults;
+    QString currentProgram;
+    QList<QPair<int, int>> progress;
+    int received = 0;
+    struct
+    {
+        qint64 server = 0, logger = 0, difference = 0;
+    } clock;
+};
+
+TEST_F(StationToolsTest, ListsTheLoggersOfTheMap)
+{
+    EXPECT_EQ(tools.Stations(), "QL95_Field\r\nQL7XTD_Pump\r\nQL5_Weir\r\nQL60_Ridge\r\n");
+    EXPECT_EQ(tools.GetStationType("ql95_field"), ldiQL95);
+    EXPECT_EQ(tools.GetStationType("IPPort_1"), ldiNull);
+}
+
+TEST_F(StationToolsTest, UnknownStationsAreRefusedWithoutEvents)
+{
+    const QString name = QStringLiteral("IPPort_1");
+    EXPECT_FALSE(tools.ConnectToStation(name, true));
+    EXPECT_FALSE(tools.DisconnectFromStation(name));
+    EXPECT_FALSE(tools.CheckClock(name));
+    EXPECT_FALSE(tools.SetClock(name));
+    EXPECT_FALSE(tools.SendProgramToStation(name, work.file("none")));
+    EXPECT_FALSE(tools.AssociateProgamWithStation(name, work.file("none"), false));
+    EXPECT_FALSE(tools.GetProgramFromStation(name, work.file("out.dld"), false));
+    EXPECT_FALSE(tools.UpdateTableDefs(name, 1));
+    EXPECT_TRUE(tools.GetCompileResults(name).isEmpty());
+    runEventsFor(50);
+    EXPECT_TRUE(log.isEmpty()) << log.join(", ").toStdString();
+}
+
+TEST_F(StationToolsTest, ChecksTheClock)
+{
+    ASSERT_TRUE(tools.CheckClock("QL95_Field"));
+    ASSERT_TRUE(waitForLog("checked QL95_Field 1"));
+    EXPECT_EQ(clock.server, clock.logger + clock.difference);
+    EXPECT_NE(clock.logger, 0);
+}
+
+TEST_F(StationToolsTest, ConnectKeepClockSendRetrieveAndDisconnect)
+{
+    const QString station = QStringLiteral("QL5_Weir");
+    ASSERT_TRUE(tools.ConnectToStation(station, true));
+    ASSERT_TRUE(waitForLog("connected QL5_Weir 1"));
+    EXPECT_FALSE(log.join(' ').contains("checked")) << "the confirming check is not reported";
+
+    ASSERT_TRUE(tools.CheckClock(station));
+    ASSERT_TRUE(waitForLog("checked QL5_Weir 1"));
+    // The logger's clock runs seconds ahead of the server's.
+    EXPECT_LT(clock.difference, -1000000000LL);
+    EXPECT_EQ(clock.server, clock.logger + clock.difference);
+
+    ASSERT_TRUE(tools.SetClock(station));
+    ASSERT_TRUE(waitForLog("set QL5_Weir 1"));
+    log.removeAll("checked QL5_Weir 1");
+    ASSERT_TRUE(tools.CheckClock(station));
+    ASSERT_TRUE(waitForLog("checked QL5_Weir 1"));
+    EXPECT_LT(qAbs(clock.difference), 1000000000LL) << "within a second once set";
+
+    QByteArray text;
+    for (int line = 0; text.size() < 600 * 1024; ++line)
+        text += "  SAMPLE " + QByteArray::number(line) + " TEMP\r\n";
+    const QString file = program("Weir.dld", text);
+    ASSERT_TRUE(tools.SendProgramToStation(station, file));
+    ASSERT_TRUE(waitForLog("sent QL5_Weir 0"));
+    EXPECT_TRUE(compileResults.startsWith("Weir.dld compiled")) << compileResults.toStdString();
+    EXPECT_EQ(currentProgram, "CPU:Weir.dld");
+    ASSERT_GE(progress.size(), 3);
+    EXPECT_EQ(progress.last(), qMakePair(int(text.size()), int(text.size())));
+
+    const QString copy = work.file("retrieved.dld");
+    ASSERT_TRUE(tools.GetProgramFromStation(station, copy, false));
+    ASSERT_TRUE(waitForLog("received QL5_Weir 0"));
+    EXPECT_EQ(contents(copy), text);
+    EXPECT_EQ(received, text.size());
+
+    ASSERT_TRUE(tools.DisconnectFromStation(station));
+    ASSERT_TRUE(waitForLog("stopped 1"));
+    EXPECT_FALSE(log.join(' ').contains("error")) << log.join(", ").toStdString();
+}
+
+TEST_F(StationToolsTest, AProgramThatDoesNotCompileNamesItsLine)
+{
+    const QString file = program("Bad.dld", "BEGIN\r\n  SCAN 10\r\n  ERROR here\r\nEND\r\n");
+    ASSERT_TRUE(tools.SendProgramToStation("QL95_Field", file));
+    ASSERT_TRUE(waitForLog("sent QL95_Field 2"));
+    EXPECT_TRUE(compileResults.contains("line 3")) << compileResults.toStdString();
+    EXPECT_EQ(currentProgram, "CPU:Default.dld");
+}
+
+TEST_F(StationToolsTest, StationFailuresGiveTheirCodes)
+{
+    using commserver::TSimFailure;
+    const struct
+    {
+        TSimFailure failure;
+        QStringList connect;
+        QString send;
+        QString tables;
+    } cases[] = {
+        {TSimFailure::Unreachable, {"connected QL95_Field 3", "stopped 5"}, "sent QL95_Field 3",
+            "tables QL95_Field 4"},
+        {TSimFailure::CommunicationDisabled, {"connected QL95_Field 6", "stopped 4"},
+            "send failed QL95_Field 6", "tables QL95_Field 5"},
+        {TSimFailure::Busy, {"connected QL95_Field 3"}, "send failed QL95_Field 1",
+            "tables QL95_Field 2"},
+        {TSimFailure::CompileError, {"connected QL95_Field 1"}, "sent QL95_Field 2",
+            "tables QL95_Field 1"},
+    };
+    const QString file = program("Good.dld", "BEGIN\r\nEND\r\n");
+    for (const auto &c : cases) {
+        failStation("QL95_Field", c.failure);
+        log.clear();
+        ASSERT_TRUE(tools.ConnectToStation("QL95_Field", true));
+        for (const QString &entry : c.connect)
+            EXPECT_TRUE(waitForLog(entry));
+        ASSERT_TRUE(tools.SendProgramToStation("QL95_Field", file));
+        EXPECT_TRUE(waitForLog(c.send));
+        ASSERT_TRUE(tools.UpdateTableDefs("QL95_Field", 1));
+        EXPECT_TRUE(waitForLog(c.tables));
+    }
+}
+
+TEST_F(StationToolsTest, ARetrievalReplacesItsTargetOnlyWhenComplete)
+{
+    QByteArray text(200 * 1024, 'p');
+    ASSERT_TRUE(tools.SendProgramToStation("QL95_Field", program("Big.dld", text)));
+    ASSERT_TRUE(waitForLog("sent QL95_Field 0"));
+
+    const QString target = program("target.dld", "old");
+    QByteArrayList seen;
+    tools.OnReceivingUpdate
+        = [&](QObject *, const QString &, int) { seen.append(contents(target)); };
+    ASSERT_TRUE(tools.GetProgramFromStation("QL95_Field", target, false));
+    EXPECT_FALSE(tools.GetProgramFromStation("QL5_Weir", work.file("other.dld"), false))
+        << "one retrieval at a time";
+    ASSERT_TRUE(waitForLog("received QL95_Field 0"));
+    ASSERT_GE(seen.size(), 4);
+    EXPECT_EQ(seen.first(), "old");
+    EXPECT_EQ(contents(target), text);
+}
+
+TEST_F(StationToolsTest, AWriteErrorCancelsTheRetrieval)
+{
+    ASSERT_TRUE(tools.GetProgramFromStation("QL95_Field", work.file("missing/x.dld"), false));
+    ASSERT_TRUE(waitFor([&] { return log.join(' ').contains("error 4"); }));
+    EXPECT_FALSE(QFile::exists(work.file("missing/x.dld")));
+    // The component is free for the next one.
+    ASSERT_TRUE(tools.GetProgramFromStation("QL95_Field", work.file("y.dld"), false));
+    ASSERT_TRUE(waitForLog("received QL95_Field 0"));
+}
+
+TEST_F(StationToolsTest, AssociateNamesTheRunningProgram)
+{
+    const QString file = program("Field.dld", "BEGIN\nEND\n");
+    ASSERT_TRUE(tools.AssociateProgamWithStation("QL95_Field", file, false));
+    ASSERT_TRUE(waitForLog("associated QL95_Field 6"));
+    ASSERT_TRUE(waitFor([&] { return tools.GetCurrentProgram("QL95_Field") == "CPU:Field.dld"; }));
+    const QString copy = work.file("copy.dld");
+    ASSERT_TRUE(tools.GetProgramFromStation("QL95_Field", copy, false));
+    ASSERT_TRUE(waitForLog("received QL95_Field 0"));
+    EXPECT_EQ(contents(copy), "BEGIN\r\nEND\r\n");
+    EXPECT_FALSE(tools.AssociateProgamWithStation("QL95_Field", work.file("none.dld"), false));
+
+    // A file gone before the server asks for its text is a failure, never a text of its own.
+    ASSERT_TRUE(tools.AssociateProgamWithStation("QL95_Field", file, false));
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(waitForLog("error 4 File Open Error"));
+    EXPECT_EQ(tools.GetCurrentProgram("QL95_Field"), "CPU:Field.dld");
+}
+
+TEST_F(StationToolsTest, TableDefinitionsAreFetchedAgain)
+{
+    ASSERT_TRUE(tools.UpdateTableDefs("QL7XTD_Pump", 1));
+    ASSERT_TRUE(waitForLog("tables QL7XTD_Pump 1"));
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+#include "stand-ins/commserver/world/SimStations.h"
+#include "stand-ins/commserver/ServerState.h"
+#include "stand-ins/commserver/store/StoredStations.h"
+#include "tests/support/TempDir.h"
+
+#include "messaging/wire/VmrStream.h"
+
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+using namespace commserver;
+
+namespace {
+
+quint32 uint4Of(const QByteArray &value)
+{
+    TVmrStream stream(value);
+    return stream.readUInt4();
+}
+
+QString asciiOf(const QByteArray &value)
+{
+    TVmrStream stream(value);
+    return stream.readAsciiString();
+}
+
+TEST(SimStations, DefaultsFollowTheDeviceType)
+{
+    TSimStations world;
+    const TSimStation &logger = world.station({ldiQL95, 2, "Field", 1});
+    EXPECT_EQ(uint4Of(logger.settings.value(2)), 600000u);
+    EXPECT_EQ(uint4Of(logger.settings.value(34)), 2u);
+    EXPECT_EQ(asciiOf(logger.settings.value(89)), "CPU:Default.dld");
+    EXPECT_FALSE(logger.program.text.isEmpty());
+    const TSimStation &port = world.station({ldiComPort, 1, "COM1", 0});
+    EXPECT_EQ(asciiOf(port.settings.value(15)), "ttyS0");
+    EXPECT_FALSE(port.settings.contains(89));
+    EXPECT_TRUE(port.program.text.isEmpty());
+}
+
+TEST(SimStations, SettingChecks)
+{
+    const struct
+    {
+        quint32 id;
+        QByteArray value;
+        TSimStations::SetOutcome outcome;
+    } cases[] = {
+        {2, QByteArray(4, '\0'), TSimStations::Changed},
+        {2, QByteArray(3, '\0'), TSimStations::InvalidValue},
+        {28, QByteArray(1, '\xFF'), TSimStations::Changed},
+        {6, QByteArray::fromHex("00000002414243"), TSimStations::InvalidValue},
+        {6, QByteArray::fromHex("000000024142"), TSimStations::Changed},
+        {13, QByteArray(), TSimStations::ReadOnly},
+        {14, QByteArray(), TSimStations::UnknownSetting},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TSimStations::checkSetting(c.id, c.value), c.outcome) << c.id;
+    EXPECT_TRUE(TSimStations::canOverride(22));
+    EXPECT_FALSE(TSimStations::canOverride(4));
+}
+
+TEST(SimStations, AProgramWithERRORDoesNotCompileAndKeepsTheRunningOne)
+{
+    TSimStations world;
+    TSimStation &station = world.station({ldiQL5, 3, "Weir", 1});
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    EXPECT_TRUE(TSimStations::loadProgram(station, "A.dld", "BEGIN\nERRORS 1\nEND\n", now).compiled)
+        << "only the word itself fails";
+    const TSimCompileResult failed
+        = TSimStations::loadProgram(station, "B.dld", "BEGIN\nX\n  ERROR\nEND\n", now);
+    EXPECT_FALSE(failed.compiled);
+    EXPECT_TRUE(failed.text.contains("line 3")) << failed.text.toStdString();
+    EXPECT_EQ(station.program.name, "A.dld");
+    EXPECT_EQ(asciiOf(station.settings.value(89)), "CPU:A.dld");
+    TVmrStream program(station.settings.value(13));
+    EXPECT_EQ(program.readInt4(), 2);
+    EXPECT_EQ(program.readAsciiString(), "B.dld");
+}
+
+TEST(SimLoggerClock, RunsOffTheServerUntilSet)
+{
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    TSimLoggerClock clock(30000, 1000, start);
+    EXPECT_EQ(start.msecsTo(clock.loggerTime(start)), 30000);
+    // A thousand millionths fast: a millisecond a second.
+    EXPECT_EQ(start.addSecs(100).msecsTo(clock.loggerTime(start.addSecs(100))), 30100);
+    clock.set(start.addSecs(100));
+    EXPECT_EQ(clock.loggerTime(start.addSecs(100)), start.addSecs(100));
+    EXPECT_EQ(start.addSecs(1100).msecsTo(clock.loggerTime(start.addSecs(1100))), 1000);
+}
+
+TEST(SimStations, TheStoredFormKeepsEverything)
+{
+    TSimStations world;
+    TSimStation &station = world.station({ldiQL95, 2, "Field", 1});
+    TSimStations::loadProgram(station, "Näme with blanks.dld", QByteArray("\0\r\n\xFF", 4),
+        QDateTime::currentDateTimeUtc());
+    station.settings[6] = QByteArray();
+    QByteArray text = StoredStations::write(world);
+    QBuffer stored(&text);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const std::optional<TSimStations> read = StoredStations::read(stored);
+    ASSERT_TRUE(read);
+    const TSimStation *back = read->find(2);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->settings, station.settings);
+    EXPECT_EQ(back->program.name, station.program.name);
+    EXPECT_TRUE(back->program.text.isEmpty()) << "a program's text is a file of its own";
+    EXPECT_EQ(back->clock.offsetMs(), station.clock.offsetMs());
+    for (QByteArray damaged : {"station x 1 2 3\n", "setting 2 00\n", "nonsense\n"}) {
+        QBuffer file(&damaged);
+        file.open(QIODevice::ReadOnly);
+        EXPECT_FALSE(StoredStations::read(file)) << damaged.constData();
+    }
+}
+
+TEST(ServerState, StationsSurviveARestart)
+{
+    TempDir folder;
+    {
+        TServerState state;
+        ASSERT_EQ(state.open(folder.path(), true), "");
+        EXPECT_EQ(state.station("QL95_Field",
+                      [](TSimStation &station, const TSimDevice &) {
+                          station.settings[20] = QByteArray::fromHex("FFC91D80");
+                          station.program = {"Big.dld", QByteArray(100000, 'b')};
+                          return true;
+                      }),
+            TServerState::StationChange::Stored);
+        EXPECT_EQ(state.station("Nowhere", [](TSimStation &, const TSimDevice &) { return true; }),
+            TServerState::StationChange::NoDevice);
+    }
+    TServerState state;
+    ASSERT_EQ(state.open(folder.path(), true), "");
+    TSimStation kept;
+    state.station("QL95_Field", [&](TSimStation &station, const TSimDevice &) {
+        kept = station;
+        return false;
+    });
+    EXPECT_EQ(kept.settings.value(20), QByteArray::fromHex("FFC91D80"));
+    EXPECT_EQ(kept.program.name, "Big.dld");
+    EXPECT_EQ(kept.program.text, QByteArray(100000, 'b'));
+}
+
+} // namespace
