@@ -124,15 +124,6 @@ bool changeStation(TRequest &request, const std::function<void(TSimStation &)> &
     return outcome != TServerState::StationChange::NotStored;
 }
 
-// Changes what the station is doing now, which no restart keeps.
-void keepStation(TRequest &request, const std::function<void(TSimStation &)> &change)
-{
-    request.state().station(request.session.object, [&](TSimStation &station, const TSimDevice &) {
-        change(station);
-        return false;
-    });
-}
-
 void clockAnswer(TRequest &request, quint32 ackType, bool set)
 {
     const quint32 transaction = request.fields.readUInt4();
@@ -200,7 +191,6 @@ void commResourceStart(TRequest &request)
         request.acknowledge(CommResourceStartAck, transaction, 8);
         return;
     }
-    keepStation(request, [](TSimStation &station) { station.linkOpen = true; });
     request.acknowledge(CommResourceStartAck, transaction, Success);
     // The server gives up on a link it cannot open, with the reason.
     if (failure == TSimFailure::Unreachable)
@@ -214,7 +204,6 @@ void commResourceStop(TRequest &request)
     const quint32 transaction = request.fields.readUInt4();
     if (!request.wellFormed())
         return;
-    keepStation(request, [](TSimStation &station) { station.linkOpen = false; });
     request.acknowledge(CommResourceStoppedNot, transaction, Success);
 }
 

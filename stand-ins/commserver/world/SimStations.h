@@ -1,8 +1,7 @@
 #pragma once
 // The devices of the simulated network as a datalogger network behaves: each device's settings
-// (with believable defaults by type), and for dataloggers their clock, the program they run and
-// the link the server keeps to them. Tests make a station fail through setFailure. Not
-// thread-safe; the server state guards it.
+// (with believable defaults by type), and for dataloggers their clock and the program they run.
+// Tests make a station fail through its failure. Not thread-safe; the server state guards it.
 #include "stand-ins/commserver/world/SimLoggerClock.h"
 #include "stand-ins/commserver/world/SimNetwork.h"
 
@@ -37,7 +36,6 @@ struct TSimStation
     TSimLoggerClock clock;
     TSimProgram program;
     TSimFailure failure = TSimFailure::None;
-    bool linkOpen = false;
 };
 
 // How a program compiled.
