@@ -9,6 +9,7 @@
 #include "messaging/wire/VmrMsg.h"
 #include "platform/Windows1252.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
@@ -16,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <deque>
 #include <mutex>
@@ -37,6 +39,13 @@ constexpr qsizetype receiveChunk = 65536;
 constexpr int messagesPerWrite = IOV_MAX / 2;
 
 std::atomic<int> liveThreads {0};
+
+qint64 steadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 const QEvent::Type socketEventType = QEvent::Type(QEvent::registerEventType());
 
@@ -196,13 +205,23 @@ public:
         }
     }
 
-    // Only a queue that was empty wakes the thread: it takes everything queued when it runs.
-    void enqueue(TVmrMsg *msg)
+    // With nothing queued or in flight the message may go out at once from the caller's thread;
+    // otherwise, or for what the socket does not take, it is queued. Only a queue that was empty
+    // wakes the thread: it takes everything queued when it runs. The caller's reference stays.
+    void send(TVmrMsg *msg, bool mayWriteDirectly)
     {
         bool wasEmpty;
         {
             std::lock_guard guard(OutMsgQueueCriticalSection);
             wasEmpty = TxMsgList.empty();
+            if (wasEmpty && mayWriteDirectly && !transmitting && directSocket >= 0) {
+                const qsizetype whole = TVmrFrameReader::headerSize + msg->size();
+                const qsizetype sent = writeDirectly(*msg);
+                if (sent == whole)
+                    return;
+                queuedSent = qMax<qsizetype>(sent, 0);
+            }
+            msg->incRefCnt();
             TxMsgList.push_back(msg);
         }
         if (wasEmpty)
@@ -224,6 +243,9 @@ private:
     bool hasOutput();
     bool TransmitQueuedMessages();
     bool flushOutput();
+    // One attempt without waiting; the bytes sent, -1 for none. Under the queue's lock.
+    qsizetype writeDirectly(const TVmrMsg &msg);
+    void noteTransmission();
     void onHeartBeatTrigger();
     void onHeartBeatWatchdog();
     void restartWatchdog();
@@ -241,6 +263,13 @@ private:
 
     std::mutex OutMsgQueueCriticalSection;
     std::vector<TVmrMsg *> TxMsgList;
+    // Under the lock: bytes of the first queued message already out, whether the thread holds
+    // messages it has not finished sending, and the socket while others may write to it.
+    qsizetype queuedSent = 0;
+    bool transmitting = false;
+    int directSocket = -1;
+    // Steady milliseconds of the last transmission, from whichever thread made it.
+    std::atomic<qint64> lastTransmission {0};
 
     std::mutex endLock;
     bool finished = false;
@@ -330,6 +359,10 @@ void TClientSocketThread::Execute()
     }
 
     const int fd = ClientSocket.load();
+    {
+        std::lock_guard guard(OutMsgQueueCriticalSection);
+        directSocket = fd;
+    }
     bool lost = false;
     while (!stop.load() && !lost) {
         // Back-pressure: frames stay in the socket (and TCP holds the peer) while the
@@ -375,6 +408,11 @@ void TClientSocketThread::Execute()
     if (useWatchdog) {
         VmrOneShot.cancel(heartbeat);
         VmrOneShot.cancel(watchdog);
+    }
+    {
+        // No caller writes to the socket once it is closed (and its number may be reused).
+        std::lock_guard guard(OutMsgQueueCriticalSection);
+        directSocket = -1;
     }
     ClientSocket.store(-1);
     if (!lost)
@@ -447,10 +485,15 @@ bool TClientSocketThread::TransmitQueuedMessages()
     const size_t before = outgoing.size();
     {
         std::lock_guard guard(OutMsgQueueCriticalSection);
+        if (outgoing.empty()) {
+            sentBytes = queuedSent;
+            queuedSent = 0;
+        }
         outgoing.insert(outgoing.end(), TxMsgList.begin(), TxMsgList.end());
         TxMsgList.clear();
+        transmitting = !outgoing.empty();
     }
-    if (sentCount == outgoing.size())
+    if (outgoing.empty())
         return true;
     headers.resize(outgoing.size());
     for (size_t i = before; i < outgoing.size(); ++i) {
@@ -459,14 +502,12 @@ bool TClientSocketThread::TransmitQueuedMessages()
         qToBigEndian<quint32>(msg->sesNbr, headers[i].data() + 4);
         qToBigEndian<quint32>(msg->msgType, headers[i].data() + 8);
     }
-    const TVmrMethod heartbeat = TVmrMethod::of<&TClientSocketThread::onHeartBeatTrigger>(this);
-    if (useWatchdog)
-        VmrOneShot.cancel(heartbeat);
     if (!flushOutput())
         return false;
-    // The heartbeat counts from the last transmission.
-    if (useWatchdog)
-        VmrOneShot.start(heartbeat, timings.heartbeatMs);
+    if (outgoing.empty()) {
+        std::lock_guard guard(OutMsgQueueCriticalSection);
+        transmitting = false;
+    }
     return true;
 }
 
@@ -504,6 +545,7 @@ bool TClientSocketThread::flushOutput()
             break;
         if (n <= 0)
             return false;
+        noteTransmission();
         // Releases what went out whole.
         qsizetype done = sentBytes + n;
         while (sentCount < last) {
@@ -524,8 +566,42 @@ bool TClientSocketThread::flushOutput()
     return true;
 }
 
+qsizetype TClientSocketThread::writeDirectly(const TVmrMsg &msg)
+{
+    std::array<uchar, TVmrFrameReader::headerSize> header;
+    qToBigEndian<quint32>(quint32(msg.size()) + 8, header.data());
+    qToBigEndian<quint32>(msg.sesNbr, header.data() + 4);
+    qToBigEndian<quint32>(msg.msgType, header.data() + 8);
+    iovec parts[2] = {{header.data(), header.size()},
+        {const_cast<char *>(msg.data().constData()), size_t(msg.size())}};
+    msghdr message {};
+    message.msg_iov = parts;
+    message.msg_iovlen = msg.size() > 0 ? 2 : 1;
+    ssize_t n;
+    do
+        n = ::sendmsg(directSocket, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    if (n > 0)
+        noteTransmission();
+    return n;
+}
+
+void TClientSocketThread::noteTransmission()
+{
+    lastTransmission.store(steadyMilliseconds(), std::memory_order_relaxed);
+}
+
 void TClientSocketThread::onHeartBeatTrigger()
 {
+    // The heartbeat counts from the last transmission.
+    const qint64 quiet = steadyMilliseconds() - lastTransmission.load(std::memory_order_relaxed);
+    if (quiet < qint64(timings.heartbeatMs)) {
+        VmrOneShot.start(TVmrMethod::of<&TClientSocketThread::onHeartBeatTrigger>(this),
+            quint32(timings.heartbeatMs - quiet));
+        return;
+    }
+    VmrOneShot.start(
+        TVmrMethod::of<&TClientSocketThread::onHeartBeatTrigger>(this), timings.heartbeatMs);
     TVmrMsg *msg = TVmrMsg::createMsg(1, 0);
     TraceMsgOut(*msg);
     std::lock_guard guard(OutMsgQueueCriticalSection);
@@ -553,6 +629,9 @@ TSockConnection::TSockConnection(
     , link(std::make_shared<TSocketLink>())
 {
     link->receiver = this;
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread()))
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+            [this] { mayWriteDirectly = true; });
 }
 
 TSockConnection::~TSockConnection()
@@ -597,9 +676,11 @@ void TSockConnection::sendMsg(TVmrMsg *msg)
 {
     if (!ClientThread)
         throw EVmrException(QStringLiteral("Message sent on a connection that was never opened"));
-    msg->incRefCnt();
     TraceMsgOut(*msg);
-    ClientThread->enqueue(msg);
+    // The first message of an event-loop pass goes out at once; more in the same pass are left
+    // to the socket thread, which sends them together.
+    ClientThread->send(msg, mayWriteDirectly);
+    mayWriteDirectly = false;
 }
 
 bool TSockConnection::finalizeConnectionCommunication()

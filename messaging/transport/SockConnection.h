@@ -40,7 +40,8 @@ public:
     void SetPaused(bool paused) override;
     bool openConnection() override;
     bool getIsOpened() const override;
-    // Adds a reference and queues the message for the socket thread, which it wakes.
+    // Sends the first message of an event-loop pass at once when nothing else is on its way and
+    // the socket takes it; otherwise adds a reference and queues it for the socket thread.
     void sendMsg(TVmrMsg *msg) override;
     bool finalizeConnectionCommunication() override;
     void AbandonConnection() override;
@@ -61,6 +62,8 @@ private:
     bool FUseWatchdog;
     TSockTimings timings;
     bool destroying = false;
+    // Cleared by a send, set again when the event loop is about to wait.
+    bool mayWriteDirectly = true;
     std::shared_ptr<TSocketLink> link;
     TClientSocketThread *ClientThread = nullptr;
 };

@@ -116,6 +116,36 @@ TEST_F(SockConnectionTest, BodiesOfAnySizeArriveWhole)
     EXPECT_EQ(proxy.handled[1].body, big);
 }
 
+// A message may go out at once from the caller or through the socket thread, whole or in part:
+// whatever way each goes, they arrive in the order sent.
+TEST_F(SockConnectionTest, MessagesArriveInTheOrderSent)
+{
+    open();
+    ASSERT_TRUE(waitConnected());
+    constexpr int count = 200;
+    for (int i = 0; i < count; ++i) {
+        TVmrMsg *msg = TVmrMsg::createMsg(300);
+        msg->appendUInt4(quint32(i));
+        // Now and then one larger than the socket takes at once.
+        if (i % 50 == 0)
+            msg->appendRaw(QByteArray(8 * 1024 * 1024, char(i)));
+        proxy.sendMsg(msg);
+        if (i % 7 == 0)
+            runEventsFor(1);
+    }
+    ASSERT_TRUE(server.waitForReceived(300, count, 4 * waitMs));
+    const QList<FakeFrame> received = server.received();
+    int next = 0;
+    for (const FakeFrame &frame : received) {
+        if (frame.type != 300)
+            continue;
+        ASSERT_EQ(frame.body.left(4), FakeServer::uint4(quint32(next)));
+        EXPECT_EQ(frame.body.size(), next % 50 == 0 ? 4 + 8 * 1024 * 1024 : 4);
+        ++next;
+    }
+    EXPECT_EQ(next, count);
+}
+
 TEST_F(SockConnectionTest, FaultsEndTheConnectionWithTheirCodes)
 {
     const struct
