@@ -37,7 +37,8 @@ protected:
         tools.SetMonitorSettings(monitor);
         connectComponent(tools);
         ASSERT_TRUE(waitFor([&] { return log.contains("map"); }, 10000));
-        log.clear();
+        // An answer to what the map set off may already have arrived with it: it stays.
+        log.remove(0, log.indexOf("map") + 1);
     }
 
     TStationTools tools;
