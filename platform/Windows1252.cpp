@@ -34,19 +34,51 @@ char encode(char16_t unit)
 
 namespace Windows1252 {
 
+// Both directions first convert as Latin-1, in a loop the compiler vectorises, and go over the
+// text again only when it holds a character where the two code pages differ.
+
+void toUnicode(const char *bytes, qsizetype count, char16_t *text)
+{
+    unsigned char differs = 0; // a bool stops the vectoriser
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        text[i] = byte;
+        differs |= (byte & 0xE0) == 0x80;
+    }
+    if (differs) {
+        for (qsizetype i = 0; i < count; ++i)
+            text[i] = decode(static_cast<unsigned char>(bytes[i]));
+    }
+}
+
+void fromUnicode(const char16_t *text, qsizetype count, char *bytes)
+{
+    char16_t differs = 0; // a bool stops the vectoriser
+    for (qsizetype i = 0; i < count; ++i) {
+        const char16_t unit = text[i];
+        bytes[i] = static_cast<char>(unit);
+        differs |= (unit & 0xFF00) | ((unit & 0xE0) == 0x80 ? 1 : 0);
+    }
+    if (differs) {
+        for (qsizetype i = 0; i < count; ++i)
+            bytes[i] = encode(text[i]);
+    }
+}
+
 QString toUnicode(const QByteArray &bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        text[i] = QChar(decode(static_cast<unsigned char>(bytes[i])));
+    if (!bytes.isEmpty())
+        toUnicode(bytes.constData(), bytes.size(), reinterpret_cast<char16_t *>(text.data()));
     return text;
 }
 
 QByteArray fromUnicode(const QString &text)
 {
     QByteArray bytes(text.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        bytes[i] = encode(text[i].unicode());
+    if (!text.isEmpty())
+        fromUnicode(
+            reinterpret_cast<const char16_t *>(text.constData()), text.size(), bytes.data());
     return bytes;
 }
 

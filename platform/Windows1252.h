@@ -10,4 +10,8 @@ QString toUnicode(const QByteArray &bytes);
 // Characters without a Windows-1252 code become '?', as the Windows conversion does.
 QByteArray fromUnicode(const QString &text);
 
+// The same conversions of count units into a caller's buffer, for codecs that write in place.
+void toUnicode(const char *bytes, qsizetype count, char16_t *text);
+void fromUnicode(const char16_t *text, qsizetype count, char *bytes);
+
 } // namespace Windows1252

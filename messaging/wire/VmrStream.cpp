@@ -2,10 +2,15 @@
 
 #include "platform/Windows1252.h"
 
-#include <QtEndian>
 #include <algorithm>
-#include <bit>
 #include <cstring>
+
+namespace {
+
+// The first buffer of a stream: most messages fit.
+constexpr qsizetype firstReserve = 128;
+
+} // namespace
 
 TVmrStream::TVmrStream(const QByteArray &bytes)
     : m_data(bytes)
@@ -21,35 +26,23 @@ void TVmrStream::setPosition(qsizetype position)
 void TVmrStream::clear()
 {
     m_data.clear();
+    m_room = 0;
     m_position = 0;
     m_overrun = false;
 }
 
-void TVmrStream::write(const void *bytes, qsizetype length)
+// Also where a stream that shares its bytes gets its own copy before the first write. Growing to
+// twice the size copies a message written field by field only a few times.
+void TVmrStream::makeRoom(qsizetype length)
 {
-    if (length <= 0)
-        return;
-    const qsizetype end = m_position + length;
-    if (end > m_data.size()) {
-        if (end > m_data.capacity())
-            m_data.reserve(std::max<qsizetype>(end, 2 * m_data.capacity()));
-        m_data.resize(end);
-    }
-    std::memcpy(m_data.data() + m_position, bytes, length);
-    m_position = end;
+    m_data.reserve(std::max({m_position + length, 2 * m_data.size(), firstReserve}));
+    m_room = m_data.size() + m_data.data_ptr().freeSpaceAtEnd();
 }
 
-bool TVmrStream::read(void *target, qsizetype length)
+void TVmrStream::overrunToEnd()
 {
-    if (length > remaining()) {
-        std::memset(target, 0, length);
-        m_position = m_data.size();
-        m_overrun = true;
-        return false;
-    }
-    std::memcpy(target, m_data.constData() + m_position, length);
-    m_position += length;
-    return true;
+    m_position = m_data.size();
+    m_overrun = true;
 }
 
 qsizetype TVmrStream::readCount(qsizetype unitSize)
@@ -65,22 +58,10 @@ qsizetype TVmrStream::readCount(qsizetype unitSize)
     return count;
 }
 
-template<typename T> void TVmrStream::appendBigEndian(T value)
-{
-    const T wire = qToBigEndian(value);
-    write(&wire, sizeof wire);
-}
-
-template<typename T> T TVmrStream::readBigEndian()
-{
-    T wire;
-    read(&wire, sizeof wire);
-    return qFromBigEndian(wire);
-}
-
 void TVmrStream::appendRaw(const char *bytes, qsizetype length)
 {
-    write(bytes, length);
+    if (length > 0)
+        std::memcpy(claim(length), bytes, length);
 }
 
 QByteArray TVmrStream::readRaw(qsizetype length)
@@ -95,119 +76,21 @@ QByteArray TVmrStream::readRaw(qsizetype length)
     return bytes;
 }
 
-void TVmrStream::appendByte(quint8 value)
-{
-    write(&value, 1);
-}
-
-quint8 TVmrStream::readByte()
-{
-    quint8 value;
-    read(&value, 1);
-    return value;
-}
-
-void TVmrStream::appendUint2(quint16 value)
-{
-    appendBigEndian(value);
-}
-
-quint16 TVmrStream::readUint2()
-{
-    return readBigEndian<quint16>();
-}
-
-void TVmrStream::appendInt2(qint16 value)
-{
-    appendBigEndian(value);
-}
-
-qint16 TVmrStream::readInt2()
-{
-    return readBigEndian<qint16>();
-}
-
-void TVmrStream::appendUInt4(quint32 value)
-{
-    appendBigEndian(value);
-}
-
-quint32 TVmrStream::readUInt4()
-{
-    return readBigEndian<quint32>();
-}
-
-void TVmrStream::appendUInt31(qint32 value)
-{
-    appendBigEndian(value);
-}
-
-qint32 TVmrStream::readUInt31()
-{
-    return readBigEndian<qint32>();
-}
-
-void TVmrStream::appendInt4(qint32 value)
-{
-    appendBigEndian(value);
-}
-
-qint32 TVmrStream::readInt4()
-{
-    return readBigEndian<qint32>();
-}
-
-void TVmrStream::appendInt8(qint64 value)
-{
-    appendBigEndian(value);
-}
-
-qint64 TVmrStream::readInt8()
-{
-    return readBigEndian<qint64>();
-}
-
-void TVmrStream::appendIeee4(float value)
-{
-    appendBigEndian(std::bit_cast<quint32>(value));
-}
-
-float TVmrStream::readIeee4()
-{
-    return std::bit_cast<float>(readBigEndian<quint32>());
-}
-
-void TVmrStream::appendIeee8(double value)
-{
-    appendBigEndian(std::bit_cast<quint64>(value));
-}
-
-double TVmrStream::readIeee8()
-{
-    return std::bit_cast<double>(readBigEndian<quint64>());
-}
-
-void TVmrStream::appendBool(bool value)
-{
-    appendByte(value ? 255 : 0);
-}
-
-bool TVmrStream::readBool()
-{
-    return readByte() != 0;
-}
-
 QChar TVmrStream::readAscii()
 {
     const char byte = static_cast<char>(readByte());
-    return Windows1252::toUnicode(QByteArray(&byte, 1)).at(0);
+    char16_t unit;
+    Windows1252::toUnicode(&byte, 1, &unit);
+    return QChar(unit);
 }
 
 void TVmrStream::appendByteArray(const char *bytes, qint32 length)
 {
-    appendInt4(length);
-    if (length > 0)
-        write(bytes, length);
+    const qsizetype count = std::max<qint32>(length, 0);
+    char *target = claim(4 + count);
+    qToBigEndian(length, target);
+    if (count > 0)
+        std::memcpy(target + 4, bytes, count);
 }
 
 void TVmrStream::appendByteArray(const QByteArray &bytes)
@@ -225,29 +108,40 @@ QByteArray TVmrStream::readByteArray()
 
 void TVmrStream::appendAsciiString(const QString &text)
 {
-    appendByteArray(Windows1252::fromUnicode(text));
+    const auto count = static_cast<qint32>(text.size());
+    char *target = claim(4 + qsizetype(count));
+    qToBigEndian(count, target);
+    Windows1252::fromUnicode(
+        reinterpret_cast<const char16_t *>(text.constData()), count, target + 4);
 }
 
 QString TVmrStream::readAsciiString()
 {
-    return Windows1252::toUnicode(readByteArray());
+    const qsizetype count = readCount(1);
+    QString text(count, Qt::Uninitialized);
+    if (count > 0) {
+        Windows1252::toUnicode(at(), count, reinterpret_cast<char16_t *>(text.data()));
+        m_position += count;
+    }
+    return text;
 }
 
 void TVmrStream::appendUnicodeString(const QString &text)
 {
-    const qint32 count = static_cast<qint32>(text.size());
-    appendInt4(count);
-    QString swapped = text;
-    SwapUnicodeCharacters(reinterpret_cast<char16_t *>(swapped.data()), count);
-    write(swapped.constData(), 2 * qsizetype(count));
+    const auto count = static_cast<qint32>(text.size());
+    char *target = claim(4 + 2 * qsizetype(count));
+    qToBigEndian(count, target);
+    qToBigEndian<char16_t>(text.constData(), count, target + 4);
 }
 
 QString TVmrStream::readUnicodeString()
 {
     const qsizetype count = readCount(2);
     QString text(count, Qt::Uninitialized);
-    read(text.data(), 2 * count);
-    SwapUnicodeCharacters(reinterpret_cast<char16_t *>(text.data()), count);
+    if (count > 0) {
+        qFromBigEndian<char16_t>(at(), count, text.data());
+        m_position += 2 * count;
+    }
     return text;
 }
 
@@ -255,18 +149,20 @@ void TVmrStream::appendUint31Array(const QList<qint32> &values)
 {
     if (values.isEmpty())
         return;
-    appendInt4(static_cast<qint32>(values.size()));
-    for (qint32 value : values)
-        appendUInt31(value);
+    const auto count = static_cast<qint32>(values.size());
+    char *target = claim(4 + 4 * qsizetype(count));
+    qToBigEndian(count, target);
+    qToBigEndian<qint32>(values.constData(), count, target + 4);
 }
 
 QList<qint32> TVmrStream::readUint31Array()
 {
     const qsizetype count = readCount(4);
-    QList<qint32> values;
-    values.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
-        values.append(readUInt31());
+    QList<qint32> values(count);
+    if (count > 0) {
+        qFromBigEndian<qint32>(at(), count, values.data());
+        m_position += 4 * count;
+    }
     return values;
 }
 

@@ -2,8 +2,9 @@
 // The byte buffer in which every field of the communication server's protocol is written and
 // read. All multi-byte fields are big-endian, without alignment, padding or tags.
 //
-// Appends write at the current position and advance it (growing the buffer); reads read at the
-// current position and advance it.
+// Appends write at the current position and advance it (growing the buffer ahead, so a message
+// written field by field is copied only a few times); reads read at the current position and
+// advance it. Fixed-size fields are inline: one bounds check and a byte-swapped load or store.
 //
 // Reading untrusted bodies: a read never touches memory outside the buffer and never allocates
 // more than what remains in it.
@@ -18,7 +19,10 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QtEndian>
 #include <QtGlobal>
+
+#include <bit>
 
 class TVmrStream
 {
@@ -45,30 +49,30 @@ public:
     // Up to length bytes (fewer at the end of the stream, which counts as an overrun).
     QByteArray readRaw(qsizetype length);
 
-    void appendByte(quint8 value);
-    quint8 readByte();
-    void appendUint2(quint16 value);
-    quint16 readUint2();
-    void appendInt2(qint16 value);
-    qint16 readInt2();
-    void appendUInt4(quint32 value);
-    quint32 readUInt4();
+    void appendByte(quint8 value) { put(value); }
+    quint8 readByte() { return take<quint8>(); }
+    void appendUint2(quint16 value) { put(value); }
+    quint16 readUint2() { return take<quint16>(); }
+    void appendInt2(qint16 value) { put(value); }
+    qint16 readInt2() { return take<qint16>(); }
+    void appendUInt4(quint32 value) { put(value); }
+    quint32 readUInt4() { return take<quint32>(); }
     // Transaction numbers, codes and counts: the same four bytes as UInt4, read as signed so a
     // hostile count above 0x7FFFFFFF turns negative and loops over it do nothing.
-    void appendUInt31(qint32 value);
-    qint32 readUInt31();
-    void appendInt4(qint32 value);
-    qint32 readInt4();
-    void appendInt8(qint64 value);
-    qint64 readInt8();
-    void appendIeee4(float value);
-    float readIeee4();
+    void appendUInt31(qint32 value) { put(value); }
+    qint32 readUInt31() { return take<qint32>(); }
+    void appendInt4(qint32 value) { put(value); }
+    qint32 readInt4() { return take<qint32>(); }
+    void appendInt8(qint64 value) { put(value); }
+    qint64 readInt8() { return take<qint64>(); }
+    void appendIeee4(float value) { put(std::bit_cast<quint32>(value)); }
+    float readIeee4() { return std::bit_cast<float>(take<quint32>()); }
     // The client only reads double fields; the stand-in server writes them.
-    void appendIeee8(double value);
-    double readIeee8();
+    void appendIeee8(double value) { put(std::bit_cast<quint64>(value)); }
+    double readIeee8() { return std::bit_cast<double>(take<quint64>()); }
     // Written as 255 for true, 0 for false; any non-zero byte reads as true.
-    void appendBool(bool value);
-    bool readBool();
+    void appendBool(bool value) { put(quint8(value ? 255 : 0)); }
+    bool readBool() { return take<quint8>() != 0; }
     // One Windows-1252 byte taken as a character.
     QChar readAscii();
 
@@ -93,19 +97,50 @@ public:
     virtual QString toString() const;
 
 private:
-    void write(const void *bytes, qsizetype length);
-    // Copies length bytes to target and advances; on shortfall zero-fills target, moves to the
-    // end and sets the overrun flag.
-    bool read(void *target, qsizetype length);
+    // Where the next length bytes go: the position advances past them and the stream grows to
+    // hold them.
+    char *claim(qsizetype length);
+    void makeRoom(qsizetype length);
+    template<typename T> void put(T value) { qToBigEndian(value, claim(sizeof value)); }
+    // A field that does not fit in what remains reads as 0 (see above).
+    template<typename T> T take();
+    void overrunToEnd();
     // A count read from the stream, limited to what remains in units of unitSize bytes.
     qsizetype readCount(qsizetype unitSize);
-    template<typename T> void appendBigEndian(T value);
-    template<typename T> T readBigEndian();
+    const char *at() const { return m_data.constData() + m_position; }
 
     QByteArray m_data;
+    // The position up to which m_data's buffer can be written without growing; valid while the
+    // buffer is not shared, which claim() checks first.
+    qsizetype m_room = 0;
     qsizetype m_position = 0;
     bool m_overrun = false;
 };
+
+inline char *TVmrStream::claim(qsizetype length)
+{
+    QByteArray::DataPointer &bytes = m_data.data_ptr();
+    if (bytes.needsDetach() || m_position + length > m_room) [[unlikely]]
+        makeRoom(length);
+    char *target = bytes.data() + m_position;
+    m_position += length;
+    if (m_position > bytes.size) {
+        bytes.size = m_position;
+        bytes.data()[m_position] = '\0'; // the buffer always holds room for the terminator
+    }
+    return target;
+}
+
+template<typename T> T TVmrStream::take()
+{
+    if (qsizetype(sizeof(T)) > remaining()) [[unlikely]] {
+        overrunToEnd();
+        return 0;
+    }
+    const T value = qFromBigEndian<T>(at());
+    m_position += sizeof(T);
+    return value;
+}
 
 // Swaps the two bytes of each of the count UTF-16 code units in place.
 void SwapUnicodeCharacters(char16_t *buffer, qsizetype count);

@@ -218,3 +218,35 @@ TEST(VmrStream, SwapUnicodeCharactersSwapsEachCodeUnit)
     EXPECT_EQ(units[1], 0x3DD8);
     EXPECT_EQ(units[2], 0x1234);
 }
+
+TEST(VmrStream, WritesNeverChangeBytesHandedOutOrTakenIn)
+{
+    const QByteArray given = hex("0102");
+    TVmrStream s(given);
+    s.appendByte(0xFF);
+    EXPECT_EQ(given, hex("0102"));
+    const QByteArray handedOut = s.data();
+    s.appendUInt4(0xA0B0C0D0);
+    EXPECT_EQ(handedOut, hex("FF02"));
+    TVmrStream copy = s;
+    copy.rewind();
+    copy.appendByte(0x11);
+    EXPECT_EQ(s.data(), hex("FFA0B0C0D0"));
+    EXPECT_EQ(copy.data(), hex("11A0B0C0D0"));
+}
+
+TEST(VmrStream, ALongMessageWrittenFieldByFieldKeepsEveryField)
+{
+    TVmrStream s;
+    for (qint32 i = 0; i < 10000; ++i) {
+        s.appendUInt31(i);
+        s.appendAsciiString(QString::number(i));
+    }
+    EXPECT_EQ(s.data().constData()[s.size()], '\0');
+    s.rewind();
+    for (qint32 i = 0; i < 10000; ++i) {
+        ASSERT_EQ(s.readUInt31(), i);
+        ASSERT_EQ(s.readAsciiString(), QString::number(i));
+    }
+    EXPECT_TRUE(s.allRead());
+}
