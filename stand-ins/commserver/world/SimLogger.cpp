@@ -1,0 +1,339 @@
+#include "stand-ins/commserver/world/SimLogger.h"
+
+#include "stand-ins/commserver/world/SimClock.h"
+#include "stand-ins/commserver/world/SimDataTypes.h"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace commserver {
+
+namespace {
+
+constexpr qint64 Second = TSimClock::Second;
+constexpr qint64 Day = 86400 * Second;
+constexpr qint32 TableNameLength = 24;
+// Bytes of the simulated card and of the memory the program leaves free.
+constexpr qint64 CardBytes = 2000000000;
+constexpr qint64 MemoryBytes = 4000000;
+
+quint64 mix(quint64 value)
+{
+    value += 0x9e3779b97f4a7c15ULL;
+    value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    value = (value ^ (value >> 27)) * 0x94d049bb133111ebULL;
+    return value ^ (value >> 31);
+}
+
+quint64 nameHash(const QString &name)
+{
+    quint64 hash = 0xcbf29ce484222325ULL;
+    for (QChar c : name.toLower())
+        hash = (hash ^ c.unicode()) * 0x100000001b3ULL;
+    return hash;
+}
+
+// The latest multiple of step at or before time.
+qint64 floorTo(qint64 time, qint64 step)
+{
+    const qint64 quotient = time / step;
+    return (quotient - (time % step < 0 ? 1 : 0)) * step;
+}
+
+TSimField scalar(const QString &name, quint32 type, const QString &units, const QString &process,
+    TSimSignal signal)
+{
+    return TSimField {name, type, units, process, {}, signal, {}};
+}
+
+TSimField array(const QString &name, quint32 type, QList<qint32> dimensions, TSimSignal signal)
+{
+    return TSimField {name, type, {}, {}, std::move(dimensions), signal, {}};
+}
+
+QList<TSimField> measurementFields()
+{
+    using S = TSimSignal;
+    using namespace SimDataTypes;
+    const QString degrees = QStringLiteral("Deg C");
+    return {
+        scalar(QStringLiteral("BattV"), Float4, QStringLiteral("Volts"), QStringLiteral("Smp"),
+            S::Battery),
+        scalar(QStringLiteral("AirTC_Avg"), Float4, degrees, QStringLiteral("Avg"),
+            S::AirTemperatureAverage),
+        scalar(
+            QStringLiteral("RH"), Float4, QStringLiteral("%"), QStringLiteral("Smp"), S::Humidity),
+        scalar(QStringLiteral("Counter"), Int4, {}, QStringLiteral("Smp"), S::ScanCounter),
+        scalar(QStringLiteral("AirTC_Max"), Float4, degrees, QStringLiteral("Max"),
+            S::AirTemperatureMax),
+        scalar(
+            QStringLiteral("AirTC_TMx"), Time, {}, QStringLiteral("TMx"), S::AirTemperatureMaxTime),
+        scalar(QStringLiteral("AirTC_Min"), Float4, degrees, QStringLiteral("Min"),
+            S::AirTemperatureMin),
+        scalar(
+            QStringLiteral("AirTC_TMn"), Time, {}, QStringLiteral("TMn"), S::AirTemperatureMinTime),
+    };
+}
+
+} // namespace
+
+qint32 TSimField::elementCount() const
+{
+    qint32 count = 1;
+    for (qint32 size : dimensions)
+        count *= size;
+    return count;
+}
+
+TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qint64 startTime)
+    : m_name(name)
+    , m_type(type)
+    , m_seed(mix(seed ^ nameHash(name)))
+    , m_startTime(floorTo(startTime, Second))
+{
+    using S = TSimSignal;
+    using namespace SimDataTypes;
+    const QString degrees = QStringLiteral("Deg C");
+    const QString sample = QStringLiteral("Smp");
+    if (TTessaroDevice::IsArrayBased(type)) {
+        const TSimField arrayId = scalar(QStringLiteral("ArrayID"), UInt2, {}, sample, S::ArrayId);
+        addTable(QStringLiteral("final_storage_1"), 15 * Second, 1000,
+            {arrayId,
+                scalar(
+                    QStringLiteral("BattV"), Float4, QStringLiteral("Volts"), sample, S::Battery),
+                scalar(QStringLiteral("AirTC_Avg"), Float4, degrees, QStringLiteral("Avg"),
+                    S::AirTemperatureAverage),
+                scalar(QStringLiteral("RH"), Float4, QStringLiteral("%"), sample, S::Humidity)});
+        addTable(QStringLiteral("final_storage_2"), 60 * Second, 500,
+            {arrayId,
+                scalar(QStringLiteral("AirTC_Max"), Float4, degrees, QStringLiteral("Max"),
+                    S::AirTemperatureMax),
+                scalar(QStringLiteral("AirTC_Min"), Float4, degrees, QStringLiteral("Min"),
+                    S::AirTemperatureMin)});
+        addTable(QStringLiteral("ports_and_flags"), Second, 1,
+            {array(QStringLiteral("Port"), Bool, {8}, S::Port),
+                array(QStringLiteral("Flag"), Bool, {8}, S::Flag)});
+        return;
+    }
+    addTable(QStringLiteral("Public"), Second, 1,
+        {scalar(QStringLiteral("BattV"), Float4, QStringLiteral("Volts"), sample, S::Battery),
+            scalar(QStringLiteral("PTemp_C"), Float4, degrees, sample, S::PanelTemperature),
+            scalar(QStringLiteral("AirTC"), Float4, degrees, sample, S::AirTemperature),
+            scalar(QStringLiteral("RH"), Float4, QStringLiteral("%"), sample, S::Humidity),
+            scalar(QStringLiteral("Counter"), Int4, {}, sample, S::ScanCounter),
+            array(QStringLiteral("Flag"), Bool, {4}, S::Flag)});
+    // The status table reports on the data tables, which are added after it.
+    const qint32 dataTableCount = 3;
+    addTable(QStringLiteral("Status"), Second, 1,
+        {array(QStringLiteral("StationName"), Character, {32}, S::StationName),
+            array(QStringLiteral("ProgName"), Character, {64}, S::ProgramName),
+            array(QStringLiteral("CompileResults"), Character, {64}, S::CompileResults),
+            scalar(QStringLiteral("StartTime"), Time, {}, {}, S::StartTime),
+            scalar(QStringLiteral("CardBytesFree"), Int4, {}, {}, S::CardBytesFree),
+            scalar(QStringLiteral("MemoryFree"), Int4, {}, {}, S::MemoryFree),
+            array(QStringLiteral("DataTableName"), Character, {dataTableCount, 2, TableNameLength},
+                S::DataTableName),
+            array(QStringLiteral("DataRecordSize"), Int4, {dataTableCount, 2}, S::DataRecordSize),
+            array(QStringLiteral("DataFillDays"), Float4, {dataTableCount, 2}, S::DataFillDays)});
+    addTable(QStringLiteral("Data5s"), 5 * Second, 2000, measurementFields());
+    addTable(QStringLiteral("Data15s"), 15 * Second, 1000, measurementFields());
+    addTable(QStringLiteral("Data25s"), 25 * Second, 500, measurementFields());
+}
+
+void TSimLogger::addTable(
+    const QString &name, qint64 interval, quint32 size, QList<TSimField> fields)
+{
+    m_tables.append(
+        {name, interval, size, std::move(fields), floorTo(m_startTime, interval) + interval});
+}
+
+const TSimTable *TSimLogger::table(const QString &name) const
+{
+    for (const TSimTable &table : m_tables)
+        if (table.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &table;
+    return nullptr;
+}
+
+QList<const TSimTable *> TSimLogger::dataTables() const
+{
+    QList<const TSimTable *> tables;
+    for (const TSimTable &table : m_tables)
+        if (table.size > 1)
+            tables.append(&table);
+    return tables;
+}
+
+std::optional<quint32> TSimLogger::newestRecord(const TSimTable &table, qint64 now)
+{
+    if (now < table.firstRecordTime)
+        return std::nullopt;
+    return quint32((now - table.firstRecordTime) / table.interval);
+}
+
+quint32 TSimLogger::oldestRecord(const TSimTable &table, quint32 newest)
+{
+    return newest >= table.size ? newest - table.size + 1 : 0;
+}
+
+// Record numbers far beyond any table's life give the latest time there is, never an overflow.
+qint64 TSimLogger::recordTime(const TSimTable &table, quint32 number)
+{
+    if (qint64(number)
+        > (std::numeric_limits<qint64>::max() - table.firstRecordTime) / table.interval)
+        return std::numeric_limits<qint64>::max();
+    return table.firstRecordTime + qint64(number) * table.interval;
+}
+
+quint32 TSimLogger::firstRecordFrom(const TSimTable &table, qint64 time)
+{
+    if (time <= table.firstRecordTime)
+        return 0;
+    const qint64 after = time - table.firstRecordTime;
+    const qint64 number = after / table.interval + (after % table.interval ? 1 : 0);
+    return quint32(qMin<qint64>(number, std::numeric_limits<quint32>::max()));
+}
+
+TSimRecord TSimLogger::record(const TSimTable &table, quint32 number) const
+{
+    TSimRecord record;
+    record.number = number;
+    record.timeStamp = recordTime(table, number);
+    for (const TSimField &field : table.fields) {
+        QVariantList elements;
+        const qint32 count = field.elementCount();
+        elements.reserve(count);
+        for (qint32 element = 0; element < count; ++element)
+            elements.append(elementValue(table, field, element, record.timeStamp));
+        record.values.append(elements);
+    }
+    return record;
+}
+
+double TSimLogger::noise(qint64 second, quint32 channel) const
+{
+    const quint64 bits = mix(m_seed ^ mix(quint64(second) ^ (quint64(channel) << 56)));
+    return double(bits >> 11) / double(1ULL << 52) - 1.0;
+}
+
+// A daily swing peaking in the afternoon, with a little noise, in tenths of a degree.
+double TSimLogger::airTemperature(qint64 second) const
+{
+    const double dayPart = double(((second % 86400) + 86400) % 86400) / 86400.0;
+    const double swing = std::sin(2 * std::numbers::pi * (dayPart - 0.375));
+    const double base = 8 + double(m_seed % 100) / 10.0;
+    return std::round((base + 7 * swing + 0.3 * noise(second, 1)) * 10) / 10;
+}
+
+std::pair<double, qint64> TSimLogger::extreme(
+    const TSimTable &table, qint64 time, bool highest) const
+{
+    const qint64 last = time / Second;
+    std::pair<double, qint64> found {airTemperature(last), last};
+    for (qint64 second = last - table.interval / Second + 1; second < last; ++second) {
+        const double value = airTemperature(second);
+        if (highest ? value > found.first : value < found.first)
+            found = {value, second};
+    }
+    return {found.first, found.second * Second};
+}
+
+QVariant TSimLogger::elementValue(
+    const TSimTable &table, const TSimField &field, qint32 element, qint64 time) const
+{
+    const qint64 second = time / Second;
+    using S = TSimSignal;
+    switch (field.signal) {
+    case S::AirTemperature:
+        return airTemperature(second);
+    case S::AirTemperatureAverage: {
+        double sum = 0;
+        const qint64 seconds = qMax<qint64>(table.interval / Second, 1);
+        for (qint64 s = second - seconds + 1; s <= second; ++s)
+            sum += airTemperature(s);
+        return std::round(sum / double(seconds) * 100) / 100;
+    }
+    case S::AirTemperatureMax:
+        return extreme(table, time, true).first;
+    case S::AirTemperatureMaxTime:
+        return extreme(table, time, true).second;
+    case S::AirTemperatureMin:
+        return extreme(table, time, false).first;
+    case S::AirTemperatureMinTime:
+        return extreme(table, time, false).second;
+    case S::PanelTemperature:
+        return airTemperature(second) + 1.5;
+    case S::Humidity: {
+        const double humidity = 92 - 3 * airTemperature(second) + 2 * noise(second, 2);
+        return std::round(qBound(5.0, humidity, 100.0) * 10) / 10;
+    }
+    case S::Battery: {
+        // Discharges through the night, charges through the day.
+        const double dayPart = double(((second % 86400) + 86400) % 86400) / 86400.0;
+        return std::round((12.6 + 0.6 * std::sin(2 * std::numbers::pi * (dayPart - 0.3))
+                              + 0.02 * noise(second, 3))
+                   * 100)
+            / 100;
+    }
+    case S::ScanCounter:
+        return qint64((time - m_startTime) / Second);
+    case S::ArrayId:
+        return qint64(101 + (&table - m_tables.constData()));
+    case S::Port:
+        // Port 1 follows a pump that runs ten seconds in every minute.
+        return element == 0 && second % 60 < 10;
+    case S::Flag:
+        return false;
+    default:
+        return statusValue(field, element, time);
+    }
+}
+
+QVariant TSimLogger::statusValue(const TSimField &field, qint32 element, qint64 time) const
+{
+    using S = TSimSignal;
+    const auto character = [&](const QString &text, qint32 position) {
+        return qint64(position < text.size() ? text.at(position).toLatin1() : 0);
+    };
+    const QList<const TSimTable *> data = dataTables();
+    const auto stored = [&](const TSimTable &table) {
+        const std::optional<quint32> newest = newestRecord(table, time);
+        return newest ? *newest - oldestRecord(table, *newest) + 1 : 0;
+    };
+    switch (field.signal) {
+    case S::StationName:
+        return character(m_name, element);
+    case S::ProgramName:
+        return character(QStringLiteral("CPU:") + m_name + QStringLiteral(".DLD"), element);
+    case S::CompileResults:
+        return character(QStringLiteral("Compiled without errors."), element);
+    case S::StartTime:
+        return m_startTime;
+    case S::CardBytesFree:
+        return CardBytes - 64 * qint64((time - m_startTime) / Second);
+    case S::MemoryFree:
+        return MemoryBytes;
+    case S::DataTableName: {
+        const qint32 table = element / (2 * TableNameLength);
+        return table < data.size() ? character(data[table]->name, element % TableNameLength)
+                                   : qint64(0);
+    }
+    case S::DataRecordSize: {
+        const qint32 table = element / 2;
+        return table < data.size() ? qint64(stored(*data[table])) : qint64(0);
+    }
+    case S::DataFillDays: {
+        const qint32 table = element / 2;
+        if (table >= data.size())
+            return 0.0;
+        // The card keeps ten times the records the memory keeps.
+        const double records = double(data[table]->size) * (element % 2 ? 10 : 1);
+        return std::round(records * double(data[table]->interval) / double(Day) * 1000) / 1000;
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace commserver

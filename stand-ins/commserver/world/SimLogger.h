@@ -1,0 +1,125 @@
+#pragma once
+// The tables of one simulated datalogger and the records that accrue in them as simulated time
+// passes. A record is never stored: its values follow from the logger's seed, its table and its
+// time, so any record the table still holds can be produced again, the same every time.
+// Table-based loggers hold "Public", "Status" and three data tables; array-based loggers hold
+// their final-storage areas and "ports_and_flags". Knows nothing of messages or files.
+#include "messaging/wire/TessaroDevice.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace commserver {
+
+// What a field shows; the logger computes each element's value from it.
+enum class TSimSignal {
+    AirTemperature,
+    AirTemperatureAverage,
+    AirTemperatureMax,
+    AirTemperatureMaxTime,
+    AirTemperatureMin,
+    AirTemperatureMinTime,
+    PanelTemperature,
+    Humidity,
+    Battery,
+    ScanCounter,
+    ArrayId,
+    Port,
+    Flag,
+    StationName,
+    ProgramName,
+    CompileResults,
+    CardBytesFree,
+    MemoryFree,
+    StartTime,
+    DataTableName,
+    DataRecordSize,
+    DataFillDays,
+};
+
+struct TSimField
+{
+    QString name;
+    quint32 dataType = 0;
+    QString units;
+    QString process;
+    // Size of each dimension; none for a scalar. For a character field the last one is the
+    // character position.
+    QList<qint32> dimensions;
+    TSimSignal signal = TSimSignal::AirTemperature;
+    QString description;
+
+    // Elements the field holds (1 for a scalar), the last dimension running fastest.
+    qint32 elementCount() const;
+};
+
+struct TSimTable
+{
+    QString name;
+    // Time between records, in nanoseconds.
+    qint64 interval = 0;
+    // Records the table keeps; older ones are overwritten.
+    quint32 size = 0;
+    QList<TSimField> fields;
+    // Time stamp of record 0.
+    qint64 firstRecordTime = 0;
+};
+
+struct TSimRecord
+{
+    quint32 number = 0;
+    quint32 fileMark = 0;
+    qint64 timeStamp = 0;
+    // Per field of the table, its elements in order: doubles for floating-point fields, qint64
+    // for integers and times, bool, and the byte of each character.
+    QList<QVariantList> values;
+};
+
+class TSimLogger
+{
+public:
+    // The logger's program started at startTime; each table's first record falls on the first
+    // multiple of its interval after it.
+    TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qint64 startTime);
+
+    const QString &name() const { return m_name; }
+    TDeviceTypeId type() const { return m_type; }
+    const QList<TSimTable> &tables() const { return m_tables; }
+    // The table of that name, compared without regard to case; none when there is none.
+    const TSimTable *table(const QString &name) const;
+
+    // The number of the newest record stored at the time; none before the first record.
+    static std::optional<quint32> newestRecord(const TSimTable &table, qint64 now);
+    // The oldest record the table still holds when newest is the newest.
+    static quint32 oldestRecord(const TSimTable &table, quint32 newest);
+    static qint64 recordTime(const TSimTable &table, quint32 number);
+    // The first record stamped at or after the time.
+    static quint32 firstRecordFrom(const TSimTable &table, qint64 time);
+    // Record number's values. The caller asks only for records the table holds.
+    TSimRecord record(const TSimTable &table, quint32 number) const;
+
+private:
+    QVariant elementValue(
+        const TSimTable &table, const TSimField &field, qint32 element, qint64 time) const;
+    QVariant statusValue(const TSimField &field, qint32 element, qint64 time) const;
+    double noise(qint64 second, quint32 channel) const;
+    double airTemperature(qint64 second) const;
+    // The extreme of the air temperature over the seconds the record covers: its value and the
+    // time it was reached (the first such second).
+    std::pair<double, qint64> extreme(const TSimTable &table, qint64 time, bool highest) const;
+    void addTable(const QString &name, qint64 interval, quint32 size, QList<TSimField> fields);
+    // The tables whose records the status table reports on.
+    QList<const TSimTable *> dataTables() const;
+
+    QString m_name;
+    TDeviceTypeId m_type;
+    quint64 m_seed;
+    qint64 m_startTime;
+    QList<TSimTable> m_tables;
+};
+
+} // namespace commserver

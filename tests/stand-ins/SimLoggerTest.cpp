@@ -1,0 +1,208 @@
+// The simulated loggers' tables: records accrue with the stand-in's clock, their values follow
+// from the seed alone and look like a weather station's.
+#include "stand-ins/commserver/world/SimLogger.h"
+#include "platform/ServerTime.h"
+#include "stand-ins/commserver/world/SimClock.h"
+#include "stand-ins/commserver/world/SimDataTypes.h"
+
+#include <gtest/gtest.h>
+
+using namespace commserver;
+
+namespace {
+
+constexpr qint64 Second = TSimClock::Second;
+constexpr quint64 Seed = 20261212;
+
+qint64 startTime()
+{
+    qint64 time = 0;
+    vmrSetTimeComponents(&time, 2026, 6, 1, 12, 0, 0, 0);
+    return time;
+}
+
+QStringList tableNames(const TSimLogger &logger)
+{
+    QStringList names;
+    for (const TSimTable &table : logger.tables())
+        names.append(table.name);
+    return names;
+}
+
+QVariant value(
+    const TSimTable &table, const TSimRecord &record, const QString &field, qint32 element = 0)
+{
+    for (qsizetype i = 0; i < table.fields.size(); ++i)
+        if (table.fields[i].name == field)
+            return record.values[i][element];
+    ADD_FAILURE() << "no field " << field.toStdString();
+    return {};
+}
+
+QString characters(const TSimTable &table, const TSimRecord &record, const QString &field,
+    qint32 from, qint32 count)
+{
+    QString text;
+    for (qint32 i = from; i < from + count; ++i) {
+        const qint64 byte = value(table, record, field, i).toLongLong();
+        if (byte == 0)
+            break;
+        text.append(QChar(char16_t(byte)));
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(SimLogger, TableBasedLoggerHasPublicStatusAndThreeDataTables)
+{
+    const TSimLogger logger(QStringLiteral("QL95_Field"), ldiQL95, Seed, startTime());
+    EXPECT_EQ(
+        tableNames(logger), QStringList({"Public", "Status", "Data5s", "Data15s", "Data25s"}));
+    EXPECT_EQ(logger.table(QStringLiteral("data15S"))->interval, 15 * Second);
+    EXPECT_EQ(logger.table(QStringLiteral("Data25s"))->interval, 25 * Second);
+    EXPECT_EQ(logger.table(QStringLiteral("Nope")), nullptr);
+}
+
+TEST(SimLogger, ArrayBasedLoggerHasItsAreas)
+{
+    const TSimLogger logger(QStringLiteral("QL5_Weir"), ldiQL5, Seed, startTime());
+    EXPECT_EQ(
+        tableNames(logger), QStringList({"final_storage_1", "final_storage_2", "ports_and_flags"}));
+    const TSimTable &ports = *logger.table(QStringLiteral("ports_and_flags"));
+    // The pump on port 1 runs in the first ten seconds of each minute.
+    const TSimRecord running = logger.record(ports, 4);
+    EXPECT_TRUE(value(ports, running, QStringLiteral("Port"), 0).toBool());
+    EXPECT_FALSE(value(ports, running, QStringLiteral("Port"), 1).toBool());
+    EXPECT_FALSE(value(ports, logger.record(ports, 30), QStringLiteral("Port"), 0).toBool());
+}
+
+TEST(SimLogger, RecordsAccrueWithTimeAndTheTableKeepsItsSize)
+{
+    const TSimLogger logger(QStringLiteral("QL95_Field"), ldiQL95, Seed, startTime() + 2 * Second);
+    const TSimTable &table = *logger.table(QStringLiteral("Data5s"));
+    struct Case
+    {
+        qint64 after;
+        std::optional<quint32> newest;
+        quint32 oldest;
+    };
+    // The program started 2 s into a 5 s interval: the first record is due 3 s later.
+    const Case cases[] = {{0, std::nullopt, 0}, {2 * Second, std::nullopt, 0}, {3 * Second, 0, 0},
+        {63 * Second, 12, 0}, {(5 * 2000 + 3) * Second, 2000, 1}};
+    for (const Case &c : cases) {
+        const qint64 now = startTime() + 2 * Second + c.after;
+        EXPECT_EQ(TSimLogger::newestRecord(table, now), c.newest) << c.after;
+        if (c.newest) {
+            EXPECT_EQ(TSimLogger::oldestRecord(table, *c.newest), c.oldest) << c.after;
+        }
+    }
+    EXPECT_EQ(logger.record(table, 12).timeStamp, startTime() + 65 * Second);
+    EXPECT_EQ(TSimLogger::firstRecordFrom(table, startTime()), 0u);
+    EXPECT_EQ(TSimLogger::firstRecordFrom(table, startTime() + 65 * Second), 12u);
+    EXPECT_EQ(TSimLogger::firstRecordFrom(table, startTime() + 66 * Second), 13u);
+    // Times and numbers beyond the table's life saturate instead of overflowing.
+    EXPECT_EQ(TSimLogger::recordTime(table, std::numeric_limits<quint32>::max()),
+        std::numeric_limits<qint64>::max());
+    EXPECT_EQ(TSimLogger::firstRecordFrom(table, std::numeric_limits<qint64>::max()),
+        quint32((std::numeric_limits<qint64>::max() - table.firstRecordTime) / table.interval + 1));
+}
+
+TEST(SimLogger, ValuesAreDeterministicAndBelievable)
+{
+    const TSimLogger logger(QStringLiteral("QL95_Field"), ldiQL95, Seed, startTime());
+    const TSimLogger again(QStringLiteral("QL95_Field"), ldiQL95, Seed, startTime());
+    const TSimLogger other(QStringLiteral("QL95_Field"), ldiQL95, Seed + 1, startTime());
+    const TSimTable &table = *logger.table(QStringLiteral("Data25s"));
+    bool differs = false;
+    for (quint32 number = 0; number < 200; ++number) {
+        const TSimRecord record = logger.record(table, number);
+        EXPECT_EQ(record.values, again.record(table, number).values);
+        differs = differs || record.values != other.record(table, number).values;
+
+        const double average = value(table, record, QStringLiteral("AirTC_Avg")).toDouble();
+        const double highest = value(table, record, QStringLiteral("AirTC_Max")).toDouble();
+        const double lowest = value(table, record, QStringLiteral("AirTC_Min")).toDouble();
+        EXPECT_LE(lowest, average);
+        EXPECT_LE(average, highest);
+        EXPECT_GT(lowest, -15.0);
+        EXPECT_LT(highest, 40.0);
+        const qint64 highTime = value(table, record, QStringLiteral("AirTC_TMx")).toLongLong();
+        const qint64 lowTime = value(table, record, QStringLiteral("AirTC_TMn")).toLongLong();
+        for (qint64 time : {highTime, lowTime}) {
+            EXPECT_GT(time, record.timeStamp - table.interval);
+            EXPECT_LE(time, record.timeStamp);
+        }
+        const double humidity = value(table, record, QStringLiteral("RH")).toDouble();
+        EXPECT_GE(humidity, 5.0);
+        EXPECT_LE(humidity, 100.0);
+        const double battery = value(table, record, QStringLiteral("BattV")).toDouble();
+        EXPECT_GT(battery, 11.5);
+        EXPECT_LT(battery, 13.5);
+        EXPECT_EQ(value(table, record, QStringLiteral("Counter")).toLongLong(),
+            (record.timeStamp - startTime()) / Second);
+    }
+    EXPECT_TRUE(differs);
+}
+
+TEST(SimLogger, StatusReportsTheStationAndItsDataTables)
+{
+    const TSimLogger logger(QStringLiteral("QL95_Field"), ldiQL95, Seed, startTime());
+    const TSimTable &status = *logger.table(QStringLiteral("Status"));
+    // One minute in: twelve 5 s records, four 15 s records and two 25 s records.
+    const TSimRecord record = logger.record(status, 59);
+    EXPECT_EQ(characters(status, record, QStringLiteral("StationName"), 0, 32),
+        QStringLiteral("QL95_Field"));
+    EXPECT_EQ(characters(status, record, QStringLiteral("ProgName"), 0, 64),
+        QStringLiteral("CPU:QL95_Field.DLD"));
+    EXPECT_EQ(value(status, record, QStringLiteral("StartTime")).toLongLong(), startTime());
+    const QString names[] = {"Data5s", "Data15s", "Data25s"};
+    const qint64 stored[] = {12, 4, 2};
+    for (qint32 table = 0; table < 3; ++table) {
+        // Indexed by table, then 1 memory / 2 card.
+        for (qint32 where = 0; where < 2; ++where)
+            EXPECT_EQ(characters(status, record, QStringLiteral("DataTableName"),
+                          (table * 2 + where) * 24, 24),
+                names[table]);
+        EXPECT_EQ(value(status, record, QStringLiteral("DataRecordSize"), table * 2).toLongLong(),
+            stored[table]);
+    }
+    // 2000 records of 5 s fill in 0.116 days; the card holds ten times as many.
+    EXPECT_DOUBLE_EQ(value(status, record, QStringLiteral("DataFillDays"), 0).toDouble(), 0.116);
+    EXPECT_DOUBLE_EQ(value(status, record, QStringLiteral("DataFillDays"), 1).toDouble(), 1.157);
+}
+
+TEST(SimDataTypes, EachCodeIsHeldAndWrittenAsItsTableSays)
+{
+    using K = TSimValueKind;
+    struct Case
+    {
+        quint32 code;
+        K stored;
+        K written;
+        int bytes;
+    };
+    const Case cases[] = {{1, K::UInt8, K::UInt8, 1}, {4, K::UInt8, K::Float32, 1},
+        {3, K::UInt32, K::UInt32, 4}, {7, K::Int16, K::Float32, 2}, {12, K::Int32, K::Float32, 4},
+        {20, K::Int32, K::Int32, 4}, {9, K::Float32, K::Float32, 4},
+        {18, K::Float64, K::Float32, 8}, {25, K::Float64, K::Float32, 8},
+        {11, K::Char, K::Float32, 1}, {31, K::Bool, K::Float32, 1}, {32, K::Int64, K::Float32, 8},
+        {16, K::None, K::Float32, 0}, {0, K::None, K::Float32, 0}, {34, K::None, K::Float32, 0}};
+    for (const Case &c : cases) {
+        const TSimDataType type = SimDataTypes::of(c.code);
+        EXPECT_EQ(type.stored, c.stored) << c.code;
+        EXPECT_EQ(type.written, c.written) << c.code;
+        EXPECT_EQ(SimDataTypes::byteSize(type.stored), c.bytes) << c.code;
+    }
+    EXPECT_TRUE(SimDataTypes::of(14).timeStamp);
+    EXPECT_FALSE(SimDataTypes::of(6).timeStamp);
+}
+
+TEST(SimClock, AManualClockMovesOnlyWhenAdvanced)
+{
+    TSimClock clock;
+    EXPECT_FALSE(clock.isManual());
+    clock.setManual(startTime());
+    clock.advance(5 * Second);
+    EXPECT_EQ(clock.now(), startTime() + 5 * Second);
+}
