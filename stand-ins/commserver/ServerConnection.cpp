@@ -2,7 +2,9 @@
 
 #include "stand-ins/commserver/ServerState.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -67,7 +69,14 @@ void TServerConnection::run()
             fds[0].events |= POLLOUT;
         const auto untilHeartbeat = std::chrono::duration_cast<std::chrono::milliseconds>(
             lastSent + m_heartbeatInterval - now);
-        const int timeout = m_output.isEmpty() ? int(qMax<qint64>(untilHeartbeat.count(), 0)) : -1;
+        int timeout = m_output.isEmpty() ? int(qMax<qint64>(untilHeartbeat.count(), 0)) : -1;
+        // A manual clock wakes the connection itself when it is advanced.
+        const std::optional<qint64> due = m_protocol.nextRecordDue();
+        if (due && !m_state.clock().isManual()) {
+            const qint64 untilRecord = (*due - m_state.clock().now()) / 1000000 + 1;
+            const qint64 limit = timeout < 0 ? qint64(INT_MAX) : qint64(timeout);
+            timeout = int(std::clamp<qint64>(untilRecord, 0, limit));
+        }
         if (poll(fds, 2, timeout) < 0) {
             open = errno == EINTR;
             continue;

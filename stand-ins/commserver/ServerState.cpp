@@ -10,6 +10,8 @@ QString TServerState::open(const QString &workingDirectory, bool seedDefaultNetw
     std::lock_guard lock(m_mutex);
     m_network = seedDefaultNetwork ? TSimNetwork::defaultNetwork() : TSimNetwork();
     m_settings = TSimSettings::defaults();
+    m_programStart = m_clock.now();
+    m_loggers.clear();
     QString error = m_store.open(workingDirectory);
     if (error.isEmpty())
         error = m_store.load(
@@ -135,6 +137,37 @@ TServerState::StationChange TServerState::station(
     }
     announce();
     return StationChange::Stored;
+}
+
+void TServerState::startClockAt(qint64 time)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_clock.setManual(time);
+        m_programStart = time;
+        m_loggers.clear();
+    }
+    announce();
+}
+
+void TServerState::advanceClock(qint64 nanoseconds)
+{
+    m_clock.advance(nanoseconds);
+    announce();
+}
+
+std::shared_ptr<const TSimLogger> TServerState::logger(const QString &station) const
+{
+    std::lock_guard lock(m_mutex);
+    const TSimDevice *device = m_network.find(station);
+    if (!device || !TTessaroDevice::IsALogger(device->type))
+        return nullptr;
+    std::shared_ptr<const TSimLogger> &logger = m_loggers[device->name.toLower()];
+    // A logger renamed or replaced by one of another type starts afresh.
+    if (!logger || logger->name() != device->name || logger->type() != device->type)
+        logger = std::make_shared<const TSimLogger>(
+            device->name, device->type, LoggerSeed, m_programStart);
+    return logger;
 }
 
 int TServerState::subscribe(std::function<void()> listener)

@@ -3,6 +3,8 @@
 // kept in the working folder so that they survive a restart. Connections learn about changes by
 // comparing generation numbers after a wake-up, so no connection touches another one's sessions.
 #include "stand-ins/commserver/store/StateStore.h"
+#include "stand-ins/commserver/world/SimClock.h"
+#include "stand-ins/commserver/world/SimLogger.h"
 #include "stand-ins/commserver/world/SimNetwork.h"
 #include "stand-ins/commserver/world/SimSettings.h"
 #include "stand-ins/commserver/world/SimStations.h"
@@ -15,6 +17,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -64,6 +67,18 @@ public:
     // change is answered NotStored.
     QList<QPair<quint32, quint32>> applySettings(const QList<QPair<quint32, QByteArray>> &settings);
 
+    // The stand-in's clock: the real one unless a test started it at a time of its own.
+    const TSimClock &clock() const { return m_clock; }
+    // Makes the clock manual at the time and starts every logger's program then, afresh.
+    void startClockAt(qint64 time);
+    // Moves a manual clock on and wakes every connection, so that waiting advises get their
+    // records.
+    void advanceClock(qint64 nanoseconds);
+    // The simulated logger of a station, its program started when the server opened (or when
+    // the clock was started); none when the device is not there or is no logger.
+    std::shared_ptr<const TSimLogger> logger(const QString &station) const;
+    static constexpr quint64 LoggerSeed = 20261212;
+
     // A listener is called (on the changing thread) after every change; it must only wake its
     // connection. Returns a key for unsubscribe.
     int subscribe(std::function<void()> listener);
@@ -80,6 +95,11 @@ private:
     std::atomic<quint64> m_networkGeneration = 0;
     std::atomic<quint64> m_settingsGeneration = 0;
     std::atomic<quint64> m_stationsGeneration = 0;
+
+    TSimClock m_clock;
+    qint64 m_programStart = 0;
+    // By lower-case name; made when first asked for.
+    mutable std::map<QString, std::shared_ptr<const TSimLogger>> m_loggers;
 
     std::mutex m_listenersMutex;
     std::map<int, std::function<void()>> m_listeners;

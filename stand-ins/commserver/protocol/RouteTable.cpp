@@ -11,6 +11,7 @@ const TRouteTable &TRouteTable::all()
         ServerFamily::addRoutes(routes);
         DeviceFamily::addRoutes(routes);
         PathListsFamily::addRoutes(routes);
+        DataBrokerFamily::addRoutes(routes);
         return routes;
     }();
     return table;

@@ -7,12 +7,14 @@
 #include <QtGlobal>
 
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace commserver {
 
 class TRequest;
 class TServerProtocol;
+class TServerState;
 
 using THandler = void (*)(TRequest &);
 
@@ -55,8 +57,8 @@ private:
     std::map<quint32, quint32> m_bodyLimits;
 };
 
-// The families, each in a file of its own: server sessions, device sessions, and the server's
-// offers for building communication paths.
+// The families, each in a file of its own: server sessions, device sessions, the server's
+// offers for building communication paths, and data brokers.
 namespace ServerFamily {
 void addRoutes(TRouteTable &routes);
 }
@@ -68,5 +70,13 @@ void sendSettings(TServerProtocol &connection, quint32 sessionNumber, TSession &
 namespace PathListsFamily {
 void addRoutes(TRouteTable &routes);
 }
+namespace DataBrokerFamily {
+void addRoutes(TRouteTable &routes);
+// Sends a block to each of the session's advises that waits for records the clock has produced.
+void deliverRecords(TServerProtocol &connection, quint32 sessionNumber, TSession &session);
+// When the next record that one of the session's waiting advises needs is due; none when no
+// advise waits for the clock.
+std::optional<qint64> nextRecordDue(const TServerState &state, const TSession &session);
+} // namespace DataBrokerFamily
 
 } // namespace commserver

@@ -100,6 +100,19 @@ void TServerProtocol::refresh()
         for (auto &[number, session] : m_sessions)
             DeviceFamily::sendSettings(*this, number, session);
     }
+    for (auto &[number, session] : m_sessions)
+        DataBrokerFamily::deliverRecords(*this, number, session);
+}
+
+std::optional<qint64> TServerProtocol::nextRecordDue() const
+{
+    std::optional<qint64> due;
+    for (const auto &[number, session] : m_sessions) {
+        const std::optional<qint64> next = DataBrokerFamily::nextRecordDue(m_state, session);
+        if (next && (!due || *next < *due))
+            due = next;
+    }
+    return due;
 }
 
 void TServerProtocol::closeAllSessions(ClosedReason reason)

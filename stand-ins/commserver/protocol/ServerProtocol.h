@@ -47,8 +47,12 @@ public:
     bool receive(const char *bytes, qsizetype size);
     void sendHeartbeat();
     // Sends the network map and the settings again to the sessions that asked for them when the
-    // shared state changed since they last got them.
+    // shared state changed since they last got them, and the records that waiting data advises
+    // can have now.
     void refresh();
+    // The server time at which a waiting data advise gets its next record; none when no advise
+    // waits for the clock.
+    std::optional<qint64> nextRecordDue() const;
     void closeAllSessions(ClosedReason reason);
 
     // What handlers use.

@@ -1,14 +1,40 @@
 #pragma once
-// A session of one connection: what it talks to and what its client may do there.
+// A session of one connection: what it talks to and what its client may do there, and what it
+// started there (which ends with it).
 #include "stand-ins/commserver/protocol/StationSession.h"
 
+#include <QList>
 #include <QString>
+#include <QtGlobal>
+
+#include <map>
 
 namespace commserver {
 
 // What a session talks to: the server itself, or one object of the network that a server
 // session opened. Each kind has its own family of messages.
 enum class SessionKind { Server, Device, DataBroker, Router };
+
+// The elements of one field that a data advise delivers: their indices in the field, in order.
+struct TAdvisedField
+{
+    qsizetype field = 0;
+    QList<qint32> elements;
+};
+
+// One data advise of a data-broker session: which records of which fields go out next, one
+// block at a time, the next only after the client asked for it.
+struct TDataAdvise
+{
+    QString table;
+    QList<TAdvisedField> fields;
+    quint32 maxRecords = 1;
+    bool realTime = false;
+    // The next record to deliver.
+    quint32 next = 0;
+    // A block went out and the client has not yet asked for the next one.
+    bool awaitingContinue = false;
+};
 
 struct TSession
 {
@@ -22,6 +48,8 @@ struct TSession
     QString user;
     QString application;
     TStationSession station;
+    // The data advises running on a data-broker session, by transaction.
+    std::map<quint32, TDataAdvise> advises;
 };
 
 } // namespace commserver

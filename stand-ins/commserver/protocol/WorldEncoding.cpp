@@ -2,6 +2,8 @@
 
 #include "messaging/wire/VmrStream.h"
 #include "stand-ins/commserver/world/DeviceRelations.h"
+#include "stand-ins/commserver/world/SimDataTypes.h"
+#include "stand-ins/commserver/world/SimLogger.h"
 #include "stand-ins/commserver/world/SimNetwork.h"
 #include "stand-ins/commserver/world/SimSettings.h"
 
@@ -52,6 +54,136 @@ QByteArray deviceRelations()
         }
     }
     return description.data();
+}
+
+namespace {
+
+void appendValue(TVmrStream &stream, TSimValueKind kind, const QVariant &value)
+{
+    using K = TSimValueKind;
+    switch (kind) {
+    case K::None:
+        break;
+    case K::UInt8:
+    case K::Char:
+        stream.appendByte(quint8(value.toLongLong()));
+        break;
+    case K::UInt16:
+        stream.appendUint2(quint16(value.toLongLong()));
+        break;
+    case K::UInt32:
+        stream.appendUInt4(quint32(value.toLongLong()));
+        break;
+    case K::Int16:
+        stream.appendInt2(qint16(value.toLongLong()));
+        break;
+    case K::Int32:
+        stream.appendInt4(qint32(value.toLongLong()));
+        break;
+    case K::Int64:
+        stream.appendInt8(value.toLongLong());
+        break;
+    case K::Float32:
+        stream.appendIeee4(float(value.toDouble()));
+        break;
+    case K::Float64:
+        stream.appendIeee8(value.toDouble());
+        break;
+    case K::Bool:
+        stream.appendBool(value.toBool());
+        break;
+    }
+}
+
+// The subscripts (from 1) of an element of the field.
+QList<qint32> subscriptsOf(const TSimField &field, qint32 element)
+{
+    QList<qint32> subscripts(field.dimensions.size());
+    for (qsizetype i = field.dimensions.size() - 1; i >= 0; --i) {
+        subscripts[i] = element % field.dimensions[i] + 1;
+        element /= field.dimensions[i];
+    }
+    return subscripts;
+}
+
+void appendSubscripts(TVmrStream &stream, const QList<qint32> &subscripts)
+{
+    stream.appendInt4(qint32(subscripts.size()));
+    for (qint32 subscript : subscripts)
+        stream.appendInt4(subscript);
+}
+
+} // namespace
+
+QByteArray tableDefinition(const TSimTable &table)
+{
+    TVmrStream body;
+    body.appendInt8(table.interval);
+    body.appendUInt31(qint32(table.size));
+    body.appendUInt31(qint32(table.size));
+    body.appendInt4(qint32(table.fields.size()));
+    for (const TSimField &field : table.fields) {
+        body.appendUnicodeString(field.name);
+        body.appendUnicodeString(field.description);
+        body.appendInt4(qint32(field.dataType));
+        body.appendInt4(0);
+        body.appendUnicodeString(field.units);
+        body.appendUnicodeString(field.process);
+        body.appendInt4(qint32(field.dimensions.size()));
+        for (qint32 size : field.dimensions)
+            body.appendInt4(size);
+        // An array is one piece from its first element; a character array's pieces count
+        // strings, not characters.
+        if (field.dimensions.isEmpty()) {
+            body.appendInt4(0);
+        } else {
+            const bool characters = field.dataType == SimDataTypes::Character;
+            body.appendInt4(1);
+            body.appendInt4(field.elementCount() / (characters ? field.dimensions.last() : 1));
+            appendSubscripts(body, QList<qint32>(field.dimensions.size(), 1));
+        }
+        body.appendInt4(0);
+    }
+    return body.data();
+}
+
+QByteArray adviseFields(const TSimTable &table, const QList<TAdvisedField> &selection)
+{
+    TVmrStream body;
+    qint32 count = 0;
+    for (const TAdvisedField &advised : selection)
+        count += qint32(advised.elements.size());
+    body.appendInt4(count);
+    for (const TAdvisedField &advised : selection) {
+        const TSimField &field = table.fields[advised.field];
+        for (qint32 element : advised.elements) {
+            body.appendUnicodeString(field.name);
+            body.appendInt4(qint32(field.dataType));
+            body.appendInt4(0);
+            body.appendUnicodeString(field.units);
+            body.appendUnicodeString(field.process);
+            appendSubscripts(body, subscriptsOf(field, element));
+        }
+    }
+    return body.data();
+}
+
+QByteArray record(
+    const TSimTable &table, const TSimRecord &record, const QList<TAdvisedField> &selection)
+{
+    TVmrStream values;
+    for (const TAdvisedField &advised : selection) {
+        const TSimValueKind kind = SimDataTypes::of(table.fields[advised.field].dataType).stored;
+        for (qint32 element : advised.elements)
+            appendValue(values, kind, record.values[advised.field][element]);
+    }
+    TVmrStream body;
+    body.appendUInt4(record.number);
+    body.appendUInt4(record.fileMark);
+    body.appendInt8(record.timeStamp);
+    body.appendUInt4(quint32(values.data().size()));
+    body.appendRaw(values.data());
+    return body.data();
 }
 
 } // namespace commserver::WorldEncoding
