@@ -144,7 +144,7 @@ TEST_F(StationToolsTest, ConnectKeepClockSendRetrieveAndDisconnect)
     EXPECT_LT(qAbs(clock.difference), 1000000000LL) << "within a second once set";
 
     QByteArray text;
-    for (int line = 0; text.size() < 600 * 1024; ++line)
+    for (int line = 0; text.size() < 3 * 1024 * 1024; ++line)
         text += "  SAMPLE " + QByteArray::number(line) + " TEMP\r\n";
     const QString file = program("Weir.dld", text);
     ASSERT_TRUE(tools.SendProgramToStation(station, file));

@@ -530,10 +530,17 @@ void DeviceFamily::sendSettings(TServerProtocol &connection, quint32 number, TSe
 
 void DeviceFamily::addRoutes(TRouteTable &routes)
 {
-    const std::pair<quint32, THandler> table[] = {
+    // A program, sent or associated, travels whole in one message.
+    struct Entry
+    {
+        quint32 type;
+        THandler handler;
+        BodyLimit limit = BodyLimit::Command;
+    };
+    const Entry table[] = {
         {SetSettingsCmd, setSettings},
         {ClockSetCmd, clockSet},
-        {ProgramSendCmd, programSend},
+        {ProgramSendCmd, programSend, BodyLimit::WholeFile},
         {ProgramReceiveCmd, programReceive},
         {ProgramReceiveContinueCmd, programReceiveContinue},
         {TableDefinitionsCmd, tableDefinitions},
@@ -543,15 +550,15 @@ void DeviceFamily::addRoutes(TRouteTable &routes)
         {SettingsEnumerateStartCmd, settingsEnumerateStart},
         {SettingsEnumerateStopCmd, settingsEnumerateStop},
         {AssociateStartCmd, associateStart},
-        {AssociateSendCmd, associateSend},
+        {AssociateSendCmd, associateSend, BodyLimit::WholeFile},
         {CommResourceStartCmd, commResourceStart},
         {CommResourceStopCmd, commResourceStop},
         {ClockCheckStopCmd, clockCheckStop},
         {IdentifyProtocolCmd, identifyProtocol},
         {IdentifyProtocolStopCmd, identifyProtocolStop},
     };
-    for (const auto &[type, handler] : table)
-        routes.add(SessionKind::Device, type, handler);
+    for (const Entry &entry : table)
+        routes.add(SessionKind::Device, entry.type, entry.handler, Access::LoggedOn, entry.limit);
 }
 
 } // namespace commserver
