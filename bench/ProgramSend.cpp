@@ -5,6 +5,8 @@
 #include "messaging/server/ServerConnection.h"
 #include "stand-ins/commserver/CommServer.h"
 
+#include "Loopback.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -61,16 +63,9 @@ double megabytesPerSecond(qsizetype bytes, qint64 nanoseconds)
 // buffer of the same size, as the transport does with a message.
 double loopbackCopy(const QByteArray &bytes)
 {
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    listen(listener, 1);
-    socklen_t length = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
-    const int writer = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    connect(writer, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    quint16 port = 0;
+    const int listener = listenOnLoopback(port);
+    const int writer = connectTo(port);
     const int reader = accept(listener, nullptr, nullptr);
     QByteArray target(bytes.size(), '\0');
 
