@@ -1,0 +1,24 @@
+#pragma once
+// The clock and calendar routines of scripts. The clock is injected so tests choose the time;
+// scripts may read it but never set it.
+#include "interp/lib/HostRoutine.h"
+
+#include <QDateTime>
+
+namespace interp {
+
+class TDateLibrary
+{
+public:
+    using TClock = std::function<QDateTime()>;
+
+    // The local time of the machine unless another clock is given.
+    explicit TDateLibrary(TClock clock = {});
+
+    THostRoutines Routines();
+
+private:
+    TClock m_clock;
+};
+
+} // namespace interp

@@ -1,0 +1,146 @@
+#include "interp/lib/DirectoryLibrary.h"
+
+#include "interp/lib/HostPath.h"
+#include "interp/lib/RunTimeError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <deque>
+
+namespace interp {
+
+namespace {
+
+constexpr size_t maxStatement = 255;
+constexpr size_t maxFunctionName = 32;
+
+// File attribute bits as scripts test them.
+constexpr int readOnlyAttribute = 1;
+constexpr int hiddenAttribute = 2;
+constexpr int archiveAttribute = 32;
+
+[[noreturn]] void failOn(const QString &what, const QString &path)
+{
+    throw EInOutError(QStringLiteral("%1: \"%2\"").arg(what, path));
+}
+
+QString pathArgument(TProcParms &parms)
+{
+    return HostPath(parms.GetParameter(1).GetAsString());
+}
+
+int attributesOf(const QFileInfo &file)
+{
+    int attributes = archiveAttribute;
+    if (!file.isWritable())
+        attributes |= readOnlyAttribute;
+    if (file.fileName().startsWith(u'.'))
+        attributes |= hiddenAttribute;
+    return attributes;
+}
+
+// Date and time packed in 32 bits as the file routines give them: seconds in two-second steps,
+// years from 1980 to 2107.
+int32_t packedTimeOf(const QFileInfo &file)
+{
+    const QDateTime stamp = file.lastModified();
+    const QDate date = stamp.date();
+    const QTime time = stamp.time();
+    const uint32_t year = uint32_t(std::clamp(date.year(), 1980, 2107) - 1980);
+    const uint32_t packed = year << 25 | uint32_t(date.month()) << 21 | uint32_t(date.day()) << 16
+        | uint32_t(time.hour()) << 11 | uint32_t(time.minute()) << 5 | uint32_t(time.second() / 2);
+    return int32_t(packed);
+}
+
+// A string literal of the script language: quotes inside are doubled.
+std::string quoted(const std::string &text)
+{
+    std::string literal = "\"";
+    for (const char c : text) {
+        literal += c;
+        if (c == '"')
+            literal += c;
+    }
+    return literal + "\"";
+}
+
+} // namespace
+
+void TDirectoryLibrary::ForEachFile(std::string_view mask, std::string_view function, bool recurse)
+{
+    const std::string name(function.substr(0, std::min(function.size(), maxFunctionName)));
+    const QFileInfo expanded(HostPath(mask));
+    QString pattern = expanded.fileName();
+    // "*.*" means every file, those without an extension too.
+    if (pattern == QLatin1String("*.*"))
+        pattern = QStringLiteral("*");
+    std::deque<QString> folders {expanded.absolutePath() + u'/'};
+    bool goOn = true;
+    while (!folders.empty() && goOn) {
+        const QDir folder(folders.front());
+        folders.pop_front();
+        if (recurse) {
+            // Linked folders are not followed, so the walk ends even where links form a cycle.
+            for (const QString &sub : folder.entryList(
+                     QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden,
+                     QDir::Name))
+                folders.push_back(folder.filePath(sub) + u'/');
+        }
+        if (pattern.isEmpty())
+            continue;
+        const QFileInfoList files = folder.entryInfoList(
+            {pattern}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        for (const QFileInfo &file : files) {
+            const std::string statement = name + "(" + quoted(ScriptText(file.filePath())) + ","
+                + std::to_string(attributesOf(file)) + "," + std::to_string(packedTimeOf(file))
+                + "," + std::to_string(file.size()) + ")";
+            if (statement.size() > maxStatement)
+                failOn(QStringLiteral("ForEachFile: path too long to pass to %1")
+                           .arg(QString::fromStdString(name)),
+                    file.filePath());
+            goOn = m_runner(statement);
+            if (!goOn)
+                break;
+        }
+    }
+}
+
+THostRoutines TDirectoryLibrary::Routines()
+{
+    return {
+        {"function ChDir(s : string) : byte",
+            [](TProcParms &parms) {
+                const QString path = pathArgument(parms);
+                if (path.isEmpty() || !QDir::setCurrent(path))
+                    failOn(QStringLiteral("Cannot change to folder"), path);
+                parms.Result().SetAsByte(0);
+            }},
+        {"function MKDir(s : string) : byte",
+            [](TProcParms &parms) {
+                const QString path = pathArgument(parms);
+                if (path.isEmpty() || !QDir().mkdir(path))
+                    failOn(QStringLiteral("Cannot create folder"), path);
+                parms.Result().SetAsByte(0);
+            }},
+        {"function RmKDir(s : string) : byte",
+            [](TProcParms &parms) {
+                const QString path = pathArgument(parms);
+                if (path.isEmpty() || !QDir().rmdir(path))
+                    failOn(QStringLiteral("Cannot remove folder"), path);
+                parms.Result().SetAsByte(0);
+            }},
+        {"function GetDir(d : byte) : string",
+            [](TProcParms &parms) {
+                // One tree of folders, whatever drive is asked for.
+                parms.Result().SetAsString(ScriptText(QDir::currentPath()));
+            }},
+        {"procedure ForEachFile(mask : String, FuncName : String, recurse : boolean)",
+            [this](TProcParms &parms) {
+                ForEachFile(parms.GetParameter(1).GetAsString(),
+                    parms.GetParameter(2).GetAsString(), parms.GetParameter(3).GetAsBoolean());
+            }},
+    };
+}
+
+} // namespace interp

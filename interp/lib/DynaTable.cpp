@@ -1,0 +1,295 @@
+#include "interp/lib/DynaTable.h"
+
+#include "interp/TypeIds.h"
+#include "interp/TypeTables.h"
+#include "interp/lib/RunTimeError.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QtEndian>
+#include <cmath>
+#include <cstring>
+
+namespace interp {
+
+namespace {
+
+constexpr int initialRows = 50;
+constexpr int rowGrowth = 10;
+constexpr int headerSize = 16;
+constexpr int descriptorSize = 1 + TDynaTable::maxFieldName + 12;
+
+template<typename T> int compareNumbers(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// NaN sorts after every number, so the order stays total.
+int compareReals(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return compareNumbers(std::isnan(a), std::isnan(b));
+    return compareNumbers(a, b);
+}
+
+int compareTexts(const uint8_t *a, const uint8_t *b)
+{
+    const int lengthA = std::min<int>(a[0], TDynaTable::maxStringField);
+    const int lengthB = std::min<int>(b[0], TDynaTable::maxStringField);
+    const int c = std::memcmp(a + 1, b + 1, size_t(std::min(lengthA, lengthB)));
+    return c != 0 ? (c < 0 ? -1 : 1) : compareNumbers(lengthA, lengthB);
+}
+
+int compareField(uint16_t type, const uint8_t *a, const uint8_t *b)
+{
+    switch (type) {
+    case ty::String:
+        return compareTexts(a, b);
+    case ty::Char:
+    case ty::Byte:
+    case ty::Boolean:
+        return compareNumbers(*a, *b);
+    case ty::Real:
+        return compareReals(qFromLittleEndian<double>(a), qFromLittleEndian<double>(b));
+    case ty::Integer:
+    case ty::LongInt:
+        return compareNumbers(qFromLittleEndian<int32_t>(a), qFromLittleEndian<int32_t>(b));
+    case ty::Word:
+        return compareNumbers(qFromLittleEndian<uint16_t>(a), qFromLittleEndian<uint16_t>(b));
+    case ty::Bool:
+        return compareNumbers(
+            qFromLittleEndian<uint16_t>(a) != 0, qFromLittleEndian<uint16_t>(b) != 0);
+    default:
+        return 0;
+    }
+}
+
+void appendInt32(QByteArray &bytes, int32_t value)
+{
+    char le[4];
+    qToLittleEndian(value, le);
+    bytes.append(le, 4);
+}
+
+[[noreturn]] void fileFault(const QString &fileName, const QString &what)
+{
+    throw EInOutError(QStringLiteral("Table file \"%1\": %2").arg(fileName, what));
+}
+
+// Reads exactly the size, or answers false at the end of the file.
+bool readExactly(QFile &file, void *into, qint64 size)
+{
+    const qint64 got = file.read(static_cast<char *>(into), size);
+    if (got < 0)
+        fileFault(file.fileName(), file.errorString());
+    return got == size;
+}
+
+} // namespace
+
+// A field as the file describes it.
+struct TDynaTable::TStoredField
+{
+    std::string name;
+    int32_t offset;
+    int32_t size;
+};
+
+TDynaTable::TRows::TRows(const TDynaTable &table)
+    : wtCollection(initialRows, rowGrowth)
+    , m_table(table)
+{
+}
+
+int TDynaTable::TRows::CompareKeys(const void *key1, const void *key2) const
+{
+    return m_table.compareKeys(
+        static_cast<const uint8_t *>(key1), static_cast<const uint8_t *>(key2));
+}
+
+TDynaTable::TDynaTable()
+    : m_rows(*this)
+{
+}
+
+TDynaTable::~TDynaTable() = default;
+
+void TDynaTable::AddField(std::string_view name, uint16_t typeId, bool isKey)
+{
+    if (!m_types)
+        throw ETableError(QStringLiteral("No Types Table Defined"));
+    if (!m_types->FindType(typeId))
+        throw ETableError(QStringLiteral("Table field %1 has an unknown type %2")
+                              .arg(QString::fromLatin1(name.data(), qsizetype(name.size())))
+                              .arg(typeId));
+    const int32_t size = m_types->Row().get(TTYPES::TypeSize);
+    if (m_recordSize + size > maxRecordSize)
+        throw ERunTimeError(
+            QStringLiteral("Table records may hold %1 bytes at most").arg(maxRecordSize));
+    m_fields.push_back({std::string(name.substr(0, std::min<size_t>(name.size(), maxFieldName))),
+        m_recordSize, size, typeId});
+    m_recordSize += size;
+    if (isKey)
+        m_keys.push_back(int(m_fields.size()) - 1);
+}
+
+void TDynaTable::AllocateBuffers()
+{
+    m_row.assign(size_t(m_recordSize), 0);
+}
+
+int TDynaTable::compareKeys(const uint8_t *a, const uint8_t *b) const
+{
+    for (const int key : m_keys) {
+        const TField &field = m_fields[size_t(key)];
+        const int c = compareField(field.type, a + field.offset, b + field.offset);
+        if (c != 0)
+            return c;
+    }
+    return 0;
+}
+
+bool TDynaTable::Find()
+{
+    int position = 0;
+    if (m_keys.empty() || !m_rows.FindKey(Row(), position))
+        return false;
+    std::memcpy(Row(), m_rows.ItemAt(position), m_row.size());
+    return true;
+}
+
+void TDynaTable::Post()
+{
+    int position = m_rows.Count();
+    if (!m_keys.empty() && m_rows.FindKey(Row(), position)) {
+        std::memcpy(m_rows.ItemAt(position), Row(), m_row.size());
+        return;
+    }
+    // Records of no size still get a block of their own.
+    void *record = TCollection::NewItem(std::max(m_recordSize, 1));
+    std::memcpy(record, Row(), m_row.size());
+    m_rows.InsertAt(position, record);
+}
+
+bool TDynaTable::Remove()
+{
+    int position = 0;
+    if (m_keys.empty() || !m_rows.FindKey(Row(), position))
+        return false;
+    m_rows.DisposeAt(position);
+    return true;
+}
+
+bool TDynaTable::ReadRow(int position)
+{
+    if (position < 0 || position >= m_rows.Count())
+        return false;
+    std::memcpy(Row(), m_rows.ItemAt(position), m_row.size());
+    return true;
+}
+
+void TDynaTable::boundTexts(uint8_t *row) const
+{
+    for (const TField &field : m_fields) {
+        if (field.type == ty::String && row[field.offset] > maxStringField)
+            row[field.offset] = maxStringField;
+    }
+}
+
+bool TDynaTable::SaveTable(const QString &fileName)
+{
+    QByteArray head;
+    for (const int32_t value : {FileTag(), m_recordSize, FieldCount(), RowCount()})
+        appendInt32(head, value);
+    for (const TField &field : m_fields) {
+        char name[1 + maxFieldName] = {};
+        name[0] = char(field.name.size());
+        std::memcpy(name + 1, field.name.data(), field.name.size());
+        head.append(name, sizeof name);
+        for (const int32_t value : {field.offset, field.size, int32_t(field.type)})
+            appendInt32(head, value);
+        head.append(qsizetype(field.size), '\0');
+    }
+    QSaveFile file(fileName);
+    bool written = file.open(QIODevice::WriteOnly) && file.write(head) == head.size();
+    for (int i = 0; written && i < m_rows.Count(); ++i)
+        written
+            = file.write(static_cast<const char *>(m_rows.ItemAt(i)), m_recordSize) == m_recordSize;
+    if (!written || !file.commit())
+        fileFault(fileName, file.errorString());
+    return true;
+}
+
+bool TDynaTable::LoadTable(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        fileFault(fileName, file.errorString());
+    const qint64 fileSize = file.size();
+    uint8_t head[headerSize];
+    if (!readExactly(file, head, headerSize))
+        fileFault(fileName, QStringLiteral("shorter than its header"));
+    const int32_t tag = qFromLittleEndian<int32_t>(head);
+    const int32_t storedSize = qFromLittleEndian<int32_t>(head + 4);
+    const int32_t fieldCount = qFromLittleEndian<int32_t>(head + 8);
+    const int32_t rowCount = qFromLittleEndian<int32_t>(head + 12);
+    if (storedSize < 0 || storedSize > maxRecordSize || fieldCount < 0
+        || fieldCount > (fileSize - headerSize) / descriptorSize || rowCount < 0
+        || rowCount > maxFileRows)
+        fileFault(fileName, QStringLiteral("damaged header"));
+    std::vector<TStoredField> stored;
+    for (int32_t i = 0; i < fieldCount; ++i) {
+        uint8_t descriptor[descriptorSize];
+        if (!readExactly(file, descriptor, descriptorSize))
+            fileFault(fileName, QStringLiteral("ends inside its field list"));
+        const int32_t offset = qFromLittleEndian<int32_t>(descriptor + 1 + maxFieldName);
+        const int32_t size = qFromLittleEndian<int32_t>(descriptor + 5 + maxFieldName);
+        if (descriptor[0] > maxFieldName || offset < 0 || size < 0
+            || int64_t(offset) + size > storedSize || size > fileSize - file.pos()
+            || !file.seek(file.pos() + size))
+            fileFault(fileName, QStringLiteral("damaged field %1").arg(i + 1));
+        stored.push_back(
+            {std::string(reinterpret_cast<const char *>(descriptor + 1), descriptor[0]), offset,
+                size});
+    }
+    const bool sameLayout = tag == FileTag() && storedSize == m_recordSize;
+    loadRows(file, rowCount, storedSize, sameLayout ? nullptr : &stored);
+    return true;
+}
+
+void TDynaTable::loadRows(
+    QFile &file, int32_t count, int32_t storedSize, const std::vector<TStoredField> *stored)
+{
+    // For each of this table's fields, the last stored field of its name (or none).
+    std::vector<const TStoredField *> sources;
+    for (const TField &field : m_fields) {
+        const TStoredField *source = nullptr;
+        for (size_t s = 0; stored && s < stored->size(); ++s) {
+            if ((*stored)[s].name == field.name)
+                source = &(*stored)[s];
+        }
+        sources.push_back(source);
+    }
+    std::vector<uint8_t> storedRow(static_cast<size_t>(storedSize));
+    for (int32_t i = 0; i < count; ++i) {
+        if (!readExactly(file, storedRow.data(), storedSize))
+            fileFault(file.fileName(),
+                QStringLiteral("ends inside row %1 of %2; the rows before it were loaded")
+                    .arg(i + 1)
+                    .arg(count));
+        if (!stored) {
+            std::memcpy(Row(), storedRow.data(), storedRow.size());
+        } else {
+            std::fill(m_row.begin(), m_row.end(), 0);
+            for (size_t f = 0; f < m_fields.size(); ++f) {
+                if (sources[f])
+                    std::memcpy(Row() + m_fields[f].offset, storedRow.data() + sources[f]->offset,
+                        size_t(std::min(sources[f]->size, m_fields[f].size)));
+            }
+        }
+        boundTexts(Row());
+        Post();
+    }
+}
+
+} // namespace interp

@@ -1,0 +1,98 @@
+#pragma once
+// The rows of a script TABLE variable: records of one record type, kept in the order of the
+// type's KEY fields, one row per key, and saved to and loaded from table files. A record type
+// without KEY fields keeps every row, in the order written.
+//
+// Table file, integers 4-byte little-endian: a header (tag, record size, field count, row
+// count); per field its name (a length byte and 40 characters), offset, size and type id, then
+// as many zero bytes as its size; then the rows, each record size bytes, in key order.
+#include "interp/TerpCollection.h"
+
+#include <QString>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QFile;
+
+namespace interp {
+
+class TTYPES;
+
+class TDynaTable
+{
+public:
+    static constexpr int maxFieldName = 40;
+    // A STRING field is its length byte and at most this many characters.
+    static constexpr int maxStringField = 254;
+    static constexpr int32_t maxRecordSize = 1 << 20;
+    static constexpr int32_t maxFileRows = 1 << 20;
+
+    TDynaTable();
+    ~TDynaTable();
+    TDynaTable(const TDynaTable &) = delete;
+    TDynaTable &operator=(const TDynaTable &) = delete;
+
+    void SetTypes(TTYPES &types) { m_types = &types; }
+    // Appends a field of the type (its size taken from the types table).
+    void AddField(std::string_view name, uint16_t typeId, bool isKey);
+    // Makes room for the current row once every field is added.
+    void AllocateBuffers();
+
+    int32_t RecordSize() const { return m_recordSize; }
+    int32_t FieldCount() const { return int32_t(m_fields.size()); }
+    int32_t KeyCount() const { return int32_t(m_keys.size()); }
+    int32_t FileTag() const { return 0; }
+
+    // The current record: the key to look for, or the row found, read or written last.
+    uint8_t *Row() { return m_row.data(); }
+    // Looks for the key held in Row; Row then holds the stored row.
+    bool Find();
+    // Stores Row: in key order, or over the row with an equal key.
+    void Post();
+    // Removes the row whose key equals Row's.
+    bool Remove();
+    int RowCount() const { return m_rows.Count(); }
+    // Copies the row at the 0-based position into Row.
+    bool ReadRow(int position);
+    void Clear() { m_rows.DisposeAll(); }
+
+    // Both raise EInOutError for a file that cannot be written or read; a load keeps the rows
+    // read before the fault.
+    bool SaveTable(const QString &fileName);
+    bool LoadTable(const QString &fileName);
+
+private:
+    struct TField
+    {
+        std::string name;
+        int32_t offset;
+        int32_t size;
+        uint16_t type;
+    };
+    class TRows : public wtCollection
+    {
+    public:
+        explicit TRows(const TDynaTable &table);
+        int CompareKeys(const void *key1, const void *key2) const override;
+
+    private:
+        const TDynaTable &m_table;
+    };
+    struct TStoredField;
+
+    int compareKeys(const uint8_t *a, const uint8_t *b) const;
+    // Cuts stored STRING lengths that overrun their field.
+    void boundTexts(uint8_t *row) const;
+    void loadRows(
+        QFile &file, int32_t count, int32_t storedSize, const std::vector<TStoredField> *stored);
+
+    TTYPES *m_types = nullptr;
+    std::vector<TField> m_fields;
+    std::vector<int> m_keys;
+    int32_t m_recordSize = 0;
+    std::vector<uint8_t> m_row;
+    TRows m_rows;
+};
+
+} // namespace interp
