@@ -25,9 +25,16 @@ constexpr int archiveAttribute = 32;
     throw EInOutError(QStringLiteral("%1: \"%2\"").arg(what, path));
 }
 
-QString pathArgument(TProcParms &parms)
+// A routine that does something to the folder its argument names; result 0.
+std::function<void(TProcParms &)> folderRoutine(
+    bool (*action)(const QString &), const char *failure)
 {
-    return HostPath(parms.GetParameter(1).GetAsString());
+    return [action, failure](TProcParms &parms) {
+        const QString path = HostPath(parms.GetParameter(1).GetAsString());
+        if (path.isEmpty() || !action(path))
+            failOn(QLatin1String(failure), path);
+        parms.Result().SetAsByte(0);
+    };
 }
 
 int attributesOf(const QFileInfo &file)
@@ -110,26 +117,13 @@ THostRoutines TDirectoryLibrary::Routines()
 {
     return {
         {"function ChDir(s : string) : byte",
-            [](TProcParms &parms) {
-                const QString path = pathArgument(parms);
-                if (path.isEmpty() || !QDir::setCurrent(path))
-                    failOn(QStringLiteral("Cannot change to folder"), path);
-                parms.Result().SetAsByte(0);
-            }},
+            folderRoutine(QDir::setCurrent, "Cannot change to folder")},
         {"function MKDir(s : string) : byte",
-            [](TProcParms &parms) {
-                const QString path = pathArgument(parms);
-                if (path.isEmpty() || !QDir().mkdir(path))
-                    failOn(QStringLiteral("Cannot create folder"), path);
-                parms.Result().SetAsByte(0);
-            }},
+            folderRoutine(
+                [](const QString &path) { return QDir().mkdir(path); }, "Cannot create folder")},
         {"function RmKDir(s : string) : byte",
-            [](TProcParms &parms) {
-                const QString path = pathArgument(parms);
-                if (path.isEmpty() || !QDir().rmdir(path))
-                    failOn(QStringLiteral("Cannot remove folder"), path);
-                parms.Result().SetAsByte(0);
-            }},
+            folderRoutine(
+                [](const QString &path) { return QDir().rmdir(path); }, "Cannot remove folder")},
         {"function GetDir(d : byte) : string",
             [](TProcParms &parms) {
                 // One tree of folders, whatever drive is asked for.

@@ -35,15 +35,16 @@ TEST_F(DateLibraryTest, DateAndTimeComeFromTheClock)
 
 TEST_F(DateLibraryTest, TheClockIsNeverSet)
 {
-    for (const char *routine : {"SetDate", "SetTime"}) {
-        try {
-            routines.call(routine, {word(2001), word(2), word(3), word(4)});
-            ADD_FAILURE() << routine << " succeeded";
-        } catch (const ERunTimeError &e) {
-            EXPECT_TRUE(e.message().startsWith(
-                QStringLiteral("%1: scripts cannot set the system clock").arg(routine)));
-        }
-    }
+    EXPECT_TRUE(RaisesWith<ERunTimeError>(
+        [&] {
+            routines.call("SetDate", {word(2001), word(2), word(3)});
+        },
+        "SetDate: scripts cannot set the system clock"));
+    EXPECT_TRUE(RaisesWith<ERunTimeError>(
+        [&] {
+            routines.call("SetTime", {word(1), word(2), word(3), word(4)});
+        },
+        "SetTime: scripts cannot set the system clock"));
 }
 
 TEST_F(DateLibraryTest, JulianDayNumbers)

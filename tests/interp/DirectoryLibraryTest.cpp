@@ -41,15 +41,6 @@ protected:
         walker.ForEachFile(mask, "Visit", recurse);
         return seen;
     }
-    static bool failsWith(const std::function<void()> &use, const char *text)
-    {
-        try {
-            use();
-        } catch (const EInOutError &e) {
-            return e.message().startsWith(QLatin1String(text));
-        }
-        return false;
-    }
 
     TempDir dir;
     TDirectoryLibrary library {[](const std::string &) { return true; }};
@@ -106,7 +97,8 @@ TEST_F(DirectoryLibraryTest, NamesAreQuotedAndLongPathsRefused)
     QFile long1(dir.file(longName));
     ASSERT_TRUE(long1.open(QIODevice::WriteOnly));
     long1.close();
-    EXPECT_TRUE(failsWith([&] { walk(path("nnn*"), false); }, "ForEachFile: path too long"));
+    EXPECT_TRUE(
+        RaisesWith<EInOutError>([&] { walk(path("nnn*"), false); }, "ForEachFile: path too long"));
 }
 
 TEST_F(DirectoryLibraryTest, FolderRoutines)
@@ -141,7 +133,8 @@ TEST_F(DirectoryLibraryTest, FolderRoutines)
         {"RmKDir", path("missing"), "Cannot remove folder"},
     };
     for (const auto &c : failures)
-        EXPECT_TRUE(failsWith([&] { routines.call(c.routine, {str(c.folder)}); }, c.error))
+        EXPECT_TRUE(
+            RaisesWith<EInOutError>([&] { routines.call(c.routine, {str(c.folder)}); }, c.error))
             << c.routine << " " << c.folder;
 }
 

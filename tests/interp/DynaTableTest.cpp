@@ -3,6 +3,7 @@
 #include "interp/TypeIds.h"
 #include "interp/TypeTables.h"
 #include "interp/lib/RunTimeError.h"
+#include "tests/interp/LibraryCall.h"
 #include "tests/support/TempDir.h"
 
 #include <QFile>
@@ -64,15 +65,6 @@ protected:
             all.push_back(text(t, nameAt) + "="
                 + std::to_string(qFromLittleEndian<int32_t>(t.Row() + countAt)));
         return all;
-    }
-    static bool failsWith(const std::function<void()> &use, const char *text)
-    {
-        try {
-            use();
-        } catch (const EInOutError &e) {
-            return e.message().contains(QLatin1String(text));
-        }
-        return false;
     }
     void writeFile(const QString &name, const QByteArray &bytes)
     {
@@ -229,7 +221,7 @@ TEST_F(DynaTableTest, AFileCutShortKeepsTheRowsReadAndSaysSo)
     const QByteArray whole = readFile(QStringLiteral("t.tab"));
     writeFile(QStringLiteral("cut.tab"), whole.left(whole.size() - 100));
     auto loaded = named();
-    EXPECT_TRUE(failsWith(
+    EXPECT_TRUE(RaisesWith<EInOutError>(
         [&] { loaded->LoadTable(dir.file(QStringLiteral("cut.tab"))); }, "ends inside row 3 of 3"));
     EXPECT_EQ(rows(*loaded), (std::vector<std::string> {"a=1", "b=1"}));
 }
@@ -274,14 +266,16 @@ TEST_F(DynaTableTest, DamagedFilesAreRefusedBeforeAnyRow)
     for (const auto &c : cases) {
         writeFile(QStringLiteral("bad.tab"), c.bytes);
         auto t = named();
-        EXPECT_TRUE(failsWith([&] { t->LoadTable(dir.file(QStringLiteral("bad.tab"))); }, c.error))
+        EXPECT_TRUE(RaisesWith<EInOutError>(
+            [&] { t->LoadTable(dir.file(QStringLiteral("bad.tab"))); }, c.error))
             << c.error;
         EXPECT_EQ(t->RowCount(), 0);
     }
     auto t = named();
-    EXPECT_TRUE(failsWith([&] { t->LoadTable(dir.file(QStringLiteral("none.tab"))); }, "none.tab"));
-    EXPECT_TRUE(
-        failsWith([&] { t->SaveTable(dir.file(QStringLiteral("no/dir.tab"))); }, "dir.tab"));
+    EXPECT_TRUE(RaisesWith<EInOutError>(
+        [&] { t->LoadTable(dir.file(QStringLiteral("none.tab"))); }, "none.tab"));
+    EXPECT_TRUE(RaisesWith<EInOutError>(
+        [&] { t->SaveTable(dir.file(QStringLiteral("no/dir.tab"))); }, "dir.tab"));
 }
 
 TEST_F(DynaTableTest, StoredTextsNeverOverrunTheirField)

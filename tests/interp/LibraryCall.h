@@ -7,10 +7,22 @@
 #include "interp/lib/HostRoutine.h"
 
 #include <QString>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
+
+// Whether the use raises the exception class with a message that holds the text.
+template<typename E> bool RaisesWith(const std::function<void()> &use, const char *text)
+{
+    try {
+        use();
+    } catch (const E &e) {
+        return e.message().contains(QLatin1String(text));
+    }
+    return false;
+}
 
 struct TArg
 {

@@ -99,12 +99,9 @@ TEST_F(MathLibraryTest, ResultsWithoutAFiniteValueEndTheRun)
         {"round", inf, "Floating point overflow"},
     };
     for (const auto &c : cases) {
-        try {
-            routines.call(c.name, {real(c.argument)});
-            ADD_FAILURE() << c.name << " " << c.argument << " gave a result";
-        } catch (const ERunTimeError &e) {
-            EXPECT_TRUE(e.message().startsWith(QLatin1String(c.error))) << c.name;
-        }
+        EXPECT_TRUE(
+            RaisesWith<ERunTimeError>([&] { routines.call(c.name, {real(c.argument)}); }, c.error))
+            << c.name << " " << c.argument;
     }
 }
 

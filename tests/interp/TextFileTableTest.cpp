@@ -1,5 +1,6 @@
-#include "interp/lib/TextFiles.h"
+#include "interp/lib/TextFileTable.h"
 #include "interp/lib/RunTimeError.h"
+#include "tests/interp/LibraryCall.h"
 #include "tests/support/TempDir.h"
 
 #include <QFile>
@@ -9,27 +10,18 @@ namespace {
 
 using namespace interp;
 
-class TextFilesTest : public ::testing::Test
+class TextFileTableTest : public ::testing::Test
 {
 protected:
-    uint32_t variable() { return memory.Allocate(TTextFiles::variableSize); }
-    static bool failsWith(const std::function<void()> &use, const char *text)
-    {
-        try {
-            use();
-        } catch (const EInOutError &e) {
-            return e.message().startsWith(QLatin1String(text));
-        }
-        return false;
-    }
+    uint32_t variable() { return memory.Allocate(TTextFileTable::variableSize); }
     std::string name(const QString &file) const { return dir.file(file).toStdString(); }
 
     TempDir dir;
     TScriptMemory memory;
-    TTextFiles files {memory};
+    TTextFileTable files {memory};
 };
 
-TEST_F(TextFilesTest, WrittenLinesReadBack)
+TEST_F(TextFileTableTest, WrittenLinesReadBack)
 {
     const uint32_t f = variable();
     files.Assign(f, name("out.txt"));
@@ -56,7 +48,7 @@ TEST_F(TextFilesTest, WrittenLinesReadBack)
     EXPECT_EQ(written.readAll().size(), 5 + 2 + 300 + 2 + 4);
 }
 
-TEST_F(TextFilesTest, ALongLineIsCutAndTheNextOneFollows)
+TEST_F(TextFileTableTest, ALongLineIsCutAndTheNextOneFollows)
 {
     QFile input(dir.file("in.txt"));
     ASSERT_TRUE(input.open(QIODevice::WriteOnly));
@@ -72,10 +64,10 @@ TEST_F(TextFilesTest, ALongLineIsCutAndTheNextOneFollows)
     EXPECT_TRUE(file.Eof());
 }
 
-TEST_F(TextFilesTest, FilesThatCannotBeUsedRaiseIoErrors)
+TEST_F(TextFileTableTest, FilesThatCannotBeUsedRaiseIoErrors)
 {
     const uint32_t f = variable();
-    EXPECT_TRUE(failsWith([&] { files.File(f); }, "File not assigned"));
+    EXPECT_TRUE(RaisesWith<EInOutError>([&] { files.File(f); }, "File not assigned"));
     const struct
     {
         std::string name;
@@ -110,22 +102,23 @@ TEST_F(TextFilesTest, FilesThatCannotBeUsedRaiseIoErrors)
     };
     for (const auto &c : cases) {
         files.Assign(f, c.name);
-        EXPECT_TRUE(failsWith([&] { c.use(files.File(f)); }, c.error)) << c.name << " " << c.error;
+        EXPECT_TRUE(RaisesWith<EInOutError>([&] { c.use(files.File(f)); }, c.error))
+            << c.name << " " << c.error;
     }
 }
 
-TEST_F(TextFilesTest, AVariableBindsOnlyItsOwnHandle)
+TEST_F(TextFileTableTest, AVariableBindsOnlyItsOwnHandle)
 {
     const uint32_t f = variable();
     const uint32_t g = variable();
     files.Assign(f, name("a.txt"));
     // A copy of f's bytes in g does not bind g to f's file, nor unbind f when g is assigned.
     std::memcpy(memory.Bytes(g, 4), memory.Bytes(f, 4), 4);
-    EXPECT_TRUE(failsWith([&] { files.File(g); }, "File not assigned"));
+    EXPECT_TRUE(RaisesWith<EInOutError>([&] { files.File(g); }, "File not assigned"));
     files.Assign(g, name("b.txt"));
     EXPECT_EQ(files.File(f).Name(), dir.file("a.txt"));
     EXPECT_EQ(files.File(g).Name(), dir.file("b.txt"));
-    EXPECT_TRUE(failsWith([&] { files.File(0); }, "File variable at 0"));
+    EXPECT_TRUE(RaisesWith<EInOutError>([&] { files.File(0); }, "File variable at 0"));
     files.Assign(f, "C:\\data\\x.txt");
     EXPECT_EQ(files.File(f).Name(), QStringLiteral("C:/data/x.txt"));
 }

@@ -48,13 +48,13 @@ private:
     TMode m_mode = TMode::Closed;
 };
 
-class TTextFiles
+class TTextFileTable
 {
 public:
     // The size of a TEXT variable's storage.
     static constexpr uint32_t variableSize = 460;
 
-    explicit TTextFiles(TScriptMemory &memory)
+    explicit TTextFileTable(TScriptMemory &memory)
         : m_memory(memory)
     {
     }

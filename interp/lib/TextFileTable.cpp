@@ -1,4 +1,4 @@
-#include "interp/lib/TextFiles.h"
+#include "interp/lib/TextFileTable.h"
 
 #include "interp/lib/HostPath.h"
 #include "interp/lib/RunTimeError.h"
@@ -115,7 +115,7 @@ void TTextFile::WriteLine()
     Write("\r\n");
 }
 
-uint8_t *TTextFiles::handleOf(uint32_t variable)
+uint8_t *TTextFileTable::handleOf(uint32_t variable)
 {
     uint8_t *bytes = m_memory.Bytes(variable, variableSize);
     if (!bytes)
@@ -124,7 +124,7 @@ uint8_t *TTextFiles::handleOf(uint32_t variable)
     return bytes;
 }
 
-void TTextFiles::Assign(uint32_t variable, std::string_view fileName)
+void TTextFileTable::Assign(uint32_t variable, std::string_view fileName)
 {
     uint8_t *handle = handleOf(variable);
     const auto bound = m_files.find(qFromLittleEndian<uint32_t>(handle));
@@ -137,7 +137,7 @@ void TTextFiles::Assign(uint32_t variable, std::string_view fileName)
     qToLittleEndian(m_lastHandle, handle);
 }
 
-TTextFile &TTextFiles::File(uint32_t variable)
+TTextFile &TTextFileTable::File(uint32_t variable)
 {
     const auto found = m_files.find(qFromLittleEndian<uint32_t>(handleOf(variable)));
     if (found == m_files.end() || found->second.variable != variable)
