@@ -1,0 +1,78 @@
+#include "client/datafile/MergeOutput.h"
+
+#include <QFileInfo>
+
+TMergeOutput::TMergeOutput(const QString &fileName)
+    : m_fileName(fileName)
+{
+}
+
+TMergeOutput::~TMergeOutput()
+{
+    discard();
+}
+
+bool TMergeOutput::open(bool append)
+{
+    if (!append) {
+        m_replacement = std::make_unique<QSaveFile>(m_fileName);
+        if (m_replacement->open(QIODevice::WriteOnly))
+            return true;
+        m_error = m_replacement->errorString();
+        m_replacement.reset();
+        return false;
+    }
+    const QFileInfo old(m_fileName);
+    m_existed = old.exists();
+    m_appended = std::make_unique<QFile>(m_fileName);
+    if (m_appended->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        m_oldSize = m_appended->size();
+        return true;
+    }
+    m_error = m_appended->errorString();
+    m_appended.reset();
+    return false;
+}
+
+bool TMergeOutput::write(const char *data, qint64 size)
+{
+    QFileDevice *file
+        = m_replacement ? static_cast<QFileDevice *>(m_replacement.get()) : m_appended.get();
+    if (file->write(data, size) == size)
+        return true;
+    m_error = file->errorString();
+    return false;
+}
+
+bool TMergeOutput::commit()
+{
+    if (m_replacement) {
+        const bool done = m_replacement->commit();
+        if (!done)
+            m_error = m_replacement->errorString();
+        m_replacement.reset();
+        return done;
+    }
+    if (m_appended->flush()) {
+        m_appended.reset();
+        return true;
+    }
+    m_error = m_appended->errorString();
+    discard();
+    return false;
+}
+
+void TMergeOutput::discard()
+{
+    if (m_replacement) {
+        m_replacement->cancelWriting();
+        m_replacement.reset();
+    }
+    if (m_appended) {
+        if (m_existed)
+            m_appended->resize(m_oldSize);
+        m_appended.reset();
+        if (!m_existed)
+            QFile::remove(m_fileName);
+    }
+}
