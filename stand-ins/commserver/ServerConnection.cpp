@@ -99,6 +99,8 @@ void TServerConnection::run()
     }
     if (m_stopping)
         m_protocol.closeAllSessions(TServerProtocol::ServerShutDown);
+    else
+        m_protocol.forgetAllSessions();
     flush(std::chrono::milliseconds(500));
     shutdown(m_socket, SHUT_RDWR);
     m_finished = true;

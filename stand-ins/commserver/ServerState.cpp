@@ -3,6 +3,8 @@
 #include "stand-ins/commserver/store/StoredForms.h"
 #include "stand-ins/commserver/store/StoredStations.h"
 
+#include <QDir>
+
 namespace commserver {
 
 QString TServerState::open(const QString &workingDirectory, bool seedDefaultNetwork)
@@ -12,6 +14,8 @@ QString TServerState::open(const QString &workingDirectory, bool seedDefaultNetw
     m_settings = TSimSettings::defaults();
     m_programStart = m_clock.now();
     m_loggers.clear();
+    m_areas.clear();
+    m_workingDirectory = workingDirectory;
     QString error = m_store.open(workingDirectory);
     if (error.isEmpty())
         error = m_store.load(
@@ -146,6 +150,7 @@ void TServerState::startClockAt(qint64 time)
         m_clock.setManual(time);
         m_programStart = time;
         m_loggers.clear();
+        m_areas.clear();
     }
     announce();
 }
@@ -159,6 +164,11 @@ void TServerState::advanceClock(qint64 nanoseconds)
 std::shared_ptr<const TSimLogger> TServerState::logger(const QString &station) const
 {
     std::lock_guard lock(m_mutex);
+    return loggerLocked(station);
+}
+
+std::shared_ptr<const TSimLogger> TServerState::loggerLocked(const QString &station) const
+{
     const TSimDevice *device = m_network.find(station);
     if (!device || !TTessaroDevice::IsALogger(device->type))
         return nullptr;
@@ -168,6 +178,33 @@ std::shared_ptr<const TSimLogger> TServerState::logger(const QString &station) c
         logger = std::make_shared<const TSimLogger>(
             device->name, device->type, LoggerSeed, m_programStart);
     return logger;
+}
+
+bool TServerState::collectAreas(
+    const QString &station, const std::function<bool(TSimCollectAreas &)> &change)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        std::shared_ptr<const TSimLogger> logger = loggerLocked(station);
+        if (!logger)
+            return false;
+        const QString key = logger->name().toLower();
+        auto areas = m_areas.find(key);
+        if (areas == m_areas.end() || areas->second.logger() != logger) {
+            m_areas.erase(key);
+            areas = m_areas.emplace(key, TSimCollectAreas(logger, dataFolder())).first;
+        }
+        if (!change(areas->second))
+            return true;
+        ++m_areasGeneration;
+    }
+    announce();
+    return true;
+}
+
+QString TServerState::dataFolder() const
+{
+    return m_workingDirectory.isEmpty() ? QDir::tempPath() : m_workingDirectory;
 }
 
 int TServerState::subscribe(std::function<void()> listener)

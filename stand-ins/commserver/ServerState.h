@@ -4,6 +4,7 @@
 // comparing generation numbers after a wake-up, so no connection touches another one's sessions.
 #include "stand-ins/commserver/store/StateStore.h"
 #include "stand-ins/commserver/world/SimClock.h"
+#include "stand-ins/commserver/world/SimCollectAreas.h"
 #include "stand-ins/commserver/world/SimLogger.h"
 #include "stand-ins/commserver/world/SimNetwork.h"
 #include "stand-ins/commserver/world/SimSettings.h"
@@ -79,6 +80,16 @@ public:
     std::shared_ptr<const TSimLogger> logger(const QString &station) const;
     static constexpr quint64 LoggerSeed = 20261212;
 
+    // Runs change on the collect areas of the named logger under the lock; they start as the
+    // logger's own areas, and start afresh with the logger. A change that returns true is
+    // announced to every connection. False when the device is not there or is no logger.
+    bool collectAreas(
+        const QString &station, const std::function<bool(TSimCollectAreas &)> &change);
+    quint64 areasGeneration() const { return m_areasGeneration; }
+    // Where data files of collect areas go unless a client names another place: the working
+    // folder, or the system's temporary folder for a server that keeps nothing.
+    QString dataFolder() const;
+
     // A listener is called (on the changing thread) after every change; it must only wake its
     // connection. Returns a key for unsubscribe.
     int subscribe(std::function<void()> listener);
@@ -86,6 +97,7 @@ public:
 
 private:
     void announce();
+    std::shared_ptr<const TSimLogger> loggerLocked(const QString &station) const;
 
     mutable std::mutex m_mutex;
     TStateStore m_store;
@@ -100,6 +112,10 @@ private:
     qint64 m_programStart = 0;
     // By lower-case name; made when first asked for.
     mutable std::map<QString, std::shared_ptr<const TSimLogger>> m_loggers;
+    // By lower-case logger name; made when first asked for.
+    std::map<QString, TSimCollectAreas> m_areas;
+    std::atomic<quint64> m_areasGeneration = 0;
+    QString m_workingDirectory;
 
     std::mutex m_listenersMutex;
     std::map<int, std::function<void()>> m_listeners;

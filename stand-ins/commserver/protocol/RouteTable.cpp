@@ -12,6 +12,7 @@ const TRouteTable &TRouteTable::all()
         DeviceFamily::addRoutes(routes);
         PathListsFamily::addRoutes(routes);
         DataBrokerFamily::addRoutes(routes);
+        CollectAreaFamily::addRoutes(routes);
         return routes;
     }();
     return table;

@@ -58,7 +58,8 @@ private:
 };
 
 // The families, each in a file of its own: server sessions, device sessions, the server's
-// offers for building communication paths, and data brokers.
+// offers for building communication paths, data brokers, and the collect areas of device
+// sessions.
 namespace ServerFamily {
 void addRoutes(TRouteTable &routes);
 }
@@ -78,5 +79,12 @@ void deliverRecords(TServerProtocol &connection, quint32 sessionNumber, TSession
 // advise waits for the clock.
 std::optional<qint64> nextRecordDue(const TServerState &state, const TSession &session);
 } // namespace DataBrokerFamily
+namespace CollectAreaFamily {
+void addRoutes(TRouteTable &routes);
+// Sends the session what changed in the collect areas it follows since it last heard.
+void sendChanges(TServerProtocol &connection, quint32 sessionNumber, TSession &session);
+// Removes the temporary areas the session made.
+void sessionEnded(TServerProtocol &connection, quint32 sessionNumber, const TSession &session);
+} // namespace CollectAreaFamily
 
 } // namespace commserver

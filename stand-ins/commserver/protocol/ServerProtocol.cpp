@@ -6,6 +6,8 @@
 #include "stand-ins/commserver/protocol/RouteTable.h"
 #include "stand-ins/commserver/protocol/WorldEncoding.h"
 
+#include <atomic>
+
 namespace commserver {
 
 namespace {
@@ -26,16 +28,37 @@ constexpr qsizetype HeaderSize = 12;
 // What the input keeps at most between frames.
 constexpr qsizetype ReadRoom = 64 * 1024;
 
+std::atomic<quint64> lastConnectionId = 0;
+
 } // namespace
 
 TServerProtocol::TServerProtocol(TServerState &state, bool enforceSecurity, QByteArray &output)
     : m_state(state)
+    , m_id(++lastConnectionId)
     , m_enforceSecurity(enforceSecurity)
     , m_output(output)
     , m_networkGenerationSent(state.networkGeneration())
     , m_settingsGenerationSent(state.settingsGeneration())
     , m_stationsGenerationSent(state.stationsGeneration())
+    , m_areasGenerationSent(state.areasGeneration())
 {
+}
+
+TServerProtocol::~TServerProtocol()
+{
+    forgetAllSessions();
+}
+
+void TServerProtocol::ended(quint32 sessionNumber, const TSession &session)
+{
+    CollectAreaFamily::sessionEnded(*this, sessionNumber, session);
+}
+
+void TServerProtocol::forgetAllSessions()
+{
+    for (const auto &[number, session] : m_sessions)
+        ended(number, session);
+    m_sessions.clear();
 }
 
 bool TServerProtocol::receive(const char *bytes, qsizetype size)
@@ -77,8 +100,10 @@ void TServerProtocol::refresh()
         for (auto session = m_sessions.begin(); session != m_sessions.end();) {
             const bool gone = session->second.kind != SessionKind::Server
                 && !serves(session->second.kind, m_state.device(session->second.object));
-            if (gone)
+            if (gone) {
                 sessionClosed(session->first, ServerShutDown);
+                ended(session->first, session->second);
+            }
             session = gone ? m_sessions.erase(session) : std::next(session);
         }
         const QByteArray map = WorldEncoding::networkMap(m_state.network());
@@ -100,6 +125,12 @@ void TServerProtocol::refresh()
         for (auto &[number, session] : m_sessions)
             DeviceFamily::sendSettings(*this, number, session);
     }
+    const quint64 areasGeneration = m_state.areasGeneration();
+    if (areasGeneration != m_areasGenerationSent) {
+        m_areasGenerationSent = areasGeneration;
+        for (auto &[number, session] : m_sessions)
+            CollectAreaFamily::sendChanges(*this, number, session);
+    }
     for (auto &[number, session] : m_sessions)
         DataBrokerFamily::deliverRecords(*this, number, session);
 }
@@ -119,7 +150,7 @@ void TServerProtocol::closeAllSessions(ClosedReason reason)
 {
     for (const auto &[number, session] : m_sessions)
         sessionClosed(number, reason);
-    m_sessions.clear();
+    forgetAllSessions();
 }
 
 void TServerProtocol::sessionClosed(quint32 sessionNumber, ClosedReason reason)
@@ -168,8 +199,10 @@ void TServerProtocol::dispatch(quint32 sessionNumber, quint32 type, const QByteA
     if (type == SessionCloseCmd) {
         if (!request.wellFormed())
             return;
+        const TSession closed = session->second;
         m_sessions.erase(session);
         sessionClosed(sessionNumber, NormalDeregister);
+        ended(sessionNumber, closed);
         return;
     }
     const TRoute *route = TRouteTable::all().find(session->second.kind, type);

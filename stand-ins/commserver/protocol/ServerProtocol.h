@@ -40,6 +40,13 @@ public:
     };
 
     TServerProtocol(TServerState &state, bool enforceSecurity, QByteArray &output);
+    // What the connection's sessions started ends with them.
+    ~TServerProtocol();
+    TServerProtocol(const TServerProtocol &) = delete;
+    TServerProtocol &operator=(const TServerProtocol &) = delete;
+
+    // Tells this connection apart from every other one of the server's run.
+    quint64 id() const { return m_id; }
 
     // False when the bytes break the framing (a length below 8, or a body beyond what the
     // message type may carry, see BodyLimit); the connection must then end. Everything framed
@@ -54,6 +61,8 @@ public:
     // waits for the clock.
     std::optional<qint64> nextRecordDue() const;
     void closeAllSessions(ClosedReason reason);
+    // Ends every session without telling the client, which is gone.
+    void forgetAllSessions();
 
     // What handlers use.
     TServerState &state() const { return m_state; }
@@ -76,8 +85,11 @@ private:
     void dispatch(quint32 sessionNumber, quint32 type, const QByteArray &body);
     // Whether the device is there and offers sessions of the kind.
     static bool serves(SessionKind kind, const std::optional<TSimDevice> &device);
+    // Ends what the session started in the shared world.
+    void ended(quint32 sessionNumber, const TSession &session);
 
     TServerState &m_state;
+    const quint64 m_id;
     const bool m_enforceSecurity;
     QByteArray &m_output;
     QByteArray m_input;
@@ -85,6 +97,7 @@ private:
     quint64 m_networkGenerationSent = 0;
     quint64 m_settingsGenerationSent = 0;
     quint64 m_stationsGenerationSent = 0;
+    quint64 m_areasGenerationSent = 0;
 };
 
 } // namespace commserver

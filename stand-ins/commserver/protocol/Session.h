@@ -1,6 +1,7 @@
 #pragma once
 // A session of one connection: what it talks to and what its client may do there, and what it
 // started there (which ends with it).
+#include "stand-ins/commserver/protocol/CollectAreaSession.h"
 #include "stand-ins/commserver/protocol/StationSession.h"
 
 #include <QList>
@@ -48,6 +49,7 @@ struct TSession
     QString user;
     QString application;
     TStationSession station;
+    TCollectAreaSession areas;
     // The data advises running on a data-broker session, by transaction.
     std::map<quint32, TDataAdvise> advises;
 };

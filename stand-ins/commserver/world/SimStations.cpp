@@ -2,6 +2,9 @@
 
 #include "messaging/wire/VmrStream.h"
 #include "messaging/wire/VmrTypes.h"
+#include "stand-ins/commserver/world/SimValues.h"
+
+#include <QStringList>
 
 #include <cctype>
 
@@ -98,35 +101,11 @@ enum : quint32 {
     DoHoleCollect = 10,
     LoggerProgram = 13,
     CommEnabled = 22,
+    InputLocationLabels = 38,
     CurrentProgram = 89,
 };
 
-QByteArray encode(const std::function<void(TVmrStream &)> &write)
-{
-    TVmrStream value;
-    write(value);
-    return value.data();
-}
-QByteArray uint4(quint32 v)
-{
-    return encode([v](TVmrStream &s) { s.appendUInt4(v); });
-}
-QByteArray uint2(quint16 v)
-{
-    return encode([v](TVmrStream &s) { s.appendUint2(v); });
-}
-QByteArray boolean(bool v)
-{
-    return encode([v](TVmrStream &s) { s.appendBool(v); });
-}
-QByteArray ascii(const QString &v)
-{
-    return encode([&v](TVmrStream &s) { s.appendAsciiString(v); });
-}
-QByteArray unicode(const QString &v)
-{
-    return encode([&v](TVmrStream &s) { s.appendUnicodeString(v); });
-}
+using namespace SimValues;
 
 QByteArray loggerProgram(qint32 outcome, const QString &name, qint64 when, const QString &results)
 {
@@ -258,6 +237,16 @@ QMap<quint32, QByteArray> TSimStations::defaultSettings(TDeviceTypeId type, quin
         settings[84] = boolean(false);
         if (TTessaroDevice::IsZorvikLogger(type))
             settings[55] = uint2(quint16(100 + deviceId));
+        // The labels an array-based logger's program gives its first input locations.
+        if (TTessaroDevice::IsArrayBased(type))
+            settings[InputLocationLabels] = encode([](TVmrStream &s) {
+                const QStringList labels {"BattV", "AirTC", "RH"};
+                s.appendInt4(qint32(labels.size()));
+                for (qsizetype i = 0; i < labels.size(); ++i) {
+                    s.appendUint2(quint16(i + 1));
+                    s.appendUnicodeString(labels[i]);
+                }
+            });
     }
     switch (type) {
     case ldiComPort:

@@ -1,0 +1,169 @@
+#include "stand-ins/commserver/datafiles/AreaDataFile.h"
+
+#include "messaging/wire/VmrTypes.h"
+#include "stand-ins/commserver/world/SimDataTypes.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+
+namespace commserver {
+
+namespace {
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+bool isCharacter(const TSimField &field)
+{
+    return field.dataType == SimDataTypes::Character && !field.dimensions.isEmpty();
+}
+
+// The dimensions that make separate columns: a character field's last one is the position of a
+// character within one text.
+QList<qint32> columnDimensions(const TSimField &field)
+{
+    QList<qint32> dimensions = field.dimensions;
+    if (isCharacter(field))
+        dimensions.removeLast();
+    return dimensions;
+}
+
+// The column names of a field: its name, with the 1-based subscripts of each element of an array.
+QStringList columnNames(const TSimField &field)
+{
+    const QList<qint32> dimensions = columnDimensions(field);
+    qint32 count = 1;
+    for (qint32 size : dimensions)
+        count *= size;
+    if (dimensions.isEmpty())
+        return {field.name};
+    QStringList names;
+    for (qint32 column = 0; column < count; ++column) {
+        QStringList subscripts;
+        qint32 rest = column;
+        for (qsizetype d = dimensions.size() - 1; d >= 0; --d) {
+            subscripts.prepend(QString::number(rest % dimensions[d] + 1));
+            rest /= dimensions[d];
+        }
+        names.append(field.name + QLatin1Char('(') + subscripts.join(QLatin1Char(',')) + ')');
+    }
+    return names;
+}
+
+QString valueText(const TSimField &field, const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Double)
+        return QString::number(value.toDouble(), 'g', 9);
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    if (SimDataTypes::of(field.dataType).timeStamp)
+        return quoted(AreaDataFile::timeText(value.toLongLong()));
+    return QString::number(value.toLongLong());
+}
+
+// The field's values in its columns: each text of a character field quoted up to its first
+// zero, every other element by its type.
+QStringList fieldValues(const TSimField &field, const QVariantList &elements)
+{
+    QStringList values;
+    if (!isCharacter(field)) {
+        for (const QVariant &element : elements)
+            values.append(valueText(field, element));
+        return values;
+    }
+    const qint32 length = field.dimensions.last();
+    for (qsizetype start = 0; start + length <= elements.size(); start += length) {
+        QString text;
+        for (qint32 i = 0; i < length && elements[start + i].toLongLong() != 0; ++i)
+            text.append(QChar(ushort(elements[start + i].toLongLong() & 0xFF)));
+        values.append(quoted(text));
+    }
+    return values;
+}
+
+QByteArray line(const QStringList &tokens)
+{
+    return tokens.join(QLatin1Char(',')).toLatin1() + "\r\n";
+}
+
+QByteArray tableHeader(const TSimLogger &logger, const TSimTable &table)
+{
+    QStringList names {quoted("TIMESTAMP"), quoted("RECORD")};
+    QStringList units {quoted("TS"), quoted("RN")};
+    QStringList processing {quoted(QString()), quoted(QString())};
+    for (const TSimField &field : table.fields) {
+        for (const QString &name : columnNames(field)) {
+            names.append(quoted(name));
+            units.append(quoted(field.units));
+            processing.append(quoted(field.process));
+        }
+    }
+    return line({quoted("Orvane table file"), quoted(logger.name()),
+               quoted(TTessaroDevice::GetDeviceTypeName(logger.type())), quoted(table.name)})
+        + line(names) + line(units) + line(processing);
+}
+
+QByteArray recordLine(const TSimTable &table, const TSimRecord &record, bool tableFormat)
+{
+    QStringList tokens;
+    if (tableFormat)
+        tokens << quoted(AreaDataFile::timeText(record.timeStamp))
+               << QString::number(record.number);
+    for (qsizetype f = 0; f < table.fields.size(); ++f)
+        tokens += fieldValues(table.fields[f], record.values[f]);
+    return line(tokens);
+}
+
+bool writeRecords(QIODevice &file, const TSimLogger &logger, const TSimTable &table,
+    const TSimRecordRange &range, bool header, bool tableFormat)
+{
+    if (header && file.write(tableHeader(logger, table)) < 0)
+        return false;
+    for (quint32 i = 0; i < range.count; ++i)
+        if (file.write(recordLine(table, logger.record(table, range.first + i), tableFormat)) < 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString AreaDataFile::timeText(qint64 time)
+{
+    return VmrTimetoDateTime(time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+bool AreaDataFile::write(const TSimLogger &logger, const TSimCollectArea &area,
+    const TSimRecordRange &range, QString &error)
+{
+    const TSimTable *table = logger.table(area.table);
+    if (!table || range.count == 0)
+        return true;
+    const bool tableFormat = area.kind == TSimAreaKind::Table;
+    const QString path = area.outputPath();
+    if (area.numberSetting(TSimCollectArea::DataFileOption) == TSimCollectArea::ReplaceFile) {
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly)
+            && writeRecords(file, logger, *table, range, tableFormat, tableFormat) && file.commit())
+            return true;
+        error = file.errorString();
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::Append)) {
+        error = file.errorString();
+        return false;
+    }
+    const qint64 before = file.size();
+    if (writeRecords(file, logger, *table, range, tableFormat && before == 0, tableFormat)
+        && file.flush())
+        return true;
+    // What was written of this poll goes again, so the file never ends in part of a record.
+    error = file.errorString();
+    file.resize(before);
+    return false;
+}
+
+} // namespace commserver

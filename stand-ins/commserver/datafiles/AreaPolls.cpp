@@ -1,0 +1,124 @@
+#include "stand-ins/commserver/datafiles/AreaPolls.h"
+
+#include "stand-ins/commserver/ServerState.h"
+#include "stand-ins/commserver/datafiles/AreaDataFile.h"
+
+namespace commserver {
+
+namespace {
+
+// What stands in the way of reaching the station; Collected when nothing does.
+AreaPolls::Outcome reachable(TServerState &state, const QString &station)
+{
+    TSimFailure failure = TSimFailure::None;
+    state.station(station, [&](TSimStation &s, const TSimDevice &) {
+        failure = s.failure;
+        return false;
+    });
+    switch (failure) {
+    case TSimFailure::Unreachable:
+        return AreaPolls::CommunicationFailed;
+    case TSimFailure::Busy:
+        return AreaPolls::LoggerBusy;
+    case TSimFailure::CommunicationDisabled:
+        return AreaPolls::CommunicationDisabled;
+    default:
+        return AreaPolls::Collected;
+    }
+}
+
+AreaPolls::TAreaRecords pendingOf(
+    const TSimCollectAreas &areas, const TSimCollectArea &area, qint64 now)
+{
+    const TSimRecordRange range = areas.uncollected(area, now);
+    quint32 values = 0;
+    if (const TSimTable *table = areas.logger()->table(area.table))
+        for (const TSimField &field : table->fields)
+            values += quint32(field.elementCount());
+    return {area.name, area.table, range.first, range.count, values};
+}
+
+AreaPolls::TAreaPoll poll(
+    TServerState &state, const QString &station, const AreaPolls::TAreaRecords &records)
+{
+    AreaPolls::TAreaPoll done {AreaPolls::Collected, records.area, 0, 0};
+    done.valuesExpected = records.count * records.valuesPerRecord;
+    done.outcome = AreaPolls::store(state, station, records);
+    if (done.outcome == AreaPolls::Collected)
+        done.valuesStored = done.valuesExpected;
+    return done;
+}
+
+} // namespace
+
+std::optional<AreaPolls::TAreaRecords> AreaPolls::pending(
+    TServerState &state, const QString &station, const QString &name)
+{
+    std::optional<TAreaRecords> records;
+    state.collectAreas(station, [&](TSimCollectAreas &areas) {
+        if (const TSimCollectArea *area = areas.findForPoll(name))
+            records = pendingOf(areas, *area, state.clock().now());
+        return false;
+    });
+    return records;
+}
+
+QList<AreaPolls::TAreaRecords> AreaPolls::pendingForStation(
+    TServerState &state, const QString &station)
+{
+    QList<TAreaRecords> records;
+    state.collectAreas(station, [&](TSimCollectAreas &areas) {
+        for (const TSimCollectArea &area : areas.areas())
+            if (area.boolSetting(TSimCollectArea::ScheduleEnabled))
+                records.append(pendingOf(areas, area, state.clock().now()));
+        return false;
+    });
+    return records;
+}
+
+AreaPolls::Outcome AreaPolls::store(
+    TServerState &state, const QString &station, const TAreaRecords &records)
+{
+    Outcome outcome = NoSuchArea;
+    state.collectAreas(station, [&](TSimCollectAreas &areas) {
+        TSimCollectArea *area = areas.find(records.area);
+        if (!area)
+            return false;
+        const TSimRecordRange range {records.first, records.count};
+        QString error;
+        if (!AreaDataFile::write(*areas.logger(), *area, range, error)) {
+            qWarning("commserver: cannot write %s: %s", qPrintable(area->outputPath()),
+                qPrintable(error));
+            outcome = FileFailure;
+            return false;
+        }
+        TSimCollectAreas::collected(*area, range);
+        outcome = Collected;
+        return true;
+    });
+    return outcome;
+}
+
+AreaPolls::TAreaPoll AreaPolls::pollArea(
+    TServerState &state, const QString &station, const QString &name)
+{
+    const std::optional<TAreaRecords> records = pending(state, station, name);
+    if (!records)
+        return {};
+    const Outcome blocked = reachable(state, station);
+    if (blocked != Collected)
+        return {blocked, records->area, 0, 0};
+    return poll(state, station, *records);
+}
+
+QList<AreaPolls::TAreaPoll> AreaPolls::pollStation(TServerState &state, const QString &station)
+{
+    QList<TAreaPoll> polls;
+    const Outcome blocked = reachable(state, station);
+    for (const TAreaRecords &records : pendingForStation(state, station))
+        polls.append(blocked == Collected ? poll(state, station, records)
+                                          : TAreaPoll {blocked, records.area, 0, 0});
+    return polls;
+}
+
+} // namespace commserver

@@ -1,0 +1,165 @@
+#pragma once
+// The collect areas of one simulated datalogger: the named parts of its storage that the server
+// collects, each with the settings that say how and where the collected data goes, and which
+// records it has collected so far. A table-based logger has one area per table, an array-based
+// logger its final-storage areas and "ports_and_flags"; clients add clones of areas and
+// input-locations areas, which last only as long as the session that made them. Knows nothing of
+// messages or files: the settings are held as the values travel, so that what a client set comes
+// back to it unchanged.
+#include "stand-ins/commserver/world/SimLogger.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace commserver {
+
+// The session that made a temporary area: the connection and the session's number on it.
+struct TSimAreaOwner
+{
+    quint64 connection = 0;
+    quint32 session = 0;
+    bool operator==(const TSimAreaOwner &) const = default;
+};
+
+// What an area holds: a table of a table-based logger, a final-storage area or the ports and
+// flags of an array-based logger, or a list of input locations.
+enum class TSimAreaKind { Table, FinalStorage, PortsAndFlags, InputLocations };
+
+struct TSimCollectArea
+{
+    QString name;
+    qint32 persistence = 0;
+    TSimAreaKind kind = TSimAreaKind::Table;
+    // The logger table whose records the area collects; empty for input locations.
+    QString table;
+    // Each setting's value as it travels, by setting id.
+    QMap<quint32, QByteArray> settings;
+    // None for the logger's own areas.
+    std::optional<TSimAreaOwner> owner;
+    // The first record not yet collected; none before the first poll and after a reset.
+    std::optional<quint32> nextRecord;
+
+    bool boolSetting(quint32 id) const;
+    quint32 numberSetting(quint32 id) const;
+    QString textSetting(quint32 id) const;
+    // Where the server writes what it collects (the extended output name).
+    QString outputPath() const { return textSetting(ExtendedOutputName); }
+
+    // Setting ids the server itself uses.
+    enum : quint32 {
+        TablesWritten = 1,
+        ScheduleEnabled = 2,
+        FsArea = 3,
+        FsCollectAllOnFirstPoll = 9,
+        FsArraysToCollectOnFirstPoll = 10,
+        FsMaxArraysToPoll = 11,
+        FsCurrentLoc = 12,
+        TableLastRecNo = 13,
+        InlocIds = 14,
+        DataFileOption = 16,
+        DataFileOutputName = 17,
+        ExtendedOutputName = 21,
+        UseDefaultOutputName = 22,
+        TableCollectAllOnFirstPoll = 25,
+        TableRecordsToCollectOnFirstPoll = 26,
+        TableMaxRecordsToPoll = 27,
+        LoggerTableNum = 29,
+    };
+    // How the data file takes each poll's records (setting 16).
+    enum : quint32 { ReplaceFile = 1, AppendNewData = 2, AppendAllData = 3 };
+};
+
+// One input location of an input-locations area.
+struct TSimInputLocation
+{
+    quint16 id = 0;
+    QString label;
+};
+
+// The records a poll of an area takes: first and how many (possibly none).
+struct TSimRecordRange
+{
+    quint32 first = 0;
+    quint32 count = 0;
+};
+
+class TSimCollectAreas
+{
+public:
+    // Persistence as the area list carries it: the logger's own areas (1 its data, 2 its
+    // support areas) and the temporary ones clients make (3 clones, 4 input locations).
+    enum Persistence : qint32 { LoggerArea = 1, SupportArea = 2, CloneArea = 3, InLocsArea = 4 };
+    // Outcomes of one setting change, as the set acknowledgement lists them.
+    enum SetOutcome : quint32 {
+        SettingSet = 1,
+        UnknownSetting = 2,
+        InvalidValue = 3,
+        ReadOnly = 4
+    };
+    // Outcomes of creating an input-locations area, as its acknowledgement carries them.
+    enum InLocsOutcome : quint32 {
+        InLocsCreated = 1,
+        NoInputLocations = 3,
+        BadLocationCount = 4,
+        BadLocationId = 5,
+        BadAreaName = 6,
+    };
+    // Outcomes of a clone.
+    enum CloneOutcome : quint32 { Cloned = 1, NoSuchSource = 2, BadCloneName = 3 };
+    // Outcomes of a delete.
+    enum DeleteOutcome : quint32 { Deleted = 1, NoSuchArea = 2, LoggerOwnArea = 3 };
+
+    // A logger keeps no more areas than this, so clients cannot make it grow without bound.
+    static constexpr qsizetype MaxAreas = 64;
+    static constexpr quint16 MaxInputLocations = 28;
+
+    // The logger's own areas; data files go into dataFolder unless a client names another place.
+    TSimCollectAreas(std::shared_ptr<const TSimLogger> logger, const QString &dataFolder);
+
+    const std::shared_ptr<const TSimLogger> &logger() const { return m_logger; }
+
+    const QList<TSimCollectArea> &areas() const { return m_areas; }
+    // The area of that name, compared without regard to case.
+    TSimCollectArea *find(const QString &name);
+    const TSimCollectArea *find(const QString &name) const;
+    // The area of that name, else the first area that writes the table of that name.
+    TSimCollectArea *findForPoll(const QString &name);
+
+    // Sets one setting of the area; a change of the output name moves the file the area writes.
+    SetOutcome set(TSimCollectArea &area, quint32 id, const QByteArray &value);
+    InLocsOutcome createInputLocations(
+        const QString &name, const QList<TSimInputLocation> &locations, const TSimAreaOwner &owner);
+    CloneOutcome clone(const QString &source, const QString &name, const TSimAreaOwner &owner);
+    DeleteOutcome remove(const QString &name);
+    // The area collects everything the logger holds again, as at its first poll.
+    bool reset(const QString &name);
+    // Removes the areas the owner made; their names, none when it made none.
+    QStringList removeOwnedBy(const std::function<bool(const TSimAreaOwner &)> &owner);
+
+    // The records a poll of the area takes at the time: those it has not collected yet, the
+    // first poll as its settings say, at most as many as one poll may take.
+    TSimRecordRange uncollected(const TSimCollectArea &area, qint64 now) const;
+    // The range was written: its records count as collected.
+    static void collected(TSimCollectArea &area, const TSimRecordRange &range);
+
+    // The encoded label list of setting 14.
+    static QByteArray inputLocations(const QList<TSimInputLocation> &locations);
+
+private:
+    TSimCollectArea made(const QString &name, qint32 persistence, TSimAreaKind kind,
+        const QString &table, qint32 tableNumber) const;
+    bool nameFree(const QString &name) const;
+    QString defaultPath(const QString &areaName) const;
+
+    std::shared_ptr<const TSimLogger> m_logger;
+    QString m_dataFolder;
+    QList<TSimCollectArea> m_areas;
+};
+
+} // namespace commserver
