@@ -74,6 +74,9 @@ constexpr TErrorText texts[lastErrorNumber + 1] = {
     {"Table Variable Expected."},
     {"Type mismatch"},
     {"Can not mix byVal and byref parameters"},
+    {"Routines, blocks or expressions nested too deeply."},
+    {"No input handler for READ or READLN."},
+    {"Remainder of a division by zero."},
 };
 
 constexpr int currentTokenError = 8;

@@ -7,7 +7,15 @@
 namespace interp {
 
 // Highest number with a text of the engine's own; others read "Unknown Error".
-inline constexpr int lastErrorNumber = 57;
+inline constexpr int lastErrorNumber = 60;
+// Routines, blocks or expressions nested deeper than the thread's stack allows.
+inline constexpr int nestingTooDeepError = 58;
+// READ or READLN from the standard input while the host gave no read handler.
+inline constexpr int noInputError = 59;
+// The remainder of a division by zero.
+inline constexpr int divisionByZeroError = 60;
+// Numbers that plug-ins take for their own texts start above this, clear of the engine's.
+inline constexpr int firstPlugInErrorNumber = 1000;
 
 // The text of an error number with its detail (a name, a library, an expected token) put in
 // where the text has one; number 8 shows the current token's text. Cut to 255 characters.

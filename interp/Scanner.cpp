@@ -42,6 +42,13 @@ void TScanner::MoveTo(int32_t lineNo, int column)
     m_column = column;
 }
 
+void TScanner::Reposition(int32_t lineNo, int column)
+{
+    if (lineNo != m_line)
+        return MoveTo(lineNo, column);
+    m_column = column;
+}
+
 void TScanner::UseText(int32_t lineNo, std::string_view text)
 {
     m_line = lineNo;

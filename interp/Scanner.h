@@ -36,6 +36,8 @@ public:
     int NextToken();
     // Makes a line current from a column on (1-based); a missing line reads as empty.
     void MoveTo(int32_t lineNo, int column);
+    // Returns to a position read before; the line's text is kept when the line is current.
+    void Reposition(int32_t lineNo, int column);
     // A text that is no stored line, made current at column 1 under a line number of its own.
     void UseText(int32_t lineNo, std::string_view text);
 

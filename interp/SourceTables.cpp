@@ -26,7 +26,7 @@ bool TCODE::RemoveLine(int32_t line)
     return Remove();
 }
 
-const TRowLayout TLABELS::layout {68,
+const TRowLayout TLABELS::layout {72,
     [](const uint8_t *a, const uint8_t *b) {
         return compareRows(a, b, {Group, LabelName, RoutineName});
     },

@@ -27,7 +27,8 @@ class TLABELS : public TSymbolTable
 public:
     static constexpr TextField LabelName {4, 30};
     static constexpr TextField RoutineName {35, 30};
-    static constexpr WordField LineNo {66};
+    // Full width: scripts may run past 65,535 lines.
+    static constexpr Int32Field LineNo {68};
     static const TRowLayout layout;
 
     explicit TLABELS(std::string_view name = {})
@@ -80,8 +81,9 @@ public:
 
     static constexpr TextField ProcName {4, 30};
     static constexpr Int32Field ParamCount {36};
-    static constexpr WordField StartLine {40};
-    static constexpr ByteField StartPos {42};
+    // Positions are full width: lines past 65,535 and the column behind a 255-character line.
+    static constexpr Int32Field StartLine {40};
+    static constexpr WordField StartPos {78};
     static constexpr WordField ResultType {44};
     static constexpr ByteField ProcKind {46};
     static constexpr TextField ModuleName {47, 30};

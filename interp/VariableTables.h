@@ -50,10 +50,11 @@ class TLOOP : public TSymbolTable
 public:
     static constexpr Int32Field Level {4};
     static constexpr WordField LoopKind {8};
-    static constexpr WordField HeadLine {10};
-    static constexpr ByteField HeadPos {12};
-    static constexpr WordField ExitLine {14};
-    static constexpr ByteField ExitPos {16};
+    // Positions are full width: lines past 65,535 and the column behind a 255-character line.
+    static constexpr WordField HeadPos {10};
+    static constexpr Int32Field HeadLine {12};
+    static constexpr Int32Field ExitLine {16};
+    static constexpr WordField ExitPos {20};
     static constexpr DoubleField LimitValue {24};
     static constexpr DoubleField StepValue {32};
     static constexpr TextField CounterName {40, 30};

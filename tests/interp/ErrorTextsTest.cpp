@@ -74,7 +74,10 @@ TEST(ErrorTextsTest, EveryNumberHasItsText)
         {55, "", "Table Variable Expected."},
         {56, "", "Type mismatch"},
         {57, "", "Can not mix byVal and byref parameters"},
-        {58, "", "Unknown Error"},
+        {58, "", "Routines, blocks or expressions nested too deeply."},
+        {59, "", "No input handler for READ or READLN."},
+        {60, "", "Remainder of a division by zero."},
+        {61, "", "Unknown Error"},
         {99, "anything", "Unknown Error"},
         {-1, "", "Unknown Error"},
     };

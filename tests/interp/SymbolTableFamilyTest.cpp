@@ -41,7 +41,7 @@ struct TLabelsCase
         r.set(TLABELS::LabelName, keyText(k / 3));
         r.set(TLABELS::RoutineName, keyText(k % 3));
     }
-    static constexpr WordField payload = TLABELS::LineNo;
+    static constexpr Int32Field payload = TLABELS::LineNo;
 };
 struct TProcParmCase
 {

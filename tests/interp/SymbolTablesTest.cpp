@@ -208,11 +208,11 @@ TEST(SymbolTablesTest, RowsAreStoredInTheirFixedLayout)
     TLABELS labels;
     labels.Row().set(TLABELS::LineNo, 0x1234);
     labels.PostLabel("LOOP", "MAIN");
-    QByteArray expected(68, '\0');
+    QByteArray expected(72, '\0');
     put(expected, 0, QByteArray("\xff\xff\xff\xff", 4));
     put(expected, 4, QByteArray("\x04LOOP", 5));
     put(expected, 35, QByteArray("\x04MAIN", 5));
-    put(expected, 66, QByteArray("\x34\x12", 2));
+    put(expected, 68, QByteArray("\x34\x12", 2));
     EXPECT_EQ(fileBytes(labels, dir).toHex(), expected.toHex());
 
     TLOOP loops;
@@ -230,7 +230,7 @@ TEST(SymbolTablesTest, RowsAreStoredInTheirFixedLayout)
     expected = QByteArray(80, '\0');
     put(expected, 0, QByteArray("\xff\xff\xff\xff", 4));
     put(expected, 4, QByteArray("\x03\0\0\0", 4));
-    put(expected, 8, QByteArray("\x19\0\x02\x01\x07\0\x04\x03\x09", 9));
+    put(expected, 8, QByteArray("\x19\0\x07\0\x02\x01\0\0\x04\x03\0\0\x09", 13));
     put(expected, 24, QByteArray::fromHex("000000000000f03f"));
     put(expected, 32, QByteArray::fromHex("000000000000f0bf"));
     put(expected, 40, QByteArray("\x01I", 2));
@@ -257,8 +257,9 @@ TEST(SymbolTablesTest, RowsAreStoredInTheirFixedLayout)
                    "F",
             2));
     put(expected, 36, QByteArray("\xff\xff\xff\xff", 4));
-    put(expected, 40, QByteArray("\x2c\x01\x01\0\x08\0\x04", 7));
+    put(expected, 40, QByteArray("\x2c\x01\0\0\x08\0\x04", 7));
     put(expected, 47, QByteArray("\x06lib.so", 7));
+    put(expected, 78, QByteArray("\x01", 1));
     put(expected, 80, QByteArray("\x01\0\x01\0\x02\0\x01\0\xff\xff\x01", 11));
     EXPECT_EQ(fileBytes(procs, dir).toHex(), expected.toHex());
 
@@ -292,10 +293,10 @@ TEST(SymbolTablesTest, ARowWhoseTextOverrunsItsFieldIsRefused)
 {
     TLABELS labels;
     labels.PostLabel("KEPT", "");
-    QByteArray rows(2 * 68, '\0');
+    QByteArray rows(2 * 72, '\0');
     rows[4] = 1;
     rows[5] = 'A';
-    rows[68 + 35] = 31;
+    rows[72 + 35] = 31;
     QBuffer buffer(&rows);
     buffer.open(QIODevice::ReadOnly);
     const TLoadResult result = labels.LoadFromDevice(buffer);
@@ -304,7 +305,7 @@ TEST(SymbolTablesTest, ARowWhoseTextOverrunsItsFieldIsRefused)
         QStringLiteral("Table file stream: row 2 has a text longer than its field"));
     EXPECT_EQ(labelOrder(labels), std::vector<std::string> {"KEPT/"});
 
-    buffer.seek(68);
+    buffer.seek(72);
     EXPECT_THROW(labels.ReadRowFrom(buffer), ETableError);
     buffer.seek(0);
     labels.ReadRowFrom(buffer);

@@ -1,0 +1,382 @@
+#include "interp/BasicInterpreter.h"
+
+#include "interp/Keywords.h"
+#include "interp/NumericOps.h"
+#include "interp/TypeIds.h"
+
+#include "platform/MessageBox.h"
+
+#include <QtEndian>
+#include <cstdlib>
+#include <cstring>
+
+namespace interp {
+
+namespace {
+
+constexpr size_t maxShortString = 255;
+
+} // namespace
+
+EAbortTerp::EAbortTerp()
+    : EVmrException(QStringLiteral("Operation aborted"))
+{
+}
+
+TVariable TVariable::FromRow(TRowView row)
+{
+    TVariable v;
+    v.Scope = row.get(TVARIABLE::Scope);
+    v.VarName = row.get(TVARIABLE::VarName);
+    v.TypeId = row.get(TVARIABLE::TypeId);
+    v.Data = row.get(TVARIABLE::Data);
+    v.IsArray = row.get(TVARIABLE::IsArray) != 0;
+    v.LowBound = row.get(TVARIABLE::LowBound);
+    v.HighBound = row.get(TVARIABLE::HighBound);
+    v.IsOpenArray = row.get(TVARIABLE::IsOpenArray) != 0;
+    v.IsConstant = row.get(TVARIABLE::IsConstant) != 0;
+    v.IsTable = row.get(TVARIABLE::IsTable) != 0;
+    v.IsParam = row.get(TVARIABLE::IsParam) != 0;
+    return v;
+}
+
+void TVariable::ToRow(TRowView row) const
+{
+    row.set(TVARIABLE::Scope, Scope);
+    row.set(TVARIABLE::VarName, VarName);
+    row.set(TVARIABLE::TypeId, TypeId);
+    row.set(TVARIABLE::Data, Data);
+    row.set(TVARIABLE::IsArray, IsArray);
+    row.set(TVARIABLE::LowBound, LowBound);
+    row.set(TVARIABLE::HighBound, HighBound);
+    row.set(TVARIABLE::IsOpenArray, IsOpenArray);
+    row.set(TVARIABLE::IsConstant, IsConstant);
+    row.set(TVARIABLE::IsTable, IsTable);
+    row.set(TVARIABLE::IsParam, IsParam);
+}
+
+TBasicInterpreter::TBasicInterpreter()
+    : m_slots(m_memory)
+    , m_lines(m_code)
+{
+    m_typeTokens.AttachTo(m_types);
+    m_typeNames.AttachTo(m_types);
+    m_memberNames.AttachTo(m_members);
+    PostBuiltInTypes(m_types);
+    PostKeywords(m_commands);
+    m_errors.SetHandler([this](const std::string &text) {
+        m_errorMessage = text;
+        ShowError(text);
+    });
+}
+
+TBasicInterpreter::~TBasicInterpreter() = default;
+
+void TBasicInterpreter::RegisterPlugIns()
+{
+    for (THyperTerpPlugIn *plugIn : m_plugIns) {
+        plugIn->RegisterTypes();
+        plugIn->RegisterConstants();
+        plugIn->RegisterProcs();
+    }
+}
+
+void TBasicInterpreter::ReportError(int number, std::string_view detail)
+{
+    m_errors.ReportError(number, detail, currentTokenText());
+}
+
+void TBasicInterpreter::ReportErrorText(const std::string &text)
+{
+    m_errors.ReportErrorText(text);
+}
+
+void TBasicInterpreter::ShowError(const std::string &text)
+{
+    if (Events.OnError) {
+        Events.OnError(text);
+        return;
+    }
+    TMessageBox::warning(nullptr, QStringLiteral("HyperTerp Error"), QString::fromLatin1(text));
+    std::exit(100);
+}
+
+uint32_t TBasicInterpreter::TypeSize(uint16_t typeId)
+{
+    switch (typeId) {
+    case ty::Pointer:
+    case ty::PChar:
+    case ty::PCharAlias:
+    case ty::Integer:
+    case ty::LongInt:
+        return 4;
+    case ty::String:
+        return 255;
+    case ty::Real:
+        return 8;
+    case ty::Word:
+    case ty::Bool:
+        return 2;
+    case ty::Byte:
+    case ty::Char:
+    case ty::Boolean:
+        return 1;
+    case ty::Text:
+        return 460;
+    default:
+        return m_types.FindType(typeId) ? m_types.Row().get(TTYPES::TypeSize) : 0;
+    }
+}
+
+std::string TBasicInterpreter::variableKey(int32_t scope, std::string_view name)
+{
+    std::string key(reinterpret_cast<const char *>(&scope), sizeof scope);
+    key += cutTo(name, TVARIABLE::VarName.capacity);
+    return key;
+}
+
+bool TBasicInterpreter::findVariable(int32_t scope, std::string_view name, TVariable &found)
+{
+    const auto cached = m_variableCache.find(variableKey(scope, name));
+    if (cached == m_variableCache.end())
+        return false;
+    found = cached->second;
+    return true;
+}
+
+void TBasicInterpreter::postVariable(const TVariable &variable)
+{
+    variable.ToRow(m_variables.Row());
+    m_variables.Post();
+    TVariable stored = TVariable::FromRow(m_variables.Row());
+    m_variableCache[variableKey(stored.Scope, stored.VarName)] = stored;
+}
+
+void TBasicInterpreter::removeVariable(int32_t scope, std::string_view name)
+{
+    m_variables.RemoveVar(scope, cutTo(name, TVARIABLE::VarName.capacity));
+    m_variableCache.erase(variableKey(scope, name));
+}
+
+void TBasicInterpreter::clearVariables()
+{
+    for (int i = 0; m_variables.ReadRow(i); ++i)
+        releaseVariable(TVariable::FromRow(m_variables.Row()));
+    m_variables.Clear();
+    m_variableCache.clear();
+}
+
+uint8_t *TBasicInterpreter::bytesAt(uint32_t address, uint32_t size)
+{
+    uint8_t *bytes = m_memory.Bytes(address, size);
+    if (!bytes)
+        throw EScriptMemory(
+            QStringLiteral("Script value at %1 lies outside the script's storage").arg(address));
+    return bytes;
+}
+
+double TBasicInterpreter::readNumber(uint16_t type, uint32_t address)
+{
+    switch (type) {
+    case ty::Real:
+        return qFromLittleEndian<double>(bytesAt(address, 8));
+    case ty::Integer:
+    case ty::LongInt:
+        return qFromLittleEndian<int32_t>(bytesAt(address, 4));
+    case ty::Word:
+        return qFromLittleEndian<uint16_t>(bytesAt(address, 2));
+    case ty::Byte:
+        return *bytesAt(address, 1);
+    default:
+        return 0;
+    }
+}
+
+void TBasicInterpreter::storeNumber(uint16_t type, uint32_t address, double value)
+{
+    switch (type) {
+    case ty::Real:
+        qToLittleEndian(value, bytesAt(address, 8));
+        break;
+    case ty::Integer:
+    case ty::LongInt:
+        qToLittleEndian(StoredInt32(value), bytesAt(address, 4));
+        break;
+    case ty::Word:
+        qToLittleEndian(StoredWord(value), bytesAt(address, 2));
+        break;
+    case ty::Byte:
+        *bytesAt(address, 1) = StoredByte(value);
+        break;
+    default:
+        break;
+    }
+}
+
+TText TBasicInterpreter::readText(uint16_t type, uint32_t address, bool slot)
+{
+    if (type == ty::String) {
+        const uint32_t room = std::min<uint32_t>(m_memory.Available(address), slot ? 255 : 256);
+        const uint8_t *text = bytesAt(address, room);
+        return std::string(
+            reinterpret_cast<const char *>(text + 1), std::min<size_t>(text[0], size_t(room) - 1));
+    }
+    if (type == ty::Char)
+        return std::string(1, char(*bytesAt(address, 1)));
+    if (!ty::IsPChar(type) || address == 0)
+        return std::nullopt;
+    const uint32_t textAddress = readPointer(address);
+    if (textAddress == 0)
+        return std::nullopt;
+    const uint32_t room = m_memory.Available(textAddress);
+    const auto *text = reinterpret_cast<const char *>(bytesAt(textAddress, room));
+    return std::string(text, strnlen(text, room));
+}
+
+bool TBasicInterpreter::storeText(uint16_t type, uint32_t address, const TText &text, bool slot)
+{
+    const std::string_view value = text ? std::string_view(*text) : std::string_view();
+    if (type == ty::String) {
+        // A slot inside a record or array has 255 bytes: its length and 254 characters.
+        const size_t room = std::min<size_t>(m_memory.Available(address), slot ? 255 : 256);
+        const size_t length = std::min(value.size(), std::min(room - 1, maxShortString));
+        uint8_t *bytes = bytesAt(address, uint32_t(length) + 1);
+        bytes[0] = uint8_t(length);
+        std::memcpy(bytes + 1, value.data(), length);
+        return true;
+    }
+    if (type == ty::Char) {
+        if (value.size() != 1)
+            return false;
+        *bytesAt(address, 1) = uint8_t(value[0]);
+        return true;
+    }
+    if (!ty::IsPChar(type))
+        return true;
+    m_memory.Free(readPointer(address));
+    uint32_t textAddress = 0;
+    if (text) {
+        textAddress = allocate(uint32_t(value.size()) + 1);
+        std::memcpy(bytesAt(textAddress, uint32_t(value.size()) + 1), value.data(), value.size());
+    }
+    storePointer(address, textAddress);
+    return true;
+}
+
+uint8_t TBasicInterpreter::readTruth(uint16_t type, uint32_t address)
+{
+    if (type == ty::Bool)
+        return qFromLittleEndian<uint16_t>(bytesAt(address, 2)) != 0 ? 1 : 0;
+    return *bytesAt(address, 1);
+}
+
+void TBasicInterpreter::storeTruth(uint16_t type, uint32_t address, uint8_t truth)
+{
+    if (type == ty::Bool)
+        qToLittleEndian<uint16_t>(truth ? 0xFFFF : 0, bytesAt(address, 2));
+    else
+        *bytesAt(address, 1) = truth;
+}
+
+uint32_t TBasicInterpreter::readPointer(uint32_t address)
+{
+    return qFromLittleEndian<uint32_t>(bytesAt(address, 4));
+}
+
+void TBasicInterpreter::storePointer(uint32_t address, uint32_t value)
+{
+    qToLittleEndian(value, bytesAt(address, 4));
+}
+
+uint32_t TBasicInterpreter::newValue(uint16_t type)
+{
+    return allocate(type == ty::String ? ty::stringStorage : std::max<uint32_t>(TypeSize(type), 1));
+}
+
+void TBasicInterpreter::freeValue(uint16_t type, uint32_t address)
+{
+    if (address == 0)
+        return;
+    if (ty::IsPChar(type))
+        m_memory.Free(readPointer(address));
+    m_memory.Free(address);
+}
+
+void TBasicInterpreter::releaseVariable(const TVariable &variable)
+{
+    if (variable.IsOpenArray) {
+        freeOpenArray(variable.Data, variable.TypeId);
+        return;
+    }
+    if (variable.IsTable) {
+        if (m_tableVariables)
+            m_tableVariables->ReleaseTable(variable.Data);
+        return;
+    }
+    if (variable.IsParam)
+        return;
+    if (variable.IsArray || !ty::IsPChar(variable.TypeId)) {
+        m_memory.Free(variable.Data);
+        return;
+    }
+    freeValue(variable.TypeId, variable.Data);
+}
+
+uint32_t TBasicInterpreter::newOpenArray()
+{
+    auto table = std::make_unique<TOPENARRAY>();
+    if (!m_freeOpenArrays.empty()) {
+        const uint32_t handle = m_freeOpenArrays.back();
+        m_freeOpenArrays.pop_back();
+        m_openArrays[handle - 1] = std::move(table);
+        return handle;
+    }
+    m_openArrays.push_back(std::move(table));
+    return uint32_t(m_openArrays.size());
+}
+
+TOPENARRAY *TBasicInterpreter::OpenArray(uint32_t handle)
+{
+    if (handle == 0 || handle > m_openArrays.size())
+        return nullptr;
+    return m_openArrays[handle - 1].get();
+}
+
+void TBasicInterpreter::freeOpenArray(uint32_t handle, uint16_t elementType)
+{
+    TOPENARRAY *elements = OpenArray(handle);
+    if (!elements)
+        return;
+    for (int i = 0; elements->ReadRow(i); ++i)
+        freeValue(elementType, elements->Row().get(TOPENARRAY::ElementData));
+    m_openArrays[handle - 1].reset();
+    m_freeOpenArrays.push_back(handle);
+}
+
+void TBasicInterpreter::PushScope(const std::string &name)
+{
+    TScope scope;
+    scope.Name = name.substr(0, 32);
+    scope.LoopDepth = m_loopDepth;
+    m_scopes.push_back(std::move(scope));
+}
+
+void TBasicInterpreter::PopScope()
+{
+    if (m_scopes.empty())
+        return;
+    TScope &scope = m_scopes.back();
+    for (const std::string &name : scope.LocalNames) {
+        TVariable local;
+        if (findVariable(m_scopeLevel, name, local)) {
+            releaseVariable(local);
+            removeVariable(m_scopeLevel, name);
+        }
+    }
+    // Loops the routine left open (a RETURN from inside one) end with it.
+    while (m_loopDepth > scope.LoopDepth)
+        m_loops.RemoveLoop(m_loopDepth--);
+    m_scopes.pop_back();
+}
+
+} // namespace interp

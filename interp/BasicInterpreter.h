@@ -1,0 +1,237 @@
+#pragma once
+// The state of one script engine: its tables, the script's storage and result slots, the scope,
+// position and loop state of a run, the plug-ins, and the one path by which errors reach the
+// host. The language itself (loading, statements, expressions, calls) is TBasicParser's.
+#include "interp/ErrorReporter.h"
+#include "interp/ErrorTexts.h"
+#include "interp/PlugIn.h"
+#include "interp/ResultSlots.h"
+#include "interp/ScriptMemory.h"
+#include "interp/SourceLines.h"
+#include "interp/SourceTables.h"
+#include "interp/TypeTables.h"
+#include "interp/VariableTables.h"
+
+#include "messaging/core/VmrException.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace interp {
+
+// Unwinds a run when the script is stopped; the run operations catch it.
+class EAbortTerp : public EVmrException
+{
+public:
+    EAbortTerp();
+};
+
+// A host's misuse of the engine, such as stopping it while idle.
+class EInterpreterError : public EVmrException
+{
+public:
+    using EVmrException::EVmrException;
+};
+
+// A text value of the language: a PCHAR or NIL may have no text at all.
+using TText = std::optional<std::string>;
+
+// One TVARIABLE row, decoded. Slot marks a STRING that lives inside a record or fixed array,
+// whose 255 bytes hold at most 254 characters.
+struct TVariable
+{
+    int32_t Scope = TVARIABLE::globalScope;
+    std::string VarName;
+    uint16_t TypeId = 0;
+    uint32_t Data = 0;
+    bool IsArray = false;
+    int32_t LowBound = 0;
+    int32_t HighBound = 0;
+    bool IsOpenArray = false;
+    bool IsConstant = false;
+    bool IsTable = false;
+    bool IsParam = false;
+    bool Slot = false;
+
+    static TVariable FromRow(TRowView row);
+    void ToRow(TRowView row) const;
+};
+
+// Where TABLE variables come from: the table library makes one per declaration.
+class TTableVariables
+{
+public:
+    virtual ~TTableVariables() = default;
+    // A handle of a new table whose rows are records of the type.
+    virtual uint32_t CreateTable(uint16_t recordType) = 0;
+    virtual void ReleaseTable(uint32_t handle) = 0;
+};
+
+// How WRITE, WRITELN and READLN reach the file of a TEXT variable (the file library's).
+class TTextFiles
+{
+public:
+    virtual ~TTextFiles() = default;
+    // The TEXT variable's storage address is the file's identity.
+    virtual void Write(uint32_t file, std::string_view text) = 0;
+    virtual void EndLine(uint32_t file) = 0;
+    // The next line of the file, at most maxLength characters of it.
+    virtual std::string ReadLine(uint32_t file, size_t maxLength) = 0;
+};
+
+class TBasicInterpreter
+{
+public:
+    // Run states.
+    enum : uint8_t { Idle = 0, Running = 1, SingleStep = 2, StepOver = 3, Stopped = 5 };
+
+    struct TEvents
+    {
+        std::function<void(const std::string &text)> OnError;
+        // Fills the buffer with the line read; true when it did.
+        std::function<bool(std::string &buffer)> OnRead;
+        std::function<void(const std::string &text)> OnWrite;
+        std::function<void()> OnAdvanceLine;
+        std::function<void(std::string &line)> OnSrcLineRead;
+        std::function<void()> OnLoopCallback;
+        std::function<void()> OnRegisterProcs;
+        std::function<void()> OnRegisterTypes;
+        std::function<void()> OnSrcLineEnter;
+        std::function<void()> OnBreakPoint;
+        std::function<void(const std::string &name)> OnEnterProc;
+        std::function<void(const std::string &name)> OnExitProc;
+    };
+
+    TBasicInterpreter();
+    virtual ~TBasicInterpreter();
+    TBasicInterpreter(const TBasicInterpreter &) = delete;
+    TBasicInterpreter &operator=(const TBasicInterpreter &) = delete;
+
+    TEvents Events;
+
+    uint8_t RunState() const { return m_runState; }
+    int32_t ScopeLevel() const { return m_scopeLevel; }
+    bool ErrorFlag() const { return m_errors.ErrorFlag(); }
+    // The number of the first error reported (0 for a text without a number).
+    int ErrorNumber() const { return m_errors.ErrorNumber(); }
+    const std::string &ErrorMessage() const { return m_errorMessage; }
+
+    TScriptMemory &Memory() { return m_memory; }
+    const TResultSlots &ResultSlots() const { return m_slots; }
+    uint32_t ResultSlot(uint16_t type) const { return m_slots.SlotOf(type); }
+    TTYPES &Types() { return m_types; }
+    TTYPEMEMBERS &TypeMembers() { return m_members; }
+    TVARIABLE &Variables() { return m_variables; }
+    TPROCS &Procs() { return m_procs; }
+    // The elements of an open array by its handle; null for a stale one.
+    TOPENARRAY *OpenArray(uint32_t handle);
+
+    void SetTableVariables(TTableVariables *tables) { m_tableVariables = tables; }
+    void SetTextFiles(TTextFiles *files) { m_textFiles = files; }
+    TTextFiles *TextFiles() const { return m_textFiles; }
+
+    // A new error number for a plug-in's own text, clear of the engine's numbers.
+    int NewErrorNumber() { return ++m_errorSerial; }
+
+    // The numbered error path; the first error of a load, run or statement only.
+    void ReportError(int number, std::string_view detail = {});
+    void ReportErrorText(const std::string &text);
+
+    // The size the engine registers for a type (0 for an unknown one).
+    uint32_t TypeSize(uint16_t typeId);
+
+protected:
+    // Without an OnError handler an error is fatal: a warning box, then exit code 100.
+    virtual void ShowError(const std::string &text);
+    // The text error 8 shows.
+    virtual std::string currentTokenText() const { return {}; }
+    void RegisterPlugIns();
+
+    // Variables, found through a lookup cache that every post and removal keeps in step.
+    bool findVariable(int32_t scope, std::string_view name, TVariable &found);
+    void postVariable(const TVariable &variable);
+    void removeVariable(int32_t scope, std::string_view name);
+    void clearVariables();
+
+    // Storage of values by type at an address of the script's storage.
+    uint8_t *bytesAt(uint32_t address, uint32_t size);
+    uint32_t allocate(uint32_t size) { return m_memory.Allocate(size); }
+    double readNumber(uint16_t type, uint32_t address);
+    void storeNumber(uint16_t type, uint32_t address, double value);
+    // A STRING, PCHAR (the cell at the address) or CHAR value as text.
+    TText readText(uint16_t type, uint32_t address, bool slot);
+    // False when a CHAR is given a text of another length than one.
+    bool storeText(uint16_t type, uint32_t address, const TText &text, bool slot);
+    uint8_t readTruth(uint16_t type, uint32_t address);
+    void storeTruth(uint16_t type, uint32_t address, uint8_t truth);
+    uint32_t readPointer(uint32_t address);
+    void storePointer(uint32_t address, uint32_t value);
+    // New storage for one value of a type: STRING 256 bytes, PCHAR a cell.
+    uint32_t newValue(uint16_t type);
+    // Releases the storage of a value made by newValue (a PCHAR's text with its cell).
+    void freeValue(uint16_t type, uint32_t address);
+    // Releases what a variable holds: open-array elements, a table, a class value's storage.
+    void releaseVariable(const TVariable &variable);
+    uint32_t newOpenArray();
+    void freeOpenArray(uint32_t handle, uint16_t elementType);
+
+    struct TScope
+    {
+        std::vector<std::string> LocalNames;
+        uint16_t ResultType = 0;
+        std::string Name;
+        // What the caller had open, so that a routine left from inside a loop leaves no rows.
+        uint16_t LoopDepth = 0;
+    };
+    void PushScope(const std::string &name);
+    // Releases the innermost scope's locals and drops it.
+    void PopScope();
+
+    TScriptMemory m_memory;
+    TResultSlots m_slots;
+    TErrorReporter m_errors;
+    std::string m_errorMessage;
+
+    TCODE m_code;
+    TSourceLines m_lines;
+    TLABELS m_labels;
+    TPROCS m_procs;
+    TMODULES m_scriptRoutines;
+    TMODULES m_libraries;
+    TCOMMAND m_commands;
+    TPROCPARM m_procParms;
+    TLOOP m_loops;
+    TTYPES m_types;
+    TTOKINDEX m_typeTokens;
+    TNAMEINDEX m_typeNames;
+    TTYPEMEMBERS m_members;
+    TMEMBERNAME m_memberNames;
+    TVARIABLE m_variables;
+
+    std::vector<THyperTerpPlugIn *> m_plugIns;
+    std::vector<std::unique_ptr<THyperTerpPlugIn>> m_ownedPlugIns;
+    std::vector<THostHandler> m_hostHandlers;
+    std::vector<TCommandHandler> m_commandHandlers;
+    TTableVariables *m_tableVariables = nullptr;
+    TTextFiles *m_textFiles = nullptr;
+
+    uint8_t m_runState = Idle;
+    uint8_t m_runMode = Running;
+    int32_t m_scopeLevel = -1;
+    uint16_t m_loopDepth = 0;
+    std::vector<TScope> m_scopes;
+    int m_errorSerial = firstPlugInErrorNumber;
+
+private:
+    static std::string variableKey(int32_t scope, std::string_view name);
+
+    std::unordered_map<std::string, TVariable> m_variableCache;
+    std::vector<std::unique_ptr<TOPENARRAY>> m_openArrays;
+    std::vector<uint32_t> m_freeOpenArrays;
+};
+
+} // namespace interp

@@ -1,0 +1,272 @@
+#pragma once
+// The script engine's language: it loads a script's lines, declares its types and globals,
+// and runs routines straight from their source, token by token, with the scanner's position as
+// the program counter. Plug-ins register their routines here and read their own arguments
+// through the services below.
+#include "interp/BasicInterpreter.h"
+#include "interp/Scanner.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <atomic>
+#include <bitset>
+
+namespace interp {
+
+class TProcParms;
+
+class TBasicParser : public TBasicInterpreter, private TScanner::TEngine
+{
+public:
+    // The current token when IF has ended, so that its end keyword ends no enclosing block.
+    static constexpr int noToken = -1;
+    // A routine has at most this many parameters.
+    static constexpr int maxParameters = 32;
+
+    TBasicParser();
+    ~TBasicParser() override;
+
+    // Adds a plug-in the caller keeps, or one the engine keeps from now on.
+    void AddPlugIn(THyperTerpPlugIn &plugIn);
+    THyperTerpPlugIn &AddPlugIn(std::unique_ptr<THyperTerpPlugIn> plugIn);
+
+    // Loading. Each load replaces the script and keeps what hosts registered.
+    void CompileFile(const QString &fileName);
+    void CompileStrings(const QStringList &lines);
+    // The reader fills a line and answers true with the last one.
+    void CompileFromReader(const std::function<bool(std::string &line)> &reader);
+
+    // Registration by hosts and plug-ins.
+    bool RegisterProc(std::string_view prototype, THostHandler handler);
+    // A command without a handler reports "SysProc Not Implemented Yet." when called.
+    void RegisterCommand(std::string_view name, uint16_t resultType, bool hasArguments,
+        TCommandHandler handler, int number = -1);
+    // Numbers (and truth values, POINTER addresses) and texts; false when the name is a
+    // variable, or a constant of another type.
+    bool RegisterConstant(std::string_view name, uint16_t typeId, double value);
+    bool RegisterConstant(std::string_view name, uint16_t typeId, std::string_view text);
+    bool SetVariable(std::string_view name, uint16_t typeId, std::string_view text);
+    bool SetBooleanVariable(std::string_view name, bool value);
+    bool GetVariableText(std::string_view name, std::string &text, size_t maxLength);
+    bool GetBooleanVariable(std::string_view name, bool &value);
+
+    // Running.
+    bool ProcedureExists(std::string_view name);
+    virtual void RunProcedure(std::string_view name, uint8_t mode = Running);
+    void CallProcedure(std::string_view name);
+    void ExecuteStatement(std::string_view text);
+    // On the engine's thread, from a host routine or event: ends the run.
+    void Stop();
+    // From any thread: the run ends before its next statement, as Stop ends it.
+    void RequestStop() { m_stopRequest.store(true, std::memory_order_relaxed); }
+
+    // Services for plug-ins that read their own arguments.
+    int NextToken();
+    int PeekToken();
+    int Token() const { return m_scanner.Token(); }
+    const std::string &TokenText() const { return m_scanner.TokenText(); }
+    bool ExpectToken(int code, std::string_view text);
+    bool EvaluateNumeric(double &value);
+    bool EvaluateString(TText &value);
+    bool EvaluateBoolean(uint8_t &value);
+    bool EvaluatePointer(uint32_t &value);
+    bool IsNumericExpression();
+    bool IsStringExpression();
+    bool IsPointerExpression();
+    bool IsExpressionStart();
+    bool IsFileVariable();
+    // The variable (or record member) the last variable token named.
+    const TVariable &CurrentVariable() const { return m_current; }
+    // Where a call stands: cleared by a host routine that failed.
+    bool CallSucceeded = true;
+
+    // Reports a numbered error (number 8 shows the current token's text).
+    void ReportError(int number, std::string_view detail = {}) override;
+
+    int32_t CurrentLine() const { return m_scanner.Line(); }
+    int CurrentColumn() const { return m_scanner.Column(); }
+    int32_t LastLine() const override { return m_lastLine; }
+
+protected:
+    std::string currentTokenText() const override { return m_scanner.TokenText(); }
+
+private:
+    using TStopSet = std::bitset<256>;
+
+    struct TProc
+    {
+        std::string Name;
+        int32_t ParamCount = -1;
+        int32_t StartLine = 0;
+        int StartPos = 1;
+        uint16_t ResultType = 0;
+        uint8_t Kind = 0;
+        std::string ModuleName;
+        uint32_t EntryPoint = 0;
+        uint32_t PlugIn = 0;
+        uint16_t CommandNo = 0;
+        uint8_t PascalOrder = 0;
+
+        static TProc FromRow(TRowView row);
+        void ToRow(TRowView row) const;
+    };
+
+    struct TPosition
+    {
+        int32_t Line;
+        int Token;
+        std::string TokenText;
+        int32_t ScopeLevel;
+        int Column;
+    };
+
+    struct TParam
+    {
+        std::string Name;
+        uint16_t TypeId = 0;
+        bool ByRef = false;
+        bool IsOpenArray = false;
+    };
+
+    // A value evaluated for a parameter, released after a host call.
+    struct TArgument
+    {
+        uint32_t Data = 0;
+        uint16_t TypeId = 0;
+        bool ByRef = false;
+        bool IsOpenArray = false;
+    };
+
+    class TDepth;
+    class TRunScope;
+
+    // TScanner::TEngine
+    bool SourceLine(int32_t lineNo, std::string &text) override;
+    bool ErrorPending() const override { return ErrorFlag(); }
+    int ClassifyWord(const std::string &word) override;
+    void LineEntered() override;
+
+    // Routine rows through a lookup cache that every post and removal keeps in step.
+    bool findProc(std::string_view name, TProc &proc);
+    void postProc(const TProc &proc);
+    void removeProc(std::string_view name);
+    bool findParam(const std::string &routine, int number, TParam &param);
+    void postParam(const std::string &routine, int number, const TParam &param);
+    int classifyDotted(const std::string &word);
+
+    // Positions.
+    void pushPosition();
+    void popPosition();
+    void moveTo(int32_t line, int column);
+    void checkStop();
+    bool deepEnough();
+
+    // Loading.
+    void startLoad();
+    void loadLine(std::string line, bool followRemarks);
+    void preprocessLine(const std::string &line);
+    void finishLoad();
+    void declareMarked(TLABELS &marks, bool types);
+    void resetScript();
+    void unloadLibraries();
+    // Reads a routine's header when it has not been read; the position is kept.
+    bool ensureHeader(TProc &proc);
+    void readHeader(TProc &proc);
+    // Parameters and result type, behind the routine's name.
+    void readSignature(TProc &proc);
+    uint16_t typeOfToken(int token) const;
+    void variableBlock(int32_t scope);
+    bool declareVariable(int32_t scope);
+    bool initialValue(TVariable &variable);
+    void typeBlock();
+    bool readMembers(uint16_t typeId, uint16_t &size, int32_t &count);
+    bool typeOfDeclaration(int token, uint16_t &typeId);
+
+    // Statements.
+    void statementBlock(const TStopSet &stop);
+    void skip(const TStopSet &stop, const TStopSet &open, const TStopSet &close);
+    void assignment();
+    void functionResult();
+    void ifStatement();
+    void whileStatement();
+    bool whileTest();
+    void wendStatement();
+    void forStatement();
+    bool forTest();
+    void stepCounter();
+    void endForStatement();
+    void repeatStatement();
+    void untilStatement();
+    void continueStatement();
+    void switchStatement();
+    void returnStatement();
+    void routineEnd();
+    void writeStatement(bool newLine);
+    void readStatement(bool line);
+    bool loopRow(int kind, int error);
+    void recordExit();
+    void leaveLoop();
+    // Evaluates by a type and stores at an address; false (error reported) when it failed.
+    bool evaluateInto(uint16_t type, uint32_t address, bool slot);
+    bool storeInputText(const TVariable &target, uint32_t address, const std::string &text);
+
+    // Expressions.
+    bool sum(double &value);
+    bool term(double &value);
+    bool power(double &value);
+    bool unary(double &value);
+    bool primary(double &value);
+    bool stringPart(TText &value);
+    bool orLevel(uint8_t &value);
+    bool xorLevel(uint8_t &value);
+    bool andLevel(uint8_t &value);
+    bool notLevel(uint8_t &value);
+    bool factor(uint8_t &value);
+    bool compareNumbers(uint8_t &value);
+    bool compareTexts(uint8_t &value);
+    bool comparePointers(uint8_t &value);
+    bool relation(int &op);
+    // The storage of the variable just read: the element for an array ("[" index "]").
+    bool locate(TVariable &variable, uint32_t &address);
+    bool arrayIndex(int64_t &index);
+    // Peeks past any "(" when asked; the token then stands on what follows.
+    int peekOperand(bool skipParens, TVariable &variable, TProc &proc);
+
+    // Calls.
+    void callRoutine(TProc proc);
+    void callScriptRoutine(const TProc &proc);
+    void callHostRoutine(const TProc &proc);
+    bool readArgument(const TParam &param, TArgument &argument);
+    bool readOpenArray(uint16_t type, uint32_t &handle, int32_t &count);
+    void releaseArgument(const TArgument &argument);
+    bool readResult(uint16_t type, double &value);
+
+    TScanner m_scanner;
+    int32_t m_lastLine = 0;
+    std::vector<TPosition> m_positions;
+    TVariable m_current;
+    TProc m_currentProc;
+    uint16_t m_pendingObjectType = 0;
+    uint32_t m_pendingObject = 0;
+    int m_lookAhead = 0;
+    int m_blockNesting = 0;
+    bool m_stopping = false;
+    std::atomic<bool> m_stopRequest {false};
+    // Where the thread's stack ends, less a margin: nesting stops there with an error.
+    const char *m_stackLimit = nullptr;
+    bool m_loadFailed = false;
+    bool m_typesRegistered = false;
+    std::string m_routineLoading;
+    int32_t m_lineCounter = 0;
+    bool m_inRemark = false;
+    std::unique_ptr<TLABELS> m_typeMarks;
+    std::unique_ptr<TLABELS> m_globalMarks;
+    uint16_t m_nextTypeId = 100;
+    uint16_t m_nextTypeToken = 300;
+    QString m_fileName;
+    std::unordered_map<std::string, TProc> m_procCache;
+    std::vector<void *> m_libraryHandles;
+};
+
+} // namespace interp

@@ -1,0 +1,259 @@
+// Routine calls: script routines run from their source in a scope of their own; host routines,
+// commands and library routines get their arguments evaluated into temporaries.
+#include "interp/BasicParser.h"
+
+#include "interp/ProcParms.h"
+#include "interp/Tokens.h"
+#include "interp/TypeIds.h"
+
+namespace interp {
+
+namespace {
+
+bool isVariable(int token)
+{
+    return token == tok::LocalVariable || token == tok::GlobalVariable;
+}
+
+} // namespace
+
+void TBasicParser::callRoutine(TProc proc)
+{
+    if (deepEnough() || !ensureHeader(proc))
+        return;
+    if (proc.ParamCount > 0 && !ExpectToken(tok::OpenParen, "("))
+        return;
+    switch (proc.Kind) {
+    case TPROCS::ScriptRoutine:
+        callScriptRoutine(proc);
+        break;
+    case TPROCS::Command:
+        if (proc.CommandNo == 0xFFFF && proc.EntryPoint > 0
+            && proc.EntryPoint <= m_commandHandlers.size())
+            m_commandHandlers[proc.EntryPoint - 1](*this);
+        else
+            ReportError(39);
+        if (proc.ParamCount > 0 && !ErrorFlag())
+            ExpectToken(tok::CloseParen, ")");
+        break;
+    default:
+        callHostRoutine(proc);
+        break;
+    }
+    m_currentProc = proc;
+}
+
+bool TBasicParser::readOpenArray(uint16_t type, uint32_t &handle, int32_t &count)
+{
+    handle = newOpenArray();
+    count = 0;
+    TOPENARRAY *elements = OpenArray(handle);
+    for (;;) {
+        const int next = PeekToken();
+        if (next == tok::CloseBracket || next == tok::EndOfSource || next == tok::Abort)
+            break;
+        const uint32_t data = newValue(type);
+        if (!evaluateInto(type, data, false)) {
+            freeValue(type, data);
+            freeOpenArray(handle, type);
+            return false;
+        }
+        elements->Row().set(TOPENARRAY::ElementData, data);
+        elements->PostElement(count++);
+        if (PeekToken() == tok::CloseBracket)
+            break;
+        if (!ExpectToken(tok::Comma, ",")) {
+            freeOpenArray(handle, type);
+            return false;
+        }
+    }
+    NextToken();
+    return true;
+}
+
+bool TBasicParser::readArgument(const TParam &param, TArgument &argument)
+{
+    argument.TypeId = param.TypeId;
+    if (param.ByRef) {
+        if (!isVariable(NextToken())) {
+            ReportError(26);
+            return false;
+        }
+        TVariable variable = m_current;
+        if (ty::IsPChar(variable.TypeId) && !variable.IsArray && variable.Data == 0) {
+            // A PCHAR that never had a value gets its cell, so the callee can give it one.
+            variable.Data = allocate(4);
+            postVariable(variable);
+        }
+        argument.ByRef = true;
+        argument.TypeId = variable.TypeId;
+        argument.Data = variable.Data;
+        if (variable.IsOpenArray) {
+            TOPENARRAY *elements = OpenArray(variable.Data);
+            argument.Data = elements && elements->FindElement(0)
+                ? elements->Row().get(TOPENARRAY::ElementData)
+                : 0;
+        }
+        return true;
+    }
+    if (param.IsOpenArray) {
+        int32_t count = 0;
+        argument.IsOpenArray = true;
+        return ExpectToken(tok::OpenBracket, "[")
+            && readOpenArray(param.TypeId, argument.Data, count);
+    }
+    argument.Data = newValue(param.TypeId);
+    if (evaluateInto(param.TypeId, argument.Data, false))
+        return true;
+    freeValue(param.TypeId, argument.Data);
+    argument.Data = 0;
+    return false;
+}
+
+void TBasicParser::releaseArgument(const TArgument &argument)
+{
+    if (argument.ByRef)
+        return;
+    if (argument.IsOpenArray)
+        freeOpenArray(argument.Data, argument.TypeId);
+    else
+        freeValue(argument.TypeId, argument.Data);
+}
+
+void TBasicParser::callScriptRoutine(const TProc &proc)
+{
+    std::vector<TVariable> parameters;
+    const auto release = [&] {
+        for (const TVariable &parameter : parameters)
+            releaseVariable(parameter);
+    };
+    // Arguments are all evaluated before any parameter exists, so a call in an argument
+    // never meets the parameters of this one.
+    for (int number = 1; number <= proc.ParamCount; ++number) {
+        if (PeekToken() == tok::CloseParen) {
+            ReportError(48);
+            release();
+            return;
+        }
+        TParam param;
+        findParam(proc.Name, number, param);
+        TArgument argument;
+        if (!readArgument(param, argument)) {
+            release();
+            return;
+        }
+        TVariable parameter;
+        parameter.Scope = m_scopeLevel + 1;
+        parameter.VarName = param.Name;
+        parameter.TypeId = param.TypeId;
+        parameter.Data = argument.Data;
+        parameter.IsParam = param.ByRef;
+        if (param.ByRef)
+            parameter.Slot = m_current.Slot;
+        if (param.IsOpenArray) {
+            TOPENARRAY *elements = OpenArray(argument.Data);
+            parameter.IsArray = true;
+            parameter.IsOpenArray = true;
+            parameter.LowBound = 1;
+            parameter.HighBound = elements ? elements->RowCount() : 0;
+        }
+        parameters.push_back(parameter);
+        if (PeekToken() == tok::Comma)
+            NextToken();
+    }
+    if (ErrorFlag() || (proc.ParamCount > 0 && !ExpectToken(tok::CloseParen, ")"))) {
+        release();
+        return;
+    }
+    const size_t scopes = m_scopes.size();
+    const size_t positions = m_positions.size();
+    const int32_t level = m_scopeLevel;
+    PushScope(proc.Name);
+    m_scopes.back().ResultType = proc.ResultType;
+    ++m_scopeLevel;
+    for (const TVariable &parameter : parameters) {
+        postVariable(parameter);
+        m_scopes.back().LocalNames.push_back(parameter.VarName);
+    }
+    pushPosition();
+    const TPosition caller = m_positions.back();
+    const auto unwind = [&] {
+        // A routine that ended by an error or a stop has not released its scope itself.
+        while (m_scopes.size() > scopes) {
+            PopScope();
+            --m_scopeLevel;
+        }
+        if (m_positions.size() > positions) {
+            m_positions.resize(positions + 1);
+            popPosition();
+        }
+        m_scopeLevel = level;
+        // The caller goes on with the token it stood on, not the callee's end.
+        m_scanner.SetToken(caller.Token);
+        m_scanner.SetTokenText(caller.TokenText);
+    };
+    moveTo(proc.StartLine, proc.StartPos);
+    if (Events.OnEnterProc)
+        Events.OnEnterProc(proc.Name);
+    TStopSet stop;
+    stop.set(tok::Return);
+    stop.set(tok::EndProc);
+    try {
+        statementBlock(stop);
+    } catch (...) {
+        unwind();
+        throw;
+    }
+    if (Events.OnExitProc)
+        Events.OnExitProc(proc.Name);
+    unwind();
+}
+
+void TBasicParser::callHostRoutine(const TProc &proc)
+{
+    std::vector<TArgument> arguments;
+    struct TRelease
+    {
+        TBasicParser &engine;
+        std::vector<TArgument> &arguments;
+        ~TRelease()
+        {
+            for (const TArgument &argument : arguments)
+                engine.releaseArgument(argument);
+        }
+    } release {*this, arguments};
+    for (int number = 1; number <= proc.ParamCount; ++number) {
+        if (PeekToken() == tok::CloseParen) {
+            ReportError(48);
+            return;
+        }
+        TParam param;
+        findParam(proc.Name, number, param);
+        TArgument argument;
+        if (!readArgument(param, argument))
+            return;
+        arguments.push_back(argument);
+        if (PeekToken() == tok::Comma)
+            NextToken();
+    }
+    if (ErrorFlag())
+        return;
+    CallSucceeded = true;
+    if (proc.Kind == TPROCS::HostRoutine && proc.EntryPoint > 0
+        && proc.EntryPoint <= m_hostHandlers.size()) {
+        TProcParms parms(m_memory, m_slots);
+        for (const TArgument &argument : arguments)
+            parms.AddParameter(
+                argument.Data, argument.TypeId, argument.ByRef, false, argument.IsOpenArray);
+        parms.SetResultType(proc.ResultType);
+        m_hostHandlers[proc.EntryPoint - 1](*this, parms);
+    }
+    if (!CallSucceeded) {
+        ReportError(27);
+        return;
+    }
+    if (proc.ParamCount > 0)
+        ExpectToken(tok::CloseParen, ")");
+}
+
+} // namespace interp

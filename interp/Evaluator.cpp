@@ -1,0 +1,687 @@
+// Expressions, evaluated while they are read: numeric, string, boolean and pointer evaluators,
+// and the look-aheads that tell which one an operand needs.
+#include "interp/BasicParser.h"
+
+#include "interp/NumericOps.h"
+#include "interp/Tokens.h"
+#include "interp/TypeIds.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace interp {
+
+namespace {
+
+bool isNumericType(uint16_t type)
+{
+    return type == ty::Real || type == ty::Integer || type == ty::Word || type == ty::Byte
+        || type == ty::LongInt || type == 6 || type == 7;
+}
+
+bool isTextType(uint16_t type)
+{
+    return type == ty::String || ty::IsPChar(type) || type == ty::Char;
+}
+
+bool isVariable(int token)
+{
+    return token == tok::LocalVariable || token == tok::GlobalVariable;
+}
+
+// An integer literal, decimal or hexadecimal after "$", as a signed 32-bit value.
+bool integerLiteral(const std::string &text, double &value)
+{
+    const bool hex = !text.empty() && text[0] == '$';
+    const std::string digits = hex ? text.substr(1) : text;
+    if (digits.empty() || digits.size() > (hex ? 8u : 10u))
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    const unsigned long long number = std::strtoull(digits.c_str(), &end, hex ? 16 : 10);
+    if (errno != 0 || *end != '\0')
+        return false;
+    if (hex) {
+        value = int32_t(uint32_t(number));
+        return true;
+    }
+    if (number > uint64_t(INT32_MAX))
+        return false;
+    value = double(number);
+    return true;
+}
+
+bool realLiteral(const std::string &text, double &value)
+{
+    char *end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0';
+}
+
+} // namespace
+
+int TBasicParser::peekOperand(bool skipParens, TVariable &variable, TProc &proc)
+{
+    pushPosition();
+    ++m_lookAhead;
+    m_scanner.SetLookAhead(true);
+    int token = m_scanner.NextToken();
+    while (skipParens && token == tok::OpenParen)
+        token = m_scanner.NextToken();
+    variable = m_current;
+    proc = m_currentProc;
+    --m_lookAhead;
+    m_scanner.SetLookAhead(m_lookAhead > 0);
+    const TPosition &saved = m_positions.back();
+    m_scanner.Reposition(saved.Line, saved.Column);
+    m_scanner.SetToken(saved.Token);
+    m_scanner.SetTokenText(saved.TokenText);
+    m_positions.pop_back();
+    if (token == tok::RoutineName)
+        ensureHeader(proc);
+    return token;
+}
+
+bool TBasicParser::IsNumericExpression()
+{
+    TVariable variable;
+    TProc proc;
+    const int token = peekOperand(true, variable, proc);
+    switch (token) {
+    case tok::RealLiteral:
+    case tok::IntegerLiteral:
+    case tok::Plus:
+    case tok::Minus:
+    case tok::Tilde:
+        return true;
+    case tok::LocalVariable:
+    case tok::GlobalVariable:
+        return isNumericType(variable.TypeId) && !variable.IsTable;
+    case tok::RoutineName:
+        return isNumericType(proc.ResultType);
+    default:
+        return false;
+    }
+}
+
+bool TBasicParser::IsStringExpression()
+{
+    TVariable variable;
+    TProc proc;
+    const int token = peekOperand(false, variable, proc);
+    if (token == tok::StringLiteral)
+        return true;
+    if (isVariable(token))
+        return isTextType(variable.TypeId) && !variable.IsTable;
+    return token == tok::RoutineName && isTextType(proc.ResultType);
+}
+
+bool TBasicParser::IsPointerExpression()
+{
+    TVariable variable;
+    TProc proc;
+    const int token = peekOperand(false, variable, proc);
+    if (token == tok::Nil)
+        return true;
+    if (isVariable(token))
+        return variable.TypeId == ty::Pointer && !variable.IsTable;
+    return token == tok::RoutineName && proc.ResultType == ty::Pointer;
+}
+
+bool TBasicParser::IsExpressionStart()
+{
+    switch (PeekToken()) {
+    case tok::StringLiteral:
+    case tok::RealLiteral:
+    case tok::IntegerLiteral:
+    case tok::OpenParen:
+    case tok::LocalVariable:
+    case tok::GlobalVariable:
+    case tok::Plus:
+    case tok::Minus:
+    case tok::RoutineName:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TBasicParser::IsFileVariable()
+{
+    TVariable variable;
+    TProc proc;
+    const int token = peekOperand(false, variable, proc);
+    return isVariable(token) && (variable.TypeId == ty::Text || variable.TypeId == 15);
+}
+
+bool TBasicParser::arrayIndex(int64_t &index)
+{
+    if (!IsNumericExpression()) {
+        ReportError(13);
+        return false;
+    }
+    double value = 0;
+    if (!EvaluateNumeric(value))
+        return false;
+    index = TruncInt64(value);
+    return true;
+}
+
+bool TBasicParser::locate(TVariable &variable, uint32_t &address)
+{
+    if (!variable.IsArray) {
+        address = variable.Data;
+        return true;
+    }
+    if (!ExpectToken(tok::OpenBracket, "["))
+        return false;
+    int64_t index = 0;
+    if (!arrayIndex(index))
+        return false;
+    if (index < variable.LowBound || index > variable.HighBound) {
+        ReportError(46);
+        return false;
+    }
+    if (!ExpectToken(tok::CloseBracket, "]"))
+        return false;
+    if (variable.IsOpenArray) {
+        TOPENARRAY *elements = OpenArray(variable.Data);
+        if (!elements || !elements->FindElement(int32_t(index - variable.LowBound))) {
+            ReportError(46);
+            return false;
+        }
+        address = elements->Row().get(TOPENARRAY::ElementData);
+    } else {
+        address = variable.Data + uint32_t(index - variable.LowBound) * TypeSize(variable.TypeId);
+        variable.Slot = true;
+    }
+    variable.IsArray = false;
+    variable.IsOpenArray = false;
+    return true;
+}
+
+bool TBasicParser::readResult(uint16_t type, double &value)
+{
+    value = readNumber(type, ResultSlot(type));
+    return !ErrorFlag();
+}
+
+bool TBasicParser::EvaluateNumeric(double &value)
+{
+    if (deepEnough())
+        return false;
+    return sum(value);
+}
+
+bool TBasicParser::sum(double &value)
+{
+    if (!term(value))
+        return false;
+    for (;;) {
+        const int op = PeekToken();
+        if (op != tok::Plus && op != tok::Minus && op != tok::Or && op != tok::Xor)
+            return true;
+        NextToken();
+        double right = 0;
+        if (!term(right))
+            return false;
+        if (op == tok::Plus)
+            value += right;
+        else if (op == tok::Minus)
+            value -= right;
+        else if (op == tok::Or)
+            value = BitOr(value, right);
+        else
+            value = BitXor(value, right);
+    }
+}
+
+bool TBasicParser::term(double &value)
+{
+    if (!power(value))
+        return false;
+    for (;;) {
+        const int op = PeekToken();
+        if (op != tok::Slash && op != tok::Star && op != tok::Percent && op != tok::And
+            && op != tok::Shl && op != tok::Shr)
+            return true;
+        NextToken();
+        double right = 0;
+        if (!power(right))
+            return false;
+        switch (op) {
+        case tok::Slash:
+            value /= right;
+            break;
+        case tok::Star:
+            value *= right;
+            break;
+        case tok::Percent:
+            if (!Remainder(value, right, value)) {
+                ReportError(divisionByZeroError);
+                return false;
+            }
+            break;
+        case tok::And:
+            value = BitAnd(value, right);
+            break;
+        case tok::Shl:
+            value = ShiftLeft(value, right);
+            break;
+        default:
+            value = ShiftRight(value, right);
+            break;
+        }
+    }
+}
+
+bool TBasicParser::power(double &value)
+{
+    if (!unary(value))
+        return false;
+    if (PeekToken() != tok::Power)
+        return true;
+    NextToken();
+    double exponent = 0;
+    if (!unary(exponent))
+        return false;
+    value = Power(value, exponent);
+    return true;
+}
+
+bool TBasicParser::unary(double &value)
+{
+    const int sign = PeekToken();
+    if (sign != tok::Plus && sign != tok::Minus && sign != tok::Tilde)
+        return primary(value);
+    NextToken();
+    if (!primary(value))
+        return false;
+    if (sign == tok::Minus)
+        value = -value;
+    else if (sign == tok::Tilde)
+        value = Complement(value);
+    return true;
+}
+
+bool TBasicParser::primary(double &value)
+{
+    const int token = NextToken();
+    switch (token) {
+    case tok::OpenParen:
+        if (deepEnough() || !sum(value))
+            return false;
+        if (NextToken() != tok::CloseParen) {
+            ReportError(11);
+            return false;
+        }
+        return true;
+    case tok::RealLiteral:
+        if (!realLiteral(TokenText(), value)) {
+            ReportError(13);
+            return false;
+        }
+        return true;
+    case tok::IntegerLiteral:
+        if (!integerLiteral(TokenText(), value)) {
+            ReportError(13);
+            return false;
+        }
+        return true;
+    case tok::LocalVariable:
+    case tok::GlobalVariable: {
+        TVariable variable = m_current;
+        if (!isNumericType(variable.TypeId) || variable.IsTable) {
+            ReportError(12);
+            return false;
+        }
+        uint32_t address = 0;
+        if (!locate(variable, address))
+            return false;
+        value = readNumber(variable.TypeId, address);
+        return true;
+    }
+    case tok::RoutineName: {
+        TProc proc = m_currentProc;
+        if (!ensureHeader(proc))
+            return false;
+        if (!isNumericType(proc.ResultType)) {
+            ReportError(14);
+            return false;
+        }
+        callRoutine(proc);
+        return !ErrorFlag() && readResult(proc.ResultType, value);
+    }
+    case tok::UnknownName:
+        ReportError(8);
+        return false;
+    default:
+        ReportError(13);
+        return false;
+    }
+}
+
+bool TBasicParser::EvaluateString(TText &value)
+{
+    if (deepEnough() || !stringPart(value))
+        return false;
+    while (PeekToken() == tok::Plus) {
+        NextToken();
+        TText right;
+        if (!stringPart(right))
+            return false;
+        if (right)
+            value = value.value_or(std::string()) + *right;
+    }
+    return true;
+}
+
+bool TBasicParser::stringPart(TText &value)
+{
+    const int token = NextToken();
+    switch (token) {
+    case tok::StringLiteral:
+        value = TokenText();
+        return true;
+    case tok::LocalVariable:
+    case tok::GlobalVariable: {
+        TVariable variable = m_current;
+        if (!isTextType(variable.TypeId) || variable.IsTable) {
+            ReportError(23);
+            return false;
+        }
+        uint32_t address = 0;
+        if (!locate(variable, address))
+            return false;
+        if (variable.TypeId == ty::String && PeekToken() == tok::OpenBracket) {
+            // One stored byte of the string; position 0 is its length.
+            NextToken();
+            int64_t index = 0;
+            if (!arrayIndex(index))
+                return false;
+            const uint32_t room = std::min<uint32_t>(
+                Memory().Available(address), variable.Slot ? 255 : ty::stringStorage);
+            if (index < 0 || index >= room) {
+                ReportError(46);
+                return false;
+            }
+            if (!ExpectToken(tok::CloseBracket, "]"))
+                return false;
+            value = std::string(1, char(*bytesAt(address + uint32_t(index), 1)));
+            return true;
+        }
+        value = readText(variable.TypeId, address, variable.Slot);
+        return true;
+    }
+    case tok::RoutineName: {
+        TProc proc = m_currentProc;
+        if (!ensureHeader(proc))
+            return false;
+        if (!isTextType(proc.ResultType)) {
+            ReportError(24);
+            return false;
+        }
+        callRoutine(proc);
+        if (ErrorFlag())
+            return false;
+        value = readText(proc.ResultType, ResultSlot(proc.ResultType), false);
+        return true;
+    }
+    case tok::Nil:
+        value.reset();
+        return true;
+    case tok::UnknownName:
+        ReportError(8);
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool TBasicParser::EvaluateBoolean(uint8_t &value)
+{
+    if (deepEnough() || !orLevel(value))
+        return false;
+    const int op = PeekToken();
+    if (op != tok::Equal && op != tok::NotEqual)
+        return true;
+    NextToken();
+    uint8_t right = 0;
+    if (!orLevel(right))
+        return false;
+    value = (value == right) == (op == tok::Equal) ? 1 : 0;
+    return true;
+}
+
+bool TBasicParser::orLevel(uint8_t &value)
+{
+    if (!xorLevel(value))
+        return false;
+    while (PeekToken() == tok::Or) {
+        NextToken();
+        uint8_t right = 0;
+        if (!xorLevel(right))
+            return false;
+        value |= right;
+    }
+    return true;
+}
+
+bool TBasicParser::xorLevel(uint8_t &value)
+{
+    if (!andLevel(value))
+        return false;
+    while (PeekToken() == tok::Xor) {
+        NextToken();
+        uint8_t right = 0;
+        if (!andLevel(right))
+            return false;
+        value ^= right;
+    }
+    return true;
+}
+
+bool TBasicParser::andLevel(uint8_t &value)
+{
+    if (!notLevel(value))
+        return false;
+    while (PeekToken() == tok::And) {
+        NextToken();
+        uint8_t right = 0;
+        if (!notLevel(right))
+            return false;
+        value &= right;
+    }
+    return true;
+}
+
+bool TBasicParser::notLevel(uint8_t &value)
+{
+    const bool negate = PeekToken() == tok::Not;
+    if (negate)
+        NextToken();
+    if (!factor(value))
+        return false;
+    if (negate)
+        value ^= 1;
+    return true;
+}
+
+bool TBasicParser::relation(int &op)
+{
+    op = NextToken();
+    if (op == tok::Equal || (op >= tok::Greater && op <= tok::LessEqual))
+        return true;
+    ReportError(28);
+    return false;
+}
+
+namespace {
+
+template<typename T> uint8_t compared(int op, const T &a, const T &b)
+{
+    switch (op) {
+    case tok::Equal:
+        return a == b;
+    case tok::Greater:
+        return a > b;
+    case tok::Less:
+        return a < b;
+    case tok::NotEqual:
+        return a != b;
+    case tok::GreaterEqual:
+        return a >= b;
+    default:
+        return a <= b;
+    }
+}
+
+// Texts compare byte by byte as unsigned characters.
+int compareTextBytes(const std::string &a, const std::string &b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    const int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
+    if (c != 0)
+        return c;
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+} // namespace
+
+bool TBasicParser::compareNumbers(uint8_t &value)
+{
+    double left = 0;
+    double right = 0;
+    int op = 0;
+    if (!EvaluateNumeric(left) || !relation(op) || !EvaluateNumeric(right))
+        return false;
+    value = compared(op, left, right);
+    return true;
+}
+
+bool TBasicParser::compareTexts(uint8_t &value)
+{
+    TText left;
+    TText right;
+    int op = 0;
+    if (!EvaluateString(left) || !relation(op) || !EvaluateString(right))
+        return false;
+    value = compared(op, compareTextBytes(left.value_or(""), right.value_or("")), 0);
+    return true;
+}
+
+bool TBasicParser::comparePointers(uint8_t &value)
+{
+    uint32_t left = 0;
+    uint32_t right = 0;
+    if (!EvaluatePointer(left))
+        return false;
+    const int op = NextToken();
+    if (op != tok::Equal && op != tok::NotEqual) {
+        ReportError(28);
+        return false;
+    }
+    if (!EvaluatePointer(right))
+        return false;
+    value = (left == right) == (op == tok::Equal) ? 1 : 0;
+    return true;
+}
+
+bool TBasicParser::factor(uint8_t &value)
+{
+    if (PeekToken() == tok::OpenParen) {
+        NextToken();
+        if (!EvaluateBoolean(value))
+            return false;
+        return ExpectToken(tok::CloseParen, ")");
+    }
+    if (IsNumericExpression())
+        return compareNumbers(value);
+    if (IsStringExpression())
+        return compareTexts(value);
+    if (IsPointerExpression())
+        return comparePointers(value);
+    const int token = NextToken();
+    switch (token) {
+    case tok::LocalVariable:
+    case tok::GlobalVariable: {
+        TVariable variable = m_current;
+        if ((variable.TypeId != ty::Boolean && variable.TypeId != ty::Bool) || variable.IsTable) {
+            ReportError(30);
+            return false;
+        }
+        uint32_t address = 0;
+        if (!locate(variable, address))
+            return false;
+        value = readTruth(variable.TypeId, address) != 0;
+        return true;
+    }
+    case tok::RoutineName: {
+        TProc proc = m_currentProc;
+        if (!ensureHeader(proc))
+            return false;
+        if (proc.ResultType != ty::Boolean && proc.ResultType != ty::Bool) {
+            ReportError(29);
+            return false;
+        }
+        callRoutine(proc);
+        if (ErrorFlag())
+            return false;
+        value = readTruth(proc.ResultType, ResultSlot(proc.ResultType)) != 0;
+        return true;
+    }
+    case tok::True:
+        value = 1;
+        return true;
+    case tok::False:
+        value = 0;
+        return true;
+    case tok::UnknownName:
+        ReportError(8);
+        return false;
+    default:
+        ReportError(19);
+        return false;
+    }
+}
+
+bool TBasicParser::EvaluatePointer(uint32_t &value)
+{
+    const int token = NextToken();
+    switch (token) {
+    case tok::LocalVariable:
+    case tok::GlobalVariable: {
+        TVariable variable = m_current;
+        if (variable.TypeId != ty::Pointer || variable.IsTable) {
+            ReportError(43);
+            return false;
+        }
+        uint32_t address = 0;
+        if (!locate(variable, address))
+            return false;
+        value = readPointer(address);
+        return true;
+    }
+    case tok::RoutineName: {
+        TProc proc = m_currentProc;
+        if (!ensureHeader(proc))
+            return false;
+        if (proc.ResultType != ty::Pointer) {
+            ReportError(44);
+            return false;
+        }
+        callRoutine(proc);
+        if (ErrorFlag())
+            return false;
+        value = readPointer(ResultSlot(ty::Pointer));
+        return true;
+    }
+    case tok::Nil:
+        value = 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace interp

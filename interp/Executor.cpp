@@ -1,0 +1,940 @@
+// The statement executor: the scanner's position is the program counter; a statement is
+// recognised by its first token each time it runs, loops go back to a recorded head, and the
+// parts not taken are skipped by counting nested keywords.
+#include "interp/BasicParser.h"
+
+#include "interp/NumericOps.h"
+#include "interp/Tokens.h"
+#include "interp/TypeIds.h"
+
+#include <cstdio>
+#include <iostream>
+
+namespace interp {
+
+namespace {
+
+using TStopSet = std::bitset<256>;
+
+TStopSet setOf(std::initializer_list<int> tokens)
+{
+    TStopSet set;
+    for (int token : tokens)
+        set.set(size_t(token));
+    return set;
+}
+
+bool inSet(const TStopSet &set, int token)
+{
+    return token >= 0 && token < 256 && set.test(size_t(token));
+}
+
+bool isVariable(int token)
+{
+    return token == tok::LocalVariable || token == tok::GlobalVariable;
+}
+
+bool isCounterType(uint16_t type)
+{
+    return type == ty::Real || type == ty::Integer || type == ty::Word || type == ty::Byte
+        || type == ty::LongInt;
+}
+
+constexpr size_t maxShortString = 255;
+
+} // namespace
+
+// Brings the engine back to where a run, call or statement found it, however it ended.
+class TBasicParser::TRunScope
+{
+public:
+    explicit TRunScope(TBasicParser &engine)
+        : m_engine(engine)
+        , m_scopes(engine.m_scopes.size())
+        , m_positions(engine.m_positions.size())
+        , m_level(engine.m_scopeLevel)
+        , m_loopDepth(engine.m_loopDepth)
+    {
+    }
+    ~TRunScope()
+    {
+        while (m_engine.m_scopes.size() > m_scopes) {
+            m_engine.PopScope();
+            --m_engine.m_scopeLevel;
+        }
+        if (m_engine.m_positions.size() > m_positions)
+            m_engine.m_positions.resize(m_positions);
+        while (m_engine.m_loopDepth > m_loopDepth)
+            m_engine.m_loops.RemoveLoop(m_engine.m_loopDepth--);
+        m_engine.m_scopeLevel = m_level;
+    }
+
+private:
+    TBasicParser &m_engine;
+    size_t m_scopes;
+    size_t m_positions;
+    int32_t m_level;
+    uint16_t m_loopDepth;
+};
+
+void TBasicParser::statementBlock(const TStopSet &stop)
+{
+    if (deepEnough())
+        return;
+    struct TBlockState
+    {
+        TBasicParser &engine;
+        uint8_t runState;
+        TBlockState(TBasicParser &e)
+            : engine(e)
+            , runState(e.m_runState)
+        {
+            ++engine.m_blockNesting;
+            engine.m_runState = engine.m_runMode;
+        }
+        ~TBlockState()
+        {
+            engine.m_runState = runState;
+            --engine.m_blockNesting;
+        }
+    } state(*this);
+    for (;;) {
+        checkStop();
+        const int token = NextToken();
+        switch (token) {
+        case tok::EndOfSource:
+        case tok::Abort:
+        case tok::Else:
+        case tok::Comment:
+        case tok::Semicolon:
+        case tok::EndIf:
+        case tok::EndCase:
+        case tok::EndSwitch:
+            break;
+        case tok::If:
+            ifStatement();
+            break;
+        case tok::While:
+            whileStatement();
+            break;
+        case tok::Wend:
+            wendStatement();
+            break;
+        case tok::For:
+            forStatement();
+            break;
+        case tok::EndFor:
+            endForStatement();
+            break;
+        case tok::Repeat:
+            repeatStatement();
+            break;
+        case tok::Until:
+            untilStatement();
+            break;
+        case tok::Switch:
+            switchStatement();
+            break;
+        case tok::Continue:
+            continueStatement();
+            break;
+        case tok::Return:
+            returnStatement();
+            break;
+        case tok::Write:
+        case tok::WriteLn:
+            writeStatement(token == tok::WriteLn);
+            break;
+        case tok::Read:
+        case tok::ReadLn:
+            readStatement(token == tok::ReadLn);
+            break;
+        case tok::EndProc:
+            routineEnd();
+            break;
+        case tok::LocalVariable:
+        case tok::GlobalVariable:
+            assignment();
+            break;
+        case tok::RoutineName:
+            if (!m_scopes.empty() && m_currentProc.Name == m_scopes.back().Name
+                && PeekToken() == tok::Assign)
+                functionResult();
+            else
+                callRoutine(m_currentProc);
+            break;
+        case tok::Global:
+            variableBlock(TVARIABLE::globalScope);
+            break;
+        case tok::Local:
+            variableBlock(m_scopeLevel);
+            break;
+        default:
+            ReportError(8);
+            return;
+        }
+        const int current = Token();
+        if (current == tok::EndOfSource || current == tok::Abort || inSet(stop, current))
+            return;
+    }
+}
+
+void TBasicParser::skip(const TStopSet &stop, const TStopSet &open, const TStopSet &close)
+{
+    const uint8_t runState = m_runState;
+    m_runState = Running;
+    int depth = 0;
+    for (;;) {
+        const int current = Token();
+        if (depth == 0 && inSet(stop, current))
+            break;
+        if (current == tok::EndOfSource || current == tok::Abort)
+            break;
+        const int token = NextToken();
+        if (inSet(open, token))
+            ++depth;
+        else if (inSet(close, token) && --depth < 0)
+            break;
+    }
+    m_runState = runState;
+}
+
+bool TBasicParser::evaluateInto(uint16_t type, uint32_t address, bool slot)
+{
+    switch (type) {
+    case ty::Pointer: {
+        uint32_t pointer = 0;
+        if (!EvaluatePointer(pointer)) {
+            ReportError(17);
+            return false;
+        }
+        storePointer(address, pointer);
+        return true;
+    }
+    case ty::String:
+    case ty::PChar:
+    case ty::PCharAlias:
+    case ty::Char: {
+        TText text;
+        if (!EvaluateString(text)) {
+            ReportError(18);
+            return false;
+        }
+        if (!storeText(type, address, text, slot)) {
+            ReportError(20);
+            return false;
+        }
+        return true;
+    }
+    case ty::Real:
+    case ty::Integer:
+    case ty::Word:
+    case ty::Byte:
+    case ty::LongInt: {
+        double value = 0;
+        if (!EvaluateNumeric(value))
+            return false;
+        storeNumber(type, address, value);
+        return true;
+    }
+    case ty::Boolean:
+    case ty::Bool: {
+        uint8_t truth = 0;
+        if (!EvaluateBoolean(truth))
+            return false;
+        storeTruth(type, address, truth);
+        return true;
+    }
+    default:
+        ReportError(21);
+        return false;
+    }
+}
+
+void TBasicParser::assignment()
+{
+    TVariable variable = m_current;
+    if (variable.IsConstant) {
+        ReportError(25);
+        return;
+    }
+    uint32_t address = 0;
+    if (!locate(variable, address) || !ExpectToken(tok::Assign, ":="))
+        return;
+    if (variable.IsTable)
+        return;
+    const uint16_t type = variable.TypeId;
+    if (type >= ty::FirstUserType || type == ty::Text)
+        return;
+    if (ty::IsPChar(type) && address == 0) {
+        // A PCHAR gets its cell with its first value.
+        address = allocate(4);
+        variable.Data = address;
+        postVariable(variable);
+    }
+    if (!evaluateInto(type, address, variable.Slot))
+        return;
+    if (PeekToken() == tok::Semicolon)
+        NextToken();
+}
+
+void TBasicParser::functionResult()
+{
+    NextToken();
+    const uint16_t type = m_scopes.back().ResultType;
+    const uint32_t slot = ResultSlot(type);
+    if (slot == 0) {
+        ReportError(21);
+        return;
+    }
+    if (evaluateInto(type, slot, false) && PeekToken() == tok::Semicolon)
+        NextToken();
+}
+
+void TBasicParser::ifStatement()
+{
+    uint8_t condition = 0;
+    if (!EvaluateBoolean(condition))
+        return;
+    if (PeekToken() == tok::Then)
+        NextToken();
+    if (PeekToken() == tok::Begin)
+        NextToken();
+    const int32_t level = m_scopeLevel;
+    if (condition) {
+        statementBlock(setOf({tok::Else, tok::EndIf, tok::Return}));
+        if (m_scopeLevel < level)
+            return;
+        const int ended = Token();
+        if (ended == tok::Else) {
+            skip({}, setOf({tok::If}), setOf({tok::EndIf}));
+            m_scanner.SetToken(noToken);
+        } else if (ended == tok::EndOfSource || ended == tok::EndIf || ended == tok::Return) {
+            m_scanner.SetToken(noToken);
+        } else if (ended != tok::Abort) {
+            ReportError(31);
+        }
+        return;
+    }
+    skip(setOf({tok::Else}), setOf({tok::If}), setOf({tok::EndIf}));
+    const int ended = Token();
+    if (ended == tok::Else) {
+        statementBlock(setOf({tok::EndIf, tok::Return}));
+        if (m_scopeLevel >= level)
+            m_scanner.SetToken(noToken);
+    } else if (ended == tok::EndIf || ended == tok::Return) {
+        m_scanner.SetToken(noToken);
+    } else if (ended != tok::Abort) {
+        ReportError(31);
+    }
+}
+
+bool TBasicParser::loopRow(int kind, int error)
+{
+    if (!m_loops.FindLoop(m_loopDepth) || m_loops.Row().get(TLOOP::LoopKind) != kind) {
+        ReportError(error);
+        return false;
+    }
+    return true;
+}
+
+void TBasicParser::recordExit()
+{
+    if (m_loops.Row().get(TLOOP::ExitLine) != 0)
+        return;
+    m_loops.Row().set(TLOOP::ExitLine, CurrentLine());
+    m_loops.Row().set(TLOOP::ExitPos, uint16_t(CurrentColumn()));
+    m_loops.Post();
+}
+
+void TBasicParser::leaveLoop()
+{
+    m_loops.RemoveLoop(m_loopDepth);
+    if (m_loopDepth > 0)
+        --m_loopDepth;
+}
+
+void TBasicParser::whileStatement()
+{
+    if (m_loopDepth == UINT16_MAX) {
+        ReportError(nestingTooDeepError);
+        return;
+    }
+    ++m_loopDepth;
+    TRowView row = m_loops.Row();
+    std::memset(row.data(), 0, size_t(m_loops.RowSize()));
+    row.set(TLOOP::Level, m_loopDepth);
+    row.set(TLOOP::LoopKind, tok::While);
+    row.set(TLOOP::HeadLine, CurrentLine());
+    row.set(TLOOP::HeadPos, uint16_t(CurrentColumn()));
+    m_loops.Post();
+    whileTest();
+}
+
+bool TBasicParser::whileTest()
+{
+    if (Events.OnLoopCallback)
+        Events.OnLoopCallback();
+    uint8_t condition = 0;
+    if (!EvaluateBoolean(condition))
+        return false;
+    if (condition)
+        return true;
+    if (m_loops.FindLoop(m_loopDepth) && m_loops.Row().get(TLOOP::ExitLine) != 0) {
+        moveTo(m_loops.Row().get(TLOOP::ExitLine), m_loops.Row().get(TLOOP::ExitPos));
+    } else {
+        skip({}, setOf({tok::While}), setOf({tok::Wend}));
+        if (Token() != tok::Wend) {
+            ReportError(33);
+            return false;
+        }
+    }
+    leaveLoop();
+    return false;
+}
+
+void TBasicParser::wendStatement()
+{
+    if (!loopRow(tok::While, 32))
+        return;
+    recordExit();
+    moveTo(m_loops.Row().get(TLOOP::HeadLine), m_loops.Row().get(TLOOP::HeadPos));
+    whileTest();
+}
+
+void TBasicParser::forStatement()
+{
+    if (!isVariable(NextToken())) {
+        ReportError(26);
+        return;
+    }
+    TVariable counter = m_current;
+    if (!isCounterType(counter.TypeId) || counter.IsArray || counter.IsTable) {
+        ReportError(12);
+        return;
+    }
+    if (counter.IsConstant) {
+        ReportError(25);
+        return;
+    }
+    if (!ExpectToken(tok::Assign, ":="))
+        return;
+    if (m_loopDepth == UINT16_MAX) {
+        ReportError(nestingTooDeepError);
+        return;
+    }
+    double start = 0;
+    if (!EvaluateNumeric(start))
+        return;
+    storeNumber(counter.TypeId, counter.Data, start);
+    const int direction = NextToken();
+    if (direction != tok::To && direction != tok::DownTo) {
+        ReportError(34);
+        return;
+    }
+    double step = direction == tok::To ? 1.0 : -1.0;
+    double limit = 0;
+    if (!EvaluateNumeric(limit))
+        return;
+    if (PeekToken() == tok::Step) {
+        NextToken();
+        if (!EvaluateNumeric(step))
+            return;
+    }
+    if (PeekToken() == tok::Do)
+        NextToken();
+    ++m_loopDepth;
+    TRowView row = m_loops.Row();
+    std::memset(row.data(), 0, size_t(m_loops.RowSize()));
+    row.set(TLOOP::Level, m_loopDepth);
+    row.set(TLOOP::LoopKind, tok::For);
+    row.set(TLOOP::CounterName, counter.VarName);
+    row.set(TLOOP::CounterScope, counter.Scope);
+    row.set(TLOOP::LimitValue, limit);
+    row.set(TLOOP::StepValue, step);
+    row.set(TLOOP::HeadLine, CurrentLine());
+    row.set(TLOOP::HeadPos, uint16_t(CurrentColumn()));
+    m_loops.Post();
+    forTest();
+}
+
+bool TBasicParser::forTest()
+{
+    if (Events.OnLoopCallback)
+        Events.OnLoopCallback();
+    if (!m_loops.FindLoop(m_loopDepth))
+        return false;
+    const TRowView row = m_loops.Row();
+    const double limit = row.get(TLOOP::LimitValue);
+    const double step = row.get(TLOOP::StepValue);
+    TVariable counter;
+    if (!findVariable(row.get(TLOOP::CounterScope), row.get(TLOOP::CounterName), counter)) {
+        ReportError(26);
+        return false;
+    }
+    const double value = readNumber(counter.TypeId, counter.Data);
+    if ((step > 0 && value <= limit) || (step <= 0 && value >= limit))
+        return true;
+    if (row.get(TLOOP::ExitLine) != 0) {
+        moveTo(row.get(TLOOP::ExitLine), row.get(TLOOP::ExitPos));
+    } else {
+        skip({}, setOf({tok::For}), setOf({tok::EndFor}));
+        if (Token() != tok::EndFor) {
+            ReportError(36);
+            return false;
+        }
+    }
+    leaveLoop();
+    return false;
+}
+
+void TBasicParser::stepCounter()
+{
+    const TRowView row = m_loops.Row();
+    TVariable counter;
+    if (!findVariable(row.get(TLOOP::CounterScope), row.get(TLOOP::CounterName), counter)) {
+        ReportError(26);
+        return;
+    }
+    storeNumber(counter.TypeId, counter.Data,
+        readNumber(counter.TypeId, counter.Data) + row.get(TLOOP::StepValue));
+}
+
+void TBasicParser::endForStatement()
+{
+    if (!loopRow(tok::For, 35))
+        return;
+    recordExit();
+    stepCounter();
+    if (ErrorFlag())
+        return;
+    moveTo(m_loops.Row().get(TLOOP::HeadLine), m_loops.Row().get(TLOOP::HeadPos));
+    forTest();
+}
+
+void TBasicParser::repeatStatement()
+{
+    if (m_loopDepth == UINT16_MAX) {
+        ReportError(nestingTooDeepError);
+        return;
+    }
+    ++m_loopDepth;
+    TRowView row = m_loops.Row();
+    std::memset(row.data(), 0, size_t(m_loops.RowSize()));
+    row.set(TLOOP::Level, m_loopDepth);
+    row.set(TLOOP::LoopKind, tok::Repeat);
+    row.set(TLOOP::HeadLine, CurrentLine());
+    row.set(TLOOP::HeadPos, uint16_t(CurrentColumn()));
+    m_loops.Post();
+}
+
+void TBasicParser::untilStatement()
+{
+    if (Events.OnLoopCallback)
+        Events.OnLoopCallback();
+    if (!loopRow(tok::Repeat, 37))
+        return;
+    uint8_t condition = 0;
+    if (!EvaluateBoolean(condition))
+        return;
+    if (!m_loops.FindLoop(m_loopDepth))
+        return;
+    recordExit();
+    if (condition)
+        leaveLoop();
+    else
+        moveTo(m_loops.Row().get(TLOOP::HeadLine), m_loops.Row().get(TLOOP::HeadPos));
+}
+
+void TBasicParser::continueStatement()
+{
+    if (!m_loops.FindLoop(m_loopDepth)) {
+        ReportError(41);
+        return;
+    }
+    const int kind = m_loops.Row().get(TLOOP::LoopKind);
+    if (kind == tok::For) {
+        stepCounter();
+        if (ErrorFlag())
+            return;
+        moveTo(m_loops.Row().get(TLOOP::HeadLine), m_loops.Row().get(TLOOP::HeadPos));
+        forTest();
+    } else if (kind == tok::While) {
+        moveTo(m_loops.Row().get(TLOOP::HeadLine), m_loops.Row().get(TLOOP::HeadPos));
+        whileTest();
+    } else {
+        ReportError(41);
+    }
+}
+
+void TBasicParser::switchStatement()
+{
+    bool numeric = false;
+    double number = 0;
+    TText text;
+    if (IsNumericExpression()) {
+        numeric = true;
+        if (!EvaluateNumeric(number))
+            return;
+    } else if (IsStringExpression()) {
+        if (!EvaluateString(text))
+            return;
+    } else {
+        ReportError(42);
+        return;
+    }
+    if (PeekToken() == tok::Of)
+        NextToken();
+    const int32_t level = m_scopeLevel;
+    for (;;) {
+        const int next = PeekToken();
+        if (next == tok::EndSwitch || ErrorFlag())
+            break;
+        if (next == tok::EndOfSource) {
+            ReportError(22, "ENDSWITCH");
+            return;
+        }
+        if (next == tok::Else) {
+            NextToken();
+            statementBlock(setOf({tok::Return, tok::EndCase, tok::EndSwitch}));
+            if (m_scopeLevel < level)
+                return;
+            break;
+        }
+        if (!ExpectToken(tok::Case, "CASE"))
+            return;
+        bool equal = false;
+        if (numeric) {
+            double value = 0;
+            if (!EvaluateNumeric(value))
+                return;
+            equal = value == number;
+        } else {
+            TText value;
+            if (!EvaluateString(value)) {
+                ReportError(18);
+                return;
+            }
+            equal = value.value_or("") == text.value_or("");
+        }
+        if (!ExpectToken(tok::Colon, ":"))
+            return;
+        if (!equal) {
+            skip({}, setOf({tok::Case}), setOf({tok::EndCase}));
+            continue;
+        }
+        statementBlock(setOf({tok::Return, tok::EndCase}));
+        if (m_scopeLevel < level)
+            return;
+        break;
+    }
+    if (PeekToken() == tok::EndSwitch)
+        NextToken();
+    else if (!ErrorFlag())
+        skip({}, setOf({tok::Switch}), setOf({tok::EndSwitch}));
+}
+
+void TBasicParser::returnStatement()
+{
+    if (m_scopes.empty())
+        return;
+    const uint16_t type = m_scopes.back().ResultType;
+    if (type != ty::None && !evaluateInto(type, ResultSlot(type), false))
+        return;
+    routineEnd();
+    if (Token() != tok::EndOfSource)
+        m_scanner.SetToken(tok::Return);
+}
+
+void TBasicParser::routineEnd()
+{
+    PopScope();
+    --m_scopeLevel;
+    if (m_scopeLevel < 0 || m_positions.empty()) {
+        m_scanner.SetToken(tok::EndOfSource);
+        return;
+    }
+    popPosition();
+    --m_scopeLevel;
+    m_scanner.SetToken(tok::EndProc);
+}
+
+void TBasicParser::writeStatement(bool newLine)
+{
+    if (newLine && PeekToken() == tok::Semicolon) {
+        NextToken();
+        if (Events.OnAdvanceLine)
+            Events.OnAdvanceLine();
+        else
+            std::cout << '\n' << std::flush;
+        return;
+    }
+    if (!ExpectToken(tok::OpenParen, "("))
+        return;
+    uint32_t file = 0;
+    bool discard = false;
+    bool toFile = false;
+    if (IsFileVariable()) {
+        NextToken();
+        toFile = true;
+        file = m_current.Data;
+        discard = m_current.TypeId == 15 || !TextFiles();
+        if (PeekToken() != tok::CloseParen && !ExpectToken(tok::Comma, ","))
+            return;
+    }
+    int width = -1;
+    bool first = true;
+    while (first || IsExpressionStart()) {
+        first = false;
+        std::string text;
+        if (IsNumericExpression()) {
+            double value = 0;
+            if (!EvaluateNumeric(value))
+                return;
+            if (PeekToken() == tok::Colon) {
+                NextToken();
+                double w = 0;
+                if (!EvaluateNumeric(w))
+                    return;
+                width = int(std::clamp<int64_t>(TruncInt64(w), -1, int64_t(maxShortString)));
+            }
+            text = FormatReal(width, 0, value);
+        } else if (IsStringExpression()) {
+            TText value;
+            if (!EvaluateString(value)) {
+                ReportError(18);
+                return;
+            }
+            text = value.value_or("");
+            if (PeekToken() == tok::Colon) {
+                NextToken();
+                double w = 0;
+                if (!EvaluateNumeric(w))
+                    return;
+                width = int(std::clamp<int64_t>(TruncInt64(w), -1, int64_t(maxShortString)));
+            }
+            if (!toFile && !Events.OnWrite && width > int(text.size()))
+                text.insert(0, size_t(width) - text.size(), ' ');
+        } else {
+            if (PeekToken() == tok::CloseParen)
+                break;
+            const int token = NextToken();
+            ReportError(token == tok::UnknownName ? 8 : 47);
+            return;
+        }
+        if (toFile) {
+            if (!discard)
+                TextFiles()->Write(file, text);
+        } else if (Events.OnWrite) {
+            Events.OnWrite(text);
+        } else {
+            std::cout << text;
+        }
+        if (PeekToken() == tok::Comma)
+            NextToken();
+    }
+    if (newLine) {
+        if (toFile) {
+            if (!discard)
+                TextFiles()->EndLine(file);
+        } else if (Events.OnAdvanceLine) {
+            Events.OnAdvanceLine();
+        } else {
+            std::cout << '\n';
+        }
+    }
+    if (!toFile && !Events.OnWrite)
+        std::cout << std::flush;
+    if (!ExpectToken(tok::CloseParen, ")"))
+        return;
+    if (PeekToken() == tok::Semicolon)
+        NextToken();
+}
+
+bool TBasicParser::storeInputText(
+    const TVariable &target, uint32_t address, const std::string &text)
+{
+    switch (target.TypeId) {
+    case ty::String:
+    case ty::PChar:
+    case ty::PCharAlias:
+        return storeText(target.TypeId, address, text.substr(0, maxShortString), target.Slot);
+    case ty::Char:
+        return storeText(target.TypeId, address, text.substr(0, 1), false);
+    case ty::Real:
+    case ty::Integer:
+    case ty::LongInt:
+    case ty::Word:
+    case ty::Byte:
+        // A text that is no number reads as 0, as a failed conversion leaves it.
+        storeNumber(target.TypeId, address, std::strtod(text.substr(0, 120).c_str(), nullptr));
+        return true;
+    default:
+        ReportError(40);
+        return false;
+    }
+}
+
+void TBasicParser::readStatement(bool line)
+{
+    if (!ExpectToken(tok::OpenParen, "("))
+        return;
+    uint32_t file = 0;
+    bool fromFile = false;
+    if (line && IsFileVariable()) {
+        NextToken();
+        file = m_current.Data;
+        fromFile = true;
+        if (PeekToken() == tok::Comma)
+            NextToken();
+    }
+    if (!isVariable(NextToken())) {
+        ReportError(26);
+        return;
+    }
+    TVariable target = m_current;
+    uint32_t address = 0;
+    if (!locate(target, address))
+        return;
+    if (ty::IsPChar(target.TypeId) && address == 0) {
+        address = allocate(4);
+        target.Data = address;
+        postVariable(target);
+    }
+    std::string text;
+    if (fromFile) {
+        if (!TextFiles()) {
+            ReportError(38);
+            return;
+        }
+        text = TextFiles()->ReadLine(file, target.TypeId == ty::PChar ? 16384 : maxShortString);
+    } else if (!Events.OnRead || !Events.OnRead(text)) {
+        // Standard input is no place to wait for a line in a program with windows.
+        ReportError(noInputError);
+        return;
+    }
+    if (!storeInputText(target, address, text))
+        return;
+    if (!ExpectToken(tok::CloseParen, ")"))
+        return;
+    if (PeekToken() == tok::Semicolon)
+        NextToken();
+}
+
+void TBasicParser::RunProcedure(std::string_view name, uint8_t mode)
+{
+    const std::string upper = UpperAscii(name.substr(0, 32));
+    m_runMode = mode;
+    if (m_loadFailed) {
+        // The script did not load: the run fails with the load's own first error.
+        ShowError(m_errorMessage);
+        return;
+    }
+    // A run starts clean, so neither an earlier run's error nor its header reading is lost.
+    m_errors.SetErrorFlag(false);
+    TProc proc;
+    if (!findProc(upper, proc) || proc.Kind != TPROCS::ScriptRoutine) {
+        ReportError(1, upper);
+        return;
+    }
+    m_stackLimit = nullptr;
+    m_loopDepth = 0;
+    const uint8_t runState = m_runState;
+    struct TEndRun
+    {
+        TBasicParser &engine;
+        uint8_t runState;
+        ~TEndRun()
+        {
+            engine.m_runState = runState;
+            engine.m_stopping = false;
+            engine.m_stopRequest.store(false, std::memory_order_relaxed);
+            engine.m_loops.Clear();
+            engine.m_loopDepth = 0;
+        }
+    } endRun {*this, runState};
+    TRunScope runScope(*this);
+    PushScope(proc.Name);
+    m_scopeLevel = 0;
+    if (!ensureHeader(proc))
+        return;
+    moveTo(proc.StartLine, proc.StartPos);
+    m_scopes.back().ResultType = proc.ResultType;
+    if (Events.OnEnterProc)
+        Events.OnEnterProc(upper);
+    try {
+        statementBlock({});
+    } catch (const EAbortTerp &) {
+    }
+    if (Events.OnExitProc)
+        Events.OnExitProc(upper);
+}
+
+void TBasicParser::CallProcedure(std::string_view name)
+{
+    const std::string upper = UpperAscii(name.substr(0, 32));
+    TProc proc;
+    if (!findProc(upper, proc) || proc.Kind != TPROCS::ScriptRoutine) {
+        ReportError(1, upper);
+        return;
+    }
+    const TProc current = m_currentProc;
+    const TPosition caller {CurrentLine(), Token(), TokenText(), m_scopeLevel, CurrentColumn()};
+    {
+        TRunScope runScope(*this);
+        if (!ensureHeader(proc))
+            return;
+        PushScope(proc.Name);
+        m_scopes.back().ResultType = proc.ResultType;
+        ++m_scopeLevel;
+        pushPosition();
+        moveTo(proc.StartLine, proc.StartPos);
+        if (Events.OnEnterProc)
+            Events.OnEnterProc(upper);
+        try {
+            statementBlock(setOf({tok::Return, tok::EndProc}));
+        } catch (const EAbortTerp &) {
+        }
+        if (Events.OnExitProc)
+            Events.OnExitProc(upper);
+    }
+    m_currentProc = current;
+    m_scanner.MoveTo(caller.Line, caller.Column);
+    m_scanner.SetToken(caller.Token);
+    m_scanner.SetTokenText(caller.TokenText);
+}
+
+void TBasicParser::ExecuteStatement(std::string_view text)
+{
+    const bool errorFlag = ErrorFlag();
+    m_errors.SetErrorFlag(false);
+    const bool idle = m_scopeLevel == -1;
+    const TPosition caller {CurrentLine(), Token(), TokenText(), m_scopeLevel, CurrentColumn()};
+    {
+        TRunScope runScope(*this);
+        if (idle) {
+            PushScope({});
+            m_scopeLevel = 0;
+            m_stackLimit = nullptr;
+        }
+        std::string line(text.substr(0, std::min(text.size(), maxShortString - 2)));
+        line += "//";
+        m_lines.Store(TSourceLines::statementLine, line);
+        moveTo(TSourceLines::statementLine, 1);
+        try {
+            statementBlock(setOf({tok::Comment}));
+        } catch (const EAbortTerp &) {
+            if (idle)
+                m_stopping = false;
+        }
+        m_lines.Remove(TSourceLines::statementLine);
+    }
+    if (!idle) {
+        m_scanner.MoveTo(caller.Line, caller.Column);
+        m_scanner.SetToken(caller.Token);
+        m_scanner.SetTokenText(caller.TokenText);
+    }
+    m_errors.SetErrorFlag(errorFlag);
+}
+
+} // namespace interp

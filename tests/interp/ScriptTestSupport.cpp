@@ -1,0 +1,38 @@
+#include "ScriptTestSupport.h"
+
+namespace interp::test {
+
+TScriptHost::TScriptHost()
+{
+    engine.Events.OnWrite = [this](const std::string &text) { last.output += text; };
+    engine.Events.OnAdvanceLine = [this] { last.output += '|'; };
+    engine.Events.OnError = [this](const std::string &text) {
+        last.errorText = text;
+        last.error = engine.ErrorNumber();
+        last.errorLine = engine.CurrentLine();
+    };
+}
+
+void TScriptHost::Load(const std::string &script)
+{
+    last = {};
+    engine.CompileStrings(QString::fromLatin1(script).split('\n'));
+}
+
+TScriptRun TScriptHost::Run(const std::string &routine)
+{
+    const TScriptRun load = last;
+    last = {};
+    engine.RunProcedure(routine, TBasicInterpreter::Running);
+    if (last.error == 0 && load.error != 0)
+        return load;
+    return last;
+}
+
+TScriptRun TScriptHost::RunScript(const std::string &script, const std::string &routine)
+{
+    Load(script);
+    return Run(routine);
+}
+
+} // namespace interp::test

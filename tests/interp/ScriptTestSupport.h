@@ -1,0 +1,34 @@
+#pragma once
+// Runs small scripts on an engine whose output and first error the test can read.
+#include "interp/HyperTerp.h"
+
+#include <QStringList>
+#include <string>
+
+namespace interp::test {
+
+struct TScriptRun
+{
+    std::string output;
+    int error = 0;
+    std::string errorText;
+    int32_t errorLine = 0;
+};
+
+class TScriptHost
+{
+public:
+    TScriptHost();
+
+    // Loads the script's lines (split at line ends).
+    void Load(const std::string &script);
+    // Runs a routine; the output is every WRITE item, with "|" for each line end.
+    TScriptRun Run(const std::string &routine = "MAIN");
+    // Load and run at once.
+    TScriptRun RunScript(const std::string &script, const std::string &routine = "MAIN");
+
+    THyperTerp engine;
+    TScriptRun last;
+};
+
+} // namespace interp::test
