@@ -150,6 +150,12 @@ protected:
     // The text error 8 shows.
     virtual std::string currentTokenText() const { return {}; }
     void RegisterPlugIns();
+    // A load or run starts with no error.
+    void resetErrors()
+    {
+        m_errors.Reset();
+        m_errorMessage.clear();
+    }
 
     // Variables, found through a lookup cache that every post and removal keeps in step.
     bool findVariable(int32_t scope, std::string_view name, TVariable &found);

@@ -29,6 +29,12 @@ public:
     bool ErrorFlag() const { return m_errorFlag; }
     // Cleared at the start of a load or run; kept and restored around immediate statements.
     void SetErrorFlag(bool set) { m_errorFlag = set; }
+    // A new load or run: no error pending and none reported yet.
+    void Reset()
+    {
+        m_errorFlag = false;
+        m_errorNumber = 0;
+    }
     // The number of the error reported last; 0 for a text without a number.
     int ErrorNumber() const { return m_errorNumber; }
 

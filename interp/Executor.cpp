@@ -831,7 +831,7 @@ void TBasicParser::RunProcedure(std::string_view name, uint8_t mode)
         return;
     }
     // A run starts clean, so neither an earlier run's error nor its header reading is lost.
-    m_errors.SetErrorFlag(false);
+    resetErrors();
     TProc proc;
     if (!findProc(upper, proc) || proc.Kind != TPROCS::ScriptRoutine) {
         ReportError(1, upper);

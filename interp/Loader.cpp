@@ -91,7 +91,7 @@ void TBasicParser::resetScript()
 
 void TBasicParser::startLoad()
 {
-    m_errors.SetErrorFlag(false);
+    resetErrors();
     m_loadFailed = false;
     m_routineLoading.clear();
     m_lineCounter = 0;

@@ -1,0 +1,125 @@
+// Operators with their precedence, every built-in type and the conversions on storing.
+#include "ScriptTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace interp;
+using namespace interp::test;
+
+// Each expression is written with WRITE(expression:0) or as a text.
+struct TValueCase
+{
+    const char *declarations;
+    const char *statements;
+    const char *output;
+    int error = 0;
+};
+
+void runValues(std::initializer_list<TValueCase> cases)
+{
+    for (const TValueCase &c : cases) {
+        TScriptHost host;
+        const std::string script = std::string("PROCEDURE MAIN\nVAR ") + c.declarations
+            + " ENDVAR\n" + c.statements + "\nENDPROC\n";
+        const TScriptRun run = host.RunScript(script);
+        EXPECT_EQ(run.output, c.output) << c.statements;
+        EXPECT_EQ(run.error, c.error) << c.statements << ": " << run.errorText;
+    }
+}
+
+TEST(ExpressionTest, NumericOperatorsAndPrecedence)
+{
+    runValues({
+        {"", "WRITE(1 + 2 * 3:0)", "7"},
+        {"", "WRITE((1 + 2) * 3:0)", "9"},
+        {"", "WRITE(10 - 4 - 3:0)", "3"},
+        {"", "WRITE(7 / 2 * 10:0)", "35"},
+        {"", "WRITE(7 % 3:0, -7 % 3:3, 7.9 % 3:3)", "1 -1  1"},
+        {"", "WRITE(2 POWER 3:0, ' ', -2 POWER 2:0, ' ', 0 POWER 0:0, ' ', 0 POWER 5:0)",
+            "8 -4 1 0"},
+        {"", "WRITE(2 * 3 POWER 2:0)", "18"},
+        {"", "WRITE(1 SHL 4:0, ' ', 256 SHR 4:0, ' ') WRITE(~0:0)", "16 16 -1"},
+        {"", "WRITE(12 AND 10:0, ' ', 12 OR 3:0, ' ', 6 XOR 3:0)", "8 15 5"},
+        {"", "WRITE(1 + 6 AND 3:0)", "3"},
+        {"", "WRITE(-3 + 5:0, ' ', +4:0)", "2 4"},
+        {"", "WRITE($1F:0, ' ', 1E3:0, ' ', 2.5E-1 * 8:0)", "31 1000 2"},
+        {"", "WRITE(1 SHL 64:0, ' ', 1 SHL -1:0)", "0 0"},
+        {"", "WRITE(5 % 0)", "", 60},
+        {"", "WRITE(1.5)", " 1.50000000000000E+0000"},
+        {"", "WRITE(-0.25)", "-2.50000000000000E-0001"},
+        {"", "WRITE(3.7:5)", "    4"},
+        {"", "WRITE((1 + 2)", " 3.00000000000000E+0000", 22},
+        {"", "WRITE(2147483648:0)", "", 13},
+        {"", "WRITE(FOO:0)", "", 8},
+    });
+}
+
+TEST(ExpressionTest, StoredTypesConvert)
+{
+    runValues({
+        {"W : WORD B : BYTE I : INTEGER L : LONGINT",
+            "W := 65537 B := -1 I := -2.7 L := 4294967297.0\nWRITE(W:0,' ',B:0,' ',I:0,' ',L:0)",
+            "1 255 -2 1"},
+        {"I : INTEGER", "I := 2 POWER 3 WRITE(I:0)", "8"},
+        {"I : INTEGER", "I := 10 POWER 9 WRITE(I:0)", "1000000000"},
+        {"R : REAL", "R := 1 / 4 WRITE(R * 100:0)", "25"},
+        {"I : INTEGER", "I := 1E300 WRITE(I:0)", "-1"},
+        {"S : STRING", "S := 'ab' + \"cd\" WRITE(S)", "abcd"},
+        {"S : STRING", "S := 'It''s' WRITE(S)", "It's"},
+        {"S : STRING C : CHAR", "S := 'xyz' C := S[2] WRITE(C)", "y"},
+        {"C : CHAR", "C := 'ab'", "", 20},
+        {"C : CHAR", "C := 'q' WRITE(C + 'r')", "qr"},
+        {"P : PCHAR", "P := 'text' P := P + '!' WRITE(P)", "text!"},
+        {"P : PCHAR", "WRITE(P, '|')", "|"},
+        {"P : PCHAR", "P := NIL WRITE(P, '.')", "."},
+        {"B : BOOLEAN", "B := 1 < 2 IF B THEN WRITE('T') ENDIF", "T"},
+        {"B : BOOL", "B := TRUE IF B AND NOT FALSE THEN WRITE('T') ENDIF", "T"},
+        {"P : POINTER Q : POINTER", "P := NIL Q := NIL IF P = Q THEN WRITE('eq') ENDIF", "eq"},
+        {"S : STRING", "S := 5", "", 18},
+        {"I : INTEGER", "I := 'a'", "", 13},
+        {"B : BOOLEAN", "B := 3", "", 28},
+        {"P : POINTER", "P := 3", "", 17},
+        {"T : TEXT", "WRITE('t')", "t"},
+        {"A : ARRAY [1..3] OF INTEGER I : INTEGER",
+            "FOR I := 1 TO 3 A[I] := I * I ENDFOR WRITE(A[1] + A[2] + A[3]:0)", "14"},
+        {"A : ARRAY [-1..1] OF STRING", "A[-1] := 'x' A[1] := 'z' WRITE(A[-1], A[0], A[1])", "xz"},
+        {"A : ARRAY [1..2] OF INTEGER", "A[3] := 1", "", 46},
+        {"A : ARRAY [1..2] OF INTEGER", "A := 1", "", 22},
+        {"A : ARRAY OF INTEGER", "A[0] := 1", "", 46},
+        {"A : ARRAY [2..1] OF INTEGER", "", "", 46},
+        {"A : ARRAY [1..1E11] OF INTEGER", "", "", 46},
+        {"S : STRING = 'init' I : INTEGER = 3 * 2 B : BOOLEAN = TRUE",
+            "IF B THEN WRITE(S, I:2) ENDIF", "init 6"},
+        {"C : CHAR = 'ab'", "", "", 20},
+        {"I : INTEGER I : REAL", "", "", 15},
+        {"IF : INTEGER", "", "", 16},
+        {"I : FOO", "", "", 21},
+    });
+}
+
+TEST(ExpressionTest, BooleansAndComparisons)
+{
+    runValues({
+        {"", "IF 'ab' < 'b' THEN WRITE('1') ENDIF IF 'B' < 'a' THEN WRITE('2') ENDIF", "12"},
+        {"", "IF (1 < 2) AND (2 < 3) THEN WRITE('and') ENDIF", "and"},
+        {"", "IF (1 > 2) OR (2 < 3) THEN WRITE('or') ENDIF", "or"},
+        {"", "IF (1 < 2) XOR (2 < 3) THEN ELSE WRITE('xor') ENDIF", "xor"},
+        {"", "IF NOT (1 > 2) THEN WRITE('not') ENDIF", "not"},
+        {"", "IF TRUE = (1 < 2) THEN WRITE('eq') ENDIF", "eq"},
+        {"", "IF FALSE <> TRUE THEN WRITE('ne') ENDIF", "ne"},
+        {"A : INTEGER B : INTEGER C : INTEGER",
+            "A := 1 B := 2 C := 2\n"
+            "IF A + B > C THEN WRITE('ok') ENDIF",
+            "ok"},
+        {"A : INTEGER B : INTEGER C : INTEGER", "IF (A + B) > C THEN ENDIF", "", 28},
+        {"", "IF 1 THEN ENDIF", "", 28},
+        {"S : STRING", "IF S THEN ENDIF", "", 28},
+        {"", "IF 3 >= 3 THEN WRITE('a') ENDIF IF 3 <= 2 THEN WRITE('b') ENDIF", "a"},
+        {"", "IF FOO THEN ENDIF", "", 8},
+        {"", "IF , THEN ENDIF", "", 19},
+    });
+}
+
+} // namespace
