@@ -1,17 +1,8 @@
 #include "client/datafile/TableTimeStamp.h"
 
+#include <QDate>
+
 namespace {
-
-bool isLeap(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int daysInMonth(int year, int month)
-{
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeap(year) ? 29 : days[month - 1];
-}
 
 // Reads 1 to maxDigits decimal digits at pos into value.
 bool readNumber(std::string_view text, size_t &pos, int maxDigits, int &value)
@@ -66,29 +57,23 @@ std::optional<TTableTimeStamp> TTableTimeStamp::parse(std::string_view text)
             }
         }
     }
-    if (pos != text.size() || t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1
-        || t.day > daysInMonth(t.year, t.month) || t.hour > 23 || t.minute > 59 || t.second > 59)
+    if (pos != text.size() || !QDate::isValid(t.year, t.month, t.day) || t.hour > 23
+        || t.minute > 59 || t.second > 59)
         return std::nullopt;
     return t;
 }
 
 int TTableTimeStamp::dayOfYear() const
 {
-    int days = day;
-    for (int m = 1; m < month; ++m)
-        days += daysInMonth(year, m);
-    return days;
+    return QDate(year, month, day).dayOfYear();
 }
 
 TTableTimeStamp TTableTimeStamp::previousDay() const
 {
+    const QDate before = QDate(year, month, day).addDays(-1);
     TTableTimeStamp t = *this;
-    if (--t.day > 0)
-        return t;
-    if (--t.month == 0) {
-        t.month = 12;
-        --t.year;
-    }
-    t.day = daysInMonth(t.year, t.month);
+    t.year = before.year();
+    t.month = before.month();
+    t.day = before.day();
     return t;
 }
