@@ -17,15 +17,13 @@ void TScriptHost::Load(const std::string &script)
 {
     last = {};
     engine.CompileStrings(QString::fromLatin1(script).split('\n'));
+    loaded = last;
 }
 
 TScriptRun TScriptHost::Run(const std::string &routine)
 {
-    const TScriptRun load = last;
     last = {};
     engine.RunProcedure(routine, TBasicInterpreter::Running);
-    if (last.error == 0 && load.error != 0)
-        return load;
     return last;
 }
 

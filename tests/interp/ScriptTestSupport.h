@@ -29,6 +29,8 @@ public:
 
     THyperTerp engine;
     TScriptRun last;
+    // What the last load reported.
+    TScriptRun loaded;
 };
 
 } // namespace interp::test

@@ -1,0 +1,226 @@
+// Routine calls: arguments by value and by reference, results, recursion, and the caller going
+// on where it stood after a routine ends, from every place a call can stand.
+#include "ScriptTestSupport.h"
+
+#include "interp/ProcParms.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace interp;
+using namespace interp::test;
+
+struct TCase
+{
+    const char *name;
+    const char *script;
+    const char *output;
+    int error = 0;
+    int32_t line = 0;
+};
+
+void runCases(std::initializer_list<TCase> cases)
+{
+    for (const TCase &c : cases) {
+        TScriptHost host;
+        const TScriptRun run = host.RunScript(c.script);
+        EXPECT_EQ(run.output, c.output) << c.name;
+        EXPECT_EQ(run.error, c.error) << c.name << ": " << run.errorText;
+        if (c.error != 0 && c.line != 0) {
+            EXPECT_EQ(run.errorLine, c.line) << c.name;
+        }
+    }
+}
+
+TEST(CallTest, ArgumentsResultsAndRecursion)
+{
+    runCases({
+        {"by value",
+            "PROCEDURE SHOW(A : INTEGER; S : STRING)\nWRITE(S, A:0)\nENDPROC\n"
+            "PROCEDURE MAIN\nSHOW(1 + 2, 'n=')\nENDPROC",
+            "n=3"},
+        {"var argument",
+            "PROCEDURE INC(VAR X : INTEGER)\nX := X + 1\nENDPROC\n"
+            "PROCEDURE MAIN\nGLOBAL G : INTEGER = 41 ENDVAR\nINC(G)\nWRITE(G:0)\n"
+            "ENDPROC",
+            "42"},
+        {"var string",
+            "PROCEDURE SETS(VAR S : STRING)\nS := 'set'\nENDPROC\n"
+            "PROCEDURE MAIN\nVAR T : STRING ENDVAR\nSETS(T) WRITE(T)\nENDPROC",
+            "set"},
+        {"function",
+            "FUNCTION SQ(X : REAL) : REAL\nSQ := X * X\nENDFUNC\n"
+            "PROCEDURE MAIN\nWRITE(SQ(3) + SQ(4):0)\nENDPROC",
+            "25"},
+        {"string function",
+            "FUNCTION HI(N : STRING) : STRING\nRETURN 'hi ' + N\nENDFUNC\n"
+            "PROCEDURE MAIN\nWRITE(HI('you'), '.')\nENDPROC",
+            "hi you."},
+        {"boolean function",
+            "FUNCTION ODD(N : INTEGER) : BOOLEAN\nODD := N % 2 = 1\nENDFUNC\n"
+            "PROCEDURE MAIN\nIF ODD(3) AND NOT ODD(4) THEN WRITE('ok') ENDIF\n"
+            "ENDPROC",
+            "ok"},
+        {"recursion",
+            "FUNCTION FIB(N : INTEGER) : INTEGER\nIF N < 2 THEN\nRETURN N\nENDIF\n"
+            "RETURN FIB(N - 1) + FIB(N - 2)\nENDFUNC\n"
+            "PROCEDURE MAIN\nWRITE(FIB(15):0)\nENDPROC",
+            "610"},
+        {"nested call in argument",
+            "FUNCTION ADD(A : INTEGER; B : INTEGER) : INTEGER\n"
+            "ADD := A + B\nENDFUNC\n"
+            "PROCEDURE MAIN\nWRITE(ADD(1, ADD(2, ADD(3, 4))):0)\nENDPROC",
+            "10"},
+        {"open array",
+            "FUNCTION TOTAL(A : ARRAY OF INTEGER) : INTEGER\nVAR I : INTEGER ENDVAR\n"
+            "VAR T : INTEGER ENDVAR\nFOR I := 1 TO 3\nT := T + A[I]\nENDFOR\nRETURN T\nENDFUNC\n"
+            "PROCEDURE MAIN\nWRITE(TOTAL([1, 2, 3]):0)\nENDPROC",
+            "6"},
+        {"empty open array",
+            "PROCEDURE N(A : ARRAY OF STRING)\nWRITE(A[1])\nENDPROC\n"
+            "PROCEDURE MAIN\nN([])\nENDPROC",
+            "", 46, 2},
+        {"too few arguments",
+            "PROCEDURE TWO(A : INTEGER, B : INTEGER)\nENDPROC\n"
+            "PROCEDURE MAIN\nTWO(1)\nENDPROC",
+            "", 48, 4},
+        {"var needs variable",
+            "PROCEDURE V(VAR A : INTEGER)\nENDPROC\n"
+            "PROCEDURE MAIN\nV(3)\nENDPROC",
+            "", 26, 4},
+        {"missing paren", "PROCEDURE V(A : INTEGER)\nENDPROC\nPROCEDURE MAIN\nV 3\nENDPROC", "", 22,
+            4},
+        {"char argument", "PROCEDURE C(A : CHAR)\nENDPROC\nPROCEDURE MAIN\nC('ab')\nENDPROC", "",
+            20, 4},
+        {"unknown routine in statement", "PROCEDURE MAIN\nNOPE(1)\nENDPROC", "", 8, 2},
+        {"numeric from string function",
+            "FUNCTION S : STRING\nENDFUNC\nPROCEDURE MAIN\n"
+            "WRITE(1 + S)\nENDPROC",
+            "", 14, 4},
+        {"string from numeric function",
+            "FUNCTION N : INTEGER\nENDFUNC\nPROCEDURE MAIN\n"
+            "VAR T : STRING ENDVAR\nT := 'a' + N\nENDPROC",
+            "", 24, 5},
+        {"boolean from numeric variable",
+            "PROCEDURE MAIN\nVAR B : BOOLEAN ENDVAR\n"
+            "B := NOT 1\nENDPROC",
+            "", 28, 4},
+    });
+}
+
+// A routine's end must not end the block its caller stands in.
+TEST(CallTest, TheCallerGoesOnWhereItStood)
+{
+    runCases({
+        {"in then part",
+            "PROCEDURE P\nWRITE('p')\nENDPROC\n"
+            "PROCEDURE MAIN\nIF TRUE THEN\nP\nWRITE('a')\nELSE\nWRITE('x')\nENDIF\n"
+            "WRITE('b')\nENDPROC",
+            "pab"},
+        {"in else part",
+            "PROCEDURE P\nWRITE('p')\nENDPROC\n"
+            "PROCEDURE MAIN\nIF FALSE THEN\nWRITE('x')\nELSE\nP\nWRITE('a')\nENDIF\n"
+            "WRITE('b')\nENDPROC",
+            "pab"},
+        {"in loop",
+            "PROCEDURE P\nWRITE('p')\nENDPROC\n"
+            "PROCEDURE MAIN\nVAR I : INTEGER ENDVAR\nFOR I := 1 TO 3\nP\nWRITE(I:0)\n"
+            "ENDFOR\nWRITE('.')\nENDPROC",
+            "p1p2p3."},
+        {"in expression",
+            "FUNCTION F : INTEGER\nRETURN 2\nENDFUNC\n"
+            "PROCEDURE MAIN\nWRITE(F + F * 10:0)\nWRITE('.')\nENDPROC",
+            "22."},
+        {"in called routine",
+            "PROCEDURE Q\nWRITE('q')\nENDPROC\n"
+            "PROCEDURE P\nQ\nWRITE('p')\nQ\nENDPROC\n"
+            "PROCEDURE MAIN\nP\nWRITE('m')\nENDPROC",
+            "qpqm"},
+        {"return in loop",
+            "FUNCTION FIRST(N : INTEGER) : INTEGER\nVAR I : INTEGER ENDVAR\n"
+            "FOR I := 1 TO 10\nIF I * I > N THEN\nRETURN I\nENDIF\nENDFOR\n"
+            "RETURN 0\nENDFUNC\n"
+            "PROCEDURE MAIN\nVAR J : INTEGER ENDVAR\nFOR J := 1 TO 2\n"
+            "WRITE(FIRST(J * 10):0)\nENDFOR\nWHILE J < 5\nJ := J + 1\n"
+            "WRITE(FIRST(J):0)\nWEND\nENDPROC",
+            "4533"},
+        {"return in else",
+            "FUNCTION SIGN(N : INTEGER) : INTEGER\nIF N < 0 THEN\nRETURN -1\n"
+            "ELSE\nRETURN 1\nENDIF\nENDFUNC\n"
+            "PROCEDURE MAIN\nWRITE(SIGN(-5):0, SIGN(5):0)\nENDPROC",
+            "-11"},
+        {"return in switch",
+            "FUNCTION NAME(N : INTEGER) : STRING\nSWITCH N\n"
+            "CASE 1: RETURN 'one' ENDCASE\nELSE RETURN 'many' ENDCASE\n"
+            "ENDSWITCH\nENDFUNC\n"
+            "PROCEDURE MAIN\nWRITE(NAME(1), NAME(2))\nENDPROC",
+            "onemany"},
+        {"return in main",
+            "PROCEDURE MAIN\nWRITE('a')\nIF TRUE THEN\nRETURN\nENDIF\n"
+            "WRITE('b')\nENDPROC",
+            "a"},
+    });
+}
+
+TEST(CallTest, HostRoutinesAndCommands)
+{
+    TScriptHost host;
+    host.engine.RegisterProc(
+        "function Twice(n : integer; b : 100) : integer", [](TBasicParser &, TProcParms &parms) {
+            EXPECT_EQ(parms.GetParameter(2).ParamType(), 8);
+            parms.Result().SetAsInteger(2 * parms.GetParameter(1).GetAsInteger());
+        });
+    host.engine.RegisterProc("procedure Fill(var s : string)",
+        [](TBasicParser &, TProcParms &parms) { parms.GetParameter(1).SetAsString("filled"); });
+    host.engine.RegisterProc(
+        "function Greet(name : string) : string", [](TBasicParser &, TProcParms &parms) {
+            parms.Result().SetAsString("hello " + parms.GetParameter(1).GetAsString());
+        });
+    host.engine.RegisterProc(
+        "procedure Fail", [](TBasicParser &engine, TProcParms &) { engine.CallSucceeded = false; });
+    host.engine.RegisterCommand("Count", 8, true, [](TBasicParser &engine) {
+        double n = 0;
+        engine.EvaluateNumeric(n);
+        *engine.Memory().Bytes(engine.ResultSlot(8), 4) = uint8_t(n + 1);
+    });
+    host.engine.RegisterCommand("Later", 0, false, nullptr, 7);
+    EXPECT_EQ(host.RunScript("PROCEDURE MAIN\nVAR S : STRING ENDVAR\nFILL(S)\n"
+                             "WRITE(TWICE(21, 0):0, ' ', S, ' ', GREET('x'), ' ', COUNT(4):0)\n"
+                             "ENDPROC")
+                  .output,
+        "42 filled hello x 5");
+    EXPECT_EQ(host.RunScript("PROCEDURE MAIN\nFAIL\nENDPROC").error, 27);
+    EXPECT_EQ(
+        host.RunScript("PROCEDURE MAIN\nLATER\nENDPROC").errorText, "SysProc Not Implemented Yet.");
+    // A second load keeps what the host registered and drops the script's own routines.
+    host.Load("PROCEDURE OTHER\nENDPROC");
+    EXPECT_TRUE(host.engine.ProcedureExists("twice"));
+    EXPECT_TRUE(host.engine.ProcedureExists("other"));
+    EXPECT_FALSE(host.engine.ProcedureExists("main"));
+}
+
+TEST(CallTest, HostRoutineCallsBackIntoTheScript)
+{
+    TScriptHost host;
+    host.engine.RegisterProc(
+        "procedure Each(name : string)", [](TBasicParser &engine, TProcParms &parms) {
+            const std::string name = parms.GetParameter(1).GetAsString();
+            for (int i = 0; i < 2; ++i)
+                engine.CallProcedure(name);
+            engine.ExecuteStatement("N := N + 100");
+        });
+    EXPECT_EQ(host.RunScript("PROCEDURE VISIT\nGLOBAL N : INTEGER ENDVAR\nN := N + 1\nENDPROC\n"
+                             "PROCEDURE MAIN\nGLOBAL N : INTEGER ENDVAR\nVAR L : INTEGER ENDVAR\n"
+                             "IF TRUE THEN EACH('visit') WRITE(N:0) ENDIF\nENDPROC")
+                  .error,
+        15);
+    const TScriptRun run = host.RunScript("GLOBAL N : INTEGER ENDVAR\n"
+                                          "PROCEDURE VISIT\nN := N + 1\nENDPROC\n"
+                                          "PROCEDURE MAIN\nIF TRUE THEN EACH('visit') WRITE(N:0) "
+                                          "ENDIF\nWRITE('.')\nENDPROC");
+    EXPECT_EQ(run.output, "102.");
+    EXPECT_EQ(run.error, 0) << run.errorText;
+}
+
+} // namespace
