@@ -10,7 +10,7 @@
 
 namespace {
 
-// Output is written in pieces of about this size.
+// Output is written in chunks of about this size.
 constexpr size_t writeSize = 1 << 20;
 
 struct TMergeSource

@@ -65,7 +65,7 @@ TCustomCSVOptions with(TCustomCSVOptions options, bool TCustomCSVOptions::*flag,
 
 enum class TKind { File, Missing, Directory };
 
-struct TInputSpec
+struct TInput
 {
     const char *label;
     QByteArray content;
@@ -77,7 +77,7 @@ struct TInputSpec
 struct TMergeCase
 {
     const char *name;
-    std::vector<TInputSpec> inputs;
+    std::vector<TInput> inputs;
     bool done = true;
     QByteArray output;
     // The texts of the errors reported, in order; {X} stands for the path of input X and {out}
@@ -232,7 +232,7 @@ TEST_P(TableMergeCases, WritesTheExpectedLinesAndErrors)
     const TMergeCase &c = GetParam();
     TTableFileToArrayFile converter;
     QMap<QString, QString> paths;
-    for (const TInputSpec &input : c.inputs) {
+    for (const TInput &input : c.inputs) {
         const QString path = m_dir.file(QString::fromLatin1(input.label) + ".dat");
         paths.insert(QString::fromLatin1(input.label), path);
         if (input.kind == TKind::File) {
@@ -272,7 +272,7 @@ TEST_P(TableMergeCases, WritesTheExpectedLinesAndErrors)
     }
     // No temporary file is left beside the output.
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(),
-        qsizetype(std::count_if(c.inputs.begin(), c.inputs.end(), [](const TInputSpec &input) {
+        qsizetype(std::count_if(c.inputs.begin(), c.inputs.end(), [](const TInput &input) {
             return input.kind == TKind::File;
         })) + (QFile::exists(output) ? 1 : 0));
 }
