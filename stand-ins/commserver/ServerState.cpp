@@ -190,10 +190,14 @@ bool TServerState::collectAreas(
             return false;
         const QString key = logger->name().toLower();
         auto areas = m_areas.find(key);
-        if (areas == m_areas.end() || areas->second.logger() != logger) {
+        // A logger renamed or replaced by one of another type starts with its own areas again;
+        // the same logger with changed tables keeps what its areas hold.
+        if (areas == m_areas.end() || areas->second.logger()->name() != logger->name()
+            || areas->second.logger()->type() != logger->type()) {
             m_areas.erase(key);
             areas = m_areas.emplace(key, TSimCollectAreas(logger, dataFolder())).first;
         }
+        areas->second.setLogger(logger);
         if (!change(areas->second))
             return true;
         ++m_areasGeneration;

@@ -394,7 +394,9 @@ TSimRecordRange TSimCollectAreas::uncollected(const TSimCollectArea &area, qint6
     const bool finalStorage = area.kind == TSimAreaKind::FinalStorage;
     quint32 first = oldest;
     if (area.nextRecord) {
-        first = qMax(*area.nextRecord, oldest);
+        // Past the newest record, the table has started again (a table reset): all it holds
+        // is new.
+        first = *area.nextRecord > *newest + 1 ? oldest : qMax(*area.nextRecord, oldest);
     } else if (!area.boolSetting(
                    finalStorage ? A::FsCollectAllOnFirstPoll : A::TableCollectAllOnFirstPoll)
         && area.kind != TSimAreaKind::PortsAndFlags) {

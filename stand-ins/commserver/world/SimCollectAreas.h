@@ -123,6 +123,8 @@ public:
     TSimCollectAreas(std::shared_ptr<const TSimLogger> logger, const QString &dataFolder);
 
     const std::shared_ptr<const TSimLogger> &logger() const { return m_logger; }
+    // The same logger, as it is now.
+    void setLogger(std::shared_ptr<const TSimLogger> logger) { m_logger = std::move(logger); }
 
     const QList<TSimCollectArea> &areas() const { return m_areas; }
     // The area of that name, compared without regard to case.
