@@ -136,14 +136,15 @@ QString AreaDataFile::timeText(qint64 time)
 }
 
 bool AreaDataFile::write(const TSimLogger &logger, const TSimCollectArea &area,
-    const TSimRecordRange &range, QString &error)
+    const TSimRecordRange &range, bool startsPoll, QString &error)
 {
     const TSimTable *table = logger.table(area.table);
     if (!table || range.count == 0)
         return true;
     const bool tableFormat = area.kind == TSimAreaKind::Table;
     const QString path = area.outputPath();
-    if (area.numberSetting(TSimCollectArea::DataFileOption) == TSimCollectArea::ReplaceFile) {
+    if (startsPoll
+        && area.numberSetting(TSimCollectArea::DataFileOption) == TSimCollectArea::ReplaceFile) {
         QSaveFile file(path);
         if (file.open(QIODevice::WriteOnly)
             && writeRecords(file, logger, *table, range, tableFormat, tableFormat) && file.commit())

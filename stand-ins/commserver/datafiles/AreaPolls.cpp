@@ -35,7 +35,7 @@ AreaPolls::TAreaRecords pendingOf(
     if (const TSimTable *table = areas.logger()->table(area.table))
         for (const TSimField &field : table->fields)
             values += quint32(field.elementCount());
-    return {area.name, area.table, range.first, range.count, values};
+    return {area.name, area.table, range.first, range.count, values, true};
 }
 
 AreaPolls::TAreaPoll poll(
@@ -86,7 +86,7 @@ AreaPolls::Outcome AreaPolls::store(
             return false;
         const TSimRecordRange range {records.first, records.count};
         QString error;
-        if (!AreaDataFile::write(*areas.logger(), *area, range, error)) {
+        if (!AreaDataFile::write(*areas.logger(), *area, range, records.startsPoll, error)) {
             qWarning("commserver: cannot write %s: %s", qPrintable(area->outputPath()),
                 qPrintable(error));
             outcome = FileFailure;

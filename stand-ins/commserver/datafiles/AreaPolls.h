@@ -33,6 +33,8 @@ struct TAreaRecords
     quint32 first = 0;
     quint32 count = 0;
     quint32 valuesPerRecord = 0;
+    // The first records of a poll: an area that replaces its file with each poll does so now.
+    bool startsPoll = true;
 };
 
 // What a poll of the station's area of that name (else of the area that writes the table of that
