@@ -124,9 +124,13 @@ TEST_F(CollectAreaManagerTest, ChangedSettingsComeBackToEveryFollower)
 
     ASSERT_TRUE(manager.SetDataFileOutputName(Array, "FINAL_STORAGE_1", "weir.dat"));
     ASSERT_TRUE(waitForLog("set QL5_Weir final_storage_1 17 1"));
-    ASSERT_TRUE(waitForLog("other settings QL5_Weir final_storage_1"));
-    EXPECT_EQ(other.GetExtendedDataFileOutputName(Array, "final_storage_1"), work.file("weir.dat"));
-    EXPECT_EQ(manager.GetCollectArea(Array, "final_storage_1")->FDataFileOutputName, "weir.dat");
+    EXPECT_TRUE(waitFor([&] {
+        return other.GetExtendedDataFileOutputName(Array, "final_storage_1")
+            == work.file("weir.dat");
+    }));
+    EXPECT_TRUE(waitFor([&] {
+        return manager.GetCollectArea(Array, "final_storage_1")->FDataFileOutputName == "weir.dat";
+    }));
 
     ASSERT_TRUE(manager.SetFsCollectMode(Array, "final_storage_2", 2));
     ASSERT_TRUE(manager.SetFsOutputFormat(Array, "final_storage_2", 2));
@@ -215,7 +219,7 @@ TEST_F(CollectAreaManagerTest, ClonesResetsAndDeletes)
     ASSERT_TRUE(waitForLog("deleted QL95_Field Public 3"));
     ASSERT_TRUE(manager.DeleteCollectArea(Table, "data5s_cloned"));
     ASSERT_TRUE(waitForLog("deleted QL95_Field Data5s_Cloned 1"));
-    EXPECT_EQ(manager.ViewPersistence(Table, "Data5s_Cloned"), -1);
+    EXPECT_TRUE(waitFor([&] { return manager.ViewPersistence(Table, "Data5s_Cloned") == -1; }));
     EXPECT_FALSE(manager.DeleteCollectArea(Table, "Data5s_Cloned"));
 }
 
