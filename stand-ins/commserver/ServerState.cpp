@@ -4,6 +4,7 @@
 #include "stand-ins/commserver/store/StoredStations.h"
 
 #include <QDir>
+#include "messaging/wire/VmrTypes.h"
 
 namespace commserver {
 
@@ -125,7 +126,7 @@ TServerState::StationChange TServerState::station(
         if (!device)
             return StationChange::NoDevice;
         TSimStations changed = m_stations;
-        TSimStation &station = changed.station(*device);
+        TSimStation &station = changed.station(*device, VmrTimetoDateTime(m_clock.now()));
         const QByteArray program = station.program.text;
         const bool store = change(station, *device);
         // The program first: the stations name it.
@@ -209,6 +210,22 @@ bool TServerState::collectAreas(
 QString TServerState::dataFolder() const
 {
     return m_workingDirectory.isEmpty() ? QDir::tempPath() : m_workingDirectory;
+}
+
+void TServerState::tablesChanged(const QString &station)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_tableChanges[station.toLower()] = ++m_tablesGeneration;
+    }
+    announce();
+}
+
+quint64 TServerState::tablesGeneration(const QString &station) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_tableChanges.find(station.toLower());
+    return found == m_tableChanges.end() ? 0 : found->second;
 }
 
 int TServerState::subscribe(std::function<void()> listener)

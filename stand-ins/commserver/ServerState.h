@@ -75,6 +75,13 @@ public:
     // Moves a manual clock on and wakes every connection, so that waiting advises get their
     // records.
     void advanceClock(qint64 nanoseconds);
+    // The station's tables were defined again (a program was loaded, the server read them from
+    // the logger): every client that has the table list is told of them anew.
+    void tablesChanged(const QString &station);
+    // Changes counted over every station, and the count when the station's tables last changed
+    // (0 when they never did).
+    quint64 tablesGeneration() const { return m_tablesGeneration; }
+    quint64 tablesGeneration(const QString &station) const;
     // The simulated logger of a station, its program started when the server opened (or when
     // the clock was started); none when the device is not there or is no logger.
     std::shared_ptr<const TSimLogger> logger(const QString &station) const;
@@ -107,6 +114,9 @@ private:
     std::atomic<quint64> m_networkGeneration = 0;
     std::atomic<quint64> m_settingsGeneration = 0;
     std::atomic<quint64> m_stationsGeneration = 0;
+    std::atomic<quint64> m_tablesGeneration = 0;
+    // By lower-case station name: the generation of the station's last table change.
+    std::map<QString, quint64> m_tableChanges;
 
     TSimClock m_clock;
     qint64 m_programStart = 0;

@@ -1,5 +1,7 @@
 #include "stand-ins/commserver/CommServer.h"
 #include "messaging/wire/TessaroDevice.h"
+#include "platform/ServerTime.h"
+#include "stand-ins/commserver/ServerState.h"
 #include "tests/stand-ins/ServerTestClient.h"
 #include "tests/support/TempDir.h"
 
@@ -830,6 +832,34 @@ TEST_F(CommServerTest, DeviceSessionChecksALoggerClockAndRejectsWhatItDoesNotSer
     expectRejected(client, 3, 255, uint4(32), 1); // a port has no clock
     for (const quint32 type : {230u, 290u, 1010u})
         expectRejected(client, 2, type, uint4(33), 1);
+}
+
+TEST_F(CommServerTest, LoggerClocksRunOnTheServersOneClock)
+{
+    startServer();
+    qint64 start = 0;
+    vmrSetTimeComponents(&start, 2026, 6, 1, 12, 0, 0, 0);
+    server.state().startClockAt(start);
+    ServerTestClient client(server.port());
+    client.logOn(1);
+    client.send(1, 114, openDeviceBody(QStringLiteral("QL95_Field"), 2));
+    receiveEach(client, {{2, 392}});
+    // The server time of a check and the logger's time then.
+    const auto check = [&](quint32 transaction) {
+        client.send(2, 255, uint4(transaction));
+        TVmrStream fields(receiveEach(client, {{2, 256}}).value({2, 256}));
+        EXPECT_EQ(fields.readUInt4(), transaction);
+        EXPECT_EQ(fields.readUInt4(), 1u);
+        const qint64 logger = fields.readInt8();
+        return std::pair {logger + fields.readInt8(), logger};
+    };
+    const auto [server1, logger1] = check(31);
+    EXPECT_EQ(server1, start);
+    server.state().advanceClock(1000 * TSimClock::Second);
+    const auto [server2, logger2] = check(32);
+    EXPECT_EQ(server2, start + 1000 * TSimClock::Second);
+    // The logger runs 22 millionths fast: 22 ms in 1000 s of the server's clock.
+    EXPECT_EQ(logger2 - logger1, 1000 * TSimClock::Second + 22 * 1000000);
 }
 
 TEST_F(CommServerTest, DeletingADeviceClosesItsSessions)

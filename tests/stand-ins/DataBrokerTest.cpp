@@ -244,6 +244,48 @@ TEST_F(DataBrokerTest, ListsTheTablesAndDefinesEach)
     EXPECT_TRUE(unknown.allRead());
 }
 
+TEST_F(DataBrokerTest, ChangedTablesAreListedAgainAsAdded)
+{
+    // Nothing goes to a session that never had the list.
+    state.tablesChanged(QStringLiteral("QL95_Field"));
+    protocol.refresh();
+    EXPECT_TRUE(received().isEmpty());
+
+    TVmrStream enumerate;
+    enumerate.appendUInt4(3);
+    enumerate.appendBool(true);
+    send(Broker, 400, enumerate.data());
+    EXPECT_EQ(only(401).type, 401u);
+    state.tablesChanged(QStringLiteral("ql60_ridge"));
+    protocol.refresh();
+    EXPECT_TRUE(received().isEmpty());
+
+    state.tablesChanged(QStringLiteral("ql95_field"));
+    protocol.refresh();
+    TVmrStream list(only(401).body);
+    EXPECT_EQ(list.readUInt4(), 3u);
+    EXPECT_EQ(list.readUInt4(), 1u);
+    ASSERT_EQ(list.readUInt4(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        list.readUnicodeString();
+        EXPECT_EQ(list.readUInt4(), 1u);
+    }
+    EXPECT_TRUE(list.allRead());
+    protocol.refresh();
+    EXPECT_TRUE(received().isEmpty());
+}
+
+TEST_F(DataBrokerTest, AdvisesEndWithTheirSession)
+{
+    startAdvise(AdviseStart {});
+    EXPECT_EQ(only(406).type, 406u);
+    send(Broker, 2, {});
+    EXPECT_EQ(only(3).type, 3u);
+    advance(60 * Second);
+    EXPECT_TRUE(received().isEmpty());
+    EXPECT_FALSE(protocol.nextRecordDue());
+}
+
 TEST_F(DataBrokerTest, AdviseDescribesItsFieldsAndDecodesToTheWorldsValues)
 {
     advance(60 * Second);

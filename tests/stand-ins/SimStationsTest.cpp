@@ -12,6 +12,9 @@ using namespace commserver;
 
 namespace {
 
+// Any time of the server's clock will do: the world never reads the real one.
+const QDateTime Noon(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
+
 quint32 uint4Of(const QByteArray &value)
 {
     TVmrStream stream(value);
@@ -27,12 +30,12 @@ QString asciiOf(const QByteArray &value)
 TEST(SimStations, DefaultsFollowTheDeviceType)
 {
     TSimStations world;
-    const TSimStation &logger = world.station({ldiQL95, 2, "Field", 1});
+    const TSimStation &logger = world.station({ldiQL95, 2, "Field", 1}, Noon);
     EXPECT_EQ(uint4Of(logger.settings.value(2)), 600000u);
     EXPECT_EQ(uint4Of(logger.settings.value(34)), 2u);
     EXPECT_EQ(asciiOf(logger.settings.value(89)), "CPU:Default.dld");
     EXPECT_FALSE(logger.program.text.isEmpty());
-    const TSimStation &port = world.station({ldiComPort, 1, "COM1", 0});
+    const TSimStation &port = world.station({ldiComPort, 1, "COM1", 0}, Noon);
     EXPECT_EQ(asciiOf(port.settings.value(15)), "ttyS0");
     EXPECT_FALSE(port.settings.contains(89));
     EXPECT_TRUE(port.program.text.isEmpty());
@@ -63,7 +66,7 @@ TEST(SimStations, SettingChecks)
 TEST(SimStations, AProgramWithERRORDoesNotCompileAndKeepsTheRunningOne)
 {
     TSimStations world;
-    TSimStation &station = world.station({ldiQL5, 3, "Weir", 1});
+    TSimStation &station = world.station({ldiQL5, 3, "Weir", 1}, Noon);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     EXPECT_TRUE(TSimStations::loadProgram(station, "A.dld", "BEGIN\nERRORS 1\nEND\n", now).compiled)
         << "only the word itself fails";
@@ -93,7 +96,7 @@ TEST(SimLoggerClock, RunsOffTheServerUntilSet)
 TEST(SimStations, TheStoredFormKeepsEverything)
 {
     TSimStations world;
-    TSimStation &station = world.station({ldiQL95, 2, "Field", 1});
+    TSimStation &station = world.station({ldiQL95, 2, "Field", 1}, Noon);
     TSimStations::loadProgram(station, "Näme with blanks.dld", QByteArray("\0\r\n\xFF", 4),
         QDateTime::currentDateTimeUtc());
     station.settings[6] = QByteArray();

@@ -61,13 +61,13 @@ std::pair<std::shared_ptr<const TSimLogger>, const TSimTable *> findTable(
     return {std::move(logger), table};
 }
 
-void enumerateTables(TRequest &request)
+// The table list of the session's station, every table listed as added; the session is told of
+// later changes.
+QByteArray tableList(const TServerState &state, TSession &session, quint32 transaction)
 {
-    const quint32 transaction = request.fields.readUInt4();
-    request.fields.readBool();
-    if (!request.wellFormed())
-        return;
-    const std::shared_ptr<const TSimLogger> logger = request.state().logger(request.session.object);
+    session.tableListTransaction = transaction;
+    session.tablesSeen = state.tablesGeneration(session.object);
+    const std::shared_ptr<const TSimLogger> logger = state.logger(session.object);
     TVmrStream answer;
     answer.appendUInt4(transaction);
     answer.appendUInt4(Success);
@@ -77,7 +77,17 @@ void enumerateTables(TRequest &request)
         answer.appendUnicodeString(table.name);
         answer.appendUInt4(TableAdded);
     }
-    request.answer(TableDefinitionsEnumerateNot, answer.data());
+    return answer.data();
+}
+
+void enumerateTables(TRequest &request)
+{
+    const quint32 transaction = request.fields.readUInt4();
+    request.fields.readBool();
+    if (!request.wellFormed())
+        return;
+    request.answer(
+        TableDefinitionsEnumerateNot, tableList(request.state(), request.session, transaction));
 }
 
 void getTableDefinition(TRequest &request)
@@ -308,6 +318,16 @@ std::optional<qint64> DataBrokerFamily::nextRecordDue(
         due = due ? qMin(*due, time) : time;
     }
     return due;
+}
+
+void DataBrokerFamily::announceTableChanges(
+    TServerProtocol &connection, quint32 sessionNumber, TSession &session)
+{
+    if (session.kind != SessionKind::DataBroker || !session.tableListTransaction
+        || connection.state().tablesGeneration(session.object) == session.tablesSeen)
+        return;
+    connection.send(sessionNumber, TableDefinitionsEnumerateNot,
+        tableList(connection.state(), session, *session.tableListTransaction));
 }
 
 void DataBrokerFamily::addRoutes(TRouteTable &routes)

@@ -142,7 +142,7 @@ void clockAnswer(TRequest &request, quint32 ackType, bool set)
         request.answer(ackType, answer.data());
         return;
     }
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = VmrTimetoDateTime(request.state().clock().now());
     QDateTime logger;
     const TServerState::StationChange change = request.state().station(
         request.session.object, [&](TSimStation &station, const TSimDevice &) {
@@ -352,10 +352,13 @@ void programSend(TRequest &request)
     request.acknowledge(ProgramSendExtendedStatusNot, transaction, total);
     bool compiled = false;
     const bool stored = changeStation(request, [&](TSimStation &station) {
-        compiled
-            = TSimStations::loadProgram(station, name, program, QDateTime::currentDateTimeUtc())
-                  .compiled;
+        compiled = TSimStations::loadProgram(
+            station, name, program, VmrTimetoDateTime(request.state().clock().now()))
+                       .compiled;
     });
+    // A program that runs defines the logger's tables anew.
+    if (stored && compiled)
+        request.state().tablesChanged(request.session.object);
     // The new program settings went out with the change; the result comes last. A program the
     // server could not keep counts as one the logger had no room for.
     status(!stored ? 5 : compiled ? 0 : 2, total);
@@ -418,6 +421,9 @@ void tableDefinitions(TRequest &request)
     if (!request.wellFormed())
         return;
     const quint32 failed = failureOutcome(failureOf(request), TableOutcomes);
+    // The definitions read from the logger replace the ones the data brokers had.
+    if (!failed)
+        request.state().tablesChanged(request.session.object);
     request.acknowledge(TableDefinitionsAck, transaction, failed ? failed : Success);
 }
 

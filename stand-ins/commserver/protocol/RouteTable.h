@@ -78,6 +78,9 @@ void deliverRecords(TServerProtocol &connection, quint32 sessionNumber, TSession
 // When the next record that one of the session's waiting advises needs is due; none when no
 // advise waits for the clock.
 std::optional<qint64> nextRecordDue(const TServerState &state, const TSession &session);
+// Lists the station's tables again, each as added, when they changed since the session last
+// had them listed.
+void announceTableChanges(TServerProtocol &connection, quint32 sessionNumber, TSession &session);
 } // namespace DataBrokerFamily
 namespace CollectAreaFamily {
 void addRoutes(TRouteTable &routes);

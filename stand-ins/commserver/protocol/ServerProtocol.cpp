@@ -41,6 +41,7 @@ TServerProtocol::TServerProtocol(TServerState &state, bool enforceSecurity, QByt
     , m_settingsGenerationSent(state.settingsGeneration())
     , m_stationsGenerationSent(state.stationsGeneration())
     , m_areasGenerationSent(state.areasGeneration())
+    , m_tablesGenerationSent(state.tablesGeneration())
 {
 }
 
@@ -130,6 +131,12 @@ void TServerProtocol::refresh()
         m_areasGenerationSent = areasGeneration;
         for (auto &[number, session] : m_sessions)
             CollectAreaFamily::sendChanges(*this, number, session);
+    }
+    const quint64 tablesGeneration = m_state.tablesGeneration();
+    if (tablesGeneration != m_tablesGenerationSent) {
+        m_tablesGenerationSent = tablesGeneration;
+        for (auto &[number, session] : m_sessions)
+            DataBrokerFamily::announceTableChanges(*this, number, session);
     }
     for (auto &[number, session] : m_sessions)
         DataBrokerFamily::deliverRecords(*this, number, session);

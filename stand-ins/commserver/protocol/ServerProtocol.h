@@ -98,6 +98,7 @@ private:
     quint64 m_settingsGenerationSent = 0;
     quint64 m_stationsGenerationSent = 0;
     quint64 m_areasGenerationSent = 0;
+    quint64 m_tablesGenerationSent = 0;
 };
 
 } // namespace commserver

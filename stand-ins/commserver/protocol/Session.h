@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 #include <map>
+#include <optional>
 
 namespace commserver {
 
@@ -52,6 +53,10 @@ struct TSession
     TCollectAreaSession areas;
     // The data advises running on a data-broker session, by transaction.
     std::map<quint32, TDataAdvise> advises;
+    // A data-broker session whose client had the table list: the transaction it asked with, and
+    // the station's table generation it was told of.
+    std::optional<quint32> tableListTransaction;
+    quint64 tablesSeen = 0;
 };
 
 } // namespace commserver

@@ -11,8 +11,9 @@ class TSimLoggerClock
 public:
     // offsetMs: how far the logger is ahead of the server at the reference time; driftPpm: how
     // many millionths faster it runs.
-    TSimLoggerClock(qint64 offsetMs = 0, qint64 driftPpm = 0,
-        const QDateTime &reference = QDateTime::currentDateTimeUtc());
+    // reference: the server's time (its one clock, never the real one) when the offset held.
+    TSimLoggerClock(qint64 offsetMs, qint64 driftPpm, const QDateTime &reference);
+    TSimLoggerClock() = default;
 
     // The logger's time when the server's clock shows serverNow.
     QDateTime loggerTime(const QDateTime &serverNow) const;
@@ -24,8 +25,8 @@ public:
     const QDateTime &reference() const { return m_reference; }
 
 private:
-    qint64 m_offsetMs;
-    qint64 m_driftPpm;
+    qint64 m_offsetMs = 0;
+    qint64 m_driftPpm = 0;
     QDateTime m_reference;
 };
 

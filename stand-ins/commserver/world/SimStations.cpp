@@ -171,7 +171,7 @@ QByteArray defaultProgram(const QString &station)
 
 } // namespace
 
-TSimStation &TSimStations::station(const TSimDevice &device)
+TSimStation &TSimStations::station(const TSimDevice &device, const QDateTime &now)
 {
     auto found = m_stations.find(device.id);
     if (found != m_stations.end())
@@ -179,7 +179,8 @@ TSimStation &TSimStations::station(const TSimDevice &device)
     TSimStation made;
     made.settings = defaultSettings(device.type, device.id);
     // Each logger stands a little off the server's clock and runs a little fast.
-    made.clock = TSimLoggerClock(qint64((device.id * 7919) % 90 + 5) * 1000, 20 + device.id % 30);
+    made.clock
+        = TSimLoggerClock(qint64((device.id * 7919) % 90 + 5) * 1000, 20 + device.id % 30, now);
     if (TTessaroDevice::IsALogger(device.type)) {
         made.program = {DefaultProgramName, defaultProgram(device.name)};
         made.settings[CurrentProgram] = ascii(QStringLiteral("CPU:") + DefaultProgramName);

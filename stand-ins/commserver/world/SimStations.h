@@ -52,8 +52,9 @@ public:
     enum SetOutcome : quint32 { Changed = 0, UnknownSetting = 1, InvalidValue = 2, ReadOnly = 3 };
     static constexpr qsizetype MaxSettingSize = 16 * 1024;
 
-    // The station of a device, made with its type's defaults when the world has none yet.
-    TSimStation &station(const TSimDevice &device);
+    // The station of a device, made with its type's defaults when the world has none yet; a new
+    // logger's clock starts off the server's time now.
+    TSimStation &station(const TSimDevice &device, const QDateTime &now);
     const TSimStation *find(quint32 deviceId) const;
     // Drops the stations of devices that are no longer in the network.
     void keepOnly(const QList<TSimDevice> &devices);
