@@ -1,0 +1,19 @@
+#pragma once
+// Names of fields with subscripts, as in name(i,j,k): splitting them, and expanding an array
+// field into the names of its elements as its pieces list them.
+#include <QString>
+#include <QStringList>
+
+struct TField;
+
+namespace FieldNames {
+
+// The base name and the subscript text: "0" without "("; otherwise the text between the first
+// "(" and the first ")" after it ("0" when no ")" follows).
+void ParseArray(const QString &name, QString &base, QString &subscript);
+// The element names of the field, in the order its pieces run: the name alone for a scalar and
+// for a character field of fewer than two dimensions; a character field's names leave out the
+// character position. A piece never yields more names than the field has elements.
+QStringList Expand(const TField &field);
+
+} // namespace FieldNames
