@@ -15,6 +15,7 @@ enum : quint32 {
     AreasEnumerateStartCmd = 314,
     AreasAddedNot = 315,
     AreasDeletedNot = 316,
+    AreasEnumerateStopCmd = 317,
     AreasStoppedNot = 318,
     SettingsEnumerateStartCmd = 319,
     SettingsEnumerateNot = 320,
@@ -137,8 +138,8 @@ bool changeAreas(TRequest &request, const std::function<bool(TSimCollectAreas &)
 }
 
 // The acknowledgement of a new area names it when it was made; then the change goes out.
-void answerMade(TRequest &request, quint32 ackType, quint32 transaction, quint32 outcome,
-    const QString &name)
+void answerMade(
+    TRequest &request, quint32 ackType, quint32 transaction, quint32 outcome, const QString &name)
 {
     TVmrStream answer;
     answer.appendUInt4(transaction);
@@ -164,6 +165,17 @@ void areasEnumerateStart(TRequest &request)
     follows.listTransaction = transaction;
     follows.listed.clear();
     sendList(request.connection, request.sessionNumber, follows, *areas, true);
+}
+
+void areasEnumerateStop(TRequest &request)
+{
+    const quint32 transaction = request.fields.readUInt4();
+    if (!request.wellFormed())
+        return;
+    TCollectAreaSession &follows = request.session.areas;
+    follows.listTransaction = 0;
+    follows.listed.clear();
+    request.acknowledge(AreasStoppedNot, transaction, Success);
 }
 
 void settingsEnumerateStart(TRequest &request)
@@ -335,6 +347,7 @@ void CollectAreaFamily::addRoutes(TRouteTable &routes)
 {
     const std::pair<quint32, THandler> table[] = {
         {AreasEnumerateStartCmd, areasEnumerateStart},
+        {AreasEnumerateStopCmd, areasEnumerateStop},
         {SettingsEnumerateStartCmd, settingsEnumerateStart},
         {SettingsEnumerateStopCmd, settingsEnumerateStop},
         {SettingsSetCmd, settingsSet},
