@@ -171,6 +171,11 @@ void TBasicParser::postParam(const std::string &routine, int number, const TPara
     m_procParms.Post();
 }
 
+int TBasicParser::KeywordCode(const std::string &word) const
+{
+    return keywordCode(word);
+}
+
 int TBasicParser::ClassifyWord(const std::string &word)
 {
     const int keyword = keywordCode(word);
@@ -240,17 +245,18 @@ int TBasicParser::NextToken()
 
 int TBasicParser::PeekToken()
 {
-    pushPosition();
+    const int32_t line = m_scanner.Line();
+    const int column = m_scanner.Column();
+    const int current = m_scanner.Token();
+    std::string text = m_scanner.TakeTokenText();
     ++m_lookAhead;
     m_scanner.SetLookAhead(true);
     const int token = m_scanner.NextToken();
     --m_lookAhead;
     m_scanner.SetLookAhead(m_lookAhead > 0);
-    const TPosition &saved = m_positions.back();
-    m_scanner.Reposition(saved.Line, saved.Column);
-    m_scanner.SetToken(saved.Token);
-    m_scanner.SetTokenText(saved.TokenText);
-    m_positions.pop_back();
+    m_scanner.Reposition(line, column);
+    m_scanner.SetToken(current);
+    m_scanner.SetTokenText(std::move(text));
     return token;
 }
 

@@ -145,6 +145,7 @@ private:
     bool SourceLine(int32_t lineNo, std::string &text) override;
     bool ErrorPending() const override { return ErrorFlag(); }
     int ClassifyWord(const std::string &word) override;
+    int KeywordCode(const std::string &word) const override;
     void LineEntered() override;
 
     // Routine rows through a lookup cache that every post and removal keeps in step.

@@ -40,6 +40,27 @@ void TScanner::MoveTo(int32_t lineNo, int column)
     if (!m_engine.SourceLine(lineNo, m_lineText))
         m_lineText.clear();
     m_column = column;
+    lineChanged();
+}
+
+void TScanner::lineChanged()
+{
+    auto &entry = m_cache[m_line];
+    if (!entry) {
+        if (m_cache.size() > maxCachedLines) {
+            m_cache.clear();
+            m_lineTokens = nullptr;
+            return lineChanged();
+        }
+        entry = std::make_unique<TLineTokens>();
+        entry->text = m_lineText;
+        entry->byColumn.fill(-1);
+    } else if (entry->text != m_lineText) {
+        entry->text = m_lineText;
+        entry->byColumn.fill(-1);
+        entry->tokens.clear();
+    }
+    m_lineTokens = entry.get();
 }
 
 void TScanner::Reposition(int32_t lineNo, int column)
@@ -54,6 +75,7 @@ void TScanner::UseText(int32_t lineNo, std::string_view text)
     m_line = lineNo;
     m_lineText = text;
     m_column = 1;
+    lineChanged();
 }
 
 bool TScanner::nextLine()
@@ -100,16 +122,38 @@ int TScanner::NextToken()
         return m_token = tok::Abort;
     if (!skipToToken())
         return m_token = tok::EndOfSource;
+    const size_t column = size_t(m_column);
+    const bool cacheable = m_lineTokens && column < m_lineTokens->byColumn.size();
+    if (cacheable && m_lineTokens->byColumn[column] >= 0) {
+        const TCachedToken &token = m_lineTokens->tokens[size_t(m_lineTokens->byColumn[column])];
+        m_column = token.endColumn;
+        m_tokenText = token.text;
+        if (!token.isWord)
+            return m_token = token.token;
+        return m_token = token.keyword >= 0 ? token.keyword : m_engine.ClassifyWord(m_tokenText);
+    }
+    bool isWord = false;
+    const int token = lex(isWord);
+    if (cacheable && token != tok::Abort && !m_engine.ErrorPending()) {
+        m_lineTokens->byColumn[column] = int16_t(m_lineTokens->tokens.size());
+        m_lineTokens->tokens.push_back({token, isWord,
+            isWord ? m_engine.KeywordCode(m_tokenText) : -1, m_column, m_tokenText});
+    }
+    return m_token = isWord ? m_engine.ClassifyWord(m_tokenText) : token;
+}
+
+int TScanner::lex(bool &isWord)
+{
     const char c = at(m_column);
     if (c == '"' || c == '\'')
-        return m_token = readString(c);
+        return readString(c);
     if (c == '$' || isDigit(c))
-        return m_token = readNumber();
+        return readNumber();
     if (c == ':' || isOperatorChar(c))
-        return m_token = readOperator();
+        return readOperator();
     if (c == '%' || c == '(' || c == ')' || c == '*' || c == '+' || c == ',' || c == '-' || c == '.'
         || c == '/' || c == ';' || c == '[' || c == ']' || c == '~')
-        return m_token = readPunctuation(c);
+        return readPunctuation(c);
     NextWord(m_lineText, m_column, m_tokenText, wordDelimiters, true);
     // A range A..B is three tokens although a point belongs to a (dotted) name.
     const size_t range = m_tokenText.find("..");
@@ -117,7 +161,8 @@ int TScanner::NextToken()
         m_column -= int(m_tokenText.size() - range);
         m_tokenText.resize(range);
     }
-    return m_token = m_engine.ClassifyWord(m_tokenText);
+    isWord = true;
+    return tok::UnknownName;
 }
 
 int TScanner::readString(char quote)

@@ -4,9 +4,13 @@
 // (keyword, routine, variable, type) and reporting errors belong to the engine behind it.
 #include "interp/ScannerText.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace interp {
 
@@ -26,6 +30,8 @@ public:
         virtual void ReportError(int number, std::string_view detail) = 0;
         // The token code of a word read in capitals.
         virtual int ClassifyWord(const std::string &word) = 0;
+        // The code of a keyword, whose meaning never changes; -1 for other words.
+        virtual int KeywordCode(const std::string &) const { return -1; }
         // The scanner read on into the next line by itself (not during a look-ahead).
         virtual void LineEntered() = 0;
     };
@@ -48,10 +54,34 @@ public:
     const std::string &LineText() const { return m_lineText; }
     void SetToken(int token) { m_token = token; }
     void SetTokenText(const std::string &text) { m_tokenText = text; }
+    void SetTokenText(std::string &&text) { m_tokenText = std::move(text); }
+    std::string TakeTokenText() { return std::move(m_tokenText); }
     // During a look-ahead lines entered are not announced.
     void SetLookAhead(bool lookAhead) { m_lookAhead = lookAhead; }
 
 private:
+    // The tokens read before from a line, by the column each starts at (a token lies on one
+    // line); tokens with an error are not kept. Words keep their text, and are
+    // named anew each time, since names change meaning while a script runs.
+    struct TCachedToken
+    {
+        int token;
+        bool isWord;
+        int keyword;
+        int endColumn;
+        std::string text;
+    };
+    struct TLineTokens
+    {
+        std::string text;
+        std::array<int16_t, 258> byColumn;
+        std::vector<TCachedToken> tokens;
+    };
+    static constexpr size_t maxCachedLines = 1 << 16;
+
+    void lineChanged();
+    // Reads the token at the column without naming a word; isWord tells that the text is one.
+    int lex(bool &isWord);
     // Moves past blanks, line ends and remarks; false at the end of the source.
     bool skipToToken();
     bool nextLine();
@@ -72,6 +102,8 @@ private:
     int m_token = 0;
     std::string m_tokenText;
     bool m_lookAhead = false;
+    std::unordered_map<int32_t, std::unique_ptr<TLineTokens>> m_cache;
+    TLineTokens *m_lineTokens = nullptr;
 };
 
 } // namespace interp

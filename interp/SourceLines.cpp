@@ -5,6 +5,8 @@ namespace interp {
 namespace {
 
 constexpr size_t maxLine = 255;
+// Lines numbered beyond this (the prototype and statement lines) are found by search only.
+constexpr int32_t maxIndexedLine = 1 << 24;
 
 } // namespace
 
@@ -29,12 +31,22 @@ uint32_t TSourceLines::keep(std::string_view text)
 void TSourceLines::Store(int32_t lineNo, std::string_view text)
 {
     Remove(lineNo);
-    m_code.Row().set(TCODE::Text, keep(text));
+    const uint32_t handle = keep(text);
+    m_code.Row().set(TCODE::Text, handle);
     m_code.PostLine(lineNo);
+    if (lineNo >= 1 && lineNo <= maxIndexedLine) {
+        if (size_t(lineNo) >= m_byLine.size())
+            m_byLine.resize(std::max(size_t(lineNo) + 1, 2 * m_byLine.size()));
+        m_byLine[size_t(lineNo)] = handle;
+    }
 }
 
 bool TSourceLines::Text(int32_t lineNo, std::string &text)
 {
+    if (lineNo >= 1 && size_t(lineNo) < m_byLine.size() && m_byLine[size_t(lineNo)] != 0) {
+        text = m_texts[m_byLine[size_t(lineNo)] - 1];
+        return true;
+    }
     if (!m_code.FindLine(lineNo))
         return false;
     const uint32_t handle = m_code.Row().get(TCODE::Text);
@@ -46,6 +58,8 @@ bool TSourceLines::Text(int32_t lineNo, std::string &text)
 
 void TSourceLines::Remove(int32_t lineNo)
 {
+    if (lineNo >= 1 && size_t(lineNo) < m_byLine.size())
+        m_byLine[size_t(lineNo)] = 0;
     if (!m_code.FindLine(lineNo))
         return;
     const uint32_t handle = m_code.Row().get(TCODE::Text);
@@ -59,6 +73,7 @@ void TSourceLines::Remove(int32_t lineNo)
 void TSourceLines::Clear()
 {
     m_code.Clear();
+    m_byLine.clear();
     m_texts.clear();
     m_freeHandles.clear();
 }

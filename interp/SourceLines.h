@@ -29,6 +29,8 @@ private:
     uint32_t keep(std::string_view text);
 
     TCODE &m_code;
+    // The handles of the script's own lines by number, so a line is found without a search.
+    std::vector<uint32_t> m_byLine;
     // Texts by handle (the index plus one); freed handles are given out again.
     std::vector<std::string> m_texts;
     std::vector<uint32_t> m_freeHandles;

@@ -1,0 +1,190 @@
+// The script language next to Lua 5.4 on the same four pieces of work: a counting loop,
+// floating-point arithmetic, string building and a recursive routine; and the compile of a
+// 150-line script next to Lua's load of a script of the same size. Our engine runs in this
+// process; Lua runs as its own process (lua5.4), which times the same work with os.clock()
+// inside itself, so its start-up is not counted; our side is timed in processor time too. The
+// summary gives each ratio against Lua with the goal of 5 at most.
+#include "Summary.h"
+#include "interp/HyperTerp.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <ctime>
+#include <string>
+
+namespace {
+
+using namespace interp;
+
+struct TWork
+{
+    const char *name;
+    // Our script: a routine WORK doing the work once.
+    const char *script;
+    // Lua: a function work() doing the same.
+    const char *lua;
+};
+
+const TWork works[] = {
+    {"Count",
+        "PROCEDURE WORK\nVAR I : INTEGER; C : INTEGER ENDVAR\nFOR I := 1 TO 100000\n"
+        "C := C + 1\nENDFOR\nENDPROC",
+        "function work() local c = 0 for i = 1, 100000 do c = c + 1 end return c end"},
+    {"Real",
+        "PROCEDURE WORK\nVAR I : INTEGER; S : REAL ENDVAR\nFOR I := 1 TO 50000\n"
+        "S := S + I * 0.5 / (I + 1.0) - S * 0.001\nENDFOR\nENDPROC",
+        "function work() local s = 0.0 for i = 1, 50000 do s = s + i * 0.5 / (i + 1.0) - s * "
+        "0.001 end return s end"},
+    {"String",
+        "PROCEDURE WORK\nVAR I : INTEGER; S : STRING; N : INTEGER ENDVAR\nFOR I := 1 TO 20000\n"
+        "S := S + 'ab'\nIF S[0] = 'x' THEN\nN := N + 1\nS := ''\nENDIF\nENDFOR\nENDPROC",
+        "function work() local s, n = '', 0 for i = 1, 20000 do s = s .. 'ab' if #s == 120 then "
+        "n = n + 1 s = '' end end return n end"},
+    {"Recursion",
+        "FUNCTION FIB(N : INTEGER) : INTEGER\nIF N < 2 THEN\nRETURN N\nENDIF\n"
+        "RETURN FIB(N - 1) + FIB(N - 2)\nENDFUNC\nPROCEDURE WORK\nVAR F : INTEGER ENDVAR\n"
+        "F := FIB(18)\nENDPROC",
+        "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end "
+        "function work() return fib(18) end"},
+};
+
+QStringList linesOf(const std::string &text)
+{
+    return QString::fromLatin1(text).split('\n');
+}
+
+// A 150-line script of declarations, conditions and routines, and its Lua counterpart.
+std::string compileScript()
+{
+    std::string script = "// generated\n// by the benchmark\nGLOBAL TOTAL : INTEGER ENDVAR\n";
+    for (int i = 0; i < 16; ++i) {
+        const std::string n = std::to_string(i);
+        script += "FUNCTION F" + n + "(X : INTEGER) : INTEGER\nVAR Y : INTEGER ENDVAR\n" + "IF X > "
+            + n + " THEN\nY := X * 2 + " + n + "\nELSE\nY := X - 1\nENDIF\n"
+            + "RETURN Y\nENDFUNC\n";
+    }
+    return script + "PROCEDURE MAIN\nTOTAL := F0(1)\nENDPROC";
+}
+
+std::string compileLua()
+{
+    std::string script = "-- generated\n-- by the benchmark\nlocal total = 0\n";
+    for (int i = 0; i < 16; ++i) {
+        const std::string n = std::to_string(i);
+        script += "local function f" + n + "(x)\nlocal y = 0\n" + "if x > " + n
+            + " then\ny = x * 2 + " + n + "\nelse\ny = x - 1\nend\nreturn y\nend\n";
+    }
+    return script + "function main()\ntotal = f0(1)\nend";
+}
+
+std::string quoted(const std::string &text)
+{
+    std::string result = "[==[";
+    result += text;
+    return result + "]==]";
+}
+
+// Runs a Lua program that prints the seconds one repetition took; NaN when Lua is missing.
+double luaSeconds(const std::string &program, int repetitions)
+{
+    const QString lua = QStandardPaths::findExecutable(QStringLiteral("lua5.4"));
+    if (lua.isEmpty())
+        return std::nan("");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("work.lua"));
+    QFile out(file);
+    out.open(QIODevice::WriteOnly);
+    out.write(QByteArray::fromStdString(program + "\nlocal t = os.clock()\nfor r = 1, "
+        + std::to_string(repetitions) + " do once() end\nprint((os.clock() - t) / "
+        + std::to_string(repetitions) + ")\n"));
+    out.close();
+    QProcess process;
+    process.start(lua, {file});
+    process.waitForFinished(-1);
+    return process.readAllStandardOutput().trimmed().toDouble();
+}
+
+void BM_Script(benchmark::State &state)
+{
+    const TWork &work = works[state.range(0)];
+    state.SetLabel(work.name);
+    THyperTerp engine;
+    engine.Events.OnError
+        = [&state](const std::string &text) { state.SkipWithError(text.c_str()); };
+    engine.CompileStrings(linesOf(work.script));
+    for (auto _ : state) {
+        // Processor time, as Lua's os.clock() measures it.
+        const std::clock_t start = std::clock();
+        engine.RunProcedure("WORK");
+        state.SetIterationTime(double(std::clock() - start) / CLOCKS_PER_SEC);
+    }
+}
+BENCHMARK(BM_Script)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Lua(benchmark::State &state)
+{
+    const TWork &work = works[state.range(0)];
+    state.SetLabel(work.name);
+    const std::string program = std::string(work.lua) + "\nfunction once() work() end";
+    for (auto _ : state) {
+        const double seconds = luaSeconds(program, 20);
+        if (std::isnan(seconds)) {
+            state.SkipWithError("lua5.4 is not installed");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK(BM_Lua)->DenseRange(0, 3)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_CompileStrings(benchmark::State &state)
+{
+    const QStringList lines = linesOf(compileScript());
+    THyperTerp engine;
+    engine.Events.OnError
+        = [&state](const std::string &text) { state.SkipWithError(text.c_str()); };
+    for (auto _ : state) {
+        const std::clock_t start = std::clock();
+        for (int i = 0; i < 100; ++i)
+            engine.CompileStrings(lines);
+        state.SetIterationTime(double(std::clock() - start) / CLOCKS_PER_SEC / 100);
+    }
+    state.counters["lines"] = double(lines.size());
+}
+BENCHMARK(BM_CompileStrings)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_LuaLoad(benchmark::State &state)
+{
+    const std::string program
+        = "local source = " + quoted(compileLua()) + "\nfunction once() assert(load(source)) end";
+    for (auto _ : state) {
+        const double seconds = luaSeconds(program, 2000);
+        if (std::isnan(seconds)) {
+            state.SkipWithError("lua5.4 is not installed");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.counters["lines"] = double(linesOf(compileLua()).size());
+}
+BENCHMARK(BM_LuaLoad)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return runWithSummary(argc, argv, [](const TBenchFigures &figures) {
+        for (int i = 0; i < 4; ++i) {
+            const std::string arg = "/" + std::to_string(i);
+            printSummary(std::string("script ") + works[i].name + " vs Lua 5.4",
+                figures.get("BM_Script" + arg, "real_time"),
+                figures.get("BM_Lua" + arg, "real_time"), "ms", "ratio <= 5");
+        }
+        printSummary("CompileStrings of 150 lines vs Lua load",
+            figures.get("BM_CompileStrings", "real_time"), figures.get("BM_LuaLoad", "real_time"),
+            "us", "ratio <= 5");
+    });
+}
