@@ -7,6 +7,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -285,6 +286,44 @@ TEST(EngineTest, ValuesHostsSetAndRead)
     host.engine.ExecuteStatement("LIMIT := 1");
     EXPECT_EQ(host.last.error, 25);
     EXPECT_EQ(host.last.errorLine, 2147483647);
+}
+
+} // namespace
+
+namespace {
+
+TEST(EngineTest, StatementsOnTheSameLineNumberReadTheirOwnText)
+{
+    TScriptHost host;
+    host.Load("GLOBAL N : INTEGER ENDVAR");
+    host.engine.ExecuteStatement("N := 5");
+    host.engine.ExecuteStatement("N := N * 3 + 1");
+    std::string text;
+    ASSERT_TRUE(host.engine.GetVariableText("N", text, 10));
+    EXPECT_EQ(text, "16");
+}
+
+TEST(EngineTest, ScriptRunnerPrintsOutputAndTheFirstError)
+{
+    TempDir dir;
+    const QString path = dir.path() + "/run.txt";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("PROCEDURE SHOW(N : INTEGER; S : STRING)\nPRINT(S)\nWRITELN(N * 2:0)\nENDPROC\n"
+               "PROCEDURE BAD\nWRITELN('x')\nNOPE\nENDPROC\n");
+    file.close();
+    const QString runner = qEnvironmentVariable("ORVANE_BIN_DIR") + "/scriptrun";
+    QProcess run;
+    run.start(runner, {path, "show", "21", "'hi'"});
+    ASSERT_TRUE(run.waitForFinished(30000));
+    EXPECT_EQ(run.exitCode(), 0);
+    EXPECT_EQ(run.readAllStandardOutput(), "hi\n42\n");
+    run.start(runner, {path, "BAD"});
+    ASSERT_TRUE(run.waitForFinished(30000));
+    EXPECT_EQ(run.exitCode(), 1);
+    EXPECT_EQ(run.readAllStandardOutput(), "x\n");
+    EXPECT_EQ(run.readAllStandardError(),
+        "Error 8: Illegal statement or Unknown Identifier - NOPE (line 7)\n");
 }
 
 } // namespace
