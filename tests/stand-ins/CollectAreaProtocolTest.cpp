@@ -1,10 +1,6 @@
 // The collect-area messages of a device session on the wire: the area list and its stop, and
 // requests whose counts and sizes run past their bodies.
-#include "messaging/wire/VmrStream.h"
-#include "stand-ins/commserver/ServerState.h"
-#include "stand-ins/commserver/protocol/ServerProtocol.h"
-
-#include <gtest/gtest.h>
+#include "tests/stand-ins/ProtocolFixture.h"
 
 using namespace commserver;
 
@@ -12,57 +8,18 @@ namespace {
 
 constexpr quint32 Device = 5;
 
-struct Frame
-{
-    quint32 type;
-    QByteArray body;
-};
-
-class CollectAreaProtocolTest : public ::testing::Test
+class CollectAreaProtocolTest : public ProtocolFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(state.open(QString(), true).isEmpty());
-        TVmrStream logOn;
-        logOn.appendUInt4(1);
-        for (int i = 0; i < 3; ++i)
-            logOn.appendUnicodeString(QStringLiteral("x"));
-        send(1, 124, logOn.data());
+        openAndLogOn();
         TVmrStream open;
         open.appendUnicodeString(QStringLiteral("QL95_Field"));
         open.appendUInt4(Device);
         send(1, 114, open.data());
         received();
     }
-
-    void send(quint32 session, quint32 type, const QByteArray &body)
-    {
-        TVmrStream frame;
-        frame.appendUInt4(quint32(body.size()) + 8);
-        frame.appendUInt4(session);
-        frame.appendUInt4(type);
-        frame.appendRaw(body);
-        ASSERT_TRUE(protocol.receive(frame.data().constData(), frame.data().size()));
-    }
-
-    QList<Frame> received()
-    {
-        QList<Frame> frames;
-        TVmrStream stream(output);
-        while (stream.remaining() >= 12) {
-            const quint32 length = stream.readUInt4();
-            stream.readUInt4();
-            const quint32 type = stream.readUInt4();
-            frames.append({type, stream.readRaw(length - 8)});
-        }
-        output.clear();
-        return frames;
-    }
-
-    TServerState state;
-    QByteArray output;
-    TServerProtocol protocol {state, false, output};
 };
 
 TEST_F(CollectAreaProtocolTest, TheAreaListGoesOutUntilStopped)

@@ -5,6 +5,7 @@
 #include "stand-ins/commserver/CommServer.h"
 #include "stand-ins/commserver/ServerState.h"
 #include "stand-ins/commserver/protocol/ServerProtocol.h"
+#include "tests/stand-ins/ProtocolFixture.h"
 #include "tests/stand-ins/ServerTestClient.h"
 #include "tests/support/TempDir.h"
 
@@ -26,13 +27,6 @@ qint64 startTime()
     return time;
 }
 
-struct Frame
-{
-    quint32 session;
-    quint32 type;
-    QByteArray body;
-};
-
 // An advise start as the data collector builds it, with a field selection of names and
 // subscripts.
 struct AdviseStart
@@ -47,50 +41,19 @@ struct AdviseStart
     qint64 timeStamp = 0;
 };
 
-class DataBrokerTest : public ::testing::Test
+class DataBrokerTest : public ProtocolFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(state.open(QString(), true).isEmpty());
+        openAndLogOn();
         state.startClockAt(startTime());
-        TVmrStream logOn;
-        logOn.appendUInt4(1);
-        for (int i = 0; i < 3; ++i)
-            logOn.appendUnicodeString(QStringLiteral("x"));
-        send(1, 124, logOn.data());
         TVmrStream open;
         open.appendUInt4(0);
         open.appendUnicodeString(QStringLiteral("QL95_Field"));
         open.appendUInt4(Broker);
         send(1, 151, open.data());
         received();
-    }
-
-    void send(quint32 session, quint32 type, const QByteArray &body)
-    {
-        TVmrStream frame;
-        frame.appendUInt4(quint32(body.size()) + 8);
-        frame.appendUInt4(session);
-        frame.appendUInt4(type);
-        frame.appendRaw(body);
-        ASSERT_TRUE(protocol.receive(frame.data().constData(), frame.data().size()));
-    }
-
-    // The frames answered since the last call.
-    QList<Frame> received()
-    {
-        QList<Frame> frames;
-        TVmrStream stream(output);
-        while (stream.remaining() > 0) {
-            const quint32 length = stream.readUInt4();
-            const quint32 session = stream.readUInt4();
-            const quint32 type = stream.readUInt4();
-            frames.append({session, type, stream.readRaw(qsizetype(length) - 8)});
-        }
-        EXPECT_FALSE(stream.overrun());
-        output.clear();
-        return frames;
     }
 
     Frame only(quint32 type)
@@ -140,10 +103,6 @@ protected:
         state.advanceClock(nanoseconds);
         protocol.refresh();
     }
-
-    TServerState state;
-    QByteArray output;
-    TServerProtocol protocol {state, false, output};
 };
 
 // The record numbers of a block, and each record's header checked against its values.
