@@ -1,11 +1,30 @@
 #include "interp/HyperTerp.h"
 
+#include "interp/lib/DateLibrary.h"
+#include "interp/lib/DirectoryLibrary.h"
+#include "interp/lib/FileLibrary.h"
+#include "interp/lib/MathLibrary.h"
+#include "interp/lib/StringLibrary.h"
+#include "interp/lib/TableLibrary.h"
+#include "interp/lib/VarLibrary.h"
+
 namespace interp {
 
 void TWinParser::RunProcedure(std::string_view name, uint8_t mode)
 {
     m_currentProcName = std::string(name.substr(0, 32));
     TBasicParser::RunProcedure(name, mode);
+}
+
+THyperTerp::THyperTerp()
+{
+    AddPlugIn(std::make_unique<TMathLibrary>());
+    AddPlugIn(std::make_unique<TStringLibrary>());
+    AddPlugIn(std::make_unique<TFileLibrary>());
+    AddPlugIn(std::make_unique<TVarLibrary>());
+    AddPlugIn(std::make_unique<TTableLibrary>());
+    AddPlugIn(std::make_unique<TDateLibrary>());
+    AddPlugIn(std::make_unique<TDirectoryLibrary>());
 }
 
 } // namespace interp

@@ -16,8 +16,11 @@ private:
     std::string m_currentProcName = "<Initialization Code>";
 };
 
+// Comes with the math, string, file, variable, table, date and directory libraries.
 class THyperTerp : public TWinParser
 {
+public:
+    THyperTerp();
 };
 
 } // namespace interp

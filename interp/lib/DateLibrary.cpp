@@ -1,6 +1,7 @@
 #include "interp/lib/DateLibrary.h"
 
 #include "interp/DatabaseEngine.h"
+#include "interp/lib/PlugInSupport.h"
 #include "interp/lib/RunTimeError.h"
 
 namespace interp {
@@ -20,6 +21,11 @@ void refuseClockChange(const char *routine)
 TDateLibrary::TDateLibrary(TClock clock)
     : m_clock(clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); })
 {
+}
+
+void TDateLibrary::RegisterProcs()
+{
+    RegisterRoutines(*ScriptEngine, Routines());
 }
 
 THostRoutines TDateLibrary::Routines()

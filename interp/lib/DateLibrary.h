@@ -1,13 +1,14 @@
 #pragma once
 // The clock and calendar routines of scripts. The clock is injected so tests choose the time;
 // scripts may read it but never set it.
+#include "interp/PlugIn.h"
 #include "interp/lib/HostRoutine.h"
 
 #include <QDateTime>
 
 namespace interp {
 
-class TDateLibrary
+class TDateLibrary : public THyperTerpPlugIn
 {
 public:
     using TClock = std::function<QDateTime()>;
@@ -15,6 +16,7 @@ public:
     // The local time of the machine unless another clock is given.
     explicit TDateLibrary(TClock clock = {});
 
+    void RegisterProcs() override;
     THostRoutines Routines();
 
 private:

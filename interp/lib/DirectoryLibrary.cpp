@@ -1,6 +1,8 @@
 #include "interp/lib/DirectoryLibrary.h"
 
+#include "interp/TypeIds.h"
 #include "interp/lib/HostPath.h"
+#include "interp/lib/PlugInSupport.h"
 #include "interp/lib/RunTimeError.h"
 
 #include <QDir>
@@ -111,6 +113,18 @@ void TDirectoryLibrary::ForEachFile(std::string_view mask, std::string_view func
                 break;
         }
     }
+}
+
+void TDirectoryLibrary::RegisterProcs()
+{
+    if (!m_runner) {
+        m_runner = [&engine = *ScriptEngine](const std::string &statement) {
+            engine.ExecuteStatement(statement);
+            return engine.RunState() != TBasicInterpreter::Stopped
+                && ResultSlot(engine, ty::Boolean).GetAsBoolean();
+        };
+    }
+    RegisterRoutines(*ScriptEngine, Routines());
 }
 
 THostRoutines TDirectoryLibrary::Routines()

@@ -1,5 +1,7 @@
 #include "interp/lib/MathLibrary.h"
 
+#include "interp/TypeIds.h"
+#include "interp/lib/PlugInSupport.h"
 #include "interp/lib/RunTimeError.h"
 
 #include <cmath>
@@ -34,6 +36,16 @@ bool unitRange(double r)
 }
 
 } // namespace
+
+void TMathLibrary::RegisterProcs()
+{
+    RegisterRoutines(*ScriptEngine, Routines());
+}
+
+void TMathLibrary::RegisterConstants()
+{
+    ScriptEngine->RegisterConstant(piName, ty::Real, pi);
+}
 
 int32_t TMathLibrary::Random(int32_t limit)
 {

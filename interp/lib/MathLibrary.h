@@ -1,16 +1,19 @@
 #pragma once
 // The arithmetic functions of scripts. Arguments outside a function's domain fail the call;
 // results without a finite value, or beyond a LONGINT, end the run with a run-time error.
+#include "interp/PlugIn.h"
 #include "interp/lib/HostRoutine.h"
 
 namespace interp {
 
-class TMathLibrary
+class TMathLibrary : public THyperTerpPlugIn
 {
 public:
     static constexpr const char *piName = "pi";
     static constexpr double pi = 3.141592653589793;
 
+    void RegisterProcs() override;
+    void RegisterConstants() override;
     THostRoutines Routines();
 
     // From 0 to limit - 1; 0 for a limit of 0 or less. The same sequence in every engine.

@@ -12,7 +12,16 @@ namespace interp {
 class ERunTimeError : public EVmrException
 {
 public:
-    using EVmrException::EVmrException;
+    explicit ERunTimeError(const QString &text)
+        : EVmrException(text)
+        , m_text(text)
+    {
+    }
+    // The error as the script's user reads it, without where it was raised.
+    const QString &text() const { return m_text; }
+
+private:
+    QString m_text;
 };
 
 class EInOutError : public ERunTimeError

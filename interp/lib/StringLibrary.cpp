@@ -1,6 +1,9 @@
 #include "interp/lib/StringLibrary.h"
 
 #include "interp/NumericOps.h"
+#include "interp/Tokens.h"
+#include "interp/TypeIds.h"
+#include "interp/lib/PlugInSupport.h"
 #include "interp/lib/RunTimeError.h"
 
 #include <algorithm>
@@ -35,7 +38,44 @@ std::string copyOf(const std::string &s, int64_t index, int64_t count)
     return s.substr(size_t(index - 1), size_t(std::min<int64_t>(count, int64_t(s.size()))));
 }
 
+void strCommand(TBasicParser &engine)
+{
+    // The number, then its width and decimals after colons.
+    double parts[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            if (engine.PeekToken() != tok::Colon)
+                break;
+            engine.NextToken();
+        }
+        if (!engine.IsNumericExpression()) {
+            engine.ReportError(13);
+            return;
+        }
+        if (!engine.EvaluateNumeric(parts[i]))
+            return;
+    }
+    TVariable target;
+    if (!engine.ExpectToken(tok::Comma, ",") || !ReadVariable(engine, target, 26))
+        return;
+    if (target.TypeId != ty::String) {
+        engine.ReportError(23);
+        return;
+    }
+    StoreString(engine, target, TStringLibrary::StrText(parts[0], parts[1], parts[2]));
+}
+
 } // namespace
+
+void TStringLibrary::RegisterProcs()
+{
+    RegisterRoutines(*ScriptEngine, Routines());
+}
+
+void TStringLibrary::RegisterCommands()
+{
+    ScriptEngine->RegisterCommand("str", ty::None, true, Guarded(strCommand));
+}
 
 int TStringLibrary::Val(std::string_view text, double &value)
 {

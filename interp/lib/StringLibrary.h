@@ -1,17 +1,19 @@
 #pragma once
 // The short-string routines of scripts: positions count from 1, texts hold at most 255
 // characters, and every position and count out of range has a defined result.
+#include "interp/PlugIn.h"
 #include "interp/lib/HostRoutine.h"
 
 #include <string>
 
 namespace interp {
 
-class TStringLibrary
+class TStringLibrary : public THyperTerpPlugIn
 {
 public:
-    static constexpr const char *strCommand = "str";
-
+    void RegisterProcs() override;
+    // STR(x, s), STR(x : width, s), STR(x : width : decimals, s).
+    void RegisterCommands() override;
     static THostRoutines Routines();
 
     // 0 with the value when the whole text is a number (after leading blanks), else the

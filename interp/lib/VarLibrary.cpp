@@ -1,20 +1,59 @@
 #include "interp/lib/VarLibrary.h"
 
 #include "interp/NumericOps.h"
+#include "interp/Tokens.h"
 #include "interp/TypeIds.h"
-#include "interp/VariableTables.h"
+#include "interp/lib/PlugInSupport.h"
 #include "interp/lib/RunTimeError.h"
 
-namespace interp::varlib {
+namespace interp {
 
 namespace {
 
 constexpr int variableTypeMismatchNumeric = 12;
+constexpr int constantAssigned = 25;
+constexpr int variableExpected = 26;
 constexpr int arrayExpected = 49;
+
+// INC(v), INC(v, n) and DEC alike, with the amount's sign.
+TCommandHandler stepCommand(double sign)
+{
+    return Guarded([sign](TBasicParser &engine) {
+        TVariable variable;
+        if (!ReadVariable(engine, variable, variableExpected))
+            return;
+        if (variable.IsConstant) {
+            engine.ReportError(constantAssigned);
+            return;
+        }
+        double amount = 1;
+        if (engine.PeekToken() == tok::Comma)
+            engine.NextToken();
+        if (engine.PeekToken() != tok::CloseParen && !engine.EvaluateNumeric(amount))
+            return;
+        TParameter value = VariableValue(engine, variable);
+        if (const int error = TVarLibrary::Step(value, sign * amount))
+            engine.ReportError(error);
+    });
+}
+
+TCommandHandler boundCommand(bool high)
+{
+    return Guarded([high](TBasicParser &engine) {
+        TVariable variable;
+        if (!ReadVariable(engine, variable, variableExpected))
+            return;
+        if (!variable.IsArray) {
+            engine.ReportError(arrayExpected);
+            return;
+        }
+        ResultSlot(engine, ty::Integer).SetAsInteger(high ? variable.HighBound : variable.LowBound);
+    });
+}
 
 } // namespace
 
-int Step(TParameter &variable, double amount)
+int TVarLibrary::Step(TParameter &variable, double amount)
 {
     switch (variable.ParamType()) {
     case ty::Real:
@@ -33,12 +72,22 @@ int Step(TParameter &variable, double amount)
     }
 }
 
-int Bound(TRowView variable, bool high, int32_t &bound)
+void TVarLibrary::RegisterProcs()
 {
-    if (!variable.get(TVARIABLE::IsArray))
-        return arrayExpected;
-    bound = variable.get(high ? TVARIABLE::HighBound : TVARIABLE::LowBound);
-    return 0;
+    RegisterRoutines(
+        *ScriptEngine, {{"procedure evaluate(cmd : string)", [this](TProcParms &parms) {
+                             ScriptEngine->ExecuteStatement(parms.GetParameter(1).GetAsString());
+                         }}});
 }
 
-} // namespace interp::varlib
+void TVarLibrary::RegisterCommands()
+{
+    ScriptEngine->RegisterCommand("inc", ty::None, true, stepCommand(1));
+    ScriptEngine->RegisterCommand("dec", ty::None, true, stepCommand(-1));
+    for (const char *name : {"lowBound", "low"})
+        ScriptEngine->RegisterCommand(name, ty::Integer, true, boundCommand(false));
+    for (const char *name : {"highBound", "high"})
+        ScriptEngine->RegisterCommand(name, ty::Integer, true, boundCommand(true));
+}
+
+} // namespace interp

@@ -1,6 +1,5 @@
 #include "interp/lib/VarLibrary.h"
 #include "interp/TypeIds.h"
-#include "interp/VariableTables.h"
 #include "interp/lib/RunTimeError.h"
 
 #include <gtest/gtest.h>
@@ -34,32 +33,15 @@ TEST(VarLibraryTest, StepWrapsInTheVariablesWidth)
     for (const auto &c : cases) {
         TParameter variable(memory, memory.Allocate(8), c.type, true, false, false);
         variable.SetAsReal(c.before);
-        EXPECT_EQ(varlib::Step(variable, c.amount), 0);
+        EXPECT_EQ(TVarLibrary::Step(variable, c.amount), 0);
         EXPECT_EQ(variable.GetAsReal(), c.after) << c.type << " " << c.before << " " << c.amount;
     }
     TParameter text(memory, memory.Allocate(256), ty::String, true, false, false);
-    EXPECT_EQ(varlib::Step(text, 1), 12);
+    EXPECT_EQ(TVarLibrary::Step(text, 1), 12);
     TParameter real(memory, memory.Allocate(8), ty::Real, true, false, false);
     real.SetAsReal(std::numeric_limits<double>::max());
-    EXPECT_THROW(varlib::Step(real, std::numeric_limits<double>::max()), ERunTimeError);
+    EXPECT_THROW(TVarLibrary::Step(real, std::numeric_limits<double>::max()), ERunTimeError);
     EXPECT_EQ(real.GetAsReal(), std::numeric_limits<double>::max());
-}
-
-TEST(VarLibraryTest, BoundsOfArraysOnly)
-{
-    TVARIABLE variables;
-    TRowView row = variables.Row();
-    row.set(TVARIABLE::IsArray, 1);
-    row.set(TVARIABLE::LowBound, 5);
-    row.set(TVARIABLE::HighBound, 9);
-    int32_t bound = 0;
-    EXPECT_EQ(varlib::Bound(row, false, bound), 0);
-    EXPECT_EQ(bound, 5);
-    EXPECT_EQ(varlib::Bound(row, true, bound), 0);
-    EXPECT_EQ(bound, 9);
-    row.set(TVARIABLE::IsArray, 0);
-    EXPECT_EQ(varlib::Bound(row, false, bound), 49);
-    EXPECT_EQ(bound, 9);
 }
 
 } // namespace

@@ -1,0 +1,211 @@
+// The built-in libraries as scripts use them, through the engine: registration by prototype
+// and name, argument reading, and failures ending the run with their error.
+#include "ScriptTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace interp;
+using namespace interp::test;
+
+struct TCase
+{
+    const char *name;
+    std::string script;
+    const char *output;
+    // The first error: its number, or its text where it has none.
+    int error = 0;
+    const char *errorText = "";
+};
+
+void runCases(std::initializer_list<TCase> cases)
+{
+    for (const TCase &c : cases) {
+        TScriptHost host;
+        const TScriptRun run = host.RunScript(c.script);
+        EXPECT_EQ(run.output, c.output) << c.name << ": " << run.errorText;
+        EXPECT_EQ(run.error, c.error) << c.name << ": " << run.errorText;
+        EXPECT_EQ(run.errorText.substr(0, strlen(c.errorText)), c.errorText) << c.name;
+        EXPECT_EQ(host.engine.RunState(), TBasicInterpreter::Idle) << c.name;
+    }
+}
+
+std::string main(const std::string &declarations, const std::string &statements)
+{
+    return "PROCEDURE MAIN\nVAR " + declarations + " ENDVAR\n" + statements + "\nENDPROC";
+}
+
+TEST(LibraryScriptTest, MathAndStrings)
+{
+    runCases({
+        {"math",
+            main("S : STRING",
+                "STR(sqrt(2.25) : 0 : 2, S) WRITE(S, ' ')\n"
+                "WRITE(round(2.5):0, round(3.5):0, ' ', trunc(-2.7):0)\n"
+                "STR(pi : 8 : 4, S) WRITE(S)"),
+            "1.50 24 -2  3.1416"},
+        {"random", main("I : INTEGER", "I := random(0) + random(-3)\nWRITE(I:0)"), "0"},
+        {"domain", main("R : REAL", "R := ln(0)\nWRITE('not here')"), "", 0,
+            "ln: argument out of range"},
+        {"no finite result", main("R : REAL", "WRITE('a')\nR := sqrt(-1)\nWRITE('b')"), "a", 0,
+            "Invalid floating point operation"},
+        {"strings",
+            main("S : STRING R : REAL",
+                "S := 'abc'\ninsert('XY', S, 2)\ndelete(S, 1, 1)\nWRITE(S, ' ', copy(S, 0, 2), "
+                "' ', length(S):0, ' ', pos('b', S):0)\n"
+                "WRITE(' ', val('12x', R):0, ' ', strToInt('$1F'):0, ' ', intToStr(-5))\n"
+                "WRITE(' ', chr(65), ord('B'):0)"),
+            "XYbc XY 4 3 3 31 -5 A66"},
+        {"strToInt fails", main("I : INTEGER", "I := strToInt('abc')"), "", 0,
+            "StrToInt can not convert this value"},
+        {"str width", main("S : STRING", "STR(3.14159 : 8 : 2, S)\nWRITE('[', S, ']')"),
+            "[    3.14]"},
+        {"str not numeric", main("S : STRING", "STR('a', S)"), "", 13},
+        {"str no comma", main("S : STRING", "STR(1 S)"), "", 22, ", Expected."},
+        {"str no variable", main("S : STRING", "STR(1, 5)"), "", 26},
+        {"str not string", main("I : INTEGER", "STR(1, I)"), "", 23},
+    });
+}
+
+TEST(LibraryScriptTest, Variables)
+{
+    runCases({
+        {"inc dec",
+            main("B : BYTE = 10 W : WORD = 0 I : INTEGER = 5 R : REAL = 1",
+                "INC(B, 300)\nDEC(W)\nINC(I, 2.9)\nDEC(I 10)\nINC(R)\n"
+                "WRITE(B:0, ' ', W:0, ' ', I:0, ' ', R:0)"),
+            "54 65535 -3 2"},
+        {"inc string", main("S : STRING", "INC(S)"), "", 12},
+        {"inc number", main("S : STRING", "INC(5)"), "", 26},
+        {"bounds", main("A : ARRAY [5 .. 9] OF INTEGER", "WRITE(low(A):0, highBound(A):0)"), "59"},
+        {"bounds of no array", main("I : INTEGER", "WRITE(low(I):0)"), "", 49},
+        {"evaluate", main("I : INTEGER = 1", "evaluate('I := I + 6')\nWRITE(I:0)"), "7"},
+        {"dates",
+            main("M : WORD D : WORD Y : WORD",
+                "JulToGreg(GregToJul(2, 29, 2000) + 1, M, D, Y)\n"
+                "WRITE(GregToJul(1, 1, 2000):0, ' ', M:0, '/', D:0, '/', Y:0)"),
+            "2451545 3/1/2000"},
+        {"time",
+            main("H : WORD M : WORD S : WORD C : WORD",
+                "GetTime(H, M, S, C)\nIF (H < 24) AND (M < 60) AND (S < 60) AND (C < 1000) THEN "
+                "WRITE('ok') ENDIF"),
+            "ok"},
+        {"set date", main("I : INTEGER", "SetDate(2001, 1, 1)"), "", 0,
+            "SetDate: scripts cannot set the system clock"},
+    });
+}
+
+TEST(LibraryScriptTest, FilesAndFolders)
+{
+    TempDir dir;
+    const std::string path = dir.path().toStdString() + "/";
+    for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
+        QFile file(dir.file(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const std::string visit = "FUNCTION VISIT(N : STRING; A : INTEGER; T : LONGINT; "
+                              "S : LONGINT) : BOOLEAN\nWRITE(copy(N, length(N) - 4, 5), ' ')\n"
+                              "RETURN pos('b.txt', N) = 0\nENDFUNC\n";
+    runCases({
+        {"write and read",
+            main("F : TEXT S : STRING",
+                "ASSIGN(F, '" + path
+                    + "out.txt')\nREWRITE(F)\nWRITELN(F, 'one')\n"
+                      "WRITE(F, 'two')\nCLOSE(F)\nRESET(F)\nREADLN(F, S)\nWRITE(S)\n"
+                      "IF NOT EOF(F) THEN READLN(F, S) WRITE(S) ENDIF\n"
+                      "IF EOF(F) THEN WRITE('.') ENDIF\nCLOSEFILE(F)"),
+            "onetwo."},
+        {"eof of no file", main("I : INTEGER", "IF EOF(I) THEN ENDIF"), "", 38},
+        {"assign no file", main("I : INTEGER", "ASSIGN(I, 'x')"), "", 38},
+        {"missing file",
+            main("F : TEXT", "ASSIGN(F, '" + path + "missing.txt')\nRESET(F)\nWRITE('no')"), "", 0,
+            "File not found"},
+        {"folders",
+            main("S : STRING",
+                "MKDir('" + path + "made')\nChDir('" + path
+                    + "made')\n"
+                      "S := GetDir(0)\nWRITE(copy(S, length(S) - 3, 4))\nChDir('"
+                    + path
+                    + "')\n"
+                      "RmKDir('"
+                    + path + "made')"),
+            "made"},
+        {"make twice", main("S : STRING", "MKDir('" + path + "x')\nMKDir('" + path + "x')"), "", 0,
+            "Cannot create folder"},
+        {"for each file",
+            visit + main("I : INTEGER", "ForEachFile('" + path + "*.txt', 'VISIT', FALSE)"),
+            "a.txt b.txt "},
+    });
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("made"))));
+    QDir::setCurrent(QDir::tempPath());
+}
+
+TEST(LibraryScriptTest, Tables)
+{
+    TempDir dir;
+    const std::string file = dir.file(QStringLiteral("t.tab")).toStdString();
+    const std::string types = "TYPE\nPT = RECORD\nKEY NAME : STRING\nVALUE : INTEGER\nENDRECORD\n"
+                              "OTHER = RECORD\nX : INTEGER\nENDRECORD\nENDTYPE\n"
+                              "GLOBAL T : TABLE OF PT U : TABLE OF PT R : PT Q : OTHER ENDVAR\n"
+                              "PROCEDURE SHOW\nWRITE(R.NAME, R.VALUE:0, ' ')\nENDPROC\n";
+    const std::string fill = "R.NAME := 'b' R.VALUE := 2 writeRecord(T, R)\n"
+                             "R.NAME := 'a' R.VALUE := 1 writeRecord(T, R)\n"
+                             "R.NAME := 'c' R.VALUE := 3 writeRecord(T, R)\n"
+                             "R.NAME := 'a' R.VALUE := 9 writeRecord(T, R)\n";
+    runCases({
+        {"walk", types + main("I : INTEGER", fill + "forEachRecord(T, R, 'show')"), "a9 b2 c3 "},
+        {"find and delete",
+            types
+                + main("I : INTEGER",
+                    fill
+                        + "R.NAME := 'b' R.VALUE := 0 setKeysFromRecord(T, R)\n"
+                          "IF readRecord(T, R) THEN WRITE(R.VALUE:0) ENDIF\n"
+                          "IF deleteRecord(T) THEN WRITE('d') ENDIF\n"
+                          "IF NOT recordExists(T) THEN WRITE('g') ENDIF\n"
+                          "R.NAME := 'zz' R.VALUE := 5 setKeysFromRecord(T, R)\n"
+                          "IF NOT readRecord(T, R) THEN WRITE(R.VALUE:0) ENDIF"),
+            "2dg5"},
+        {"save and load",
+            types
+                + main("I : INTEGER",
+                    fill + "saveTable(T, '" + file + "')\n" + "IF loadTable(U, '" + file
+                        + "') THEN forEachRecord(U, R, 'SHOW') ENDIF\n" + "IF NOT loadTable(U, '"
+                        + file + ".none') THEN WRITE('none') ENDIF"),
+            "a9 b2 c3 none"},
+        {"not a table", types + main("I : INTEGER", "writeRecord(R, R)"), "", 55},
+        {"other record", types + main("I : INTEGER", "writeRecord(T, Q)"), "", 56},
+        {"table as record", types + main("I : INTEGER", "writeRecord(T, U)"), "", 56},
+        {"no variable", types + main("I : INTEGER", "writeRecord(5, R)"), "", 26},
+        {"unknown routine", types + main("I : INTEGER", "forEachRecord(T, R, 'nope')"), "", 1,
+            "Procedure NOPE not defined."},
+        {"name not string", types + main("I : INTEGER", "saveTable(T, 5)"), "", 18},
+    });
+}
+
+TEST(LibraryScriptTest, StopInsideAWalkEndsTheRun)
+{
+    TScriptHost host;
+    int calls = 0;
+    host.engine.Events.OnRegisterProcs = [&] {
+        host.engine.RegisterProc("procedure halt", [&](TBasicParser &engine, TProcParms &) {
+            ++calls;
+            engine.Stop();
+        });
+    };
+    const TScriptRun run = host.RunScript(
+        "TYPE\nPT = RECORD\nKEY NAME : STRING\nENDRECORD\nENDTYPE\n"
+        "GLOBAL T : TABLE OF PT R : PT ENDVAR\nPROCEDURE SHOW\nWRITE(R.NAME)\nhalt\nENDPROC\n"
+        + main("I : INTEGER",
+            "R.NAME := 'a' writeRecord(T, R)\nR.NAME := 'b' writeRecord(T, R)\n"
+            "forEachRecord(T, R, 'SHOW')\nWRITE('after')"));
+    EXPECT_EQ(run.output, "a");
+    EXPECT_EQ(run.error, 0) << run.errorText;
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(host.engine.RunState(), TBasicInterpreter::Idle);
+}
+
+} // namespace
