@@ -77,11 +77,11 @@ void appendInt32(QByteArray &bytes, int32_t value)
 }
 
 // Reads exactly the size, or answers false at the end of the file.
-bool readExactly(QFile &file, void *into, qint64 size)
+bool readExactly(QIODevice &device, const QString &name, void *into, qint64 size)
 {
-    const qint64 got = file.read(static_cast<char *>(into), size);
+    const qint64 got = device.read(static_cast<char *>(into), size);
     if (got < 0)
-        fileFault(file.fileName(), file.errorString());
+        fileFault(name, device.errorString());
     return got == size;
 }
 
@@ -225,9 +225,14 @@ bool TDynaTable::LoadTable(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         fileFault(fileName, file.errorString());
+    return LoadFrom(file, fileName);
+}
+
+bool TDynaTable::LoadFrom(QIODevice &file, const QString &fileName)
+{
     const qint64 fileSize = file.size();
     uint8_t head[headerSize];
-    if (!readExactly(file, head, headerSize))
+    if (!readExactly(file, fileName, head, headerSize))
         fileFault(fileName, QStringLiteral("shorter than its header"));
     const int32_t tag = qFromLittleEndian<int32_t>(head);
     const int32_t storedSize = qFromLittleEndian<int32_t>(head + 4);
@@ -240,7 +245,7 @@ bool TDynaTable::LoadTable(const QString &fileName)
     std::vector<TStoredField> stored;
     for (int32_t i = 0; i < fieldCount; ++i) {
         uint8_t descriptor[descriptorSize];
-        if (!readExactly(file, descriptor, descriptorSize))
+        if (!readExactly(file, fileName, descriptor, descriptorSize))
             fileFault(fileName, QStringLiteral("ends inside its field list"));
         const int32_t offset = qFromLittleEndian<int32_t>(descriptor + 1 + maxFieldName);
         const int32_t size = qFromLittleEndian<int32_t>(descriptor + 5 + maxFieldName);
@@ -253,12 +258,12 @@ bool TDynaTable::LoadTable(const QString &fileName)
                 size});
     }
     const bool sameLayout = tag == FileTag() && storedSize == m_recordSize;
-    loadRows(file, rowCount, storedSize, sameLayout ? nullptr : &stored);
+    loadRows(file, fileName, rowCount, storedSize, sameLayout ? nullptr : &stored);
     return true;
 }
 
-void TDynaTable::loadRows(
-    QFile &file, int32_t count, int32_t storedSize, const std::vector<TStoredField> *stored)
+void TDynaTable::loadRows(QIODevice &file, const QString &fileName, int32_t count,
+    int32_t storedSize, const std::vector<TStoredField> *stored)
 {
     // For each of this table's fields, the last stored field of its name (or none).
     std::vector<const TStoredField *> sources;
@@ -272,8 +277,8 @@ void TDynaTable::loadRows(
     }
     std::vector<uint8_t> storedRow(static_cast<size_t>(storedSize));
     for (int32_t i = 0; i < count; ++i) {
-        if (!readExactly(file, storedRow.data(), storedSize))
-            fileFault(file.fileName(),
+        if (!readExactly(file, fileName, storedRow.data(), storedSize))
+            fileFault(fileName,
                 QStringLiteral("ends inside row %1 of %2; the rows before it were loaded")
                     .arg(i + 1)
                     .arg(count));

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-class QFile;
+class QIODevice;
 
 namespace interp {
 
@@ -61,6 +61,8 @@ public:
     // read before the fault.
     bool SaveTable(const QString &fileName);
     bool LoadTable(const QString &fileName);
+    // The same from an open device; the name is what errors call it.
+    bool LoadFrom(QIODevice &device, const QString &name);
 
 private:
     struct TField
@@ -84,8 +86,8 @@ private:
     int compareKeys(const uint8_t *a, const uint8_t *b) const;
     // Cuts stored STRING lengths that overrun their field.
     void boundTexts(uint8_t *row) const;
-    void loadRows(
-        QFile &file, int32_t count, int32_t storedSize, const std::vector<TStoredField> *stored);
+    void loadRows(QIODevice &device, const QString &name, int32_t count, int32_t storedSize,
+        const std::vector<TStoredField> *stored);
 
     TTYPES *m_types = nullptr;
     std::vector<TField> m_fields;

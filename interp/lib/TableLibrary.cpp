@@ -27,8 +27,6 @@ struct TTableArguments
     std::string name;
 };
 
-enum class TSecond { None, Record, Name };
-
 class TTableCommand
 {
 public:
@@ -38,8 +36,9 @@ public:
     {
     }
 
-    // Reads the table, then the record or name argument; false (error reported) on a fault.
-    bool read(TTableArguments &arguments, TSecond second, bool nameAfterRecord = false)
+    // Reads the table, then the record and the name where the command has them; false (error
+    // reported) on a fault.
+    bool read(TTableArguments &arguments, bool withRecord, bool withName)
     {
         TVariable table;
         if (!ReadVariable(m_engine, table, variableExpected))
@@ -49,16 +48,17 @@ public:
             m_engine.ReportError(tableExpected);
             return false;
         }
-        if (second == TSecond::Record) {
+        if (withRecord) {
             if (!m_engine.ExpectToken(tok::Comma, ",")
                 || !ReadVariable(m_engine, arguments.record, variableExpected))
                 return false;
-            if (arguments.record.TypeId != table.TypeId || arguments.record.IsTable) {
+            if (arguments.record.TypeId != table.TypeId || arguments.record.IsTable
+                || arguments.record.IsArray) {
                 m_engine.ReportError(typeMismatch);
                 return false;
             }
         }
-        if (second == TSecond::Name || nameAfterRecord) {
+        if (withName) {
             TText name;
             if (!m_engine.ExpectToken(tok::Comma, ","))
                 return false;
@@ -154,7 +154,7 @@ void TTableLibrary::RegisterCommands()
     engine.RegisterCommand(
         "writeRecord", ty::None, true, command([](TBasicParser &, TTableCommand &command) {
             TTableArguments a;
-            if (!command.read(a, TSecond::Record))
+            if (!command.read(a, true, false))
                 return;
             copyRecord(*a.table, command.record(a));
             a.table->Post();
@@ -162,13 +162,13 @@ void TTableLibrary::RegisterCommands()
     engine.RegisterCommand(
         "setKeysFromRecord", ty::None, true, command([](TBasicParser &, TTableCommand &command) {
             TTableArguments a;
-            if (command.read(a, TSecond::Record))
+            if (command.read(a, true, false))
                 copyRecord(*a.table, command.record(a));
         }));
     engine.RegisterCommand(
         "readRecord", ty::Boolean, true, command([](TBasicParser &, TTableCommand &command) {
             TTableArguments a;
-            if (!command.read(a, TSecond::Record))
+            if (!command.read(a, true, false))
                 return;
             const bool found = a.table->Find();
             if (found)
@@ -178,19 +178,19 @@ void TTableLibrary::RegisterCommands()
     engine.RegisterCommand(
         "deleteRecord", ty::Boolean, true, command([](TBasicParser &, TTableCommand &command) {
             TTableArguments a;
-            if (command.read(a, TSecond::None))
+            if (command.read(a, false, false))
                 command.answer(a.table->Remove());
         }));
     engine.RegisterCommand(
         "recordExists", ty::Boolean, true, command([](TBasicParser &, TTableCommand &command) {
             TTableArguments a;
-            if (command.read(a, TSecond::None))
+            if (command.read(a, false, false))
                 command.answer(a.table->Find());
         }));
     engine.RegisterCommand(
         "forEachRecord", ty::None, true, command([](TBasicParser &engine, TTableCommand &command) {
             TTableArguments a;
-            if (!command.read(a, TSecond::Record, true))
+            if (!command.read(a, true, true))
                 return;
             const std::string routine = a.name.substr(0, maxRoutineName);
             if (!engine.ProcedureExists(routine)) {
@@ -209,7 +209,7 @@ void TTableLibrary::RegisterCommands()
         "loadTable", ty::Boolean, true, command([](TBasicParser &, TTableCommand &command) {
             command.answer(false);
             TTableArguments a;
-            if (!command.read(a, TSecond::Name))
+            if (!command.read(a, false, true))
                 return;
             const QString file = HostPath(a.name);
             if (QFileInfo(file).isFile())
@@ -218,7 +218,7 @@ void TTableLibrary::RegisterCommands()
     engine.RegisterCommand(
         "saveTable", ty::None, true, command([](TBasicParser &, TTableCommand &command) {
             TTableArguments a;
-            if (command.read(a, TSecond::Name))
+            if (command.read(a, false, true))
                 a.table->SaveTable(HostPath(a.name));
         }));
 }

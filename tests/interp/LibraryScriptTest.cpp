@@ -102,6 +102,7 @@ TEST(LibraryScriptTest, Variables)
 TEST(LibraryScriptTest, FilesAndFolders)
 {
     TempDir dir;
+    const QString startFolder = QDir::currentPath();
     const std::string path = dir.path().toStdString() + "/";
     for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
         QFile file(dir.file(QLatin1String(name)));
@@ -141,7 +142,7 @@ TEST(LibraryScriptTest, FilesAndFolders)
             "a.txt b.txt "},
     });
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("made"))));
-    QDir::setCurrent(QDir::tempPath());
+    QDir::setCurrent(startFolder);
 }
 
 TEST(LibraryScriptTest, Tables)
@@ -150,7 +151,8 @@ TEST(LibraryScriptTest, Tables)
     const std::string file = dir.file(QStringLiteral("t.tab")).toStdString();
     const std::string types = "TYPE\nPT = RECORD\nKEY NAME : STRING\nVALUE : INTEGER\nENDRECORD\n"
                               "OTHER = RECORD\nX : INTEGER\nENDRECORD\nENDTYPE\n"
-                              "GLOBAL T : TABLE OF PT U : TABLE OF PT R : PT Q : OTHER ENDVAR\n"
+                              "GLOBAL T : TABLE OF PT U : TABLE OF PT R : PT Q : OTHER "
+                              "A : ARRAY [1 .. 2] OF PT ENDVAR\n"
                               "PROCEDURE SHOW\nWRITE(R.NAME, R.VALUE:0, ' ')\nENDPROC\n";
     const std::string fill = "R.NAME := 'b' R.VALUE := 2 writeRecord(T, R)\n"
                              "R.NAME := 'a' R.VALUE := 1 writeRecord(T, R)\n"
@@ -179,6 +181,7 @@ TEST(LibraryScriptTest, Tables)
         {"not a table", types + main("I : INTEGER", "writeRecord(R, R)"), "", 55},
         {"other record", types + main("I : INTEGER", "writeRecord(T, Q)"), "", 56},
         {"table as record", types + main("I : INTEGER", "writeRecord(T, U)"), "", 56},
+        {"array as record", types + main("I : INTEGER", "writeRecord(T, A)"), "", 56},
         {"no variable", types + main("I : INTEGER", "writeRecord(5, R)"), "", 26},
         {"unknown routine", types + main("I : INTEGER", "forEachRecord(T, R, 'nope')"), "", 1,
             "Procedure NOPE not defined."},
