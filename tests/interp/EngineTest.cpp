@@ -153,12 +153,15 @@ TEST(EngineTest, AStopRequestFromAnotherThreadEndsAnEndlessLoop)
 TEST(EngineTest, DeepRecursionEndsInAnError)
 {
     TScriptHost host;
-    const TScriptRun run = host.RunScript("PROCEDURE DOWN(N : INTEGER)\nDOWN(N + 1)\nENDPROC\n"
-                                          "PROCEDURE MAIN\nDOWN(1)\nENDPROC");
+    host.Load(
+        "PROCEDURE DOWN(N : INTEGER)\nDOWN(N + 1)\nENDPROC\nPROCEDURE MAIN\nDOWN(1)\nENDPROC");
+    // The libraries' constants.
+    const int constants = host.engine.Variables().RowCount();
+    const TScriptRun run = host.Run();
     EXPECT_EQ(run.error, 58);
     EXPECT_EQ(run.errorText, "Routines, blocks or expressions nested too deeply.");
     // Everything the deep run made is gone.
-    EXPECT_EQ(host.engine.Variables().RowCount(), 0);
+    EXPECT_EQ(host.engine.Variables().RowCount(), constants);
 
     std::string nested = "PROCEDURE MAIN\nWRITE(";
     for (int i = 0; i < 200; ++i)
@@ -180,11 +183,13 @@ TEST(EngineTest, EveryExitUnwindsScopesAndLoops)
               "PROCEDURE RUN1\nVAR L : INTEGER ENDVAR\nLEAVE(1)\nENDPROC\n"
               "PROCEDURE RUN2\nVAR L : INTEGER ENDVAR\nLEAVE(2)\nENDPROC\n"
               "PROCEDURE RUN3\nVAR L : INTEGER ENDVAR\nLEAVE(3)\nENDPROC\n");
+    // The libraries' constants.
+    const int constants = host.engine.Variables().RowCount();
     for (const char *routine : {"RUN1", "RUN2", "RUN3", "RUN1"}) {
         const TScriptRun run = host.Run(routine);
         EXPECT_EQ(run.error, std::string(routine) == "RUN3" ? 8 : 0)
             << routine << run.errorText << run.errorLine;
-        EXPECT_EQ(host.engine.Variables().RowCount(), 0) << routine;
+        EXPECT_EQ(host.engine.Variables().RowCount(), constants) << routine;
         EXPECT_EQ(host.engine.ScopeLevel(), -1) << routine;
     }
 }
