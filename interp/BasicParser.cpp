@@ -349,20 +349,25 @@ void TBasicParser::RegisterCommand(std::string_view name, uint16_t resultType, b
     postProc(proc);
 }
 
-bool TBasicParser::RegisterConstant(std::string_view name, uint16_t typeId, double value)
+bool TBasicParser::constantFor(std::string_view name, uint16_t typeId, TVariable &constant)
 {
     const std::string upper(cutTo(UpperAscii(name), TVARIABLE::VarName.capacity));
+    if (findVariable(TVARIABLE::globalScope, upper, constant))
+        return constant.IsConstant && constant.TypeId == typeId;
+    constant = TVariable();
+    constant.VarName = upper;
+    constant.TypeId = typeId;
+    constant.IsConstant = true;
+    constant.Data = newValue(typeId);
+    postVariable(constant);
+    return true;
+}
+
+bool TBasicParser::RegisterConstant(std::string_view name, uint16_t typeId, double value)
+{
     TVariable constant;
-    if (findVariable(TVARIABLE::globalScope, upper, constant)) {
-        if (!constant.IsConstant || constant.TypeId != typeId)
-            return false;
-    } else {
-        constant.VarName = upper;
-        constant.TypeId = typeId;
-        constant.IsConstant = true;
-        constant.Data = newValue(typeId);
-        postVariable(constant);
-    }
+    if (!constantFor(name, typeId, constant))
+        return false;
     if (typeId == ty::Boolean)
         *bytesAt(constant.Data, 1) = value != 0;
     else if (typeId == ty::Bool)
@@ -376,18 +381,9 @@ bool TBasicParser::RegisterConstant(std::string_view name, uint16_t typeId, doub
 
 bool TBasicParser::RegisterConstant(std::string_view name, uint16_t typeId, std::string_view text)
 {
-    const std::string upper(cutTo(UpperAscii(name), TVARIABLE::VarName.capacity));
     TVariable constant;
-    if (findVariable(TVARIABLE::globalScope, upper, constant)) {
-        if (!constant.IsConstant || constant.TypeId != typeId)
-            return false;
-    } else {
-        constant.VarName = upper;
-        constant.TypeId = typeId;
-        constant.IsConstant = true;
-        constant.Data = newValue(typeId);
-        postVariable(constant);
-    }
+    if (!constantFor(name, typeId, constant))
+        return false;
     storeText(typeId, constant.Data,
         std::string(text.substr(0, typeId == ty::Char ? 1 : text.size())), false);
     return true;

@@ -183,6 +183,8 @@ private:
     void typeBlock();
     bool readMembers(uint16_t typeId, uint16_t &size, int32_t &count);
     bool typeOfDeclaration(int token, uint16_t &typeId);
+    // The global constant of the name, made when there is none; false for another variable.
+    bool constantFor(std::string_view name, uint16_t typeId, TVariable &constant);
 
     // Statements.
     void statementBlock(const TStopSet &stop);
@@ -206,6 +208,10 @@ private:
     void writeStatement(bool newLine);
     void readStatement(bool line);
     bool loopRow(int kind, int error);
+    // A new loop row at the next depth with its head here; the caller fills the rest and posts.
+    TRowView openLoop(int kind);
+    bool loopRoom();
+    bool writeWidth(int &width);
     void recordExit();
     void leaveLoop();
     // Evaluates by a type and stores at an address; false (error reported) when it failed.

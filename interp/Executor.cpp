@@ -354,19 +354,31 @@ void TBasicParser::leaveLoop()
         --m_loopDepth;
 }
 
-void TBasicParser::whileStatement()
+TRowView TBasicParser::openLoop(int kind)
 {
-    if (m_loopDepth == UINT16_MAX) {
-        ReportError(nestingTooDeepError);
-        return;
-    }
     ++m_loopDepth;
     TRowView row = m_loops.Row();
     std::memset(row.data(), 0, size_t(m_loops.RowSize()));
     row.set(TLOOP::Level, m_loopDepth);
-    row.set(TLOOP::LoopKind, tok::While);
+    row.set(TLOOP::LoopKind, uint16_t(kind));
     row.set(TLOOP::HeadLine, CurrentLine());
     row.set(TLOOP::HeadPos, uint16_t(CurrentColumn()));
+    return row;
+}
+
+bool TBasicParser::loopRoom()
+{
+    if (m_loopDepth < UINT16_MAX)
+        return true;
+    ReportError(nestingTooDeepError);
+    return false;
+}
+
+void TBasicParser::whileStatement()
+{
+    if (!loopRoom())
+        return;
+    openLoop(tok::While);
     m_loops.Post();
     whileTest();
 }
@@ -417,12 +429,8 @@ void TBasicParser::forStatement()
         ReportError(25);
         return;
     }
-    if (!ExpectToken(tok::Assign, ":="))
+    if (!ExpectToken(tok::Assign, ":=") || !loopRoom())
         return;
-    if (m_loopDepth == UINT16_MAX) {
-        ReportError(nestingTooDeepError);
-        return;
-    }
     double start = 0;
     if (!EvaluateNumeric(start))
         return;
@@ -443,17 +451,11 @@ void TBasicParser::forStatement()
     }
     if (PeekToken() == tok::Do)
         NextToken();
-    ++m_loopDepth;
-    TRowView row = m_loops.Row();
-    std::memset(row.data(), 0, size_t(m_loops.RowSize()));
-    row.set(TLOOP::Level, m_loopDepth);
-    row.set(TLOOP::LoopKind, tok::For);
+    TRowView row = openLoop(tok::For);
     row.set(TLOOP::CounterName, counter.VarName);
     row.set(TLOOP::CounterScope, counter.Scope);
     row.set(TLOOP::LimitValue, limit);
     row.set(TLOOP::StepValue, step);
-    row.set(TLOOP::HeadLine, CurrentLine());
-    row.set(TLOOP::HeadPos, uint16_t(CurrentColumn()));
     m_loops.Post();
     forTest();
 }
@@ -514,17 +516,9 @@ void TBasicParser::endForStatement()
 
 void TBasicParser::repeatStatement()
 {
-    if (m_loopDepth == UINT16_MAX) {
-        ReportError(nestingTooDeepError);
+    if (!loopRoom())
         return;
-    }
-    ++m_loopDepth;
-    TRowView row = m_loops.Row();
-    std::memset(row.data(), 0, size_t(m_loops.RowSize()));
-    row.set(TLOOP::Level, m_loopDepth);
-    row.set(TLOOP::LoopKind, tok::Repeat);
-    row.set(TLOOP::HeadLine, CurrentLine());
-    row.set(TLOOP::HeadPos, uint16_t(CurrentColumn()));
+    openLoop(tok::Repeat);
     m_loops.Post();
 }
 
@@ -659,6 +653,19 @@ void TBasicParser::routineEnd()
     m_scanner.SetToken(tok::EndProc);
 }
 
+bool TBasicParser::writeWidth(int &width)
+{
+    if (PeekToken() != tok::Colon)
+        return true;
+    NextToken();
+    double value = 0;
+    if (!EvaluateNumeric(value))
+        return false;
+    // A width once given holds for the items after it; FormatReal's room bounds it.
+    width = int(std::clamp<int64_t>(TruncInt64(value), -1, int64_t(maxShortString)));
+    return true;
+}
+
 void TBasicParser::writeStatement(bool newLine)
 {
     if (newLine && PeekToken() == tok::Semicolon) {
@@ -689,15 +696,8 @@ void TBasicParser::writeStatement(bool newLine)
         std::string text;
         if (IsNumericExpression()) {
             double value = 0;
-            if (!EvaluateNumeric(value))
+            if (!EvaluateNumeric(value) || !writeWidth(width))
                 return;
-            if (PeekToken() == tok::Colon) {
-                NextToken();
-                double w = 0;
-                if (!EvaluateNumeric(w))
-                    return;
-                width = int(std::clamp<int64_t>(TruncInt64(w), -1, int64_t(maxShortString)));
-            }
             text = FormatReal(width, 0, value);
         } else if (IsStringExpression()) {
             TText value;
@@ -706,13 +706,8 @@ void TBasicParser::writeStatement(bool newLine)
                 return;
             }
             text = value.value_or("");
-            if (PeekToken() == tok::Colon) {
-                NextToken();
-                double w = 0;
-                if (!EvaluateNumeric(w))
-                    return;
-                width = int(std::clamp<int64_t>(TruncInt64(w), -1, int64_t(maxShortString)));
-            }
+            if (!writeWidth(width))
+                return;
             if (!toFile && !Events.OnWrite && width > int(text.size()))
                 text.insert(0, size_t(width) - text.size(), ' ');
         } else {
