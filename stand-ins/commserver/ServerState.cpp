@@ -18,6 +18,7 @@ QString TServerState::open(const QString &workingDirectory, bool seedDefaultNetw
     m_areas.clear();
     m_workingDirectory = workingDirectory;
     QString error = m_store.open(workingDirectory);
+    m_files.open(workingDirectory);
     if (error.isEmpty())
         error = m_store.load(
             NetworkMapFile, m_network, StoredForms::readNetwork, StoredForms::writeNetwork);

@@ -2,6 +2,7 @@
 // What every connection of the stand-in server shares: the network map and the server settings,
 // kept in the working folder so that they survive a restart. Connections learn about changes by
 // comparing generation numbers after a wake-up, so no connection touches another one's sessions.
+#include "stand-ins/commserver/LoggerFiles.h"
 #include "stand-ins/commserver/store/StateStore.h"
 #include "stand-ins/commserver/world/SimClock.h"
 #include "stand-ins/commserver/world/SimCollectAreas.h"
@@ -96,6 +97,8 @@ public:
     // Where data files of collect areas go unless a client names another place: the working
     // folder, or the system's temporary folder for a server that keeps nothing.
     QString dataFolder() const;
+    // The files on the loggers' storage devices.
+    TLoggerFiles &files() { return m_files; }
 
     // A listener is called (on the changing thread) after every change; it must only wake its
     // connection. Returns a key for unsubscribe.
@@ -111,6 +114,7 @@ private:
     TSimNetwork m_network;
     TSimSettings m_settings = TSimSettings::defaults();
     TSimStations m_stations;
+    TLoggerFiles m_files;
     std::atomic<quint64> m_networkGeneration = 0;
     std::atomic<quint64> m_settingsGeneration = 0;
     std::atomic<quint64> m_stationsGeneration = 0;

@@ -13,6 +13,7 @@ const TRouteTable &TRouteTable::all()
         PathListsFamily::addRoutes(routes);
         DataBrokerFamily::addRoutes(routes);
         CollectAreaFamily::addRoutes(routes);
+        FileFamily::addRoutes(routes);
         return routes;
     }();
     return table;

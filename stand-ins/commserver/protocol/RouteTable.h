@@ -68,6 +68,10 @@ void addRoutes(TRouteTable &routes);
 // Sends the session the settings of its station when it follows them.
 void sendSettings(TServerProtocol &connection, quint32 sessionNumber, TSession &session);
 } // namespace DeviceFamily
+// The files on a logger's storage devices.
+namespace FileFamily {
+void addRoutes(TRouteTable &routes);
+}
 namespace PathListsFamily {
 void addRoutes(TRouteTable &routes);
 }

@@ -2,6 +2,7 @@
 // A session of one connection: what it talks to and what its client may do there, and what it
 // started there (which ends with it).
 #include "stand-ins/commserver/protocol/CollectAreaSession.h"
+#include "stand-ins/commserver/protocol/FileSession.h"
 #include "stand-ins/commserver/protocol/StationSession.h"
 
 #include <QList>
@@ -51,6 +52,7 @@ struct TSession
     QString application;
     TStationSession station;
     TCollectAreaSession areas;
+    TFileSession files;
     // The data advises running on a data-broker session, by transaction.
     std::map<quint32, TDataAdvise> advises;
     // A data-broker session whose client had the table list: the transaction it asked with, and
