@@ -145,6 +145,18 @@ TServerState::StationChange TServerState::station(
     return StationChange::Stored;
 }
 
+void TServerState::linkFailed(const QString &station)
+{
+    std::lock_guard lock(m_mutex);
+    m_linkLog.linkFailed(m_network, station, m_clock.now());
+}
+
+QList<TSimLinkMessage> TServerState::linkMessages(const QString &device) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_linkLog.messages(device);
+}
+
 void TServerState::startClockAt(qint64 time)
 {
     {

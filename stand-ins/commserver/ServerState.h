@@ -6,6 +6,7 @@
 #include "stand-ins/commserver/store/StateStore.h"
 #include "stand-ins/commserver/world/SimClock.h"
 #include "stand-ins/commserver/world/SimCollectAreas.h"
+#include "stand-ins/commserver/world/SimLinkLog.h"
 #include "stand-ins/commserver/world/SimLogger.h"
 #include "stand-ins/commserver/world/SimNetwork.h"
 #include "stand-ins/commserver/world/SimSettings.h"
@@ -97,6 +98,10 @@ public:
     // Where data files of collect areas go unless a client names another place: the working
     // folder, or the system's temporary folder for a server that keeps nothing.
     QString dataFolder() const;
+    // Records that the link to the station failed just now (see TSimLinkLog).
+    void linkFailed(const QString &station);
+    QList<TSimLinkMessage> linkMessages(const QString &device) const;
+
     // The files on the loggers' storage devices.
     TLoggerFiles &files() { return m_files; }
 
@@ -115,6 +120,7 @@ private:
     TSimSettings m_settings = TSimSettings::defaults();
     TSimStations m_stations;
     TLoggerFiles m_files;
+    TSimLinkLog m_linkLog;
     std::atomic<quint64> m_networkGeneration = 0;
     std::atomic<quint64> m_settingsGeneration = 0;
     std::atomic<quint64> m_stationsGeneration = 0;

@@ -108,7 +108,10 @@ std::optional<TSimStation> stationOf(TRequest &request)
 TSimFailure failureOf(TRequest &request)
 {
     const std::optional<TSimStation> station = stationOf(request);
-    return station ? station->failure : TSimFailure::None;
+    const TSimFailure failure = station ? station->failure : TSimFailure::None;
+    if (failure == TSimFailure::Unreachable)
+        request.state().linkFailed(request.session.object);
+    return failure;
 }
 
 // Changes the session's station; the change counts once stored, and then every follower hears

@@ -85,6 +85,8 @@ std::optional<TLogger> loggerOf(TRequest &request)
         });
     if (!logger)
         request.reject(TServerProtocol::UnsupportedType);
+    else if (logger->failure == TSimFailure::Unreachable)
+        request.state().linkFailed(request.session.object);
     return logger;
 }
 

@@ -14,6 +14,7 @@ const TRouteTable &TRouteTable::all()
         DataBrokerFamily::addRoutes(routes);
         CollectAreaFamily::addRoutes(routes);
         FileFamily::addRoutes(routes);
+        LinkFamily::addRoutes(routes);
         return routes;
     }();
     return table;

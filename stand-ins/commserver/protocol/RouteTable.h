@@ -72,6 +72,10 @@ void sendSettings(TServerProtocol &connection, quint32 sessionNumber, TSession &
 namespace FileFamily {
 void addRoutes(TRouteTable &routes);
 }
+// The warning and failure messages of a device's link.
+namespace LinkFamily {
+void addRoutes(TRouteTable &routes);
+}
 namespace PathListsFamily {
 void addRoutes(TRouteTable &routes);
 }
