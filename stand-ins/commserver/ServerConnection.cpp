@@ -71,11 +71,11 @@ void TServerConnection::run()
             lastSent + m_heartbeatInterval - now);
         int timeout = m_output.isEmpty() ? int(qMax<qint64>(untilHeartbeat.count(), 0)) : -1;
         // A manual clock wakes the connection itself when it is advanced.
-        const std::optional<qint64> due = m_protocol.nextRecordDue();
+        const std::optional<qint64> due = m_protocol.nextDue();
         if (due && !m_state.clock().isManual()) {
-            const qint64 untilRecord = (*due - m_state.clock().now()) / 1000000 + 1;
+            const qint64 untilDue = (*due - m_state.clock().now()) / 1000000 + 1;
             const qint64 limit = timeout < 0 ? qint64(INT_MAX) : qint64(timeout);
-            timeout = int(std::clamp<qint64>(untilRecord, 0, limit));
+            timeout = int(std::clamp<qint64>(untilDue, 0, limit));
         }
         if (poll(fds, 2, timeout) < 0) {
             open = errno == EINTR;

@@ -178,10 +178,11 @@ void TServerState::advanceClock(qint64 nanoseconds)
 std::shared_ptr<const TSimLogger> TServerState::logger(const QString &station) const
 {
     std::lock_guard lock(m_mutex);
-    return loggerLocked(station);
+    std::shared_ptr<const TSimLogger> *logger = currentLogger(station);
+    return logger ? *logger : nullptr;
 }
 
-std::shared_ptr<const TSimLogger> TServerState::loggerLocked(const QString &station) const
+std::shared_ptr<const TSimLogger> *TServerState::currentLogger(const QString &station) const
 {
     const TSimDevice *device = m_network.find(station);
     if (!device || !TTessaroDevice::IsALogger(device->type))
@@ -191,7 +192,7 @@ std::shared_ptr<const TSimLogger> TServerState::loggerLocked(const QString &stat
     if (!logger || logger->name() != device->name || logger->type() != device->type)
         logger = std::make_shared<const TSimLogger>(
             device->name, device->type, LoggerSeed, m_programStart);
-    return logger;
+    return &logger;
 }
 
 bool TServerState::collectAreas(
@@ -199,19 +200,19 @@ bool TServerState::collectAreas(
 {
     {
         std::lock_guard lock(m_mutex);
-        std::shared_ptr<const TSimLogger> logger = loggerLocked(station);
+        const std::shared_ptr<const TSimLogger> *logger = currentLogger(station);
         if (!logger)
             return false;
-        const QString key = logger->name().toLower();
+        const QString key = (*logger)->name().toLower();
         auto areas = m_areas.find(key);
         // A logger renamed or replaced by one of another type starts with its own areas again;
         // the same logger with changed tables keeps what its areas hold.
-        if (areas == m_areas.end() || areas->second.logger()->name() != logger->name()
-            || areas->second.logger()->type() != logger->type()) {
+        if (areas == m_areas.end() || areas->second.logger()->name() != (*logger)->name()
+            || areas->second.logger()->type() != (*logger)->type()) {
             m_areas.erase(key);
-            areas = m_areas.emplace(key, TSimCollectAreas(logger, dataFolder())).first;
+            areas = m_areas.emplace(key, TSimCollectAreas(*logger, dataFolder())).first;
         }
-        areas->second.setLogger(logger);
+        areas->second.setLogger(*logger);
         if (!change(areas->second))
             return true;
         ++m_areasGeneration;

@@ -88,6 +88,26 @@ public:
     // the clock was started); none when the device is not there or is no logger.
     std::shared_ptr<const TSimLogger> logger(const QString &station) const;
     static constexpr quint64 LoggerSeed = 20261212;
+    // Runs change on a copy of the station's logger, which then takes the logger's place, so that
+    // whoever holds the logger keeps a consistent one; the change is announced. Returns change's
+    // result, none when there is no such logger.
+    template<typename Result>
+    std::optional<Result> changeLogger(
+        const QString &station, const std::function<Result(TSimLogger &)> &change)
+    {
+        std::optional<Result> result;
+        {
+            std::lock_guard lock(m_mutex);
+            std::shared_ptr<const TSimLogger> *logger = currentLogger(station);
+            if (!logger)
+                return result;
+            auto changed = std::make_shared<TSimLogger>(**logger);
+            result = change(*changed);
+            *logger = std::move(changed);
+        }
+        announce();
+        return result;
+    }
 
     // Runs change on the collect areas of the named logger under the lock; they start as the
     // logger's own areas, and start afresh with the logger. A change that returns true is
@@ -112,7 +132,9 @@ public:
 
 private:
     void announce();
-    std::shared_ptr<const TSimLogger> loggerLocked(const QString &station) const;
+    // The slot of the station's logger, made when missing; none for a device that is no logger.
+    // The caller holds the lock.
+    std::shared_ptr<const TSimLogger> *currentLogger(const QString &station) const;
 
     mutable std::mutex m_mutex;
     TStateStore m_store;

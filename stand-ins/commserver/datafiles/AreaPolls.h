@@ -1,8 +1,9 @@
 #pragma once
 // What a poll of collect areas does: the records an area has not collected yet go to its output
 // file (AreaDataFile), and once written they count as collected. A poll handler that collects a
-// step at a time asks what is pending and stores each step's records; pollArea and pollStation do
-// both at once.
+// step at a time asks what is pending and stores each step's records; pollArea does both at once.
+#include "stand-ins/commserver/world/SimPoll.h"
+
 #include <QList>
 #include <QString>
 
@@ -25,17 +26,7 @@ enum Outcome : quint32 {
 };
 
 // Records of an area's table: the first and how many.
-struct TAreaRecords
-{
-    // The area as the server names it, and the table it collects.
-    QString area;
-    QString table;
-    quint32 first = 0;
-    quint32 count = 0;
-    quint32 valuesPerRecord = 0;
-    // The first records of a poll: an area that replaces its file with each poll does so now.
-    bool startsPoll = true;
-};
+using TAreaRecords = TSimPolledRecords;
 
 // What a poll of the station's area of that name (else of the area that writes the table of that
 // name) collects now; none when there is no such area.
@@ -56,10 +47,9 @@ struct TAreaPoll
     quint32 valuesStored = 0;
 };
 
-// Collects what is pending of one area, or of every scheduled area of the station, in one go;
-// a station the server cannot reach collects nothing.
+// Collects what is pending of one area in one go; a station the server cannot reach collects
+// nothing.
 TAreaPoll pollArea(TServerState &state, const QString &station, const QString &name);
-QList<TAreaPoll> pollStation(TServerState &state, const QString &station);
 
 } // namespace AreaPolls
 

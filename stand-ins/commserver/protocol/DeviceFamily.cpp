@@ -105,15 +105,6 @@ std::optional<TSimStation> stationOf(TRequest &request)
     return copy;
 }
 
-TSimFailure failureOf(TRequest &request)
-{
-    const std::optional<TSimStation> station = stationOf(request);
-    const TSimFailure failure = station ? station->failure : TSimFailure::None;
-    if (failure == TSimFailure::Unreachable)
-        request.state().linkFailed(request.session.object);
-    return failure;
-}
-
 // Changes the session's station; the change counts once stored, and then every follower hears
 // of it. False when it could not be stored (and so was not made).
 bool changeStation(TRequest &request, const std::function<void(TSimStation &)> &change)
@@ -139,7 +130,7 @@ void clockAnswer(TRequest &request, quint32 ackType, bool set)
     }
     TVmrStream answer;
     answer.appendUInt4(transaction);
-    const quint32 failed = failureOutcome(failureOf(request), ClockOutcomes);
+    const quint32 failed = failureOutcome(DeviceFamily::stationFailure(request), ClockOutcomes);
     if (failed) {
         answer.appendUInt4(failed);
         request.answer(ackType, answer.data());
@@ -189,7 +180,7 @@ void commResourceStart(TRequest &request)
     request.fields.readUInt4();
     if (!request.wellFormed())
         return;
-    const TSimFailure failure = failureOf(request);
+    const TSimFailure failure = DeviceFamily::stationFailure(request);
     if (failure == TSimFailure::Busy) {
         request.acknowledge(CommResourceStartAck, transaction, 8);
         return;
@@ -325,7 +316,7 @@ void programSend(TRequest &request)
     fields.readBool();
     if (!request.wellFormed())
         return;
-    const TSimFailure failure = failureOf(request);
+    const TSimFailure failure = DeviceFamily::stationFailure(request);
     if (failure == TSimFailure::CommunicationDisabled || failure == TSimFailure::Busy
         || name.isEmpty()) {
         request.acknowledge(ProgramSendAck, transaction,
@@ -423,7 +414,7 @@ void tableDefinitions(TRequest &request)
     request.fields.readUInt4();
     if (!request.wellFormed())
         return;
-    const quint32 failed = failureOutcome(failureOf(request), TableOutcomes);
+    const quint32 failed = failureOutcome(DeviceFamily::stationFailure(request), TableOutcomes);
     // The definitions read from the logger replace the ones the data brokers had.
     if (!failed)
         request.state().tablesChanged(request.session.object);
@@ -437,7 +428,7 @@ void associateStart(TRequest &request)
     request.fields.readBool();
     if (!request.wellFormed())
         return;
-    if (failureOf(request) == TSimFailure::CommunicationDisabled) {
+    if (DeviceFamily::stationFailure(request) == TSimFailure::CommunicationDisabled) {
         request.acknowledge(AssociateStartAck, transaction, 3);
         return;
     }
@@ -478,7 +469,7 @@ void identifyProtocol(TRequest &request)
         return;
     request.acknowledge(IdentifyProtocolStatusNot, transaction, 1);
     const std::optional<TSimDevice> device = request.state().device(request.session.object);
-    const TSimFailure failure = failureOf(request);
+    const TSimFailure failure = DeviceFamily::stationFailure(request);
     TVmrStream body;
     body.appendUInt4(transaction);
     if (!device || !TTessaroDevice::IsALogger(device->type) || failure != TSimFailure::None) {
@@ -504,6 +495,15 @@ void identifyProtocolStop(TRequest &request)
 }
 
 } // namespace
+
+TSimFailure DeviceFamily::stationFailure(TRequest &request)
+{
+    const std::optional<TSimStation> station = stationOf(request);
+    const TSimFailure failure = station ? station->failure : TSimFailure::None;
+    if (failure == TSimFailure::Unreachable)
+        request.state().linkFailed(request.session.object);
+    return failure;
+}
 
 void DeviceFamily::sendSettings(TServerProtocol &connection, quint32 number, TSession &session)
 {

@@ -10,6 +10,8 @@ const TRouteTable &TRouteTable::all()
         TRouteTable routes;
         ServerFamily::addRoutes(routes);
         DeviceFamily::addRoutes(routes);
+        PollFamily::addRoutes(routes);
+        VariableFamily::addRoutes(routes);
         PathListsFamily::addRoutes(routes);
         DataBrokerFamily::addRoutes(routes);
         CollectAreaFamily::addRoutes(routes);

@@ -3,6 +3,7 @@
 // file per kind of object the server offers) adds its routes here; a message without a route
 // is rejected as unsupported.
 #include "stand-ins/commserver/protocol/Session.h"
+#include "stand-ins/commserver/world/SimStations.h"
 
 #include <QtGlobal>
 
@@ -67,6 +68,8 @@ namespace DeviceFamily {
 void addRoutes(TRouteTable &routes);
 // Sends the session the settings of its station when it follows them.
 void sendSettings(TServerProtocol &connection, quint32 sessionNumber, TSession &session);
+// What goes wrong when the server talks to the request's station now (None for no station).
+TSimFailure stationFailure(TRequest &request);
 } // namespace DeviceFamily
 // The files on a logger's storage devices.
 namespace FileFamily {
@@ -74,6 +77,19 @@ void addRoutes(TRouteTable &routes);
 }
 // The warning and failure messages of a device's link.
 namespace LinkFamily {
+void addRoutes(TRouteTable &routes);
+}
+// Polls of a station or of one of its collect areas, on device sessions.
+namespace PollFamily {
+void addRoutes(TRouteTable &routes);
+// Takes the steps of the session's polls that are due, each with its progress, and ends the
+// polls that are done.
+void advancePolls(TServerProtocol &connection, quint32 sessionNumber, TSession &session);
+// When the next step of one of the session's polls is due; none when it runs no poll.
+std::optional<qint64> nextStepDue(const TSession &session);
+} // namespace PollFamily
+// Variables of a logger's tables, read and written, and table resets, on device sessions.
+namespace VariableFamily {
 void addRoutes(TRouteTable &routes);
 }
 namespace PathListsFamily {

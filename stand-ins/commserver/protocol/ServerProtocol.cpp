@@ -135,21 +135,23 @@ void TServerProtocol::refresh()
     const quint64 tablesGeneration = m_state.tablesGeneration();
     if (tablesGeneration != m_tablesGenerationSent) {
         m_tablesGenerationSent = tablesGeneration;
-        for (auto &[number, session] : m_sessions)
+        for (auto &[number, session] : m_sessions) {
             DataBrokerFamily::announceTableChanges(*this, number, session);
     }
-    for (auto &[number, session] : m_sessions)
+    for (auto &[number, session] : m_sessions) {
         DataBrokerFamily::deliverRecords(*this, number, session);
+        PollFamily::advancePolls(*this, number, session);
+    }
 }
 
-std::optional<qint64> TServerProtocol::nextRecordDue() const
+std::optional<qint64> TServerProtocol::nextDue() const
 {
     std::optional<qint64> due;
-    for (const auto &[number, session] : m_sessions) {
-        const std::optional<qint64> next = DataBrokerFamily::nextRecordDue(m_state, session);
-        if (next && (!due || *next < *due))
-            due = next;
-    }
+    for (const auto &[number, session] : m_sessions)
+        for (const std::optional<qint64> next :
+            {DataBrokerFamily::nextRecordDue(m_state, session), PollFamily::nextStepDue(session)})
+            if (next && (!due || *next < *due))
+                due = next;
     return due;
 }
 

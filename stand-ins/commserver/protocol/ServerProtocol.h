@@ -54,12 +54,12 @@ public:
     bool receive(const char *bytes, qsizetype size);
     void sendHeartbeat();
     // Sends the network map and the settings again to the sessions that asked for them when the
-    // shared state changed since they last got them, and the records that waiting data advises
-    // can have now.
+    // shared state changed since they last got them, the records that waiting data advises
+    // can have now, and the steps of running polls that are due.
     void refresh();
-    // The server time at which a waiting data advise gets its next record; none when no advise
-    // waits for the clock.
-    std::optional<qint64> nextRecordDue() const;
+    // The server time at which a waiting data advise gets its next record or a running poll
+    // takes its next step; none when nothing waits for the clock.
+    std::optional<qint64> nextDue() const;
     void closeAllSessions(ClosedReason reason);
     // Ends every session without telling the client, which is gone.
     void forgetAllSessions();

@@ -1,10 +1,13 @@
 #pragma once
 // What a device session remembers of the station operations its client runs: the settings it
-// follows, the program it is fetching and the programs it is about to name.
+// follows, the program it is fetching, the programs it is about to name and the polls it runs.
+#include "stand-ins/commserver/world/SimPoll.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
 
+#include <list>
 #include <optional>
 
 namespace commserver {
@@ -29,6 +32,19 @@ struct TStationSession
 
     // Program file names by the transaction that announced them, until their text arrives.
     QMap<quint32, QString> associating;
+
+    // A poll of the whole station (manual) or of one collect area (selective), until it ends.
+    struct Poll
+    {
+        quint32 transaction = 0;
+        bool selective = false;
+        // The collect area a selective poll collects.
+        QString area;
+        TSimPoll collecting;
+        // Server time at which the link carries the poll's next step.
+        qint64 nextStep = 0;
+    };
+    std::list<Poll> polls;
 };
 
 } // namespace commserver

@@ -56,8 +56,6 @@ QByteArray deviceRelations()
     return description.data();
 }
 
-namespace {
-
 void appendValue(TVmrStream &stream, TSimValueKind kind, const QVariant &value)
 {
     using K = TSimValueKind;
@@ -94,6 +92,37 @@ void appendValue(TVmrStream &stream, TSimValueKind kind, const QVariant &value)
         break;
     }
 }
+
+QVariant readValue(TVmrStream &stream, TSimValueKind kind)
+{
+    using K = TSimValueKind;
+    switch (kind) {
+    case K::UInt8:
+    case K::Char:
+        return qint64(stream.readByte());
+    case K::UInt16:
+        return qint64(stream.readUint2());
+    case K::UInt32:
+        return qint64(stream.readUInt4());
+    case K::Int16:
+        return qint64(stream.readInt2());
+    case K::Int32:
+        return qint64(stream.readInt4());
+    case K::Int64:
+        return stream.readInt8();
+    case K::Float32:
+        return double(stream.readIeee4());
+    case K::Float64:
+        return stream.readIeee8();
+    case K::Bool:
+        return stream.readBool();
+    case K::None:
+        break;
+    }
+    return {};
+}
+
+namespace {
 
 // The subscripts (from 1) of an element of the field.
 QList<qint32> subscriptsOf(const TSimField &field, qint32 element)

@@ -1,9 +1,13 @@
 #pragma once
 // How the simulated world travels on the wire: the bodies that describe it to clients.
 #include "stand-ins/commserver/protocol/Session.h"
+#include "stand-ins/commserver/world/SimDataTypes.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QVariant>
+
+class TVmrStream;
 
 namespace commserver {
 
@@ -33,6 +37,10 @@ QByteArray adviseFields(const TSimTable &table, const QList<TAdvisedField> &sele
 // then the advised elements' values in their fields' encodings.
 QByteArray record(
     const TSimTable &table, const TSimRecord &record, const QList<TAdvisedField> &selection);
+// One value as a record, a variable read or a variable write carries a value of the kind; values
+// are held as the logger's records hold them (qint64 for integers and characters, double, bool).
+void appendValue(TVmrStream &stream, TSimValueKind kind, const QVariant &value);
+QVariant readValue(TVmrStream &stream, TSimValueKind kind);
 
 } // namespace WorldEncoding
 

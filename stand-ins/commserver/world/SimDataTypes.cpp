@@ -1,6 +1,8 @@
 #include "stand-ins/commserver/world/SimDataTypes.h"
 
 #include <array>
+#include <cmath>
+#include <limits>
 
 namespace commserver {
 
@@ -41,7 +43,61 @@ constexpr std::array types {
     TSimDataType {33, K::Int64, K::Float32, true},
 };
 
+template<typename T> std::optional<QVariant> whole(const QVariant &written)
+{
+    if (written.typeId() == QMetaType::Bool)
+        return QVariant(qint64(written.toBool()));
+    if (written.typeId() == QMetaType::LongLong) {
+        const qint64 value = written.toLongLong();
+        if (value < qint64(std::numeric_limits<T>::min())
+            || (value > 0 && quint64(value) > quint64(std::numeric_limits<T>::max())))
+            return std::nullopt;
+        return QVariant(value);
+    }
+    // The default rounding mode rounds halves to even.
+    const double value = std::nearbyint(written.toDouble());
+    if (!std::isfinite(value) || value < double(std::numeric_limits<T>::min())
+        || value >= std::ldexp(1.0, std::numeric_limits<T>::digits))
+        return std::nullopt;
+    return QVariant(qint64(value));
+}
+
 } // namespace
+
+std::optional<QVariant> SimDataTypes::converted(quint32 code, const QVariant &written)
+{
+    const bool truth = written.typeId() == QMetaType::Bool;
+    switch (of(code).stored) {
+    case K::UInt8:
+        return whole<quint8>(written);
+    case K::UInt16:
+        return whole<quint16>(written);
+    case K::UInt32:
+        return whole<quint32>(written);
+    case K::Int16:
+        return whole<qint16>(written);
+    case K::Int32:
+        return whole<qint32>(written);
+    case K::Int64:
+        return whole<qint64>(written);
+    case K::Float32: {
+        const double value = truth ? double(written.toBool()) : written.toDouble();
+        if (std::isfinite(value) && std::abs(value) > double(std::numeric_limits<float>::max()))
+            return std::nullopt;
+        return QVariant(double(float(value)));
+    }
+    case K::Float64:
+        return QVariant(truth ? double(written.toBool()) : written.toDouble());
+    case K::Bool:
+        if (!truth && std::isnan(written.toDouble()))
+            return std::nullopt;
+        return QVariant(truth ? written.toBool() : written.toDouble() != 0);
+    case K::Char:
+    case K::None:
+        break;
+    }
+    return std::nullopt;
+}
 
 TSimDataType SimDataTypes::of(quint32 code)
 {

@@ -2,7 +2,10 @@
 // The loggers' data types, by the code that table definitions carry: how a value of each code is
 // held in a record (and in a variable read), and how a client writes one. The one table in
 // SimDataTypes.cpp serves both directions, so the two can never drift apart.
+#include <QVariant>
 #include <QtGlobal>
+
+#include <optional>
 
 namespace commserver {
 
@@ -39,6 +42,12 @@ namespace SimDataTypes {
 TSimDataType of(quint32 code);
 // Bytes that a value of the kind takes (0 for None).
 int byteSize(TSimValueKind kind);
+// A number or Boolean that a client wrote (a double, a qint64 or a bool) as a field of the code
+// holds it in its records: a double for floating-point codes, a qint64 for integers and times, a
+// bool. None when it does not fit: out of the code's range, not a number where the code holds a
+// whole number or a truth value, or a code that holds characters or nothing. A fraction written
+// to a whole-number code is rounded to the nearest, halves to even, as the client rounds.
+std::optional<QVariant> converted(quint32 code, const QVariant &written);
 
 // The codes the simulated tables use.
 enum Code : quint32 {

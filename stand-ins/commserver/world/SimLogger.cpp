@@ -205,10 +205,141 @@ TSimRecord TSimLogger::record(const TSimTable &table, quint32 number) const
         const qint32 count = field.elementCount();
         elements.reserve(count);
         for (qint32 element = 0; element < count; ++element)
-            elements.append(elementValue(table, field, element, record.timeStamp));
+            elements.append(value(table, field, element, record.timeStamp));
         record.values.append(elements);
     }
     return record;
+}
+
+QVariant TSimLogger::value(
+    const TSimTable &table, const TSimField &field, qint32 element, qint64 time) const
+{
+    if (!m_written.empty()) {
+        const auto written = m_written.find(
+            {&table - m_tables.constData(), &field - table.fields.constData(), element});
+        if (written != m_written.end())
+            return written->second;
+    }
+    return elementValue(table, field, element, time);
+}
+
+const TSimField *TSimLogger::findField(const TSimTable &table, const QString &name) const
+{
+    for (const TSimField &field : table.fields)
+        if (field.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &field;
+    return nullptr;
+}
+
+std::optional<qint32> TSimLogger::element(const TSimField &field, const QList<quint32> &subscripts)
+{
+    if (subscripts.size() > field.dimensions.size())
+        return std::nullopt;
+    qint32 element = 0;
+    for (qsizetype i = 0; i < field.dimensions.size(); ++i) {
+        const quint32 subscript = i < subscripts.size() ? subscripts[i] : 1;
+        if (subscript < 1 || subscript > quint32(field.dimensions[i]))
+            return std::nullopt;
+        element = element * field.dimensions[i] + qint32(subscript - 1);
+    }
+    return element;
+}
+
+bool TSimLogger::writable(const TSimTable &table, const TSimField &field)
+{
+    if (table.size > 1)
+        return false;
+    using S = TSimSignal;
+    switch (field.signal) {
+    case S::ProgramName:
+    case S::CompileResults:
+    case S::CardBytesFree:
+    case S::MemoryFree:
+    case S::StartTime:
+    case S::DataTableName:
+    case S::DataRecordSize:
+    case S::DataFillDays:
+        return false;
+    default:
+        return true;
+    }
+}
+
+TSimVariableOutcome TSimLogger::write(const QString &tableName, const QString &fieldName,
+    const QList<quint32> &subscripts, const QVariant &written)
+{
+    using O = TSimVariableOutcome;
+    const TSimTable *table = this->table(tableName);
+    if (!table)
+        return O::NoTable;
+    const TSimField *field = findField(*table, fieldName);
+    if (!field)
+        return O::NoField;
+    if (!writable(*table, *field))
+        return O::ReadOnly;
+    const std::optional<qint32> first = element(*field, subscripts);
+    if (!first)
+        return O::BadIndex;
+    const bool characters = field->dataType == SimDataTypes::Character;
+    if (characters != (written.typeId() == QMetaType::QByteArray))
+        return O::WrongType;
+    const auto key = [&](qint32 element) {
+        return std::make_tuple(
+            table - m_tables.constData(), field - table->fields.constData(), element);
+    };
+    if (!characters) {
+        const std::optional<QVariant> value = SimDataTypes::converted(field->dataType, written);
+        if (!value)
+            return O::DoesNotFit;
+        m_written[key(*first)] = *value;
+        return O::Done;
+    }
+    // A string runs to the end of the last dimension; what the text leaves is cleared.
+    const QByteArray text = written.toByteArray();
+    const qint32 length = field->dimensions.isEmpty() ? 1 : field->dimensions.last();
+    const qint32 room = length - *first % length;
+    if (text.size() > room)
+        return O::DoesNotFit;
+    for (qint32 i = 0; i < room; ++i)
+        m_written[key(*first + i)] = qint64(i < text.size() ? quint8(text[i]) : 0);
+    return O::Done;
+}
+
+TSimVariableRead TSimLogger::read(const QString &tableName, const QString &fieldName,
+    const QList<quint32> &subscripts, quint32 count, qint64 now) const
+{
+    using O = TSimVariableOutcome;
+    const TSimTable *table = this->table(tableName);
+    if (!table)
+        return {O::NoTable, 0, {}};
+    const TSimField *field = findField(*table, fieldName);
+    if (!field)
+        return {O::NoField, 0, {}};
+    const std::optional<qint32> first = element(*field, subscripts);
+    if (!first)
+        return {O::BadIndex, 0, {}};
+    qint64 last = *first + qint64(count);
+    if (field->dataType == SimDataTypes::Character && !field->dimensions.isEmpty()) {
+        // Whole strings: from the first character to the end of the count-th string.
+        const qint32 length = field->dimensions.last();
+        last = count == 0 ? *first : (*first / length + qint64(count)) * length;
+    }
+    // The values of the latest scan, whether or not its record is kept yet.
+    const qint64 scan = floorTo(now, table->interval);
+    TSimVariableRead read {O::Done, field->dataType, {}};
+    for (qint32 element = *first; element < qMin<qint64>(last, field->elementCount()); ++element)
+        read.values.append(value(*table, *field, element, scan));
+    return read;
+}
+
+bool TSimLogger::resetTable(const QString &name, qint64 now)
+{
+    for (TSimTable &table : m_tables)
+        if (table.name.compare(name, Qt::CaseInsensitive) == 0) {
+            table.firstRecordTime = floorTo(now, table.interval) + table.interval;
+            return true;
+        }
+    return false;
 }
 
 double TSimLogger::noise(qint64 second, quint32 channel) const

@@ -11,7 +11,9 @@
 #include <QVariant>
 #include <QtGlobal>
 
+#include <map>
 #include <optional>
+#include <tuple>
 
 namespace commserver {
 
@@ -79,6 +81,25 @@ struct TSimRecord
     QList<QVariantList> values;
 };
 
+// How writing or reading a variable went, numbered as the server's acknowledgements carry it.
+enum class TSimVariableOutcome : quint32 {
+    Done = 1,
+    ReadOnly = 2,
+    NoTable = 3,
+    NoField = 4,
+    DoesNotFit = 5,
+    WrongType = 10,
+    BadIndex = 11,
+};
+
+// The values a variable read found, or why it found none.
+struct TSimVariableRead
+{
+    TSimVariableOutcome outcome = TSimVariableOutcome::Done;
+    quint32 dataType = 0;
+    QVariantList values;
+};
+
 class TSimLogger
 {
 public:
@@ -102,7 +123,29 @@ public:
     // Record number's values. The caller asks only for records the table holds.
     TSimRecord record(const TSimTable &table, quint32 number) const;
 
+    // Writes a variable of a table that holds the logger's current values (one record): value
+    // (a double, qint64 or bool, or a QByteArray of characters for a character field) goes to
+    // the element the subscripts name, missing trailing subscripts counting as 1. Characters
+    // fill the named string from there to its end. Data tables keep a history that no one
+    // rewrites, and the status values are the logger's own, except the station's name.
+    TSimVariableOutcome write(const QString &table, const QString &field,
+        const QList<quint32> &subscripts, const QVariant &value);
+    // Reads count values of a variable at the time, starting at the element the subscripts name;
+    // for a character field count counts strings and each character is a value. Fewer values
+    // when the field ends before.
+    TSimVariableRead read(const QString &table, const QString &field,
+        const QList<quint32> &subscripts, quint32 count, qint64 now) const;
+    // The table's records restart: the first comes one interval after now, numbered 0. False
+    // when the logger has no such table.
+    bool resetTable(const QString &table, qint64 now);
+
 private:
+    // The element the subscripts name; none when one is out of range or there are too many.
+    static std::optional<qint32> element(const TSimField &field, const QList<quint32> &subscripts);
+    static bool writable(const TSimTable &table, const TSimField &field);
+    const TSimField *findField(const TSimTable &table, const QString &name) const;
+    QVariant value(
+        const TSimTable &table, const TSimField &field, qint32 element, qint64 time) const;
     QVariant elementValue(
         const TSimTable &table, const TSimField &field, qint32 element, qint64 time) const;
     QVariant statusValue(const TSimField &field, qint32 element, qint64 time) const;
@@ -120,6 +163,8 @@ private:
     quint64 m_seed;
     qint64 m_startTime;
     QList<TSimTable> m_tables;
+    // Values written to variables, by table, field and element index; they hold from then on.
+    std::map<std::tuple<qsizetype, qsizetype, qint32>, QVariant> m_written;
 };
 
 } // namespace commserver
