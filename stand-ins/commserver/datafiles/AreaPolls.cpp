@@ -111,4 +111,14 @@ AreaPolls::TAreaPoll AreaPolls::pollArea(
     return poll(state, station, *records);
 }
 
+QList<AreaPolls::TAreaPoll> AreaPolls::pollStation(TServerState &state, const QString &station)
+{
+    QList<TAreaPoll> polls;
+    const Outcome blocked = reachable(state, station);
+    for (const TAreaRecords &records : pendingForStation(state, station))
+        polls.append(blocked == Collected ? poll(state, station, records)
+                                          : TAreaPoll {blocked, records.area, 0, 0});
+    return polls;
+}
+
 } // namespace commserver

@@ -1,7 +1,8 @@
 #pragma once
 // What a poll of collect areas does: the records an area has not collected yet go to its output
 // file (AreaDataFile), and once written they count as collected. A poll handler that collects a
-// step at a time asks what is pending and stores each step's records; pollArea does both at once.
+// step at a time asks what is pending and stores each step's records; pollArea and pollStation do
+// both at once.
 #include "stand-ins/commserver/world/SimPoll.h"
 
 #include <QList>
@@ -47,9 +48,10 @@ struct TAreaPoll
     quint32 valuesStored = 0;
 };
 
-// Collects what is pending of one area in one go; a station the server cannot reach collects
-// nothing.
+// Collects what is pending of one area, or of every scheduled area of the station, in one go;
+// a station the server cannot reach collects nothing.
 TAreaPoll pollArea(TServerState &state, const QString &station, const QString &name);
+QList<TAreaPoll> pollStation(TServerState &state, const QString &station);
 
 } // namespace AreaPolls
 

@@ -135,7 +135,7 @@ void TServerProtocol::refresh()
     const quint64 tablesGeneration = m_state.tablesGeneration();
     if (tablesGeneration != m_tablesGenerationSent) {
         m_tablesGenerationSent = tablesGeneration;
-        for (auto &[number, session] : m_sessions) {
+        for (auto &[number, session] : m_sessions)
             DataBrokerFamily::announceTableChanges(*this, number, session);
     }
     for (auto &[number, session] : m_sessions) {
