@@ -242,7 +242,7 @@ TEST_F(DataBrokerTest, AdvisesEndWithTheirSession)
     EXPECT_EQ(only(3).type, 3u);
     advance(60 * Second);
     EXPECT_TRUE(received().isEmpty());
-    EXPECT_FALSE(protocol.nextRecordDue());
+    EXPECT_FALSE(protocol.nextDue());
 }
 
 TEST_F(DataBrokerTest, AdviseDescribesItsFieldsAndDecodesToTheWorldsValues)
