@@ -51,6 +51,7 @@ bool TCommServer::start()
     // large buffer freed and from then on keep such buffers in arenas it never trims: keeping
     // the threshold where it starts lets a frame's pages go back to the system with the frame.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    m_state.setAppDirectory(m_config.appDirectory);
     m_startError = m_state.open(m_config.workingDirectory, m_config.seedDefaultNetwork);
     if (!m_startError.isEmpty()) {
         m_state.close();

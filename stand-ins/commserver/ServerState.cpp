@@ -1,10 +1,16 @@
 #include "stand-ins/commserver/ServerState.h"
 
+#include "messaging/wire/VmrStream.h"
 #include "stand-ins/commserver/store/StoredForms.h"
-#include "stand-ins/commserver/store/StoredStations.h"
 
+#include "stand-ins/commserver/store/StoredStations.h"
+#include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
 #include "messaging/wire/VmrTypes.h"
+#include <QDir>
 
 namespace commserver {
 
@@ -143,6 +149,187 @@ TServerState::StationChange TServerState::station(
     }
     announce();
     return StationChange::Stored;
+}
+
+void TServerState::setAppDirectory(const QString &folder)
+{
+    std::lock_guard lock(m_mutex);
+    m_appDirectory = folder;
+}
+
+bool TServerState::lockNetwork(
+    const TSimNetworkLock::THolder &candidate, TSimNetworkLock::THolder &holder)
+{
+    std::lock_guard lock(m_mutex);
+    return m_networkLock.take(candidate, holder);
+}
+
+void TServerState::unlockNetwork(quint64 connection)
+{
+    std::lock_guard lock(m_mutex);
+    m_networkLock.release(connection);
+}
+
+bool TServerState::networkLockedByOther(quint64 connection) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_networkLock.heldByOther(connection);
+}
+
+void TServerState::endNetworkLock()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_networkLock.end();
+    }
+    announce();
+}
+
+std::optional<TSimNetworkLock::THolder> TServerState::takeEndedLock(quint64 connection)
+{
+    std::lock_guard lock(m_mutex);
+    return m_networkLock.takeEnded(connection);
+}
+
+quint32 TServerState::writeBackup(const QString &fileName, const QStringList &specifications)
+{
+    StoredBackup::TBackup backup;
+    {
+        std::lock_guard lock(m_mutex);
+        backup.network = StoredForms::writeNetwork(m_network);
+        backup.settings = StoredForms::writeSettings(m_settings);
+    }
+    const QFileInfo target(fileName);
+    if (!target.isAbsolute() || target.isDir() || !target.dir().exists())
+        return 2;
+    if (!StoredBackup::collect(specifications, backup.files))
+        return 3;
+    return StoredBackup::write(fileName, backup) ? 1 : 3;
+}
+
+TServerState::TRestore TServerState::restoreBackup(const QString &fileName, quint64 connection)
+{
+    enum : quint32 {
+        Loaded = 1,
+        LoadedWithErrors = 2,
+        BadName = 4,
+        Unsupported = 5,
+        Corrupt = 6,
+        Locked = 8
+    };
+    TRestore restore;
+    StoredBackup::TBackup backup;
+    switch (StoredBackup::read(fileName, backup)) {
+    case StoredBackup::ReadOutcome::Missing:
+        return {BadName, {}};
+    case StoredBackup::ReadOutcome::Unsupported:
+        return {Unsupported, {}};
+    case StoredBackup::ReadOutcome::Corrupt:
+        return {Corrupt, {}};
+    case StoredBackup::ReadOutcome::Read:
+        break;
+    }
+    QBuffer networkText(&backup.network), settingsText(&backup.settings);
+    networkText.open(QIODevice::ReadOnly);
+    settingsText.open(QIODevice::ReadOnly);
+    const std::optional<TSimNetwork> network = StoredForms::readNetwork(networkText);
+    const std::optional<TSimSettings> settings = StoredForms::readSettings(settingsText);
+    if (!network || !settings)
+        return {Corrupt, {}};
+    QString appDirectory;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_networkLock.heldByOther(connection))
+            return {Locked, {}};
+        // The restored map comes as a new version, so that no client edits it under an old one;
+        // ids go on from the highest either map gave.
+        const std::optional<TSimNetwork> restored
+            = TSimNetwork::restore(qMax(m_network.version(), network->version()) + 1,
+                qMax(m_network.lastId(), network->lastId()), network->devices());
+        if (!restored || !m_store.save(NetworkMapFile, StoredForms::writeNetwork(*restored))
+            || !m_store.save(SettingsFile, StoredForms::writeSettings(*settings)))
+            return {Corrupt, {}};
+        m_network = *restored;
+        m_settings = *settings;
+        ++m_networkGeneration;
+        ++m_settingsGeneration;
+        appDirectory = m_appDirectory;
+    }
+    announce();
+    restore.outcome = Loaded;
+    for (const StoredBackup::TBackupFile &file : backup.files) {
+        const QString path = StoredBackup::restorePath(appDirectory, file);
+        QString error;
+        if (path.isEmpty()) {
+            error = QStringLiteral("refused: not a file inside the application folder");
+        } else {
+            QDir().mkpath(QFileInfo(path).path());
+            QSaveFile out(path);
+            if (!out.open(QIODevice::WriteOnly) || out.write(file.contents) != file.contents.size()
+                || !out.commit())
+                error = out.errorString();
+        }
+        if (!error.isEmpty())
+            restore.outcome = LoadedWithErrors;
+        restore.files.append(
+            {path.isEmpty() ? file.folder + QLatin1Char('/') + file.name : path, error});
+    }
+    return restore;
+}
+
+TSimModems TServerState::modems() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_modems;
+}
+
+quint32 TServerState::changeModems(
+    const QString &name, quint32 kind, const std::function<quint32(TSimModems &)> &change)
+{
+    constexpr quint32 Done = 1;
+    constexpr qsizetype KeptChanges = 256;
+    {
+        std::lock_guard lock(m_mutex);
+        const quint32 outcome = change(m_modems);
+        if (outcome != Done)
+            return outcome;
+        m_modemChanges.append({++m_modemsGeneration, name, kind});
+        if (m_modemChanges.size() > KeptChanges)
+            m_modemChanges.removeFirst();
+    }
+    announce();
+    return Done;
+}
+
+quint64 TServerState::modemsGeneration() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_modemsGeneration;
+}
+
+QList<TServerState::TModemChange> TServerState::modemChangesSince(quint64 generation) const
+{
+    std::lock_guard lock(m_mutex);
+    QList<TModemChange> changes;
+    for (const TModemChange &change : m_modemChanges)
+        if (change.generation > generation)
+            changes.append(change);
+    return changes;
+}
+
+bool TServerState::modemInUse(const QString &name) const
+{
+    constexpr quint32 ModemType = 25;
+    std::lock_guard lock(m_mutex);
+    for (const TSimDevice &device : m_network.devices()) {
+        const TSimStation *station = m_stations.find(device.id);
+        if (device.type != ldiPHModem || !station || !station->settings.contains(ModemType))
+            continue;
+        TVmrStream value(station->settings.value(ModemType));
+        if (value.readUnicodeString().compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 void TServerState::linkFailed(const QString &station)

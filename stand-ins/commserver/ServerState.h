@@ -4,11 +4,14 @@
 // comparing generation numbers after a wake-up, so no connection touches another one's sessions.
 #include "stand-ins/commserver/LoggerFiles.h"
 #include "stand-ins/commserver/store/StateStore.h"
+#include "stand-ins/commserver/store/StoredBackup.h"
 #include "stand-ins/commserver/world/SimClock.h"
 #include "stand-ins/commserver/world/SimCollectAreas.h"
 #include "stand-ins/commserver/world/SimLinkLog.h"
 #include "stand-ins/commserver/world/SimLogger.h"
+#include "stand-ins/commserver/world/SimModems.h"
 #include "stand-ins/commserver/world/SimNetwork.h"
+#include "stand-ins/commserver/world/SimNetworkLock.h"
 #include "stand-ins/commserver/world/SimSettings.h"
 #include "stand-ins/commserver/world/SimStations.h"
 
@@ -118,6 +121,49 @@ public:
     // Where data files of collect areas go unless a client names another place: the working
     // folder, or the system's temporary folder for a server that keeps nothing.
     QString dataFolder() const;
+    // The folder inside which a restored backup may put its files back.
+    void setAppDirectory(const QString &folder);
+
+    // The network lock, held by one connection at a time (see TSimNetworkLock).
+    bool lockNetwork(const TSimNetworkLock::THolder &candidate, TSimNetworkLock::THolder &holder);
+    void unlockNetwork(quint64 connection);
+    bool networkLockedByOther(quint64 connection) const;
+    // Takes the lock away from its holder and wakes every connection, so that the holder hears.
+    void endNetworkLock();
+    std::optional<TSimNetworkLock::THolder> takeEndedLock(quint64 connection);
+
+    // Writes the network map, the settings and the files the specifications name into one
+    // file; the backup outcome (1 written, 2 the name is not a file that can be made, 3 no room).
+    quint32 writeBackup(const QString &fileName, const QStringList &specifications);
+    // How a restore went: its outcome and, for each kept file, where it went back (or was to go)
+    // and what went wrong, empty when nothing did.
+    struct TRestore
+    {
+        quint32 outcome = 0;
+        QList<QPair<QString, QString>> files;
+    };
+    // Brings back the network map (under a new version) and the settings from a backup, and the
+    // kept files that belong inside the application folder. Refused while another connection
+    // holds the network lock.
+    TRestore restoreBackup(const QString &fileName, quint64 connection);
+
+    // The modem list. A change that succeeds (outcome 1) is recorded as a change of the kind to
+    // the named modem, and every session that listed the modems hears of it.
+    TSimModems modems() const;
+    quint32 changeModems(
+        const QString &name, quint32 kind, const std::function<quint32(TSimModems &)> &change);
+    struct TModemChange
+    {
+        quint64 generation = 0;
+        QString name;
+        quint32 kind = 0;
+    };
+    quint64 modemsGeneration() const;
+    // The changes after the generation, oldest first (the latest ones only).
+    QList<TModemChange> modemChangesSince(quint64 generation) const;
+    // Whether a phone modem of the network is of that modem type.
+    bool modemInUse(const QString &name) const;
+
     // Records that the link to the station failed just now (see TSimLinkLog).
     void linkFailed(const QString &station);
     QList<TSimLinkMessage> linkMessages(const QString &device) const;
@@ -143,6 +189,11 @@ private:
     TSimStations m_stations;
     TLoggerFiles m_files;
     TSimLinkLog m_linkLog;
+    TSimNetworkLock m_networkLock;
+    TSimModems m_modems;
+    QList<TModemChange> m_modemChanges;
+    quint64 m_modemsGeneration = 0;
+    QString m_appDirectory;
     std::atomic<quint64> m_networkGeneration = 0;
     std::atomic<quint64> m_settingsGeneration = 0;
     std::atomic<quint64> m_stationsGeneration = 0;

@@ -314,6 +314,10 @@ void fileControl(TRequest &request)
     if (!logger)
         return;
     quint32 outcome = TSimFileSystem::Success;
+    if (request.state().networkLockedByOther(request.connection.id())) {
+        request.acknowledge(FileControlAck, transaction, TSimFileSystem::NetworkLocked);
+        return;
+    }
     switch (logger->failure) {
     case TSimFailure::Unreachable:
         outcome = TSimFileSystem::CommunicationFailed;

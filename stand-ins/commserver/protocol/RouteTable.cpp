@@ -17,6 +17,8 @@ const TRouteTable &TRouteTable::all()
         CollectAreaFamily::addRoutes(routes);
         FileFamily::addRoutes(routes);
         LinkFamily::addRoutes(routes);
+        ConfigurationFamily::addRoutes(routes);
+        ModemFamily::addRoutes(routes);
         return routes;
     }();
     return table;

@@ -75,6 +75,18 @@ TSimFailure stationFailure(TRequest &request);
 namespace FileFamily {
 void addRoutes(TRouteTable &routes);
 }
+// The network lock, backup and restore.
+namespace ConfigurationFamily {
+void addRoutes(TRouteTable &routes);
+// Tells the session that held the connection's lock when the server ended it.
+void tellEndedLock(TServerProtocol &connection);
+} // namespace ConfigurationFamily
+// The server's list of phone modem types.
+namespace ModemFamily {
+void addRoutes(TRouteTable &routes);
+// Sends the session the changes of the modem list it has not heard of, when it follows it.
+void sendChanges(TServerProtocol &connection, quint32 sessionNumber, TSession &session);
+} // namespace ModemFamily
 // The warning and failure messages of a device's link.
 namespace LinkFamily {
 void addRoutes(TRouteTable &routes);

@@ -150,7 +150,14 @@ void setSettings(TRequest &request)
     if (!request.wellFormed())
         return;
 
-    const QList<QPair<quint32, quint32>> outcomes = request.state().applySettings(settings);
+    // Under another client's network lock nothing changes.
+    constexpr quint32 NetworkLocked = 4;
+    QList<QPair<quint32, quint32>> outcomes;
+    if (request.state().networkLockedByOther(request.connection.id()))
+        for (const auto &setting : settings)
+            outcomes.append({setting.first, NetworkLocked});
+    else
+        outcomes = request.state().applySettings(settings);
     TVmrStream answer;
     answer.appendUInt4(transaction);
     answer.appendUInt4(quint32(outcomes.size()));

@@ -48,6 +48,7 @@ TServerProtocol::TServerProtocol(TServerState &state, bool enforceSecurity, QByt
 TServerProtocol::~TServerProtocol()
 {
     forgetAllSessions();
+    m_state.unlockNetwork(m_id);
 }
 
 void TServerProtocol::ended(quint32 sessionNumber, const TSession &session)
@@ -142,6 +143,9 @@ void TServerProtocol::refresh()
         DataBrokerFamily::deliverRecords(*this, number, session);
         PollFamily::advancePolls(*this, number, session);
     }
+    ConfigurationFamily::tellEndedLock(*this);
+    for (auto &[number, session] : m_sessions)
+        ModemFamily::sendChanges(*this, number, session);
 }
 
 std::optional<qint64> TServerProtocol::nextDue() const

@@ -40,7 +40,7 @@ public:
     };
 
     TServerProtocol(TServerState &state, bool enforceSecurity, QByteArray &output);
-    // What the connection's sessions started ends with them.
+    // What the connection's sessions started ends with them, and so does its network lock.
     ~TServerProtocol();
     TServerProtocol(const TServerProtocol &) = delete;
     TServerProtocol &operator=(const TServerProtocol &) = delete;

@@ -48,6 +48,9 @@ struct TSession
     bool administrator = false;
     bool followsNetworkMap = false;
     bool followsSettings = false;
+    // The modem list: followed once listed, and the last change the session heard of.
+    bool followsModems = false;
+    quint64 modemsSeen = 0;
     QString user;
     QString application;
     TStationSession station;
