@@ -110,7 +110,9 @@ public:
         v = cutTo(v, f.capacity);
         uint8_t *field = m_data + f.offset;
         field[0] = uint8_t(v.size());
-        std::memcpy(field + 1, v.data(), v.size());
+        // An empty view may have no data at all, which memcpy must not be given.
+        if (!v.empty())
+            std::memcpy(field + 1, v.data(), v.size());
         std::memset(field + 1 + v.size(), 0, size_t(f.capacity) - v.size());
     }
 

@@ -72,7 +72,8 @@ void StoreString(TBasicParser &engine, const TVariable &variable, std::string_vi
         throw EScriptMemory(QStringLiteral("Variable %1 lies outside the script's storage")
                                 .arg(QString::fromStdString(variable.VarName)));
     bytes[0] = uint8_t(length);
-    std::memcpy(bytes + 1, text.data(), length);
+    if (length > 0)
+        std::memcpy(bytes + 1, text.data(), length);
 }
 
 } // namespace interp
