@@ -256,3 +256,47 @@ TEST_F(CollectAreaManagerTest, TheTemporaryAreasOfASessionEndWithIt)
 }
 
 } // namespace
+
+namespace {
+
+QStringList fileLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"));
+    lines.removeAll(QString());
+    return lines;
+}
+
+TEST_F(CollectAreaManagerTest, APolledAreaWritesTheRecordsNotYetCollected)
+{
+    const QString path = manager.GetExtendedDataFileOutputName(Table, "Data5s");
+    // By table name: the area that writes the table is polled.
+    ASSERT_TRUE(manager.PollCollectArea(Table, "Data5s", false));
+    ASSERT_TRUE(waitFor([&] {
+        server.state().advanceClock(commserver::TSimClock::Second / 10);
+        return log.contains("polled QL95_Field Data5s 1");
+    }));
+    EXPECT_TRUE(log.contains("poll update QL95_Field Data5s 96 96"))
+        << log.join(", ").toStdString();
+    QStringList lines = fileLines(path);
+    ASSERT_GE(lines.size(), 4 + 12);
+    EXPECT_TRUE(lines[4].startsWith("\"2026-06-01 12:00:05\",0,"));
+
+    // The next poll adds only the records that came since.
+    log.clear();
+    const qsizetype before = lines.size();
+    server.state().advanceClock(10 * commserver::TSimClock::Second);
+    ASSERT_TRUE(manager.PollCollectArea(Table, "Data5s", false));
+    ASSERT_TRUE(waitFor([&] {
+        server.state().advanceClock(commserver::TSimClock::Second / 10);
+        return log.contains("polled QL95_Field Data5s 1");
+    }));
+    lines = fileLines(path);
+    EXPECT_GE(lines.size(), before + 2);
+    EXPECT_EQ(lines[before].section(',', 1, 1).toUInt(), fileLines(path)[before - 1].section(',', 1, 1).toUInt() + 1);
+    EXPECT_FALSE(manager.PollCollectArea(Table, "Nowhere", false));
+}
+
+} // namespace
