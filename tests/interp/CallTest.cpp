@@ -11,31 +11,9 @@ namespace {
 using namespace interp;
 using namespace interp::test;
 
-struct TCase
-{
-    const char *name;
-    const char *script;
-    const char *output;
-    int error = 0;
-    int32_t line = 0;
-};
-
-void runCases(std::initializer_list<TCase> cases)
-{
-    for (const TCase &c : cases) {
-        TScriptHost host;
-        const TScriptRun run = host.RunScript(c.script);
-        EXPECT_EQ(run.output, c.output) << c.name;
-        EXPECT_EQ(run.error, c.error) << c.name << ": " << run.errorText;
-        if (c.error != 0 && c.line != 0) {
-            EXPECT_EQ(run.errorLine, c.line) << c.name;
-        }
-    }
-}
-
 TEST(CallTest, ArgumentsResultsAndRecursion)
 {
-    runCases({
+    runScriptCases({
         {"by value",
             "PROCEDURE SHOW(A : INTEGER; S : STRING)\nWRITE(S, A:0)\nENDPROC\n"
             "PROCEDURE MAIN\nSHOW(1 + 2, 'n=')\nENDPROC",
@@ -112,7 +90,7 @@ TEST(CallTest, ArgumentsResultsAndRecursion)
 // A routine's end must not end the block its caller stands in.
 TEST(CallTest, TheCallerGoesOnWhereItStood)
 {
-    runCases({
+    runScriptCases({
         {"in then part",
             "PROCEDURE P\nWRITE('p')\nENDPROC\n"
             "PROCEDURE MAIN\nIF TRUE THEN\nP\nWRITE('a')\nELSE\nWRITE('x')\nENDIF\n"

@@ -1,5 +1,7 @@
 #include "ScriptTestSupport.h"
 
+#include <gtest/gtest.h>
+
 namespace interp::test {
 
 TScriptHost::TScriptHost()
@@ -31,6 +33,19 @@ TScriptRun TScriptHost::RunScript(const std::string &script, const std::string &
 {
     Load(script);
     return Run(routine);
+}
+
+void runScriptCases(std::initializer_list<TScriptCase> cases)
+{
+    for (const TScriptCase &c : cases) {
+        TScriptHost host;
+        const TScriptRun run = host.RunScript(c.script);
+        EXPECT_EQ(run.output, c.output) << c.name;
+        EXPECT_EQ(run.error, c.error) << c.name << ": " << run.errorText;
+        if (c.error != 0 && c.line != 0) {
+            EXPECT_EQ(run.errorLine, c.line) << c.name;
+        }
+    }
 }
 
 } // namespace interp::test

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <string>
 
+#include <initializer_list>
+
 namespace interp::test {
 
 struct TScriptRun
@@ -32,5 +34,18 @@ public:
     // What the last load reported.
     TScriptRun loaded;
 };
+
+// One script run from MAIN with what it must write, or the first error and its line (a line
+// of 0 is not checked).
+struct TScriptCase
+{
+    const char *name;
+    const char *script;
+    const char *output;
+    int error = 0;
+    int32_t line = 0;
+};
+
+void runScriptCases(std::initializer_list<TScriptCase> cases);
 
 } // namespace interp::test

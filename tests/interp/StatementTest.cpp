@@ -8,31 +8,9 @@ namespace {
 using namespace interp;
 using namespace interp::test;
 
-struct TCase
-{
-    const char *name;
-    const char *script;
-    const char *output;
-    int error = 0;
-    int32_t line = 0;
-};
-
-void runCases(std::initializer_list<TCase> cases)
-{
-    for (const TCase &c : cases) {
-        TScriptHost host;
-        const TScriptRun run = host.RunScript(c.script);
-        EXPECT_EQ(run.output, c.output) << c.name;
-        EXPECT_EQ(run.error, c.error) << c.name << ": " << run.errorText;
-        if (c.error != 0 && c.line != 0) {
-            EXPECT_EQ(run.errorLine, c.line) << c.name;
-        }
-    }
-}
-
 TEST(StatementTest, Loops)
 {
-    runCases({
+    runScriptCases({
         {"for",
             "PROCEDURE MAIN\nVAR I : INTEGER ENDVAR\nFOR I := 1 TO 3\nWRITE(I:0)\nENDFOR\n"
             "WRITELN;\nENDPROC",
@@ -89,7 +67,7 @@ TEST(StatementTest, Loops)
 
 TEST(StatementTest, IfAndSwitch)
 {
-    runCases({
+    runScriptCases({
         {"if true",
             "PROCEDURE MAIN\nIF 1 < 2 THEN\nWRITE('A')\nELSE\nWRITE('B')\nENDIF\n"
             "WRITE('C')\nENDPROC",
