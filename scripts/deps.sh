@@ -10,6 +10,7 @@ packages=(
     nettle-dev
     clang libclang-rt-14-dev
     xvfb xauth poppler-utils unrtf
+    lua5.4
 )
 
 missing=()
