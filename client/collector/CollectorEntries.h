@@ -56,6 +56,9 @@ struct TField
     quint32 FModifyingCmd = 0;
     // Pending variable writes: element text and transaction number.
     QList<QPair<QString, quint32>> transactionList;
+    // Pending variable reads: transaction number and start subscript, so that reads of one field
+    // that overlap each find their answer.
+    QList<QPair<quint32, QString>> readList;
 
     // The slot of that subscript text, none when the field has none.
     TData *slot(const QString &subscript) const;

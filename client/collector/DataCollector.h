@@ -11,6 +11,8 @@
 
 #include <QVariant>
 
+#include <functional>
+
 class TVmrStream;
 
 // A subscript that is not a decimal number.
@@ -43,6 +45,7 @@ public:
         ecTableNotFound = 3,
         ecMessageRejected = 4,
         ecNotHandled = 5,
+        ecQueryNotAtEnd = 5,
         ecNotAtEnd = 7,
     };
 
@@ -104,6 +107,33 @@ public:
     QString GetStrDataValue(
         const QString &station, const QString &table, const QString &field, int record) const;
 
+    // Polls, variables and table resets, each answered by its event. Each returns false, sending
+    // nothing, when the station (or the table, or the field) is not listed or the station has no
+    // device session yet.
+    // A poll of the whole station; false also while its poll runs.
+    bool PollStation(const QString &station, bool flag);
+    // Asks the server to end the station's running poll; the poll's answer follows.
+    bool StopStationPoll(const QString &station);
+    // A poll of the table's collect area; false also while the table's poll runs.
+    bool PollTable(const QString &station, const QString &table, bool flag);
+    // Writes one element of a field (base name and subscript text, as in "2,1" or "(2,1)"): a
+    // number as the field's data type holds it (whole-number types round it, halves to even; the
+    // others take it as a 4-byte float), or a truth value. Raises EDataCollectorConvert, sending
+    // nothing, for a subscript that is not a decimal number or a number outside a whole-number
+    // type's range.
+    bool SetVariable(const QString &station, const QString &table, const QString &field,
+        const QString &subscript, double value);
+    bool SetVariable(const QString &station, const QString &table, const QString &field,
+        const QString &subscript, bool value);
+    // Writes a text; the field name may carry its subscript, as in name(i,j).
+    bool SetVariable(
+        const QString &station, const QString &table, const QString &field, const QString &value);
+    // Reads count values from the element the field name (with optional subscript) names; the
+    // table and field are listed (the field as temporary) when they are not yet.
+    bool GetVariable(
+        const QString &station, const QString &table, const QString &field, quint32 count);
+    bool ResetTable(const QString &station, const QString &table);
+
     TVmrEvent<QObject *, int> OnMapChanged;
     TVmrEvent<QObject *, const QString &, const QString &, int> OnTableDefinitions;
     TVmrEvent<QObject *, const QString &, int> OnStationDefined;
@@ -116,6 +146,25 @@ public:
     TVmrEvent<QObject *, const QString &, const QString &, int> OnFormattedDataStopped;
     TVmrEvent<QObject *, const QString &, const QString &, TVmrMsg *> OnCacheInfo;
     TVmrEvent<QObject *, const QString &, int> OnDataBrokerException;
+    TVmrEvent<QObject *, const QString &, int> OnStationPolled;
+    // station, values expected, values stored
+    TVmrEvent<QObject *, const QString &, quint32, quint32> OnStationPollUpdate;
+    TVmrEvent<QObject *, const QString &, const QString &, int> OnTablePolled;
+    TVmrEvent<QObject *, const QString &, const QString &, quint32, quint32> OnTablePollUpdate;
+    // station, table, new table, code, records, first record, last record
+    TVmrEvent<QObject *, const QString &, const QString &, const QString &, int, quint32, quint32,
+        quint32>
+        OnTableQueried;
+    TVmrEvent<QObject *, const QString &, const QString &, int> OnTableQueryStopped;
+    TVmrEvent<QObject *, const QString &, const QString &, int> OnTableReset;
+    // station, table, the element written (name with subscript), code; empty names when the
+    // answer matches no write
+    TVmrEvent<QObject *, const QString &, const QString &, const QString &, int> OnVariableSet;
+    // code, station, table, field, start subscript, values; empty names when the answer matches
+    // no read
+    TVmrEvent<QObject *, quint32, const QString &, const QString &, const QString &,
+        const QString &, const QVariantList &>
+        OnVariableGotten;
     TVmrEvent<QObject *, quint32> OnAnnounceAccessLevel;
     TVmrEvent<QObject *, const QString &, quint32> OnDeviceAccessLevel;
 
@@ -150,6 +199,24 @@ private:
     void stopAdvise(TDevBrokerProxy &broker, TTable &table);
     // The advise is over: whatever the server still sends for it is passed over.
     void endAdvise(TDevBrokerProxy &broker, TTable &table);
+    // From the device sessions.
+    TStation *deviceStation(const QString &station) const;
+    bool writeVariable(const QString &station, const QString &table, const QString &field,
+        const QString &subscript, const std::function<void(TVmrStream &, TField &)> &appendValue,
+        bool wholeField = false);
+    void tableNotFound(const char *handler);
+    void stationPolled(TStation &station, quint32 outcome);
+    void stationPollUpdate(TStation &station, TVmrMsg *msg);
+    void tablePolled(TStation &station, quint32 tran, quint32 outcome);
+    void tablePollUpdate(TStation &station, quint32 tran, TVmrMsg *msg);
+    void tableReset(TStation &station, quint32 tran, quint32 outcome);
+    void tableQueried(TStation &station, quint32 tran, quint32 outcome, TVmrMsg *msg);
+    void tableQueryStopped(TStation &station, quint32 tran, quint32 outcome);
+    void variableSet(TStation &station, quint32 tran, quint32 outcome);
+    void variableGotten(TStation &station, quint32 tran, quint32 outcome, TVmrMsg *msg);
+    // False, after reporting it, when the values cannot be read whole.
+    bool readVariableValues(TVmrMsg *msg, QVariantList &values);
+
     std::shared_ptr<TTable> tableByAdvise(const TStation &station, quint32 tran) const;
     std::shared_ptr<TTable> tableBy(
         const TStation &station, quint32 TTable::*transaction, quint32 tran) const;

@@ -20,4 +20,13 @@ public:
         quint32 code, const QString &reason, TVmrMsg *rejected) override;
     void SessionClosedNotification(quint32 code, const QString &reason) override;
     void DeviceAnnounceAccessLevel(quint32 level) override;
+    void ManualPollAck(quint32 tran, quint32 outcome) override;
+    void ManualPollStatusNotification(quint32 tran, TVmrMsg *msg) override;
+    void LoggerQueryStatusNotification(quint32 tran, quint32 outcome, TVmrMsg *msg) override;
+    void LoggerQueryStoppedNotification(quint32 tran, quint32 outcome) override;
+    void SetVariableAck(quint32 tran, quint32 outcome) override;
+    void GetVariableAck(quint32 tran, quint32 outcome, TVmrMsg *msg) override;
+    void SelectiveManualPollAck(quint32 tran, quint32 outcome) override;
+    void SelectiveManualPollStatusNotification(quint32 tran, TVmrMsg *msg) override;
+    void TableResetAck(quint32 tran, quint32 outcome) override;
 };

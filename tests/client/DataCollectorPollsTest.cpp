@@ -1,0 +1,190 @@
+// Polls, variables and table resets of the data collector against the stand-in server: a poll's
+// progress and outcome as the stand-in's clock moves on, values written and read back as the
+// logger's own types hold them, and a reset table whose records start again while its advise
+// goes on.
+#include "StandInFixture.h"
+
+#include "client/collector/DataCollector.h"
+#include "platform/ServerTime.h"
+#include "stand-ins/commserver/world/SimClock.h"
+
+using namespace commserver;
+
+namespace {
+
+constexpr qint64 Second = TSimClock::Second;
+const QString Station = QStringLiteral("QL95_Field");
+
+QString text(const QVariantList &values)
+{
+    QStringList parts;
+    for (const QVariant &value : values)
+        parts.append(value.toString());
+    return parts.join(QLatin1Char(' '));
+}
+
+class DataCollectorPollsTest : public StandInFixture
+{
+protected:
+    void SetUp() override
+    {
+        StandInFixture::SetUp();
+        qint64 start = 0;
+        vmrSetTimeComponents(&start, 2026, 6, 1, 12, 0, 0, 0);
+        server.state().startClockAt(start);
+        collector.OnError = [this](QObject *, int code, const QString &text) {
+            log.append(QStringLiteral("error %1 %2").arg(code).arg(text));
+        };
+        collector.OnStationDefined = [this](QObject *, const QString &station, int code) {
+            log.append(QStringLiteral("defined %1 %2").arg(station).arg(code));
+        };
+        collector.OnStationPollUpdate
+            = [this](QObject *, const QString &station, quint32 expected, quint32 stored) {
+                  log.append(QStringLiteral("update %1 %2 %3").arg(station).arg(expected).arg(stored));
+              };
+        collector.OnStationPolled = [this](QObject *, const QString &station, int code) {
+            log.append(QStringLiteral("polled %1 %2").arg(station).arg(code));
+        };
+        collector.OnTablePollUpdate = [this](QObject *, const QString &, const QString &table,
+                                          quint32 expected, quint32 stored) {
+            log.append(QStringLiteral("table update %1 %2 %3").arg(table).arg(expected).arg(stored));
+        };
+        collector.OnTablePolled
+            = [this](QObject *, const QString &, const QString &table, int code) {
+                  log.append(QStringLiteral("table polled %1 %2").arg(table).arg(code));
+              };
+        collector.OnVariableSet = [this](QObject *, const QString &, const QString &table,
+                                      const QString &field, int code) {
+            log.append(QStringLiteral("set %1.%2 %3").arg(table, field).arg(code));
+        };
+        collector.OnVariableGotten
+            = [this](QObject *, quint32 code, const QString &, const QString &table,
+                  const QString &field, const QString &start, const QVariantList &values) {
+                  gotten = values;
+                  log.append(QStringLiteral("got %1 %2.%3(%4) %5")
+                                 .arg(code)
+                                 .arg(table, field, start)
+                                 .arg(values.size()));
+              };
+        collector.OnTableReset = [this](QObject *, const QString &, const QString &table, int code) {
+            log.append(QStringLiteral("reset %1 %2").arg(table).arg(code));
+        };
+        collector.OnData = [this](QObject *, const QString &, const QString &table, int count) {
+            log.append(QStringLiteral("data %1 %2").arg(table).arg(count));
+        };
+        collector.SetServerConnection(&*connection);
+        connection->Connect();
+        ASSERT_TRUE(waitForLog(QStringLiteral("defined %1 1").arg(Station)));
+        // Ten minutes of records.
+        server.state().advanceClock(600 * Second);
+        log.clear();
+    }
+
+    void TearDown() override
+    {
+        collector.SetServerConnection(nullptr);
+        StandInFixture::TearDown();
+    }
+
+    // The values of one read, once its answer is in.
+    QVariantList read(const QString &table, const QString &field, quint32 count)
+    {
+        log.clear();
+        EXPECT_TRUE(collector.GetVariable(Station, table, field, count));
+        EXPECT_TRUE(waitFor([&] { return !log.isEmpty(); })) << field.toStdString();
+        return gotten;
+    }
+
+    TDataCollector collector;
+    QVariantList gotten;
+};
+
+TEST_F(DataCollectorPollsTest, AStationPollShowsItsProgressThenItsOutcome)
+{
+    ASSERT_TRUE(collector.PollStation(Station, true));
+    EXPECT_FALSE(collector.PollStation(Station, true)) << "one poll at a time";
+    EXPECT_FALSE(collector.PollStation(QStringLiteral("Nowhere"), true));
+    server.state().advanceClock(2 * Second);
+    ASSERT_TRUE(waitForLog(QStringLiteral("polled QL95_Field 1")));
+    EXPECT_EQ(log,
+        (QStringList {"update QL95_Field 1800 496", "update QL95_Field 1800 992",
+            "update QL95_Field 1800 1488", "update QL95_Field 1800 1800", "polled QL95_Field 1"}));
+
+    EXPECT_FALSE(collector.StopStationPoll(Station)) << "no poll runs";
+    log.clear();
+    ASSERT_TRUE(collector.PollStation(Station, true)) << "a finished poll makes room";
+    ASSERT_TRUE(collector.StopStationPoll(Station));
+    ASSERT_TRUE(waitForLog(QStringLiteral("polled QL95_Field 7")));
+    EXPECT_EQ(log, QStringList {"polled QL95_Field 7"});
+}
+
+TEST_F(DataCollectorPollsTest, ATablePollPollsTheAreaNamedLikeTheTable)
+{
+    ASSERT_TRUE(collector.PollTable(Station, QStringLiteral("data15s"), false));
+    EXPECT_FALSE(collector.PollTable(Station, QStringLiteral("Data15s"), false));
+    EXPECT_FALSE(collector.PollTable(Station, QStringLiteral("NoTable"), false));
+    server.state().advanceClock(Second);
+    ASSERT_TRUE(waitForLog(QStringLiteral("table polled Data15s 1")));
+    EXPECT_EQ(log, (QStringList {"table update Data15s 320 320", "table polled Data15s 1"}));
+    EXPECT_TRUE(collector.PollTable(Station, QStringLiteral("Data15s"), false));
+}
+
+TEST_F(DataCollectorPollsTest, AVariableIsSetAndReadBack)
+{
+    const QString publicTable = QStringLiteral("Public");
+    const QString status = QStringLiteral("Status");
+    ASSERT_TRUE(collector.SetVariable(Station, publicTable, QStringLiteral("BattV"), {}, 13.25));
+    ASSERT_TRUE(collector.SetVariable(Station, publicTable, QStringLiteral("Counter"), {}, 12.5));
+    ASSERT_TRUE(collector.SetVariable(Station, publicTable, QStringLiteral("Flag"), "(2)", true));
+    ASSERT_TRUE(collector.SetVariable(Station, status, QStringLiteral("StationName"), "Ridge 7"));
+    ASSERT_TRUE(collector.SetVariable(Station, status, QStringLiteral("CardBytesFree"), {}, 1.0));
+    EXPECT_FALSE(collector.SetVariable(Station, status, QStringLiteral("NoField"), {}, 1.0));
+    EXPECT_THROW(collector.SetVariable(Station, publicTable, QStringLiteral("Flag"), "x", true),
+        EDataCollectorConvert);
+    EXPECT_THROW(collector.SetVariable(Station, publicTable, QStringLiteral("Counter"), {}, 3e9),
+        EDataCollectorConvert);
+    ASSERT_TRUE(waitForLog(QStringLiteral("set Status.CardBytesFree 2")));
+    EXPECT_EQ(log,
+        (QStringList {"set Public.BattV 1", "set Public.Counter 1", "set Public.Flag(2) 1",
+            "set Status.StationName 1", "set Status.CardBytesFree 2"}));
+
+    EXPECT_EQ(read(publicTable, QStringLiteral("BattV"), 1).value(0).toDouble(), 13.25);
+    EXPECT_EQ(log, QStringList {"got 1 Public.BattV() 1"});
+    EXPECT_EQ(read(publicTable, QStringLiteral("Counter"), 1), QVariantList {qint32(12)});
+    EXPECT_EQ(text(read(publicTable, QStringLiteral("Flag(2)"), 2)), "true false");
+    EXPECT_EQ(log, QStringList {"got 1 Public.Flag(2) 2"});
+    const QVariantList name = read(status, QStringLiteral("StationName"), 1);
+    EXPECT_EQ(name.size(), 32);
+    QString joined;
+    for (const QVariant &character : name)
+        joined += character.toString();
+    EXPECT_EQ(joined.left(joined.indexOf(QChar(0))), "Ridge 7");
+
+    EXPECT_TRUE(read(publicTable, QStringLiteral("NoSuchField"), 1).isEmpty());
+    EXPECT_EQ(log, QStringList {"got 4 Public.NoSuchField() 0"});
+    EXPECT_TRUE(collector.GetField(Station, publicTable, QStringLiteral("NoSuchField"))->FTemporary);
+}
+
+TEST_F(DataCollectorPollsTest, AResetTableStartsItsRecordsAgainAndItsAdviseGoesOn)
+{
+    collector.SetStartOpt(TStartOpt::AfterNewest);
+    ASSERT_TRUE(collector.StartDataAdvise(Station, QStringLiteral("Data5s")));
+    server.state().advanceClock(5 * Second);
+    ASSERT_TRUE(waitForLog(QStringLiteral("data Data5s 1")));
+    EXPECT_EQ(collector.GetDataValue(Station, "Data5s", "RecNum", 0).toUInt(), 120u);
+    ASSERT_TRUE(collector.ContinueDataAdvise(Station, QStringLiteral("Data5s")));
+
+    log.clear();
+    ASSERT_TRUE(collector.ResetTable(Station, QStringLiteral("Data5s")));
+    EXPECT_FALSE(collector.ResetTable(Station, QStringLiteral("NoTable")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("reset Data5s 1")));
+    EXPECT_EQ(read(QStringLiteral("Status"), QStringLiteral("DataRecordSize(1,1)"), 1),
+        QVariantList {qint32(0)});
+
+    log.clear();
+    server.state().advanceClock(5 * Second);
+    ASSERT_TRUE(waitForLog(QStringLiteral("data Data5s 1")));
+    EXPECT_EQ(collector.GetDataValue(Station, "Data5s", "RecNum", 0).toUInt(), 0u);
+}
+
+} // namespace
