@@ -96,8 +96,8 @@ QList<quint32> subscriptNumbers(QString text, qint32 dimensions)
     const QStringList pieces = text.split(QLatin1Char(','));
     QList<quint32> numbers;
     for (qint32 i = 0; i < dimensions && i < pieces.size(); ++i)
-        numbers.append(decimal(i == dimensions - 1 ? pieces.mid(i).join(QLatin1Char(','))
-                                                   : pieces[i]));
+        numbers.append(
+            decimal(i == dimensions - 1 ? pieces.mid(i).join(QLatin1Char(',')) : pieces[i]));
     return numbers;
 }
 
@@ -149,16 +149,16 @@ bool TDataCollector::PollTable(const QString &station, const QString &table, boo
     return true;
 }
 
-bool TDataCollector::SetVariable(const QString &station, const QString &table,
-    const QString &field, const QString &subscript, double value)
+bool TDataCollector::SetVariable(const QString &station, const QString &table, const QString &field,
+    const QString &subscript, double value)
 {
     return writeVariable(station, table, field, subscript, [&](TVmrStream &stream, TField &entry) {
         appendNumber(stream, entry.FOrigDataType, value);
     });
 }
 
-bool TDataCollector::SetVariable(const QString &station, const QString &table,
-    const QString &field, const QString &subscript, bool value)
+bool TDataCollector::SetVariable(const QString &station, const QString &table, const QString &field,
+    const QString &subscript, bool value)
 {
     return writeVariable(station, table, field, subscript,
         [&](TVmrStream &stream, TField &) { stream.appendBool(value); });
@@ -171,11 +171,14 @@ bool TDataCollector::SetVariable(
     const bool subscripted = open >= 0 && field.indexOf(QLatin1Char(')'), open) > open;
     const QString name = subscripted ? field.left(open) : field;
     const QString subscript = subscripted ? subscriptText(field.mid(open)) : QString();
-    return writeVariable(station, table, name, subscript, [&](TVmrStream &stream, TField &) {
-        if (subscripted)
-            stream.appendUInt4(1);
-        stream.appendAsciiString(value);
-    }, !subscripted);
+    return writeVariable(
+        station, table, name, subscript,
+        [&](TVmrStream &stream, TField &) {
+            if (subscripted)
+                stream.appendUInt4(1);
+            stream.appendAsciiString(value);
+        },
+        !subscripted);
 }
 
 bool TDataCollector::writeVariable(const QString &station, const QString &table,
@@ -277,8 +280,7 @@ void TDataCollector::tablePollUpdate(TStation &station, quint32 tran, TVmrMsg *m
     }
     const qint32 expected = msg->readInt4();
     const qint32 stored = msg->readInt4();
-    OnTablePollUpdate(
-        this, station.stationName, table->FName, quint32(expected), quint32(stored));
+    OnTablePollUpdate(this, station.stationName, table->FName, quint32(expected), quint32(stored));
 }
 
 void TDataCollector::tableReset(TStation &station, quint32 tran, quint32 outcome)
@@ -309,8 +311,8 @@ void TDataCollector::tableQueried(TStation &station, quint32 tran, quint32 outco
         tableNotFound(handler);
         return;
     }
-    OnTableQueried(this, station.stationName, table->FName, newTable, int(outcome),
-        quint32(count), quint32(first), quint32(last));
+    OnTableQueried(this, station.stationName, table->FName, newTable, int(outcome), quint32(count),
+        quint32(first), quint32(last));
 }
 
 void TDataCollector::tableQueryStopped(TStation &station, quint32 tran, quint32 outcome)
@@ -347,8 +349,8 @@ void TDataCollector::variableGotten(TStation &station, quint32 tran, quint32 out
                     if (outcome == 1 && !readVariableValues(msg, values))
                         values.clear();
                     msg->setPosition(msg->size());
-                    OnVariableGotten(this, outcome, station.stationName, table->FName,
-                        field->FName, startIdx, values);
+                    OnVariableGotten(this, outcome, station.stationName, table->FName, field->FName,
+                        startIdx, values);
                     return;
                 }
     msg->setPosition(msg->size());

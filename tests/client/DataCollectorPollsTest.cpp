@@ -35,19 +35,22 @@ protected:
         collector.OnError = [this](QObject *, int code, const QString &text) {
             log.append(QStringLiteral("error %1 %2").arg(code).arg(text));
         };
+        // The other stations are defined at their own pace; only this one's matters here.
         collector.OnStationDefined = [this](QObject *, const QString &station, int code) {
-            log.append(QStringLiteral("defined %1 %2").arg(station).arg(code));
+            if (station == Station)
+                log.append(QStringLiteral("defined %1 %2").arg(station).arg(code));
         };
-        collector.OnStationPollUpdate
-            = [this](QObject *, const QString &station, quint32 expected, quint32 stored) {
-                  log.append(QStringLiteral("update %1 %2 %3").arg(station).arg(expected).arg(stored));
-              };
+        collector.OnStationPollUpdate = [this](QObject *, const QString &station, quint32 expected,
+                                            quint32 stored) {
+            log.append(QStringLiteral("update %1 %2 %3").arg(station).arg(expected).arg(stored));
+        };
         collector.OnStationPolled = [this](QObject *, const QString &station, int code) {
             log.append(QStringLiteral("polled %1 %2").arg(station).arg(code));
         };
         collector.OnTablePollUpdate = [this](QObject *, const QString &, const QString &table,
                                           quint32 expected, quint32 stored) {
-            log.append(QStringLiteral("table update %1 %2 %3").arg(table).arg(expected).arg(stored));
+            log.append(
+                QStringLiteral("table update %1 %2 %3").arg(table).arg(expected).arg(stored));
         };
         collector.OnTablePolled
             = [this](QObject *, const QString &, const QString &table, int code) {
@@ -66,9 +69,10 @@ protected:
                                  .arg(table, field, start)
                                  .arg(values.size()));
               };
-        collector.OnTableReset = [this](QObject *, const QString &, const QString &table, int code) {
-            log.append(QStringLiteral("reset %1 %2").arg(table).arg(code));
-        };
+        collector.OnTableReset
+            = [this](QObject *, const QString &, const QString &table, int code) {
+                  log.append(QStringLiteral("reset %1 %2").arg(table).arg(code));
+              };
         collector.OnData = [this](QObject *, const QString &, const QString &table, int count) {
             log.append(QStringLiteral("data %1 %2").arg(table).arg(count));
         };
@@ -95,6 +99,17 @@ protected:
         return gotten;
     }
 
+    // The stand-in's clock may only move once the server has a command sent before: a read on
+    // the same session answers after it.
+    void serverHasWhatWasSent()
+    {
+        const QString answer = QStringLiteral("got 1 Status.StationName() 32");
+        ASSERT_TRUE(collector.GetVariable(
+            Station, QStringLiteral("Status"), QStringLiteral("StationName"), 1));
+        ASSERT_TRUE(waitForLog(answer));
+        log.removeOne(answer);
+    }
+
     TDataCollector collector;
     QVariantList gotten;
 };
@@ -104,6 +119,7 @@ TEST_F(DataCollectorPollsTest, AStationPollShowsItsProgressThenItsOutcome)
     ASSERT_TRUE(collector.PollStation(Station, true));
     EXPECT_FALSE(collector.PollStation(Station, true)) << "one poll at a time";
     EXPECT_FALSE(collector.PollStation(QStringLiteral("Nowhere"), true));
+    serverHasWhatWasSent();
     server.state().advanceClock(2 * Second);
     ASSERT_TRUE(waitForLog(QStringLiteral("polled QL95_Field 1")));
     EXPECT_EQ(log,
@@ -123,6 +139,7 @@ TEST_F(DataCollectorPollsTest, ATablePollPollsTheAreaNamedLikeTheTable)
     ASSERT_TRUE(collector.PollTable(Station, QStringLiteral("data15s"), false));
     EXPECT_FALSE(collector.PollTable(Station, QStringLiteral("Data15s"), false));
     EXPECT_FALSE(collector.PollTable(Station, QStringLiteral("NoTable"), false));
+    serverHasWhatWasSent();
     server.state().advanceClock(Second);
     ASSERT_TRUE(waitForLog(QStringLiteral("table polled Data15s 1")));
     EXPECT_EQ(log, (QStringList {"table update Data15s 320 320", "table polled Data15s 1"}));
@@ -162,13 +179,15 @@ TEST_F(DataCollectorPollsTest, AVariableIsSetAndReadBack)
 
     EXPECT_TRUE(read(publicTable, QStringLiteral("NoSuchField"), 1).isEmpty());
     EXPECT_EQ(log, QStringList {"got 4 Public.NoSuchField() 0"});
-    EXPECT_TRUE(collector.GetField(Station, publicTable, QStringLiteral("NoSuchField"))->FTemporary);
+    EXPECT_TRUE(
+        collector.GetField(Station, publicTable, QStringLiteral("NoSuchField"))->FTemporary);
 }
 
 TEST_F(DataCollectorPollsTest, AResetTableStartsItsRecordsAgainAndItsAdviseGoesOn)
 {
     collector.SetStartOpt(TStartOpt::AfterNewest);
     ASSERT_TRUE(collector.StartDataAdvise(Station, QStringLiteral("Data5s")));
+    serverHasWhatWasSent();
     server.state().advanceClock(5 * Second);
     ASSERT_TRUE(waitForLog(QStringLiteral("data Data5s 1")));
     EXPECT_EQ(collector.GetDataValue(Station, "Data5s", "RecNum", 0).toUInt(), 120u);

@@ -237,6 +237,7 @@ void startDataAdvise(TRequest &request)
     const bool describe = fields.readBool() || describeFields;
     if (!request.wellFormed())
         return;
+    advise.tableOrigin = table->firstRecordTime;
     advise.next = startRecord(*table, StartOption(qBound<quint32>(1, option, 6)), recordNumber,
         timeStamp, request.state().clock().now());
 
@@ -272,6 +273,16 @@ void continueOrStopDataAdvise(TRequest &request)
 
 } // namespace
 
+namespace {
+
+// The next record an advise delivers; after a reset of its table, that table's first.
+quint32 nextToDeliver(const TDataAdvise &advise, const TSimTable &table)
+{
+    return table.firstRecordTime == advise.tableOrigin ? advise.next : 0;
+}
+
+} // namespace
+
 void DataBrokerFamily::deliverRecords(
     TServerProtocol &connection, quint32 sessionNumber, TSession &session)
 {
@@ -283,6 +294,8 @@ void DataBrokerFamily::deliverRecords(
         const TSimTable *table = logger ? logger->table(advise.table) : nullptr;
         if (advise.awaitingContinue || !table)
             continue;
+        advise.next = nextToDeliver(advise, *table);
+        advise.tableOrigin = table->firstRecordTime;
         const std::optional<quint32> newest = TSimLogger::newestRecord(*table, now);
         if (!newest || *newest < advise.next)
             continue;
@@ -314,7 +327,7 @@ std::optional<qint64> DataBrokerFamily::nextRecordDue(
         const TSimTable *table = logger ? logger->table(advise.table) : nullptr;
         if (advise.awaitingContinue || !table)
             continue;
-        const qint64 time = TSimLogger::recordTime(*table, advise.next);
+        const qint64 time = TSimLogger::recordTime(*table, nextToDeliver(advise, *table));
         due = due ? qMin(*due, time) : time;
     }
     return due;

@@ -33,8 +33,10 @@ struct TDataAdvise
     QList<TAdvisedField> fields;
     quint32 maxRecords = 1;
     bool realTime = false;
-    // The next record to deliver.
+    // The next record to deliver, counted in the table as it was when its record 0 fell on
+    // tableOrigin: a reset table numbers its records from 0 again.
     quint32 next = 0;
+    qint64 tableOrigin = 0;
     // A block went out and the client has not yet asked for the next one.
     bool awaitingContinue = false;
 };
