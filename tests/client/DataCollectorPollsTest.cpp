@@ -99,8 +99,8 @@ protected:
         return gotten;
     }
 
-    // The stand-in's clock may only move once the server has a command sent before: a read on
-    // the same session answers after it.
+    // The stand-in's clock may only move once the server has a command sent before: it handles a
+    // connection's messages in order, so a read sent after it answers after it.
     void serverHasWhatWasSent()
     {
         const QString answer = QStringLiteral("got 1 Status.StationName() 32");

@@ -271,10 +271,6 @@ void continueOrStopDataAdvise(TRequest &request)
     DataBrokerFamily::deliverRecords(request.connection, request.sessionNumber, request.session);
 }
 
-} // namespace
-
-namespace {
-
 // The next record an advise delivers; after a reset of its table, that table's first.
 quint32 nextToDeliver(const TDataAdvise &advise, const TSimTable &table)
 {
