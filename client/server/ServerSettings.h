@@ -56,7 +56,7 @@ public:
     void SetSystemClk(quint32 value);
     void LockNetwork();
     void UnLockNetwork();
-    // text: the further files to keep in the backup, one specification per line.
+    // text: the further files to keep in the backup, one file pattern per line.
     void createBackupFile(const QString &fileName, bool flag, const QString &text);
     void restoreSnapShot(const QString &fileName, bool flag);
 

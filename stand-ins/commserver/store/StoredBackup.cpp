@@ -16,14 +16,14 @@ constexpr quint32 Version = 1;
 
 } // namespace
 
-bool collect(const QStringList &specifications, QList<TBackupFile> &files)
+bool collect(const QStringList &patterns, QList<TBackupFile> &files)
 {
     qint64 size = 0;
-    for (const QString &specification : specifications) {
-        const QFileInfo spec(specification);
-        const QDir folder = spec.dir();
+    for (const QString &pattern : patterns) {
+        const QFileInfo named(pattern);
+        const QDir folder = named.dir();
         for (const QFileInfo &found :
-            folder.entryInfoList({spec.fileName()}, QDir::Files | QDir::Hidden, QDir::Name)) {
+            folder.entryInfoList({named.fileName()}, QDir::Files | QDir::Hidden, QDir::Name)) {
             QFile file(found.filePath());
             size += found.size();
             if (size > MaxSize / 2)

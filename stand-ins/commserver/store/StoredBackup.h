@@ -27,9 +27,9 @@ struct TBackup
 // No backup this server writes is larger; a larger file is not read.
 constexpr qint64 MaxSize = 64 * 1024 * 1024;
 
-// The files each specification names: a folder and a name pattern ("/w/sys/inifiles/*.*"), its
+// The files each pattern names: a folder and a name pattern ("/w/sys/inifiles/*.*"), its
 // subfolders left out. False when they would make the backup too large.
-bool collect(const QStringList &specifications, QList<TBackupFile> &files);
+bool collect(const QStringList &patterns, QList<TBackupFile> &files);
 // Writes the backup through a temporary file; false when it cannot.
 bool write(const QString &path, const TBackup &backup);
 
