@@ -20,8 +20,7 @@ void TDataloggerList::LogOnAck(quint32, bool, bool)
 void TDataloggerList::NetworkMapNotification(TVmrMsg *msg)
 {
     if (!ReadNetworkMap(*msg)) {
-        OnError(this, 1,
-            QStringLiteral("Internal Error! Not at end of message in \"NetworkMapNotification\""));
+        reportNotAtEnd(1, "NetworkMapNotification");
         return;
     }
     OnChanged(this);

@@ -436,9 +436,7 @@ void TCollectAreaManager::LoggerNotHandled(TVmrMsg *msg)
 
 void TCollectAreaManager::NotAtEnd(const char *handler)
 {
-    OnError(this, 3,
-        QStringLiteral("Internal Error! Not at end of message in \"%1\"")
-            .arg(QLatin1String(handler)));
+    reportNotAtEnd(3, handler);
 }
 
 void TCollectAreaManager::AreasAdded(TLoggerProxy &logger, TVmrMsg *msg)

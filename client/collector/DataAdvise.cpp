@@ -357,10 +357,6 @@ void TDataCollector::formattedMessage(
         OnFormattedHeader(this, broker.stationName, table->FName, outcome, msg);
     else
         OnFormattedData(this, broker.stationName, table->FName, msg);
-    if (!msg->allRead()) {
-        msg->setPosition(msg->size());
-        OnError(this, ecNotHandled,
-            QStringLiteral("Internal Error! Not at end of message in \"%1\"")
-                .arg(QLatin1String(handler)));
-    }
+    if (!msg->allRead())
+        reportNotAtEnd(ecNotHandled, handler, msg);
 }

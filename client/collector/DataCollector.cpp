@@ -267,10 +267,7 @@ void TDataCollector::VmrMsgWasNotHandled(TVmrMsg *)
 
 void TDataCollector::notAtEnd(TVmrMsg *msg, const char *handler)
 {
-    msg->setPosition(msg->size());
-    OnError(this, ecNotAtEnd,
-        QStringLiteral("Internal Error! Not at end of message in \"%1\"")
-            .arg(QLatin1String(handler)));
+    reportNotAtEnd(ecNotAtEnd, handler, msg);
 }
 
 void TDataCollector::tableDefinitionsEnumerated(

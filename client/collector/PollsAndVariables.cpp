@@ -300,12 +300,8 @@ void TDataCollector::tableQueried(TStation &station, quint32 tran, quint32 outco
     const qint32 count = msg->readInt4();
     const qint32 first = count > 0 ? msg->readInt4() : 0;
     const qint32 last = count > 0 ? msg->readInt4() : 0;
-    if (!msg->allRead()) {
-        msg->setPosition(msg->size());
-        OnError(this, ecQueryNotAtEnd,
-            QStringLiteral("Internal Error! Not at end of message in \"%1\"")
-                .arg(QLatin1String(handler)));
-    }
+    if (!msg->allRead())
+        reportNotAtEnd(ecQueryNotAtEnd, handler, msg);
     const std::shared_ptr<TTable> table = tableBy(station, &TTable::QueryTransNum, tran);
     if (!table) {
         tableNotFound(handler);

@@ -466,10 +466,7 @@ void TFileManager::fileControlAnswered(TStation &station, quint32 tran, quint32 
 
 void TFileManager::notAtEnd(TVmrMsg *msg, const char *handler)
 {
-    msg->setPosition(msg->size());
-    OnError(this, ecNotAtEnd,
-        QStringLiteral("Internal Error! Not at end of message in \"%1\"")
-            .arg(QLatin1String(handler)));
+    reportNotAtEnd(ecNotAtEnd, handler, msg);
 }
 
 void TFileManager::AnnounceAccessLevel(quint32 level)

@@ -533,9 +533,7 @@ void TDeviceSettings::NetworkMapNotification(TVmrMsg *msg)
 
 void TDeviceSettings::notAtEnd(const char *handler)
 {
-    OnError(this, 4,
-        QStringLiteral("Internal Error! Not at end of message in \"%1\"")
-            .arg(QLatin1String(handler)));
+    reportNotAtEnd(4, handler);
 }
 
 void TDeviceSettings::checkMapSettings()

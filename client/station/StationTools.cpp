@@ -282,10 +282,7 @@ void TStationTools::NetworkMapNotification(TVmrMsg *msg)
 
 void TStationTools::notAtEnd(TVmrMsg *msg, const char *handler)
 {
-    msg->setPosition(msg->size());
-    OnError(this, ecNotAtEnd,
-        QStringLiteral("Internal Error! Not at end of message in \"%1\"")
-            .arg(QLatin1String(handler)));
+    reportNotAtEnd(ecNotAtEnd, handler, msg);
 }
 
 void TStationTools::AnnounceAccessLevel(quint32 level)

@@ -2,6 +2,7 @@
 
 #include "messaging/core/VmrAsynchronous.h"
 #include "messaging/proxies/VmrTessaroProxy.h"
+#include "messaging/wire/VmrMsg.h"
 
 namespace {
 const QString SessionNotOpenText = QStringLiteral("Session is not open");
@@ -177,4 +178,13 @@ void TVmrClientBase::UnSubscribe(iObserver *observer)
 void TVmrClientBase::NotifySubscribers(QObject *, int code, const QVariant &data)
 {
     FObservers.notify(this, code, data);
+}
+
+void TVmrClientBase::reportNotAtEnd(int code, const char *handler, TVmrMsg *unread)
+{
+    if (unread)
+        unread->setPosition(unread->size());
+    OnError(this, code,
+        QStringLiteral("Internal Error! Not at end of message in \"%1\"")
+            .arg(QLatin1String(handler)));
 }

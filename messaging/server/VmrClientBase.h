@@ -48,6 +48,11 @@ public:
     TVmrEvent<QObject *, int, const QString &> OnSessionClosed;
 
 protected:
+    // Reports a message that held more than its handler read, in the one text every component
+    // gives, under the component's own code; the unread bytes are skipped so nothing takes them
+    // for the next field.
+    void reportNotAtEnd(int code, const char *handler, TVmrMsg *unread = nullptr);
+
     virtual void MessageRejectedNotification(TVmrMsg *, quint32, const QString &) { }
     virtual void VmrMsgWasNotHandled(TVmrMsg *) { }
     virtual void SessionClosedNotification(quint32 code, const QString &reason);
