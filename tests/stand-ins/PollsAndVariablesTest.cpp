@@ -1,6 +1,8 @@
 // A station's device session: polls whose progress follows the stand-in's clock, variables read
 // and written as the logger's own types hold them, and table resets after which records start
 // again from number 0.
+#include "ProtocolFixture.h"
+
 #include "messaging/wire/VmrStream.h"
 #include "platform/ServerTime.h"
 #include "stand-ins/commserver/ServerState.h"
@@ -25,12 +27,6 @@ constexpr qint64 Second = TSimClock::Second;
 constexpr qint64 Step = Second / 10;
 constexpr quint32 Device = 20;
 
-struct Frame
-{
-    quint32 type;
-    QByteArray body;
-};
-
 QByteArray body(const std::function<void(TVmrStream &)> &fill)
 {
     TVmrStream stream;
@@ -38,20 +34,16 @@ QByteArray body(const std::function<void(TVmrStream &)> &fill)
     return stream.data();
 }
 
-class PollsAndVariablesTest : public ::testing::Test
+class PollsAndVariablesTest : public ProtocolFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(state.open(dir.path(), true).isEmpty());
+        // Polls write the areas' data files into the working folder.
+        openAndLogOn(dir.path());
         qint64 start = 0;
         vmrSetTimeComponents(&start, 2026, 6, 1, 12, 0, 0, 0);
         state.startClockAt(start);
-        send(1, 124, body([](TVmrStream &s) {
-            s.appendUInt4(1);
-            for (int i = 0; i < 3; ++i)
-                s.appendUnicodeString(QStringLiteral("x"));
-        }));
         send(1, 114, body([](TVmrStream &s) {
             s.appendUnicodeString(QStringLiteral("QL95_Field"));
             s.appendUInt4(Device);
@@ -61,33 +53,15 @@ protected:
         received();
     }
 
-    void send(quint32 session, quint32 type, const QByteArray &body)
-    {
-        TVmrStream frame;
-        frame.appendUInt4(quint32(body.size()) + 8);
-        frame.appendUInt4(session);
-        frame.appendUInt4(type);
-        frame.appendRaw(body);
-        ASSERT_TRUE(protocol.receive(frame.data().constData(), frame.data().size()));
-    }
-
     // The device session's frames answered since the last call.
     QList<Frame> received()
     {
-        QList<Frame> frames;
-        TVmrStream stream(output);
-        while (stream.remaining() > 0) {
-            const quint32 length = stream.readUInt4();
-            const quint32 session = stream.readUInt4();
-            const quint32 type = stream.readUInt4();
-            const QByteArray frameBody = stream.readRaw(qsizetype(length) - 8);
-            if (session == Device)
-                frames.append({type, frameBody});
-        }
-        output.clear();
+        QList<Frame> frames = ProtocolFixture::received();
+        frames.removeIf([](const Frame &frame) { return frame.session != Device; });
         return frames;
     }
 
+    // The device session's frames after the clock moved on.
     QList<Frame> advance(qint64 nanoseconds)
     {
         state.advanceClock(nanoseconds);
@@ -181,9 +155,6 @@ protected:
     }
 
     TempDir dir;
-    TServerState state;
-    QByteArray output;
-    TServerProtocol protocol {state, false, output};
 };
 
 // Expected and stored values of a status notification.

@@ -18,10 +18,11 @@ struct Frame
 class ProtocolFixture : public ::testing::Test
 {
 protected:
-    // Opens the world with the default network and logs session 1 on.
-    void openAndLogOn()
+    // Opens the world with the default network, kept in the folder when one is given, and logs
+    // session 1 on.
+    void openAndLogOn(const QString &folder = {})
     {
-        ASSERT_TRUE(state.open(QString(), true).isEmpty());
+        ASSERT_TRUE(state.open(folder, true).isEmpty());
         TVmrStream logOn;
         logOn.appendUInt4(1);
         for (int i = 0; i < 3; ++i)
