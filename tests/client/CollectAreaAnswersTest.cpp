@@ -5,6 +5,8 @@
 
 #include "client/areas/CollectAreaManager.h"
 
+#include <memory>
+
 namespace {
 
 QByteArray setting(quint32 id, const QByteArray &value)
@@ -28,12 +30,12 @@ protected:
             areas.appendInt4(1);
             return std::vector<FakeFrame> {answer(request, 315, areas.data())};
         });
-        server.on(319, [this](const FakeFrame &request) {
+        server.on(319, [trailing = trailing](const FakeFrame &request) {
             TVmrStream tables;
             tables.appendInt4(1);
             tables.appendUnicodeString(QStringLiteral("Table5"));
             const QByteArray settings = FakeServer::uint4(3) + setting(5, QByteArray("12345678"))
-                + setting(16, FakeServer::uint4(2)) + setting(1, tables.data()) + trailing;
+                + setting(16, FakeServer::uint4(2)) + setting(1, tables.data()) + *trailing;
             return std::vector<FakeFrame> {answer(request, 320, settings)};
         });
         server.on(324, [](const FakeFrame &request) {
@@ -68,7 +70,9 @@ protected:
         log.clear();
     }
 
-    QByteArray trailing;
+    // Bytes after the settings; shared with the server's thread, which may still answer a
+    // request while the fixture is being destroyed.
+    std::shared_ptr<QByteArray> trailing = std::make_shared<QByteArray>();
     TCollectAreaManager manager;
 };
 
@@ -111,7 +115,7 @@ TEST_F(CollectAreaAnswersTest, TheSettingsOutcomeComesFromTheLastSettingListed)
 
 TEST_F(CollectAreaAnswersTest, SettingsThatRunOnAreReported)
 {
-    trailing = "x";
+    *trailing = "x";
     manager.SetMonitorSettings(true);
     connectComponent(manager);
     EXPECT_TRUE(waitFor([&] {
