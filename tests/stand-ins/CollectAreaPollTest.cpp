@@ -109,6 +109,23 @@ TEST_F(CollectAreaPollTest, APollWritesTheRecordsNotYetCollectedAsATableFile)
     EXPECT_EQ(lines(path).size(), 4 + 14);
 }
 
+TEST_F(CollectAreaPollTest, TwoPollsPlannedAtOnceStoreEachRecordOnce)
+{
+    const QString name = QStringLiteral("Data5s");
+    const AreaPolls::TAreaRecords first = *AreaPolls::pending(state, Logger, name);
+    state.advanceClock(10 * Second);
+    const AreaPolls::TAreaRecords second = *AreaPolls::pending(state, Logger, name);
+    ASSERT_EQ(second.first, first.first);
+    ASSERT_EQ(second.count, first.count + 2);
+
+    EXPECT_EQ(AreaPolls::store(state, Logger, second), AreaPolls::Collected);
+    EXPECT_EQ(AreaPolls::store(state, Logger, first), AreaPolls::Collected)
+        << "records another poll stored are not an error";
+    const QStringList file = lines(area(Logger, name).outputPath());
+    ASSERT_EQ(file.size(), 4 + 14);
+    EXPECT_TRUE(file.last().startsWith("\"2026-06-01 12:01:10\",13,"));
+}
+
 TEST_F(CollectAreaPollTest, FirstPollSettingsResetAndReplacingTheFile)
 {
     // A clone takes only the newest record at its first poll.

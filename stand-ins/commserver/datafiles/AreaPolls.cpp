@@ -84,7 +84,11 @@ AreaPolls::Outcome AreaPolls::store(
         TSimCollectArea *area = areas.find(records.area);
         if (!area)
             return false;
-        const TSimRecordRange range {records.first, records.count};
+        const TSimRecordRange range
+            = areas.stillUncollected(*area, {records.first, records.count}, state.clock().now());
+        outcome = Collected;
+        if (range.count == 0 && records.count > 0)
+            return false;
         QString error;
         if (!AreaDataFile::write(*areas.logger(), *area, range, records.startsPoll, error)) {
             qWarning("commserver: cannot write %s: %s", qPrintable(area->outputPath()),
@@ -93,7 +97,6 @@ AreaPolls::Outcome AreaPolls::store(
             return false;
         }
         TSimCollectAreas::collected(*area, range);
-        outcome = Collected;
         return true;
     });
     return outcome;

@@ -36,8 +36,8 @@ std::optional<TAreaRecords> pending(
 // What a poll of the whole station collects now: the pending records of every area whose
 // schedule is enabled, in the area list's order.
 QList<TAreaRecords> pendingForStation(TServerState &state, const QString &station);
-// Writes the records to the area's output file; then they count as collected. Collected,
-// FileFailure, or NoSuchArea when the area is gone.
+// Writes the records to the area's output file, but none that another poll stored meanwhile;
+// then they count as collected. Collected, FileFailure, or NoSuchArea when the area is gone.
 Outcome store(TServerState &state, const QString &station, const TAreaRecords &records);
 
 struct TAreaPoll

@@ -414,6 +414,22 @@ TSimRecordRange TSimCollectAreas::uncollected(const TSimCollectArea &area, qint6
     return {first, count};
 }
 
+TSimRecordRange TSimCollectAreas::stillUncollected(
+    const TSimCollectArea &area, const TSimRecordRange &planned, qint64 now) const
+{
+    if (!area.nextRecord || *area.nextRecord <= planned.first)
+        return planned;
+    const TSimTable *table = m_logger->table(area.table);
+    const std::optional<quint32> newest
+        = table ? TSimLogger::newestRecord(*table, now) : std::nullopt;
+    // Past the newest record the table has started again, and the plan holds its new records.
+    if (newest && *area.nextRecord > *newest + 1)
+        return planned;
+    const quint32 end = planned.first + planned.count;
+    const quint32 first = qMin(*area.nextRecord, end);
+    return {first, end - first};
+}
+
 void TSimCollectAreas::collected(TSimCollectArea &area, const TSimRecordRange &range)
 {
     area.nextRecord = range.first + range.count;

@@ -147,6 +147,10 @@ public:
     // The records a poll of the area takes at the time: those it has not collected yet, the
     // first poll as its settings say, at most as many as one poll may take.
     TSimRecordRange uncollected(const TSimCollectArea &area, qint64 now) const;
+    // What is left of records planned for a poll once others were collected meanwhile: two polls
+    // of one area planned at once must not both store the same records.
+    TSimRecordRange stillUncollected(
+        const TSimCollectArea &area, const TSimRecordRange &planned, qint64 now) const;
     // The range was written: its records count as collected.
     static void collected(TSimCollectArea &area, const TSimRecordRange &range);
 
