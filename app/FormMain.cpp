@@ -81,6 +81,7 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
 
 TFormMain::~TFormMain()
 {
+    ServerConnection->UnSubscribe(this);
     StringLoader->release();
 }
 
@@ -161,6 +162,7 @@ void TFormMain::StartServer(const QStringList &arguments)
     ServerConnection->OnConnectionClosed = connectionEnded;
     ServerConnection->OnConnectionFailed = connectionEnded;
     ServerConnection->OnAttemptingConnection = [this](QObject *) { ShowConnectionStatus(); };
+    ServerConnection->Subscribe(this);
     DataloggerList->OnChanged = [this](TDataloggerList *) { ShowDataloggers(); };
     DataloggerList->OnError = [](QObject *, int, const QString &text) { trace(text); };
     DataloggerList->SetServerConnection(ServerConnection);
@@ -181,6 +183,18 @@ void TFormMain::ShowConnectionStatus()
     StatusLabel->setText(connected || FConnectionEndReason.isEmpty()
             ? status
             : status + ": " + FConnectionEndReason);
+}
+
+void TFormMain::ObserverNotify(QObject *, int, const QVariant &)
+{
+    ShowConnectionStatus();
+}
+
+TMessageSet TFormMain::GetSubscribedMessages() const
+{
+    TMessageSet codes;
+    codes.set(sccConnectionStatus);
+    return codes;
 }
 
 void TFormMain::ShowDataloggers()

@@ -2,6 +2,8 @@
 // The main window of the main application. At creation it starts the hosted communication
 // server, connects to it as the product, and shows the server and the dataloggers of its network
 // map; closing it stops the hosted server in order.
+#include "messaging/core/Observer.h"
+
 #include <QMainWindow>
 #include <QStringList>
 
@@ -13,7 +15,7 @@ class TServerConnection;
 class TStringLoader;
 class TVmrAppInfo;
 
-class TFormMain : public QMainWindow
+class TFormMain : public QMainWindow, private iObserver
 {
     Q_OBJECT
 public:
@@ -29,6 +31,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    // The connection's status can change after the event that ended it (a server's closing
+    // notice comes before its socket closes), so the status line follows every change.
+    void ObserverNotify(QObject *sender, int code, const QVariant &data) override;
+    TMessageSet GetSubscribedMessages() const override;
 
 private:
     void FormCreate(const QStringList &arguments);
