@@ -56,6 +56,8 @@ protected:
     {
         connection.Disconnect();
         EXPECT_TRUE(waitFor([] { return TSockConnection::liveThreadCount() == 0; }));
+        // Scripts may use members of the test that die before the server does.
+        server.stop();
     }
 
     // The log holds exactly these entries, once as many have arrived.

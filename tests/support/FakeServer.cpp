@@ -83,15 +83,21 @@ FakeServer::FakeServer()
 
 FakeServer::~FakeServer()
 {
+    stop();
+    ::close(m_listener);
+    ::close(m_wakePipe[0]);
+    ::close(m_wakePipe[1]);
+}
+
+void FakeServer::stop()
+{
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
     }
     wake();
-    m_thread.join();
-    ::close(m_listener);
-    ::close(m_wakePipe[0]);
-    ::close(m_wakePipe[1]);
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void FakeServer::wake()

@@ -39,6 +39,9 @@ public:
     FakeServer &operator=(const FakeServer &) = delete;
 
     quint16 port() const { return m_port; }
+    // Ends the server thread: no script runs after this returns. The destructor stops too; a
+    // fixture stops earlier when its scripts use members that die before the server.
+    void stop();
 
     void on(quint32 type, Script script);
     // Close the connection, without answering, when a frame of this type arrives.
