@@ -1,0 +1,30 @@
+#pragma once
+// The tool button that stands for one datalogger in a row of them. The buttons of a row act as
+// radio buttons (one is always down), and a second click within the double-click time is told
+// apart as a double click, which a plain tool button does not report.
+#include <QToolButton>
+
+class TVmrTimer;
+
+class TLgrBtn : public QToolButton
+{
+    Q_OBJECT
+public:
+    explicit TLgrBtn(QWidget *parent = nullptr);
+
+    // The datalogger's device type.
+    int Lgrtype() const { return FLgrtype; }
+    void SetLgrtype(int type) { FLgrtype = type; }
+
+signals:
+    // Every click, the second of a double click too; a double click follows its second click.
+    void OnClick(TLgrBtn *sender);
+    void OnDblClick(TLgrBtn *sender);
+
+private:
+    void Click();
+    void dblClickTimerTimer();
+
+    TVmrTimer *dblClickTimer;
+    int FLgrtype = 0;
+};
