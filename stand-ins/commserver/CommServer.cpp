@@ -1,5 +1,6 @@
 #include "stand-ins/commserver/CommServer.h"
 
+#include "stand-ins/commserver/LoopbackPeer.h"
 #include "stand-ins/commserver/ServerConnection.h"
 
 #include "messaging/core/Trace.h"
@@ -208,6 +209,11 @@ void TCommServer::accept(const TCommServerConfig &config)
     const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0)
         return;
+    if (LoopbackPeer::isAnotherUser(client)) {
+        trace(QStringLiteral("commserver: refused a client of another user of this computer"));
+        close(client);
+        return;
+    }
     if (int(m_connections.size()) >= config.maxConnections) {
         trace(QStringLiteral("commserver: refused a client, %1 connections are open already")
                   .arg(m_connections.size()));

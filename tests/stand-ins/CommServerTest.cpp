@@ -1,6 +1,7 @@
 #include "stand-ins/commserver/CommServer.h"
 #include "messaging/wire/TessaroDevice.h"
 #include "platform/ServerTime.h"
+#include "stand-ins/commserver/LoopbackPeer.h"
 #include "stand-ins/commserver/ServerState.h"
 #include "tests/stand-ins/ServerTestClient.h"
 #include "tests/support/TempDir.h"
@@ -10,6 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace commserver;
 
@@ -888,4 +896,56 @@ TEST_F(CommServerTest, DeletingADeviceClosesItsSessions)
         EXPECT_EQ(got.value({session, 3}), uint4(3)) << "session " << session;
     EXPECT_EQ(got.value({1, 113}), uint4(9) + uint4(0));
     EXPECT_TRUE(client.answersQuery(5));
+}
+
+// The server reaches its user's own folders for its clients, so another user's process on
+// this computer is turned away before it can log on.
+TEST_F(CommServerTest, AClientOfAnotherUserOfThisComputerIsRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can connect as another user";
+    startServer();
+    const quint16 port = quint16(server.port());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only system calls from here: the test process has other threads.
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(3);
+        const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            _exit(4);
+        const timeval wait {5, 0};
+        setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        const unsigned char query[] = {0, 0, 0, 8, 0, 0, 0, 1, 0, 0, 0, 5};
+        if (::send(socket, query, sizeof query, MSG_NOSIGNAL) < 0)
+            _exit(0);
+        char answer[64];
+        const ssize_t got = ::recv(socket, answer, sizeof answer, 0);
+        _exit(got == 0 || (got < 0 && errno == ECONNRESET) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: answered, 3: no such user, 4: not connected";
+
+    ServerTestClient own(server.port());
+    EXPECT_TRUE(own.answersQuery()) << "the server's own user still gets in";
+}
+
+TEST(LoopbackPeer, FindsTheOwnerOfASocketInTheKernelsTable)
+{
+    const QByteArray table
+        = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid\n"
+          "   0: 0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0\n"
+          "   1: 0100007F:D431 0100007F:1F90 01 00000000:00000000 00:00000000 00000000  1000\n"
+          "   2: 0100007F:1F90 0100007F:D431 01 00000000:00000000 00:00000000 00000000     0\n";
+    EXPECT_EQ(LoopbackPeer::socketOwner(table, "0100007F:D431", "0100007F:1F90"), 1000u);
+    EXPECT_EQ(LoopbackPeer::socketOwner(table, "0100007F:1F90", "0100007F:D431"), 0u);
+    EXPECT_FALSE(LoopbackPeer::socketOwner(table, "0100007F:D432", "0100007F:1F90"));
+    EXPECT_FALSE(LoopbackPeer::socketOwner("garbage\n\n", "0100007F:D431", "0100007F:1F90"));
 }

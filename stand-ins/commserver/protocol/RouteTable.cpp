@@ -19,6 +19,7 @@ const TRouteTable &TRouteTable::all()
         LinkFamily::addRoutes(routes);
         ConfigurationFamily::addRoutes(routes);
         ModemFamily::addRoutes(routes);
+        RemoteFilesFamily::addRoutes(routes);
         return routes;
     }();
     return table;

@@ -87,6 +87,10 @@ void addRoutes(TRouteTable &routes);
 // Sends the session the changes of the modem list it has not heard of, when it follows it.
 void sendChanges(TServerProtocol &connection, quint32 sessionNumber, TSession &session);
 } // namespace ModemFamily
+// The folders of the computer the server runs on, for choosing where it writes.
+namespace RemoteFilesFamily {
+void addRoutes(TRouteTable &routes);
+}
 // The warning and failure messages of a device's link.
 namespace LinkFamily {
 void addRoutes(TRouteTable &routes);
