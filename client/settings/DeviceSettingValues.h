@@ -39,6 +39,7 @@ struct TGXDtapiCountryCode
 {
     quint32 countryCode = 0;
     QString countryName;
+    bool operator==(const TGXDtapiCountryCode &) const = default;
 };
 
 struct TOverriddenSettings
