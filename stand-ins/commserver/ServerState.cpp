@@ -334,8 +334,46 @@ bool TServerState::modemInUse(const QString &name) const
 
 void TServerState::linkFailed(const QString &station)
 {
+    {
+        std::lock_guard lock(m_mutex);
+        m_linkLog.linkFailed(m_network, station, m_clock.now());
+        m_statistics.linkFailed(m_network, station, m_clock.now());
+    }
+    announce();
+}
+
+void TServerState::linkWorked(const QString &station)
+{
+    bool changed = false;
+    {
+        std::lock_guard lock(m_mutex);
+        changed = m_statistics.linkWorked(m_network, station, m_clock.now());
+    }
+    if (changed)
+        announce();
+}
+
+void TServerState::definitionsOutdated(const QString &station)
+{
+    bool changed = false;
+    {
+        std::lock_guard lock(m_mutex);
+        changed = m_statistics.definitionsOutdated(m_network, station, m_clock.now());
+    }
+    if (changed)
+        announce();
+}
+
+QStringList TServerState::statisticsTables() const
+{
     std::lock_guard lock(m_mutex);
-    m_linkLog.linkFailed(m_network, station, m_clock.now());
+    return m_statistics.tableNames(m_network, m_clock.now());
+}
+
+std::optional<TSimStatTable> TServerState::statisticsTable(const QString &name) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_statistics.table(m_network, name, m_clock.now());
 }
 
 QList<TSimLinkMessage> TServerState::linkMessages(const QString &device) const
@@ -418,6 +456,7 @@ void TServerState::tablesChanged(const QString &station)
     {
         std::lock_guard lock(m_mutex);
         m_tableChanges[station.toLower()] = ++m_tablesGeneration;
+        m_statistics.definitionsRead(m_network, station, m_clock.now());
     }
     announce();
 }

@@ -14,6 +14,7 @@
 #include "stand-ins/commserver/world/SimNetworkLock.h"
 #include "stand-ins/commserver/world/SimSettings.h"
 #include "stand-ins/commserver/world/SimStations.h"
+#include "stand-ins/commserver/world/SimStatistics.h"
 
 #include <QList>
 #include <QPair>
@@ -164,8 +165,18 @@ public:
     // Whether a phone modem of the network is of that modem type.
     bool modemInUse(const QString &name) const;
 
-    // Records that the link to the station failed just now (see TSimLinkLog).
+    // Records that the link to the station failed just now (see TSimLinkLog), in its link
+    // messages and its statistics.
     void linkFailed(const QString &station);
+    // Records in the station's statistics that its link worked just now.
+    void linkWorked(const QString &station);
+    // The station's program is being replaced: its statistics hold its table definitions out of
+    // date until they are read again (tablesChanged).
+    void definitionsOutdated(const QString &station);
+    // The communication statistics (see TSimStatistics): their tables' names, and a copy of one
+    // table, none when there is no such table. Changes are announced.
+    QStringList statisticsTables() const;
+    std::optional<TSimStatTable> statisticsTable(const QString &name) const;
     QList<TSimLinkMessage> linkMessages(const QString &device) const;
 
     // The files on the loggers' storage devices.
@@ -189,6 +200,8 @@ private:
     TSimStations m_stations;
     TLoggerFiles m_files;
     TSimLinkLog m_linkLog;
+    // Follows the network when asked, hence mutable.
+    mutable TSimStatistics m_statistics;
     TSimNetworkLock m_networkLock;
     TSimModems m_modems;
     QList<TModemChange> m_modemChanges;

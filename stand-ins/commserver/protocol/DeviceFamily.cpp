@@ -344,6 +344,8 @@ void programSend(TRequest &request)
         status(1, quint32(sent));
     status(1, total);
     request.acknowledge(ProgramSendExtendedStatusNot, transaction, total);
+    // Until the server has read the new program's tables, the ones it has are out of date.
+    request.state().definitionsOutdated(request.session.object);
     bool compiled = false;
     const bool stored = changeStation(request, [&](TSimStation &station) {
         compiled = TSimStations::loadProgram(
@@ -502,6 +504,8 @@ TSimFailure DeviceFamily::stationFailure(TRequest &request)
     const TSimFailure failure = station ? station->failure : TSimFailure::None;
     if (failure == TSimFailure::Unreachable)
         request.state().linkFailed(request.session.object);
+    else if (failure == TSimFailure::None)
+        request.state().linkWorked(request.session.object);
     return failure;
 }
 

@@ -14,6 +14,7 @@ const TRouteTable &TRouteTable::all()
         VariableFamily::addRoutes(routes);
         PathListsFamily::addRoutes(routes);
         DataBrokerFamily::addRoutes(routes);
+        StatisticsBrokerFamily::addRoutes(routes);
         CollectAreaFamily::addRoutes(routes);
         FileFamily::addRoutes(routes);
         LinkFamily::addRoutes(routes);

@@ -5,6 +5,7 @@
 #include "stand-ins/commserver/protocol/Session.h"
 #include "stand-ins/commserver/world/SimStations.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <map>
@@ -122,6 +123,16 @@ std::optional<qint64> nextRecordDue(const TServerState &state, const TSession &s
 // had them listed.
 void announceTableChanges(TServerProtocol &connection, quint32 sessionNumber, TSession &session);
 } // namespace DataBrokerFamily
+// The list of the server's data brokers, and sessions on its statistics broker.
+namespace StatisticsBrokerFamily {
+// The name under which the list gives the statistics broker; an open request for a data broker
+// of this name opens a session on it.
+inline const QString BrokerName = QStringLiteral("__Tessaro_____statistics__");
+void addRoutes(TRouteTable &routes);
+// Tells the session of statistics tables added and gone since it last heard, and sends its
+// waiting advises the records they can have now.
+void sendChanges(TServerProtocol &connection, quint32 sessionNumber, TSession &session);
+} // namespace StatisticsBrokerFamily
 namespace CollectAreaFamily {
 void addRoutes(TRouteTable &routes);
 // Sends the session what changed in the collect areas it follows since it last heard.

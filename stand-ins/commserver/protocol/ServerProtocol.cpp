@@ -100,8 +100,9 @@ void TServerProtocol::refresh()
     if (networkGeneration != m_networkGenerationSent) {
         m_networkGenerationSent = networkGeneration;
         for (auto session = m_sessions.begin(); session != m_sessions.end();) {
-            const bool gone = session->second.kind != SessionKind::Server
-                && !serves(session->second.kind, m_state.device(session->second.object));
+            const SessionKind kind = session->second.kind;
+            const bool gone = kind != SessionKind::Server && kind != SessionKind::StatisticsBroker
+                && !serves(kind, m_state.device(session->second.object));
             if (gone) {
                 sessionClosed(session->first, ServerShutDown);
                 ended(session->first, session->second);
@@ -140,6 +141,7 @@ void TServerProtocol::refresh()
             DataBrokerFamily::announceTableChanges(*this, number, session);
     }
     for (auto &[number, session] : m_sessions) {
+        StatisticsBrokerFamily::sendChanges(*this, number, session);
         DataBrokerFamily::deliverRecords(*this, number, session);
         PollFamily::advancePolls(*this, number, session);
     }
@@ -262,6 +264,7 @@ bool TServerProtocol::serves(SessionKind kind, const std::optional<TSimDevice> &
     case SessionKind::Router:
         return device->type == ldiZorvikPort || device->type == ldiZorvikPortHD;
     case SessionKind::Server:
+    case SessionKind::StatisticsBroker:
         break;
     }
     return false;
@@ -274,14 +277,18 @@ TServerProtocol::Opening TServerProtocol::openObjectSession(
         request.reject(Malformed);
         return Opening::Rejected;
     }
+    // The statistics broker is opened as a data broker, by its name; it is always there.
+    if (kind == SessionKind::DataBroker
+        && name.compare(StatisticsBrokerFamily::BrokerName, Qt::CaseInsensitive) == 0)
+        kind = SessionKind::StatisticsBroker;
     const std::optional<TSimDevice> device = m_state.device(name);
-    if (!serves(kind, device)) {
+    if (kind != SessionKind::StatisticsBroker && !serves(kind, device)) {
         sessionClosed(number, NoSuchObject);
         return Opening::Refused;
     }
     TSession opened = request.session;
     opened.kind = kind;
-    opened.object = device->name;
+    opened.object = device ? device->name : StatisticsBrokerFamily::BrokerName;
     opened.followsNetworkMap = false;
     opened.followsSettings = false;
     return openSession(number, opened) ? Opening::Opened : Opening::Refused;

@@ -4,6 +4,7 @@
 #include "stand-ins/commserver/protocol/CollectAreaSession.h"
 #include "stand-ins/commserver/protocol/FileSession.h"
 #include "stand-ins/commserver/protocol/StationSession.h"
+#include "stand-ins/commserver/protocol/StatisticsSession.h"
 
 #include <QList>
 #include <QString>
@@ -16,7 +17,7 @@ namespace commserver {
 
 // What a session talks to: the server itself, or one object of the network that a server
 // session opened. Each kind has its own family of messages.
-enum class SessionKind { Server, Device, DataBroker, Router };
+enum class SessionKind { Server, Device, DataBroker, Router, StatisticsBroker };
 
 // The elements of one field that a data advise delivers: their indices in the field, in order.
 struct TAdvisedField
@@ -58,6 +59,7 @@ struct TSession
     TStationSession station;
     TCollectAreaSession areas;
     TFileSession files;
+    TStatisticsSession statistics;
     // The data advises running on a data-broker session, by transaction.
     std::map<quint32, TDataAdvise> advises;
     // A data-broker session whose client had the table list: the transaction it asked with, and
