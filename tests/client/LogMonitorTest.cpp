@@ -85,7 +85,7 @@ TEST_F(LogMonitorTest, AFailedLinkLeavesMessagesForTheStationAndItsPort)
     EXPECT_GT(station[1].time, 0);
     const QList<TLinkMessage> port = messages["IPPort_1"];
     ASSERT_EQ(port.size(), 1);
-    EXPECT_EQ(port[0].device, "QL95_Field");
+    EXPECT_EQ(port[0].device, "IPPort_1");
     EXPECT_EQ(port[0].text, "The link through IPPort_1 to QL95_Field failed");
     tools.SetServerConnection(nullptr);
 }

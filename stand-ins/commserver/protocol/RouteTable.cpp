@@ -18,6 +18,7 @@ const TRouteTable &TRouteTable::all()
         CollectAreaFamily::addRoutes(routes);
         FileFamily::addRoutes(routes);
         LinkFamily::addRoutes(routes);
+        TerminalFamily::addRoutes(routes);
         ConfigurationFamily::addRoutes(routes);
         ModemFamily::addRoutes(routes);
         RemoteFilesFamily::addRoutes(routes);

@@ -96,6 +96,10 @@ void addRoutes(TRouteTable &routes);
 namespace LinkFamily {
 void addRoutes(TRouteTable &routes);
 }
+// Terminal sessions with a device.
+namespace TerminalFamily {
+void addRoutes(TRouteTable &routes);
+}
 // Polls of a station or of one of its collect areas, on device sessions.
 namespace PollFamily {
 void addRoutes(TRouteTable &routes);

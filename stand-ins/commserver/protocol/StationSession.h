@@ -2,6 +2,7 @@
 // What a device session remembers of the station operations its client runs: the settings it
 // follows, the program it is fetching, the programs it is about to name and the polls it runs.
 #include "stand-ins/commserver/world/SimPoll.h"
+#include "stand-ins/commserver/world/SimTerminal.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -45,6 +46,13 @@ struct TStationSession
         qint64 nextStep = 0;
     };
     std::list<Poll> polls;
+    // A terminal session with the device, from its start until it is stopped or its link fails.
+    struct Terminal
+    {
+        quint32 transaction = 0;
+        TSimTerminal line;
+    };
+    std::optional<Terminal> terminal;
 };
 
 } // namespace commserver

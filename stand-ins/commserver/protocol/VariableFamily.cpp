@@ -124,12 +124,23 @@ void setVariable(TRequest &request)
         request.acknowledge(SetVariableAck, tran, failed);
         return;
     }
+    const qint64 now = request.state().clock().now();
+    TSimStatusEffect effect = TSimStatusEffect::None;
     const std::optional<TSimVariableOutcome> outcome
         = request.state().changeLogger<TSimVariableOutcome>(
             request.session.object, [&](TSimLogger &logger) {
-                return logger.write(table, field, written->subscripts, written->value);
+                return logger.write(
+                    table, field, written->subscripts, written->value, now, &effect);
             });
     request.acknowledge(SetVariableAck, tran, outcome ? quint32(*outcome) : NoTable);
+    if (effect == TSimStatusEffect::LinkLost)
+        request.state().station(
+            request.session.object, [](TSimStation &station, const TSimDevice &) {
+                station.failure = TSimFailure::Unreachable;
+                return false;
+            });
+    else if (effect == TSimStatusEffect::Recompiled)
+        request.state().tablesChanged(request.session.object);
 }
 
 void getVariable(TRequest &request)

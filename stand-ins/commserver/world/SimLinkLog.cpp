@@ -26,7 +26,7 @@ void TSimLinkLog::linkFailed(const TSimNetwork &network, const QString &station,
         --port;
     if (port != at)
         add(devices[port].name,
-            {name, time, TSimLinkMessage::Failure,
+            {devices[port].name, time, TSimLinkMessage::Failure,
                 QStringLiteral("The link through %1 to %2 failed").arg(devices[port].name, name)});
 }
 

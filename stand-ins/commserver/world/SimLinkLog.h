@@ -15,7 +15,7 @@ class TSimNetwork;
 struct TSimLinkMessage
 {
     enum Kind : quint32 { Warning = 1, Failure = 2 };
-    // The device whose link the message concerns.
+    // The device that keeps the message: the station, or the port its path starts from.
     QString device;
     qint64 time = 0;
     Kind kind = Warning;

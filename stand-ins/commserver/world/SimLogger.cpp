@@ -135,7 +135,12 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
             array(QStringLiteral("DataTableName"), Character, {dataTableCount, 2, TableNameLength},
                 S::DataTableName),
             array(QStringLiteral("DataRecordSize"), Int4, {dataTableCount, 2}, S::DataRecordSize),
-            array(QStringLiteral("DataFillDays"), Float4, {dataTableCount, 2}, S::DataFillDays)});
+            array(QStringLiteral("DataFillDays"), Float4, {dataTableCount, 2}, S::DataFillDays),
+            scalar(QStringLiteral("ZorvikAddress"), UInt2, {}, {}, S::ZorvikAddress),
+            scalar(QStringLiteral("SecurityCode"), UInt2, {}, {}, S::SecurityCode),
+            scalar(QStringLiteral("RS232Baudrate"), Int4, {}, {}, S::Baudrate),
+            scalar(QStringLiteral("USRDriveSize"), Int4, {}, {}, S::USRDriveSize),
+            scalar(QStringLiteral("LowPowerMode"), Bool, {}, {}, S::LowPowerMode)});
     addTable(QStringLiteral("Data5s"), 5 * Second, 2000, measurementFields());
     addTable(QStringLiteral("Data15s"), 15 * Second, 1000, measurementFields());
     addTable(QStringLiteral("Data25s"), 25 * Second, 500, measurementFields());
@@ -265,10 +270,30 @@ bool TSimLogger::writable(const TSimTable &table, const TSimField &field)
     }
 }
 
+qint64 TSimLogger::writtenInteger(TSimSignal signal, qint64 otherwise) const
+{
+    for (const auto &[key, value] : m_written) {
+        const TSimTable &table = m_tables[std::get<0>(key)];
+        if (table.fields[std::get<1>(key)].signal == signal)
+            return value.toLongLong();
+    }
+    return otherwise;
+}
+
+void TSimLogger::recompile(qint64 now)
+{
+    m_startTime = floorTo(now, Second);
+    for (TSimTable &table : m_tables)
+        if (table.size > 1)
+            table.firstRecordTime = floorTo(m_startTime, table.interval) + table.interval;
+}
+
 TSimVariableOutcome TSimLogger::write(const QString &tableName, const QString &fieldName,
-    const QList<quint32> &subscripts, const QVariant &written)
+    const QList<quint32> &subscripts, const QVariant &written, qint64 now, TSimStatusEffect *effect)
 {
     using O = TSimVariableOutcome;
+    if (effect)
+        *effect = TSimStatusEffect::None;
     const TSimTable *table = this->table(tableName);
     if (!table)
         return O::NoTable;
@@ -277,6 +302,8 @@ TSimVariableOutcome TSimLogger::write(const QString &tableName, const QString &f
         return O::NoField;
     if (!writable(*table, *field))
         return O::ReadOnly;
+    if (field->signal != TSimSignal::SecurityCode && writtenInteger(TSimSignal::SecurityCode, 0))
+        return O::PermissionDenied;
     const std::optional<qint32> first = element(*field, subscripts);
     if (!first)
         return O::BadIndex;
@@ -291,7 +318,19 @@ TSimVariableOutcome TSimLogger::write(const QString &tableName, const QString &f
         const std::optional<QVariant> value = SimDataTypes::converted(field->dataType, written);
         if (!value)
             return O::DoesNotFit;
+        static const QList<qint64> rates {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+        if (field->signal == TSimSignal::Baudrate && !rates.contains(value->toLongLong()))
+            return O::DoesNotFit;
+        const QVariant before = this->value(*table, *field, *first, now);
         m_written[key(*first)] = *value;
+        if (effect && before != *value) {
+            if (field->signal == TSimSignal::ZorvikAddress)
+                *effect = TSimStatusEffect::LinkLost;
+            else if (field->signal == TSimSignal::USRDriveSize)
+                *effect = TSimStatusEffect::Recompiled;
+        }
+        if (field->signal == TSimSignal::USRDriveSize && before != *value)
+            recompile(now);
         return O::Done;
     }
     // A string runs to the end of the last dimension; what the text leaves is cleared.
@@ -445,6 +484,15 @@ QVariant TSimLogger::statusValue(const TSimField &field, qint32 element, qint64 
         return CardBytes - 64 * qint64((time - m_startTime) / Second);
     case S::MemoryFree:
         return MemoryBytes;
+    case S::ZorvikAddress:
+        return qint64(1);
+    case S::SecurityCode:
+    case S::USRDriveSize:
+        return qint64(0);
+    case S::Baudrate:
+        return qint64(115200);
+    case S::LowPowerMode:
+        return false;
     case S::DataTableName: {
         const qint32 table = element / (2 * TableNameLength);
         return table < data.size() ? character(data[table]->name, element % TableNameLength)

@@ -41,6 +41,11 @@ enum class TSimSignal {
     DataTableName,
     DataRecordSize,
     DataFillDays,
+    ZorvikAddress,
+    SecurityCode,
+    Baudrate,
+    USRDriveSize,
+    LowPowerMode,
 };
 
 struct TSimField
@@ -88,8 +93,18 @@ enum class TSimVariableOutcome : quint32 {
     NoTable = 3,
     NoField = 4,
     DoesNotFit = 5,
+    PermissionDenied = 8,
     WrongType = 10,
     BadIndex = 11,
+};
+
+// What a status value written takes with it beyond itself.
+enum class TSimStatusEffect {
+    None,
+    // The logger answers at another packet-network address: the path to it no longer reaches it.
+    LinkLost,
+    // The program was compiled again: every data table starts afresh.
+    Recompiled,
 };
 
 // The values a variable read found, or why it found none.
@@ -127,9 +142,13 @@ public:
     // (a double, qint64 or bool, or a QByteArray of characters for a character field) goes to
     // the element the subscripts name, missing trailing subscripts counting as 1. Characters
     // fill the named string from there to its end. Data tables keep a history that no one
-    // rewrites, and the status values are the logger's own, except the station's name.
+    // rewrites, and the status values are the logger's own, except its settings: the station's
+    // name, its packet-network address, its security code, its serial port's baud rate (one of
+    // the standard rates), the size of its USR drive and its low-power mode. While the security
+    // code is not 0 only the code itself may be written. effect tells what a write took with it.
     TSimVariableOutcome write(const QString &table, const QString &field,
-        const QList<quint32> &subscripts, const QVariant &value);
+        const QList<quint32> &subscripts, const QVariant &value, qint64 now,
+        TSimStatusEffect *effect = nullptr);
     // Reads count values of a variable at the time, starting at the element the subscripts name;
     // for a character field count counts strings and each character is a value. Fewer values
     // when the field ends before.
@@ -163,6 +182,10 @@ private:
     quint64 m_seed;
     qint64 m_startTime;
     QList<TSimTable> m_tables;
+    // Recompiling the program starts every data table afresh.
+    void recompile(qint64 now);
+    qint64 writtenInteger(TSimSignal signal, qint64 otherwise) const;
+
     // Values written to variables, by table, field and element index; they hold from then on.
     std::map<std::tuple<qsizetype, qsizetype, qint32>, QVariant> m_written;
 };
