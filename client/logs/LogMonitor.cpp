@@ -8,6 +8,7 @@
 
 TLogMonitor::TLogMonitor(QObject *owner)
     : TVmrClientBase(owner)
+    , FNetworkMap(std::make_unique<TNetmapDeviceList>())
 {
 }
 
@@ -92,8 +93,10 @@ void TLogMonitor::NetworkMapNotification(TVmrMsg *msg)
     dropClosed(DeviceList);
     // Loggers stay for the component's lifetime, but not with a session the server closed.
     dropClosed(LoggerList);
-    TNetmapDeviceList map;
-    map.ReadFromMessage(*msg);
+    auto read = std::make_unique<TNetmapDeviceList>();
+    read->ReadFromMessage(*msg);
+    FNetworkMap = std::move(read);
+    const TNetmapDeviceList &map = *FNetworkMap;
     QStringList roots;
     for (int i = 0; i < map.Count(); ++i) {
         const TNetMapDevice &device = *map.GetItem(i);

@@ -13,6 +13,7 @@
 #include <vector>
 
 class TLowLogDevice;
+class TNetmapDeviceList;
 
 // One message of a link messages acknowledgement.
 struct TLinkMessage
@@ -39,6 +40,8 @@ public:
     bool GetWarningFaultMessages(const QString &station);
     // One root device per line.
     QString RootDevices() const;
+    // The network map as the latest map message gave it; empty before the first.
+    const TNetmapDeviceList &NetworkMap() const { return *FNetworkMap; }
     // Reads the list a link messages acknowledgement carries after its transaction; false when
     // the body is not that list read to its end.
     static bool ReadMessages(TVmrMsg &msg, QList<TLinkMessage> &messages);
@@ -66,4 +69,5 @@ private:
 
     TDeviceList DeviceList;
     TDeviceList LoggerList;
+    std::unique_ptr<TNetmapDeviceList> FNetworkMap;
 };
