@@ -1,0 +1,114 @@
+#include "tools/terminal/TerminalDeviceProxy.h"
+
+#include "messaging/wire/VmrMsg.h"
+#include "tools/terminal/Emulator.h"
+#include "tools/terminal/ReceivedText.h"
+
+TTerminalDeviceProxy::TTerminalDeviceProxy(
+    TEmulator *owner, const QString &name, TDeviceTypeId type)
+    : TVmrTessaroDeviceProxy(owner->Server(), name, type)
+    , myOwner(owner)
+    , FName(name)
+{
+    settingsTransNum = owner->GetTransNum();
+    SettingsEnumerateStartCmd(settingsTransNum, false);
+}
+
+void TTerminalDeviceProxy::startTerminal(int rate)
+{
+    terminalTransNum = myOwner->GetTransNum();
+    TerminalEmulationStartCmd(terminalTransNum, rate);
+}
+
+void TTerminalDeviceProxy::send(QChar character)
+{
+    TerminalEmulationSendCmd(terminalTransNum, QString(character));
+}
+
+void TTerminalDeviceProxy::stopTerminal()
+{
+    TerminalEmulationStopCmd(terminalTransNum);
+}
+
+void TTerminalDeviceProxy::stopSettings()
+{
+    if (!FToDelete)
+        SettingsEnumerateStopCmd(settingsTransNum);
+}
+
+void TTerminalDeviceProxy::VmrMsgWasNotHandled(TVmrMsg *)
+{
+    myOwner->OnError(myOwner, TEmulator::ecNotHandled,
+        QStringLiteral("The message was not handled by the server."));
+}
+
+void TTerminalDeviceProxy::MessageRejectedNotification(
+    quint32 code, const QString &reason, TVmrMsg *)
+{
+    myOwner->OnError(myOwner, int(code), reason);
+}
+
+void TTerminalDeviceProxy::SessionClosedNotification(quint32, const QString &)
+{
+    FToDelete = true;
+}
+
+void TTerminalDeviceProxy::SettingsEnumerateNotification(quint32 tran, TVmrMsg *msg)
+{
+    if (tran != settingsTransNum)
+        return;
+    const quint32 count = msg->readUInt4();
+    // Each setting takes at least its id and size, which bounds a hostile count.
+    for (quint32 i = 0; i < count && !msg->overrun(); ++i) {
+        const quint32 id = msg->readUInt4();
+        const quint32 size = msg->readUInt4();
+        if (msg->overrun() || size > quint32(msg->remaining()))
+            break;
+        if (id == MaxBaudRateSetting && size == 4)
+            FBaudRate = int(msg->readUInt4());
+        else
+            msg->readRaw(size);
+    }
+    if (!msg->allRead())
+        myOwner->reportNotAtEnd(TEmulator::ecNotAtEnd, "SettingsEnumerateNotification", msg);
+}
+
+void TTerminalDeviceProxy::SettingsEnumerateStoppedNotification(quint32 tran, quint32)
+{
+    if (tran == settingsTransNum)
+        myOwner->OnEmulationStopped(myOwner, FName);
+}
+
+void TTerminalDeviceProxy::TerminalEmulationStartAck(quint32 tran, quint32 outcome)
+{
+    if (tran != terminalTransNum)
+        return;
+    if (outcome == 1)
+        myOwner->OnEmulationStarted(myOwner, FName);
+    else
+        myOwner->OnEmulationFailed(myOwner, FName, outcome);
+}
+
+void TTerminalDeviceProxy::TerminalEmulationSendAck(quint32 tran, quint32 outcome)
+{
+    if (tran == terminalTransNum && outcome != 1)
+        myOwner->OnEmulationFailed(myOwner, FName, outcome);
+}
+
+void TTerminalDeviceProxy::TerminalEmulationReceiveNotification(quint32 tran, TVmrMsg *msg)
+{
+    const bool more = msg->readBool();
+    const qint32 count = msg->readInt4();
+    if (msg->overrun() || count < 0 || count != msg->remaining()) {
+        myOwner->reportNotAtEnd(TEmulator::ecNotAtEnd, "TerminalEmulationReceiveNotification", msg);
+        return;
+    }
+    const QByteArray bytes = msg->readRaw(count);
+    if (tran == terminalTransNum)
+        myOwner->OnServerSend(myOwner, FName, ReceivedText::FromBytes(bytes), more);
+}
+
+void TTerminalDeviceProxy::DeviceAnnounceAccessLevel(quint32 level)
+{
+    myOwner->OnDeviceAccessLevel(myOwner, FName, level);
+}
