@@ -1,0 +1,162 @@
+// The status table viewer's work per block of a 300-field "Status" record: a scripted server
+// answers every continue with the next one-record block at once, and the viewer formats every
+// field into its row and asks for the next block. Reports the time per block and the fields
+// shown per second.
+#include "client/collector/DataCollector.h"
+#include "messaging/server/ServerConnection.h"
+#include "messaging/wire/VmrStream.h"
+#include "tests/support/FakeServer.h"
+#include "tools/status/FormStatusTable.h"
+
+#include "Summary.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTreeWidget>
+
+#include <cmath>
+
+namespace {
+
+constexpr int FieldCount = 300;
+constexpr quint32 Int4 = 6;
+constexpr quint32 Float4 = 9;
+
+quint32 fieldType(int field)
+{
+    return field % 2 ? Float4 : Int4;
+}
+
+FakeFrame answerTo(const FakeFrame &request, quint32 type, const QByteArray &rest)
+{
+    TVmrStream fields(request.body);
+    return {request.session, type, FakeServer::uint4(fields.readUInt4()) + rest};
+}
+
+QByteArray definition()
+{
+    TVmrStream body;
+    body.appendInt8(1000000000);
+    body.appendUInt31(1);
+    body.appendUInt31(1);
+    body.appendInt4(FieldCount);
+    for (int i = 0; i < FieldCount; ++i) {
+        body.appendUnicodeString(QStringLiteral("Field%1").arg(i));
+        body.appendUnicodeString(QString());
+        body.appendInt4(qint32(fieldType(i)));
+        body.appendInt4(0);
+        body.appendUnicodeString(QString());
+        body.appendUnicodeString(QStringLiteral("Smp"));
+        body.appendInt4(0);
+        body.appendInt4(0);
+        body.appendInt4(0);
+    }
+    return body.data();
+}
+
+QByteArray advised()
+{
+    TVmrStream body;
+    body.appendInt4(FieldCount);
+    for (int i = 0; i < FieldCount; ++i) {
+        body.appendUnicodeString(QStringLiteral("Field%1").arg(i));
+        body.appendInt4(qint32(fieldType(i)));
+        body.appendInt4(0);
+        body.appendUnicodeString(QString());
+        body.appendUnicodeString(QStringLiteral("Smp"));
+        body.appendInt4(0);
+    }
+    return body.data();
+}
+
+QByteArray block(quint32 record)
+{
+    TVmrStream body;
+    body.appendUInt4(1);
+    body.appendUInt4(record);
+    body.appendUInt4(0);
+    body.appendInt8(qint64(record) * 1000000000);
+    body.appendUInt4(FieldCount * 4);
+    for (int field = 0; field < FieldCount; ++field)
+        if (fieldType(field) == Int4)
+            body.appendInt4(qint32(record) * 1000 + field);
+        else
+            body.appendIeee4(float(record) + float(field) / 7);
+    return body.data();
+}
+
+void BM_StatusBlock(benchmark::State &state)
+{
+    FakeServer server;
+    server.on(104, [](const FakeFrame &request) {
+        TVmrStream map;
+        map.appendUInt4(1);
+        map.appendUInt4(1);
+        map.appendUInt4(1);
+        map.appendUInt4(quint32(ldiQL95));
+        map.appendUInt4(1);
+        map.appendUnicodeString(QStringLiteral("L"));
+        map.appendUInt4(0);
+        return std::vector<FakeFrame> {{request.session, 105, map.data()}};
+    });
+    server.on(400, [](const FakeFrame &request) {
+        return std::vector<FakeFrame> {answerTo(request, 401,
+            FakeServer::uint4(1) + FakeServer::uint4(1) + FakeServer::unicode("Status")
+                + FakeServer::uint4(1))};
+    });
+    server.on(430, [](const FakeFrame &request) {
+        return std::vector<FakeFrame> {answerTo(request, 431, FakeServer::uint4(1) + definition())};
+    });
+    auto record = std::make_shared<quint32>(0);
+    server.on(405, [record](const FakeFrame &request) {
+        return std::vector<FakeFrame> {answerTo(request, 406, FakeServer::uint4(1) + advised()),
+            answerTo(request, 407, FakeServer::uint4(1) + block((*record)++))};
+    });
+    server.on(408, [record](const FakeFrame &request) {
+        return std::vector<FakeFrame> {
+            answerTo(request, 407, FakeServer::uint4(1) + block((*record)++))};
+    });
+    TServerConnection connection;
+    connection.setHost(QStringLiteral("127.0.0.1"));
+    connection.setPort(server.port());
+    connection.setUsername(QStringLiteral("ORVANE"));
+    connection.setApplicationName(QStringLiteral("ORVANE"));
+    connection.Connect();
+    const auto waitUntil = [](const std::function<bool()> &condition) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition() && timer.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        return condition();
+    };
+    waitUntil([&] { return connection.GetConnected(); });
+    TFormStatusTable form;
+    form.Execute(&connection, QStringLiteral("L"), nullptr);
+    if (!waitUntil(
+            [&] { return form.lvStatus->topLevelItemCount() == FieldCount && *record > 2; })) {
+        state.SkipWithError("the status advise did not start");
+        return;
+    }
+    for (auto _ : state) {
+        const quint32 before = *record;
+        waitUntil([&] { return *record > before; });
+    }
+    state.SetItemsProcessed(state.iterations() * FieldCount);
+    if (form.lvStatus->topLevelItem(0)->text(1).isEmpty())
+        state.SkipWithError("no value was shown");
+    form.close();
+    connection.Disconnect();
+}
+BENCHMARK(BM_StatusBlock)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    return runWithSummary(argc, argv, [](const TBenchFigures &figures) {
+        printSummary("status table, one block of a 300-field Status record",
+            figures.get("BM_StatusBlock", "real_time"), std::nan(""), "us per block",
+            "at most 20000 us per block");
+    });
+}
