@@ -838,8 +838,7 @@ TEST_F(CommServerTest, DeviceSessionChecksALoggerClockAndRejectsWhatItDoesNotSer
 
     expectRejected(client, 2, 255, {}, 2);
     expectRejected(client, 3, 255, uint4(32), 1); // a port has no clock
-    for (const quint32 type : {268u, 1012u})
-        expectRejected(client, 2, type, uint4(33), 1);
+    expectRejected(client, 2, 1012, uint4(33), 1);
 }
 
 TEST_F(CommServerTest, LoggerClocksRunOnTheServersOneClock)

@@ -321,16 +321,17 @@ TSimVariableOutcome TSimLogger::write(const QString &tableName, const QString &f
         static const QList<qint64> rates {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
         if (field->signal == TSimSignal::Baudrate && !rates.contains(value->toLongLong()))
             return O::DoesNotFit;
-        const QVariant before = this->value(*table, *field, *first, now);
+        const bool changed = this->value(*table, *field, *first, now) != *value;
         m_written[key(*first)] = *value;
-        if (effect && before != *value) {
-            if (field->signal == TSimSignal::ZorvikAddress)
-                *effect = TSimStatusEffect::LinkLost;
-            else if (field->signal == TSimSignal::USRDriveSize)
-                *effect = TSimStatusEffect::Recompiled;
-        }
-        if (field->signal == TSimSignal::USRDriveSize && before != *value)
+        TSimStatusEffect made = TSimStatusEffect::None;
+        if (changed && field->signal == TSimSignal::ZorvikAddress)
+            made = TSimStatusEffect::LinkLost;
+        if (changed && field->signal == TSimSignal::USRDriveSize) {
             recompile(now);
+            made = TSimStatusEffect::Recompiled;
+        }
+        if (effect)
+            *effect = made;
         return O::Done;
     }
     // A string runs to the end of the last dimension; what the text leaves is cleared.
