@@ -165,7 +165,7 @@ TEST_F(TerminalTest, ARateAboveTheDevicesIsRefused)
         "QL7XTD_Pump", [](commserver::TSimLogger &logger) {
             return logger.write("Status", "RS232Baudrate", {}, QVariant(qint64(9600)), 0);
         });
-    EXPECT_EQ(form->Emulator->GetBaudRate("ComPort_1"), 115200);
+    ASSERT_TRUE(waitFor([&] { return form->Emulator->GetBaudRate("ComPort_1") == 115200; }));
     form->show();
     form->DeviceComboBox->setCurrentText("QL7XTD_Pump");
     form->TerminalMemo->SetBaudRate(19200);

@@ -1,5 +1,6 @@
 #include "tools/terminal/TerminalDeviceProxy.h"
 
+#include "client/settings/SettingsStream.h"
 #include "messaging/wire/VmrMsg.h"
 #include "tools/terminal/Emulator.h"
 #include "tools/terminal/ReceivedText.h"
@@ -57,19 +58,11 @@ void TTerminalDeviceProxy::SettingsEnumerateNotification(quint32 tran, TVmrMsg *
 {
     if (tran != settingsTransNum)
         return;
-    const quint32 count = msg->readUInt4();
-    // Each setting takes at least its id and size, which bounds a hostile count.
-    for (quint32 i = 0; i < count && !msg->overrun(); ++i) {
-        const quint32 id = msg->readUInt4();
-        const quint32 size = msg->readUInt4();
-        if (msg->overrun() || size > quint32(msg->remaining()))
-            break;
-        if (id == MaxBaudRateSetting && size == 4)
-            FBaudRate = int(msg->readUInt4());
-        else
-            msg->readRaw(size);
-    }
-    if (!msg->allRead())
+    const bool whole = SettingsStream::read(*msg, [this](quint32 id, TVmrStream &value) {
+        if (id == MaxBaudRateSetting)
+            FBaudRate = int(value.readUInt4());
+    });
+    if (!whole || !msg->allRead())
         myOwner->reportNotAtEnd(TEmulator::ecNotAtEnd, "SettingsEnumerateNotification", msg);
 }
 
