@@ -7,6 +7,7 @@
 #include "messaging/wire/VmrStream.h"
 #include "tests/support/FakeServer.h"
 
+#include "ScriptedLogger.h"
 #include "Summary.h"
 
 #include <QCoreApplication>
@@ -19,12 +20,6 @@ namespace {
 
 constexpr int FieldCount = 20;
 constexpr quint32 BlockRecords = 1000;
-
-FakeFrame answerTo(const FakeFrame &request, quint32 type, const QByteArray &rest)
-{
-    TVmrStream fields(request.body);
-    return {request.session, type, FakeServer::uint4(fields.readUInt4()) + rest};
-}
 
 QByteArray definition()
 {
@@ -83,22 +78,7 @@ struct AdvisingCollector
 {
     AdvisingCollector()
     {
-        server.on(104, [](const FakeFrame &request) {
-            TVmrStream map;
-            map.appendUInt4(1);
-            map.appendUInt4(1);
-            map.appendUInt4(1);
-            map.appendUInt4(quint32(ldiQL95));
-            map.appendUInt4(1);
-            map.appendUnicodeString(QStringLiteral("L"));
-            map.appendUInt4(0);
-            return std::vector<FakeFrame> {{request.session, 105, map.data()}};
-        });
-        server.on(400, [](const FakeFrame &request) {
-            return std::vector<FakeFrame> {answerTo(request, 401,
-                FakeServer::uint4(1) + FakeServer::uint4(1) + FakeServer::unicode("T")
-                    + FakeServer::uint4(1))};
-        });
+        serveOneTable(server, QStringLiteral("T"));
         server.on(430, [](const FakeFrame &request) {
             return std::vector<FakeFrame> {
                 answerTo(request, 431, FakeServer::uint4(1) + definition())};

@@ -8,6 +8,7 @@
 #include "tests/support/FakeServer.h"
 #include "tools/status/FormStatusTable.h"
 
+#include "ScriptedLogger.h"
 #include "Summary.h"
 
 #include <QApplication>
@@ -25,12 +26,6 @@ constexpr quint32 Float4 = 9;
 quint32 fieldType(int field)
 {
     return field % 2 ? Float4 : Int4;
-}
-
-FakeFrame answerTo(const FakeFrame &request, quint32 type, const QByteArray &rest)
-{
-    TVmrStream fields(request.body);
-    return {request.session, type, FakeServer::uint4(fields.readUInt4()) + rest};
 }
 
 QByteArray definition()
@@ -88,22 +83,7 @@ QByteArray block(quint32 record)
 void BM_StatusBlock(benchmark::State &state)
 {
     FakeServer server;
-    server.on(104, [](const FakeFrame &request) {
-        TVmrStream map;
-        map.appendUInt4(1);
-        map.appendUInt4(1);
-        map.appendUInt4(1);
-        map.appendUInt4(quint32(ldiQL95));
-        map.appendUInt4(1);
-        map.appendUnicodeString(QStringLiteral("L"));
-        map.appendUInt4(0);
-        return std::vector<FakeFrame> {{request.session, 105, map.data()}};
-    });
-    server.on(400, [](const FakeFrame &request) {
-        return std::vector<FakeFrame> {answerTo(request, 401,
-            FakeServer::uint4(1) + FakeServer::uint4(1) + FakeServer::unicode("Status")
-                + FakeServer::uint4(1))};
-    });
+    serveOneTable(server, QStringLiteral("Status"));
     server.on(430, [](const FakeFrame &request) {
         return std::vector<FakeFrame> {answerTo(request, 431, FakeServer::uint4(1) + definition())};
     });
