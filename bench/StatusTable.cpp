@@ -5,6 +5,7 @@
 #include "client/collector/DataCollector.h"
 #include "messaging/server/ServerConnection.h"
 #include "messaging/wire/VmrStream.h"
+#include "platform/IniFile.h"
 #include "tests/support/FakeServer.h"
 #include "tools/status/FormStatusTable.h"
 
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -110,10 +112,13 @@ void BM_StatusBlock(benchmark::State &state)
         return condition();
     };
     waitUntil([&] { return connection.GetConnected(); });
+    // Without a settings file the viewer would count every field as hidden.
+    QTemporaryDir folder;
+    TIniFile ini(folder.filePath(QStringLiteral("status.ini")));
     TFormStatusTable form;
-    form.Execute(&connection, QStringLiteral("L"), nullptr);
+    form.Execute(&connection, QStringLiteral("L"), &ini);
     if (!waitUntil(
-            [&] { return form.lvStatus->topLevelItemCount() == FieldCount && *record > 2; })) {
+            [&] { return form.lvStatus->topLevelItemCount() >= FieldCount && *record > 2; })) {
         state.SkipWithError("the status advise did not start");
         return;
     }
