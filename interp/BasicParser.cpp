@@ -458,12 +458,17 @@ bool TBasicParser::GetVariableText(std::string_view name, std::string &text, siz
     return true;
 }
 
-bool TBasicParser::GetBooleanVariable(std::string_view name, bool &value)
+bool TBasicParser::FindVariable(std::string_view name, TVariable &found)
 {
     const std::string upper(cutTo(UpperAscii(name), TVARIABLE::VarName.capacity));
+    return (m_scopeLevel >= 0 && findVariable(m_scopeLevel, upper, found))
+        || findVariable(TVARIABLE::globalScope, upper, found);
+}
+
+bool TBasicParser::GetBooleanVariable(std::string_view name, bool &value)
+{
     TVariable v;
-    if (!(m_scopeLevel >= 0 && findVariable(m_scopeLevel, upper, v))
-        && !findVariable(TVARIABLE::globalScope, upper, v))
+    if (!FindVariable(name, v))
         return false;
     if ((v.TypeId != ty::Boolean && v.TypeId != ty::Bool) || v.IsArray)
         return false;

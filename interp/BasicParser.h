@@ -50,6 +50,8 @@ public:
     bool SetBooleanVariable(std::string_view name, bool value);
     bool GetVariableText(std::string_view name, std::string &text, size_t maxLength);
     bool GetBooleanVariable(std::string_view name, bool &value);
+    // The variable of the name among the running routine's locals, else among the globals.
+    bool FindVariable(std::string_view name, TVariable &found);
 
     // Running.
     bool ProcedureExists(std::string_view name);

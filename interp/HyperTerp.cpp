@@ -3,10 +3,12 @@
 #include "interp/lib/DateLibrary.h"
 #include "interp/lib/DirectoryLibrary.h"
 #include "interp/lib/FileLibrary.h"
+#include "interp/lib/InteractiveLibrary.h"
 #include "interp/lib/MathLibrary.h"
 #include "interp/lib/StringLibrary.h"
 #include "interp/lib/TableLibrary.h"
 #include "interp/lib/VarLibrary.h"
+#include "interp/lib/WinSDKLibrary.h"
 
 namespace interp {
 
@@ -25,6 +27,8 @@ THyperTerp::THyperTerp()
     AddPlugIn(std::make_unique<TTableLibrary>());
     AddPlugIn(std::make_unique<TDateLibrary>());
     AddPlugIn(std::make_unique<TDirectoryLibrary>());
+    AddPlugIn(std::make_unique<TWinSDKLibrary>());
+    AddPlugIn(std::make_unique<TInteractiveLibrary>());
 }
 
 } // namespace interp

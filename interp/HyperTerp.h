@@ -16,7 +16,8 @@ private:
     std::string m_currentProcName = "<Initialization Code>";
 };
 
-// Comes with the math, string, file, variable, table, date and directory libraries.
+// Comes with the math, string, file, variable, table, date, directory, system-call and
+// interactive libraries.
 class THyperTerp : public TWinParser
 {
 public:

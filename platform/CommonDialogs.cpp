@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QInputDialog>
 
 QString TCommonDialogs::getOpenFileName(QWidget *parent, const QString &caption,
     const QString &folder, const QString &filter, QString *selectedFilter)
@@ -37,4 +38,14 @@ std::optional<QFont> TCommonDialogs::getFont(
     bool ok = false;
     const QFont font = QFontDialog::getFont(&ok, initial, parent, title);
     return ok ? std::optional<QFont>(font) : std::nullopt;
+}
+
+std::optional<QString> TCommonDialogs::getText(QWidget *parent, const TextRequest &request)
+{
+    if (TextAnswerHook)
+        return TextAnswerHook(request);
+    bool ok = false;
+    const QString text = QInputDialog::getText(
+        parent, request.caption, request.prompt, QLineEdit::Normal, request.text, &ok);
+    return ok ? std::optional<QString>(text) : std::nullopt;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The platform's file, folder and font dialogs behind hooks that tests set to answer them
-// without a display, like TMessageBox::AnswerHook. An empty file name, or no font, is a cancel.
+// The platform's file, folder, font and text-query dialogs behind hooks that tests set to answer
+// them without a display, like TMessageBox::AnswerHook. An empty file name, or no font, is a
+// cancel.
 #include <QFont>
 #include <QString>
 
@@ -24,6 +25,13 @@ public:
 
     static inline std::function<QString(const FileRequest &)> FileAnswerHook;
     static inline std::function<std::optional<QFont>(const QFont &initial)> FontAnswerHook;
+    struct TextRequest
+    {
+        QString caption;
+        QString prompt;
+        QString text; // what the field holds when the box opens
+    };
+    static inline std::function<std::optional<QString>(const TextRequest &)> TextAnswerHook;
 
     // selectedFilter, when given, chooses the first filter shown and receives the user's choice.
     static QString getOpenFileName(QWidget *parent, const QString &caption,
@@ -34,4 +42,6 @@ public:
         QWidget *parent, const QString &caption, const QString &folder = {});
     static std::optional<QFont> getFont(
         QWidget *parent, const QFont &initial, const QString &title = {});
+    // A box that asks for one line of text; no text when the user cancels.
+    static std::optional<QString> getText(QWidget *parent, const TextRequest &request);
 };

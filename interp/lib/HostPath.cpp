@@ -6,8 +6,12 @@ namespace interp {
 
 QString HostPath(std::string_view scriptPath)
 {
-    return Windows1252::toUnicode(QByteArray(scriptPath.data(), qsizetype(scriptPath.size())))
-        .replace(u'\\', u'/');
+    return HostText(scriptPath).replace(u'\\', u'/');
+}
+
+QString HostText(std::string_view scriptText)
+{
+    return Windows1252::toUnicode(QByteArray(scriptText.data(), qsizetype(scriptText.size())));
 }
 
 std::string ScriptText(const QString &text)

@@ -7,6 +7,8 @@
 namespace interp {
 
 QString HostPath(std::string_view scriptPath);
+// Texts of scripts are Windows-1252 bytes.
+QString HostText(std::string_view scriptText);
 std::string ScriptText(const QString &text);
 
 } // namespace interp

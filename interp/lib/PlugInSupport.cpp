@@ -41,6 +41,26 @@ TCommandHandler Guarded(std::function<void(TBasicParser &engine)> command)
                TBasicParser &engine) { RunGuarded(engine, [&] { command(engine); }); };
 }
 
+bool ReadText(TBasicParser &engine, std::string &text)
+{
+    TText value;
+    if (!engine.EvaluateString(value)) {
+        engine.ReportError(18);
+        return false;
+    }
+    text = value.value_or(std::string());
+    return true;
+}
+
+bool ReadNumber(TBasicParser &engine, double &value)
+{
+    if (!engine.EvaluateNumeric(value)) {
+        engine.ReportError(13);
+        return false;
+    }
+    return true;
+}
+
 bool ReadVariable(TBasicParser &engine, TVariable &variable, int error)
 {
     const int token = engine.NextToken();

@@ -16,6 +16,10 @@ TCommandHandler Guarded(std::function<void(TBasicParser &engine)> command);
 // Runs the work; a run-time error it raises becomes the run's error. False when one did.
 bool RunGuarded(TBasicParser &engine, const std::function<void()> &work);
 
+// Reads a text argument; error 18 when there is none.
+bool ReadText(TBasicParser &engine, std::string &text);
+// Reads a numeric argument; error 13 when there is none.
+bool ReadNumber(TBasicParser &engine, double &value);
 // Reads the next token as a variable; reports the error number when it is none.
 bool ReadVariable(TBasicParser &engine, TVariable &variable, int error);
 // A parameter over the value of a variable, or over the result slot of a type.
