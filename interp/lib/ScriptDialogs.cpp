@@ -185,16 +185,22 @@ void TScriptDialogs::CreateForm(TBasicParser &engine)
     m_screens.PostScreen(name);
 }
 
+bool TScriptDialogs::readScreen(TBasicParser &engine, std::string &name)
+{
+    if (!ReadText(engine, name))
+        return false;
+    name = cutTo(name, TSCREENS::ScreenName.capacity);
+    if (m_screens.FindScreen(name))
+        return true;
+    engine.ReportError(m_errors.screenNotFound);
+    return false;
+}
+
 void TScriptDialogs::AddControl(TBasicParser &engine, uint8_t kind)
 {
     std::string screen;
-    if (!ReadText(engine, screen))
+    if (!readScreen(engine, screen))
         return;
-    screen = cutTo(screen, TSCREENS::ScreenName.capacity);
-    if (!m_screens.FindScreen(screen)) {
-        engine.ReportError(m_errors.screenNotFound);
-        return;
-    }
     // Edit and check boxes: source and target variables (and a check box's caption) before
     // the rectangle and an optional routine; push buttons their routine and caption; static
     // texts their text.
@@ -270,13 +276,8 @@ std::vector<TScriptDialogs::TControlDef> TScriptDialogs::controlsOf(const std::s
 void TScriptDialogs::FormDialog(TBasicParser &engine)
 {
     std::string name;
-    if (!ReadText(engine, name))
+    if (!readScreen(engine, name))
         return;
-    name = cutTo(name, TSCREENS::ScreenName.capacity);
-    if (!m_screens.FindScreen(name)) {
-        engine.ReportError(m_errors.screenNotFound);
-        return;
-    }
     RequireUserInterface();
     const TRowView screen = m_screens.Row();
     const std::string caption(screen.get(TSCREENS::Caption));

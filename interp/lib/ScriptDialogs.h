@@ -60,6 +60,8 @@ private:
         std::string target;
     };
 
+    // Reads a screen's name and finds its row; the error of a missing screen when there is none.
+    bool readScreen(TBasicParser &engine, std::string &name);
     std::vector<TControlDef> controlsOf(const std::string &screen);
     void fill(TBasicParser &engine, THTRPForm &form, const std::vector<TControlDef> &defs);
     void readBack(
