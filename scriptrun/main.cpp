@@ -2,9 +2,8 @@
 // the arguments (script expressions, such as 30 or 'text') to its parameters. The script has
 // WRITE and WRITELN on standard output and the routine PRINT(TEXT : STRING), which writes a
 // line. The first error goes to standard error with its number, text and line, and the exit
-// status is 1 (2 for a fault that ended the run). With a display (or a Qt platform named in
-// QT_QPA_PLATFORM) scripts can show their boxes and dialogs; without one, showing them is a
-// run-time error.
+// status is 1 (2 for a fault that ended the run). With a display scripts can show their boxes
+// and dialogs; without one, showing them is a run-time error.
 #include "interp/HyperTerp.h"
 #include "interp/ProcParms.h"
 
@@ -15,9 +14,8 @@
 
 int main(int argc, char *argv[])
 {
-    const bool display = qEnvironmentVariableIsSet("DISPLAY")
-        || qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
-        || qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    const bool display
+        = qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
     const std::unique_ptr<QCoreApplication> application = display
         ? std::make_unique<QApplication>(argc, argv)
         : std::make_unique<QCoreApplication>(argc, argv);

@@ -319,6 +319,11 @@ TEST(EngineTest, ScriptRunnerPrintsOutputAndTheFirstError)
     file.close();
     const QString runner = qEnvironmentVariable("ORVANE_BIN_DIR") + "/scriptrun";
     QProcess run;
+    // Without a display the runner writes nothing of its own user interface.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    run.setProcessEnvironment(environment);
     run.start(runner, {path, "show", "21", "'hi'"});
     ASSERT_TRUE(run.waitForFinished(30000));
     EXPECT_EQ(run.exitCode(), 0);
