@@ -254,6 +254,10 @@ TEST_F(CommServerTest, ClonedSessionActsLoggedOnAndUnknownSessionsAreOrphaned)
     client.logOn(1);
     expectRejected(client, 2, 104, {}, 3);
     client.send(1, 127, uint4(2));
+    const std::optional<TestFrame> level = client.receiveMessage();
+    ASSERT_TRUE(level);
+    EXPECT_EQ(level->type, 189u) << "the clone learns its access level";
+    EXPECT_EQ(level->session, 2u);
     client.send(2, 104);
     const std::optional<TestFrame> map = client.receiveMessage();
     ASSERT_TRUE(map);
@@ -464,6 +468,7 @@ TEST_F(CommServerTest, StopTellsEverySessionAndClosesTheConnection)
     client.send(1, 127, uint4(2));
     client.send(1, 5);
     ASSERT_TRUE(client.receiveMessage());
+    ASSERT_TRUE(client.receiveMessage());
     ASSERT_TRUE(server.stop());
     QSet<quint32> closedSessions;
     while (const std::optional<TestFrame> frame = client.receiveMessage()) {
@@ -630,6 +635,7 @@ TEST_F(CommServerTest, NetworkEditReachesEveryFollowerBeforeItsAcknowledgement)
     editor.logOn(1);
     watcher.logOn(1);
     watcher.send(1, 127, uint4(2));
+    ASSERT_TRUE(watcher.receiveMessage());
     for (auto [client, session] : {std::pair {&editor, 1u}, std::pair {&watcher, 2u}})
         client->send(session, 104);
     quint32 version = 0;

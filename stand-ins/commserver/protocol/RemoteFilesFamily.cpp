@@ -79,14 +79,16 @@ void appendEntry(TVmrStream &body, const QFileInfo &entry)
     body.appendAsciiString(entry.fileName());
     body.appendUInt4(entry.isDir() ? Folder : File);
     const QDateTime created = entry.birthTime();
-    body.appendUInt4(created.isValid() ? 6 : 5);
+    // A folder has no size of its own to show.
+    body.appendUInt4(4 + (created.isValid() ? 1 : 0) + (entry.isDir() ? 0 : 1));
     appendBoolAttribute(body, ReadOnly, !entry.isWritable());
     appendBoolAttribute(body, Hidden, entry.isHidden());
     if (created.isValid())
         appendInt8Attribute(body, Created, serverTime(created));
     appendInt8Attribute(body, Accessed, serverTime(entry.lastRead()));
     appendInt8Attribute(body, Modified, serverTime(entry.lastModified()));
-    appendInt8Attribute(body, Size, entry.isDir() ? 0 : entry.size());
+    if (!entry.isDir())
+        appendInt8Attribute(body, Size, entry.size());
 }
 
 void listDiscs(TRequest &request)

@@ -116,7 +116,9 @@ void cloneSession(TRequest &request)
     TSession clone = request.session;
     clone.followsNetworkMap = false;
     clone.followsSettings = false;
-    request.connection.openSession(cloneNumber, clone);
+    // A component on a clone learns its user's rights as the session it cloned did.
+    if (request.connection.openSession(cloneNumber, clone) && clone.loggedOn)
+        announceLevel(request, cloneNumber, AnnounceAccessLevel);
 }
 
 void getSettings(TRequest &request)
