@@ -10,7 +10,9 @@
 #include "platform/CommonDialogs.h"
 #include "platform/MessageBox.h"
 
+#include <QAbstractTableModel>
 #include <QActionGroup>
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,7 +24,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
@@ -31,7 +32,6 @@
 namespace {
 
 const QString TextGroup = QStringLiteral("RemoteFileDialog");
-constexpr int ElementRole = Qt::UserRole;
 constexpr int CaptionRole = Qt::UserRole;
 enum : quint32 { Listed = 1, DoesNotExist = 2, NotADirectory = 3 };
 
@@ -59,6 +59,71 @@ QLabel *label(const char *name, const char *text, QWidget *buddy)
 }
 
 } // namespace
+
+// The folder's elements that the filter lets through, as rows of the views; texts are made
+// when a view asks for them, so a large folder costs one reset.
+class TRemoteElementModel : public QAbstractTableModel
+{
+public:
+    TRemoteElementModel(const QList<TRemoteElement> &elements, QObject *parent)
+        : QAbstractTableModel(parent)
+        , FElements(elements)
+        , FFolderIcon(QApplication::style()->standardIcon(QStyle::SP_DirIcon))
+        , FFileIcon(QApplication::style()->standardIcon(QStyle::SP_FileIcon))
+    {
+    }
+
+    void show(QList<qsizetype> rows)
+    {
+        beginResetModel();
+        FRows = std::move(rows);
+        endResetModel();
+    }
+
+    const TRemoteElement *element(int row) const
+    {
+        return row >= 0 && row < FRows.size() ? &FElements[FRows[row]] : nullptr;
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(FRows.size());
+    }
+
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(std::size(Headers));
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const TRemoteElement *shown = element(index.row());
+        if (!shown)
+            return {};
+        if (role == Qt::DisplayRole)
+            return RemoteFiles::columnText(*shown, TRemoteColumn(index.column()));
+        if (role == Qt::DecorationRole && index.column() == 0)
+            return shown->folder ? FFolderIcon : FFileIcon;
+        return {};
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
+            || section >= int(std::size(Headers)))
+            return {};
+        return QLatin1String(Headers[section]);
+    }
+
+private:
+    static constexpr const char *Headers[]
+        = {"Name", "Size", "Type", "Date Modified", "Date Created", "Attributes"};
+
+    const QList<TRemoteElement> &FElements;
+    QList<qsizetype> FRows;
+    QIcon FFolderIcon;
+    QIcon FFileIcon;
+};
 
 // The dialog's own server session: a clone of the main session, which needs no log-on.
 class TRemoteFileSession : public TVmrClientBase
@@ -88,7 +153,7 @@ TFormRemoteFileDialog::TFormRemoteFileDialog(QWidget *parent)
     , BtnCancel(new QPushButton(QStringLiteral("&Cancel")))
     , FServer(std::make_unique<TRemoteFileSession>())
     , FServerConnection(new TServerConnection(this))
-    , FModel(new QStandardItemModel(this))
+    , FModel(new TRemoteElementModel(FElements, this))
     , FViews(new QStackedWidget)
 {
     setObjectName(QStringLiteral("FormRemoteFileDialog"));
@@ -120,9 +185,6 @@ TFormRemoteFileDialog::TFormRemoteFileDialog(QWidget *parent)
     BtnView->setMenu(viewMenu);
     BtnView->setPopupMode(QToolButton::InstantPopup);
 
-    FModel->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"),
-        QStringLiteral("Type"), QStringLiteral("Date Modified"), QStringLiteral("Date Created"),
-        QStringLiteral("Attributes")});
     // Both views show one model and share one selection.
     LvElements->setModel(FModel);
     LvDetails->setModel(FModel);
@@ -355,21 +417,13 @@ void TFormRemoteFileDialog::showListing(TRemoteListing listing)
 
 void TFormRemoteFileDialog::fillElements()
 {
-    FModel->removeRows(0, FModel->rowCount());
-    const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
-    const QIcon fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
     const QString patterns = currFilter == QLatin1String("*.*") ? QString() : currFilter;
-    for (qsizetype i = 0; i < FElements.size(); ++i) {
-        const TRemoteElement &element = FElements[i];
-        if (!patterns.isEmpty() && !RemoteFiles::passesFilter(element, patterns))
-            continue;
-        QList<QStandardItem *> row;
-        for (int column = 0; column < FModel->columnCount(); ++column)
-            row << new QStandardItem(RemoteFiles::columnText(element, TRemoteColumn(column)));
-        row[0]->setIcon(element.folder ? folderIcon : fileIcon);
-        row[0]->setData(qlonglong(i), ElementRole);
-        FModel->appendRow(row);
-    }
+    QList<qsizetype> rows;
+    rows.reserve(FElements.size());
+    for (qsizetype i = 0; i < FElements.size(); ++i)
+        if (patterns.isEmpty() || RemoteFiles::passesFilter(FElements[i], patterns))
+            rows << i;
+    FModel->show(std::move(rows));
     LvDetails->resizeColumnToContents(0);
 }
 
@@ -421,10 +475,7 @@ void TFormRemoteFileDialog::filterChosen(int index)
 
 const TRemoteElement *TFormRemoteFileDialog::elementAt(const QModelIndex &index) const
 {
-    if (!index.isValid())
-        return nullptr;
-    const qsizetype at = FModel->index(index.row(), 0).data(ElementRole).toLongLong();
-    return at >= 0 && at < FElements.size() ? &FElements[at] : nullptr;
+    return index.isValid() ? FModel->element(index.row()) : nullptr;
 }
 
 void TFormRemoteFileDialog::selectionChanged()
@@ -521,7 +572,7 @@ QStringList TFormRemoteFileDialog::shownNames() const
 {
     QStringList names;
     for (int row = 0; row < FModel->rowCount(); ++row)
-        names << FModel->item(row, 0)->text();
+        names << FModel->element(row)->name;
     return names;
 }
 

@@ -19,9 +19,9 @@ class QLineEdit;
 class QListView;
 class QPushButton;
 class QStackedWidget;
-class QStandardItemModel;
 class QToolButton;
 class QTreeView;
+class TRemoteElementModel;
 class TRemoteFileSession;
 class TServerConnection;
 class TVmrMsg;
@@ -102,9 +102,11 @@ private:
     void showMessage(const QString &message);
     const TRemoteElement *elementAt(const QModelIndex &index) const;
 
+    // The listed folder's elements, in the order shown; the model shows them.
+    QList<TRemoteElement> FElements;
     std::unique_ptr<TRemoteFileSession> FServer;
     TServerConnection *FServerConnection;
-    QStandardItemModel *FModel;
+    TRemoteElementModel *FModel;
     QStackedWidget *FViews;
     QString CurrDir;
     quint32 FTransNum = 0;
@@ -113,7 +115,6 @@ private:
     quint32 FListTrans = 0;
     quint32 FCreateTrans = 0;
     QStringList DriveList;
-    QList<TRemoteElement> FElements;
     int sortColumn = -1;
     bool sortForward = true;
     QStringList filters;

@@ -26,11 +26,14 @@ constexpr qsizetype SmallestElement = 12;
 constexpr qsizetype SmallestAttribute = 8;
 const QString Root = QStringLiteral("/");
 
+// The server sends its computer's local time; the components are kept as they are, in a time
+// that needs no zone (a zone lookup per element slows a large folder down).
 QDateTime fromServerTime(qint64 time)
 {
     qint32 year, month, day, hour, minute, second, nanoseconds;
     vmrGetTimeComponents(&year, &month, &day, &hour, &minute, &second, &nanoseconds, &time);
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second, nanoseconds / 1000000));
+    return QDateTime(
+        QDate(year, month, day), QTime(hour, minute, second, nanoseconds / 1000000), Qt::UTC);
 }
 
 // One attribute into the element; false when its value is not there.

@@ -8,11 +8,15 @@
 #include "stand-ins/commserver/protocol/Request.h"
 #include "stand-ins/commserver/protocol/RouteTable.h"
 
-#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace commserver {
 
@@ -42,14 +46,16 @@ enum Attribute : quint32 {
 
 const QString Root = QStringLiteral("/");
 
-qint64 serverTime(const QDateTime &moment)
+// File times as the server computer's local time; localtime_r takes the zone as the process
+// has it, without looking the zone up again for every entry.
+qint64 serverTime(const statx_timestamp &stamp)
 {
-    const QDateTime local = moment.toLocalTime();
-    const QDate date = local.date();
-    const QTime time = local.time();
+    const time_t seconds = time_t(stamp.tv_sec);
+    tm local {};
+    localtime_r(&seconds, &local);
     qint64 value = 0;
-    vmrSetTimeComponents(&value, date.year(), date.month(), date.day(), time.hour(), time.minute(),
-        time.second(), time.msec() * 1000000);
+    vmrSetTimeComponents(&value, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+        local.tm_hour, local.tm_min, local.tm_sec, qint32(stamp.tv_nsec));
     return value;
 }
 
@@ -74,21 +80,31 @@ bool travels(const QString &name)
     return Windows1252::toUnicode(Windows1252::fromUnicode(name)) == name;
 }
 
-void appendEntry(TVmrStream &body, const QFileInfo &entry)
+// One entry of the folder, its attributes from one look at the file; an entry that went away
+// meanwhile is left out.
+bool appendEntry(TVmrStream &body, const QString &folder, const QString &name)
 {
-    body.appendAsciiString(entry.fileName());
-    body.appendUInt4(entry.isDir() ? Folder : File);
-    const QDateTime created = entry.birthTime();
+    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+    struct statx status
+    {
+    };
+    if (statx(AT_FDCWD, path.constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &status) != 0)
+        return false;
+    const bool isFolder = S_ISDIR(status.stx_mode);
+    const bool created = status.stx_mask & STATX_BTIME;
+    body.appendAsciiString(name);
+    body.appendUInt4(isFolder ? Folder : File);
     // A folder has no size of its own to show.
-    body.appendUInt4(4 + (created.isValid() ? 1 : 0) + (entry.isDir() ? 0 : 1));
-    appendBoolAttribute(body, ReadOnly, !entry.isWritable());
-    appendBoolAttribute(body, Hidden, entry.isHidden());
-    if (created.isValid())
-        appendInt8Attribute(body, Created, serverTime(created));
-    appendInt8Attribute(body, Accessed, serverTime(entry.lastRead()));
-    appendInt8Attribute(body, Modified, serverTime(entry.lastModified()));
-    if (!entry.isDir())
-        appendInt8Attribute(body, Size, entry.size());
+    body.appendUInt4(4 + (created ? 1 : 0) + (isFolder ? 0 : 1));
+    appendBoolAttribute(body, ReadOnly, access(path.constData(), W_OK) != 0);
+    appendBoolAttribute(body, Hidden, name.startsWith(QLatin1Char('.')));
+    if (created)
+        appendInt8Attribute(body, Created, serverTime(status.stx_btime));
+    appendInt8Attribute(body, Accessed, serverTime(status.stx_atime));
+    appendInt8Attribute(body, Modified, serverTime(status.stx_mtime));
+    if (!isFolder)
+        appendInt8Attribute(body, Size, qint64(status.stx_size));
+    return true;
 }
 
 void listDiscs(TRequest &request)
@@ -129,15 +145,13 @@ void listDirectoryFiles(TRequest &request)
     } else if (!folder.isDir()) {
         answer.appendUInt4(NotADirectory);
     } else {
-        const QFileInfoList entries = QDir(path).entryInfoList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const QStringList names = QDir(path).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
         TVmrStream listed;
         quint32 count = 0;
-        for (const QFileInfo &entry : entries)
-            if (travels(entry.fileName())) {
-                appendEntry(listed, entry);
+        for (const QString &name : names)
+            if (travels(name) && appendEntry(listed, path == Root ? QString() : path, name))
                 ++count;
-            }
         answer.appendUInt4(Succeeded);
         answer.appendAsciiString(path);
         answer.appendUInt4(count);
