@@ -69,8 +69,15 @@ std::optional<TSimDevice> TServerState::device(const QString &name) const
     return found ? std::optional<TSimDevice>(*found) : std::nullopt;
 }
 
-TSimNetwork::Outcome TServerState::editNetwork(
-    quint32 version, const std::function<TSimNetwork::Outcome(TSimNetwork &)> &edit)
+std::optional<TSimDevice> TServerState::device(quint32 id) const
+{
+    std::lock_guard lock(m_mutex);
+    const TSimDevice *found = m_network.find(id);
+    return found ? std::optional<TSimDevice>(*found) : std::nullopt;
+}
+
+TSimNetwork::Outcome TServerState::editNetwork(quint32 version,
+    const std::function<TSimNetwork::Outcome(TSimNetwork &)> &edit, quint64 connection)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -80,13 +87,34 @@ TSimNetwork::Outcome TServerState::editNetwork(
         const TSimNetwork::Outcome outcome = edit(edited);
         if (outcome != TSimNetwork::Done)
             return outcome;
+        const QSet<quint32> changed = edited.changedSince(m_network);
+        if (m_batches.heldByOther(connection, changed))
+            return TSimNetwork::BeingEdited;
         if (!m_store.save(NetworkMapFile, StoredForms::writeNetwork(edited)))
             return TSimNetwork::NotStored;
         m_network = std::move(edited);
+        m_batches.hold(connection, changed);
+        for (const quint32 id : changed)
+            if (!m_network.find(id)) {
+                m_loggers.erase(id);
+                m_areas.erase(id);
+            }
         ++m_networkGeneration;
     }
     announce();
     return TSimNetwork::Done;
+}
+
+void TServerState::startBatch(quint64 connection)
+{
+    std::lock_guard lock(m_mutex);
+    m_batches.start(connection);
+}
+
+void TServerState::stopBatch(quint64 connection)
+{
+    std::lock_guard lock(m_mutex);
+    m_batches.stop(connection);
 }
 
 TSimSettings TServerState::settings() const
@@ -412,11 +440,16 @@ std::shared_ptr<const TSimLogger> *TServerState::currentLogger(const QString &st
     const TSimDevice *device = m_network.find(station);
     if (!device || !TTessaroDevice::IsALogger(device->type))
         return nullptr;
-    std::shared_ptr<const TSimLogger> &logger = m_loggers[device->name.toLower()];
-    // A logger renamed or replaced by one of another type starts afresh.
-    if (!logger || logger->name() != device->name || logger->type() != device->type)
+    std::shared_ptr<const TSimLogger> &logger = m_loggers[device->id];
+    if (!logger)
         logger = std::make_shared<const TSimLogger>(
             device->name, device->type, LoggerSeed, m_programStart);
+    else if (logger->name() != device->name) {
+        // A renamed logger goes on with its program, tables and variables under its new name.
+        auto renamed = std::make_shared<TSimLogger>(*logger);
+        renamed->setName(device->name);
+        logger = std::move(renamed);
+    }
     return &logger;
 }
 
@@ -428,15 +461,11 @@ bool TServerState::collectAreas(
         const std::shared_ptr<const TSimLogger> *logger = currentLogger(station);
         if (!logger)
             return false;
-        const QString key = (*logger)->name().toLower();
-        auto areas = m_areas.find(key);
-        // A logger renamed or replaced by one of another type starts with its own areas again;
-        // the same logger with changed tables keeps what its areas hold.
-        if (areas == m_areas.end() || areas->second.logger()->name() != (*logger)->name()
-            || areas->second.logger()->type() != (*logger)->type()) {
-            m_areas.erase(key);
-            areas = m_areas.emplace(key, TSimCollectAreas(*logger, dataFolder())).first;
-        }
+        const quint32 id = m_network.find(station)->id;
+        auto areas = m_areas.find(id);
+        if (areas == m_areas.end())
+            areas = m_areas.emplace(id, TSimCollectAreas(*logger, dataFolder())).first;
+        // The same logger with changed tables or a new name keeps what its areas hold.
         areas->second.setLogger(*logger);
         if (!change(areas->second))
             return true;

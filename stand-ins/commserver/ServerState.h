@@ -5,6 +5,7 @@
 #include "stand-ins/commserver/LoggerFiles.h"
 #include "stand-ins/commserver/store/StateStore.h"
 #include "stand-ins/commserver/store/StoredBackup.h"
+#include "stand-ins/commserver/world/SimBatches.h"
 #include "stand-ins/commserver/world/SimClock.h"
 #include "stand-ins/commserver/world/SimCollectAreas.h"
 #include "stand-ins/commserver/world/SimLinkLog.h"
@@ -50,11 +51,18 @@ public:
     // A copy of the network as it is now (cheap: the lists are shared until changed).
     TSimNetwork network() const;
     std::optional<TSimDevice> device(const QString &name) const;
+    std::optional<TSimDevice> device(quint32 id) const;
 
-    // Carries out one edit of the network map when the client's version is the current one and
-    // the edited map could be stored (NotStored otherwise, the map unchanged); announces it.
-    TSimNetwork::Outcome editNetwork(
-        quint32 version, const std::function<TSimNetwork::Outcome(TSimNetwork &)> &edit);
+    // Carries out one edit of the network map for the connection when the client's version is
+    // the current one, the edit touches no device that another connection's open batch holds
+    // (BeingEdited) and the edited map could be stored (NotStored otherwise, the map unchanged);
+    // announces it. A device deleted takes its logger and collect areas with it.
+    TSimNetwork::Outcome editNetwork(quint32 version,
+        const std::function<TSimNetwork::Outcome(TSimNetwork &)> &edit, quint64 connection = 0);
+    // A connection's batch of edits, which holds the devices it edits until it stops or the
+    // connection ends.
+    void startBatch(quint64 connection);
+    void stopBatch(quint64 connection);
     TSimSettings settings() const;
     quint64 networkGeneration() const { return m_networkGeneration; }
     quint64 settingsGeneration() const { return m_settingsGeneration; }
@@ -203,6 +211,7 @@ private:
     // Follows the network when asked, hence mutable.
     mutable TSimStatistics m_statistics;
     TSimNetworkLock m_networkLock;
+    TSimBatches m_batches;
     TSimModems m_modems;
     QList<TModemChange> m_modemChanges;
     quint64 m_modemsGeneration = 0;
@@ -216,10 +225,10 @@ private:
 
     TSimClock m_clock;
     qint64 m_programStart = 0;
-    // By lower-case name; made when first asked for.
-    mutable std::map<QString, std::shared_ptr<const TSimLogger>> m_loggers;
-    // By lower-case logger name; made when first asked for.
-    std::map<QString, TSimCollectAreas> m_areas;
+    // By device id, so that a renamed logger stays the same logger; made when first asked for.
+    mutable std::map<quint32, std::shared_ptr<const TSimLogger>> m_loggers;
+    // By the logger's device id; made when first asked for.
+    std::map<quint32, TSimCollectAreas> m_areas;
     std::atomic<quint64> m_areasGeneration = 0;
     QString m_workingDirectory;
 

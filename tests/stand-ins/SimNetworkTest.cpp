@@ -177,3 +177,46 @@ TEST(SimNetwork, StoredFormKeepsEveryName)
         EXPECT_FALSE(readStored(damaged)) << damaged;
     }
 }
+
+// Every chain through which the path builder reaches a logger, each device the last child of the
+// one before: the relations admit each of them, ending in a logger directly or through a
+// packet-network port, with or without a router.
+TEST(SimNetwork, AdmitsEveryChainThePathBuilderMakes)
+{
+    const QList<QList<TDeviceTypeId>> chains = {
+        {ldiComPort},
+        {ldiIPComPort},
+        {ldiComPort, ldiRW2, ldiRW2Pass},
+        {ldiComPort, ldiRW2, ldiRW2Pass, ldiRW2Pass, ldiRW2Pass},
+        {ldiComPort, ldiRW7, ldiRW7Remote},
+        {ldiComPort, ldiPHModem, ldiPHModemPass},
+        {ldiComPort, ldiPHModem, ldiPHModemPass, ldiRW2, ldiRW2Pass, ldiRW2Pass},
+        {ldiComPort, ldiPHModem, ldiPHModemPass, ldiRW7, ldiRW7Remote},
+        {ldiTapiPort, ldiTapiRemote},
+        {ldiTapiPort, ldiTapiRemote, ldiRW2, ldiRW2Pass, ldiRW2Pass},
+        {ldiTapiPort, ldiTapiRemote, ldiRW7, ldiRW7Remote},
+        {ldiComPort, ldiMX4, ldiMX4Pass},
+    };
+    const QList<QList<TDeviceTypeId>> ends = {
+        {ldiQL5},
+        {ldiQL80},
+        {ldiZorvikPort, ldiQL95ZV},
+        {ldiZorvikPortHD, ldiQL5ZV},
+        {ldiZorvikPort, ldizvRouter, ldiQL85ZV},
+        {ldiZorvikPortHD, ldizvRouter, ldiQL95ZV},
+    };
+    for (const QList<TDeviceTypeId> &chain : chains)
+        for (const QList<TDeviceTypeId> &end : ends) {
+            TSimNetwork network;
+            QString parent;
+            QStringList path;
+            for (const TDeviceTypeId type : chain + end) {
+                const QString name = QStringLiteral("D%1").arg(path.size());
+                path.append(TTessaroDevice::GetDeviceTypeName(type));
+                ASSERT_EQ(network.addDevice(1, parent, TSimNetwork::LastChildOfAnchor, type, name),
+                    TSimNetwork::Done)
+                    << path.join(" > ").toStdString();
+                parent = name;
+            }
+        }
+}

@@ -187,7 +187,8 @@ void enumerateNetworkMap(TRequest &request)
 void finishEdit(TRequest &request, quint32 ackType, quint32 transaction, quint32 version,
     const std::function<TSimNetwork::Outcome(TSimNetwork &)> &edit)
 {
-    const TSimNetwork::Outcome outcome = request.state().editNetwork(version, edit);
+    const TSimNetwork::Outcome outcome
+        = request.state().editNetwork(version, edit, request.connection.id());
     request.connection.refresh();
     request.acknowledge(ackType, transaction, outcome);
 }
@@ -248,14 +249,19 @@ void moveBranch(TRequest &request)
     });
 }
 
-// Edits are carried out one by one as they come, so a batch needs nothing but its answers.
+// Edits of a batch are carried out one by one as they come; until it stops, the devices they
+// touched are not for other clients to change.
 void batchMode(TRequest &request)
 {
     const quint32 transaction = request.fields.readUInt4();
     if (!request.wellFormed())
         return;
-    request.acknowledge(request.type == BatchModeStartCmd ? BatchModeStartAck : BatchModeStopAck,
-        transaction, Success);
+    const bool start = request.type == BatchModeStartCmd;
+    if (start)
+        request.state().startBatch(request.connection.id());
+    else
+        request.state().stopBatch(request.connection.id());
+    request.acknowledge(start ? BatchModeStartAck : BatchModeStopAck, transaction, Success);
 }
 
 void describeDeviceRelations(TRequest &request)

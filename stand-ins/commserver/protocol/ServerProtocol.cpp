@@ -49,6 +49,7 @@ TServerProtocol::~TServerProtocol()
 {
     forgetAllSessions();
     m_state.unlockNetwork(m_id);
+    m_state.stopBatch(m_id);
 }
 
 void TServerProtocol::ended(quint32 sessionNumber, const TSession &session)
@@ -100,9 +101,7 @@ void TServerProtocol::refresh()
     if (networkGeneration != m_networkGenerationSent) {
         m_networkGenerationSent = networkGeneration;
         for (auto session = m_sessions.begin(); session != m_sessions.end();) {
-            const SessionKind kind = session->second.kind;
-            const bool gone = kind != SessionKind::Server && kind != SessionKind::StatisticsBroker
-                && !serves(kind, m_state.device(session->second.object));
+            const bool gone = !followDevice(session->second);
             if (gone) {
                 sessionClosed(session->first, ServerShutDown);
                 ended(session->first, session->second);
@@ -190,6 +189,9 @@ void TServerProtocol::dispatch(quint32 sessionNumber, quint32 type, const QByteA
     if (type == Heartbeat)
         return;
     auto session = m_sessions.find(sessionNumber);
+    // Another connection may have renamed the device since this one last looked.
+    if (session != m_sessions.end())
+        followDevice(session->second);
     // A number the server has not seen becomes a server session by asking who the server is or
     // by logging on; session 0 carries only heartbeats and is never bound.
     if (session == m_sessions.end() && sessionNumber != 0
@@ -251,6 +253,18 @@ void TServerProtocol::reject(
     send(sessionNumber, MessageRejectedNot, notification.data());
 }
 
+bool TServerProtocol::followDevice(TSession &session) const
+{
+    // The server and its statistics broker are no devices of the network.
+    if (session.kind == SessionKind::Server || session.kind == SessionKind::StatisticsBroker)
+        return true;
+    const std::optional<TSimDevice> device = m_state.device(session.objectId);
+    if (!serves(session.kind, device))
+        return false;
+    session.object = device->name;
+    return true;
+}
+
 bool TServerProtocol::serves(SessionKind kind, const std::optional<TSimDevice> &device)
 {
     if (!device)
@@ -289,6 +303,7 @@ TServerProtocol::Opening TServerProtocol::openObjectSession(
     TSession opened = request.session;
     opened.kind = kind;
     opened.object = device ? device->name : StatisticsBrokerFamily::BrokerName;
+    opened.objectId = device ? device->id : 0;
     opened.followsNetworkMap = false;
     opened.followsSettings = false;
     return openSession(number, opened) ? Opening::Opened : Opening::Refused;

@@ -83,6 +83,8 @@ public:
 
 private:
     void dispatch(quint32 sessionNumber, quint32 type, const QByteArray &body);
+    // Whether the session's device is still there; a new name of it becomes the session's.
+    bool followDevice(TSession &session) const;
     // Whether the device is there and offers sessions of the kind.
     static bool serves(SessionKind kind, const std::optional<TSimDevice> &device);
     // Ends what the session started in the shared world.

@@ -45,8 +45,10 @@ struct TDataAdvise
 struct TSession
 {
     SessionKind kind = SessionKind::Server;
-    // The name of the device, station or router, as the network map spells it.
+    // The name of the device, station or router, as the network map spells it now, and its
+    // device id, which a new name leaves as it is.
     QString object;
+    quint32 objectId = 0;
     bool loggedOn = false;
     bool administrator = false;
     bool followsNetworkMap = false;

@@ -123,6 +123,8 @@ public:
     TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qint64 startTime);
 
     const QString &name() const { return m_name; }
+    // A logger whose device was given a new name; the status table shows it.
+    void setName(const QString &name) { m_name = name; }
     TDeviceTypeId type() const { return m_type; }
     const QList<TSimTable> &tables() const { return m_tables; }
     // The table of that name, compared without regard to case; none when there is none.

@@ -2,7 +2,10 @@
 
 #include "stand-ins/commserver/world/DeviceRelations.h"
 
+#include <QHash>
 #include <QList>
+
+#include <tuple>
 
 namespace commserver {
 
@@ -61,6 +64,39 @@ const TSimDevice *TSimNetwork::find(const QString &name) const
 {
     const qsizetype index = indexOf(name);
     return index < 0 ? nullptr : &m_devices[index];
+}
+
+const TSimDevice *TSimNetwork::find(quint32 id) const
+{
+    for (const TSimDevice &device : m_devices)
+        if (device.id == id)
+            return &device;
+    return nullptr;
+}
+
+QSet<quint32> TSimNetwork::changedSince(const TSimNetwork &before) const
+{
+    // Each device's id with its name, level and parent: what an edit can change.
+    const auto places = [](const TSimNetwork &network) {
+        QHash<quint32, std::tuple<QString, quint32, quint32>> places;
+        for (qsizetype i = 0; i < network.m_devices.size(); ++i) {
+            const qsizetype parent = network.parentOf(i);
+            const TSimDevice &device = network.m_devices[i];
+            places.insert(device.id,
+                {device.name, device.level, parent < 0 ? 0 : network.m_devices[parent].id});
+        }
+        return places;
+    };
+    const auto then = places(before);
+    const auto now = places(*this);
+    QSet<quint32> changed;
+    for (auto device = now.begin(); device != now.end(); ++device)
+        if (then.value(device.key()) != device.value() || !then.contains(device.key()))
+            changed.insert(device.key());
+    for (auto device = then.begin(); device != then.end(); ++device)
+        if (!now.contains(device.key()))
+            changed.insert(device.key());
+    return changed;
 }
 
 qsizetype TSimNetwork::indexOf(const QString &name) const

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 
@@ -31,6 +32,8 @@ public:
         VersionInvalid = 101,
         NameInvalid = 102,
         UnknownDevice = 103,
+        // Another client's open batch has edited the device.
+        BeingEdited = 104,
         UnableToAttach = 108,
         UnknownDeviceType = 109,
         // The edited map could not be kept, so the edit was not made.
@@ -47,6 +50,9 @@ public:
     quint32 lastId() const { return m_lastId; }
     // The device of that name, compared without regard to case; none when there is none.
     const TSimDevice *find(const QString &name) const;
+    const TSimDevice *find(quint32 id) const;
+    // The devices that are new, gone, renamed or moved (another parent or level) since before.
+    QSet<quint32> changedSince(const TSimNetwork &before) const;
 
     // Each edit checks its arguments, changes nothing unless it returns Done, and on Done
     // advances the version and remembers the transaction as the map's agent transaction.
