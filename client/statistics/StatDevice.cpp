@@ -197,16 +197,24 @@ void TStatDevice::TableDefinitionsEnumerateNotification(quint32, quint32 outcome
     msg->setPosition(msg->size());
 }
 
-void TStatDevice::DataAdviseStartAck(quint32 tran, quint32 outcome, TVmrMsg *msg)
+std::shared_ptr<TTable> TStatDevice::adviseTable(quint32 tran, TVmrMsg *msg, const char *answer)
 {
-    // Held, as the events below may run long enough for the table to be announced gone.
-    const std::shared_ptr<TTable> table = tableOf(tran);
+    // Held, as the events the answer fires may run long enough for the table to be announced
+    // gone.
+    std::shared_ptr<TTable> table = tableOf(tran);
     if (!table) {
         msg->setPosition(msg->size());
         myOwner->OnError(myOwner, TStatisticTools::ecTableNotFound,
-            QStringLiteral("Unable to find the table in the data advise start ack."));
-        return;
+            QStringLiteral("Unable to find the table in the %1.").arg(QLatin1String(answer)));
     }
+    return table;
+}
+
+void TStatDevice::DataAdviseStartAck(quint32 tran, quint32 outcome, TVmrMsg *msg)
+{
+    const std::shared_ptr<TTable> table = adviseTable(tran, msg, "data advise start ack");
+    if (!table)
+        return;
     if (outcome != Success) {
         msg->setPosition(msg->size());
         myOwner->OnStoppedMonitoring(myOwner, table->FName, int(outcome));
@@ -220,14 +228,10 @@ void TStatDevice::DataAdviseStartAck(quint32 tran, quint32 outcome, TVmrMsg *msg
 void TStatDevice::DataAdviseNotification(quint32 tran, quint32 outcome, TVmrMsg *msg)
 {
     FHasData = true;
-    const std::shared_ptr<TTable> table = tableOf(tran);
-    if (!table) {
-        // Without a table there is no advise of ours to go on with.
-        msg->setPosition(msg->size());
-        myOwner->OnError(myOwner, TStatisticTools::ecTableNotFound,
-            QStringLiteral("Unable to find the table in the data advise notification."));
+    // Without a table there is no advise of ours to go on with.
+    const std::shared_ptr<TTable> table = adviseTable(tran, msg, "data advise notification");
+    if (!table)
         return;
-    }
     if (outcome != Success) {
         msg->setPosition(msg->size());
         myOwner->OnStoppedMonitoring(myOwner, table->FName, int(outcome) + 6);

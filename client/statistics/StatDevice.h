@@ -48,6 +48,9 @@ public:
 private:
     void tableAnnounced(const QString &name);
     std::shared_ptr<TTable> tableOf(quint32 transaction) const;
+    // The table of an advise answer; none, with the body skipped and the fault reported, when
+    // no table has the transaction.
+    std::shared_ptr<TTable> adviseTable(quint32 tran, TVmrMsg *msg, const char *answer);
     // The titles and the server names of the keys, the history columns first.
     QStringList keyTitles() const;
     QStringList keyNames() const;

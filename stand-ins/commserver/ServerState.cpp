@@ -372,21 +372,20 @@ void TServerState::linkFailed(const QString &station)
 
 void TServerState::linkWorked(const QString &station)
 {
-    bool changed = false;
-    {
-        std::lock_guard lock(m_mutex);
-        changed = m_statistics.linkWorked(m_network, station, m_clock.now());
-    }
-    if (changed)
-        announce();
+    changeStatistics(&TSimStatistics::linkWorked, station);
 }
 
 void TServerState::definitionsOutdated(const QString &station)
 {
+    changeStatistics(&TSimStatistics::definitionsOutdated, station);
+}
+
+void TServerState::changeStatistics(TStatisticsEvent event, const QString &station)
+{
     bool changed = false;
     {
         std::lock_guard lock(m_mutex);
-        changed = m_statistics.definitionsOutdated(m_network, station, m_clock.now());
+        changed = (m_statistics.*event)(m_network, station, m_clock.now());
     }
     if (changed)
         announce();

@@ -197,6 +197,9 @@ public:
 
 private:
     void announce();
+    // Runs an event of the statistics on the station, announcing it when it changed them.
+    using TStatisticsEvent = bool (TSimStatistics::*)(const TSimNetwork &, const QString &, qint64);
+    void changeStatistics(TStatisticsEvent event, const QString &station);
     // The slot of the station's logger, made when missing; none for a device that is no logger.
     // The caller holds the lock.
     std::shared_ptr<const TSimLogger> *currentLogger(const QString &station) const;

@@ -23,6 +23,21 @@ QByteArray brokers(const QList<QPair<qint32, QString>> &list)
     return body;
 }
 
+// A notification body after its transaction: success and one record (number, file mark, time
+// stamp, the values' size as given, the values).
+QByteArray oneRecord(const QByteArray &values, quint32 size)
+{
+    TVmrStream block;
+    block.appendUInt4(1);
+    block.appendUInt4(1);
+    block.appendUInt4(0);
+    block.appendUInt4(0);
+    block.appendInt8(0);
+    block.appendUInt4(size);
+    block.appendRaw(values);
+    return block.data();
+}
+
 class StatisticToolsFaultsTest : public FakeServerFixture
 {
 protected:
@@ -155,17 +170,8 @@ TEST_F(StatisticToolsFaultsTest, RecordValuesFollowTheirFieldCodes)
                 + FakeServer::unicode(column.name) + int4(0);
             values += column.bytes;
         }
-        // Outcome, one record: number, file mark, time stamp, the values' size, the values.
-        TVmrStream block;
-        block.appendUInt4(1);
-        block.appendUInt4(1);
-        block.appendUInt4(0);
-        block.appendUInt4(0);
-        block.appendInt8(0);
-        block.appendUInt4(quint32(values.size()));
-        block.appendRaw(values);
         return std::vector<FakeFrame> {answer(request, 406, FakeServer::uint4(1) + fields),
-            answer(request, 407, block.data())};
+            answer(request, 407, oneRecord(values, quint32(values.size())))};
     });
     connectAndFindTheBroker();
     ASSERT_TRUE(statistics.MonitorStatistics("L1", true));
@@ -182,17 +188,10 @@ TEST_F(StatisticToolsFaultsTest, ARecordCutShortIsReportedAndGoesOn)
         const QByteArray field = FakeServer::unicode("LineState") + int4(3) + int4(0)
             + FakeServer::unicode("") + FakeServer::unicode("") + FakeServer::unicode("Line State")
             + int4(0);
-        TVmrStream block;
-        block.appendUInt4(1);
-        block.appendUInt4(1);
-        block.appendUInt4(0);
-        block.appendUInt4(0);
-        block.appendInt8(0);
-        block.appendUInt4(4);
-        block.appendUint2(3);
+        // The field's four bytes cut short to two.
         return std::vector<FakeFrame> {
             answer(request, 406, FakeServer::uint4(1) + FakeServer::uint4(1) + field),
-            answer(request, 407, block.data())};
+            answer(request, 407, oneRecord(QByteArray::fromHex("0003"), 4))};
     });
     connectAndFindTheBroker();
     ASSERT_TRUE(statistics.MonitorStatistics("L1", true));

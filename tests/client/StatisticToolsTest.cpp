@@ -40,6 +40,7 @@ protected:
     void TearDown() override
     {
         statistics.SetServerConnection(nullptr);
+        tools.SetServerConnection(nullptr);
         StandInFixture::TearDown();
     }
 
@@ -54,7 +55,23 @@ protected:
             << " " << column.toStdString() << " is " << value(column).toString().toStdString();
     }
 
+    // The station tools through which tests make the server talk to a station.
+    void connectTools()
+    {
+        tools.OnClockChecked
+            = [this](QObject *, const QString &, qint64, qint64, qint64, int code) {
+                  log.append(QStringLiteral("checked %1").arg(code));
+              };
+        tools.OnFileSent = [this](QObject *, const QString &station, int code) {
+            log.append(QStringLiteral("sent %1 %2").arg(station).arg(code));
+        };
+        tools.SetServerConnection(&*connection);
+        tools.Connect();
+        ASSERT_TRUE(waitFor([&] { return !tools.Stations().isEmpty(); }));
+    }
+
     TStatisticTools statistics;
+    TStationTools tools;
     QMap<QString, QList<qint64>> defsStates;
 };
 
@@ -81,13 +98,7 @@ TEST_F(StatisticToolsTest, FindsValuesByTitleOrFieldName)
 
 TEST_F(StatisticToolsTest, LineStateFollowsAFailedLinkAndItsReturn)
 {
-    TStationTools tools;
-    tools.SetServerConnection(&*connection);
-    tools.Connect();
-    tools.OnClockChecked = [this](QObject *, const QString &, qint64, qint64, qint64, int code) {
-        log.append(QStringLiteral("checked %1").arg(code));
-    };
-    ASSERT_TRUE(waitFor([&] { return !tools.Stations().isEmpty(); }));
+    ASSERT_NO_FATAL_FAILURE(connectTools());
     ASSERT_TRUE(statistics.MonitorStatistics(Field, true));
     ASSERT_TRUE(becomes("Line State", 1));
 
@@ -108,13 +119,7 @@ TEST_F(StatisticToolsTest, LineStateFollowsAFailedLinkAndItsReturn)
 
 TEST_F(StatisticToolsTest, TableDefinitionStateFollowsAProgramSend)
 {
-    TStationTools tools;
-    tools.SetServerConnection(&*connection);
-    tools.Connect();
-    tools.OnFileSent = [this](QObject *, const QString &station, int code) {
-        log.append(QStringLiteral("sent %1 %2").arg(station).arg(code));
-    };
-    ASSERT_TRUE(waitFor([&] { return !tools.Stations().isEmpty(); }));
+    ASSERT_NO_FATAL_FAILURE(connectTools());
     ASSERT_TRUE(statistics.MonitorStatistics(Field, true));
     ASSERT_TRUE(statistics.MonitorStatistics("QL5_Weir", true));
     ASSERT_TRUE(waitForLog("statistic QL5_Weir 0"));

@@ -2,6 +2,7 @@
 // accrue in them, delivered block by block as the client asks for them.
 #include "messaging/wire/VmrStream.h"
 #include "stand-ins/commserver/ServerState.h"
+#include "stand-ins/commserver/protocol/DataBrokerMessages.h"
 #include "stand-ins/commserver/protocol/Request.h"
 #include "stand-ins/commserver/protocol/RouteTable.h"
 #include "stand-ins/commserver/protocol/ServerProtocol.h"
@@ -17,16 +18,7 @@ namespace commserver {
 
 namespace {
 
-enum : quint32 {
-    TableDefinitionsEnumerateCmd = 400,
-    TableDefinitionsEnumerateNot = 401,
-    DataAdviseStartCmd = 405,
-    DataAdviseStartAck = 406,
-    DataAdviseNot = 407,
-    DataAdviseContinueStopCmd = 408,
-    ExtendedTableDefinitionGetCmd = 430,
-    ExtendedTableDefinitionGetAck = 431,
-};
+using namespace DataBrokerMessages;
 
 enum Outcome : quint32 {
     Success = 1,

@@ -3,6 +3,7 @@
 // block as the client asks for them.
 #include "messaging/wire/VmrStream.h"
 #include "stand-ins/commserver/ServerState.h"
+#include "stand-ins/commserver/protocol/DataBrokerMessages.h"
 #include "stand-ins/commserver/protocol/Request.h"
 #include "stand-ins/commserver/protocol/RouteTable.h"
 #include "stand-ins/commserver/protocol/ServerProtocol.h"
@@ -12,15 +13,11 @@ namespace commserver {
 
 namespace {
 
+using namespace DataBrokerMessages;
+
 enum : quint32 {
     DataBrokersEnumerateCmd = 146,
     DataBrokersEnumerateNot = 147,
-    TableDefinitionsEnumerateCmd = 400,
-    TableDefinitionsEnumerateNot = 401,
-    DataAdviseStartCmd = 405,
-    DataAdviseStartAck = 406,
-    DataAdviseNot = 407,
-    DataAdviseContinueStopCmd = 408,
 };
 
 enum Outcome : quint32 {

@@ -172,21 +172,22 @@ bool TSimStatistics::linkWorked(const TSimNetwork &network, const QString &name,
 bool TSimStatistics::definitionsOutdated(
     const TSimNetwork &network, const QString &name, qint64 now)
 {
-    TStation *found = station(network, name, now);
-    if (!found || whole(found->status[TableDefsState]) == DefinitionsNotUsed)
-        return false;
-    QVariantList status = found->status;
-    status[TableDefsState] = qint64(DefinitionsOutdated);
-    return recordStatus(*found, status, now);
+    return setDefinitions(network, name, now, DefinitionsOutdated);
 }
 
 bool TSimStatistics::definitionsRead(const TSimNetwork &network, const QString &name, qint64 now)
+{
+    return setDefinitions(network, name, now, DefinitionsCurrent);
+}
+
+bool TSimStatistics::setDefinitions(
+    const TSimNetwork &network, const QString &name, qint64 now, DefinitionsState state)
 {
     TStation *found = station(network, name, now);
     if (!found || whole(found->status[TableDefsState]) == DefinitionsNotUsed)
         return false;
     QVariantList status = found->status;
-    status[TableDefsState] = qint64(DefinitionsCurrent);
+    status[TableDefsState] = qint64(state);
     return recordStatus(*found, status, now);
 }
 

@@ -80,6 +80,9 @@ private:
     // Brings the stations in line with the network's loggers.
     void follow(const TSimNetwork &network, qint64 now);
     TStation *station(const TSimNetwork &network, const QString &name, qint64 now);
+    // The state of a table-based logger's definitions; an array-based one has none.
+    bool setDefinitions(
+        const TSimNetwork &network, const QString &name, qint64 now, DefinitionsState state);
     // Records the station's status when it changed, and the server's totals with it.
     bool recordStatus(TStation &station, const QVariantList &status, qint64 now);
     QVariantList totals() const;
