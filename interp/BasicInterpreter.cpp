@@ -37,6 +37,7 @@ TVariable TVariable::FromRow(TRowView row)
     v.IsConstant = row.get(TVARIABLE::IsConstant) != 0;
     v.IsTable = row.get(TVARIABLE::IsTable) != 0;
     v.IsParam = row.get(TVARIABLE::IsParam) != 0;
+    v.Slot = row.get(TVARIABLE::IsSlot) != 0;
     return v;
 }
 
@@ -53,6 +54,7 @@ void TVariable::ToRow(TRowView row) const
     row.set(TVARIABLE::IsConstant, IsConstant);
     row.set(TVARIABLE::IsTable, IsTable);
     row.set(TVARIABLE::IsParam, IsParam);
+    row.set(TVARIABLE::IsSlot, Slot);
 }
 
 TBasicInterpreter::TBasicInterpreter()
@@ -74,6 +76,7 @@ TBasicInterpreter::~TBasicInterpreter() = default;
 
 void TBasicInterpreter::RegisterPlugIns()
 {
+    const TFlagRaised registering(m_registeringPlugIns);
     for (THyperTerpPlugIn *plugIn : m_plugIns) {
         plugIn->RegisterTypes();
         plugIn->RegisterConstants();
@@ -299,7 +302,16 @@ void TBasicInterpreter::freeValue(uint16_t type, uint32_t address)
         return;
     if (ty::IsPChar(type))
         m_memory.Free(readPointer(address));
+    if (type == ty::Text)
+        closeFile(address);
     m_memory.Free(address);
+}
+
+void TBasicInterpreter::closeFile(uint32_t address)
+{
+    // A file its variable left open closes with it, before the storage can be used again.
+    if (m_textFiles)
+        m_textFiles->Release(address);
 }
 
 void TBasicInterpreter::releaseVariable(const TVariable &variable)
@@ -315,11 +327,16 @@ void TBasicInterpreter::releaseVariable(const TVariable &variable)
     }
     if (variable.IsParam)
         return;
-    if (variable.IsArray || !ty::IsPChar(variable.TypeId)) {
-        m_memory.Free(variable.Data);
+    if (!variable.IsArray) {
+        freeValue(variable.TypeId, variable.Data);
         return;
     }
-    freeValue(variable.TypeId, variable.Data);
+    if (variable.TypeId == ty::Text) {
+        const int64_t count = int64_t(variable.HighBound) - variable.LowBound + 1;
+        for (int64_t i = 0; i < count; ++i)
+            closeFile(variable.Data + uint32_t(i) * TypeSize(ty::Text));
+    }
+    m_memory.Free(variable.Data);
 }
 
 uint32_t TBasicInterpreter::newOpenArray()

@@ -37,6 +37,23 @@ public:
     using EVmrException::EVmrException;
 };
 
+// Holds a flag up for as long as it lives, however the work in between ends.
+class TFlagRaised
+{
+public:
+    explicit TFlagRaised(bool &flag)
+        : m_flag(flag)
+    {
+        m_flag = true;
+    }
+    ~TFlagRaised() { m_flag = false; }
+    TFlagRaised(const TFlagRaised &) = delete;
+    TFlagRaised &operator=(const TFlagRaised &) = delete;
+
+private:
+    bool &m_flag;
+};
+
 // A text value of the language: a PCHAR or NIL may have no text at all.
 using TText = std::optional<std::string>;
 
@@ -81,6 +98,8 @@ public:
     virtual void EndLine(uint32_t file) = 0;
     // The next line of the file, at most maxLength characters of it.
     virtual std::string ReadLine(uint32_t file, size_t maxLength) = 0;
+    // The variable's storage goes away: the file it is bound to closes.
+    virtual void Release(uint32_t file) = 0;
 };
 
 class TBasicInterpreter
@@ -180,6 +199,7 @@ protected:
     uint32_t newValue(uint16_t type);
     // Releases the storage of a value made by newValue (a PCHAR's text with its cell).
     void freeValue(uint16_t type, uint32_t address);
+    void closeFile(uint32_t address);
     // Releases what a variable holds: open-array elements, a table, a class value's storage.
     void releaseVariable(const TVariable &variable);
     uint32_t newOpenArray();
@@ -222,6 +242,8 @@ protected:
     std::vector<std::unique_ptr<THyperTerpPlugIn>> m_ownedPlugIns;
     std::vector<THostHandler> m_hostHandlers;
     std::vector<TCommandHandler> m_commandHandlers;
+    // Set while plug-ins register, so that what the host registered itself wins over them.
+    bool m_registeringPlugIns = false;
     TTableVariables *m_tableVariables = nullptr;
     TTextFiles *m_textFiles = nullptr;
 

@@ -92,6 +92,7 @@ void TBasicParser::AddPlugIn(THyperTerpPlugIn &plugIn)
         plugIn.ScriptEngine = this;
     m_plugIns.push_back(&plugIn);
     m_errors.AddSource(&plugIn);
+    const TFlagRaised registering(m_registeringPlugIns);
     plugIn.RegisterCommands();
     plugIn.Added();
 }
@@ -328,7 +329,7 @@ void TBasicParser::Stop()
 bool TBasicParser::ProcedureExists(std::string_view name)
 {
     TProc proc;
-    return findProc(UpperAscii(name.substr(0, 32)), proc);
+    return findProc(UpperAscii(name.substr(0, 32)), proc) && isScriptKind(proc.Kind);
 }
 
 void TBasicParser::RegisterCommand(std::string_view name, uint16_t resultType, bool hasArguments,
@@ -336,12 +337,23 @@ void TBasicParser::RegisterCommand(std::string_view name, uint16_t resultType, b
 {
     TProc proc;
     proc.Name = std::string(cutTo(UpperAscii(name), TPROCS::ProcName.capacity));
+    TProc known;
+    const bool exists = findProc(proc.Name, known);
+    if (exists && hostKeeps(known))
+        return;
     proc.Kind = TPROCS::Command;
     proc.ResultType = resultType;
     proc.ParamCount = hasArguments ? 1 : 0;
+    proc.PlugIn = m_registeringPlugIns;
     if (handler) {
-        m_commandHandlers.push_back(std::move(handler));
-        proc.EntryPoint = uint32_t(m_commandHandlers.size());
+        // A command registered again keeps its handler's place.
+        if (exists && known.Kind == TPROCS::Command && known.CommandNo == 0xFFFF) {
+            proc.EntryPoint = known.EntryPoint;
+            m_commandHandlers[proc.EntryPoint - 1] = std::move(handler);
+        } else {
+            m_commandHandlers.push_back(std::move(handler));
+            proc.EntryPoint = uint32_t(m_commandHandlers.size());
+        }
         proc.CommandNo = 0xFFFF;
     } else {
         proc.CommandNo = uint16_t(number);

@@ -53,7 +53,7 @@ public:
     // The variable of the name among the running routine's locals, else among the globals.
     bool FindVariable(std::string_view name, TVariable &found);
 
-    // Running.
+    // Running. Whether the compiled script defines a routine of the name.
     bool ProcedureExists(std::string_view name);
     virtual void RunProcedure(std::string_view name, uint8_t mode = Running);
     void CallProcedure(std::string_view name);
@@ -86,7 +86,8 @@ public:
     // Reports a numbered error (number 8 shows the current token's text).
     void ReportError(int number, std::string_view detail = {}) override;
 
-    int32_t CurrentLine() const { return m_scanner.Line(); }
+    // The line being run, or read while a script loads.
+    int32_t CurrentLine() const { return m_readingLine ? m_lineCounter : m_scanner.Line(); }
     int CurrentColumn() const { return m_scanner.Column(); }
     int32_t LastLine() const override { return m_lastLine; }
 
@@ -138,6 +139,8 @@ private:
         uint16_t TypeId = 0;
         bool ByRef = false;
         bool IsOpenArray = false;
+        // A STRING in a record or fixed array: 254 characters at most.
+        bool Slot = false;
     };
 
     class TDepth;
@@ -156,6 +159,17 @@ private:
     void removeProc(std::string_view name);
     bool findParam(const std::string &routine, int number, TParam &param);
     void postParam(const std::string &routine, int number, const TParam &param);
+    void postParams(const std::string &routine, const std::vector<TParam> &params);
+    static bool isScriptKind(uint8_t kind)
+    {
+        return kind == TPROCS::ScriptRoutine || kind == TPROCS::ExternalRoutine;
+    }
+    // A name the host registered itself stays its own when a library registers it again.
+    bool hostKeeps(const TProc &known) const
+    {
+        return m_registeringPlugIns && !isScriptKind(known.Kind) && known.PlugIn == 0;
+    }
+    void enterHostRoutine(TProc &proc, const std::vector<TParam> &params, THostHandler handler);
     int classifyDotted(const std::string &word);
 
     // Positions.
@@ -163,6 +177,8 @@ private:
     void popPosition();
     void moveTo(int32_t line, int column);
     void checkStop();
+    // After a call back or a statement caught the stop unwinding it.
+    void stopCaught(bool idle);
     bool deepEnough();
 
     // Loading.
@@ -177,7 +193,7 @@ private:
     bool ensureHeader(TProc &proc);
     void readHeader(TProc &proc);
     // Parameters and result type, behind the routine's name.
-    void readSignature(TProc &proc);
+    void readSignature(TProc &proc, std::vector<TParam> &params);
     uint16_t typeOfToken(int token) const;
     void variableBlock(int32_t scope);
     bool declareVariable(int32_t scope);
@@ -260,6 +276,8 @@ private:
     uint32_t m_pendingObject = 0;
     int m_lookAhead = 0;
     int m_blockNesting = 0;
+    // Scopes that were open when the innermost immediate statement started.
+    size_t m_statementScopes = 0;
     bool m_stopping = false;
     std::atomic<bool> m_stopRequest {false};
     // Where the thread's stack ends, less a margin: nesting stops there with an error.
@@ -268,6 +286,7 @@ private:
     bool m_typesRegistered = false;
     std::string m_routineLoading;
     int32_t m_lineCounter = 0;
+    bool m_readingLine = false;
     bool m_inRemark = false;
     std::unique_ptr<TLABELS> m_typeMarks;
     std::unique_ptr<TLABELS> m_globalMarks;

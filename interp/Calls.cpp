@@ -53,7 +53,15 @@ bool TBasicParser::readOpenArray(uint16_t type, uint32_t &handle, int32_t &count
         if (next == tok::CloseBracket || next == tok::EndOfSource || next == tok::Abort)
             break;
         const uint32_t data = newValue(type);
-        if (!evaluateInto(type, data, false)) {
+        bool evaluated = false;
+        try {
+            evaluated = evaluateInto(type, data, false);
+        } catch (...) {
+            freeValue(type, data);
+            freeOpenArray(handle, type);
+            throw;
+        }
+        if (!evaluated) {
             freeValue(type, data);
             freeOpenArray(handle, type);
             return false;
@@ -88,6 +96,8 @@ bool TBasicParser::readArgument(const TParam &param, TArgument &argument)
         argument.ByRef = true;
         argument.TypeId = variable.TypeId;
         argument.Data = variable.Data;
+        // A fixed array's first element is a slot, as a record's STRING member is.
+        argument.Slot = variable.Slot || (variable.IsArray && !variable.IsOpenArray);
         if (variable.IsOpenArray) {
             TOPENARRAY *elements = OpenArray(variable.Data);
             argument.Data = elements && elements->FindElement(0)
@@ -103,7 +113,14 @@ bool TBasicParser::readArgument(const TParam &param, TArgument &argument)
             && readOpenArray(param.TypeId, argument.Data, count);
     }
     argument.Data = newValue(param.TypeId);
-    if (evaluateInto(param.TypeId, argument.Data, false))
+    bool evaluated = false;
+    try {
+        evaluated = evaluateInto(param.TypeId, argument.Data, false);
+    } catch (...) {
+        freeValue(param.TypeId, argument.Data);
+        throw;
+    }
+    if (evaluated)
         return true;
     freeValue(param.TypeId, argument.Data);
     argument.Data = 0;
@@ -123,33 +140,36 @@ void TBasicParser::releaseArgument(const TArgument &argument)
 void TBasicParser::callScriptRoutine(const TProc &proc)
 {
     std::vector<TVariable> parameters;
-    const auto release = [&] {
-        for (const TVariable &parameter : parameters)
-            releaseVariable(parameter);
-    };
+    // Parameters the routine's scope does not own yet are released however the call ends.
+    struct TPending
+    {
+        TBasicParser &engine;
+        std::vector<TVariable> &parameters;
+        ~TPending()
+        {
+            for (const TVariable &parameter : parameters)
+                engine.releaseVariable(parameter);
+        }
+    } pending {*this, parameters};
     // Arguments are all evaluated before any parameter exists, so a call in an argument
     // never meets the parameters of this one.
     for (int number = 1; number <= proc.ParamCount; ++number) {
         if (PeekToken() == tok::CloseParen) {
             ReportError(48);
-            release();
             return;
         }
         TParam param;
         findParam(proc.Name, number, param);
         TArgument argument;
-        if (!readArgument(param, argument)) {
-            release();
+        if (!readArgument(param, argument))
             return;
-        }
         TVariable parameter;
         parameter.Scope = m_scopeLevel + 1;
         parameter.VarName = param.Name;
         parameter.TypeId = param.TypeId;
         parameter.Data = argument.Data;
         parameter.IsParam = param.ByRef;
-        if (param.ByRef)
-            parameter.Slot = m_current.Slot;
+        parameter.Slot = argument.Slot;
         if (param.IsOpenArray) {
             TOPENARRAY *elements = OpenArray(argument.Data);
             parameter.IsArray = true;
@@ -161,10 +181,8 @@ void TBasicParser::callScriptRoutine(const TProc &proc)
         if (PeekToken() == tok::Comma)
             NextToken();
     }
-    if (ErrorFlag() || (proc.ParamCount > 0 && !ExpectToken(tok::CloseParen, ")"))) {
-        release();
+    if (ErrorFlag() || (proc.ParamCount > 0 && !ExpectToken(tok::CloseParen, ")")))
         return;
-    }
     const size_t scopes = m_scopes.size();
     const size_t positions = m_positions.size();
     const int32_t level = m_scopeLevel;
@@ -175,22 +193,29 @@ void TBasicParser::callScriptRoutine(const TProc &proc)
         postVariable(parameter);
         m_scopes.back().LocalNames.push_back(parameter.VarName);
     }
+    parameters.clear();
     pushPosition();
     const TPosition caller = m_positions.back();
-    const auto unwind = [&] {
-        // A routine that ended by an error or a stop has not released its scope itself.
+    // Drops what a routine that ended by an error or a stop has not released itself; resuming
+    // puts the caller back where it stood.
+    const auto unwind = [&](bool resume) {
         while (m_scopes.size() > scopes) {
             PopScope();
             --m_scopeLevel;
         }
         if (m_positions.size() > positions) {
             m_positions.resize(positions + 1);
-            popPosition();
+            if (resume)
+                popPosition();
+            else
+                m_positions.pop_back();
         }
         m_scopeLevel = level;
         // The caller goes on with the token it stood on, not the callee's end.
-        m_scanner.SetToken(caller.Token);
-        m_scanner.SetTokenText(caller.TokenText);
+        if (resume) {
+            m_scanner.SetToken(caller.Token);
+            m_scanner.SetTokenText(caller.TokenText);
+        }
     };
     moveTo(proc.StartLine, proc.StartPos);
     if (Events.OnEnterProc)
@@ -201,12 +226,13 @@ void TBasicParser::callScriptRoutine(const TProc &proc)
     try {
         statementBlock(stop);
     } catch (...) {
-        unwind();
+        // The run ends: the scanner stays on the line that failed, for the host to read.
+        unwind(false);
         throw;
     }
     if (Events.OnExitProc)
         Events.OnExitProc(proc.Name);
-    unwind();
+    unwind(true);
 }
 
 void TBasicParser::callHostRoutine(const TProc &proc)
@@ -243,8 +269,8 @@ void TBasicParser::callHostRoutine(const TProc &proc)
         && proc.EntryPoint <= m_hostHandlers.size()) {
         TProcParms parms(m_memory, m_slots);
         for (const TArgument &argument : arguments)
-            parms.AddParameter(
-                argument.Data, argument.TypeId, argument.ByRef, false, argument.IsOpenArray);
+            parms.AddParameter(argument.Data, argument.TypeId, argument.ByRef, false,
+                argument.IsOpenArray, argument.Slot);
         parms.SetResultType(proc.ResultType);
         m_hostHandlers[proc.EntryPoint - 1](*this, parms);
     }

@@ -77,6 +77,7 @@ constexpr TErrorText texts[lastErrorNumber + 1] = {
     {"Routines, blocks or expressions nested too deeply."},
     {"No input handler for READ or READLN."},
     {"Remainder of a division by zero."},
+    {"", ""},
 };
 
 constexpr int currentTokenError = 8;

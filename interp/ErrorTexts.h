@@ -7,13 +7,15 @@
 namespace interp {
 
 // Highest number with a text of the engine's own; others read "Unknown Error".
-inline constexpr int lastErrorNumber = 60;
+inline constexpr int lastErrorNumber = 61;
 // Routines, blocks or expressions nested deeper than the thread's stack allows.
 inline constexpr int nestingTooDeepError = 58;
 // READ or READLN from the standard input while the host gave no read handler.
 inline constexpr int noInputError = 59;
 // The remainder of a division by zero.
 inline constexpr int divisionByZeroError = 60;
+// A library routine that could not compute its result or use its file: the detail says which.
+inline constexpr int runTimeError = 61;
 // Numbers that plug-ins take for their own texts start above this, clear of the engine's.
 inline constexpr int firstPlugInErrorNumber = 1000;
 

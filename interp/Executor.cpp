@@ -642,6 +642,12 @@ void TBasicParser::returnStatement()
 
 void TBasicParser::routineEnd()
 {
+    // A statement run on its own has no routine of its own to end: it would end the one that
+    // runs it and go on in that routine's caller.
+    if (m_scopes.size() <= m_statementScopes) {
+        ReportError(10);
+        return;
+    }
     PopScope();
     --m_scopeLevel;
     if (m_scopeLevel < 0 || m_positions.empty()) {
@@ -865,6 +871,17 @@ void TBasicParser::RunProcedure(std::string_view name, uint8_t mode)
         Events.OnExitProc(upper);
 }
 
+void TBasicParser::stopCaught(bool idle)
+{
+    if (idle) {
+        m_stopping = false;
+    } else {
+        // The stop holds until the run ends: the host routine that called back sees it, and
+        // the run's next statement ends the run.
+        m_runState = Stopped;
+    }
+}
+
 void TBasicParser::CallProcedure(std::string_view name)
 {
     const std::string upper = UpperAscii(name.substr(0, 32));
@@ -875,6 +892,7 @@ void TBasicParser::CallProcedure(std::string_view name)
     }
     const TProc current = m_currentProc;
     const TPosition caller {CurrentLine(), Token(), TokenText(), m_scopeLevel, CurrentColumn()};
+    const int32_t level = m_scopeLevel;
     {
         TRunScope runScope(*this);
         if (!ensureHeader(proc))
@@ -889,6 +907,7 @@ void TBasicParser::CallProcedure(std::string_view name)
         try {
             statementBlock(setOf({tok::Return, tok::EndProc}));
         } catch (const EAbortTerp &) {
+            stopCaught(level == -1);
         }
         if (Events.OnExitProc)
             Events.OnExitProc(upper);
@@ -905,6 +924,13 @@ void TBasicParser::ExecuteStatement(std::string_view text)
     m_errors.SetErrorFlag(false);
     const bool idle = m_scopeLevel == -1;
     const TPosition caller {CurrentLine(), Token(), TokenText(), m_scopeLevel, CurrentColumn()};
+    struct TStatementBase
+    {
+        size_t &base;
+        const size_t saved;
+        ~TStatementBase() { base = saved; }
+    } statementBase {m_statementScopes, m_statementScopes};
+    m_statementScopes = m_scopes.size();
     {
         TRunScope runScope(*this);
         if (idle) {
@@ -919,8 +945,7 @@ void TBasicParser::ExecuteStatement(std::string_view text)
         try {
             statementBlock(setOf({tok::Comment}));
         } catch (const EAbortTerp &) {
-            if (idle)
-                m_stopping = false;
+            stopCaught(idle);
         }
         m_lines.Remove(TSourceLines::statementLine);
     }

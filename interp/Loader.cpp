@@ -6,7 +6,10 @@
 #include "interp/Tokens.h"
 #include "interp/TypeIds.h"
 
+#include "platform/Paths.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QLibrary>
 
 namespace interp {
@@ -53,6 +56,20 @@ bool remarkAfter(const std::string &line, bool inRemark)
     return inRemark;
 }
 
+// A library is named by its file name alone: scripts travel with definition files, so a path
+// in one could load and run any library on the machine.
+QString libraryInProgramFolder(const std::string &module)
+{
+    if (module.empty() || module == "." || module == ".."
+        || module.find_first_of("/\\:") != std::string::npos)
+        return {};
+    const QString folder = Paths::programFolder();
+    if (folder.isEmpty())
+        return {};
+    const QString file = Paths::programFile(QString::fromLatin1(module), folder);
+    return QFileInfo(file).isFile() ? file : QString();
+}
+
 } // namespace
 
 void TBasicParser::unloadLibraries()
@@ -69,8 +86,13 @@ void TBasicParser::resetScript()
     m_lines.Clear();
     m_labels.Clear();
     clearVariables();
-    for (int i = 0; m_scriptRoutines.ReadRow(i); ++i)
-        removeProc(m_scriptRoutines.Row().get(TMODULES::ModuleName));
+    for (int i = 0; m_scriptRoutines.ReadRow(i); ++i) {
+        const std::string name(m_scriptRoutines.Row().get(TMODULES::ModuleName));
+        TProc proc;
+        // A host may have registered the name since; its routine stays.
+        if (findProc(name, proc) && isScriptKind(proc.Kind))
+            removeProc(name);
+    }
     m_scriptRoutines.Clear();
     m_loops.Clear();
     m_loopDepth = 0;
@@ -177,6 +199,8 @@ void TBasicParser::CompileFromReader(const std::function<bool(std::string &line)
 
 void TBasicParser::loadLine(std::string line, bool followRemarks)
 {
+    // Errors found while the lines are read name the line being read.
+    const TFlagRaised reading(m_readingLine);
     if (line.size() > maxLine)
         line.resize(maxLine);
     if (Events.OnSrcLineRead) {
@@ -210,6 +234,12 @@ void TBasicParser::preprocessLine(const std::string &line)
     const auto postRoutine = [this](const std::string &name, uint8_t kind) {
         TProc proc;
         proc.Name = std::string(cutTo(name, TPROCS::ProcName.capacity));
+        TProc host;
+        if (findProc(proc.Name, host) && !isScriptKind(host.Kind)) {
+            // Host routines win: the script's routine would hide the host's for good.
+            ReportError(15, proc.Name);
+            return std::string();
+        }
         proc.StartLine = m_lineCounter;
         proc.StartPos = 1;
         proc.ParamCount = -1;
@@ -337,7 +367,11 @@ void TBasicParser::readHeader(TProc &proc)
     const int keyword = NextToken();
     NextToken();
     proc.ResultType = keyword == tok::Procedure ? 0 : 1;
-    readSignature(proc);
+    std::vector<TParam> params;
+    readSignature(proc, params);
+    if (ErrorFlag())
+        return;
+    postParams(proc.Name, params);
     if (proc.Kind == TPROCS::ExternalRoutine) {
         if (NextToken() != tok::Module) {
             ReportError(2);
@@ -353,8 +387,9 @@ void TBasicParser::readHeader(TProc &proc)
             library = static_cast<QLibrary *>(
                 m_libraryHandles[size_t(m_libraries.Row().get(TMODULES::ModuleHandle))]);
         } else {
-            auto loaded = std::make_unique<QLibrary>(QString::fromLatin1(proc.ModuleName));
-            if (!loaded->load()) {
+            const QString file = libraryInProgramFolder(proc.ModuleName);
+            auto loaded = std::make_unique<QLibrary>(file);
+            if (file.isEmpty() || !loaded->load()) {
                 ReportError(3, proc.ModuleName);
                 return;
             }
@@ -379,7 +414,13 @@ void TBasicParser::readHeader(TProc &proc)
     postProc(proc);
 }
 
-void TBasicParser::readSignature(TProc &proc)
+void TBasicParser::postParams(const std::string &routine, const std::vector<TParam> &params)
+{
+    for (size_t i = 0; i < params.size(); ++i)
+        postParam(routine, int(i) + 1, params[i]);
+}
+
+void TBasicParser::readSignature(TProc &proc, std::vector<TParam> &params)
 {
     const bool isFunction = proc.ResultType != 0;
     proc.ParamCount = 0;
@@ -412,7 +453,7 @@ void TBasicParser::readSignature(TProc &proc)
             const uint16_t type = typeOfToken(NextToken());
             if (type != ty::None)
                 param.TypeId = type;
-            postParam(proc.Name, proc.ParamCount, param);
+            params.push_back(param);
             token = PeekToken();
             if (token != tok::Comma && token != tok::Semicolon)
                 break;
@@ -450,14 +491,11 @@ bool TBasicParser::RegisterProc(std::string_view prototype, THostHandler handler
     NextToken();
     proc.Name = std::string(cutTo(TokenText(), TPROCS::ProcName.capacity));
     proc.ResultType = keyword == tok::Procedure ? 0 : 1;
-    readSignature(proc);
+    std::vector<TParam> params;
+    readSignature(proc, params);
     const bool ok = !ErrorFlag() && !proc.Name.empty();
-    if (ok) {
-        m_hostHandlers.push_back(std::move(handler));
-        proc.Kind = TPROCS::HostRoutine;
-        proc.EntryPoint = uint32_t(m_hostHandlers.size());
-        postProc(proc);
-    }
+    if (ok)
+        enterHostRoutine(proc, params, std::move(handler));
     m_lines.Remove(TSourceLines::prototypeLine);
     if (pushed)
         m_scopes.pop_back();
@@ -466,6 +504,27 @@ bool TBasicParser::RegisterProc(std::string_view prototype, THostHandler handler
     m_scopeLevel = scopeLevel;
     m_errors.SetErrorFlag(errorFlag);
     return ok;
+}
+
+void TBasicParser::enterHostRoutine(
+    TProc &proc, const std::vector<TParam> &params, THostHandler handler)
+{
+    TProc known;
+    const bool exists = findProc(proc.Name, known);
+    if (exists && hostKeeps(known))
+        return;
+    // A routine registered again (libraries register at every compile) keeps its handler's place.
+    if (exists && known.Kind == TPROCS::HostRoutine) {
+        proc.EntryPoint = known.EntryPoint;
+        m_hostHandlers[proc.EntryPoint - 1] = std::move(handler);
+    } else {
+        m_hostHandlers.push_back(std::move(handler));
+        proc.EntryPoint = uint32_t(m_hostHandlers.size());
+    }
+    proc.Kind = TPROCS::HostRoutine;
+    proc.PlugIn = m_registeringPlugIns;
+    postProc(proc);
+    postParams(proc.Name, params);
 }
 
 bool TBasicParser::typeOfDeclaration(int token, uint16_t &typeId)

@@ -15,13 +15,14 @@ constexpr size_t maxShortString = 255;
 } // namespace
 
 TParameter::TParameter(TScriptMemory &memory, uint32_t data, uint16_t type, bool byRef,
-    bool readOnly, bool isOpenArray)
+    bool readOnly, bool isOpenArray, bool slot)
     : m_memory(memory)
     , m_data(data)
     , m_type(type)
     , m_byRef(byRef)
     , m_readOnly(readOnly)
     , m_isOpenArray(isOpenArray)
+    , m_stringRoom(slot ? ty::stringStorage - 1 : ty::stringStorage)
 {
 }
 
@@ -149,8 +150,9 @@ void TParameter::SetAsReal(double r)
 std::string TParameter::GetAsString() const
 {
     if (m_type == ty::String) {
-        const uint8_t *text = value(ty::stringStorage);
-        return std::string(reinterpret_cast<const char *>(text + 1), text[0]);
+        const uint8_t *text = value(m_stringRoom);
+        return std::string(
+            reinterpret_cast<const char *>(text + 1), std::min<size_t>(text[0], m_stringRoom - 1));
     }
     if (ty::IsPChar(m_type)) {
         const uint32_t address = pcharText();
@@ -170,8 +172,8 @@ void TParameter::SetAsString(std::string_view s)
 {
     checkWritable();
     if (m_type == ty::String) {
-        s = s.substr(0, std::min(s.size(), maxShortString));
-        uint8_t *text = value(ty::stringStorage);
+        s = s.substr(0, std::min<size_t>(s.size(), m_stringRoom - 1));
+        uint8_t *text = value(m_stringRoom);
         text[0] = uint8_t(s.size());
         std::memcpy(text + 1, s.data(), s.size());
         return;
@@ -214,9 +216,9 @@ void TProcParms::Add(std::unique_ptr<TParameter> parameter)
 }
 
 void TProcParms::AddParameter(
-    uint32_t data, uint16_t type, bool byRef, bool readOnly, bool isOpenArray)
+    uint32_t data, uint16_t type, bool byRef, bool readOnly, bool isOpenArray, bool slot)
 {
-    Add(std::make_unique<TParameter>(m_memory, data, type, byRef, readOnly, isOpenArray));
+    Add(std::make_unique<TParameter>(m_memory, data, type, byRef, readOnly, isOpenArray, slot));
 }
 
 TParameter &TProcParms::GetParameter(int index)

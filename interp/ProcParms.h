@@ -23,8 +23,9 @@ public:
 class TParameter
 {
 public:
+    // A slot is a STRING inside a record or fixed array: its 255 bytes hold 254 characters.
     TParameter(TScriptMemory &memory, uint32_t data, uint16_t type, bool byRef, bool readOnly,
-        bool isOpenArray);
+        bool isOpenArray, bool slot = false);
 
     uint32_t GetData() const { return m_data; }
     uint16_t ParamType() const { return m_type; }
@@ -64,6 +65,7 @@ private:
     bool m_byRef;
     bool m_readOnly;
     bool m_isOpenArray;
+    uint32_t m_stringRoom;
 };
 
 class TProcParms
@@ -73,7 +75,8 @@ public:
 
     int Count() const { return int(m_parameters.size()); }
     void Add(std::unique_ptr<TParameter> parameter);
-    void AddParameter(uint32_t data, uint16_t type, bool byRef, bool readOnly, bool isOpenArray);
+    void AddParameter(uint32_t data, uint16_t type, bool byRef, bool readOnly, bool isOpenArray,
+        bool slot = false);
     // From 1 to Count.
     TParameter &GetParameter(int index);
     // Points Result at the result slot of the type; types without a slot leave it unchanged.

@@ -14,6 +14,9 @@ public:
     static constexpr Int32Field Scope {4};
     static constexpr TextField VarName {8, 30};
     static constexpr WordField TypeId {40};
+    // Ours, in a byte the layout leaves free: a VAR parameter over a STRING slot of a record or
+    // fixed array, which holds 254 characters at most.
+    static constexpr ByteField IsSlot {42};
     static constexpr HandleField Data {44};
     static constexpr ByteField IsArray {48};
     static constexpr Int32Field LowBound {52};

@@ -90,4 +90,9 @@ std::string TFileLibrary::ReadLine(uint32_t file, size_t maxLength)
     return line;
 }
 
+void TFileLibrary::Release(uint32_t file)
+{
+    m_files->Release(file);
+}
+
 } // namespace interp

@@ -20,6 +20,7 @@ public:
     void Write(uint32_t file, std::string_view text) override;
     void EndLine(uint32_t file) override;
     std::string ReadLine(uint32_t file, size_t maxLength) override;
+    void Release(uint32_t file) override;
 
 private:
     std::unique_ptr<TTextFileTable> m_files;

@@ -1,5 +1,6 @@
 #include "interp/lib/PlugInSupport.h"
 
+#include "interp/ErrorTexts.h"
 #include "interp/Tokens.h"
 #include "interp/lib/RunTimeError.h"
 
@@ -13,7 +14,7 @@ bool RunGuarded(TBasicParser &engine, const std::function<void()> &work)
         work();
         return true;
     } catch (const ERunTimeError &e) {
-        engine.ReportErrorText(e.text().toStdString());
+        engine.ReportError(runTimeError, e.text().toStdString());
         return false;
     }
 }
@@ -74,7 +75,8 @@ bool ReadVariable(TBasicParser &engine, TVariable &variable, int error)
 
 TParameter VariableValue(TBasicParser &engine, const TVariable &variable)
 {
-    return TParameter(engine.Memory(), variable.Data, variable.TypeId, true, false, false);
+    return TParameter(
+        engine.Memory(), variable.Data, variable.TypeId, true, false, false, variable.Slot);
 }
 
 TParameter ResultSlot(TBasicParser &engine, uint16_t type)

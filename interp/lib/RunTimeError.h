@@ -1,7 +1,7 @@
 #pragma once
 // Failures of the built-in libraries that end the script's run with their text: arithmetic
 // that has no finite result, and files and folders that cannot be used. The engine reports them
-// as the run's error; they never reach the host.
+// as the run's error, number 61 with their text; they never reach the host.
 #include "messaging/core/VmrException.h"
 
 #include <cstdint>

@@ -127,14 +127,22 @@ uint8_t *TTextFileTable::handleOf(uint32_t variable)
 void TTextFileTable::Assign(uint32_t variable, std::string_view fileName)
 {
     uint8_t *handle = handleOf(variable);
-    const auto bound = m_files.find(qFromLittleEndian<uint32_t>(handle));
-    if (bound != m_files.end() && bound->second.variable == variable)
-        m_files.erase(bound);
+    Release(variable);
     // Handles are never given out twice, so a copy of an old variable's bytes binds nothing.
     ++m_lastHandle;
     m_files.emplace(
         m_lastHandle, TBinding {variable, std::make_unique<TTextFile>(HostPath(fileName))});
     qToLittleEndian(m_lastHandle, handle);
+}
+
+void TTextFileTable::Release(uint32_t variable)
+{
+    const uint8_t *handle = m_memory.Bytes(variable, variableSize);
+    if (!handle)
+        return;
+    const auto bound = m_files.find(qFromLittleEndian<uint32_t>(handle));
+    if (bound != m_files.end() && bound->second.variable == variable)
+        m_files.erase(bound);
 }
 
 TTextFile &TTextFileTable::File(uint32_t variable)

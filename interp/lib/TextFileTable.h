@@ -61,6 +61,8 @@ public:
 
     // Binds the variable to the file name, closing what it was bound to before.
     void Assign(uint32_t variable, std::string_view fileName);
+    // Closes and forgets the file the variable is bound to, when it is.
+    void Release(uint32_t variable);
     // The file the variable is bound to; EInOutError when it was never assigned.
     TTextFile &File(uint32_t variable);
 

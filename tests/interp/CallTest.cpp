@@ -19,8 +19,8 @@ TEST(CallTest, ArgumentsResultsAndRecursion)
             "PROCEDURE MAIN\nSHOW(1 + 2, 'n=')\nENDPROC",
             "n=3"},
         {"var argument",
-            "PROCEDURE INC(VAR X : INTEGER)\nX := X + 1\nENDPROC\n"
-            "PROCEDURE MAIN\nGLOBAL G : INTEGER = 41 ENDVAR\nINC(G)\nWRITE(G:0)\n"
+            "PROCEDURE BUMP(VAR X : INTEGER)\nX := X + 1\nENDPROC\n"
+            "PROCEDURE MAIN\nGLOBAL G : INTEGER = 41 ENDVAR\nBUMP(G)\nWRITE(G:0)\n"
             "ENDPROC",
             "42"},
         {"var string",
@@ -173,9 +173,9 @@ TEST(CallTest, HostRoutinesAndCommands)
         host.RunScript("PROCEDURE MAIN\nLATER\nENDPROC").errorText, "SysProc Not Implemented Yet.");
     // A second load keeps what the host registered and drops the script's own routines.
     host.Load("PROCEDURE OTHER\nENDPROC");
-    EXPECT_TRUE(host.engine.ProcedureExists("twice"));
-    EXPECT_TRUE(host.engine.ProcedureExists("other"));
-    EXPECT_FALSE(host.engine.ProcedureExists("main"));
+    EXPECT_EQ(host.RunScript("PROCEDURE MAIN\nWRITE(TWICE(2, 0):0)\nENDPROC").output, "4");
+    EXPECT_TRUE(host.engine.ProcedureExists("main"));
+    EXPECT_FALSE(host.engine.ProcedureExists("other"));
 }
 
 TEST(CallTest, HostRoutineCallsBackIntoTheScript)
@@ -198,6 +198,34 @@ TEST(CallTest, HostRoutineCallsBackIntoTheScript)
                                           "PROCEDURE MAIN\nIF TRUE THEN EACH('visit') WRITE(N:0) "
                                           "ENDIF\nWRITE('.')\nENDPROC");
     EXPECT_EQ(run.output, "102.");
+    EXPECT_EQ(run.error, 0) << run.errorText;
+}
+
+TEST(CallTest, VarStringsInRecordsAndArraysKeepTheirNeighbours)
+{
+    TScriptHost host;
+    host.engine.RegisterProc(
+        "procedure Fill(var s : string)", [](TBasicParser &, TProcParms &parms) {
+            parms.GetParameter(1).SetAsString(std::string(300, 'h'));
+        });
+    host.engine.RegisterProc(
+        "function Size(var s : string) : integer", [](TBasicParser &, TProcParms &parms) {
+            parms.Result().SetAsInteger(int32_t(parms.GetParameter(1).GetAsString().size()));
+        });
+    const std::string hundred(100, 's');
+    const TScriptRun run = host.RunScript(
+        "TYPE\nHEAD = RECORD S : STRING; N : BYTE ENDRECORD\n"
+        "TAIL = RECORD N : BYTE; S : STRING ENDRECORD\nENDTYPE\n"
+        "GLOBAL V : HEAD; W : TAIL; A : ARRAY [1..2] OF STRING; B : ARRAY [1..2] OF STRING "
+        "ENDVAR\n"
+        "PROCEDURE LONG(VAR S : STRING)\nS := '"
+        + hundred
+        + "'\nS := S + S + S\nENDPROC\n"
+          "PROCEDURE MAIN\nV.N := 7 W.N := 8 A[2] := 'a' B[2] := 'b'\n"
+          "FILL(V.S) FILL(W.S) FILL(A) LONG(B)\n"
+          "WRITE(V.N:0, W.N:0, A[2], B[2], ' ', SIZE(V.S):0, ' ', SIZE(W.S):0, ' ', "
+          "length(A[1]):0, ' ', length(B[1]):0)\nENDPROC");
+    EXPECT_EQ(run.output, "78ab 254 254 254 254");
     EXPECT_EQ(run.error, 0) << run.errorText;
 }
 

@@ -77,7 +77,8 @@ TEST(ErrorTextsTest, EveryNumberHasItsText)
         {58, "", "Routines, blocks or expressions nested too deeply."},
         {59, "", "No input handler for READ or READLN."},
         {60, "", "Remainder of a division by zero."},
-        {61, "", "Unknown Error"},
+        {61, "Floating point overflow", "Floating point overflow"},
+        {62, "", "Unknown Error"},
         {99, "anything", "Unknown Error"},
         {-1, "", "Unknown Error"},
     };

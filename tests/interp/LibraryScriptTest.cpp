@@ -1,6 +1,8 @@
 // The built-in libraries as scripts use them, through the engine: registration by prototype
 // and name, argument reading, and failures ending the run with their error.
 #include "ScriptTestSupport.h"
+
+#include "interp/ProcParms.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
@@ -49,10 +51,14 @@ TEST(LibraryScriptTest, MathAndStrings)
                 "STR(pi : 8 : 4, S) WRITE(S)"),
             "1.50 24 -2  3.1416"},
         {"random", main("I : INTEGER", "I := random(0) + random(-3)\nWRITE(I:0)"), "0"},
-        {"domain", main("R : REAL", "R := ln(0)\nWRITE('not here')"), "", 0,
+        {"domain", main("R : REAL", "R := ln(0)\nWRITE('not here')"), "", 61,
             "ln: argument out of range"},
-        {"no finite result", main("R : REAL", "WRITE('a')\nR := sqrt(-1)\nWRITE('b')"), "a", 0,
+        {"no finite result", main("R : REAL", "WRITE('a')\nR := sqrt(-1)\nWRITE('b')"), "a", 61,
             "Invalid floating point operation"},
+        {"overflow", main("R : REAL", "R := exp(1000)"), "", 61, "Floating point overflow"},
+        {"division by zero", main("R : REAL", "R := cotan(0)"), "", 61,
+            "cotan: argument out of range"},
+        {"integer overflow", main("I : INTEGER", "I := round(1E12)"), "", 61, "Integer overflow"},
         {"strings",
             main("S : STRING R : REAL",
                 "S := 'abc'\ninsert('XY', S, 2)\ndelete(S, 1, 1)\nWRITE(S, ' ', copy(S, 0, 2), "
@@ -60,7 +66,7 @@ TEST(LibraryScriptTest, MathAndStrings)
                 "WRITE(' ', val('12x', R):0, ' ', strToInt('$1F'):0, ' ', intToStr(-5))\n"
                 "WRITE(' ', chr(65), ord('B'):0)"),
             "XYbc XY 4 3 3 31 -5 A66"},
-        {"strToInt fails", main("I : INTEGER", "I := strToInt('abc')"), "", 0,
+        {"strToInt fails", main("I : INTEGER", "I := strToInt('abc')"), "", 61,
             "StrToInt can not convert this value"},
         {"str width", main("S : STRING", "STR(3.14159 : 8 : 2, S)\nWRITE('[', S, ']')"),
             "[    3.14]"},
@@ -94,7 +100,7 @@ TEST(LibraryScriptTest, Variables)
                 "GetTime(H, M, S, C)\nIF (H < 24) AND (M < 60) AND (S < 60) AND (C < 1000) THEN "
                 "WRITE('ok') ENDIF"),
             "ok"},
-        {"set date", main("I : INTEGER", "SetDate(2001, 1, 1)"), "", 0,
+        {"set date", main("I : INTEGER", "SetDate(2001, 1, 1)"), "", 61,
             "SetDate: scripts cannot set the system clock"},
     });
 }
@@ -122,8 +128,10 @@ TEST(LibraryScriptTest, FilesAndFolders)
             "onetwo."},
         {"eof of no file", main("I : INTEGER", "IF EOF(I) THEN ENDIF"), "", 38},
         {"assign no file", main("I : INTEGER", "ASSIGN(I, 'x')"), "", 38},
+        {"file never assigned", main("F : TEXT", "WRITELN(F, 'x')\nWRITE('no')"), "", 61,
+            "File not assigned"},
         {"missing file",
-            main("F : TEXT", "ASSIGN(F, '" + path + "missing.txt')\nRESET(F)\nWRITE('no')"), "", 0,
+            main("F : TEXT", "ASSIGN(F, '" + path + "missing.txt')\nRESET(F)\nWRITE('no')"), "", 61,
             "File not found"},
         {"folders",
             main("S : STRING",
@@ -135,7 +143,7 @@ TEST(LibraryScriptTest, FilesAndFolders)
                       "RmKDir('"
                     + path + "made')"),
             "made"},
-        {"make twice", main("S : STRING", "MKDir('" + path + "x')\nMKDir('" + path + "x')"), "", 0,
+        {"make twice", main("S : STRING", "MKDir('" + path + "x')\nMKDir('" + path + "x')"), "", 61,
             "Cannot create folder"},
         {"for each file",
             visit + main("I : INTEGER", "ForEachFile('" + path + "*.txt', 'VISIT', FALSE)"),
@@ -209,6 +217,78 @@ TEST(LibraryScriptTest, StopInsideAWalkEndsTheRun)
     EXPECT_EQ(run.error, 0) << run.errorText;
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(host.engine.RunState(), TBasicInterpreter::Idle);
+}
+
+TEST(LibraryScriptTest, AStopHoldsUntilTheRunEnds)
+{
+    TempDir dir;
+    for (const char *name : {"a.txt", "b.txt"}) {
+        QFile file(dir.file(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const std::string show = "PROCEDURE SHOW\nWRITE('v')\nHALT\nWRITE('x')\nENDPROC\n";
+    const struct
+    {
+        const char *name;
+        std::string script;
+    } cases[] = {
+        {"for each file",
+            "FUNCTION VISIT(N : STRING; A : INTEGER; T : LONGINT; S : LONGINT) : BOOLEAN\n"
+            "SHOW\nRETURN TRUE\nENDFUNC\n"
+                + show
+                + main("I : INTEGER",
+                    "ForEachFile('" + dir.path().toStdString() + "/*.txt', 'VISIT', FALSE)")},
+        {"evaluate", show + main("I : INTEGER", "evaluate('SHOW')\nWRITE('y')")},
+        {"host call back", show + main("I : INTEGER", "TWICE('SHOW')\nWRITE('y')")},
+    };
+    for (const auto &c : cases) {
+        TScriptHost host;
+        int halts = 0;
+        bool stoppedBetween = false;
+        host.engine.RegisterProc("procedure halt", [&](TBasicParser &engine, TProcParms &) {
+            ++halts;
+            engine.Stop();
+        });
+        host.engine.RegisterProc(
+            "procedure twice(name : string)", [&](TBasicParser &engine, TProcParms &parms) {
+                engine.CallProcedure(parms.GetParameter(1).GetAsString());
+                stoppedBetween = engine.RunState() == TBasicInterpreter::Stopped;
+                engine.CallProcedure(parms.GetParameter(1).GetAsString());
+            });
+        const TScriptRun run = host.RunScript(c.script);
+        EXPECT_EQ(run.output, "v") << c.name;
+        EXPECT_EQ(run.error, 0) << c.name << ": " << run.errorText;
+        EXPECT_EQ(halts, 1) << c.name;
+        EXPECT_EQ(host.engine.RunState(), TBasicInterpreter::Idle) << c.name;
+        if (std::string(c.name) == "host call back") {
+            EXPECT_TRUE(stoppedBetween);
+        }
+        EXPECT_EQ(host.RunScript(main("I : INTEGER", "WRITE('again')")).output, "again") << c.name;
+    }
+}
+
+TEST(LibraryScriptTest, ATextFileClosesWithItsVariable)
+{
+    TempDir dir;
+    const QString local = dir.file(QStringLiteral("local.txt"));
+    const QString global = dir.file(QStringLiteral("global.txt"));
+    TScriptHost host;
+    const TScriptRun run = host.RunScript("GLOBAL G : TEXT ENDVAR\n"
+                                          "PROCEDURE WRITEIT\nVAR F : TEXT ENDVAR\nASSIGN(F, '"
+        + local.toStdString() + "')\nREWRITE(F)\nWRITELN(F, 'kept')\nENDPROC\n"
+        + main("I : INTEGER",
+            "WRITEIT\nWRITEIT\nASSIGN(G, '" + global.toStdString()
+                + "')\nREWRITE(G)\n"
+                  "WRITE(G, 'global')"));
+    ASSERT_EQ(run.error, 0) << run.errorText;
+    const auto contents = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+    };
+    // The routine's file closed at its end, the global's at the next load.
+    EXPECT_EQ(contents(local), "kept\r\n");
+    host.Load("PROCEDURE MAIN\nENDPROC");
+    EXPECT_EQ(contents(global), "global");
 }
 
 } // namespace

@@ -39,11 +39,21 @@ void runScriptCases(std::initializer_list<TScriptCase> cases)
 {
     for (const TScriptCase &c : cases) {
         TScriptHost host;
+        if (c.prepare)
+            c.prepare(host);
         const TScriptRun run = host.RunScript(c.script);
+        const bool loadFailed = !host.loaded.errorText.empty();
+        const TScriptRun &failed = loadFailed ? host.loaded : run;
         EXPECT_EQ(run.output, c.output) << c.name;
-        EXPECT_EQ(run.error, c.error) << c.name << ": " << run.errorText;
+        EXPECT_EQ(failed.error, c.error) << c.name << ": " << failed.errorText;
         if (c.error != 0 && c.line != 0) {
-            EXPECT_EQ(run.errorLine, c.line) << c.name;
+            EXPECT_EQ(failed.errorLine, c.line) << c.name;
+        }
+        if (c.text) {
+            EXPECT_EQ(failed.errorText, c.text) << c.name;
+        }
+        if (loadFailed) {
+            EXPECT_EQ(run.errorText, host.loaded.errorText) << c.name;
         }
     }
 }

@@ -36,7 +36,8 @@ public:
 };
 
 // One script run from MAIN with what it must write, or the first error and its line (a line
-// of 0 is not checked).
+// of 0 is not checked). An error of the load is checked where the load reported it; the run
+// after it must report the same text.
 struct TScriptCase
 {
     const char *name;
@@ -44,6 +45,10 @@ struct TScriptCase
     const char *output;
     int error = 0;
     int32_t line = 0;
+    // The error's exact text, when given.
+    const char *text = nullptr;
+    // What the host sets up before the script loads, when anything.
+    void (*prepare)(TScriptHost &host) = nullptr;
 };
 
 void runScriptCases(std::initializer_list<TScriptCase> cases);

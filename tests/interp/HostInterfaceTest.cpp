@@ -1,0 +1,193 @@
+// What a host relies on when it registers routines and runs scripts: its own routines win over
+// the libraries' and the script's, its exceptions come back to it with the engine ready for the
+// next script, and scripts load libraries only from the program's folder.
+#include "ScriptTestSupport.h"
+
+#include "interp/ProcParms.h"
+
+#include "tests/support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+using namespace interp;
+using namespace interp::test;
+
+// A library with a beep of its own, registered at every compile as libraries are; its handlers
+// hold the token while they live.
+class TChimeLibrary : public THyperTerpPlugIn
+{
+public:
+    explicit TChimeLibrary(std::shared_ptr<int> token)
+        : m_token(std::move(token))
+    {
+    }
+    void RegisterProcs() override
+    {
+        ScriptEngine->RegisterProc("procedure beep",
+            [token = m_token](TBasicParser &engine, TProcParms &) { engine.Stop(); });
+        ScriptEngine->RegisterProc(
+            "function Chime : integer", [token = m_token](TBasicParser &, TProcParms &parms) {
+                parms.Result().SetAsInteger(*token);
+            });
+    }
+
+private:
+    std::shared_ptr<int> m_token;
+};
+
+TEST(HostInterfaceTest, HostRoutinesWinOverLibrariesAndScripts)
+{
+    TScriptHost host;
+    auto token = std::make_shared<int>(3);
+    host.engine.AddPlugIn(std::make_unique<TChimeLibrary>(token));
+    host.engine.RegisterProc("function Beep:integer;",
+        [](TBasicParser &, TProcParms &parms) { parms.Result().SetAsInteger(7); });
+    for (int compile = 0; compile < 4; ++compile) {
+        const TScriptRun run = host.RunScript("PROCEDURE MAIN\nWRITE(BEEP:0, CHIME:0)\nENDPROC");
+        EXPECT_EQ(run.output, "73");
+        EXPECT_EQ(run.error, 0) << run.errorText;
+    }
+    // One handler per routine however often the library registers: the test's token, the
+    // library's and the chime's handler hold it; the refused beep keeps none.
+    EXPECT_EQ(token.use_count(), 3);
+
+    const struct
+    {
+        const char *script;
+        const char *text;
+        int32_t line;
+    } shadows[] = {
+        {"PROCEDURE MAIN\nENDPROC\nPROCEDURE Beep\nENDPROC", "BEEP - Duplicate Symbol Definition.",
+            3},
+        {"FUNCTION SQRT(R : REAL) : REAL\nENDFUNC", "SQRT - Duplicate Symbol Definition.", 1},
+        {"\nROUTINE inc\nENDROUTINE", "INC - Duplicate Symbol Definition.", 2},
+        {"EXTERNAL FUNCTION Chime : INTEGER MODULE 'scriptmodule.dll'",
+            "CHIME - Duplicate Symbol Definition.", 1},
+    };
+    for (const auto &shadow : shadows) {
+        host.Load(shadow.script);
+        EXPECT_EQ(host.loaded.error, 15) << shadow.script;
+        EXPECT_EQ(host.loaded.errorText, shadow.text);
+        EXPECT_EQ(host.loaded.errorLine, shadow.line) << shadow.script;
+        EXPECT_EQ(host.Run().errorText, shadow.text);
+    }
+
+    // Asked about a routine, the engine answers for the script's own, not for the host's.
+    host.Load("PROCEDURE MAIN\nWRITE(BEEP:0)\nENDPROC\n"
+              "EXTERNAL PROCEDURE SENSORRESET MODULE 'scriptmodule.dll'");
+    EXPECT_EQ(host.Run().output, "7");
+    for (const char *name : {"main", "SensorReset"})
+        EXPECT_TRUE(host.engine.ProcedureExists(name)) << name;
+    for (const char *name : {"beep", "chime", "sqrt", "inc", "nothere"})
+        EXPECT_FALSE(host.engine.ProcedureExists(name)) << name;
+}
+
+class EHostFailure : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+TEST(HostInterfaceTest, AHostExceptionLeavesTheRunWithTheEngineIdle)
+{
+    TScriptHost host;
+    host.engine.RegisterProc(
+        "procedure Boom", [](TBasicParser &, TProcParms &) { throw EHostFailure("boom"); });
+    host.engine.RegisterProc("function Explode(n : integer) : integer",
+        [](TBasicParser &, TProcParms &) { throw EHostFailure("explode"); });
+    host.Load("TYPE\nPT = RECORD KEY N : INTEGER ENDRECORD\nENDTYPE\n"
+              "GLOBAL T : TABLE OF PT; R : PT ENDVAR\n"
+              "PROCEDURE FILL\nR.N := 1 writeRecord(T, R)\nR.N := 2 writeRecord(T, R)\nENDPROC\n"
+              "PROCEDURE INNER(K : INTEGER)\nVAR L : STRING; J : INTEGER ENDVAR\n"
+              "J := 0 L := 'local'\nWHILE J < K\nJ := J + 1\n"
+              "IF J = 2 THEN\nBOOM\nENDIF\nWEND\nENDPROC\n"
+              "PROCEDURE NESTED\nVAR I : INTEGER ENDVAR\nFOR I := 1 TO 3\nINNER(I)\nENDFOR\n"
+              "ENDPROC\n"
+              "FUNCTION TWICE(N : INTEGER) : INTEGER\nTWICE := 2 * N\nENDFUNC\n"
+              "PROCEDURE EXPRESSION\nVAR I : INTEGER ENDVAR\nI := TWICE(TWICE(EXPLODE(1)))\n"
+              "ENDPROC\n"
+              "PROCEDURE VISIT\nIF R.N = 2 THEN BOOM ENDIF\nENDPROC\n"
+              "PROCEDURE CALLBACK\nforEachRecord(T, R, 'VISIT')\nENDPROC\n"
+              "PROCEDURE STATEMENT\nevaluate('BOOM')\nENDPROC\n"
+              "PROCEDURE BARE\nVAR S : STRING ENDVAR\nBOOM\nENDPROC\n"
+              "PROCEDURE FINE\nINNER(1)\nWRITE(TWICE(4):0)\nENDPROC");
+    ASSERT_EQ(host.loaded.errorText, "");
+    ASSERT_EQ(host.Run("FILL").error, 0);
+    const int variables = host.engine.Variables().RowCount();
+    const uint64_t bytes = host.engine.Memory().LiveBytes();
+    const struct
+    {
+        const char *routine;
+        int32_t line;
+    } cases[] = {
+        {"NESTED", 15},
+        {"EXPRESSION", 30},
+        {"CALLBACK", 33},
+        // An immediate statement is a line of its own.
+        {"STATEMENT", 2147483647},
+        {"BARE", 43},
+    };
+    for (const auto &c : cases) {
+        EXPECT_THROW(host.engine.RunProcedure(c.routine), EHostFailure) << c.routine;
+        EXPECT_EQ(host.engine.CurrentLine(), c.line) << c.routine;
+        EXPECT_EQ(host.engine.RunState(), TBasicInterpreter::Idle) << c.routine;
+        EXPECT_EQ(host.engine.ScopeLevel(), -1) << c.routine;
+        EXPECT_EQ(host.engine.Variables().RowCount(), variables) << c.routine;
+        EXPECT_EQ(host.engine.Memory().LiveBytes(), bytes) << c.routine;
+        const TScriptRun fine = host.Run("FINE");
+        EXPECT_EQ(fine.output, "8") << c.routine;
+        EXPECT_EQ(fine.error, 0) << c.routine << ": " << fine.errorText;
+    }
+    EXPECT_EQ(host.RunScript("PROCEDURE MAIN\nWRITE('next')\nENDPROC").output, "next");
+}
+
+TEST(HostInterfaceTest, LibrariesLoadOnlyFromTheProgramFolder)
+{
+    // The same library elsewhere, named by a path short enough to be kept whole.
+    TempDir dir;
+    const QString copy = dir.file(QStringLiteral("m.so"));
+    ASSERT_TRUE(QFile::copy(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/libscriptmodule.so"), copy));
+    const std::string path = copy.toStdString();
+    const auto external = [](const std::string &module) {
+        return "EXTERNAL PROCEDURE SENSORRESET MODULE '" + module
+            + "'\nEXTERNAL FUNCTION SENSORTWICE(N : INTEGER) : INTEGER MODULE '" + module
+            + "'\nPROCEDURE MAIN\nVAR I : INTEGER ENDVAR\nSENSORRESET\nI := SENSORTWICE(4)\n"
+              "WRITE('ran')\nENDPROC";
+    };
+    const struct
+    {
+        std::string module;
+        const char *output;
+        int error;
+        std::string text;
+    } cases[] = {
+        // Both routines resolve in the one library beside the program.
+        {"scriptmodule.dll", "ran", 0, ""},
+        {"libscriptmodule.so", "ran", 0, ""},
+        {"nomodule.dll", "", 3, "Module nomodule.dll Could not be loaded."},
+        {path, "", 3, "Module " + path.substr(0, 30) + " Could not be loaded."},
+        {"../tests/libscriptmodule.so", "", 3,
+            "Module ../tests/libscriptmodule.so Could not be loaded."},
+        {"..", "", 3, "Module .. Could not be loaded."},
+    };
+    for (const auto &c : cases) {
+        TScriptHost host;
+        const TScriptRun run = host.RunScript(external(c.module));
+        EXPECT_EQ(run.output, c.output) << c.module;
+        EXPECT_EQ(run.error, c.error) << c.module;
+        EXPECT_EQ(run.errorText, c.text) << c.module;
+    }
+    TScriptHost host;
+    const TScriptRun missing = host.RunScript(
+        "EXTERNAL PROCEDURE NOSUCH MODULE 'scriptmodule.dll'\nPROCEDURE MAIN\nNOSUCH\nENDPROC");
+    EXPECT_EQ(missing.errorText, "Dynamic Function NOSUCH Not Found.");
+}
+
+} // namespace
