@@ -15,6 +15,19 @@ bool isVariable(int token)
     return token == tok::LocalVariable || token == tok::GlobalVariable;
 }
 
+// Releases what is still in the list, however the work in between ends.
+template<typename T, typename F> struct TReleaseEach
+{
+    std::vector<T> &items;
+    F release;
+    ~TReleaseEach()
+    {
+        for (const T &item : items)
+            release(item);
+    }
+};
+template<typename T, typename F> TReleaseEach(std::vector<T> &, F) -> TReleaseEach<T, F>;
+
 } // namespace
 
 void TBasicParser::callRoutine(TProc proc)
@@ -140,17 +153,9 @@ void TBasicParser::releaseArgument(const TArgument &argument)
 void TBasicParser::callScriptRoutine(const TProc &proc)
 {
     std::vector<TVariable> parameters;
-    // Parameters the routine's scope does not own yet are released however the call ends.
-    struct TPending
-    {
-        TBasicParser &engine;
-        std::vector<TVariable> &parameters;
-        ~TPending()
-        {
-            for (const TVariable &parameter : parameters)
-                engine.releaseVariable(parameter);
-        }
-    } pending {*this, parameters};
+    // Parameters the routine's scope does not own yet.
+    const TReleaseEach pending {
+        parameters, [this](const TVariable &parameter) { releaseVariable(parameter); }};
     // Arguments are all evaluated before any parameter exists, so a call in an argument
     // never meets the parameters of this one.
     for (int number = 1; number <= proc.ParamCount; ++number) {
@@ -238,16 +243,8 @@ void TBasicParser::callScriptRoutine(const TProc &proc)
 void TBasicParser::callHostRoutine(const TProc &proc)
 {
     std::vector<TArgument> arguments;
-    struct TRelease
-    {
-        TBasicParser &engine;
-        std::vector<TArgument> &arguments;
-        ~TRelease()
-        {
-            for (const TArgument &argument : arguments)
-                engine.releaseArgument(argument);
-        }
-    } release {*this, arguments};
+    const TReleaseEach release {
+        arguments, [this](const TArgument &argument) { releaseArgument(argument); }};
     for (int number = 1; number <= proc.ParamCount; ++number) {
         if (PeekToken() == tok::CloseParen) {
             ReportError(48);
