@@ -180,8 +180,11 @@ int TBasicParser::KeywordCode(const std::string &word) const
 int TBasicParser::ClassifyWord(const std::string &word)
 {
     const int keyword = keywordCode(word);
-    if (keyword >= 0)
-        return keyword;
+    return keyword >= 0 ? keyword : ClassifyName(word);
+}
+
+int TBasicParser::ClassifyName(const std::string &word)
+{
     if (findProc(word, m_currentProc))
         return tok::RoutineName;
     if (m_scopeLevel >= 0 && findVariable(m_scopeLevel, word, m_current))
@@ -296,7 +299,8 @@ void TBasicParser::moveTo(int32_t line, int column)
 
 void TBasicParser::checkStop()
 {
-    if (m_stopRequest.exchange(false, std::memory_order_relaxed))
+    if (m_stopRequest.load(std::memory_order_relaxed)
+        && m_stopRequest.exchange(false, std::memory_order_relaxed))
         m_stopping = true;
     if (m_stopping || m_runState == Stopped) {
         m_stopping = true;

@@ -148,8 +148,10 @@ private:
 
     // TScanner::TEngine
     bool SourceLine(int32_t lineNo, std::string &text) override;
+    uint64_t LineStamp(int32_t lineNo) const override { return m_lines.Stamp(lineNo); }
     bool ErrorPending() const override { return ErrorFlag(); }
     int ClassifyWord(const std::string &word) override;
+    int ClassifyName(const std::string &word) override;
     int KeywordCode(const std::string &word) const override;
     void LineEntered() override;
 

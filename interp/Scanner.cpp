@@ -37,30 +37,51 @@ TScanner::TScanner(TEngine &engine)
 void TScanner::MoveTo(int32_t lineNo, int column)
 {
     m_line = lineNo;
-    if (!m_engine.SourceLine(lineNo, m_lineText))
-        m_lineText.clear();
     m_column = column;
-    lineChanged();
+    TLineTokens &entry = cacheEntry(lineNo);
+    const uint64_t stamp = m_engine.LineStamp(lineNo);
+    if (stamp != 0 && entry.stamp == stamp) {
+        m_lineTokens = &entry;
+        m_lineText = entry.text;
+        return;
+    }
+    if (!m_engine.SourceLine(lineNo, m_fetched))
+        m_fetched.clear();
+    useEntry(entry, m_fetched, stamp);
 }
 
-void TScanner::lineChanged()
+TScanner::TLineTokens &TScanner::cacheEntry(int32_t lineNo)
 {
-    auto &entry = m_cache[m_line];
-    if (!entry) {
-        if (m_cache.size() > maxCachedLines) {
-            m_cache.clear();
+    std::unique_ptr<TLineTokens> *slot = nullptr;
+    if (lineNo >= 1 && lineNo <= maxIndexedLine) {
+        if (size_t(lineNo) >= m_cacheByLine.size())
+            m_cacheByLine.resize(size_t(lineNo) + 1);
+        slot = &m_cacheByLine[size_t(lineNo)];
+    } else {
+        if (m_otherLines.size() > maxOtherLines && !m_otherLines.count(lineNo)) {
+            m_otherLines.clear();
             m_lineTokens = nullptr;
-            return lineChanged();
+            m_lineText = {};
         }
-        entry = std::make_unique<TLineTokens>();
-        entry->text = m_lineText;
-        entry->byColumn.fill(-1);
-    } else if (entry->text != m_lineText) {
-        entry->text = m_lineText;
-        entry->byColumn.fill(-1);
-        entry->tokens.clear();
+        slot = &m_otherLines[lineNo];
     }
-    m_lineTokens = entry.get();
+    if (!*slot) {
+        *slot = std::make_unique<TLineTokens>();
+        (*slot)->byColumn.fill(-1);
+    }
+    return **slot;
+}
+
+void TScanner::useEntry(TLineTokens &entry, std::string_view text, uint64_t stamp)
+{
+    if (entry.text != text) {
+        entry.text = text;
+        entry.byColumn.fill(-1);
+        entry.tokens.clear();
+    }
+    entry.stamp = stamp;
+    m_lineTokens = &entry;
+    m_lineText = entry.text;
 }
 
 void TScanner::Reposition(int32_t lineNo, int column)
@@ -73,9 +94,8 @@ void TScanner::Reposition(int32_t lineNo, int column)
 void TScanner::UseText(int32_t lineNo, std::string_view text)
 {
     m_line = lineNo;
-    m_lineText = text;
     m_column = 1;
-    lineChanged();
+    useEntry(cacheEntry(lineNo), text, 0);
 }
 
 bool TScanner::nextLine()
@@ -130,16 +150,18 @@ int TScanner::NextToken()
         m_tokenText = token.text;
         if (!token.isWord)
             return m_token = token.token;
-        return m_token = token.keyword >= 0 ? token.keyword : m_engine.ClassifyWord(m_tokenText);
+        return m_token = token.keyword >= 0 ? token.keyword : m_engine.ClassifyName(m_tokenText);
     }
     bool isWord = false;
     const int token = lex(isWord);
+    const int keyword = isWord ? m_engine.KeywordCode(m_tokenText) : -1;
     if (cacheable && token != tok::Abort && !m_engine.ErrorPending()) {
         m_lineTokens->byColumn[column] = int16_t(m_lineTokens->tokens.size());
-        m_lineTokens->tokens.push_back({token, isWord,
-            isWord ? m_engine.KeywordCode(m_tokenText) : -1, m_column, m_tokenText});
+        m_lineTokens->tokens.push_back({token, isWord, keyword, m_column, m_tokenText});
     }
-    return m_token = isWord ? m_engine.ClassifyWord(m_tokenText) : token;
+    if (!isWord)
+        return m_token = token;
+    return m_token = keyword >= 0 ? keyword : m_engine.ClassifyName(m_tokenText);
 }
 
 int TScanner::lex(bool &isWord)

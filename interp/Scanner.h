@@ -24,6 +24,8 @@ public:
         virtual ~TEngine() = default;
         // The text of a stored source line; false when the line does not exist.
         virtual bool SourceLine(int32_t lineNo, std::string &text) = 0;
+        // Changes whenever a line's text is stored anew; 0 asks the scanner to read the text.
+        virtual uint64_t LineStamp(int32_t) const { return 0; }
         virtual int32_t LastLine() const = 0;
         // While an error is pending every token is the abort token.
         virtual bool ErrorPending() const = 0;
@@ -32,6 +34,8 @@ public:
         virtual int ClassifyWord(const std::string &word) = 0;
         // The code of a keyword, whose meaning never changes; -1 for other words.
         virtual int KeywordCode(const std::string &) const { return -1; }
+        // The token code of a word known to be no keyword.
+        virtual int ClassifyName(const std::string &word) { return ClassifyWord(word); }
         // The scanner read on into the next line by itself (not during a look-ahead).
         virtual void LineEntered() = 0;
     };
@@ -51,7 +55,7 @@ public:
     int Column() const { return m_column; }
     int Token() const { return m_token; }
     const std::string &TokenText() const { return m_tokenText; }
-    const std::string &LineText() const { return m_lineText; }
+    std::string_view LineText() const { return m_lineText; }
     void SetToken(int token) { m_token = token; }
     void SetTokenText(const std::string &text) { m_tokenText = text; }
     void SetTokenText(std::string &&text) { m_tokenText = std::move(text); }
@@ -74,12 +78,18 @@ private:
     struct TLineTokens
     {
         std::string text;
+        uint64_t stamp = 0;
         std::array<int16_t, 258> byColumn;
         std::vector<TCachedToken> tokens;
     };
-    static constexpr size_t maxCachedLines = 1 << 16;
+    // Lines up to this number are found by number; others (texts read outside the script)
+    // share a map that starts again when it grows beyond the bound.
+    static constexpr int32_t maxIndexedLine = 1 << 16;
+    static constexpr size_t maxOtherLines = 64;
 
-    void lineChanged();
+    TLineTokens &cacheEntry(int32_t lineNo);
+    // Makes the entry's text current; its tokens go when the text differs.
+    void useEntry(TLineTokens &entry, std::string_view text, uint64_t stamp);
     // Reads the token at the column without naming a word; isWord tells that the text is one.
     int lex(bool &isWord);
     // Moves past blanks, line ends and remarks; false at the end of the source.
@@ -98,11 +108,14 @@ private:
     TEngine &m_engine;
     int32_t m_line = 0;
     int m_column = 1;
-    std::string m_lineText;
+    // The current line's text, held by its cache entry.
+    std::string_view m_lineText;
+    std::string m_fetched;
     int m_token = 0;
     std::string m_tokenText;
     bool m_lookAhead = false;
-    std::unordered_map<int32_t, std::unique_ptr<TLineTokens>> m_cache;
+    std::vector<std::unique_ptr<TLineTokens>> m_cacheByLine;
+    std::unordered_map<int32_t, std::unique_ptr<TLineTokens>> m_otherLines;
     TLineTokens *m_lineTokens = nullptr;
 };
 

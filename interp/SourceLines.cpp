@@ -35,9 +35,12 @@ void TSourceLines::Store(int32_t lineNo, std::string_view text)
     m_code.Row().set(TCODE::Text, handle);
     m_code.PostLine(lineNo);
     if (lineNo >= 1 && lineNo <= maxIndexedLine) {
-        if (size_t(lineNo) >= m_byLine.size())
+        if (size_t(lineNo) >= m_byLine.size()) {
             m_byLine.resize(std::max(size_t(lineNo) + 1, 2 * m_byLine.size()));
+            m_stampByLine.resize(m_byLine.size());
+        }
         m_byLine[size_t(lineNo)] = handle;
+        m_stampByLine[size_t(lineNo)] = ++m_lastStamp;
     }
 }
 
@@ -56,10 +59,19 @@ bool TSourceLines::Text(int32_t lineNo, std::string &text)
     return true;
 }
 
+uint64_t TSourceLines::Stamp(int32_t lineNo) const
+{
+    if (lineNo >= 1 && size_t(lineNo) < m_byLine.size() && m_byLine[size_t(lineNo)] != 0)
+        return m_stampByLine[size_t(lineNo)];
+    return 0;
+}
+
 void TSourceLines::Remove(int32_t lineNo)
 {
-    if (lineNo >= 1 && size_t(lineNo) < m_byLine.size())
+    if (lineNo >= 1 && size_t(lineNo) < m_byLine.size()) {
         m_byLine[size_t(lineNo)] = 0;
+        m_stampByLine[size_t(lineNo)] = 0;
+    }
     if (!m_code.FindLine(lineNo))
         return;
     const uint32_t handle = m_code.Row().get(TCODE::Text);
@@ -74,6 +86,7 @@ void TSourceLines::Clear()
 {
     m_code.Clear();
     m_byLine.clear();
+    m_stampByLine.clear();
     m_texts.clear();
     m_freeHandles.clear();
 }

@@ -22,6 +22,9 @@ public:
     // Stores a line's text, replacing the text the line had.
     void Store(int32_t lineNo, std::string_view text);
     bool Text(int32_t lineNo, std::string &text);
+    // A number that changes whenever the line's text is stored anew, so a reader can keep
+    // what it made of the text; 0 when the line has none to give (then read the text).
+    uint64_t Stamp(int32_t lineNo) const;
     void Remove(int32_t lineNo);
     void Clear();
 
@@ -31,6 +34,8 @@ private:
     TCODE &m_code;
     // The handles of the script's own lines by number, so a line is found without a search.
     std::vector<uint32_t> m_byLine;
+    std::vector<uint64_t> m_stampByLine;
+    uint64_t m_lastStamp = 0;
     // Texts by handle (the index plus one); freed handles are given out again.
     std::vector<std::string> m_texts;
     std::vector<uint32_t> m_freeHandles;
