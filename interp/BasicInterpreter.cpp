@@ -131,20 +131,25 @@ uint32_t TBasicInterpreter::TypeSize(uint16_t typeId)
     }
 }
 
-std::string TBasicInterpreter::variableKey(int32_t scope, std::string_view name)
-{
-    std::string key(reinterpret_cast<const char *>(&scope), sizeof scope);
-    key += cutTo(name, TVARIABLE::VarName.capacity);
-    return key;
-}
-
 bool TBasicInterpreter::findVariable(int32_t scope, std::string_view name, TVariable &found)
 {
-    const auto cached = m_variableCache.find(variableKey(scope, name));
-    if (cached == m_variableCache.end())
+    const int32_t id = m_nameIds.Find(name);
+    return id >= 0 && findVariable(scope, uint32_t(id), found);
+}
+
+bool TBasicInterpreter::findVariable(int32_t scope, uint32_t nameId, TVariable &found) const
+{
+    if (nameId >= m_variablesByName.size())
         return false;
-    found = cached->second;
-    return true;
+    const std::vector<TVariable> &variables = m_variablesByName[nameId];
+    // The newest first: a routine's own scope is the one most asked for.
+    for (auto v = variables.rbegin(); v != variables.rend(); ++v) {
+        if (v->Scope == scope) {
+            found = *v;
+            return true;
+        }
+    }
+    return false;
 }
 
 void TBasicInterpreter::postVariable(const TVariable &variable)
@@ -152,13 +157,32 @@ void TBasicInterpreter::postVariable(const TVariable &variable)
     variable.ToRow(m_variables.Row());
     m_variables.Post();
     TVariable stored = TVariable::FromRow(m_variables.Row());
-    m_variableCache[variableKey(stored.Scope, stored.VarName)] = stored;
+    const uint32_t id = m_nameIds.Intern(stored.VarName);
+    if (id >= m_variablesByName.size())
+        m_variablesByName.resize(size_t(id) + 1);
+    std::vector<TVariable> &variables = m_variablesByName[id];
+    for (TVariable &v : variables) {
+        if (v.Scope == stored.Scope) {
+            v = std::move(stored);
+            return;
+        }
+    }
+    variables.push_back(std::move(stored));
 }
 
 void TBasicInterpreter::removeVariable(int32_t scope, std::string_view name)
 {
     m_variables.RemoveVar(scope, cutTo(name, TVARIABLE::VarName.capacity));
-    m_variableCache.erase(variableKey(scope, name));
+    const int32_t id = m_nameIds.Find(name);
+    if (id < 0 || size_t(id) >= m_variablesByName.size())
+        return;
+    std::vector<TVariable> &variables = m_variablesByName[size_t(id)];
+    for (auto v = variables.begin(); v != variables.end(); ++v) {
+        if (v->Scope == scope) {
+            variables.erase(v);
+            return;
+        }
+    }
 }
 
 void TBasicInterpreter::clearVariables()
@@ -166,7 +190,8 @@ void TBasicInterpreter::clearVariables()
     for (int i = 0; m_variables.ReadRow(i); ++i)
         releaseVariable(TVariable::FromRow(m_variables.Row()));
     m_variables.Clear();
-    m_variableCache.clear();
+    for (std::vector<TVariable> &variables : m_variablesByName)
+        variables.clear();
 }
 
 uint8_t *TBasicInterpreter::bytesAt(uint32_t address, uint32_t size)

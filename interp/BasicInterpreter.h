@@ -4,6 +4,7 @@
 // host. The language itself (loading, statements, expressions, calls) is TBasicParser's.
 #include "interp/ErrorReporter.h"
 #include "interp/ErrorTexts.h"
+#include "interp/NameIds.h"
 #include "interp/PlugIn.h"
 #include "interp/ResultSlots.h"
 #include "interp/ScriptMemory.h"
@@ -178,6 +179,8 @@ protected:
 
     // Variables, found through a lookup cache that every post and removal keeps in step.
     bool findVariable(int32_t scope, std::string_view name, TVariable &found);
+    // The same by the name's number (TNameIds).
+    bool findVariable(int32_t scope, uint32_t nameId, TVariable &found) const;
     void postVariable(const TVariable &variable);
     void removeVariable(int32_t scope, std::string_view name);
     void clearVariables();
@@ -253,11 +256,11 @@ protected:
     uint16_t m_loopDepth = 0;
     std::vector<TScope> m_scopes;
     int m_errorSerial = firstPlugInErrorNumber;
+    TNameIds m_nameIds;
 
 private:
-    static std::string variableKey(int32_t scope, std::string_view name);
-
-    std::unordered_map<std::string, TVariable> m_variableCache;
+    // By name number, the variables of that name in their scopes.
+    std::vector<std::vector<TVariable>> m_variablesByName;
     std::vector<std::unique_ptr<TOPENARRAY>> m_openArrays;
     std::vector<uint32_t> m_freeOpenArrays;
 };

@@ -126,10 +126,15 @@ void TBasicParser::LineEntered()
 
 bool TBasicParser::findProc(std::string_view name, TProc &proc)
 {
-    const auto found = m_procCache.find(std::string(cutTo(name, TPROCS::ProcName.capacity)));
-    if (found == m_procCache.end())
+    const int32_t id = m_nameIds.Find(name);
+    return id >= 0 && findProc(uint32_t(id), proc);
+}
+
+bool TBasicParser::findProc(uint32_t nameId, TProc &proc) const
+{
+    if (nameId >= m_procsByName.size() || !m_procsByName[nameId])
         return false;
-    proc = found->second;
+    proc = *m_procsByName[nameId];
     return true;
 }
 
@@ -137,15 +142,18 @@ void TBasicParser::postProc(const TProc &proc)
 {
     proc.ToRow(m_procs.Row());
     m_procs.Post();
-    TProc stored = TProc::FromRow(m_procs.Row());
-    m_procCache[stored.Name] = stored;
+    const uint32_t id = m_nameIds.Intern(proc.Name);
+    if (id >= m_procsByName.size())
+        m_procsByName.resize(size_t(id) + 1);
+    m_procsByName[id] = std::make_unique<TProc>(TProc::FromRow(m_procs.Row()));
 }
 
 void TBasicParser::removeProc(std::string_view name)
 {
-    const std::string key(cutTo(name, TPROCS::ProcName.capacity));
-    m_procs.RemoveProc(key);
-    m_procCache.erase(key);
+    m_procs.RemoveProc(cutTo(name, TPROCS::ProcName.capacity));
+    const int32_t id = m_nameIds.Find(name);
+    if (id >= 0 && size_t(id) < m_procsByName.size())
+        m_procsByName[size_t(id)].reset();
 }
 
 bool TBasicParser::findParam(const std::string &routine, int number, TParam &param)
@@ -180,17 +188,22 @@ int TBasicParser::KeywordCode(const std::string &word) const
 int TBasicParser::ClassifyWord(const std::string &word)
 {
     const int keyword = keywordCode(word);
-    return keyword >= 0 ? keyword : ClassifyName(word);
+    return keyword >= 0 ? keyword : ClassifyName(word, m_nameIds.Find(word));
 }
 
-int TBasicParser::ClassifyName(const std::string &word)
+int TBasicParser::ClassifyName(const std::string &word, int32_t nameId)
 {
-    if (findProc(word, m_currentProc))
-        return tok::RoutineName;
-    if (m_scopeLevel >= 0 && findVariable(m_scopeLevel, word, m_current))
-        return tok::LocalVariable;
-    if (findVariable(TVARIABLE::globalScope, word, m_current))
-        return tok::GlobalVariable;
+    if (nameId < 0)
+        nameId = m_nameIds.Find(word);
+    if (nameId >= 0) {
+        const auto id = uint32_t(nameId);
+        if (findProc(id, m_currentProc))
+            return tok::RoutineName;
+        if (m_scopeLevel >= 0 && findVariable(m_scopeLevel, id, m_current))
+            return tok::LocalVariable;
+        if (findVariable(TVARIABLE::globalScope, id, m_current))
+            return tok::GlobalVariable;
+    }
     if (m_typeNames.FindName(cutTo(word, TTYPES::TypeName.capacity)))
         return m_typeNames.Row().get(TTYPES::IsClass) ? tok::ClassTypeName : tok::RecordTypeName;
     if (word.find('.') != std::string::npos)

@@ -151,12 +151,14 @@ private:
     uint64_t LineStamp(int32_t lineNo) const override { return m_lines.Stamp(lineNo); }
     bool ErrorPending() const override { return ErrorFlag(); }
     int ClassifyWord(const std::string &word) override;
-    int ClassifyName(const std::string &word) override;
+    int32_t NameId(const std::string &word) const override { return m_nameIds.Find(word); }
+    int ClassifyName(const std::string &word, int32_t nameId) override;
     int KeywordCode(const std::string &word) const override;
     void LineEntered() override;
 
     // Routine rows through a lookup cache that every post and removal keeps in step.
     bool findProc(std::string_view name, TProc &proc);
+    bool findProc(uint32_t nameId, TProc &proc) const;
     void postProc(const TProc &proc);
     void removeProc(std::string_view name);
     bool findParam(const std::string &routine, int number, TParam &param);
@@ -295,7 +297,8 @@ private:
     uint16_t m_nextTypeId = 100;
     uint16_t m_nextTypeToken = 300;
     QString m_fileName;
-    std::unordered_map<std::string, TProc> m_procCache;
+    // By name number (TNameIds), the routine of that name.
+    std::vector<std::unique_ptr<TProc>> m_procsByName;
     std::vector<void *> m_libraryHandles;
 };
 

@@ -145,23 +145,27 @@ int TScanner::NextToken()
     const size_t column = size_t(m_column);
     const bool cacheable = m_lineTokens && column < m_lineTokens->byColumn.size();
     if (cacheable && m_lineTokens->byColumn[column] >= 0) {
-        const TCachedToken &token = m_lineTokens->tokens[size_t(m_lineTokens->byColumn[column])];
+        TCachedToken &token = m_lineTokens->tokens[size_t(m_lineTokens->byColumn[column])];
         m_column = token.endColumn;
         m_tokenText = token.text;
         if (!token.isWord)
             return m_token = token.token;
-        return m_token = token.keyword >= 0 ? token.keyword : m_engine.ClassifyName(m_tokenText);
+        if (token.keyword >= 0)
+            return m_token = token.keyword;
+        if (token.nameId < 0)
+            token.nameId = m_engine.NameId(m_tokenText);
+        return m_token = m_engine.ClassifyName(m_tokenText, token.nameId);
     }
     bool isWord = false;
     const int token = lex(isWord);
     const int keyword = isWord ? m_engine.KeywordCode(m_tokenText) : -1;
     if (cacheable && token != tok::Abort && !m_engine.ErrorPending()) {
         m_lineTokens->byColumn[column] = int16_t(m_lineTokens->tokens.size());
-        m_lineTokens->tokens.push_back({token, isWord, keyword, m_column, m_tokenText});
+        m_lineTokens->tokens.push_back({token, isWord, keyword, -1, m_column, m_tokenText});
     }
     if (!isWord)
         return m_token = token;
-    return m_token = keyword >= 0 ? keyword : m_engine.ClassifyName(m_tokenText);
+    return m_token = keyword >= 0 ? keyword : m_engine.ClassifyName(m_tokenText, -1);
 }
 
 int TScanner::lex(bool &isWord)

@@ -34,8 +34,10 @@ public:
         virtual int ClassifyWord(const std::string &word) = 0;
         // The code of a keyword, whose meaning never changes; -1 for other words.
         virtual int KeywordCode(const std::string &) const { return -1; }
+        // A number that names the word from now on (-1 for none yet), handed back with it.
+        virtual int32_t NameId(const std::string &) const { return -1; }
         // The token code of a word known to be no keyword.
-        virtual int ClassifyName(const std::string &word) { return ClassifyWord(word); }
+        virtual int ClassifyName(const std::string &word, int32_t) { return ClassifyWord(word); }
         // The scanner read on into the next line by itself (not during a look-ahead).
         virtual void LineEntered() = 0;
     };
@@ -72,6 +74,7 @@ private:
         int token;
         bool isWord;
         int keyword;
+        int32_t nameId;
         int endColumn;
         std::string text;
     };
