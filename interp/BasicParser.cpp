@@ -262,19 +262,7 @@ int TBasicParser::NextToken()
 
 int TBasicParser::PeekToken()
 {
-    const int32_t line = m_scanner.Line();
-    const int column = m_scanner.Column();
-    const int current = m_scanner.Token();
-    std::string text = m_scanner.TakeTokenText();
-    ++m_lookAhead;
-    m_scanner.SetLookAhead(true);
-    const int token = m_scanner.NextToken();
-    --m_lookAhead;
-    m_scanner.SetLookAhead(m_lookAhead > 0);
-    m_scanner.Reposition(line, column);
-    m_scanner.SetToken(current);
-    m_scanner.SetTokenText(std::move(text));
-    return token;
+    return lookAhead([this] { return m_scanner.NextToken(); });
 }
 
 bool TBasicParser::ExpectToken(int code, std::string_view text)

@@ -143,6 +143,32 @@ private:
         bool Slot = false;
     };
 
+    // A numeric expression read before from the same place of an unchanged line, kept as its
+    // operands and operators in the order the evaluator meets them, so that evaluating it
+    // again reads no tokens; its words are named anew each time.
+    struct TNumericStep
+    {
+        enum TKind : uint8_t { Number, Variable, Operator, Raise, Negate, Complement };
+        TKind Kind = Number;
+        int Token = 0;
+        double Value = 0;
+        int32_t NameId = -1;
+        std::string Name;
+    };
+    struct TNumericProgram
+    {
+        enum TState : uint8_t { Unmade, Made, Unusable };
+        uint64_t Stamp = 0;
+        TState State = Unmade;
+        uint8_t Tries = 0;
+        std::vector<TNumericStep> Steps;
+        // Where the expression ends, with its last token as the evaluator leaves it.
+        int EndColumn = 0;
+        int LastToken = 0;
+        std::string LastText;
+    };
+    class TNumericCompiler;
+
     class TDepth;
     class TRunScope;
 
@@ -175,6 +201,25 @@ private:
     }
     void enterHostRoutine(TProc &proc, const std::vector<TParam> &params, THostHandler handler);
     int classifyDotted(const std::string &word);
+
+    // Reads ahead and comes back: the position, the current token and its text are kept and
+    // no line read is announced.
+    template<typename TRead> auto lookAhead(TRead read)
+    {
+        const int32_t line = m_scanner.Line();
+        const int column = m_scanner.Column();
+        const int current = m_scanner.Token();
+        std::string text = m_scanner.TakeTokenText();
+        ++m_lookAhead;
+        m_scanner.SetLookAhead(true);
+        const auto result = read();
+        --m_lookAhead;
+        m_scanner.SetLookAhead(m_lookAhead > 0);
+        m_scanner.Reposition(line, column);
+        m_scanner.SetToken(current);
+        m_scanner.SetTokenText(std::move(text));
+        return result;
+    }
 
     // Positions.
     void pushPosition();
@@ -241,6 +286,11 @@ private:
     bool storeInputText(const TVariable &target, uint32_t address, const std::string &text);
 
     // Expressions.
+    // Evaluates from the kept program of the expression here; done is false when there is
+    // none (or it could not run), and the evaluator reads the expression itself.
+    bool cachedNumeric(double &value, bool &done);
+    bool makeNumeric(TNumericProgram &program);
+    bool runNumeric(const TNumericProgram &program, double &value, int &lastName);
     bool sum(double &value);
     bool term(double &value);
     bool power(double &value);
@@ -299,6 +349,8 @@ private:
     QString m_fileName;
     // By name number (TNameIds), the routine of that name.
     std::vector<std::unique_ptr<TProc>> m_procsByName;
+    // By line and column.
+    std::unordered_map<uint64_t, TNumericProgram> m_numericPrograms;
     std::vector<void *> m_libraryHandles;
 };
 

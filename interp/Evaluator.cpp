@@ -6,18 +6,9 @@
 #include "interp/Tokens.h"
 #include "interp/TypeIds.h"
 
-#include <cerrno>
-#include <cstdlib>
-
 namespace interp {
 
 namespace {
-
-bool isNumericType(uint16_t type)
-{
-    return type == ty::Real || type == ty::Integer || type == ty::Word || type == ty::Byte
-        || type == ty::LongInt || type == 6 || type == 7;
-}
 
 bool isTextType(uint16_t type)
 {
@@ -27,35 +18,6 @@ bool isTextType(uint16_t type)
 bool isVariable(int token)
 {
     return token == tok::LocalVariable || token == tok::GlobalVariable;
-}
-
-// An integer literal, decimal or hexadecimal after "$", as a signed 32-bit value.
-bool integerLiteral(const std::string &text, double &value)
-{
-    const bool hex = !text.empty() && text[0] == '$';
-    const std::string digits = hex ? text.substr(1) : text;
-    if (digits.empty() || digits.size() > (hex ? 8u : 10u))
-        return false;
-    char *end = nullptr;
-    errno = 0;
-    const unsigned long long number = std::strtoull(digits.c_str(), &end, hex ? 16 : 10);
-    if (errno != 0 || *end != '\0')
-        return false;
-    if (hex) {
-        value = int32_t(uint32_t(number));
-        return true;
-    }
-    if (number > uint64_t(INT32_MAX))
-        return false;
-    value = double(number);
-    return true;
-}
-
-bool realLiteral(const std::string &text, double &value)
-{
-    char *end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0';
 }
 
 } // namespace
@@ -96,9 +58,9 @@ bool TBasicParser::IsNumericExpression()
         return true;
     case tok::LocalVariable:
     case tok::GlobalVariable:
-        return isNumericType(variable.TypeId) && !variable.IsTable;
+        return ty::IsNumeric(variable.TypeId) && !variable.IsTable;
     case tok::RoutineName:
-        return isNumericType(proc.ResultType);
+        return ty::IsNumeric(proc.ResultType);
     default:
         return false;
     }
@@ -210,7 +172,9 @@ bool TBasicParser::EvaluateNumeric(double &value)
 {
     if (deepEnough())
         return false;
-    return sum(value);
+    bool done = false;
+    const bool evaluated = cachedNumeric(value, done);
+    return done ? evaluated : sum(value);
 }
 
 bool TBasicParser::sum(double &value)
@@ -219,20 +183,13 @@ bool TBasicParser::sum(double &value)
         return false;
     for (;;) {
         const int op = PeekToken();
-        if (op != tok::Plus && op != tok::Minus && op != tok::Or && op != tok::Xor)
+        if (!IsSumOperator(op))
             return true;
         NextToken();
         double right = 0;
         if (!term(right))
             return false;
-        if (op == tok::Plus)
-            value += right;
-        else if (op == tok::Minus)
-            value -= right;
-        else if (op == tok::Or)
-            value = BitOr(value, right);
-        else
-            value = BitXor(value, right);
+        ApplyOperator(op, value, right);
     }
 }
 
@@ -242,35 +199,15 @@ bool TBasicParser::term(double &value)
         return false;
     for (;;) {
         const int op = PeekToken();
-        if (op != tok::Slash && op != tok::Star && op != tok::Percent && op != tok::And
-            && op != tok::Shl && op != tok::Shr)
+        if (!IsTermOperator(op))
             return true;
         NextToken();
         double right = 0;
         if (!power(right))
             return false;
-        switch (op) {
-        case tok::Slash:
-            value /= right;
-            break;
-        case tok::Star:
-            value *= right;
-            break;
-        case tok::Percent:
-            if (!Remainder(value, right, value)) {
-                ReportError(divisionByZeroError);
-                return false;
-            }
-            break;
-        case tok::And:
-            value = BitAnd(value, right);
-            break;
-        case tok::Shl:
-            value = ShiftLeft(value, right);
-            break;
-        default:
-            value = ShiftRight(value, right);
-            break;
+        if (!ApplyOperator(op, value, right)) {
+            ReportError(divisionByZeroError);
+            return false;
         }
     }
 }
@@ -317,13 +254,13 @@ bool TBasicParser::primary(double &value)
         }
         return true;
     case tok::RealLiteral:
-        if (!realLiteral(TokenText(), value)) {
+        if (!RealLiteral(TokenText(), value)) {
             ReportError(13);
             return false;
         }
         return true;
     case tok::IntegerLiteral:
-        if (!integerLiteral(TokenText(), value)) {
+        if (!IntegerLiteral(TokenText(), value)) {
             ReportError(13);
             return false;
         }
@@ -331,7 +268,7 @@ bool TBasicParser::primary(double &value)
     case tok::LocalVariable:
     case tok::GlobalVariable: {
         TVariable variable = m_current;
-        if (!isNumericType(variable.TypeId) || variable.IsTable) {
+        if (!ty::IsNumeric(variable.TypeId) || variable.IsTable) {
             ReportError(12);
             return false;
         }
@@ -345,7 +282,7 @@ bool TBasicParser::primary(double &value)
         TProc proc = m_currentProc;
         if (!ensureHeader(proc))
             return false;
-        if (!isNumericType(proc.ResultType)) {
+        if (!ty::IsNumeric(proc.ResultType)) {
             ReportError(14);
             return false;
         }

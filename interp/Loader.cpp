@@ -96,6 +96,7 @@ void TBasicParser::resetScript()
     m_scriptRoutines.Clear();
     m_loops.Clear();
     m_loopDepth = 0;
+    m_numericPrograms.clear();
     unloadLibraries();
     std::vector<uint16_t> declared;
     for (int i = 0; m_types.ReadRow(i); ++i) {

@@ -1,8 +1,11 @@
 #include "interp/NumericOps.h"
 
 #include "interp/ScannerText.h"
+#include "interp/Tokens.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace interp {
@@ -102,6 +105,80 @@ double ShiftRight(double a, double count)
 {
     const int n = shiftCount(count);
     return n < 0 ? 0.0 : fromBits(bits(a) >> n);
+}
+
+bool IntegerLiteral(const std::string &text, double &value)
+{
+    const bool hex = !text.empty() && text[0] == '$';
+    const std::string digits = hex ? text.substr(1) : text;
+    if (digits.empty() || digits.size() > (hex ? 8u : 10u))
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    const unsigned long long number = std::strtoull(digits.c_str(), &end, hex ? 16 : 10);
+    if (errno != 0 || *end != '\0')
+        return false;
+    if (hex) {
+        value = int32_t(uint32_t(number));
+        return true;
+    }
+    if (number > uint64_t(INT32_MAX))
+        return false;
+    value = double(number);
+    return true;
+}
+
+bool RealLiteral(const std::string &text, double &value)
+{
+    char *end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0';
+}
+
+bool IsSumOperator(int token)
+{
+    return token == tok::Plus || token == tok::Minus || token == tok::Or || token == tok::Xor;
+}
+
+bool IsTermOperator(int token)
+{
+    return token == tok::Slash || token == tok::Star || token == tok::Percent || token == tok::And
+        || token == tok::Shl || token == tok::Shr;
+}
+
+bool ApplyOperator(int token, double &value, double right)
+{
+    switch (token) {
+    case tok::Plus:
+        value += right;
+        return true;
+    case tok::Minus:
+        value -= right;
+        return true;
+    case tok::Or:
+        value = BitOr(value, right);
+        return true;
+    case tok::Xor:
+        value = BitXor(value, right);
+        return true;
+    case tok::Slash:
+        value /= right;
+        return true;
+    case tok::Star:
+        value *= right;
+        return true;
+    case tok::Percent:
+        return Remainder(value, right, value);
+    case tok::And:
+        value = BitAnd(value, right);
+        return true;
+    case tok::Shl:
+        value = ShiftLeft(value, right);
+        return true;
+    default:
+        value = ShiftRight(value, right);
+        return true;
+    }
 }
 
 } // namespace interp

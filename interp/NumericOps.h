@@ -4,6 +4,7 @@
 // bits. Every input has a defined result: NaN truncates to 0 and values beyond the 64-bit
 // range to its nearest end.
 #include <cstdint>
+#include <string>
 
 namespace interp {
 
@@ -25,5 +26,16 @@ double Complement(double a);
 // Shifts by the truncated count; a count outside 0 to 63 shifts every bit out.
 double ShiftLeft(double a, double count);
 double ShiftRight(double a, double count);
+
+// An integer literal, decimal or hexadecimal after "$", as a signed 32-bit value; false when
+// it is none or out of range.
+bool IntegerLiteral(const std::string &text, double &value);
+bool RealLiteral(const std::string &text, double &value);
+
+// The binary operators of a numeric expression by their token: the sum level's + - OR XOR and
+// the term level's / * % AND SHL SHR. False for a remainder by zero.
+bool ApplyOperator(int token, double &value, double right);
+bool IsSumOperator(int token);
+bool IsTermOperator(int token);
 
 } // namespace interp

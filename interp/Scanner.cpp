@@ -108,17 +108,17 @@ bool TScanner::nextLine()
     return true;
 }
 
-bool TScanner::skipToToken()
+TScanner::TSkip TScanner::skipToToken()
 {
     for (;;) {
         SkipBlanks(m_lineText, m_column);
         if (!more()) {
             if (!nextLine())
-                return false;
+                return TSkip::End;
             continue;
         }
         if (at(m_column) != '{')
-            return true;
+            return TSkip::Token;
         // A remark runs to the next closing brace, on this line or a later one.
         for (;;) {
             const size_t close = m_lineText.find('}', size_t(m_column));
@@ -126,13 +126,19 @@ bool TScanner::skipToToken()
                 m_column = int(close) + 2;
                 break;
             }
-            if (!nextLine()) {
-                m_engine.ReportError(9, {});
-                return false;
-            }
+            if (!nextLine())
+                return TSkip::OpenRemark;
             m_column = 0;
         }
     }
+}
+
+bool TScanner::skipToTokenOrReport()
+{
+    const TSkip skipped = skipToToken();
+    if (skipped == TSkip::OpenRemark)
+        m_engine.ReportError(9, {});
+    return skipped == TSkip::Token;
 }
 
 int TScanner::NextToken()
@@ -140,32 +146,68 @@ int TScanner::NextToken()
     m_tokenText.clear();
     if (m_engine.ErrorPending())
         return m_token = tok::Abort;
-    if (!skipToToken())
+    if (!skipToTokenOrReport())
         return m_token = tok::EndOfSource;
-    const size_t column = size_t(m_column);
-    const bool cacheable = m_lineTokens && column < m_lineTokens->byColumn.size();
-    if (cacheable && m_lineTokens->byColumn[column] >= 0) {
-        TCachedToken &token = m_lineTokens->tokens[size_t(m_lineTokens->byColumn[column])];
-        m_column = token.endColumn;
-        m_tokenText = token.text;
-        if (!token.isWord)
-            return m_token = token.token;
-        if (token.keyword >= 0)
-            return m_token = token.keyword;
-        if (token.nameId < 0)
-            token.nameId = m_engine.NameId(m_tokenText);
-        return m_token = m_engine.ClassifyName(m_tokenText, token.nameId);
+    if (TCachedToken *token = cachedAt(m_column)) {
+        take(*token);
+        if (!token->isWord)
+            return m_token = token->token;
+        if (token->keyword >= 0)
+            return m_token = token->keyword;
+        return m_token = m_engine.ClassifyName(m_tokenText, nameIdOf(*token));
     }
+    const size_t column = size_t(m_column);
     bool isWord = false;
     const int token = lex(isWord);
     const int keyword = isWord ? m_engine.KeywordCode(m_tokenText) : -1;
-    if (cacheable && token != tok::Abort && !m_engine.ErrorPending()) {
+    if (m_lineTokens && column < m_lineTokens->byColumn.size() && token != tok::Abort
+        && !m_engine.ErrorPending()) {
         m_lineTokens->byColumn[column] = int16_t(m_lineTokens->tokens.size());
         m_lineTokens->tokens.push_back({token, isWord, keyword, -1, m_column, m_tokenText});
     }
     if (!isWord)
         return m_token = token;
     return m_token = keyword >= 0 ? keyword : m_engine.ClassifyName(m_tokenText, -1);
+}
+
+int TScanner::NextCachedToken(int32_t &nameId)
+{
+    nameId = -1;
+    m_tokenText.clear();
+    const TSkip skipped = skipToToken();
+    if (skipped != TSkip::Token)
+        return skipped == TSkip::End ? tok::EndOfSource : -1;
+    TCachedToken *token = cachedAt(m_column);
+    if (!token)
+        return -1;
+    take(*token);
+    if (!token->isWord)
+        return token->token;
+    if (token->keyword >= 0)
+        return token->keyword;
+    nameId = nameIdOf(*token);
+    return tok::UnknownName;
+}
+
+TScanner::TCachedToken *TScanner::cachedAt(int column)
+{
+    if (!m_lineTokens || size_t(column) >= m_lineTokens->byColumn.size())
+        return nullptr;
+    const int16_t index = m_lineTokens->byColumn[size_t(column)];
+    return index < 0 ? nullptr : &m_lineTokens->tokens[size_t(index)];
+}
+
+void TScanner::take(const TCachedToken &token)
+{
+    m_column = token.endColumn;
+    m_tokenText = token.text;
+}
+
+int32_t TScanner::nameIdOf(TCachedToken &token)
+{
+    if (token.nameId < 0)
+        token.nameId = m_engine.NameId(token.text);
+    return token.nameId;
 }
 
 int TScanner::lex(bool &isWord)

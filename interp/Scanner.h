@@ -46,6 +46,10 @@ public:
 
     // Reads the next token; the code and its text are then current.
     int NextToken();
+    // Reads the next token only from what earlier reads left in the cache: a word that is no
+    // keyword comes back as UnknownName with its name number (-1 for none), unnamed.
+    // Nothing is reported; -1 where no token was read before (or a remark never ends).
+    int NextCachedToken(int32_t &nameId);
     // Makes a line current from a column on (1-based); a missing line reads as empty.
     void MoveTo(int32_t lineNo, int column);
     // Returns to a position read before; the line's text is kept when the line is current.
@@ -90,13 +94,20 @@ private:
     static constexpr int32_t maxIndexedLine = 1 << 16;
     static constexpr size_t maxOtherLines = 64;
 
+    TCachedToken *cachedAt(int column);
+    // Makes a cached token's text and end current.
+    void take(const TCachedToken &token);
+    // A word's name number, asked for until the name has one.
+    int32_t nameIdOf(TCachedToken &token);
     TLineTokens &cacheEntry(int32_t lineNo);
     // Makes the entry's text current; its tokens go when the text differs.
     void useEntry(TLineTokens &entry, std::string_view text, uint64_t stamp);
     // Reads the token at the column without naming a word; isWord tells that the text is one.
     int lex(bool &isWord);
-    // Moves past blanks, line ends and remarks; false at the end of the source.
-    bool skipToToken();
+    enum class TSkip { Token, End, OpenRemark };
+    // Moves past blanks, line ends and remarks.
+    TSkip skipToToken();
+    bool skipToTokenOrReport();
     bool nextLine();
     int readString(char quote);
     int readNumber();

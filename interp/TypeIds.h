@@ -25,6 +25,13 @@ inline constexpr uint16_t FirstUserType = 101;
 // The bytes of a STRING value: its length and 255 characters.
 inline constexpr uint32_t stringStorage = 256;
 
+// The types a numeric expression reads (6 and 7 are numeric ids no declaration makes).
+inline bool IsNumeric(uint16_t type)
+{
+    return type == Real || type == Integer || type == Word || type == Byte || type == LongInt
+        || type == 6 || type == 7;
+}
+
 inline bool IsPChar(uint16_t type)
 {
     return type == PChar || type == PCharAlias;

@@ -122,4 +122,34 @@ TEST(ExpressionTest, BooleansAndComparisons)
     });
 }
 
+// An expression met again is evaluated from what its first reading kept: the values, the
+// names' meanings at each pass and the errors must be those of a first reading.
+TEST(ExpressionTest, ExpressionsMetAgainKeepTheirMeaning)
+{
+    runScriptCases({
+        {"operators and precedence",
+            "PROCEDURE MAIN\nVAR I : INTEGER; C : INTEGER; R : REAL ENDVAR\nFOR I := 1 TO 3\n"
+            "C := C + 2 * 3 - (C % 4) POWER 2 XOR 1 SHL I\nR := -R / 2 + ~I AND 7\n"
+            "WRITE(C:0, ' ', R:0, ' ')\nENDFOR\nENDPROC",
+            "4 6 14 2 24 3 "},
+        {"a name bound anew",
+            "GLOBAL N : INTEGER ENDVAR\nFUNCTION G(K : INTEGER) : REAL\nIF K = 2 THEN\n"
+            "VAR N : REAL ENDVAR\nN := 0.5\nENDIF\nRETURN N + K\nENDFUNC\n"
+            "PROCEDURE MAIN\nN := 10\nWRITE(G(1):0, ' ', G(2) * 2:0, ' ', G(3):0)\nENDPROC",
+            "11 5 13"},
+        {"an array element among the operands",
+            "PROCEDURE MAIN\nVAR I : INTEGER; A : ARRAY [1..3] OF INTEGER; C : INTEGER ENDVAR\n"
+            "FOR I := 1 TO 3\nA[I] := I * 10\nC := C + A[I] + 1\nENDFOR\nWRITE(C:0)\nENDPROC",
+            "63"},
+        {"an expression going on on the next line",
+            "PROCEDURE MAIN\nVAR I : INTEGER; C : INTEGER ENDVAR\nFOR I := 1 TO 3\nC := C + 1\n"
+            "+ 2\nENDFOR\nWRITE(C:0)\nENDPROC",
+            "9"},
+        {"an error on a later pass",
+            "PROCEDURE MAIN\nVAR I : INTEGER; C : INTEGER ENDVAR\nFOR I := 1 TO 3\n"
+            "C := 12 % (3 - I) + C\nWRITE(C:0)\nENDFOR\nENDPROC",
+            "00", 60, 4},
+    });
+}
+
 } // namespace
