@@ -483,8 +483,46 @@ void TServerState::tablesChanged(const QString &station)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_tableChanges[station.toLower()] = ++m_tablesGeneration;
         m_statistics.definitionsRead(m_network, station, m_clock.now());
+    }
+    tablesRedefined(station);
+}
+
+void TServerState::tablesRedefined(const QString &station)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_tableChanges[station.toLower()] = ++m_tablesGeneration;
+    }
+    announce();
+}
+
+void TServerState::programStarted(
+    const QString &station, const QString &program, const QString &results)
+{
+    changeLogger<bool>(station, [&](TSimLogger &logger) {
+        logger.setProgram(program, results);
+        return true;
+    });
+    definitionsOutdated(station);
+    tablesRedefined(station);
+}
+
+void TServerState::storageFreeSpace(
+    const QString &station, const std::map<QString, qint64> &freeBytes)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        std::shared_ptr<const TSimLogger> *logger = currentLogger(station);
+        if (!logger)
+            return;
+        TSimLogger changed(**logger);
+        bool differs = false;
+        for (const auto &[device, bytes] : freeBytes)
+            differs = changed.setFreeBytes(device, bytes) || differs;
+        if (!differs)
+            return;
+        *logger = std::make_shared<const TSimLogger>(std::move(changed));
     }
     announce();
 }

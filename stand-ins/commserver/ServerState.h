@@ -96,6 +96,12 @@ public:
     // (0 when they never did).
     quint64 tablesGeneration() const { return m_tablesGeneration; }
     quint64 tablesGeneration(const QString &station) const;
+    // A program started on the station's logger: its tables are defined anew, its status table
+    // reports the program and its compile results, and its statistics hold the server's table
+    // definitions out of date until it reads them from the logger again (tablesChanged).
+    void programStarted(const QString &station, const QString &program, const QString &results);
+    // The free bytes of the logger's storage devices, which its status table reports.
+    void storageFreeSpace(const QString &station, const std::map<QString, qint64> &freeBytes);
     // The simulated logger of a station, its program started when the server opened (or when
     // the clock was started); none when the device is not there or is no logger.
     std::shared_ptr<const TSimLogger> logger(const QString &station) const;
@@ -200,6 +206,8 @@ private:
     // Runs an event of the statistics on the station, announcing it when it changed them.
     using TStatisticsEvent = bool (TSimStatistics::*)(const TSimNetwork &, const QString &, qint64);
     void changeStatistics(TStatisticsEvent event, const QString &station);
+    // Every client that has the station's table list is told of its tables anew.
+    void tablesRedefined(const QString &station);
     // The slot of the station's logger, made when missing; none for a device that is no logger.
     // The caller holds the lock.
     std::shared_ptr<const TSimLogger> *currentLogger(const QString &station) const;

@@ -90,11 +90,49 @@ std::optional<TLogger> loggerOf(TRequest &request)
     return logger;
 }
 
+// Runs change on the logger's files; the logger's status then reports its devices' free bytes.
 TLoggerFiles::Change changeFiles(
     TRequest &request, const TLogger &logger, const std::function<bool(TSimFileSystem &)> &change)
 {
-    return request.state().files().change(
-        logger.id, logger.program.name, logger.program.text, request.state().clock().now(), change);
+    std::map<QString, qint64> freeBytes;
+    const TLoggerFiles::Change result
+        = request.state().files().change(logger.id, logger.program.name, logger.program.text,
+            request.state().clock().now(), [&](TSimFileSystem &files) {
+                const bool keep = change(files);
+                for (const TSimStorageDevice &device : files.devices())
+                    freeBytes[device.name] = device.freeBytes();
+                return keep;
+            });
+    if (result != TLoggerFiles::Change::NotStored)
+        request.state().storageFreeSpace(request.session.object, freeBytes);
+    return result;
+}
+
+bool startsProgram(quint32 command)
+{
+    return command == TSimFileSystem::RunAlways || command == TSimFileSystem::RunNow
+        || command == TSimFileSystem::RunAlwaysEraseCard
+        || command == TSimFileSystem::RunNowEraseCard;
+}
+
+// A program set to run now is compiled by the logger and becomes the station's program.
+void startProgram(TRequest &request, const TLogger &logger, const QString &argument)
+{
+    std::optional<TSimFile> started;
+    changeFiles(request, logger, [&](TSimFileSystem &files) {
+        if (const TSimFile *file = files.find(argument))
+            started = *file;
+        return false;
+    });
+    if (!started)
+        return;
+    TSimCompileResult result;
+    request.state().station(request.session.object, [&](TSimStation &station, const TSimDevice &) {
+        result = TSimStations::loadProgram(station, started->name, started->contents,
+            VmrTimetoDateTime(request.state().clock().now()));
+        return true;
+    });
+    request.state().programStarted(request.session.object, started->name, result.text);
 }
 
 void appendBool(TVmrStream &s, qint32 id, bool value)
@@ -337,6 +375,8 @@ void fileControl(TRequest &request)
             == TLoggerFiles::Change::NotStored)
             outcome = TSimFileSystem::OutOfSpace;
     }
+    if (outcome == TSimFileSystem::Success && startsProgram(command))
+        startProgram(request, *logger, argument);
     request.acknowledge(FileControlAck, transaction, outcome);
 }
 

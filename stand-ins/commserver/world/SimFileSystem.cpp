@@ -192,8 +192,11 @@ TSimFileSystem::ControlOutcome TSimFileSystem::runOptions(
 void TSimFileSystem::eraseCardData()
 {
     TSimStorageDevice &card = *device(QStringLiteral("CRD"));
-    card.files.removeIf(
-        [](const TSimFile &file) { return !file.readOnly && !file.runNow && !file.runOnPowerUp; });
+    // The data files programs write on the card; the programs themselves stay.
+    card.files.removeIf([](const TSimFile &file) {
+        return file.name.contains(QLatin1String(".dat"), Qt::CaseInsensitive) && !file.readOnly
+            && !file.runNow && !file.runOnPowerUp;
+    });
 }
 
 TSimFileSystem::ControlOutcome TSimFileSystem::remove(const QString &argument)
@@ -218,6 +221,10 @@ TSimFileSystem::ControlOutcome TSimFileSystem::format(const QString &argument)
     TSimStorageDevice *target = device(deviceName);
     if (!target)
         return BadName;
+    // A logger does not wipe the device its running program lives on.
+    for (const TSimFile &file : target->files)
+        if (file.runNow && !file.paused)
+            return PermissionDenied;
     target->files.clear();
     return Success;
 }

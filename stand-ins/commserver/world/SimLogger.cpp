@@ -382,6 +382,23 @@ bool TSimLogger::resetTable(const QString &name, qint64 now)
     return false;
 }
 
+void TSimLogger::setProgram(const QString &program, const QString &compileResults)
+{
+    m_program = program;
+    m_compileResults = compileResults;
+}
+
+bool TSimLogger::setFreeBytes(const QString &device, qint64 bytes)
+{
+    const auto [slot, added] = m_freeBytes.try_emplace(device.toUpper(), bytes);
+    if (added)
+        return true;
+    if (slot->second == bytes)
+        return false;
+    slot->second = bytes;
+    return true;
+}
+
 double TSimLogger::noise(qint64 second, quint32 channel) const
 {
     const quint64 bits = mix(m_seed ^ mix(quint64(second) ^ (quint64(channel) << 56)));
@@ -476,13 +493,21 @@ QVariant TSimLogger::statusValue(const TSimField &field, qint32 element, qint64 
     case S::StationName:
         return character(m_name, element);
     case S::ProgramName:
-        return character(QStringLiteral("CPU:") + m_name + QStringLiteral(".DLD"), element);
+        return character(QStringLiteral("CPU:")
+                + (m_program.isEmpty() ? m_name + QStringLiteral(".DLD") : m_program),
+            element);
     case S::CompileResults:
-        return character(QStringLiteral("Compiled without errors."), element);
+        return character(m_compileResults.isEmpty() ? QStringLiteral("Compiled without errors.")
+                                                    : m_compileResults,
+            element);
     case S::StartTime:
         return m_startTime;
-    case S::CardBytesFree:
-        return CardBytes - 64 * qint64((time - m_startTime) / Second);
+    case S::CardBytesFree: {
+        // Until the card's files are known, it fills as the program logs to it.
+        const auto card = m_freeBytes.find(QStringLiteral("CRD"));
+        return card != m_freeBytes.end() ? card->second
+                                         : CardBytes - 64 * qint64((time - m_startTime) / Second);
+    }
     case S::MemoryFree:
         return MemoryBytes;
     case S::ZorvikAddress:

@@ -160,6 +160,12 @@ public:
     // when the logger has no such table.
     bool resetTable(const QString &table, qint64 now);
 
+    // The program the logger runs and what compiling it said, as its status table reports them.
+    void setProgram(const QString &program, const QString &compileResults);
+    // Free bytes of a storage device ("CPU", "CRD", "USR") as its files leave them, which the
+    // status table reports for the card; false when the logger already had them so.
+    bool setFreeBytes(const QString &device, qint64 bytes);
+
 private:
     // The element the subscripts name; none when one is out of range or there are too many.
     static std::optional<qint32> element(const TSimField &field, const QList<quint32> &subscripts);
@@ -190,6 +196,10 @@ private:
 
     // Values written to variables, by table, field and element index; they hold from then on.
     std::map<std::tuple<qsizetype, qsizetype, qint32>, QVariant> m_written;
+    QString m_program;
+    QString m_compileResults;
+    // By upper-case device name.
+    std::map<QString, qint64> m_freeBytes;
 };
 
 } // namespace commserver

@@ -1,0 +1,300 @@
+// File control against the stand-in server: sending with run options, changing and restarting
+// programs, deleting, formatting and retrieving, each with its confirmations, one operation at a
+// time, and clear errors that lose nothing.
+#include "ToolsFixture.h"
+
+#include "client/files/FileManager.h"
+#include "client/server/ServerSettings.h"
+#include "messaging/wire/TessaroDevice.h"
+#include "tools/filecontrol/FileControlDialog.h"
+#include "tools/filecontrol/FileControlForm.h"
+#include "tools/filecontrol/RunOptionForms.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QRadioButton>
+#include <QToolBar>
+#include <QTreeWidget>
+
+namespace {
+
+const QString Field = QStringLiteral("QL95_Field");
+const QString Ridge = QStringLiteral("QL60_Ridge");
+
+class FileControlTest : public ToolsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ToolsFixture::SetUp();
+        // The status table gets its records as the stand-in's clock moves on.
+        server.state().startClockAt(server.state().clock().now());
+        dialog.SetServerConnection(&*connection);
+        dialog.OnProgramCompiled = [this](QObject *) { ++compiled; };
+        connection->Connect();
+    }
+    void TearDown() override
+    {
+        delete dialog.form();
+        ToolsFixture::TearDown();
+    }
+
+    // Opens file control on the station and waits for its first files list.
+    TFormFileControl &open(const QString &station, int type)
+    {
+        dialog.Execute(station, type);
+        TFormFileControl &form = *dialog.form();
+        EXPECT_TRUE(waitFor([&] { return form.FileList->topLevelItemCount() > 0; }, 10000));
+        EXPECT_TRUE(waitFor([&] { return form.StatusPanel->text().isEmpty(); }));
+        return form;
+    }
+    static QString row(TFormFileControl &form, const QString &name, int column)
+    {
+        for (int i = 0; i < form.FileList->topLevelItemCount(); ++i)
+            if (form.FileList->topLevelItem(i)->text(0) == name)
+                return form.FileList->topLevelItem(i)->text(column);
+        return QStringLiteral("<none>");
+    }
+    static QStringList names(TFormFileControl &form)
+    {
+        QStringList listed;
+        for (int i = 0; i < form.FileList->topLevelItemCount(); ++i)
+            listed.append(form.FileList->topLevelItem(i)->text(0));
+        return listed;
+    }
+    testing::AssertionResult idle(TFormFileControl &form)
+    {
+        return waitFor([&] { return !form.Busy(); }, 10000);
+    }
+    // Sends plain files to the selected device, without run options.
+    void sendPlain(TFormFileControl &form, const QStringList &files)
+    {
+        form.SetRunOnSend(false);
+        form.SendFiles(files);
+        ASSERT_TRUE(idle(form));
+        form.SetRunOnSend(true);
+    }
+
+    TFileControlDialog dialog;
+    int compiled = 0;
+};
+
+TEST_F(FileControlTest, SendingAProgramSetsItsRunOptionsAndShowsItsCompileResults)
+{
+    TFormFileControl &form = open(Field, ldiQL95);
+    EXPECT_EQ(form.windowTitle(), "File Control: QL95_Field");
+    EXPECT_EQ(row(form, "Default.dld", TFormFileControl::colRunOptions), "Run Always");
+    const QString program = local("field.q95", "BEGIN\r\n  SCAN 10\r\nEND\r\n");
+    whenShown(form.FormRunOptions, [&] {
+        EXPECT_TRUE(form.FormRunOptions->cbRunNow->isChecked());
+        form.FormRunOptions->cbRunOnPowerUp->setChecked(true);
+        form.FormRunOptions->accept();
+    });
+    form.SendFiles({program});
+    ASSERT_TRUE(idle(form));
+    ASSERT_TRUE(waitFor([&] { return compiled > 0; }, 10000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            server.state().advanceClock(commserver::TSimClock::Second);
+            return boxesWith("field.q95 compiled") == 1;
+        },
+        10000))
+        << boxes.join("|").toStdString();
+    EXPECT_EQ(row(form, "field.q95", TFormFileControl::colRunOptions), "Run Always");
+    EXPECT_EQ(row(form, "Default.dld", TFormFileControl::colRunOptions), " ");
+    // No warning comes between choosing the options and sending them.
+    EXPECT_EQ(boxes.size(), 1);
+    // The table definitions were out of date until file control had them read again.
+    const auto statistics = server.state().statisticsTable(Field + "_std");
+    ASSERT_TRUE(statistics && statistics->records.size() >= 2);
+    const auto definitionsState = [&](qsizetype fromLast) {
+        return statistics->records[statistics->records.size() - 1 - fromLast].values.value(32);
+    };
+    EXPECT_EQ(definitionsState(1), qint64(commserver::TSimStatistics::DefinitionsOutdated));
+    EXPECT_EQ(definitionsState(0), qint64(commserver::TSimStatistics::DefinitionsCurrent));
+    std::optional<QString> running;
+    server.state().station(Field, [&](commserver::TSimStation &station, const auto &) {
+        running = station.program.name;
+        return false;
+    });
+    EXPECT_EQ(running, "field.q95");
+}
+
+TEST_F(FileControlTest, ChangingRunOptionsClearsThePowerUpProgram)
+{
+    TFormFileControl &form = open(Field, ldiQL95);
+    form.SelectFiles({"Default.dld"});
+    whenShown(form.FormRunOptions, [&] {
+        EXPECT_FALSE(form.FormRunOptions->cbRunNow->isEnabled());
+        form.FormRunOptions->cbRunOnPowerUp->setChecked(false);
+        form.FormRunOptions->accept();
+    });
+    form.RunOptions();
+    ASSERT_TRUE(idle(form));
+    EXPECT_EQ(row(form, "Default.dld", TFormFileControl::colRunOptions), "Run Now");
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+}
+
+TEST_F(FileControlTest, PausedProgramRestarts)
+{
+    TFormFileControl &form = open(Ridge, ldiQL60);
+    // The QL60 keeps its free space in the files list.
+    EXPECT_FALSE(form.DeviceList->topLevelItem(0)->text(1).isEmpty());
+    whenShown(form.FormStopOptions, [&] { form.FormStopOptions->accept(); });
+    form.StopProgram();
+    ASSERT_TRUE(idle(form));
+    EXPECT_EQ(boxesWith("no data will be lost"), 1);
+    EXPECT_EQ(row(form, "Default.dld", TFormFileControl::colRunOptions), "Run Always (Stopped)");
+    form.SelectFiles({"Default.dld"});
+    whenShown(form.FormRestartOptions, [&] {
+        form.FormRestartOptions->cbRestart->setChecked(true);
+        form.FormRestartOptions->accept();
+    });
+    form.RunOptions();
+    ASSERT_TRUE(idle(form));
+    EXPECT_EQ(row(form, "Default.dld", TFormFileControl::colRunOptions), "Run Always");
+}
+
+TEST_F(FileControlTest, DeletingTheRunningProgramStopsItOnceAndDeletesEveryFile)
+{
+    TFormFileControl &form = open(Field, ldiQL95);
+    sendPlain(form, {local("a.dat", "one"), local("b.dat", "two")});
+    ASSERT_EQ(names(form), QStringList({"Default.dld", "a.dat", "b.dat"}));
+    boxes.clear();
+    form.SelectFiles({"Default.dld", "a.dat", "b.dat"});
+    form.DeleteSelected();
+    // One operation at a time: a second one waits for the first to end.
+    EXPECT_TRUE(form.Busy());
+    EXPECT_FALSE(form.ToolBar->isEnabled());
+    form.FormatDevice();
+    ASSERT_TRUE(idle(form));
+    EXPECT_TRUE(form.ToolBar->isEnabled());
+    EXPECT_EQ(boxesWith("delete the selected file(s)"), 1);
+    EXPECT_EQ(boxesWith("The program execution will stop immediately"), 1);
+    EXPECT_EQ(boxes.size(), 2) << boxes.join("|").toStdString();
+    EXPECT_TRUE(names(form).isEmpty()) << names(form).join(",").toStdString();
+}
+
+TEST_F(FileControlTest, FormattingClearsThePowerUpProgramStopsItAndFormats)
+{
+    TFormFileControl &form = open(Field, ldiQL95);
+    sendPlain(form, {local("c.dat", "three")});
+    boxes.clear();
+    form.FormatDevice();
+    ASSERT_TRUE(idle(form));
+    EXPECT_EQ(boxesWith("erase all of the data on the CPU"), 1);
+    EXPECT_EQ(boxesWith("run options will be cleared"), 1);
+    EXPECT_EQ(boxesWith("The device has been formatted"), 1) << boxes.join("|").toStdString();
+    EXPECT_TRUE(names(form).isEmpty());
+}
+
+TEST_F(FileControlTest, RetrievalIntoAFolderKeepsTheFileTheUserWouldNotOverwrite)
+{
+    TFormFileControl &form = open(Field, ldiQL95);
+    form.SelectDevice("CRD");
+    sendPlain(form,
+        {local("x1.dat", "first"), local("x2.dat", QByteArray(5000, 'b')),
+            local("x3.dat", "third")});
+    // The card's free space follows its files.
+    const QString free = QString::number(8 * 1024 * 1024 - 5010);
+    EXPECT_TRUE(waitFor([&] {
+        server.state().advanceClock(commserver::TSimClock::Second);
+        return form.DeviceList->findItems("CRD", Qt::MatchExactly).value(0)->text(1) == free;
+    }));
+    TempDir target;
+    QFile kept(target.file("x1.dat"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("keep me");
+    kept.close();
+    refuse = {"overwrite"};
+    form.SelectFiles({"x1.dat", "x2.dat", "x3.dat"});
+    form.RetrieveToFolder(target.path());
+    ASSERT_TRUE(idle(form));
+    EXPECT_EQ(contents(target.file("x1.dat")), "keep me");
+    EXPECT_EQ(contents(target.file("x2.dat")), QByteArray(5000, 'b'));
+    EXPECT_EQ(contents(target.file("x3.dat")), "third");
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(FileControlTest, FilesThatCannotBeSentOrWrittenGiveAClearErrorAndLoseNothing)
+{
+    TFormFileControl &form = open(Field, ldiQL95);
+    form.SetRunOnSend(false);
+    // An operating system is refused before anything is sent.
+    form.SendFiles({local("good.dat", "g"), local("os.OBJ", "o")});
+    EXPECT_EQ(boxesWith("Sending an operating system"), 1);
+    EXPECT_FALSE(form.Busy());
+    // A chosen file that has gone is dropped; one that cannot be read is reported.
+    QDir(home.path()).mkdir("folder.dat");
+    form.SendFiles({home.file("gone.dat"), home.file("folder.dat")});
+    ASSERT_TRUE(idle(form));
+    EXPECT_EQ(boxesWith("Failed to open the file"), 1) << boxes.join("|").toStdString();
+    // A target that cannot be written leaves nothing behind.
+    form.SelectFiles({"Default.dld"});
+    form.RetrieveTo(local("plain", "x") + "/Default.dld");
+    ASSERT_TRUE(idle(form));
+    EXPECT_EQ(boxesWith("Failed to open the file"), 2) << boxes.join("|").toStdString();
+    EXPECT_EQ(contents(home.file("plain")), "x");
+    EXPECT_EQ(names(form), QStringList({"Default.dld"}));
+}
+
+TEST_F(FileControlTest, UnknownStationIsSaid)
+{
+    dialog.Execute("NoSuchLogger", ldiQL95);
+    ASSERT_TRUE(
+        waitFor([&] { return dialog.form()->StatusPanel->text().contains("NoSuchLogger"); }));
+}
+
+TEST_F(FileControlTest, FileControlReleasesOnlyItsOwnNetworkLock)
+{
+    TServerSettings wizard;
+    bool locked = false;
+    wizard.OnNetworkLocked = [&](QObject *) { locked = true; };
+    wizard.SetServerConnection(&*connection);
+    ASSERT_TRUE(waitFor([&] { return wizard.Server() != nullptr; }));
+    wizard.LockNetwork();
+    ASSERT_TRUE(waitFor([&] { return locked; }));
+    TFormFileControl &form = open(Field, ldiQL95);
+    form.RefreshFileList();
+    ASSERT_TRUE(waitFor([&] { return form.StatusPanel->text().isEmpty(); }));
+    runEventsFor(200);
+    EXPECT_TRUE(server.state().networkLockedByOther(~quint64(0)));
+    wizard.SetServerConnection(nullptr);
+}
+
+TEST_F(FileControlTest, ArrayBasedLoggersShowNoWindow)
+{
+    dialog.Execute("QL5_Weir", ldiQL5);
+    EXPECT_EQ(dialog.form()->windowTitle(), "File Control: QL5_Weir");
+    EXPECT_FALSE(dialog.form()->isVisible());
+}
+
+TEST(FileControlTextTest, SizesAreShownInKilobytes)
+{
+    EXPECT_EQ(TFormFileControl::sizeText(0), " ");
+    EXPECT_EQ(TFormFileControl::sizeText(999), QLocale::system().toString(0.999) + " KB");
+    EXPECT_EQ(TFormFileControl::sizeText(2000), "2 KB");
+}
+
+TEST(FileControlTextTest, SortingByAColumnKeepsTheDirectionOfThePreviousClick)
+{
+    TFormFileControl form;
+    for (const char *size : {"2 KB", "1 KB", "3 KB"})
+        new QTreeWidgetItem(form.FileList, {"f", " ", QLatin1String(size)});
+    const auto order = [&] {
+        QStringList sizes;
+        for (int i = 0; i < form.FileList->topLevelItemCount(); ++i)
+            sizes.append(form.FileList->topLevelItem(i)->text(2));
+        return sizes.join(",");
+    };
+    form.SortByColumn(0);
+    form.SortByColumn(2);
+    EXPECT_EQ(order(), "1 KB,2 KB,3 KB");
+    form.SortByColumn(2);
+    EXPECT_EQ(order(), "1 KB,2 KB,3 KB");
+    form.SortByColumn(2);
+    EXPECT_EQ(order(), "3 KB,2 KB,1 KB");
+}
+
+} // namespace

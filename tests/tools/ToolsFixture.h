@@ -1,0 +1,70 @@
+#pragma once
+// The stand-in server with the program's connection (see StandInFixture), message boxes answered
+// by the test and recorded, and local files in the test's own folder.
+#include "platform/MessageBox.h"
+#include "tests/client/StandInFixture.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QTimer>
+
+class ToolsFixture : public StandInFixture
+{
+protected:
+    void SetUp() override
+    {
+        StandInFixture::SetUp();
+        TMessageBox::AnswerHook = [this](const TMessageBox::Request &request) {
+            boxes.append(request.text);
+            for (const QString &refused : refuse)
+                if (request.text.contains(refused))
+                    return QMessageBox::No;
+            return request.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+        };
+    }
+    void TearDown() override
+    {
+        TMessageBox::AnswerHook = nullptr;
+        StandInFixture::TearDown();
+    }
+
+    QString local(const QString &name, const QByteArray &contents)
+    {
+        QFile file(home.file(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        return file.fileName();
+    }
+    static QByteArray contents(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    qsizetype boxesWith(const QString &text) const
+    {
+        qsizetype count = 0;
+        for (const QString &box : boxes)
+            count += box.contains(text) ? 1 : 0;
+        return count;
+    }
+
+    // Once the modal window shows, act on it (its own event loop is running then).
+    static void whenShown(QDialog *dialog, const std::function<void()> &act)
+    {
+        auto *timer = new QTimer;
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, [timer, dialog, act] {
+            if (!dialog->isVisible())
+                return;
+            timer->stop();
+            timer->deleteLater();
+            act();
+        });
+        timer->start();
+    }
+
+    TempDir home;
+    QStringList boxes;
+    // Message boxes holding one of these texts are answered No.
+    QStringList refuse;
+};
