@@ -5,6 +5,7 @@
 #include "messaging/server/ServerConnection.h"
 #include "stand-ins/commserver/CommServer.h"
 
+#include "HostedStandIn.h"
 #include "Loopback.h"
 
 #include <QCoreApplication>
@@ -38,14 +39,6 @@ QByteArray programText()
         text += "  SAMPLE " + QByteArray::number(line) + " TEMP 1 2 3\r\n";
     text.truncate(ProgramSize);
     return text;
-}
-
-bool runUntil(const std::function<bool()> &done, int timeoutMs = 60000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return done();
 }
 
 double median(std::vector<double> values)
@@ -101,22 +94,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir work;
     commserver::TCommServer server;
-    commserver::TCommServerConfig config;
-    config.workingDirectory = work.path();
-    config.port = 0;
-    config.seedDefaultNetwork = true;
-    server.setConfig(config);
-    if (!server.start() || !server.enable()) {
-        std::fprintf(
-            stderr, "stand-in server did not start: %s\n", qPrintable(server.startError()));
+    if (!startStandIn(server, work.path()))
         return 1;
-    }
 
     TServerConnection connection;
-    connection.setHost(QStringLiteral("127.0.0.1"));
-    connection.setPort(int(server.port()));
-    connection.setUsername(QStringLiteral("ORVANE"));
-    connection.setApplicationName(QStringLiteral("ORVANE"));
+    pointAtStandIn(connection, server);
     TStationTools tools;
     int outcome = -1;
     tools.OnFileSent = [&](QObject *, const QString &, int code) { outcome = code; };

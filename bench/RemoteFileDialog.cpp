@@ -2,6 +2,8 @@
 // request until the list is shown sorted by name, through the whole road (server listing,
 // message, decoding, sort and view). Reports the median in milliseconds.
 #include "tools/RemoteFileDialog.h"
+
+#include "HostedStandIn.h"
 #include "messaging/server/ServerConnection.h"
 #include "stand-ins/commserver/CommServer.h"
 
@@ -25,14 +27,6 @@ constexpr int Runs = 7;
 // What a user waits for without thinking the dialog stuck.
 constexpr double GoalMs = 1000;
 
-bool runUntil(const std::function<bool()> &done, int timeoutMs = 60000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return done();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -49,21 +43,10 @@ int main(int argc, char **argv)
             return 1;
     }
     commserver::TCommServer server;
-    commserver::TCommServerConfig config;
-    config.workingDirectory = work.filePath(QStringLiteral("server"));
-    config.port = 0;
-    config.seedDefaultNetwork = true;
-    server.setConfig(config);
-    if (!server.start() || !server.enable()) {
-        std::fprintf(
-            stderr, "stand-in server did not start: %s\n", qPrintable(server.startError()));
+    if (!startStandIn(server, work.filePath(QStringLiteral("server"))))
         return 1;
-    }
     TServerConnection connection;
-    connection.setHost(QStringLiteral("127.0.0.1"));
-    connection.setPort(int(server.port()));
-    connection.setUsername(QStringLiteral("ORVANE"));
-    connection.setApplicationName(QStringLiteral("ORVANE"));
+    pointAtStandIn(connection, server);
     connection.Connect();
     if (!runUntil([&] { return connection.GetConnected(); }))
         return 1;
