@@ -21,40 +21,23 @@ namespace {
 constexpr int FieldCount = 20;
 constexpr quint32 BlockRecords = 1000;
 
+QList<TScriptedField> fields()
+{
+    QList<TScriptedField> all;
+    for (int i = 0; i < FieldCount; ++i)
+        all.append(
+            {QStringLiteral("F%1").arg(i), 9, QStringLiteral("Deg C"), QStringLiteral("Avg")});
+    return all;
+}
+
 QByteArray definition()
 {
-    TVmrStream body;
-    body.appendInt8(1000000000);
-    body.appendUInt31(BlockRecords);
-    body.appendUInt31(BlockRecords);
-    body.appendInt4(FieldCount);
-    for (int i = 0; i < FieldCount; ++i) {
-        body.appendUnicodeString(QStringLiteral("F%1").arg(i));
-        body.appendUnicodeString(QString());
-        body.appendInt4(9);
-        body.appendInt4(0);
-        body.appendUnicodeString(QStringLiteral("Deg C"));
-        body.appendUnicodeString(QStringLiteral("Avg"));
-        body.appendInt4(0);
-        body.appendInt4(0);
-        body.appendInt4(0);
-    }
-    return body.data();
+    return tableDefinition(BlockRecords, fields());
 }
 
 QByteArray advised()
 {
-    TVmrStream body;
-    body.appendInt4(FieldCount);
-    for (int i = 0; i < FieldCount; ++i) {
-        body.appendUnicodeString(QStringLiteral("F%1").arg(i));
-        body.appendInt4(9);
-        body.appendInt4(0);
-        body.appendUnicodeString(QStringLiteral("Deg C"));
-        body.appendUnicodeString(QStringLiteral("Avg"));
-        body.appendInt4(0);
-    }
-    return body.data();
+    return advisedFields(fields());
 }
 
 // The records of a block, after its transaction and outcome.

@@ -32,3 +32,51 @@ inline void serveOneTable(FakeServer &server, const QString &table)
                 + FakeServer::uint4(1))};
     });
 }
+
+// One field of the scripted table: its name, data type code, units and process.
+struct TScriptedField
+{
+    QString name;
+    qint32 type;
+    QString units;
+    QString process;
+};
+
+// The table's definition as its answer carries it after transaction and outcome, for a table
+// that holds `records` records.
+inline QByteArray tableDefinition(quint32 records, const QList<TScriptedField> &fields)
+{
+    TVmrStream body;
+    body.appendInt8(1000000000);
+    body.appendUInt31(qint32(records));
+    body.appendUInt31(qint32(records));
+    body.appendInt4(qint32(fields.size()));
+    for (const TScriptedField &field : fields) {
+        body.appendUnicodeString(field.name);
+        body.appendUnicodeString(QString());
+        body.appendInt4(field.type);
+        body.appendInt4(0);
+        body.appendUnicodeString(field.units);
+        body.appendUnicodeString(field.process);
+        body.appendInt4(0);
+        body.appendInt4(0);
+        body.appendInt4(0);
+    }
+    return body.data();
+}
+
+// The fields an advise delivers, as its start answer lists them.
+inline QByteArray advisedFields(const QList<TScriptedField> &fields)
+{
+    TVmrStream body;
+    body.appendInt4(qint32(fields.size()));
+    for (const TScriptedField &field : fields) {
+        body.appendUnicodeString(field.name);
+        body.appendInt4(field.type);
+        body.appendInt4(0);
+        body.appendUnicodeString(field.units);
+        body.appendUnicodeString(field.process);
+        body.appendInt4(0);
+    }
+    return body.data();
+}

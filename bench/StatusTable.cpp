@@ -30,40 +30,23 @@ quint32 fieldType(int field)
     return field % 2 ? Float4 : Int4;
 }
 
+QList<TScriptedField> fields()
+{
+    QList<TScriptedField> all;
+    for (int i = 0; i < FieldCount; ++i)
+        all.append({QStringLiteral("Field%1").arg(i), qint32(fieldType(i)), QString(),
+            QStringLiteral("Smp")});
+    return all;
+}
+
 QByteArray definition()
 {
-    TVmrStream body;
-    body.appendInt8(1000000000);
-    body.appendUInt31(1);
-    body.appendUInt31(1);
-    body.appendInt4(FieldCount);
-    for (int i = 0; i < FieldCount; ++i) {
-        body.appendUnicodeString(QStringLiteral("Field%1").arg(i));
-        body.appendUnicodeString(QString());
-        body.appendInt4(qint32(fieldType(i)));
-        body.appendInt4(0);
-        body.appendUnicodeString(QString());
-        body.appendUnicodeString(QStringLiteral("Smp"));
-        body.appendInt4(0);
-        body.appendInt4(0);
-        body.appendInt4(0);
-    }
-    return body.data();
+    return tableDefinition(1, fields());
 }
 
 QByteArray advised()
 {
-    TVmrStream body;
-    body.appendInt4(FieldCount);
-    for (int i = 0; i < FieldCount; ++i) {
-        body.appendUnicodeString(QStringLiteral("Field%1").arg(i));
-        body.appendInt4(qint32(fieldType(i)));
-        body.appendInt4(0);
-        body.appendUnicodeString(QString());
-        body.appendUnicodeString(QStringLiteral("Smp"));
-        body.appendInt4(0);
-    }
-    return body.data();
+    return advisedFields(fields());
 }
 
 QByteArray block(quint32 record)
