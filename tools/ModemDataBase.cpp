@@ -1,5 +1,7 @@
 #include "tools/ModemDataBase.h"
 
+#include "tools/NamedWidgets.h"
+
 #include "client/modem/ModemSettings.h"
 #include "controls/StringLoader.h"
 #include "controls/ValueWithoutEvent.h"
@@ -45,25 +47,15 @@ protected:
 
 QPushButton *button(const char *name, const char *text, const char *hint = nullptr)
 {
-    auto *made = new QPushButton(QLatin1String(text));
-    made->setObjectName(QLatin1String(name));
+    auto *made = named(new QPushButton(QLatin1String(text)), name);
     if (hint)
         made->setToolTip(QLatin1String(hint));
     return made;
 }
 
-QLabel *label(const char *name, const char *text, QWidget *buddy = nullptr)
-{
-    auto *made = new QLabel(QLatin1String(text));
-    made->setObjectName(QLatin1String(name));
-    made->setBuddy(buddy);
-    return made;
-}
-
 QLineEdit *edit(const char *name, int helpContext)
 {
-    auto *made = new QLineEdit;
-    made->setObjectName(QLatin1String(name));
+    auto *made = named(new QLineEdit, name);
     made->setProperty("HelpContext", helpContext);
     return made;
 }
@@ -99,11 +91,11 @@ TFormModemDataBase::TFormModemDataBase(QWidget *parent)
     BtnHelp->setProperty("HelpContext", 2130);
 
     auto *fields = new QGridLayout(gbSettings);
-    fields->addWidget(label("LblModem", "Modem Name", editModemName), 0, 0);
+    fields->addWidget(namedLabel("LblModem", "Modem Name", editModemName), 0, 0);
     fields->addWidget(editModemName, 1, 0, 1, 2);
-    fields->addWidget(label("LblReset", "Reset String", EditReset), 2, 0);
+    fields->addWidget(namedLabel("LblReset", "Reset String", EditReset), 2, 0);
     fields->addWidget(EditReset, 3, 0, 1, 2);
-    fields->addWidget(label("LblInit", "Initialization String", EditInit), 4, 0);
+    fields->addWidget(namedLabel("LblInit", "Initialization String", EditInit), 4, 0);
     fields->addWidget(EditInit, 5, 0, 1, 2);
     fields->setRowStretch(6, 1);
     auto *changes = new QHBoxLayout;
@@ -113,8 +105,8 @@ TFormModemDataBase::TFormModemDataBase(QWidget *parent)
     fields->addLayout(changes, 7, 0, 1, 2);
     fields->setColumnStretch(1, 1);
 
-    QLabel *black = label("LblBlack", "Black modem names are system-defined and read-only.");
-    QLabel *blue = label("LblBlue", "Blue modem names are user-defined and changeable.");
+    QLabel *black = namedLabel("LblBlack", "Black modem names are system-defined and read-only.");
+    QLabel *blue = namedLabel("LblBlue", "Blue modem names are user-defined and changeable.");
     QPalette bluePalette = blue->palette();
     bluePalette.setColor(QPalette::WindowText, Qt::blue);
     blue->setPalette(bluePalette);

@@ -1,5 +1,7 @@
 #include "tools/RemoteFileDialog.h"
 
+#include "tools/NamedWidgets.h"
+
 #include "controls/StringLoader.h"
 #include "controls/ValueWithoutEvent.h"
 #include "messaging/core/Trace.h"
@@ -42,19 +44,10 @@ QString textOf(const char *key, const char *defaultText)
 
 QToolButton *toolButton(const char *name, const char *hint, QStyle::StandardPixmap icon)
 {
-    auto *made = new QToolButton;
-    made->setObjectName(QLatin1String(name));
+    auto *made = named(new QToolButton, name);
     made->setToolTip(QLatin1String(hint));
     made->setIcon(made->style()->standardIcon(icon));
     made->setAutoRaise(true);
-    return made;
-}
-
-QLabel *label(const char *name, const char *text, QWidget *buddy)
-{
-    auto *made = new QLabel(QLatin1String(text));
-    made->setObjectName(QLatin1String(name));
-    made->setBuddy(buddy);
     return made;
 }
 
@@ -200,16 +193,16 @@ TFormRemoteFileDialog::TFormRemoteFileDialog(QWidget *parent)
     FViews->addWidget(LvDetails);
 
     auto *top = new QHBoxLayout;
-    top->addWidget(label("Label1", "Look in:", cbLookIn));
+    top->addWidget(namedLabel("Label1", "Look in:", cbLookIn));
     top->addWidget(cbLookIn, 1);
     top->addWidget(BtnDirUp);
     top->addWidget(BtnDirNew);
     top->addWidget(BtnView);
     auto *bottom = new QGridLayout;
-    bottom->addWidget(label("Label2", "File Name:", EditFileName), 0, 0);
+    bottom->addWidget(namedLabel("Label2", "File Name:", EditFileName), 0, 0);
     bottom->addWidget(EditFileName, 0, 1);
     bottom->addWidget(BtnOpen, 0, 2);
-    bottom->addWidget(label("Label3", "Files of Type:", cbFilter), 1, 0);
+    bottom->addWidget(namedLabel("Label3", "Files of Type:", cbFilter), 1, 0);
     bottom->addWidget(cbFilter, 1, 1);
     bottom->addWidget(BtnCancel, 1, 2);
     bottom->setColumnStretch(1, 1);

@@ -1,5 +1,7 @@
 #include "tools/filecontrol/RunOptionForms.h"
 
+#include "tools/NamedWidgets.h"
+
 #include "controls/StringLoader.h"
 #include "messaging/wire/TessaroDevice.h"
 
@@ -16,12 +18,6 @@ namespace {
 
 constexpr int RunOptionsHelp = 261;
 constexpr int StopOptionsHelp = 262;
-
-template<typename T> T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QLabel *centredLabel(const char *name)
 {
