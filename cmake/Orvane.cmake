@@ -1,17 +1,22 @@
 # Build helpers shared by every folder.
 
-# orvane_library(<name> [RECURSE] [DEPS <targets>...])
+# orvane_library(<name> [RECURSE] [EXCLUDE <subfolder>] [DEPS <targets>...])
 # One static library per folder, from every .cpp beside the calling CMakeLists.txt, and with
-# RECURSE also from its subfolders (a large folder keeps one subfolder per concern).
+# RECURSE also from its subfolders (a large folder keeps one subfolder per concern) except the
+# one named by EXCLUDE (a program's own entry point, say).
 # Headers are included as "folder/File.h" (or "folder/concern/File.h") from the source root.
 function(orvane_library name)
-    cmake_parse_arguments(ARG "RECURSE" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "RECURSE" "EXCLUDE" "DEPS" ${ARGN})
     set(glob GLOB)
     if(ARG_RECURSE)
         set(glob GLOB_RECURSE)
     endif()
     file(${glob} sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     file(${glob} headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    if(ARG_EXCLUDE)
+        list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${ARG_EXCLUDE}/")
+        list(FILTER headers EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${ARG_EXCLUDE}/")
+    endif()
     add_library(${name} STATIC ${sources} ${headers})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
