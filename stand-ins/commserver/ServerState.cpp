@@ -547,6 +547,33 @@ void TServerState::unsubscribe(int key)
     m_listeners.erase(key);
 }
 
+TSimPacketRouters TServerState::packetRouters() const
+{
+    std::lock_guard lock(m_mutex);
+    const QMap<quint32, QByteArray> &settings = m_settings.values();
+    TVmrStream computer(settings.value(11));
+    TVmrStream global(settings.value(12));
+    return m_packetNetwork.routers(m_network, m_stations, computer.readUint2(), global.readBool());
+}
+
+bool TServerState::searchPacketPort(quint32 portId)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_packetNetwork.search(m_network, m_stations, portId))
+            return false;
+    }
+    announce();
+    return true;
+}
+
+void TServerState::setPacketNodesOnLine(const QString &port, const QList<quint16> &addresses)
+{
+    std::lock_guard lock(m_mutex);
+    if (const TSimDevice *device = m_network.find(port))
+        m_packetNetwork.setNodesOnLine(device->id, addresses);
+}
+
 void TServerState::announce()
 {
     std::lock_guard lock(m_listenersMutex);

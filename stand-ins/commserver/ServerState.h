@@ -13,6 +13,7 @@
 #include "stand-ins/commserver/world/SimModems.h"
 #include "stand-ins/commserver/world/SimNetwork.h"
 #include "stand-ins/commserver/world/SimNetworkLock.h"
+#include "stand-ins/commserver/world/SimPacketNetwork.h"
 #include "stand-ins/commserver/world/SimSettings.h"
 #include "stand-ins/commserver/world/SimStations.h"
 #include "stand-ins/commserver/world/SimStatistics.h"
@@ -193,6 +194,16 @@ public:
     std::optional<TSimStatTable> statisticsTable(const QString &name) const;
     QList<TSimLinkMessage> linkMessages(const QString &device) const;
 
+    // The packet network (see TSimPacketNetwork): each router's links as they are now; a
+    // neighbour search on a port (false for a device that is no packet-network port), whose
+    // nodes every connection hears of; and the nodes a test puts on a port's line.
+    TSimPacketRouters packetRouters() const;
+    bool searchPacketPort(quint32 portId);
+    void setPacketNodesOnLine(const QString &port, const QList<quint16> &addresses);
+    // How long a neighbour search listens, in server time.
+    qint64 packetSearchTime() const { return m_packetSearchTime; }
+    void setPacketSearchTime(qint64 nanoseconds) { m_packetSearchTime = nanoseconds; }
+
     // The files on the loggers' storage devices.
     TLoggerFiles &files() { return m_files; }
 
@@ -224,6 +235,8 @@ private:
     TSimNetworkLock m_networkLock;
     TSimBatches m_batches;
     TSimModems m_modems;
+    TSimPacketNetwork m_packetNetwork;
+    std::atomic<qint64> m_packetSearchTime = 3 * TSimClock::Second;
     QList<TModemChange> m_modemChanges;
     quint64 m_modemsGeneration = 0;
     QString m_appDirectory;

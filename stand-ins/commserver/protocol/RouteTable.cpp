@@ -22,6 +22,7 @@ const TRouteTable &TRouteTable::all()
         ConfigurationFamily::addRoutes(routes);
         ModemFamily::addRoutes(routes);
         RemoteFilesFamily::addRoutes(routes);
+        PacketNetworkFamily::addRoutes(routes);
         return routes;
     }();
     return table;

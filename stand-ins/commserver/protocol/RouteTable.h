@@ -137,6 +137,18 @@ void addRoutes(TRouteTable &routes);
 // waiting advises the records they can have now.
 void sendChanges(TServerProtocol &connection, quint32 sessionNumber, TSession &session);
 } // namespace StatisticsBrokerFamily
+// The packet network: its routers' names and links, and neighbour searches on its ports.
+namespace PacketNetworkFamily {
+void addRoutes(TRouteTable &routes);
+// Whether the name is the global router, which the server keeps while its settings ask for one.
+bool isGlobalRouter(const TServerState &state, const QString &name);
+// Tells the session of router names and links that came or went since it last heard.
+void sendChanges(TServerProtocol &connection, quint32 sessionNumber, TSession &session);
+// Ends the session's neighbour search when it has listened long enough.
+void endListenedSearch(TServerProtocol &connection, quint32 sessionNumber, TSession &session);
+// When the session's neighbour search ends; none when it runs none.
+std::optional<qint64> searchEnds(const TSession &session);
+} // namespace PacketNetworkFamily
 namespace CollectAreaFamily {
 void addRoutes(TRouteTable &routes);
 // Sends the session what changed in the collect areas it follows since it last heard.

@@ -145,16 +145,21 @@ void TServerProtocol::refresh()
         PollFamily::advancePolls(*this, number, session);
     }
     ConfigurationFamily::tellEndedLock(*this);
-    for (auto &[number, session] : m_sessions)
+    for (auto &[number, session] : m_sessions) {
         ModemFamily::sendChanges(*this, number, session);
+        PacketNetworkFamily::sendChanges(*this, number, session);
+    }
+    // After every router session has had the nodes a search heard.
+    for (auto &[number, session] : m_sessions)
+        PacketNetworkFamily::endListenedSearch(*this, number, session);
 }
 
 std::optional<qint64> TServerProtocol::nextDue() const
 {
     std::optional<qint64> due;
     for (const auto &[number, session] : m_sessions)
-        for (const std::optional<qint64> next :
-            {DataBrokerFamily::nextRecordDue(m_state, session), PollFamily::nextStepDue(session)})
+        for (const std::optional<qint64> next : {DataBrokerFamily::nextRecordDue(m_state, session),
+                 PollFamily::nextStepDue(session), PacketNetworkFamily::searchEnds(session)})
             if (next && (!due || *next < *due))
                 due = next;
     return due;
@@ -258,6 +263,9 @@ bool TServerProtocol::followDevice(TSession &session) const
     // The server and its statistics broker are no devices of the network.
     if (session.kind == SessionKind::Server || session.kind == SessionKind::StatisticsBroker)
         return true;
+    // The global router is no device either; it lasts while the settings keep it.
+    if (session.kind == SessionKind::Router && session.objectId == 0)
+        return PacketNetworkFamily::isGlobalRouter(m_state, session.object);
     const std::optional<TSimDevice> device = m_state.device(session.objectId);
     if (!serves(session.kind, device))
         return false;
@@ -296,14 +304,18 @@ TServerProtocol::Opening TServerProtocol::openObjectSession(
         && name.compare(StatisticsBrokerFamily::BrokerName, Qt::CaseInsensitive) == 0)
         kind = SessionKind::StatisticsBroker;
     const std::optional<TSimDevice> device = m_state.device(name);
-    if (kind != SessionKind::StatisticsBroker && !serves(kind, device)) {
+    const bool global
+        = kind == SessionKind::Router && PacketNetworkFamily::isGlobalRouter(m_state, name);
+    if (kind != SessionKind::StatisticsBroker && !global && !serves(kind, device)) {
         sessionClosed(number, NoSuchObject);
         return Opening::Refused;
     }
     TSession opened = request.session;
     opened.kind = kind;
-    opened.object = device ? device->name : StatisticsBrokerFamily::BrokerName;
-    opened.objectId = device ? device->id : 0;
+    opened.object = global ? TSimPacketNetwork::GlobalRouter
+        : device           ? device->name
+                           : StatisticsBrokerFamily::BrokerName;
+    opened.objectId = device && !global ? device->id : 0;
     opened.followsNetworkMap = false;
     opened.followsSettings = false;
     return openSession(number, opened) ? Opening::Opened : Opening::Refused;

@@ -3,6 +3,7 @@
 // started there (which ends with it).
 #include "stand-ins/commserver/protocol/CollectAreaSession.h"
 #include "stand-ins/commserver/protocol/FileSession.h"
+#include "stand-ins/commserver/protocol/PacketNetworkSession.h"
 #include "stand-ins/commserver/protocol/StationSession.h"
 #include "stand-ins/commserver/protocol/StatisticsSession.h"
 
@@ -62,6 +63,7 @@ struct TSession
     TCollectAreaSession areas;
     TFileSession files;
     TStatisticsSession statistics;
+    TPacketNetworkSession packet;
     // The data advises running on a data-broker session, by transaction.
     std::map<quint32, TDataAdvise> advises;
     // A data-broker session whose client had the table list: the transaction it asked with, and
