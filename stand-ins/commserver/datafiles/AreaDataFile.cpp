@@ -4,8 +4,11 @@
 #include "stand-ins/commserver/world/SimDataTypes.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace commserver {
 
@@ -106,7 +109,23 @@ QByteArray tableHeader(const TSimLogger &logger, const TSimTable &table)
         + line(names) + line(units) + line(processing);
 }
 
-QByteArray recordLine(const TSimTable &table, const TSimRecord &record, bool tableFormat)
+bool writeRecords(QIODevice &file, const TSimLogger &logger, const TSimTable &table,
+    const TSimRecordRange &range, bool header, bool tableFormat)
+{
+    if (header && file.write(tableHeader(logger, table)) < 0)
+        return false;
+    for (quint32 i = 0; i < range.count; ++i)
+        if (file.write(
+                AreaDataFile::recordLine(table, logger.record(table, range.first + i), tableFormat))
+            < 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+QByteArray AreaDataFile::recordLine(
+    const TSimTable &table, const TSimRecord &record, bool tableFormat)
 {
     QStringList tokens;
     if (tableFormat)
@@ -117,43 +136,20 @@ QByteArray recordLine(const TSimTable &table, const TSimRecord &record, bool tab
     return line(tokens);
 }
 
-bool writeRecords(QIODevice &file, const TSimLogger &logger, const TSimTable &table,
-    const TSimRecordRange &range, bool header, bool tableFormat)
-{
-    if (header && file.write(tableHeader(logger, table)) < 0)
-        return false;
-    for (quint32 i = 0; i < range.count; ++i)
-        if (file.write(recordLine(table, logger.record(table, range.first + i), tableFormat)) < 0)
-            return false;
-    return true;
-}
-
-} // namespace
-
 QString AreaDataFile::timeText(qint64 time)
 {
     return VmrTimetoDateTime(time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 bool AreaDataFile::write(const TSimLogger &logger, const TSimCollectArea &area,
-    const TSimRecordRange &range, bool startsPoll, QString &error)
+    const TSimRecordRange &range, const QString &path, bool fresh, QString &error)
 {
     const TSimTable *table = logger.table(area.table);
     if (!table || range.count == 0)
         return true;
     const bool tableFormat = area.kind == TSimAreaKind::Table;
-    const QString path = area.outputPath();
-    if (startsPoll
-        && area.numberSetting(TSimCollectArea::DataFileOption) == TSimCollectArea::ReplaceFile) {
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly)
-            && writeRecords(file, logger, *table, range, tableFormat, tableFormat) && file.commit())
-            return true;
-        error = file.errorString();
-        return false;
-    }
     QFile file(path);
-    if (!file.open(QIODevice::Append)) {
+    if (!file.open(fresh ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::Append)) {
         error = file.errorString();
         return false;
     }
@@ -164,6 +160,24 @@ bool AreaDataFile::write(const TSimLogger &logger, const TSimCollectArea &area,
     // What was written of this poll goes again, so the file never ends in part of a record.
     error = file.errorString();
     file.resize(before);
+    return false;
+}
+
+QString AreaDataFile::rewriteFile(const QString &path)
+{
+    return path + QStringLiteral(".part");
+}
+
+bool AreaDataFile::replace(const QString &path, const QString &rewrite, QString &error)
+{
+    if (!QFile::exists(rewrite))
+        return true;
+    // rename(2) puts the new file in place of the old in one step.
+    if (std::rename(QFile::encodeName(rewrite).constData(), QFile::encodeName(path).constData())
+        == 0)
+        return true;
+    error = QString::fromLocal8Bit(std::strerror(errno));
+    QFile::remove(rewrite);
     return false;
 }
 

@@ -3,6 +3,8 @@
 // table-format text file: four header lines (file information, field names, units, processing),
 // then one line per record: its time stamp in double quotes, its number and its values, all
 // separated by commas. Areas of array-based loggers get array-format lines: the values alone.
+// A poll that replaces an area's file writes a file beside it, which replaces it when the poll
+// succeeds, so a poll that fails or is stopped leaves the old file whole.
 #include "stand-ins/commserver/world/SimCollectAreas.h"
 
 #include <QString>
@@ -11,13 +13,21 @@ namespace commserver {
 
 namespace AreaDataFile {
 
-// Writes the records of the range to the area's output file. With the area's data file option
-// ReplaceFile the first records of a poll replace what the file held; otherwise records are
-// appended (a table file gets its header when it is new or empty). The records are produced and
-// written one at a time; nothing is written for an empty range. False, with the reason in error,
-// when the file could not be written; the file then keeps what it held.
+// Writes the records of the range to the file at path: appended, or in place of what it held
+// when fresh (a table file gets its header when it is new or empty). The records are produced
+// and written one at a time; nothing is written for an empty range. False, with the reason in
+// error, when the file could not be written; the file then keeps what it held.
 bool write(const TSimLogger &logger, const TSimCollectArea &area, const TSimRecordRange &range,
-    bool startsPoll, QString &error);
+    const QString &path, bool fresh, QString &error);
+
+// One record's line as the data file carries it, with its end.
+QByteArray recordLine(const TSimTable &table, const TSimRecord &record, bool tableFormat);
+
+// The file beside path that a poll replacing path writes.
+QString rewriteFile(const QString &path);
+// The rewrite takes the place of path, when there is one; false, with the reason in error and
+// the rewrite removed, when it cannot.
+bool replace(const QString &path, const QString &rewrite, QString &error);
 
 // The text of a server time as the files carry it, such as 2007-06-30 14:05:00.
 QString timeText(qint64 time);

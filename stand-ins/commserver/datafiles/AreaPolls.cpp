@@ -3,6 +3,8 @@
 #include "stand-ins/commserver/ServerState.h"
 #include "stand-ins/commserver/datafiles/AreaDataFile.h"
 
+#include <QFile>
+
 namespace commserver {
 
 namespace {
@@ -44,6 +46,9 @@ AreaPolls::TAreaPoll poll(
     AreaPolls::TAreaPoll done {AreaPolls::Collected, records.area, 0, 0};
     done.valuesExpected = records.count * records.valuesPerRecord;
     done.outcome = AreaPolls::store(state, station, records);
+    if (!AreaPolls::endRewrites(
+            state, station, {records.area}, done.outcome == AreaPolls::Collected))
+        done.outcome = AreaPolls::FileFailure;
     if (done.outcome == AreaPolls::Collected)
         done.valuesStored = done.valuesExpected;
     return done;
@@ -89,10 +94,17 @@ AreaPolls::Outcome AreaPolls::store(
         outcome = Collected;
         if (range.count == 0 && records.count > 0)
             return false;
+        if (records.startsPoll) {
+            area->rewrite.reset();
+            if (area->replacesFile())
+                area->rewrite = TSimCollectArea::TRewrite {
+                    AreaDataFile::rewriteFile(area->outputPath()), area->nextRecord};
+        }
+        const QString path = area->rewrite ? area->rewrite->file : area->outputPath();
         QString error;
-        if (!AreaDataFile::write(*areas.logger(), *area, range, records.startsPoll, error)) {
-            qWarning("commserver: cannot write %s: %s", qPrintable(area->outputPath()),
-                qPrintable(error));
+        if (!AreaDataFile::write(*areas.logger(), *area, range, path,
+                records.startsPoll && area->rewrite.has_value(), error)) {
+            qWarning("commserver: cannot write %s: %s", qPrintable(path), qPrintable(error));
             outcome = FileFailure;
             return false;
         }
@@ -100,6 +112,35 @@ AreaPolls::Outcome AreaPolls::store(
         return true;
     });
     return outcome;
+}
+
+bool AreaPolls::endRewrites(
+    TServerState &state, const QString &station, const QStringList &names, bool succeeded)
+{
+    bool replaced = true;
+    state.collectAreas(station, [&](TSimCollectAreas &areas) {
+        bool changed = false;
+        for (const QString &name : names) {
+            TSimCollectArea *area = areas.find(name);
+            if (!area || !area->rewrite)
+                continue;
+            const TSimCollectArea::TRewrite rewrite = *area->rewrite;
+            area->rewrite.reset();
+            changed = true;
+            QString error;
+            if (succeeded && AreaDataFile::replace(area->outputPath(), rewrite.file, error))
+                continue;
+            if (succeeded) {
+                qWarning("commserver: cannot replace %s: %s", qPrintable(area->outputPath()),
+                    qPrintable(error));
+                replaced = false;
+            }
+            QFile::remove(rewrite.file);
+            area->nextRecord = rewrite.nextRecordBefore;
+        }
+        return changed;
+    });
+    return replaced;
 }
 
 AreaPolls::TAreaPoll AreaPolls::pollArea(

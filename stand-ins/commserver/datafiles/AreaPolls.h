@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -39,6 +40,12 @@ QList<TAreaRecords> pendingForStation(TServerState &state, const QString &statio
 // Writes the records to the area's output file, but none that another poll stored meanwhile;
 // then they count as collected. Collected, FileFailure, or NoSuchArea when the area is gone.
 Outcome store(TServerState &state, const QString &station, const TAreaRecords &records);
+
+// A poll of the areas ended: a file each of them rewrote takes the place of its old file when
+// the poll succeeded, else it goes and what the poll took of the area counts as not collected.
+// False when a rewrite could not take its file's place (it is gone then, the old file kept).
+bool endRewrites(
+    TServerState &state, const QString &station, const QStringList &areas, bool succeeded);
 
 struct TAreaPoll
 {

@@ -2,7 +2,8 @@
 // collected yet, of every scheduled area (manual poll) or of one (selective poll), a step at a
 // time as the link carries the values, writing each step to the areas' files and telling the
 // client after each step how many values it expects and how many it has stored. A poll ends when
-// it is done, when its client stops it, or with its session.
+// it is done, when its client stops it, when the link to the station is lost, or with its
+// session.
 #include "messaging/wire/VmrStream.h"
 #include "stand-ins/commserver/ServerState.h"
 #include "stand-ins/commserver/datafiles/AreaPolls.h"
@@ -73,6 +74,16 @@ void sendStatus(
     connection.send(sessionNumber, kindOf(poll).status, body.data());
 }
 
+bool linkLost(TServerState &state, const QString &station)
+{
+    bool lost = false;
+    state.station(station, [&](TSimStation &s, const TSimDevice &) {
+        lost = s.failure == TSimFailure::Unreachable;
+        return false;
+    });
+    return lost;
+}
+
 // Starts a poll of the named collect area, or of every scheduled area of the station when there
 // is no name; the first step comes one step time later.
 void startPoll(TRequest &request, quint32 tran, bool selective, const QString &area)
@@ -95,9 +106,8 @@ void startPoll(TRequest &request, quint32 tran, bool selective, const QString &a
     const QString polled = selective ? pending.first().area : QString();
     std::list<TStationSession::Poll> &polls = request.session.station.polls;
     // One poll of the station at a time, and one of each area.
-    const bool running = std::any_of(polls.begin(), polls.end(), [&](const auto &poll) {
-        return poll.selective == selective && poll.area == polled;
-    });
+    const bool running = std::any_of(polls.begin(), polls.end(),
+        [&](const auto &poll) { return poll.selective == selective && poll.area == polled; });
     switch (DeviceFamily::stationFailure(request)) {
     case TSimFailure::Unreachable:
         request.acknowledge(kind.ack, tran, kind.unreachable);
@@ -149,6 +159,8 @@ void stopPoll(TRequest &request, bool selective)
         [&](const auto &poll) { return poll.transaction == tran && poll.selective == selective; });
     if (poll == polls.end())
         return;
+    AreaPolls::endRewrites(
+        request.state(), request.session.object, poll->collecting.areas(), false);
     request.acknowledge(kindOf(*poll).ack, tran, kindOf(*poll).stopped);
     polls.erase(poll);
 }
@@ -174,6 +186,11 @@ void PollFamily::advancePolls(TServerProtocol &connection, quint32 sessionNumber
     const qint64 now = state.clock().now();
     for (auto poll = polls.begin(); poll != polls.end();) {
         std::optional<quint32> outcome;
+        // A link lost while the poll runs ends it with what it stored so far.
+        if (poll->nextStep <= now && linkLost(state, session.object)) {
+            state.linkFailed(session.object);
+            outcome = kindOf(*poll).unreachable;
+        }
         while (!outcome && poll->nextStep <= now) {
             // Each step's records go to their areas' files before they count as stored.
             for (const AreaPolls::TAreaRecords &records : poll->collecting.take(ValuesPerStep))
@@ -184,6 +201,12 @@ void PollFamily::advancePolls(TServerProtocol &connection, quint32 sessionNumber
             if (poll->collecting.done())
                 outcome = outcome.value_or(Success);
         }
+        // A file the poll rewrote replaces the old one only now, when the poll has succeeded.
+        if (outcome
+            && !AreaPolls::endRewrites(
+                state, session.object, poll->collecting.areas(), *outcome == Success)
+            && *outcome == Success)
+            outcome = kindOf(*poll).fileFailure;
         if (outcome)
             acknowledge(connection, sessionNumber, kindOf(*poll).ack, poll->transaction, *outcome);
         poll = outcome ? polls.erase(poll) : std::next(poll);

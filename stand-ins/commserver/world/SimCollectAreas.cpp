@@ -98,7 +98,7 @@ bool valid(quint32 id, Kind kind, const QByteArray &value)
         break;
     case Kind::Number: {
         const quint32 n = s.readUInt4();
-        if (id == A::DataFileOption && (n < A::ReplaceFile || n > A::AppendAllData))
+        if (id == A::DataFileOption && (n < A::ReplaceFile || n > A::AllData))
             return false;
         break;
     }
@@ -154,6 +154,12 @@ quint32 TSimCollectArea::numberSetting(quint32 id) const
 {
     TVmrStream s(settings.value(id));
     return s.readUInt4();
+}
+
+bool TSimCollectArea::replacesFile() const
+{
+    const quint32 option = numberSetting(DataFileOption);
+    return option == ReplaceFile || option == AllData;
 }
 
 QString TSimCollectArea::textSetting(quint32 id) const

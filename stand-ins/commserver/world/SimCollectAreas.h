@@ -44,6 +44,14 @@ struct TSimCollectArea
     std::optional<TSimAreaOwner> owner;
     // The first record not yet collected; none before the first poll and after a reset.
     std::optional<quint32> nextRecord;
+    // A poll that replaces the area's file writes the file beside it, which takes the file's
+    // place only when the poll succeeds; otherwise the records it took count as not collected.
+    struct TRewrite
+    {
+        QString file;
+        std::optional<quint32> nextRecordBefore;
+    };
+    std::optional<TRewrite> rewrite;
 
     bool boolSetting(quint32 id) const;
     quint32 numberSetting(quint32 id) const;
@@ -71,8 +79,10 @@ struct TSimCollectArea
         TableMaxRecordsToPoll = 27,
         LoggerTableNum = 29,
     };
-    // How the data file takes each poll's records (setting 16).
-    enum : quint32 { ReplaceFile = 1, AppendNewData = 2, AppendAllData = 3 };
+    // How the data file takes each poll's records (setting 16): each poll's records replace it,
+    // are added to it, or (after a reset has the area collect everything again) replace it.
+    enum : quint32 { ReplaceFile = 1, AppendNewData = 2, AllData = 3 };
+    bool replacesFile() const;
 };
 
 // One input location of an input-locations area.

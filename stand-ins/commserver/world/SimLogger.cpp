@@ -141,9 +141,24 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
             scalar(QStringLiteral("RS232Baudrate"), Int4, {}, {}, S::Baudrate),
             scalar(QStringLiteral("USRDriveSize"), Int4, {}, {}, S::USRDriveSize),
             scalar(QStringLiteral("LowPowerMode"), Bool, {}, {}, S::LowPowerMode)});
-    addTable(QStringLiteral("Data5s"), 5 * Second, 2000, measurementFields());
-    addTable(QStringLiteral("Data15s"), 15 * Second, 1000, measurementFields());
-    addTable(QStringLiteral("Data25s"), 25 * Second, 500, measurementFields());
+    // The product's own table-based logger names its data tables by their interval alone.
+    const bool product = type == ldiQL40;
+    addTable(product ? QStringLiteral("Table5") : QStringLiteral("Data5s"), 5 * Second, 2000,
+        measurementFields());
+    addTable(product ? QStringLiteral("Table15") : QStringLiteral("Data15s"), 15 * Second, 1000,
+        measurementFields());
+    addTable(product ? QStringLiteral("Table25") : QStringLiteral("Data25s"), 25 * Second, 500,
+        measurementFields());
+}
+
+bool TSimLogger::setTableSize(const QString &name, quint32 size)
+{
+    for (TSimTable &table : m_tables)
+        if (table.name.compare(name, Qt::CaseInsensitive) == 0 && size > 0) {
+            table.size = size;
+            return true;
+        }
+    return false;
 }
 
 void TSimLogger::addTable(

@@ -129,6 +129,9 @@ public:
     const QList<TSimTable> &tables() const { return m_tables; }
     // The table of that name, compared without regard to case; none when there is none.
     const TSimTable *table(const QString &name) const;
+    // The table keeps that many records from now on (at least one); false when there is no
+    // such table. For runs that collect more than a logger of the field holds.
+    bool setTableSize(const QString &table, quint32 size);
 
     // The number of the newest record stored at the time; none before the first record.
     static std::optional<quint32> newestRecord(const TSimTable &table, qint64 now);

@@ -8,6 +8,14 @@ void TSimPoll::add(const TSimPolledRecords &records)
     m_parts.append({records, 0});
 }
 
+QStringList TSimPoll::areas() const
+{
+    QStringList names;
+    for (const Part &part : m_parts)
+        names.append(part.records.area);
+    return names;
+}
+
 QList<TSimPolledRecords> TSimPoll::take(quint32 maxValues)
 {
     QList<TSimPolledRecords> taken;

@@ -4,6 +4,7 @@
 // files.
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace commserver {
 
@@ -28,6 +29,8 @@ public:
     quint32 expected() const { return m_expected; }
     quint32 stored() const { return m_stored; }
     bool done() const { return m_stored == m_expected; }
+    // The areas the poll collects.
+    QStringList areas() const;
     // Takes whole records worth at most maxValues values, at least one record while any is left.
     QList<TSimPolledRecords> take(quint32 maxValues);
 
