@@ -1,0 +1,333 @@
+// The collection page against the stand-in server: both roads into the user's file, appending
+// only what is new, retries of a failed link, stopping, and bad targets that lose nothing.
+#include "app/collect/FormOrvaneCollect.h"
+#include "client/areas/CollectAreaManager.h"
+#include "client/collector/DataCollector.h"
+#include "client/datafile/TableFileToArrayFile.h"
+#include "controls/TimedMessage.h"
+#include "platform/IniFile.h"
+#include "platform/ServerTime.h"
+#include "stand-ins/commserver/datafiles/AreaDataFile.h"
+#include "tests/tools/ToolsFixture.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <memory>
+
+namespace {
+
+using namespace commserver;
+
+const QString Weir = QStringLiteral("QL5_Weir");
+const QString Orvane30 = QStringLiteral("Orvane_30");
+constexpr qint64 Second = TSimClock::Second;
+
+class CollectPageTest : public ToolsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ToolsFixture::SetUp();
+        // A time on which every table has a record, and so has it after every whole minute: the
+        // next record of any table is five seconds away.
+        qint64 start = 0;
+        vmrSetTimeComponents(&start, 2026, 6, 1, 0, 0, 0, 0);
+        server.state().startClockAt(start);
+        ASSERT_EQ(server.state().editNetwork(server.state().network().version(),
+                      [](TSimNetwork &network) {
+                          return network.addDevice(
+                              1, "ComPort_1", TSimNetwork::LastChildOfAnchor, ldiQL40, Orvane30);
+                      }),
+            TSimNetwork::Done);
+        page = std::make_unique<TFormOrvaneCollect>();
+        page->OnCollectEvent
+            = [this](QObject *, const QString &, int code) { events.append(code); };
+        QObject::connect(
+            page->findChild<TTimedMessage *>(), &TTimedMessage::messageShow, page.get(), [this] {
+                const auto *label
+                    = page->findChild<TTimedMessage *>()->dialog()->findChild<QLabel *>("Message");
+                retries.append(label->text().section(QStringLiteral("\r\n"), 2));
+                if (onRetry)
+                    onRetry();
+            });
+        connection->Connect();
+    }
+    void TearDown() override
+    {
+        page.reset();
+        ToolsFixture::TearDown();
+    }
+
+    // The clock a step of the link ahead; a poll takes one step each.
+    void step() { server.state().advanceClock(Second / 10); }
+    void advance(qint64 seconds) { server.state().advanceClock(seconds * Second); }
+
+    // Connects the page to the logger once the server has told it the logger's collect areas.
+    void open(const QString &logger, TDeviceTypeId type)
+    {
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return page->DataCollector->GetStations().contains(logger)
+                    && page->CAManager->GetCollectAreas(logger).contains(QLatin1String("_"))
+                    == !TTessaroDevice::IsTableBased(type)
+                    && !page->CAManager
+                            ->GetExtendedDataFileOutputName(logger,
+                                page->CAManager->GetCollectAreas(logger).section("\r\n", -2, -2))
+                            .isEmpty();
+            },
+            10000));
+        page->Initialize(logger, type, home.path() + '/', home.file(logger + ".ini"));
+    }
+
+    // Collects into the file and lets the link carry the poll, at most four seconds of the
+    // clock so that no table gains a record meanwhile.
+    void collect(const QString &file, bool allData, bool expectIdle = true)
+    {
+        page->EditFilename->setText(file);
+        (allData ? page->rbAllData : page->rbNewData)->setChecked(true);
+        page->BtnCollect->click();
+        for (int steps = 0; steps < 40 && page->CollectingData(); ++steps) {
+            step();
+            runEventsFor(10);
+        }
+        if (expectIdle) {
+            ASSERT_TRUE(waitFor([&] { return !page->CollectingData(); }, 10000));
+        }
+    }
+
+    QList<QByteArray> lines(const QString &path) const
+    {
+        QList<QByteArray> all = contents(path).split('\n');
+        all.removeLast();
+        return all;
+    }
+
+    // Every record of the table from the first to the newest, as array-format lines.
+    QList<QByteArray> recordLines(const QString &station, const QString &tableName, quint32 first)
+    {
+        const std::shared_ptr<const TSimLogger> logger = server.state().logger(station);
+        const TSimTable &table = *logger->table(tableName);
+        QList<QByteArray> expected;
+        const quint32 newest = *TSimLogger::newestRecord(table, server.state().clock().now());
+        for (quint32 n = first; n <= newest; ++n)
+            expected.append(
+                AreaDataFile::recordLine(table, logger->record(table, n), false).chopped(1));
+        return expected;
+    }
+
+    qint32 dataFileOption(const QString &station, const QString &area)
+    {
+        qint32 option = -1;
+        server.state().collectAreas(station, [&](TSimCollectAreas &areas) {
+            option = qint32(areas.find(area)->numberSetting(TSimCollectArea::DataFileOption));
+            return false;
+        });
+        return option;
+    }
+
+    QString serverFile(const QString &station, const QString &area)
+    {
+        return page->CAManager->GetExtendedDataFileOutputName(station, area);
+    }
+
+    std::unique_ptr<TFormOrvaneCollect> page;
+    QList<int> events;
+    QStringList retries;
+    std::function<void()> onRetry;
+};
+
+TEST_F(CollectPageTest, ArrayLoggerNewDataAppendsOnlyNewRecordsLineByLine)
+{
+    advance(3600);
+    open(Weir, ldiQL5);
+    const QString file = home.file("weir.dat");
+    collect(file, false);
+    EXPECT_EQ(boxes, QStringList {"Collection complete."});
+    EXPECT_EQ(lines(file), recordLines(Weir, "final_storage_1", 0));
+    EXPECT_EQ(events, (QList<int> {1, 2}));
+    // Between collections the final-storage areas write no more into the user's file.
+    ASSERT_TRUE(waitFor([&] {
+        return dataFileOption(Weir, "final_storage_1") == 1
+            && dataFileOption(Weir, "final_storage_2") == 1;
+    }));
+
+    advance(600);
+    collect(file, false);
+    EXPECT_EQ(lines(file), recordLines(Weir, "final_storage_1", 0));
+    EXPECT_EQ(lines(file).size(), 240 + 40);
+    EXPECT_TRUE(QFile::exists(home.file(Weir + ".ini")));
+    EXPECT_TRUE(TIniFile(home.file(Weir + ".ini")).readBool("DataCollection", "DataCollected"));
+}
+
+TEST_F(CollectPageTest, TableLoggerAllDataReplacesTheFileWithTheMergedTables)
+{
+    advance(3600);
+    open(Orvane30, ldiQL40);
+    const QString file = local("orvane.dat", "old line\r\n");
+    collect(file, true);
+    EXPECT_EQ(boxes,
+        QStringList(
+            {"Orvane.dat already exists.\r\nContinue and overwrite file?", "Collection complete."})
+            .replaceInStrings("Orvane.dat", file));
+
+    // What the page should have made: the stand-in's records of the three tables, written as
+    // the server writes them and merged with each table's options.
+    TempDir expected;
+    TTableFileToArrayFile converter;
+    const struct
+    {
+        const char *table;
+        quint32 id;
+        bool times;
+        int position;
+    } tables[] = {{"Table5", 5, true, 0}, {"Table15", 15, false, 1}, {"Table25", 25, true, 2}};
+    for (const auto &table : tables) {
+        const std::shared_ptr<const TSimLogger> logger = server.state().logger(Orvane30);
+        const TSimTable &simTable = *logger->table(table.table);
+        TSimCollectArea area;
+        area.table = table.table;
+        const quint32 count = *TSimLogger::newestRecord(simTable, server.state().clock().now()) + 1;
+        const QString path = expected.file(table.table);
+        QString error;
+        ASSERT_TRUE(AreaDataFile::write(*logger, area, {0, count}, path, true, error));
+        TCustomCSVOptions &options = converter.addDataFile(path, table.position)->CSVOptions;
+        options.array_id_mask = table.id;
+        options.timestamp_year = options.timestamp_julian_day = table.times;
+        options.timestamp_hour_min = options.timestamp_seconds = table.times;
+        options.embedded_hour_min = options.embedded_seconds = table.times;
+        options.midnight_is_2400 = table.id == 25;
+    }
+    ASSERT_TRUE(converter.mergeFiles(expected.file("merged.dat"), false));
+    EXPECT_EQ(lines(file), lines(expected.file("merged.dat")));
+    EXPECT_EQ(lines(file).size(), 720 + 240 + 144);
+    // The server's files were merged and are gone.
+    for (const char *table : {"Table5", "Table15", "Table25"})
+        EXPECT_FALSE(QFile::exists(serverFile(Orvane30, table))) << table;
+}
+
+TEST_F(CollectPageTest, AMergeIntoAnUnwritableFileKeepsTheServerFilesForTheNextNewData)
+{
+    advance(600);
+    open(Orvane30, ldiQL40);
+    // No file can be made below a file.
+    const QString blocked = local("plain", "x") + "/orvane.dat";
+    collect(blocked, false);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(": Error opening ")) << boxes[0].toStdString();
+    EXPECT_FALSE(QFile::exists(blocked));
+    for (const char *table : {"Table5", "Table15", "Table25"})
+        EXPECT_TRUE(QFile::exists(serverFile(Orvane30, table))) << table;
+
+    advance(60);
+    const QString file = home.file("orvane.dat");
+    boxes.clear();
+    collect(file, false);
+    EXPECT_EQ(boxes, QStringList {"Collection complete."});
+    // Nothing was lost between the two: every record of the tables is in the file once.
+    EXPECT_EQ(lines(file).size(), 132 + 44 + 26);
+}
+
+TEST_F(CollectPageTest, AllDataAsksBeforeReplacingAndAnUnwritableTargetIsReported)
+{
+    advance(600);
+    open(Weir, ldiQL5);
+    const QString file = local("weir.dat", "kept\r\n");
+    refuse = QStringList {"already exists"};
+    page->EditFilename->setText(file);
+    page->rbAllData->setChecked(true);
+    page->BtnCollect->click();
+    EXPECT_FALSE(page->CollectingData());
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_FALSE(TIniFile(home.file(Weir + ".ini")).valueExists("DataCollection", "DataCollected"));
+
+    // As root a read-only file is still written; a name below a file never is.
+    boxes.clear();
+    collect(local("plain", "x") + "/weir.dat", true);
+    EXPECT_EQ(boxes, QStringList {"Error writing to one or more files."});
+    EXPECT_EQ(events, (QList<int> {1, 2}));
+    EXPECT_EQ(contents(file), "kept\r\n");
+}
+
+TEST_F(CollectPageTest, StoredValuesResetTheRetriesAndTheFourthFailureEndsTheCollection)
+{
+    advance(4 * 3600);
+    open(Weir, ldiQL5);
+    page->EditFilename->setText(home.file("weir.dat"));
+    page->rbNewData->setChecked(true);
+    page->BtnCollect->click();
+    ASSERT_TRUE(waitFor([&] {
+        step();
+        return page->pbCollect->value() > 0;
+    }));
+    // The link goes; the first retry finds it back and stores values, which resets the count.
+    onRetry = [this] { failStation(Weir, TSimFailure::None); };
+    failStation(Weir, TSimFailure::Unreachable);
+    step();
+    ASSERT_TRUE(waitFor([&] { return retries.size() == 1; }));
+    onRetry = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        step();
+        return !page->findChild<TTimedMessage *>()->getShowing();
+    }));
+    EXPECT_TRUE(page->CollectingData());
+
+    failStation(Weir, TSimFailure::Unreachable);
+    step();
+    ASSERT_TRUE(waitFor([&] { return !page->CollectingData(); }));
+    EXPECT_EQ(retries,
+        QStringList({"Retry 1 of 3...", "Retry 1 of 3...", "Retry 2 of 3...", "Retry 3 of 3..."}));
+    EXPECT_EQ(events, (QList<int> {1, 2, 3}));
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(page->isEnabled());
+}
+
+TEST_F(CollectPageTest, StopBeforeThePollEndsTheCollectionAndNoPollFollows)
+{
+    advance(600);
+    open(Weir, ldiQL5);
+    const QString file = home.file("weir.dat");
+    page->EditFilename->setText(file);
+    page->rbAllData->setChecked(true);
+    page->BtnCollect->click();
+    ASSERT_TRUE(page->CollectingData());
+    page->BtnStop->click();
+    EXPECT_FALSE(page->CollectingData());
+    EXPECT_EQ(events, (QList<int> {1, 2}));
+    for (int i = 0; i < 20; ++i) {
+        step();
+        runEventsFor(10);
+    }
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(page->CollectingData());
+
+    // The answers of the stopped collection count for no later one.
+    collect(file, false);
+    EXPECT_EQ(boxes, QStringList {"Collection complete."});
+    EXPECT_EQ(lines(file), recordLines(Weir, "final_storage_1", 0));
+}
+
+TEST_F(CollectPageTest, StopWhileThePollRunsKeepsTheOldFileOfAllData)
+{
+    advance(4 * 3600);
+    open(Weir, ldiQL5);
+    const QString file = local("weir.dat", "kept\r\n");
+    page->EditFilename->setText(file);
+    page->rbAllData->setChecked(true);
+    page->BtnCollect->click();
+    ASSERT_TRUE(waitFor([&] {
+        step();
+        return page->pbCollect->value() > 0;
+    }));
+    page->BtnStop->click();
+    ASSERT_TRUE(waitFor([&] { return !page->CollectingData(); }));
+    EXPECT_EQ(contents(file), "kept\r\n");
+    EXPECT_FALSE(QFile::exists(file + ".part"));
+}
+
+} // namespace
