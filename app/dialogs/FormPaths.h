@@ -1,0 +1,31 @@
+#pragma once
+// Where two sibling programs are installed. The main window sets the two paths, shows the dialog
+// modally and takes them back on OK.
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+
+class TFormPaths : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFormPaths(QWidget *parent = nullptr);
+
+    QString GlassinePath;
+    QString CalventPath;
+
+    QLineEdit *EditGlassine;
+    QPushButton *BtnGlassine;
+    QLineEdit *EditCalvent;
+    QPushButton *BtnCalvent;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // Asks for the program's file; true, with path changed, when the user chose one.
+    bool selectApplicationPath(const QString &name, QString &path);
+    void browse(const QString &name, QLineEdit *edit);
+    void BtnOKClick();
+};
