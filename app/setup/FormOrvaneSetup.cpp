@@ -1,0 +1,388 @@
+#include "app/setup/FormOrvaneSetup.h"
+
+#include "app/dialogs/NameEdit.h"
+#include "client/netmap/VmrNetworkMap.h"
+#include "client/settings/DeviceSettings.h"
+#include "client/station/StationTools.h"
+#include "controls/StringLoader.h"
+#include "messaging/server/ServerConnection.h"
+#include "platform/MessageBox.h"
+#include "tools/LgrBtn.h"
+#include "tools/NamedWidgets.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSignalBlocker>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+
+const QString Group = QStringLiteral("FormOrvaneSetup");
+// The user's own choice: a change of the logger type no longer replaces it.
+const char *const Edited = "userChanged";
+
+QString text(const char *key, const char *def)
+{
+    return getStr(QLatin1String(key), Group, QLatin1String(def));
+}
+
+void setEdited(QObject *control, bool edited)
+{
+    control->setProperty(Edited, edited);
+}
+
+} // namespace
+
+TFormOrvaneSetup::TFormOrvaneSetup(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
+    , tbLoggers(named(new QToolBar, "tbLoggers"))
+    , EditName(named(new QLineEdit, "EditName"))
+    , cbComports(named(new QComboBox, "cbComports"))
+    , BtnOK(named(new QPushButton(QStringLiteral("OK")), "BtnOK"))
+    , BtnCancel(named(new QPushButton(QStringLiteral("Cancel")), "BtnCancel"))
+    , BtnHelp(named(new QPushButton(QStringLiteral(" &Help")), "BtnHelp"))
+    , ServerConnection(new TServerConnection(this))
+    , DeviceSettings(new TDeviceSettings(this))
+    , NetworkMap(new TVmrNetworkMap(this))
+    , NetMapManipulator(new TNetMapManipulator(this))
+    , StationTools(new TStationTools(this))
+    , pnlLoggers(named(new QFrame, "pnlLoggers"))
+{
+    setObjectName(Group);
+    setWindowTitle(QStringLiteral("Datalogger Setup"));
+    tbLoggers->setIconSize(QSize(75, 75));
+    tbLoggers->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    (new QHBoxLayout(pnlLoggers))->addWidget(tbLoggers);
+    pnlLoggers->layout()->setContentsMargins(0, 0, 0, 0);
+    EditName->setToolTip(QStringLiteral("Enter a Datalogger Name"));
+    EditName->setProperty("HelpContext", 2002);
+    EditName->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[^")
+            + QRegularExpression::escape(TNameEdit::RefusedCharacters) + QStringLiteral("]*")),
+        EditName));
+    cbComports->setMinimumWidth(160);
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(namedLabel("LblType", "Datalogger Type"), 0, 0, Qt::AlignTop);
+    grid->addWidget(pnlLoggers, 0, 1, Qt::AlignLeft);
+    grid->addWidget(namedLabel("LblName", "Datalogger Name", EditName), 1, 0);
+    grid->addWidget(EditName, 1, 1);
+    grid->addWidget(namedLabel("LblComPort", "COM Port", cbComports), 2, 0);
+    grid->addWidget(cbComports, 2, 1, Qt::AlignLeft);
+    auto *row = new QHBoxLayout;
+    row->addWidget(BtnHelp);
+    row->addStretch(1);
+    row->addWidget(BtnOK);
+    row->addWidget(BtnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(row);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    BtnOK->setDefault(true);
+
+    AddLgrBtn(QStringLiteral("Orvane 3.0"), ldiQL40);
+    AddLgrBtn(QStringLiteral("Orvane 2.0"), ldiQL5);
+    setTbLoggerIndex(0);
+    fillForm(this);
+
+    for (TVmrClientBase *component :
+        std::initializer_list<TVmrClientBase *> {DeviceSettings, NetworkMap, StationTools}) {
+        component->SetServerConnection(ServerConnection);
+        bindEvent(component->OnError, this, &TFormOrvaneSetup::componentError);
+    }
+    NetworkMap->SetUseBatchMode(true);
+    NetworkMap->SetImmediateApply(false);
+    NetMapManipulator->SetShareZorvikPorts(false);
+    NetMapManipulator->SetVmrNetworkMap(NetworkMap);
+    NetMapManipulator->SetDeviceSettings(DeviceSettings);
+    StationTools->SetMonitorSettings(true);
+    DeviceSettings->OnComPortsAvailable = [this](QObject *) { DeviceSettingsComPortsAvailable(); };
+    NetMapManipulator->OnUpdated = [this](QObject *) { NetMapManipulatorUpdated(); };
+    NetMapManipulator->OnUpdateFailed = [this](QObject *) { NetMapManipulatorUpdateFailed(); };
+    NetworkMap->OnUpdated = [this](QObject *, int code) { NetworkMapUpdated(code); };
+    TimerComports.setInterval(2000);
+    TimerComports.setSingleShot(true);
+    connect(&TimerComports, &QTimer::timeout, this, &TFormOrvaneSetup::TimerComportsTimer);
+    connect(EditName, &QLineEdit::textEdited, this, [this] { setEdited(EditName, true); });
+    connect(
+        cbComports, &QComboBox::currentIndexChanged, this, [this] { setEdited(cbComports, true); });
+    connect(BtnOK, &QPushButton::clicked, this, &TFormOrvaneSetup::BtnOKClick);
+    connect(BtnCancel, &QPushButton::clicked, this, &QWidget::close);
+}
+
+TFormOrvaneSetup::~TFormOrvaneSetup() = default;
+
+int TFormOrvaneSetup::getImageIndex(int type)
+{
+    return type == ldiQL40 ? 1 : 0;
+}
+
+QString TFormOrvaneSetup::labelsProgram()
+{
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral("Orvane20Labels.dld"));
+}
+
+void TFormOrvaneSetup::setImageList(const QList<QIcon> &list)
+{
+    images = list;
+    for (TLgrBtn *button : std::as_const(buttons))
+        button->setIcon(images.value(getImageIndex(button->Lgrtype())));
+}
+
+void TFormOrvaneSetup::AddLgrBtn(const QString &caption, int type)
+{
+    auto *button = new TLgrBtn(tbLoggers);
+    button->setObjectName(QStringLiteral("LgrBtn%1").arg(type));
+    button->SetLgrtype(type);
+    button->setText(caption);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setIconSize(QSize(75, 75));
+    button->setFixedSize(90, 81);
+    tbLoggers->addWidget(button);
+    buttons.append(button);
+    connect(button, &TLgrBtn::OnClick, this, [this] { tbLoggersClick(); });
+}
+
+void TFormOrvaneSetup::setTbLoggerIndex(int index)
+{
+    if (index >= 0 && index < buttons.size())
+        buttons[index]->setChecked(true);
+}
+
+void TFormOrvaneSetup::setTbLoggerType(int type)
+{
+    for (TLgrBtn *button : std::as_const(buttons))
+        if (button->Lgrtype() == type)
+            button->setChecked(true);
+}
+
+int TFormOrvaneSetup::getSelectedLoggerType() const
+{
+    for (TLgrBtn *button : buttons)
+        if (button->isChecked())
+            return button->Lgrtype();
+    return 0;
+}
+
+QString TFormOrvaneSetup::getDefaultDeviceName()
+{
+    switch (getSelectedLoggerType()) {
+    case ldiQL40:
+        return QStringLiteral("Orvane_30");
+    case ldiQL5:
+        return QStringLiteral("Orvane_20");
+    default:
+        return QStringLiteral("Orvane");
+    }
+}
+
+void TFormOrvaneSetup::enableLoggerSelection(bool enable)
+{
+    for (TLgrBtn *button : std::as_const(buttons))
+        button->setEnabled(enable || button->isChecked());
+}
+
+bool TFormOrvaneSetup::stationNameEdited() const
+{
+    return EditName->property(Edited).toBool();
+}
+
+void TFormOrvaneSetup::execute(const QString &StationName, TComPathTask task)
+{
+    if (!isVisible()) {
+        SetupCloseAction = SCANone;
+        openedStation = StationName;
+        const TNetMapDevice *opened = NetworkMap->GetDevice(StationName);
+        openedId = opened ? opened->DevObjID : 0;
+        openedTask = task;
+        pathStale = false;
+        NetMapManipulator->BeginUpdate(StationName, task);
+        ComPathToGUI();
+        DeviceSettings->listComports();
+        if (task == cpAdd) {
+            setTbLoggerIndex(0);
+            enableLoggerSelection(true);
+            tbLoggersClick();
+            for (QObject *control :
+                std::initializer_list<QObject *> {tbLoggers, EditName, cbComports})
+                setEdited(control, false);
+        } else {
+            if (const TNetMapDevice *device = NetworkMap->GetDevice(StationName))
+                setTbLoggerType(device->DeviceType);
+            enableLoggerSelection(false);
+            for (QObject *control :
+                std::initializer_list<QObject *> {tbLoggers, EditName, cbComports})
+                setEdited(control, true);
+        }
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void TFormOrvaneSetup::ComPathToGUI()
+{
+    const TComPath &path = NetMapManipulator->ComPath();
+    EditName->setText(path.StationName);
+    const QSignalBlocker block(cbComports);
+    cbComports->setCurrentIndex(cbComports->findText(path.ComPort));
+    if (cbComports->currentIndex() < 0 && cbComports->count() > 0)
+        cbComports->setCurrentIndex(0);
+}
+
+void TFormOrvaneSetup::GUIToComPath()
+{
+    TComPath &path = NetMapManipulator->ComPath();
+    path.StationName = EditName->text();
+    path.StationType = TTessaroDevice::IntToDevType(getSelectedLoggerType());
+    path.ComType = ctDirect;
+    path.ComPort = cbComports->currentText();
+    path.ZorvikID = 1;
+    if (path.StationType == ldiQL5)
+        path.BaudRate = 9600;
+    else if (path.StationType == ldiQL40)
+        path.BaudRate = 115200;
+}
+
+void TFormOrvaneSetup::tbLoggersClick()
+{
+    TComPath &path = NetMapManipulator->ComPath();
+    path.StationType = TTessaroDevice::IntToDevType(getSelectedLoggerType());
+    if (stationNameEdited())
+        return;
+    EditName->setText(NetworkMap->GetUniqueName(getDefaultDeviceName()));
+    path.StationName = EditName->text();
+}
+
+void TFormOrvaneSetup::DeviceSettingsComPortsAvailable()
+{
+    const QStringList ports = DeviceSettings->GetComPorts();
+    QStringList shown;
+    for (int i = 0; i < cbComports->count(); ++i)
+        shown.append(cbComports->itemText(i));
+    if (shown != ports) {
+        const QSignalBlocker block(cbComports);
+        const QString chosen = cbComports->currentText();
+        cbComports->clear();
+        cbComports->addItems(ports);
+        cbComports->setCurrentIndex(cbComports->findText(chosen));
+        if (cbComports->currentIndex() < 0 && cbComports->count() > 0)
+            cbComports->setCurrentIndex(0);
+    }
+    if (isVisible())
+        TimerComports.start();
+}
+
+void TFormOrvaneSetup::TimerComportsTimer()
+{
+    if (isVisible())
+        DeviceSettings->listComports();
+}
+
+bool TFormOrvaneSetup::checkName()
+{
+    const QString name = EditName->text();
+    QString problem;
+    if (name.trimmed().isEmpty() || name.trimmed() != name)
+        problem
+            = text("STR_NameEmpty", "Enter a datalogger name without leading or trailing blanks.");
+    else if (const TNetMapDevice *other = NetworkMap->GetDevice(name);
+             other && (openedTask == cpAdd || other->DevObjID != openedId))
+        problem = text("STR_NameInUse", "The name %s is already in use.")
+                      .replace(QLatin1String("%s"), name);
+    if (problem.isEmpty())
+        return true;
+    TMessageBox::warning(this, windowTitle(), problem);
+    EditName->setFocus();
+    return false;
+}
+
+void TFormOrvaneSetup::setApplying(bool applying)
+{
+    setEnabled(!applying);
+    if (applying)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TFormOrvaneSetup::BtnOKClick()
+{
+    if (!checkName())
+        return;
+    SetupCloseAction = SCAfinish;
+    lastError.clear();
+    setApplying(true);
+    if (std::exchange(pathStale, false))
+        NetMapManipulator->BeginUpdate(openedStation, openedTask);
+    GUIToComPath();
+    inEndUpdate = true;
+    NetMapManipulator->EndUpdate();
+    inEndUpdate = false;
+}
+
+void TFormOrvaneSetup::NetMapManipulatorUpdated()
+{
+    if (SetupCloseAction == SCANone || isEnabled())
+        return;
+    setApplying(false);
+    SetupCloseAction = SCAfinish;
+    const TComPath &path = NetMapManipulator->ComPath();
+    if (NetMapManipulator->ComPathTask() == cpAdd && TTessaroDevice::IsArrayBased(path.StationType))
+        StationTools->AssociateProgamWithStation(path.StationName, labelsProgram(), true);
+    close();
+}
+
+void TFormOrvaneSetup::NetMapManipulatorUpdateFailed()
+{
+    if (isEnabled())
+        return;
+    SetupCloseAction = SCANone;
+    // The path is read again at the next OK. A change the server refused leaves the map shown
+    // with it until the server's own map replaces it; the form waits for that.
+    pathStale = true;
+    awaitingMap = !inEndUpdate;
+    if (!awaitingMap)
+        applyFailed();
+}
+
+void TFormOrvaneSetup::NetworkMapUpdated(int code)
+{
+    if (code == TVmrNetworkMap::nmMapCurrent && std::exchange(awaitingMap, false))
+        applyFailed();
+}
+
+void TFormOrvaneSetup::applyFailed()
+{
+    // The form stays, as the user left it, for another try or Cancel.
+    setApplying(false);
+    TMessageBox::warning(this, windowTitle(),
+        lastError.isEmpty() ? text("STR_ApplyFailed", "The datalogger could not be set up.")
+                            : lastError);
+}
+
+void TFormOrvaneSetup::componentError(QObject *, int, const QString &message)
+{
+    lastError = message;
+}
+
+void TFormOrvaneSetup::closeEvent(QCloseEvent *event)
+{
+    TimerComports.stop();
+    if (SetupCloseAction == SCANone)
+        SetupCloseAction = SCAcancel;
+    OnSetupClose(this, NetMapManipulator->ComPath().StationName, SetupCloseAction);
+    QDialog::closeEvent(event);
+}

@@ -1,0 +1,98 @@
+#pragma once
+// Adds a datalogger of one of the product's two types to the server's network map, or edits the
+// one selected in the main window: its type, its name and the server computer's COM port that
+// links it directly. OK applies the change through the path editor; the form closes once the
+// server has it, and stays open with the error when the server refuses it.
+#include "client/compath/NetMapManipulator.h"
+#include "messaging/proxies/VmrEvent.h"
+
+#include <QDialog>
+#include <QIcon>
+#include <QTimer>
+
+class QComboBox;
+class QFrame;
+class QLineEdit;
+class QPushButton;
+class QToolBar;
+class TDeviceSettings;
+class TLgrBtn;
+class TServerConnection;
+class TStationTools;
+class TVmrNetworkMap;
+
+enum TSetupCloseAction { SCANone = 0, SCAcancel = 1, SCAfinish = 2 };
+
+class TFormOrvaneSetup : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFormOrvaneSetup(QWidget *parent = nullptr);
+    ~TFormOrvaneSetup() override;
+
+    // Opens the form for a new logger (cpAdd, no name) or for the named one (cpChange); a form
+    // already showing is only brought to the front.
+    void execute(const QString &StationName, TComPathTask task);
+    // The picture of a logger type in the image list.
+    static int getImageIndex(int type);
+    // The 75 x 75 pictures of the logger types, by image index.
+    void setImageList(const QList<QIcon> &images);
+    // The program file named to the server for a new array-based logger.
+    static QString labelsProgram();
+
+    // sender, station name, how the form was left
+    TVmrEvent<QObject *, const QString &, TSetupCloseAction> OnSetupClose;
+
+    QToolBar *tbLoggers;
+    QLineEdit *EditName;
+    QComboBox *cbComports;
+    QPushButton *BtnOK;
+    QPushButton *BtnCancel;
+    QPushButton *BtnHelp;
+
+    TServerConnection *ServerConnection;
+    TDeviceSettings *DeviceSettings;
+    TVmrNetworkMap *NetworkMap;
+    TNetMapManipulator *NetMapManipulator;
+    TStationTools *StationTools;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void AddLgrBtn(const QString &caption, int type);
+    void setTbLoggerIndex(int index);
+    void setTbLoggerType(int type);
+    int getSelectedLoggerType() const;
+    QString getDefaultDeviceName();
+    void enableLoggerSelection(bool enable);
+    bool stationNameEdited() const;
+    void ComPathToGUI();
+    void GUIToComPath();
+    void tbLoggersClick();
+    void DeviceSettingsComPortsAvailable();
+    void TimerComportsTimer();
+    // False, after saying why, for a name the network cannot take.
+    bool checkName();
+    void BtnOKClick();
+    void NetMapManipulatorUpdated();
+    void NetMapManipulatorUpdateFailed();
+    void NetworkMapUpdated(int code);
+    void applyFailed();
+    void componentError(QObject *sender, int code, const QString &text);
+    void setApplying(bool applying);
+
+    QList<TLgrBtn *> buttons;
+    QList<QIcon> images;
+    QFrame *pnlLoggers;
+    QTimer TimerComports;
+    TSetupCloseAction SetupCloseAction = SCANone;
+    // The station the form was opened for, and why the last apply failed.
+    QString openedStation;
+    quint32 openedId = 0;
+    TComPathTask openedTask = cpNone;
+    bool pathStale = false;
+    bool inEndUpdate = false;
+    bool awaitingMap = false;
+    QString lastError;
+};

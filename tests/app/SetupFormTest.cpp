@@ -1,0 +1,142 @@
+// The datalogger setup form against the stand-in server: adding either logger type with its
+// default or typed name, editing a logger without changing its type, refusing names the network
+// cannot take, and staying open with the error when the server refuses the change.
+#include "app/setup/FormOrvaneSetup.h"
+#include "client/netmap/VmrNetworkMap.h"
+#include "tests/tools/ToolsFixture.h"
+#include "tools/LgrBtn.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+using namespace commserver;
+
+class SetupFormTest : public ToolsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ToolsFixture::SetUp();
+        form = std::make_unique<TFormOrvaneSetup>();
+        form->OnSetupClose = [this](QObject *, const QString &name, TSetupCloseAction action) {
+            closes.append(QStringLiteral("%1 %2").arg(name).arg(int(action)));
+        };
+        connection->Connect();
+        ASSERT_TRUE(waitFor([&] { return form->NetworkMap->GetDevice("QL5_Weir"); }, 10000));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        ToolsFixture::TearDown();
+    }
+
+    TLgrBtn *button(int type)
+    {
+        return form->findChild<TLgrBtn *>(QStringLiteral("LgrBtn%1").arg(type));
+    }
+    // A port the path can name, whatever serial ports this computer has.
+    void choosePort(const QString &port)
+    {
+        // After the server's list came: the next comes two seconds later.
+        runEventsFor(300);
+        if (form->cbComports->findText(port) < 0)
+            form->cbComports->addItem(port);
+        form->cbComports->setCurrentText(port);
+    }
+    std::optional<TSimDevice> device(const QString &name) { return server.state().device(name); }
+
+    std::unique_ptr<TFormOrvaneSetup> form;
+    QStringList closes;
+};
+
+TEST_F(SetupFormTest, AddingTakesTheTypesDefaultNameUntilTheUserTypesOne)
+{
+    form->execute(QString(), cpAdd);
+    EXPECT_TRUE(button(ldiQL40)->isChecked());
+    EXPECT_EQ(form->EditName->text(), "Orvane_30");
+    button(ldiQL5)->click();
+    EXPECT_EQ(form->EditName->text(), "Orvane_20");
+    form->EditName->clear();
+    QTest::keyClicks(form->EditName, "Creek 2.0/b");
+    EXPECT_EQ(form->EditName->text(), "Creek 20b");
+    button(ldiQL40)->click();
+    button(ldiQL5)->click();
+    EXPECT_EQ(form->EditName->text(), "Creek 20b");
+
+    choosePort("ComPort_1");
+    form->BtnOK->click();
+    EXPECT_FALSE(form->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return !form->isVisible(); }, 10000));
+    EXPECT_EQ(closes, QStringList {"Creek 20b 2"});
+    ASSERT_TRUE(device("Creek 20b"));
+    EXPECT_EQ(device("Creek 20b")->type, ldiQL5);
+    EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(SetupFormTest, AUsedNameGetsASuffixAndATypedUsedNameIsRefused)
+{
+    ASSERT_EQ(server.state().editNetwork(server.state().network().version(),
+                  [](TSimNetwork &network) {
+                      return network.addDevice(
+                          1, "ComPort_1", TSimNetwork::LastChildOfAnchor, ldiQL40, "Orvane_30");
+                  }),
+        TSimNetwork::Done);
+    ASSERT_TRUE(waitFor([&] { return form->NetworkMap->GetDevice("Orvane_30"); }));
+    form->execute(QString(), cpAdd);
+    EXPECT_EQ(form->EditName->text(), "Orvane_30_2");
+
+    form->EditName->setText("ql95_field");
+    form->BtnOK->click();
+    EXPECT_EQ(boxes, QStringList {"The name ql95_field is already in use."});
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->isEnabled());
+    form->BtnCancel->click();
+    // The name reported is the one the form proposed.
+    EXPECT_EQ(closes, QStringList {"Orvane_30_2 1"});
+}
+
+TEST_F(SetupFormTest, EditingKeepsTheTypeAndTheName)
+{
+    form->execute("QL5_Weir", cpChange);
+    EXPECT_TRUE(button(ldiQL5)->isChecked());
+    EXPECT_TRUE(button(ldiQL5)->isEnabled());
+    EXPECT_FALSE(button(ldiQL40)->isEnabled());
+    EXPECT_EQ(form->EditName->text(), "QL5_Weir");
+    button(ldiQL5)->click();
+    EXPECT_EQ(form->EditName->text(), "QL5_Weir");
+    form->BtnCancel->click();
+    EXPECT_EQ(closes, QStringList {"QL5_Weir 1"});
+}
+
+TEST_F(SetupFormTest, ARefusedChangeLeavesTheFormOpenWithTheError)
+{
+    // Another client's batch holds the logger: the server refuses every edit of it.
+    server.state().startBatch(77);
+    ASSERT_EQ(
+        server.state().editNetwork(
+            server.state().network().version(),
+            [](TSimNetwork &network) { return network.renameDevice(1, "QL5_Weir", "QL5_Held"); },
+            77),
+        TSimNetwork::Done);
+    ASSERT_TRUE(waitFor([&] { return form->NetworkMap->GetDevice("QL5_Held"); }));
+    form->execute("QL5_Held", cpChange);
+    form->EditName->setText("QL5_Moved");
+    form->BtnOK->click();
+    ASSERT_TRUE(waitFor([&] { return form->isEnabled(); }, 10000));
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(closes.isEmpty());
+    EXPECT_TRUE(device("QL5_Held"));
+    form->BtnCancel->click();
+    EXPECT_EQ(closes, QStringList {"QL5_Moved 1"});
+}
+
+} // namespace
