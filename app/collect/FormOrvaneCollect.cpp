@@ -23,7 +23,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -44,6 +43,16 @@ enum : qint32 { OptionAfterCollection = 1, OptionNewData = 2, OptionAllData = 3 
 QString text(const char *key, const char *def)
 {
     return getStr(QLatin1String(key), Group, QString::fromUtf8(def));
+}
+
+// The text with its two "%d" filled in.
+QString withCounts(QString text, qint64 first, qint64 second)
+{
+    const qsizetype at = text.indexOf(QLatin1String("%d"));
+    if (at < 0)
+        return text;
+    text.replace(at, 2, QString::number(first));
+    return text.replace(QLatin1String("%d"), QString::number(second));
 }
 
 bool isSupportArea(const QString &area)
@@ -336,11 +345,7 @@ void TFormOrvaneCollect::resetArrayAreas()
 void TFormOrvaneCollect::CAManagerAreaReset(
     QObject *, const QString &logger, const QString &, int code)
 {
-    if (StaleResets > 0) {
-        --StaleResets;
-        return;
-    }
-    if (!FCollectingData || Step != Resetting || logger != CurrLgr)
+    if (!answerOfStep(StaleResets, Resetting, logger))
         return;
     if (code != 1) {
         StaleResets += AreasToReset - AreasReset - 1;
@@ -349,6 +354,15 @@ void TFormOrvaneCollect::CAManagerAreaReset(
     }
     if (++AreasReset == AreasToReset)
         settingsStep();
+}
+
+bool TFormOrvaneCollect::answerOfStep(int &stale, TStep step, const QString &logger)
+{
+    if (stale > 0) {
+        --stale;
+        return false;
+    }
+    return FCollectingData && Step == step && logger == CurrLgr;
 }
 
 void TFormOrvaneCollect::settingsStep()
@@ -425,11 +439,7 @@ void TFormOrvaneCollect::SetFSAreaSettings(const QString &area)
 void TFormOrvaneCollect::CAManagerSettingsSet(
     QObject *, const QString &logger, const QString &, int, int code)
 {
-    if (StaleSettings > 0) {
-        --StaleSettings;
-        return;
-    }
-    if (!FCollectingData || Step != Setting || logger != CurrLgr)
+    if (!answerOfStep(StaleSettings, Setting, logger))
         return;
     if (code != 1) {
         StaleSettings += SettingsToSet - SettingsSet - 1;
@@ -458,10 +468,8 @@ QString TFormOrvaneCollect::collectErrorText(const QString &station) const
 
 QString TFormOrvaneCollect::valuesText() const
 {
-    return text("STR_valuesCollected", "%d of %d values collected")
-        .replace(QRegularExpression(QStringLiteral("%d(.*)%d")),
-            QString::number(ValuesCollected) + QStringLiteral("\\1")
-                + QString::number(valuesToCollect));
+    return withCounts(
+        text("STR_valuesCollected", "%d of %d values collected"), ValuesCollected, valuesToCollect);
 }
 
 double TFormOrvaneCollect::collectedShare() const
@@ -572,10 +580,7 @@ void TFormOrvaneCollect::retryCollection(const QString &station)
     TimedMessage->Buttons = QDialogButtonBox::Cancel;
     TimedMessage->ShowMsg(collectErrorText(CurrLgr) + QStringLiteral("\r\n")
         + text("STR_CollectionRetried", "Collection will be retried.") + QStringLiteral("\r\n")
-        + text("STR_Retry", "Retry %d of %d...")
-              .replace(QRegularExpression(QStringLiteral("%d(.*)%d")),
-                  QString::number(CollectRetries) + QStringLiteral("\\1")
-                      + QString::number(MaxRetries)));
+        + withCounts(text("STR_Retry", "Retry %d of %d..."), CollectRetries, MaxRetries));
     if (!DataCollector->PollStation(station, true)) {
         TimedMessage->CloseNow();
         collectionFailed(collectErrorText(station));

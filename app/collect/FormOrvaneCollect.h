@@ -109,6 +109,9 @@ private:
     void resetArrayAreas();
     void startResets(const QStringList &areas);
     void CAManagerAreaReset(QObject *sender, const QString &logger, const QString &area, int code);
+    // Whether an answer belongs to the step under way; answers of a step that is over (stale)
+    // are used up first.
+    bool answerOfStep(int &stale, TStep step, const QString &logger);
     void settingsStep();
     void setTableSettings();
     void setArraySettings();

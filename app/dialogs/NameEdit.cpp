@@ -18,12 +18,17 @@ TNameEdit::TNameEdit(QWidget *parent)
     EditBox->setStyleSheet(QStringLiteral("QLineEdit { background: yellow; color: black; }"));
     EditBox->setFixedHeight(qMax(18, EditBox->sizeHint().height()));
     // Typed characters beep below; the validator keeps pasted ones out as well.
-    EditBox->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[^") + QRegularExpression::escape(RefusedCharacters)
-            + QStringLiteral("]*")),
-        EditBox));
+    EditBox->setValidator(nameValidator(EditBox));
     EditBox->installEventFilter(this);
     resize(EditBox->width(), EditBox->height());
+}
+
+QValidator *TNameEdit::nameValidator(QObject *parent)
+{
+    return new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[^") + QRegularExpression::escape(RefusedCharacters)
+            + QStringLiteral("]*")),
+        parent);
 }
 
 void TNameEdit::showOver(QAbstractButton *button, const QString &name)

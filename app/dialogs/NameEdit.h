@@ -8,6 +8,7 @@
 
 class QAbstractButton;
 class QLineEdit;
+class QValidator;
 
 class TNameEdit : public QWidget
 {
@@ -17,6 +18,8 @@ public:
 
     // The characters refused in a name.
     static const QString RefusedCharacters;
+    // Keeps them out of an edit, pasted ones too.
+    static QValidator *nameValidator(QObject *parent);
 
     // Lays the editor over the button (its left edge, width and bottom edge), puts the button's
     // caption into the box with all of it selected and shows the editor without waiting.

@@ -19,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -67,10 +66,7 @@ TFormOrvaneSetup::TFormOrvaneSetup(QWidget *parent)
     pnlLoggers->layout()->setContentsMargins(0, 0, 0, 0);
     EditName->setToolTip(QStringLiteral("Enter a Datalogger Name"));
     EditName->setProperty("HelpContext", 2002);
-    EditName->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[^")
-            + QRegularExpression::escape(TNameEdit::RefusedCharacters) + QStringLiteral("]*")),
-        EditName));
+    EditName->setValidator(TNameEdit::nameValidator(EditName));
     cbComports->setMinimumWidth(160);
 
     auto *grid = new QGridLayout;
