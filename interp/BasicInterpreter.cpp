@@ -139,17 +139,23 @@ bool TBasicInterpreter::findVariable(int32_t scope, std::string_view name, TVari
 
 bool TBasicInterpreter::findVariable(int32_t scope, uint32_t nameId, TVariable &found) const
 {
+    const TVariable *variable = variableAt(scope, nameId);
+    if (variable)
+        found = *variable;
+    return variable != nullptr;
+}
+
+const TVariable *TBasicInterpreter::variableAt(int32_t scope, uint32_t nameId) const
+{
     if (nameId >= m_variablesByName.size())
-        return false;
+        return nullptr;
     const std::vector<TVariable> &variables = m_variablesByName[nameId];
     // The newest first: a routine's own scope is the one most asked for.
     for (auto v = variables.rbegin(); v != variables.rend(); ++v) {
-        if (v->Scope == scope) {
-            found = *v;
-            return true;
-        }
+        if (v->Scope == scope)
+            return &*v;
     }
-    return false;
+    return nullptr;
 }
 
 void TBasicInterpreter::postVariable(const TVariable &variable)
@@ -203,42 +209,68 @@ uint8_t *TBasicInterpreter::bytesAt(uint32_t address, uint32_t size)
     return bytes;
 }
 
-double TBasicInterpreter::readNumber(uint16_t type, uint32_t address)
+uint32_t TBasicInterpreter::numberSize(uint16_t type)
 {
     switch (type) {
     case ty::Real:
-        return qFromLittleEndian<double>(bytesAt(address, 8));
+        return 8;
     case ty::Integer:
     case ty::LongInt:
-        return qFromLittleEndian<int32_t>(bytesAt(address, 4));
+        return 4;
     case ty::Word:
-        return qFromLittleEndian<uint16_t>(bytesAt(address, 2));
+        return 2;
     case ty::Byte:
-        return *bytesAt(address, 1);
+        return 1;
     default:
         return 0;
     }
 }
 
-void TBasicInterpreter::storeNumber(uint16_t type, uint32_t address, double value)
+double TBasicInterpreter::numberAt(uint16_t type, const uint8_t *bytes)
 {
     switch (type) {
     case ty::Real:
-        qToLittleEndian(value, bytesAt(address, 8));
+        return qFromLittleEndian<double>(bytes);
+    case ty::Integer:
+    case ty::LongInt:
+        return qFromLittleEndian<int32_t>(bytes);
+    case ty::Word:
+        return qFromLittleEndian<uint16_t>(bytes);
+    default:
+        return *bytes;
+    }
+}
+
+void TBasicInterpreter::storeNumberAt(uint16_t type, uint8_t *bytes, double value)
+{
+    switch (type) {
+    case ty::Real:
+        qToLittleEndian(value, bytes);
         break;
     case ty::Integer:
     case ty::LongInt:
-        qToLittleEndian(StoredInt32(value), bytesAt(address, 4));
+        qToLittleEndian(StoredInt32(value), bytes);
         break;
     case ty::Word:
-        qToLittleEndian(StoredWord(value), bytesAt(address, 2));
-        break;
-    case ty::Byte:
-        *bytesAt(address, 1) = StoredByte(value);
+        qToLittleEndian(StoredWord(value), bytes);
         break;
     default:
+        *bytes = StoredByte(value);
         break;
     }
+}
+
+double TBasicInterpreter::readNumber(uint16_t type, uint32_t address)
+{
+    const uint32_t size = numberSize(type);
+    return size == 0 ? 0 : numberAt(type, bytesAt(address, size));
+}
+
+void TBasicInterpreter::storeNumber(uint16_t type, uint32_t address, double value)
+{
+    const uint32_t size = numberSize(type);
+    if (size != 0)
+        storeNumberAt(type, bytesAt(address, size), value);
 }
 
 TText TBasicInterpreter::readText(uint16_t type, uint32_t address, bool slot)
@@ -417,7 +449,7 @@ void TBasicInterpreter::PopScope()
     }
     // Loops the routine left open (a RETURN from inside one) end with it.
     while (m_loopDepth > scope.LoopDepth)
-        m_loops.RemoveLoop(m_loopDepth--);
+        removeLoop(m_loopDepth--);
     m_scopes.pop_back();
 }
 

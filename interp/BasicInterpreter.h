@@ -181,6 +181,8 @@ protected:
     bool findVariable(int32_t scope, std::string_view name, TVariable &found);
     // The same by the name's number (TNameIds).
     bool findVariable(int32_t scope, uint32_t nameId, TVariable &found) const;
+    // The variable itself, good until the next post or removal; null for none.
+    const TVariable *variableAt(int32_t scope, uint32_t nameId) const;
     void postVariable(const TVariable &variable);
     void removeVariable(int32_t scope, std::string_view name);
     void clearVariables();
@@ -190,6 +192,11 @@ protected:
     uint32_t allocate(uint32_t size) { return m_memory.Allocate(size); }
     double readNumber(uint16_t type, uint32_t address);
     void storeNumber(uint16_t type, uint32_t address, double value);
+    // The bytes a number of the type takes in storage; 0 for a type that holds none.
+    static uint32_t numberSize(uint16_t type);
+    // A number of such a type at its bytes.
+    static double numberAt(uint16_t type, const uint8_t *bytes);
+    static void storeNumberAt(uint16_t type, uint8_t *bytes, double value);
     // A STRING, PCHAR (the cell at the address) or CHAR value as text.
     TText readText(uint16_t type, uint32_t address, bool slot);
     // False when a CHAR is given a text of another length than one.
@@ -207,6 +214,32 @@ protected:
     void releaseVariable(const TVariable &variable);
     uint32_t newOpenArray();
     void freeOpenArray(uint32_t handle, uint16_t elementType);
+
+    // A loop being run, by its nesting depth: where its head and (once seen) its exit are, and
+    // a FOR loop's limit, step and counter (by its name's number, TNameIds).
+    struct TLoopRow
+    {
+        bool Open = false;
+        int Kind = 0;
+        int32_t HeadLine = 0;
+        int HeadPos = 0;
+        int32_t ExitLine = 0;
+        int ExitPos = 0;
+        double Limit = 0;
+        double Step = 0;
+        uint32_t CounterName = 0;
+        int32_t CounterScope = 0;
+    };
+    // The open row at a depth; null for none.
+    TLoopRow *loopAt(uint16_t depth)
+    {
+        return depth < m_loopRows.size() && m_loopRows[depth].Open ? &m_loopRows[depth] : nullptr;
+    }
+    void removeLoop(uint16_t depth)
+    {
+        if (depth < m_loopRows.size())
+            m_loopRows[depth].Open = false;
+    }
 
     struct TScope
     {
@@ -233,7 +266,7 @@ protected:
     TMODULES m_libraries;
     TCOMMAND m_commands;
     TPROCPARM m_procParms;
-    TLOOP m_loops;
+    std::vector<TLoopRow> m_loopRows;
     TTYPES m_types;
     TTOKINDEX m_typeTokens;
     TNAMEINDEX m_typeNames;

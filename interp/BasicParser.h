@@ -154,6 +154,8 @@ private:
         double Value = 0;
         int32_t NameId = -1;
         std::string Name;
+        // In a kept loop, the variable's place among the loop's names.
+        int32_t Slot = -1;
     };
     struct TNumericProgram
     {
@@ -168,6 +170,41 @@ private:
         std::string LastText;
     };
     class TNumericCompiler;
+
+    // A FOR loop whose body holds only assignments of numeric expressions to numeric variables,
+    // kept from the tokens its first iterations left in the scanner, so that its further
+    // iterations run without reading a token. Its names are named when it starts to run; any
+    // step it cannot take hands the loop back to the statements, at that statement's start.
+    struct TKeptAssignment
+    {
+        int32_t Target = 0;
+        TNumericProgram Expression;
+        // Where the statement ends, with its last token (a name's token is its slot's).
+        int32_t EndLine = 0;
+        int EndColumn = 0;
+        int LastToken = 0;
+        int32_t LastSlot = -1;
+        std::string LastText;
+        // The slot of the variable named last.
+        int32_t NamedLast = 0;
+    };
+    struct TKeptLoop
+    {
+        TNumericProgram::TState State = TNumericProgram::Unmade;
+        uint8_t Tries = 0;
+        // The stamps of the lines from the head to ENDFOR.
+        std::vector<uint64_t> Stamps;
+        std::vector<uint32_t> Names;
+        std::vector<TKeptAssignment> Statements;
+        std::string EndForText;
+    };
+    // A kept loop's name as it was named for one run.
+    struct TBoundName
+    {
+        const TVariable *Variable = nullptr;
+        uint8_t *Bytes = nullptr;
+        int Token = 0;
+    };
 
     class TDepth;
     class TRunScope;
@@ -264,7 +301,7 @@ private:
     void wendStatement();
     void forStatement();
     bool forTest();
-    void stepCounter();
+    void stepCounter(const TLoopRow &row);
     void endForStatement();
     void repeatStatement();
     void untilStatement();
@@ -274,12 +311,13 @@ private:
     void routineEnd();
     void writeStatement(bool newLine);
     void readStatement(bool line);
-    bool loopRow(int kind, int error);
-    // A new loop row at the next depth with its head here; the caller fills the rest and posts.
-    TRowView openLoop(int kind);
+    // The open row of the current depth when it is of the kind; else the error is reported.
+    TLoopRow *loopRow(int kind, int error);
+    // A new loop row at the next depth with its head here; the caller fills the rest.
+    TLoopRow &openLoop(int kind);
     bool loopRoom();
     bool writeWidth(int &width);
-    void recordExit();
+    void recordExit(TLoopRow &row);
     void leaveLoop();
     // Evaluates by a type and stores at an address; false (error reported) when it failed.
     bool evaluateInto(uint16_t type, uint32_t address, bool slot);
@@ -291,6 +329,15 @@ private:
     bool cachedNumeric(double &value, bool &done);
     bool makeNumeric(TNumericProgram &program);
     bool runNumeric(const TNumericProgram &program, double &value, int &lastName);
+    // Runs the current FOR loop's further iterations from its kept body, when it has one.
+    void runKeptLoop();
+    bool keptLoopCurrent(const TKeptLoop &loop, int32_t headLine) const;
+    bool makeKeptLoop(TKeptLoop &loop, const TLoopRow &row);
+    bool makeKeptAssignment(TKeptLoop &loop, TKeptAssignment &statement);
+    int32_t keptSlot(TKeptLoop &loop, uint32_t nameId);
+    // Names a word as the scanner would, when it names a variable that holds a number.
+    bool bindNumeric(uint32_t nameId, TBoundName &bound);
+    std::vector<TBoundName> m_boundNames;
     bool sum(double &value);
     bool term(double &value);
     bool power(double &value);
@@ -351,6 +398,8 @@ private:
     std::vector<std::unique_ptr<TProc>> m_procsByName;
     // By line and column.
     std::unordered_map<uint64_t, TNumericProgram> m_numericPrograms;
+    // By the head's line and column.
+    std::unordered_map<uint64_t, TKeptLoop> m_keptLoops;
     std::vector<void *> m_libraryHandles;
 };
 

@@ -65,7 +65,7 @@ public:
         if (m_engine.m_positions.size() > m_positions)
             m_engine.m_positions.resize(m_positions);
         while (m_engine.m_loopDepth > m_loopDepth)
-            m_engine.m_loops.RemoveLoop(m_engine.m_loopDepth--);
+            m_engine.removeLoop(m_engine.m_loopDepth--);
         m_engine.m_scopeLevel = m_level;
     }
 
@@ -329,40 +329,42 @@ void TBasicParser::ifStatement()
     }
 }
 
-bool TBasicParser::loopRow(int kind, int error)
+TBasicParser::TLoopRow *TBasicParser::loopRow(int kind, int error)
 {
-    if (!m_loops.FindLoop(m_loopDepth) || m_loops.Row().get(TLOOP::LoopKind) != kind) {
+    TLoopRow *row = loopAt(m_loopDepth);
+    if (!row || row->Kind != kind) {
         ReportError(error);
-        return false;
+        return nullptr;
     }
-    return true;
+    return row;
 }
 
-void TBasicParser::recordExit()
+void TBasicParser::recordExit(TLoopRow &row)
 {
-    if (m_loops.Row().get(TLOOP::ExitLine) != 0)
+    if (row.ExitLine != 0)
         return;
-    m_loops.Row().set(TLOOP::ExitLine, CurrentLine());
-    m_loops.Row().set(TLOOP::ExitPos, uint16_t(CurrentColumn()));
-    m_loops.Post();
+    row.ExitLine = CurrentLine();
+    row.ExitPos = uint16_t(CurrentColumn());
 }
 
 void TBasicParser::leaveLoop()
 {
-    m_loops.RemoveLoop(m_loopDepth);
+    removeLoop(m_loopDepth);
     if (m_loopDepth > 0)
         --m_loopDepth;
 }
 
-TRowView TBasicParser::openLoop(int kind)
+TBasicParser::TLoopRow &TBasicParser::openLoop(int kind)
 {
     ++m_loopDepth;
-    TRowView row = m_loops.Row();
-    std::memset(row.data(), 0, size_t(m_loops.RowSize()));
-    row.set(TLOOP::Level, m_loopDepth);
-    row.set(TLOOP::LoopKind, uint16_t(kind));
-    row.set(TLOOP::HeadLine, CurrentLine());
-    row.set(TLOOP::HeadPos, uint16_t(CurrentColumn()));
+    if (m_loopDepth >= m_loopRows.size())
+        m_loopRows.resize(size_t(m_loopDepth) + 1);
+    TLoopRow &row = m_loopRows[m_loopDepth];
+    row = TLoopRow();
+    row.Open = true;
+    row.Kind = kind;
+    row.HeadLine = CurrentLine();
+    row.HeadPos = uint16_t(CurrentColumn());
     return row;
 }
 
@@ -379,7 +381,6 @@ void TBasicParser::whileStatement()
     if (!loopRoom())
         return;
     openLoop(tok::While);
-    m_loops.Post();
     whileTest();
 }
 
@@ -392,8 +393,9 @@ bool TBasicParser::whileTest()
         return false;
     if (condition)
         return true;
-    if (m_loops.FindLoop(m_loopDepth) && m_loops.Row().get(TLOOP::ExitLine) != 0) {
-        moveTo(m_loops.Row().get(TLOOP::ExitLine), m_loops.Row().get(TLOOP::ExitPos));
+    const TLoopRow *row = loopAt(m_loopDepth);
+    if (row && row->ExitLine != 0) {
+        moveTo(row->ExitLine, row->ExitPos);
     } else {
         skip({}, setOf({tok::While}), setOf({tok::Wend}));
         if (Token() != tok::Wend) {
@@ -407,10 +409,11 @@ bool TBasicParser::whileTest()
 
 void TBasicParser::wendStatement()
 {
-    if (!loopRow(tok::While, 32))
+    TLoopRow *row = loopRow(tok::While, 32);
+    if (!row)
         return;
-    recordExit();
-    moveTo(m_loops.Row().get(TLOOP::HeadLine), m_loops.Row().get(TLOOP::HeadPos));
+    recordExit(*row);
+    moveTo(row->HeadLine, row->HeadPos);
     whileTest();
 }
 
@@ -451,12 +454,11 @@ void TBasicParser::forStatement()
     }
     if (PeekToken() == tok::Do)
         NextToken();
-    TRowView row = openLoop(tok::For);
-    row.set(TLOOP::CounterName, counter.VarName);
-    row.set(TLOOP::CounterScope, counter.Scope);
-    row.set(TLOOP::LimitValue, limit);
-    row.set(TLOOP::StepValue, step);
-    m_loops.Post();
+    TLoopRow &row = openLoop(tok::For);
+    row.CounterName = m_nameIds.Intern(counter.VarName);
+    row.CounterScope = counter.Scope;
+    row.Limit = limit;
+    row.Step = step;
     forTest();
 }
 
@@ -464,21 +466,19 @@ bool TBasicParser::forTest()
 {
     if (Events.OnLoopCallback)
         Events.OnLoopCallback();
-    if (!m_loops.FindLoop(m_loopDepth))
+    const TLoopRow *row = loopAt(m_loopDepth);
+    if (!row)
         return false;
-    const TRowView row = m_loops.Row();
-    const double limit = row.get(TLOOP::LimitValue);
-    const double step = row.get(TLOOP::StepValue);
-    TVariable counter;
-    if (!findVariable(row.get(TLOOP::CounterScope), row.get(TLOOP::CounterName), counter)) {
+    const TVariable *counter = variableAt(row->CounterScope, row->CounterName);
+    if (!counter) {
         ReportError(26);
         return false;
     }
-    const double value = readNumber(counter.TypeId, counter.Data);
-    if ((step > 0 && value <= limit) || (step <= 0 && value >= limit))
+    const double value = readNumber(counter->TypeId, counter->Data);
+    if ((row->Step > 0 && value <= row->Limit) || (row->Step <= 0 && value >= row->Limit))
         return true;
-    if (row.get(TLOOP::ExitLine) != 0) {
-        moveTo(row.get(TLOOP::ExitLine), row.get(TLOOP::ExitPos));
+    if (row->ExitLine != 0) {
+        moveTo(row->ExitLine, row->ExitPos);
     } else {
         skip({}, setOf({tok::For}), setOf({tok::EndFor}));
         if (Token() != tok::EndFor) {
@@ -490,28 +490,29 @@ bool TBasicParser::forTest()
     return false;
 }
 
-void TBasicParser::stepCounter()
+void TBasicParser::stepCounter(const TLoopRow &row)
 {
-    const TRowView row = m_loops.Row();
-    TVariable counter;
-    if (!findVariable(row.get(TLOOP::CounterScope), row.get(TLOOP::CounterName), counter)) {
+    const TVariable *counter = variableAt(row.CounterScope, row.CounterName);
+    if (!counter) {
         ReportError(26);
         return;
     }
-    storeNumber(counter.TypeId, counter.Data,
-        readNumber(counter.TypeId, counter.Data) + row.get(TLOOP::StepValue));
+    storeNumber(
+        counter->TypeId, counter->Data, readNumber(counter->TypeId, counter->Data) + row.Step);
 }
 
 void TBasicParser::endForStatement()
 {
-    if (!loopRow(tok::For, 35))
+    TLoopRow *row = loopRow(tok::For, 35);
+    if (!row)
         return;
-    recordExit();
-    stepCounter();
+    recordExit(*row);
+    stepCounter(*row);
     if (ErrorFlag())
         return;
-    moveTo(m_loops.Row().get(TLOOP::HeadLine), m_loops.Row().get(TLOOP::HeadPos));
-    forTest();
+    moveTo(row->HeadLine, row->HeadPos);
+    if (forTest())
+        runKeptLoop();
 }
 
 void TBasicParser::repeatStatement()
@@ -519,7 +520,6 @@ void TBasicParser::repeatStatement()
     if (!loopRoom())
         return;
     openLoop(tok::Repeat);
-    m_loops.Post();
 }
 
 void TBasicParser::untilStatement()
@@ -531,30 +531,32 @@ void TBasicParser::untilStatement()
     uint8_t condition = 0;
     if (!EvaluateBoolean(condition))
         return;
-    if (!m_loops.FindLoop(m_loopDepth))
+    TLoopRow *row = loopAt(m_loopDepth);
+    if (!row)
         return;
-    recordExit();
+    recordExit(*row);
     if (condition)
         leaveLoop();
     else
-        moveTo(m_loops.Row().get(TLOOP::HeadLine), m_loops.Row().get(TLOOP::HeadPos));
+        moveTo(row->HeadLine, row->HeadPos);
 }
 
 void TBasicParser::continueStatement()
 {
-    if (!m_loops.FindLoop(m_loopDepth)) {
+    const TLoopRow *row = loopAt(m_loopDepth);
+    if (!row) {
         ReportError(41);
         return;
     }
-    const int kind = m_loops.Row().get(TLOOP::LoopKind);
-    if (kind == tok::For) {
-        stepCounter();
+    const TLoopRow found = *row;
+    if (found.Kind == tok::For) {
+        stepCounter(found);
         if (ErrorFlag())
             return;
-        moveTo(m_loops.Row().get(TLOOP::HeadLine), m_loops.Row().get(TLOOP::HeadPos));
+        moveTo(found.HeadLine, found.HeadPos);
         forTest();
-    } else if (kind == tok::While) {
-        moveTo(m_loops.Row().get(TLOOP::HeadLine), m_loops.Row().get(TLOOP::HeadPos));
+    } else if (found.Kind == tok::While) {
+        moveTo(found.HeadLine, found.HeadPos);
         whileTest();
     } else {
         ReportError(41);
@@ -850,7 +852,7 @@ void TBasicParser::RunProcedure(std::string_view name, uint8_t mode)
             engine.m_runState = runState;
             engine.m_stopping = false;
             engine.m_stopRequest.store(false, std::memory_order_relaxed);
-            engine.m_loops.Clear();
+            engine.m_loopRows.clear();
             engine.m_loopDepth = 0;
         }
     } endRun {*this, runState};

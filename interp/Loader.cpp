@@ -94,9 +94,10 @@ void TBasicParser::resetScript()
             removeProc(name);
     }
     m_scriptRoutines.Clear();
-    m_loops.Clear();
+    m_loopRows.clear();
     m_loopDepth = 0;
     m_numericPrograms.clear();
+    m_keptLoops.clear();
     unloadLibraries();
     std::vector<uint16_t> declared;
     for (int i = 0; m_types.ReadRow(i); ++i) {

@@ -6,13 +6,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 
 namespace interp {
 
 namespace {
-
-constexpr double twoTo63 = 9223372036854775808.0;
 
 uint64_t bits(double value)
 {
@@ -31,32 +28,6 @@ int shiftCount(double count)
 }
 
 } // namespace
-
-int64_t TruncInt64(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= twoTo63)
-        return std::numeric_limits<int64_t>::max();
-    if (value < -twoTo63)
-        return std::numeric_limits<int64_t>::min();
-    return int64_t(value);
-}
-
-int32_t StoredInt32(double value)
-{
-    return int32_t(uint32_t(bits(value)));
-}
-
-uint16_t StoredWord(double value)
-{
-    return uint16_t(bits(value));
-}
-
-uint8_t StoredByte(double value)
-{
-    return uint8_t(bits(value));
-}
 
 double Power(double base, double exponent)
 {
@@ -146,26 +117,14 @@ bool IsTermOperator(int token)
         || token == tok::Shl || token == tok::Shr;
 }
 
-bool ApplyOperator(int token, double &value, double right)
+bool ApplyBitOperator(int token, double &value, double right)
 {
     switch (token) {
-    case tok::Plus:
-        value += right;
-        return true;
-    case tok::Minus:
-        value -= right;
-        return true;
     case tok::Or:
         value = BitOr(value, right);
         return true;
     case tok::Xor:
         value = BitXor(value, right);
-        return true;
-    case tok::Slash:
-        value /= right;
-        return true;
-    case tok::Star:
-        value *= right;
         return true;
     case tok::Percent:
         return Remainder(value, right, value);

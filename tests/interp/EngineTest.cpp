@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -148,6 +149,33 @@ TEST(EngineTest, AStopRequestFromAnotherThreadEndsAnEndlessLoop)
     EXPECT_EQ(run.error, 0);
     EXPECT_GE(loops, 1000);
     EXPECT_EQ(host.engine.RunState(), TBasicInterpreter::Idle);
+}
+
+TEST(EngineTest, AStopRequestEndsALoopThatRunsWithoutItsTokens)
+{
+    TScriptHost host;
+    host.Load("PROCEDURE MAIN\nVAR I : INTEGER; C : INTEGER ENDVAR\nFOR I := 1 TO 2000000000\n"
+              "C := C + 1\nENDFOR\nENDPROC");
+    std::thread stopper([&host] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        host.engine.RequestStop();
+    });
+    const TScriptRun run = host.Run();
+    stopper.join();
+    EXPECT_EQ(run.error, 0);
+    EXPECT_EQ(host.engine.RunState(), TBasicInterpreter::Idle);
+}
+
+TEST(EngineTest, AHostSeesEveryLineOfEveryPass)
+{
+    TScriptHost host;
+    int lines = 0;
+    host.engine.Events.OnSrcLineEnter = [&lines] { ++lines; };
+    host.RunScript("PROCEDURE MAIN\nVAR I : INTEGER; C : INTEGER ENDVAR\nFOR I := 1 TO 1000\n"
+                   "C := C + 1\nENDFOR\nENDPROC");
+    // The declaration's and the FOR's lines, each pass the assignment's and the ENDFOR's, and
+    // after the loop the ENDPROC's.
+    EXPECT_EQ(lines, 2003);
 }
 
 TEST(EngineTest, DeepRecursionEndsInAnError)

@@ -152,4 +152,30 @@ TEST(ExpressionTest, ExpressionsMetAgainKeepTheirMeaning)
     });
 }
 
+// A FOR loop of numeric assignments runs its later passes from what its first pass kept: the
+// stores, the names' meanings at each run of the loop and an error on a later pass are those of
+// the statements themselves.
+TEST(ExpressionTest, LoopsOfAssignmentsKeepTheirMeaning)
+{
+    runScriptCases({
+        {"every numeric store, semicolons and two statements on a line",
+            "PROCEDURE MAIN\nVAR I : INTEGER; B : BYTE; W : WORD; L : LONGINT; R : REAL ENDVAR\n"
+            "FOR I := 1 TO 100\nB := B + 7; W := W - 3\nL := L * 3 + I ; R := R / 2 + I\n"
+            "ENDFOR\nWRITE(I:0, ' ', B:0, ' ', W:0, ' ', L:0, ' ', R:0)\nENDPROC",
+            "101 188 65236 1533677226 198"},
+        {"names bound anew each run, a counter changed in the body",
+            "GLOBAL N : INTEGER; T : REAL ENDVAR\nPROCEDURE ADD(K : INTEGER)\n"
+            "VAR I : INTEGER ENDVAR\nIF K = 2 THEN\nVAR N : REAL ENDVAR\nN := 0.25\nENDIF\n"
+            "FOR I := 1 TO 4\nT := T + N\nENDFOR\nENDPROC\n"
+            "PROCEDURE MAIN\nVAR I : REAL ENDVAR\nN := 10\nADD(1)\nADD(2)\nADD(3)\n"
+            "FOR I := 10 DOWNTO 1 STEP -2.5\nI := I - 0.5\nN := N + 1\nENDFOR\n"
+            "WRITE(T:0, ' ', N:0, ' ', I:0)\nENDPROC",
+            "81 14 -2"},
+        {"an error on a later pass after a store of the same pass",
+            "PROCEDURE MAIN\nVAR I : INTEGER; C : INTEGER; D : INTEGER ENDVAR\nFOR I := 1 TO 9\n"
+            "C := C + I\nD := 100 % (15 - C)\nENDFOR\nENDPROC",
+            "", 60, 5},
+    });
+}
+
 } // namespace
