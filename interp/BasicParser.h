@@ -171,22 +171,42 @@ private:
     };
     class TNumericCompiler;
 
-    // A FOR loop whose body holds only assignments of numeric expressions to numeric variables,
-    // kept from the tokens its first iterations left in the scanner, so that its further
-    // iterations run without reading a token. Its names are named when it starts to run; any
-    // step it cannot take hands the loop back to the statements, at that statement's start.
-    struct TKeptAssignment
+    // A FOR loop whose body holds only assignments to numeric and STRING variables and IF
+    // blocks around them, kept from the tokens its first pass left in the scanner, so that its
+    // further passes run without reading a token. Its names are named each time it starts to
+    // run. A statement of the body that cannot run hands the loop back to the statements at
+    // its start; only the body's outermost statements can fail.
+    struct TKeptText
     {
-        int32_t Target = 0;
-        TNumericProgram Expression;
+        // A literal, a STRING variable's slot, or one byte of it.
+        int32_t Slot = -1;
+        std::string Literal;
+        bool Indexed = false;
+        TNumericProgram Index;
+    };
+    struct TKeptStatement
+    {
+        enum TKind : uint8_t { Number, Text, If };
+        TKind Kind = Number;
+        // An assignment's target and value; an IF's two sides with the relation between them.
+        int32_t Target = -1;
+        TNumericProgram Left;
+        TNumericProgram Right;
+        std::vector<TKeptText> LeftText;
+        std::vector<TKeptText> RightText;
+        int Relation = 0;
+        // An IF's block is the statements after it up to this one.
+        size_t BlockEnd = 0;
+        bool Outermost = true;
         // Where the statement ends, with its last token (a name's token is its slot's).
         int32_t EndLine = 0;
         int EndColumn = 0;
         int LastToken = 0;
         int32_t LastSlot = -1;
         std::string LastText;
-        // The slot of the variable named last.
-        int32_t NamedLast = 0;
+        // The slot of the last name the statement's reading names (an IF's condition's apart).
+        int32_t Named = -1;
+        int32_t NamedCondition = -1;
     };
     struct TKeptLoop
     {
@@ -194,17 +214,22 @@ private:
         uint8_t Tries = 0;
         // The stamps of the lines from the head to ENDFOR.
         std::vector<uint64_t> Stamps;
+        // The names, each with whether it held a text when the loop was kept.
         std::vector<uint32_t> Names;
-        std::vector<TKeptAssignment> Statements;
-        std::string EndForText;
+        std::vector<bool> TextNames;
+        std::vector<TKeptStatement> Statements;
     };
-    // A kept loop's name as it was named for one run.
+    // A kept loop's name as it was named for one run: a numeric or STRING variable.
     struct TBoundName
     {
         const TVariable *Variable = nullptr;
         uint8_t *Bytes = nullptr;
+        // A STRING's bytes, its length among them.
+        uint32_t Room = 0;
+        bool IsText = false;
         int Token = 0;
     };
+    class TKeptLoopMaker;
 
     class TDepth;
     class TRunScope;
@@ -329,15 +354,16 @@ private:
     bool cachedNumeric(double &value, bool &done);
     bool makeNumeric(TNumericProgram &program);
     bool runNumeric(const TNumericProgram &program, double &value, int &lastName);
-    // Runs the current FOR loop's further iterations from its kept body, when it has one.
+    // Runs the current FOR loop's further passes from its kept body, when it has one.
     void runKeptLoop();
-    bool keptLoopCurrent(const TKeptLoop &loop, int32_t headLine) const;
-    bool makeKeptLoop(TKeptLoop &loop, const TLoopRow &row);
-    bool makeKeptAssignment(TKeptLoop &loop, TKeptAssignment &statement);
-    int32_t keptSlot(TKeptLoop &loop, uint32_t nameId);
-    // Names a word as the scanner would, when it names a variable that holds a number.
-    bool bindNumeric(uint32_t nameId, TBoundName &bound);
-    std::vector<TBoundName> m_boundNames;
+    TKeptLoop *keptLoop(const TLoopRow &row);
+    bool bindKeptLoop(const TKeptLoop &loop);
+    // Runs the statements from the one at next; false where an outermost one cannot run.
+    bool runKeptStatements(const TKeptLoop &loop, size_t &next, int32_t &named);
+    bool keptNumber(const TNumericProgram &program, double &value);
+    bool keptText(const std::vector<TKeptText> &parts, std::string &text);
+    // Names a word as the scanner would, when it names a numeric or STRING variable.
+    bool bindName(uint32_t nameId, TBoundName &bound);
     bool sum(double &value);
     bool term(double &value);
     bool power(double &value);
@@ -400,6 +426,10 @@ private:
     std::unordered_map<uint64_t, TNumericProgram> m_numericPrograms;
     // By the head's line and column.
     std::unordered_map<uint64_t, TKeptLoop> m_keptLoops;
+    // The running kept loop's names and texts.
+    std::vector<TBoundName> m_boundNames;
+    std::string m_keptLeft;
+    std::string m_keptRight;
     std::vector<void *> m_libraryHandles;
 };
 

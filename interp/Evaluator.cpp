@@ -1,9 +1,7 @@
 // Expressions, evaluated while they are read: numeric, string, boolean and pointer evaluators,
 // and the look-aheads that tell which one an operand needs.
-#include "interp/BasicParser.h"
+#include "interp/ExpressionPrograms.h"
 
-#include "interp/NumericOps.h"
-#include "interp/Tokens.h"
 #include "interp/TypeIds.h"
 
 namespace interp {
@@ -447,43 +445,11 @@ bool TBasicParser::notLevel(uint8_t &value)
 bool TBasicParser::relation(int &op)
 {
     op = NextToken();
-    if (op == tok::Equal || (op >= tok::Greater && op <= tok::LessEqual))
+    if (IsRelation(op))
         return true;
     ReportError(28);
     return false;
 }
-
-namespace {
-
-template<typename T> uint8_t compared(int op, const T &a, const T &b)
-{
-    switch (op) {
-    case tok::Equal:
-        return a == b;
-    case tok::Greater:
-        return a > b;
-    case tok::Less:
-        return a < b;
-    case tok::NotEqual:
-        return a != b;
-    case tok::GreaterEqual:
-        return a >= b;
-    default:
-        return a <= b;
-    }
-}
-
-// Texts compare byte by byte as unsigned characters.
-int compareTextBytes(const std::string &a, const std::string &b)
-{
-    const size_t n = std::min(a.size(), b.size());
-    const int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
-    if (c != 0)
-        return c;
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
-
-} // namespace
 
 bool TBasicParser::compareNumbers(uint8_t &value)
 {

@@ -152,9 +152,9 @@ TEST(ExpressionTest, ExpressionsMetAgainKeepTheirMeaning)
     });
 }
 
-// A FOR loop of numeric assignments runs its later passes from what its first pass kept: the
-// stores, the names' meanings at each run of the loop and an error on a later pass are those of
-// the statements themselves.
+// A FOR loop of assignments and IF blocks runs its later passes from what its first pass kept:
+// the stores, the names' meanings at each run of the loop and an error on a later pass are
+// those of the statements themselves.
 TEST(ExpressionTest, LoopsOfAssignmentsKeepTheirMeaning)
 {
     runScriptCases({
@@ -175,6 +175,18 @@ TEST(ExpressionTest, LoopsOfAssignmentsKeepTheirMeaning)
             "PROCEDURE MAIN\nVAR I : INTEGER; C : INTEGER; D : INTEGER ENDVAR\nFOR I := 1 TO 9\n"
             "C := C + I\nD := 100 % (15 - C)\nENDFOR\nENDPROC",
             "", 60, 5},
+        {"texts cut at their room, conditions of both kinds, IF blocks inside IF blocks",
+            "PROCEDURE MAIN\nVAR I : INTEGER; S : STRING; T : STRING; N : INTEGER; K : INTEGER "
+            "ENDVAR\nFOR I := 1 TO 290\nS := S + 'ab'\nIF S[0] = 'x' THEN\nN := N + 1\n"
+            "S := ''\nENDIF\nIF I % 3 = 0 THEN\nT := T + 'c' + S\nIF T > 'cc' THEN\n"
+            "K := K + 1\nENDIF\nENDIF\nIF T < 'zz'\nT := 'z' + T\nENDIF\nENDFOR\n"
+            "WRITE(N:0, ' ', K:0, ' ', S[1], S[100])\nENDPROC",
+            "4 96 ab"},
+        {"an index past the text on a later pass",
+            "PROCEDURE MAIN\nVAR I : INTEGER; S : STRING; N : INTEGER ENDVAR\nS := 'abc'\n"
+            "FOR I := 1 TO 300\nN := N + 1\nIF S[I] = 'q' THEN\nN := 0\nENDIF\nENDFOR\n"
+            "ENDPROC",
+            "", 46, 6},
     });
 }
 

@@ -1,0 +1,467 @@
+// FOR loops run from their kept bodies. The body is kept once from the tokens the scanner holds
+// (so keeping it reports nothing), read the statements' own way; its names are named each time
+// the loop starts to run, as the scanner would name them, and its passes then run on the
+// variables' storage. A body is kept only where nothing it does can be seen pass by pass, and
+// only where every statement inside an IF runs for sure, so that handing the loop back at the
+// start of an outermost statement leaves it as the statements would have left it.
+#include "interp/ExpressionPrograms.h"
+
+#include "interp/TypeIds.h"
+
+namespace interp {
+
+namespace {
+
+// Loops that could not be kept are tried this often (their tokens may be read only later).
+constexpr uint8_t maxTries = 3;
+constexpr size_t maxKeptLoops = 1 << 12;
+constexpr size_t maxKeptStatements = 64;
+constexpr int32_t maxKeptLines = 256;
+
+// The remainder is the one numeric operator that can fail.
+template<typename TSteps> bool canFail(const TSteps &steps)
+{
+    return std::any_of(steps.begin(), steps.end(), [](const auto &step) {
+        return step.Kind == std::decay_t<decltype(step)>::Operator && step.Token == tok::Percent;
+    });
+}
+
+} // namespace
+
+// Reads a loop's body from the scanner's cached tokens as the statements read it, and refuses
+// whatever it cannot keep.
+class TBasicParser::TKeptLoopMaker
+{
+public:
+    TKeptLoopMaker(TBasicParser &engine, TKeptLoop &loop)
+        : m_engine(engine)
+        , m_scanner(engine.m_scanner)
+        , m_loop(loop)
+    {
+    }
+
+    bool Make() { return block(true, tok::EndFor); }
+
+private:
+    int next()
+    {
+        m_token = m_scanner.NextCachedToken(m_nameId);
+        return m_token;
+    }
+    int peek(int32_t &nameId, std::string *text = nullptr)
+    {
+        const int32_t line = m_scanner.Line();
+        const int column = m_scanner.Column();
+        const int token = m_scanner.NextCachedToken(nameId);
+        if (text)
+            *text = m_scanner.TokenText();
+        m_scanner.Reposition(line, column);
+        return token;
+    }
+    int peek()
+    {
+        int32_t nameId = -1;
+        return peek(nameId);
+    }
+    // The slot of a name that names a numeric or STRING variable now; -1 for another name.
+    int32_t slot(int32_t nameId, const std::string &text)
+    {
+        // Dotted names can report while they are named: the statements keep them.
+        if (nameId < 0 || text.find('.') != std::string::npos)
+            return -1;
+        const auto found = std::find(m_loop.Names.begin(), m_loop.Names.end(), uint32_t(nameId));
+        if (found != m_loop.Names.end())
+            return int32_t(found - m_loop.Names.begin());
+        TBoundName bound;
+        if (!m_engine.bindName(uint32_t(nameId), bound))
+            return -1;
+        m_loop.Names.push_back(uint32_t(nameId));
+        m_loop.TextNames.push_back(bound.IsText);
+        return int32_t(m_loop.Names.size() - 1);
+    }
+    // A name just read, as the last token so far.
+    int32_t name()
+    {
+        const int32_t at = slot(m_nameId, m_scanner.TokenText());
+        if (at >= 0)
+            last(tok::UnknownName, at);
+        return at;
+    }
+    void last(int token, int32_t slot = -1)
+    {
+        m_lastToken = token;
+        m_lastSlot = slot;
+        m_lastText = m_scanner.TokenText();
+        if (slot >= 0)
+            m_named = slot;
+    }
+    void endHere(TKeptStatement &statement)
+    {
+        statement.EndLine = m_scanner.Line();
+        statement.EndColumn = m_scanner.Column();
+        statement.LastToken = m_lastToken;
+        statement.LastSlot = m_lastSlot;
+        statement.LastText = m_lastText;
+        statement.Named = m_named;
+    }
+
+    bool block(bool outermost, int end)
+    {
+        for (;;) {
+            const int token = next();
+            if (token == end)
+                return true;
+            if (m_loop.Statements.size() == maxKeptStatements)
+                return false;
+            if (token == tok::If ? !ifStatement(outermost)
+                                 : token != tok::UnknownName || !assignment(outermost))
+                return false;
+        }
+    }
+
+    bool assignment(bool outermost)
+    {
+        TKeptStatement statement;
+        statement.Outermost = outermost;
+        statement.Target = name();
+        if (statement.Target < 0 || next() != tok::Assign)
+            return false;
+        statement.Kind = m_loop.TextNames[size_t(statement.Target)] ? TKeptStatement::Text
+                                                                    : TKeptStatement::Number;
+        if (statement.Kind == TKeptStatement::Text ? !text(statement.LeftText, outermost)
+                                                   : !number(statement.Left, outermost))
+            return false;
+        endHere(statement);
+        if (peek() == tok::Semicolon) {
+            next();
+            last(tok::Semicolon);
+            endHere(statement);
+        }
+        m_loop.Statements.push_back(std::move(statement));
+        return true;
+    }
+
+    bool ifStatement(bool outermost)
+    {
+        TKeptStatement statement;
+        statement.Kind = TKeptStatement::If;
+        statement.Outermost = outermost;
+        // One comparison, of texts or of numbers as its first operand tells.
+        int32_t nameId = -1;
+        std::string word;
+        const int first = peek(nameId, &word);
+        bool isText = first == tok::StringLiteral;
+        if (first == tok::UnknownName) {
+            const int32_t at = slot(nameId, word);
+            if (at < 0)
+                return false;
+            isText = m_loop.TextNames[size_t(at)];
+        } else if (!isText && first != tok::IntegerLiteral && first != tok::RealLiteral
+            && first != tok::Plus && first != tok::Minus && first != tok::Tilde) {
+            return false;
+        }
+        if (isText ? !text(statement.LeftText, outermost) : !number(statement.Left, outermost))
+            return false;
+        statement.Relation = next();
+        if (!IsRelation(statement.Relation)
+            || (isText ? !text(statement.RightText, outermost)
+                       : !number(statement.Right, outermost)))
+            return false;
+        statement.NamedCondition = m_named;
+        // Nothing may join the comparison to another condition.
+        const int after = peek();
+        if (after == tok::Or || after == tok::Xor || after == tok::And || after == tok::Equal
+            || after == tok::NotEqual)
+            return false;
+        if (after == tok::Then)
+            next();
+        if (peek() == tok::Begin)
+            return false;
+        const size_t at = m_loop.Statements.size();
+        m_loop.Statements.push_back(std::move(statement));
+        if (!block(false, tok::EndIf))
+            return false;
+        TKeptStatement &made = m_loop.Statements[at];
+        made.BlockEnd = m_loop.Statements.size();
+        // An IF ends on no token, so that its ENDIF ends no enclosing block.
+        last(noToken);
+        endHere(made);
+        return true;
+    }
+
+    bool number(TNumericProgram &program, bool outermost)
+    {
+        const int32_t line = m_scanner.Line();
+        if (!TNumericCompiler(m_scanner, program).Make() || (!outermost && canFail(program.Steps)))
+            return false;
+        for (TNumericStep &step : program.Steps) {
+            if (step.Kind != TNumericStep::Variable)
+                continue;
+            step.Slot = slot(step.NameId, step.Name);
+            if (step.Slot < 0 || m_loop.TextNames[size_t(step.Slot)])
+                return false;
+            m_named = step.Slot;
+        }
+        // The compiler read on to the token after the expression.
+        m_scanner.Reposition(line, program.EndColumn);
+        m_lastToken = program.LastToken;
+        m_lastSlot = program.LastToken == tok::UnknownName ? m_named : -1;
+        m_lastText = program.LastText;
+        return true;
+    }
+
+    bool text(std::vector<TKeptText> &parts, bool outermost)
+    {
+        for (;;) {
+            TKeptText part;
+            const int token = next();
+            if (token == tok::StringLiteral) {
+                part.Literal = m_scanner.TokenText();
+                last(token);
+            } else if (token == tok::UnknownName) {
+                part.Slot = name();
+                if (part.Slot < 0 || !m_loop.TextNames[size_t(part.Slot)])
+                    return false;
+                if (peek() == tok::OpenBracket) {
+                    // One byte of the text: the index can fall outside it.
+                    part.Indexed = true;
+                    next();
+                    if (!outermost || !number(part.Index, true) || next() != tok::CloseBracket)
+                        return false;
+                    last(tok::CloseBracket);
+                }
+            } else {
+                return false;
+            }
+            parts.push_back(std::move(part));
+            if (peek() != tok::Plus)
+                return true;
+            next();
+        }
+    }
+
+    TBasicParser &m_engine;
+    TScanner &m_scanner;
+    TKeptLoop &m_loop;
+    int m_token = 0;
+    int32_t m_nameId = -1;
+    int m_lastToken = 0;
+    int32_t m_lastSlot = -1;
+    std::string m_lastText;
+    int32_t m_named = -1;
+};
+
+bool TBasicParser::bindName(uint32_t nameId, TBoundName &bound)
+{
+    // In the scanner's order: a routine of the name first, then the routine's locals, then
+    // the globals.
+    if (nameId < m_procsByName.size() && m_procsByName[nameId])
+        return false;
+    bound.Token = tok::LocalVariable;
+    bound.Variable = m_scopeLevel >= 0 ? variableAt(m_scopeLevel, nameId) : nullptr;
+    if (!bound.Variable) {
+        bound.Token = tok::GlobalVariable;
+        bound.Variable = variableAt(TVARIABLE::globalScope, nameId);
+    }
+    const TVariable *variable = bound.Variable;
+    if (!variable || variable->IsArray || variable->IsTable)
+        return false;
+    bound.IsText = variable->TypeId == ty::String;
+    bound.Room = bound.IsText
+        ? std::min<uint32_t>(m_memory.Available(variable->Data), variable->Slot ? 255 : 256)
+        : numberSize(variable->TypeId);
+    bound.Bytes = bound.Room == 0 ? nullptr : m_memory.Bytes(variable->Data, bound.Room);
+    return bound.Bytes != nullptr;
+}
+
+TBasicParser::TKeptLoop *TBasicParser::keptLoop(const TLoopRow &row)
+{
+    const uint64_t key = (uint64_t(uint32_t(row.HeadLine)) << 32) | uint32_t(row.HeadPos);
+    if (m_keptLoops.size() >= maxKeptLoops && m_keptLoops.count(key) == 0)
+        m_keptLoops.clear();
+    TKeptLoop &loop = m_keptLoops[key];
+    if (loop.State == TNumericProgram::Made) {
+        for (size_t i = 0; i < loop.Stamps.size(); ++i) {
+            if (m_lines.Stamp(row.HeadLine + int32_t(i)) != loop.Stamps[i]) {
+                loop = TKeptLoop();
+                break;
+            }
+        }
+    }
+    if (loop.State != TNumericProgram::Unmade)
+        return loop.State == TNumericProgram::Made ? &loop : nullptr;
+    const uint8_t tries = loop.Tries;
+    loop = TKeptLoop();
+    loop.Tries = tries;
+    const bool made = lookAhead([this, &loop, &row] {
+        m_scanner.Reposition(row.HeadLine, row.HeadPos);
+        if (!TKeptLoopMaker(*this, loop).Make())
+            return false;
+        const int32_t lines = m_scanner.Line() - row.HeadLine + 1;
+        if (lines < 1 || lines > maxKeptLines)
+            return false;
+        for (int32_t i = 0; i < lines; ++i) {
+            const uint64_t stamp = m_lines.Stamp(row.HeadLine + i);
+            if (stamp == 0)
+                return false;
+            loop.Stamps.push_back(stamp);
+        }
+        return true;
+    });
+    if (made) {
+        loop.State = TNumericProgram::Made;
+        return &loop;
+    }
+    loop.State = ++loop.Tries < maxTries ? TNumericProgram::Unmade : TNumericProgram::Unusable;
+    return nullptr;
+}
+
+bool TBasicParser::bindKeptLoop(const TKeptLoop &loop)
+{
+    m_boundNames.resize(loop.Names.size());
+    for (size_t i = 0; i < loop.Names.size(); ++i) {
+        if (!bindName(loop.Names[i], m_boundNames[i])
+            || m_boundNames[i].IsText != loop.TextNames[i])
+            return false;
+    }
+    return std::none_of(
+        loop.Statements.begin(), loop.Statements.end(), [this](const TKeptStatement &statement) {
+            return statement.Target >= 0
+                && m_boundNames[size_t(statement.Target)].Variable->IsConstant;
+        });
+}
+
+bool TBasicParser::keptNumber(const TNumericProgram &program, double &value)
+{
+    return evaluateSteps(program.Steps, value, [this](const TNumericStep &step, double &operand) {
+        const TBoundName &bound = m_boundNames[size_t(step.Slot)];
+        operand = numberAt(bound.Variable->TypeId, bound.Bytes);
+        return true;
+    });
+}
+
+bool TBasicParser::keptText(const std::vector<TKeptText> &parts, std::string &text)
+{
+    text.clear();
+    for (const TKeptText &part : parts) {
+        if (part.Slot < 0) {
+            text += part.Literal;
+            continue;
+        }
+        const TBoundName &bound = m_boundNames[size_t(part.Slot)];
+        if (!part.Indexed) {
+            text.append(reinterpret_cast<const char *>(bound.Bytes) + 1,
+                std::min<size_t>(bound.Bytes[0], bound.Room - 1));
+            continue;
+        }
+        double index = 0;
+        if (!keptNumber(part.Index, index))
+            return false;
+        const int64_t at = TruncInt64(index);
+        if (at < 0 || at >= bound.Room)
+            return false;
+        text += char(bound.Bytes[at]);
+    }
+    return true;
+}
+
+bool TBasicParser::runKeptStatements(const TKeptLoop &loop, size_t &next, int32_t &named)
+{
+    while (next < loop.Statements.size()) {
+        const TKeptStatement &statement = loop.Statements[next];
+        if (statement.Kind == TKeptStatement::Number) {
+            double value = 0;
+            if (!keptNumber(statement.Left, value))
+                return false;
+            const TBoundName &target = m_boundNames[size_t(statement.Target)];
+            storeNumberAt(target.Variable->TypeId, target.Bytes, value);
+        } else if (statement.Kind == TKeptStatement::Text) {
+            if (!keptText(statement.LeftText, m_keptLeft))
+                return false;
+            const TBoundName &target = m_boundNames[size_t(statement.Target)];
+            const size_t length = std::min<size_t>(m_keptLeft.size(), target.Room - 1);
+            target.Bytes[0] = uint8_t(length);
+            std::memcpy(target.Bytes + 1, m_keptLeft.data(), length);
+        } else {
+            uint8_t truth = 0;
+            if (statement.LeftText.empty()) {
+                double left = 0;
+                double right = 0;
+                if (!keptNumber(statement.Left, left) || !keptNumber(statement.Right, right))
+                    return false;
+                truth = compared(statement.Relation, left, right);
+            } else {
+                if (!keptText(statement.LeftText, m_keptLeft)
+                    || !keptText(statement.RightText, m_keptRight))
+                    return false;
+                truth = compared(statement.Relation, compareTextBytes(m_keptLeft, m_keptRight), 0);
+            }
+            if (truth) {
+                named = statement.NamedCondition;
+                ++next;
+            } else {
+                // The block is read past, and its names named, to its ENDIF.
+                named = statement.Named;
+                next = statement.BlockEnd;
+            }
+            continue;
+        }
+        named = statement.Named;
+        ++next;
+    }
+    return true;
+}
+
+void TBasicParser::runKeptLoop()
+{
+    // Nothing may watch the passes one by one: no callback, no stepping, no stop pending.
+    TLoopRow *row = loopAt(m_loopDepth);
+    if (!row || row->Kind != tok::For || row->ExitLine == 0 || Events.OnLoopCallback
+        || Events.OnSrcLineEnter || m_runState == SingleStep || m_runState == StepOver
+        || m_runState == Stopped || m_stopping || m_lookAhead > 0 || ErrorFlag())
+        return;
+    const TKeptLoop *loop = keptLoop(*row);
+    if (!loop || !bindKeptLoop(*loop))
+        return;
+    const TVariable *counter = variableAt(row->CounterScope, row->CounterName);
+    const uint16_t counterType = counter ? counter->TypeId : ty::None;
+    uint8_t *counterBytes = numberSize(counterType) == 0
+        ? nullptr
+        : m_memory.Bytes(counter->Data, numberSize(counterType));
+    if (!counterBytes)
+        return;
+    const double limit = row->Limit;
+    const double step = row->Step;
+    int32_t named = -1;
+    size_t next = 0;
+    while (
+        !m_stopRequest.load(std::memory_order_relaxed) && runKeptStatements(*loop, next, named)) {
+        next = 0;
+        storeNumberAt(counterType, counterBytes, numberAt(counterType, counterBytes) + step);
+        const double value = numberAt(counterType, counterBytes);
+        if ((step > 0 && value <= limit) || (step <= 0 && value >= limit))
+            continue;
+        // Done: the loop ends as its test ends it, behind its ENDFOR.
+        if (named >= 0)
+            m_current = *m_boundNames[size_t(named)].Variable;
+        moveTo(row->ExitLine, row->ExitPos);
+        leaveLoop();
+        return;
+    }
+    // Handed back at the start of an outermost statement: the scanner stands where the one
+    // before it ended (at the head, it already does).
+    if (named >= 0)
+        m_current = *m_boundNames[size_t(named)].Variable;
+    for (size_t before = next; before-- > 0;) {
+        const TKeptStatement &ended = loop->Statements[before];
+        if (!ended.Outermost)
+            continue;
+        m_scanner.MoveTo(ended.EndLine, ended.EndColumn);
+        m_scanner.SetToken(
+            ended.LastSlot >= 0 ? m_boundNames[size_t(ended.LastSlot)].Token : ended.LastToken);
+        m_scanner.SetTokenText(ended.LastText);
+        break;
+    }
+}
+
+} // namespace interp
