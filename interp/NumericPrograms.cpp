@@ -45,8 +45,14 @@ bool TBasicParser::cachedNumeric(double &value, bool &done)
         program.State
             = ++program.Tries < maxTries ? TNumericProgram::Unmade : TNumericProgram::Unusable;
     int lastName = 0;
-    if (program.State != TNumericProgram::Made || !runNumeric(program, value, lastName))
+    if (program.State != TNumericProgram::Made)
         return false;
+    if (!runNumeric(program, value, lastName)) {
+        // A routine keeps its name until the script is loaded again: the evaluator calls it.
+        if (lastName == tok::RoutineName)
+            program.State = TNumericProgram::Unusable;
+        return false;
+    }
     done = true;
     m_scanner.Reposition(line, program.EndColumn);
     m_scanner.SetToken(program.LastToken == tok::UnknownName ? lastName : program.LastToken);
