@@ -144,6 +144,10 @@ public:
     bool lockNetwork(const TSimNetworkLock::THolder &candidate, TSimNetworkLock::THolder &holder);
     void unlockNetwork(quint64 connection);
     bool networkLockedByOther(quint64 connection) const;
+    // The access level sessions are told: an administrator's unless a test lowers it for the
+    // sessions opened from then on.
+    quint32 accessLevel() const { return m_accessLevel; }
+    void setAccessLevel(quint32 level) { m_accessLevel = level; }
     // Takes the lock away from its holder and wakes every connection, so that the holder hears.
     void endNetworkLock();
     std::optional<TSimNetworkLock::THolder> takeEndedLock(quint64 connection);
@@ -259,6 +263,8 @@ private:
     std::mutex m_listenersMutex;
     std::map<int, std::function<void()>> m_listeners;
     int m_nextListener = 0;
+    // An administrator's.
+    std::atomic<quint32> m_accessLevel {5000};
 };
 
 } // namespace commserver

@@ -130,7 +130,10 @@ void clockAnswer(TRequest &request, quint32 ackType, bool set)
     }
     TVmrStream answer;
     answer.appendUInt4(transaction);
-    const quint32 failed = failureOutcome(DeviceFamily::stationFailure(request), ClockOutcomes);
+    const TSimFailure failure = DeviceFamily::stationFailure(request);
+    const quint32 failed = failure == TSimFailure::OtherLogger ? 3
+        : failure == TSimFailure::WrongSecurityCode            ? 4
+                                                    : failureOutcome(failure, ClockOutcomes);
     if (failed) {
         answer.appendUInt4(failed);
         request.answer(ackType, answer.data());
@@ -472,16 +475,26 @@ void identifyProtocol(TRequest &request)
     request.acknowledge(IdentifyProtocolStatusNot, transaction, 1);
     const std::optional<TSimDevice> device = request.state().device(request.session.object);
     const TSimFailure failure = DeviceFamily::stationFailure(request);
+    const auto protocolOf = [](TDeviceTypeId type) -> quint32 {
+        // Packet-network loggers, table-based loggers (generation 3), classic loggers.
+        return TTessaroDevice::IsZorvikLogger(type) ? 4
+            : TTessaroDevice::IsTableBased(type)    ? 3
+                                                    : 1;
+    };
     TVmrStream body;
     body.appendUInt4(transaction);
-    if (!device || !TTessaroDevice::IsALogger(device->type) || failure != TSimFailure::None) {
+    const std::optional<TSimStation> station = stationOf(request);
+    if (failure == TSimFailure::OtherLogger && station) {
+        body.appendUInt4(2);
+        body.appendUInt4(protocolOf(station->foundModel));
+        body.appendUint2(station->foundAddress);
+        body.appendUInt4(quint32(station->foundModel));
+    } else if (!device || !TTessaroDevice::IsALogger(device->type)
+        || (failure != TSimFailure::None && failure != TSimFailure::WrongSecurityCode)) {
         body.appendUInt4(3);
         body.appendUint2(0);
     } else {
-        // Packet-network loggers, table-based loggers (generation 3), classic loggers.
-        const quint32 protocol = TTessaroDevice::IsZorvikLogger(device->type) ? 4
-            : TTessaroDevice::IsTableBased(device->type)                      ? 3
-                                                                              : 1;
+        const quint32 protocol = protocolOf(device->type);
         body.appendUInt4(1);
         body.appendUInt4(protocol);
         body.appendUint2(quint16(protocol == 4 ? 100 + device->id : 0));

@@ -5,7 +5,6 @@
 #include "stand-ins/commserver/protocol/Request.h"
 #include "stand-ins/commserver/protocol/RouteTable.h"
 #include "stand-ins/commserver/world/SimPathLists.h"
-#include "stand-ins/commserver/world/SimStations.h"
 
 namespace commserver {
 
@@ -108,7 +107,7 @@ void defaultSettings(TRequest &request)
         return;
     }
     const QMap<quint32, QByteArray> settings
-        = TSimStations::defaultSettings(TTessaroDevice::IntToDevType(type), 0);
+        = SimPathLists::defaultSettings(TTessaroDevice::IntToDevType(type));
     answer.appendUInt4(Success);
     answer.appendUInt4(quint32(settings.size()));
     for (auto it = settings.cbegin(); it != settings.cend(); ++it) {

@@ -64,7 +64,7 @@ constexpr quint16 RouterBaseAddress = 1;
 void announceLevel(const TRequest &request, quint32 sessionNumber, quint32 type)
 {
     TVmrStream level;
-    level.appendUInt4(TServerProtocol::AdministratorAccessLevel);
+    level.appendUInt4(request.state().accessLevel());
     request.connection.send(sessionNumber, type, level.data());
 }
 

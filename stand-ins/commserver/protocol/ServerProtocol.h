@@ -23,7 +23,6 @@ class TServerProtocol
 public:
     // More sessions than this on one connection are refused as beyond the server's resources.
     static constexpr qsizetype MaxSessions = 4096;
-    static constexpr quint32 AdministratorAccessLevel = 5000;
 
     // Session-closed reasons and message-rejected reasons as the session layer numbers them.
     enum ClosedReason : quint32 {

@@ -48,6 +48,9 @@ const QMap<TDeviceTypeId, QList<TRelationSlot>> &relations()
             = {{packetNetworkLoggerTypes() + QList<TDeviceTypeId> {ldizvRouter}}};
         relations[ldiZorvikPortHD] = relations[ldiZorvikPort];
         relations[ldizvRouter] = {{packetNetworkLoggerTypes()}};
+        // Every device the server offers is described, those without children too.
+        for (TDeviceTypeId logger : loggerTypes())
+            relations.insert(logger, {});
         return relations;
     }();
     return table;

@@ -226,7 +226,8 @@ QMap<quint32, QByteArray> TSimStations::defaultSettings(TDeviceTypeId type, quin
             s.appendUInt4(3);
             s.appendUInt4(86400000);
         });
-        settings[6] = ascii(QString());
+        // No security: the code a logger leaves the factory with.
+        settings[6] = ascii(QStringLiteral("0"));
         settings[DoHoleCollect] = boolean(true);
         settings[LoggerProgram] = loggerProgram(0, QString(), 0, QString());
         settings[20] = uint4(0);

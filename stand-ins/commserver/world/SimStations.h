@@ -19,6 +19,11 @@ enum class TSimFailure : quint32 {
     Busy = 2,
     CommunicationDisabled = 3,
     CompileError = 4,
+    // The logger that answers is not the one the path describes (see foundModel): links fail
+    // when the logger is checked, and identification reports what is there.
+    OtherLogger = 5,
+    // The logger refuses the path's security code.
+    WrongSecurityCode = 6,
 };
 
 struct TSimProgram
@@ -36,6 +41,9 @@ struct TSimStation
     TSimLoggerClock clock;
     TSimProgram program;
     TSimFailure failure = TSimFailure::None;
+    // With OtherLogger: the model and packet-network address of the logger that answers.
+    TDeviceTypeId foundModel = ldiNull;
+    quint16 foundAddress = 0;
 };
 
 // How a program compiled.
