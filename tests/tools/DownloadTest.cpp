@@ -1,0 +1,364 @@
+// The program download window against the stand-in server: the stations a file fits, a program
+// send with its compile results, a file send with its run options and card erase, one start and
+// one finish per send, and files or stations that cannot be sent to.
+#include "ToolsFixture.h"
+
+#include "client/station/StationTools.h"
+#include "tools/download/DownloadDialog.h"
+#include "tools/download/DownloadForm.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+const QString Field = QStringLiteral("QL95_Field");
+
+struct ExtensionCase
+{
+    const char *extension;
+    int fileType, extraType;
+    bool wiring;
+};
+
+TEST(DownloadTypesTest, ExtensionsNameTheStationsTheyFit)
+{
+    const ExtensionCase cases[] = {
+        {".q60", ldiQL60, 0, false},
+        {".Q85", ldiQL85, 0, false},
+        {".w85", ldiQL85, 0, true},
+        {".q95", ldiQL95X, ldiQL95, false},
+        {".W95", ldiQL95X, ldiQL95, true},
+        {".q9x", ldiQL95X, 0, false},
+        {".q80", ldiQL80, 0, false},
+        {".q10", ldiQL1, 0, false},
+        {".q40", ldiQL40, 0, false},
+        {".DLD", 4, 0, false},
+        {".obj", 0, 0, false},
+        {".txt", 0, 0, false},
+        {"", 0, 0, false},
+    };
+    for (const ExtensionCase &c : cases) {
+        const TDownloadFileTypes types = TDownloadFileTypes::forExtension(c.extension);
+        EXPECT_EQ(int(types.fileType), c.fileType) << c.extension;
+        EXPECT_EQ(int(types.extraType), c.extraType) << c.extension;
+        EXPECT_EQ(types.wiringFile, c.wiring) << c.extension;
+    }
+}
+
+class DownloadTest : public ToolsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ToolsFixture::SetUp();
+        connection->Connect();
+        dialog.OnSendStart = [this](QObject *sender) {
+            EXPECT_EQ(sender, &dialog);
+            ++starts;
+        };
+        dialog.OnSendFinished
+            = [this](QObject *, const QString &station, TDeviceTypeId type, const QString &path) {
+                  finishes.append(QStringLiteral("%1 %2 %3").arg(station).arg(type).arg(path));
+              };
+    }
+
+    // Opens the window for the file and waits for its station list.
+    TFormDownload &open(const QString &file, bool runOptions = true)
+    {
+        dialog.Execute(file, runOptions);
+        TFormDownload &form = *dialog.form();
+        EXPECT_TRUE(waitFor([&] { return form.StationList->count() > 0; }, 10000));
+        EXPECT_TRUE(waitFor([&] { return form.BtnSend->isEnabled(); }));
+        return form;
+    }
+    static QStringList listed(const TFormDownload &form)
+    {
+        QStringList stations;
+        for (int i = 0; i < form.StationList->count(); ++i)
+            stations.append(form.StationList->item(i)->text());
+        return stations;
+    }
+    static QString selected(const TFormDownload &form)
+    {
+        const QList<QListWidgetItem *> items = form.StationList->selectedItems();
+        return items.size() == 1 ? items.first()->text() : QString();
+    }
+    static void choose(TFormDownload &form, const QString &station)
+    {
+        form.StationList->setCurrentRow(int(listed(form).indexOf(station)));
+    }
+    // Sends and waits for the window to close at the end of the send.
+    void send(TFormDownload &form)
+    {
+        form.Send();
+        EXPECT_TRUE(waitFor([&] { return !form.isVisible(); }, 10000));
+    }
+    QString runningProgram(const QString &station)
+    {
+        QString running;
+        server.state().station(station, [&](commserver::TSimStation &s, const auto &) {
+            running = s.program.name;
+            return false;
+        });
+        return running;
+    }
+    void addLogger(TDeviceTypeId type, const QString &name)
+    {
+        ASSERT_EQ(server.state().editNetwork(server.state().network().version(),
+                      [&](commserver::TSimNetwork &network) {
+                          return network.addDevice(9, "IPPort_1",
+                              commserver::TSimNetwork::LastChildOfAnchor, type, name);
+                      }),
+            commserver::TSimNetwork::Done);
+    }
+    // The files of a logger's device as the stand-in keeps them, after an optional change.
+    QList<commserver::TSimFile> loggerFiles(const QString &station, const QString &device,
+        const std::function<void(commserver::TSimFileSystem &)> &change = {})
+    {
+        QList<commserver::TSimFile> found;
+        const auto id = server.state().device(station)->id;
+        server.state().files().change(id, "Default.dld", "BEGIN\r\nEND\r\n",
+            server.state().clock().now(), [&](commserver::TSimFileSystem &files) {
+                if (change)
+                    change(files);
+                found = files.device(device)->files;
+                return bool(change);
+            });
+        return found;
+    }
+    QStringList loggerFileNames(const QString &station, const QString &device)
+    {
+        QStringList names;
+        for (const commserver::TSimFile &file : loggerFiles(station, device))
+            names.append(file.name);
+        return names;
+    }
+    // A card logger with two data files, a read-only one and a file that is not data.
+    void cardWithDataFiles(const QString &station)
+    {
+        loggerFiles(station, "CRD", [](commserver::TSimFileSystem &files) {
+            for (const char *name : {"one.dat", "two.DAT", "kept.dat", "notes.txt"})
+                files.store("CRD", name, "data", 0);
+            files.device("CRD")->find("kept.dat")->readOnly = true;
+        });
+    }
+    QString finished(const QString &station, TDeviceTypeId type, const QString &file) const
+    {
+        return QStringLiteral("%1 %2 %3").arg(station).arg(type).arg(home.file(file));
+    }
+
+    TDownloadDialog dialog;
+    int starts = 0;
+    QStringList finishes;
+};
+
+TEST_F(DownloadTest, StationsListedFollowTheFile)
+{
+    TFormDownload &form = open(local("a.dld", "x"));
+    EXPECT_EQ(listed(form), QStringList({Field, "QL7XTD_Pump", "QL5_Weir", "QL60_Ridge"}));
+    EXPECT_FALSE(form.isWide());
+    EXPECT_EQ(form.width(), 178);
+    EXPECT_EQ(form.lblDestination->text(), "Select the destination");
+    EXPECT_EQ(selected(form), "");
+
+    TFormDownload &q95 = open(local("b.q95", "x"));
+    EXPECT_EQ(listed(q95), QStringList({Field}));
+    EXPECT_EQ(q95.lblDestination->text(), "Selected datalogger");
+    EXPECT_EQ(selected(q95), Field);
+    EXPECT_TRUE(q95.isWide());
+    EXPECT_EQ(q95.width(), 426);
+    EXPECT_EQ(q95.windowTitle(), "Download b.q95");
+
+    // A file no station fits lists them all; the target is chosen when listed.
+    dialog.TargetStation = "QL60_Ridge";
+    TFormDownload &q9x = open(local("c.q9x", "x"));
+    EXPECT_EQ(listed(q9x).size(), 4);
+    EXPECT_EQ(selected(q9x), "QL60_Ridge");
+    // A new map keeps the station the user chose.
+    choose(q9x, "QL5_Weir");
+    addLogger(ldiQL85, "QL85_Card");
+    ASSERT_TRUE(waitFor([&] { return listed(q9x).size() == 5; }, 10000));
+    EXPECT_EQ(selected(q9x), "QL5_Weir");
+
+    TFormDownload &wiring = open(local("d.w95", "x"));
+    EXPECT_FALSE(wiring.cbRunNow->isEnabled());
+    EXPECT_FALSE(wiring.cbRunOnStart->isEnabled());
+    EXPECT_FALSE(wiring.rbEraseData->isEnabled());
+    // Card options only follow "Run Now" for loggers with a card.
+    TFormDownload &q60 = open(local("e.q60", "x"));
+    ASSERT_TRUE(q60.rbEraseData->isEnabled());
+    q60.cbRunNow->setChecked(false);
+    EXPECT_FALSE(q60.rbEraseData->isEnabled());
+    EXPECT_TRUE(q60.cbRunOnStart->isEnabled());
+}
+
+TEST_F(DownloadTest, NarrowWindowSendsAProgramAndShowsItsCompileResults)
+{
+    TFormDownload &form = open(local("prog.dld", "BEGIN\r\n  SCAN 5\r\nEND\r\n"), false);
+    choose(form, Field);
+    send(form);
+    EXPECT_EQ(
+        boxesWith("The program file has been sent to the datalogger.\r\nprog.dld compiled"), 1)
+        << boxes.join("|").toStdString();
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(finishes, QStringList({finished(Field, ldiQL95, "prog.dld")}));
+    EXPECT_EQ(runningProgram(Field), "prog.dld");
+}
+
+TEST_F(DownloadTest, ProgramThatDoesNotCompileShowsWhy)
+{
+    TFormDownload &form = open(local("bad.dld", "BEGIN\r\nERROR\r\nEND\r\n"), false);
+    choose(form, Field);
+    send(form);
+    EXPECT_EQ(boxesWith("The attempt to send the program file to the station has failed.\r\n"
+                        "Compile failed: line 2"),
+        1)
+        << boxes.join("|").toStdString();
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(finishes.size(), 1);
+}
+
+TEST_F(DownloadTest, WideWindowSendsAFileSetsItsRunOptionsAndShowsTheCompileResults)
+{
+    dialog.CompileResultsCaption = true;
+    dialog.SetRunOnStart(true);
+    TFormDownload &form = open(local("field.q95", "BEGIN\r\n  SCAN 1 ' fast\r\nEND\r\n"));
+    form.cbCompress->setChecked(true);
+    send(form);
+    EXPECT_EQ(boxesWith("File size before stripping: 29\r\nFile size after stripping: 21\r\n"
+                        "Size reduced by: 27.59%"),
+        1)
+        << boxes.join("|").toStdString();
+    EXPECT_EQ(boxesWith("Compile Results\r\nfield_str.q95 compiled"), 1)
+        << boxes.join("|").toStdString();
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(finishes, QStringList({finished(Field, ldiQL95, "field_str.q95")}));
+    EXPECT_EQ(runningProgram(Field), "field_str.q95");
+    const QList<commserver::TSimFile> cpu = loggerFiles(Field, "CPU");
+    const auto sent = std::find_if(cpu.begin(), cpu.end(),
+        [](const commserver::TSimFile &file) { return file.name == "field_str.q95"; });
+    ASSERT_NE(sent, cpu.end());
+    EXPECT_TRUE(sent->runNow);
+    EXPECT_TRUE(sent->runOnPowerUp);
+    EXPECT_TRUE(dialog.GetRunOnStart());
+    EXPECT_TRUE(dialog.GetCompress());
+}
+
+TEST_F(DownloadTest, CardLoggerLosesItsDataFilesOnceTheProgramHasArrived)
+{
+    addLogger(ldiQL85, "QL85_Card");
+    cardWithDataFiles("QL85_Card");
+    // A program that never arrives costs no data.
+    TFormDownload &missing = open(home.file("gone.q85"));
+    missing.rbEraseData->setChecked(true);
+    send(missing);
+    EXPECT_EQ(boxesWith("does not exist"), 1) << boxes.join("|").toStdString();
+    EXPECT_EQ(loggerFileNames("QL85_Card", "CRD").size(), 4);
+
+    TFormDownload &form = open(local("card.q85", "BEGIN\r\nEND\r\n"));
+    ASSERT_TRUE(form.rbEraseData->isEnabled());
+    form.rbEraseData->setChecked(true);
+    form.cbRunOnStart->setChecked(true);
+    send(form);
+    // The read-only data file stays, and the user is told.
+    EXPECT_EQ(loggerFileNames("QL85_Card", "CRD"), QStringList({"kept.dat", "notes.txt"}));
+    EXPECT_EQ(boxesWith("These card data files could not be deleted: kept.dat"), 1)
+        << boxes.join("|").toStdString();
+    EXPECT_EQ(runningProgram("QL85_Card"), "card.q85");
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(finishes.size(), 1);
+    EXPECT_TRUE(dialog.GetEraseData());
+}
+
+TEST_F(DownloadTest, ACardEraseTheWindowDidNotOfferIsNotMade)
+{
+    addLogger(ldiQL85, "QL85_Card");
+    cardWithDataFiles("QL85_Card");
+    // A file of a logger without card options, sent to the card logger: no station fits it, so
+    // all are listed, and the kept erase choice shows greyed out.
+    dialog.SetEraseData(true);
+    TFormDownload &form = open(local("other.q40", "BEGIN\r\nEND\r\n"));
+    ASSERT_TRUE(form.rbEraseData->isChecked());
+    ASSERT_FALSE(form.rbEraseData->isEnabled());
+    choose(form, "QL85_Card");
+    send(form);
+    EXPECT_EQ(loggerFileNames("QL85_Card", "CRD").size(), 4);
+    EXPECT_EQ(runningProgram("QL85_Card"), "other.q40");
+    EXPECT_FALSE(dialog.GetEraseData());
+}
+
+TEST_F(DownloadTest, WiringFileLandsWithoutRunOptions)
+{
+    addLogger(ldiQL85, "QL85_Card");
+    const QString before = runningProgram("QL85_Card");
+    TFormDownload &form = open(local("wires.w85", "WIRING\r\n"));
+    send(form);
+    EXPECT_TRUE(loggerFileNames("QL85_Card", "CPU").contains("wires.w85"));
+    EXPECT_EQ(runningProgram("QL85_Card"), before);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(finishes.size(), 1);
+}
+
+TEST_F(DownloadTest, SeriesWithoutFileSystemGetsAProgramSendInTheWideWindow)
+{
+    addLogger(ldiQL1, "QL1_Tank");
+    TFormDownload &form = open(local("tank.q10", "BEGIN\r\nEND\r\n"));
+    ASSERT_TRUE(form.isWide());
+    EXPECT_FALSE(form.cbRunNow->isEnabled());
+    send(form);
+    EXPECT_EQ(boxesWith("The program file has been sent to the datalogger."), 1)
+        << boxes.join("|").toStdString();
+    EXPECT_EQ(runningProgram("QL1_Tank"), "tank.q10");
+}
+
+TEST_F(DownloadTest, FilesAndStationsThatCannotBeSentToAreReportedWithoutASend)
+{
+    struct Case
+    {
+        const char *file;
+        bool runOptions;
+        bool compress;
+        const char *error;
+    };
+    QDir(home.path()).mkdir("folder.dld");
+    QDir(home.path()).mkdir("folder.q95");
+    const Case cases[] = {
+        {"missing.q95", true, false, "does not exist"},
+        {"missing.dld", false, false, "The file does not exist: "},
+        {"folder.dld", false, false, "File Open Error: "},
+        {"folder.q95", true, false, "Failed to open"},
+        {"missing.dld", false, true, "Failed to open"},
+    };
+    for (const Case &c : cases) {
+        boxes.clear();
+        TFormDownload &form = open(home.file(c.file), c.runOptions);
+        choose(form, Field);
+        form.cbCompress->setChecked(c.compress);
+        send(form);
+        EXPECT_EQ(boxes.size(), 1) << c.file << boxes.join("|").toStdString();
+        EXPECT_EQ(boxesWith(c.error), 1) << c.file << boxes.join("|").toStdString();
+    }
+    EXPECT_EQ(starts, 0);
+    EXPECT_TRUE(finishes.isEmpty());
+    EXPECT_EQ(loggerFileNames(Field, "CPU"), QStringList({"Default.dld"}));
+
+    // No station chosen, or one the server no longer has: nothing sent, the window stays.
+    boxes.clear();
+    TFormDownload &none = open(local("a.dld", "x"));
+    none.Send();
+    EXPECT_EQ(boxesWith("Please select the datalogger"), 1);
+    EXPECT_TRUE(none.isVisible());
+    none.StationList->addItem("Gone");
+    choose(none, "Gone");
+    none.Send();
+    EXPECT_EQ(boxesWith("The station is not in the network map: Gone"), 1)
+        << boxes.join("|").toStdString();
+    EXPECT_EQ(starts, 0);
+}
+
+} // namespace

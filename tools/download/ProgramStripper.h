@@ -1,0 +1,32 @@
+#pragma once
+// Makes a smaller copy of a datalogger program before it is sent: empty lines, blanks and tabs
+// around each line, and remarks (from an apostrophe outside a double-quoted string to the end of
+// the line) go. The copy lies beside the program, named with "_str" before the extension.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class TProgramStripper
+{
+public:
+    // Programs are small; anything larger is refused rather than read whole.
+    static constexpr qint64 MaxProgramSize = 16 * 1024 * 1024;
+
+    // The lines of a program without the parts a logger does not need.
+    static QList<QByteArray> strip(const QList<QByteArray> &lines);
+    // Size of the lines as a text with each line ended by CR LF.
+    static qint64 textSize(const QList<QByteArray> &lines);
+    // "prog.q60" gives "prog_str.q60" in the same folder.
+    static QString strippedPath(const QString &path);
+    // The reduction in percent as the message shows it: two decimals at most, a half rounded to
+    // the even hundredth; 0 for an empty program.
+    static double reduction(qint64 before, qint64 after);
+
+    // Writes the stripped copy of the program; false with error set when the program cannot be
+    // read or the copy cannot be written, and then nothing is left half written.
+    bool stripFile(const QString &path);
+    QString strippedFile;
+    qint64 sizeBefore = 0;
+    qint64 sizeAfter = 0;
+    QString error;
+};
