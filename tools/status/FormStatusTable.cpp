@@ -57,6 +57,8 @@ TFormStatusTable::TFormStatusTable(QWidget *parent)
     lvStatus->setColumnCount(2);
     lvStatus->setHeaderLabels({QStringLiteral("Field Name"), QStringLiteral("Value")});
     lvStatus->setRootIsDecorated(false);
+    // Every row is one line: the view then need not measure each changed row of a block.
+    lvStatus->setUniformRowHeights(true);
     lvStatus->setAlternatingRowColors(true);
     lvStatus->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvStatus->setEditTriggers(QAbstractItemView::NoEditTriggers);
