@@ -1,0 +1,348 @@
+#include "model/KzSession.h"
+
+#include "controls/VmrAppInfo.h"
+#include "messaging/core/VmrException.h"
+#include "model/KzPlugin.h"
+#include "model/KzWindow.h"
+#include "model/Kzmisc.h"
+#include "platform/IniFile.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/Windows1252.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+TKzSession *instance = nullptr;
+
+const QString mainSection = QStringLiteral("TMain");
+const QString mruSection = QStringLiteral("Last4");
+const QString product = QStringLiteral("OrvaneKZWin");
+// Settings files are Windows-1252; a text with characters outside it is kept as escaped UTF-8
+// behind this mark, so that a path in any script survives the round trip.
+const QString unicodeMark = QStringLiteral("utf8:");
+// A definition file's comment block is short; a longer one is cut here.
+constexpr int maxCommentLines = 10000;
+constexpr qint64 maxLineLength = 4096;
+
+QString storedText(const QString &text)
+{
+    if (Windows1252::toUnicode(Windows1252::fromUnicode(text)) == text
+        && !text.startsWith(unicodeMark))
+        return text;
+    return unicodeMark + QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+QString textOfStored(const QString &stored)
+{
+    if (!stored.startsWith(unicodeMark))
+        return stored;
+    return QString::fromUtf8(
+        QByteArray::fromPercentEncoding(stored.mid(unicodeMark.size()).toLatin1()));
+}
+
+QString mruKey(int index)
+{
+    return QStringLiteral("N1%1").arg(index + 1);
+}
+
+// Whether ",NAME," stands in ",LIST,", without regard to case.
+bool listNames(const QString &list, const QString &name)
+{
+    return (QLatin1Char(',') + list.toUpper() + QLatin1Char(','))
+        .contains(QLatin1Char(',') + name.toUpper() + QLatin1Char(','));
+}
+
+bool isWholeNumber(const QString &text)
+{
+    bool ok = false;
+    text.toLongLong(&ok);
+    return ok;
+}
+
+QString beforeFirstDot(const QString &text)
+{
+    return text.section(QLatin1Char('.'), 0, 0);
+}
+
+} // namespace
+
+TKzSession::TSetup TKzSession::ProgramSetup(const QStringList &arguments)
+{
+    TVmrAppInfo info;
+    info.setArguments(arguments);
+    const QString version = info.getFileVersionShort();
+    TSetup setup;
+    setup.programFolder = Paths::programFolder();
+    setup.userDataFolder = info.getWorkDir(product, version);
+    setup.iniFileName = info.getIniDir(product, version) + product + QStringLiteral(".INI");
+    setup.productVersion = info.ReadInfo(TVmrAppInfo::InfoProductVersion);
+    setup.arguments = arguments;
+    setup.scriptApi = kzPlugin::ScriptApiRoutines();
+    return setup;
+}
+
+TKzSession::TKzSession(TSetup setup)
+    : m_setup(std::move(setup))
+    , m_ini(std::make_unique<TIniFile>(m_setup.iniFileName))
+    , m_random(QRandomGenerator::securelySeeded())
+{
+    if (instance)
+        throw EVmrException(QStringLiteral("A generator session exists already"));
+    m_setup.programFolder = Paths::withTrailingDelimiter(m_setup.programFolder);
+    m_setup.userDataFolder = Paths::withTrailingDelimiter(m_setup.userDataFolder);
+    for (const QString &argument : std::as_const(m_setup.arguments))
+        m_debugMode = m_debugMode || IsDebugSwitch(argument);
+    m_programFile = ProgramFileArgument(m_setup.arguments);
+    m_interpreter = std::make_unique<TKzHyperTerp>(m_setup.scriptApi);
+    m_interpreter->Events.OnError
+        = [this](const std::string &text) { m_lastScriptError = QString::fromStdString(text); };
+    m_versionValue = GetVersionNumber().toDouble();
+    ReadSettings();
+    instance = this;
+}
+
+TKzSession::~TKzSession()
+{
+    instance = nullptr;
+}
+
+TKzSession &TKzSession::Instance()
+{
+    if (!instance)
+        throw EVmrException(QStringLiteral("No generator session"));
+    return *instance;
+}
+
+bool TKzSession::IsDebugSwitch(const QString &argument)
+{
+    QString name = argument;
+    for (const char *prefix : {"--", "/", "-", "\\"}) {
+        if (name.startsWith(QLatin1String(prefix))) {
+            name.remove(0, qsizetype(qstrlen(prefix)));
+            break;
+        }
+    }
+    return name.compare(QLatin1String("debug"), Qt::CaseInsensitive) == 0;
+}
+
+QString TKzSession::ProgramFileArgument(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        if (!IsDebugSwitch(argument)
+            && getCommandLineOptionValue(QStringLiteral("workdir"), {argument}).isEmpty())
+            return argument;
+    }
+    return {};
+}
+
+int TKzSession::ShowMessage(const QString &text, unsigned flags)
+{
+    const QString title = QString::fromLatin1(ApplicationTitle);
+    if (m_window)
+        return m_window->MessageBox(text, title, flags);
+    return TMessageBox::messageBox(nullptr, text, title, flags);
+}
+
+void TKzSession::SetWorkDir(const QString &folder)
+{
+    if (folder.isEmpty())
+        return;
+    m_ini->writeString(mainSection, QStringLiteral("WorkDir"), storedText(folder));
+    m_workingDirectory = Paths::withTrailingDelimiter(folder);
+}
+
+void TKzSession::ReadSettings()
+{
+    const QString workDir = textOfStored(m_ini->readString(mainSection, QStringLiteral("WorkDir")));
+    m_workingDirectory
+        = Paths::withTrailingDelimiter(workDir.isEmpty() ? m_setup.userDataFolder : workDir);
+    LastModel = textOfStored(m_ini->readString(mainSection, QStringLiteral("Logger")));
+    FontName = textOfStored(m_ini->readString(mainSection, QStringLiteral("Font Name"), FontName));
+    SendProgramOnFinish
+        = m_ini->readBool(mainSection, QStringLiteral("send_program_on_finish"), true);
+    AllowSensorEditing
+        = m_ini->readBool(mainSection, QStringLiteral("allow_sensor_editing"), false);
+    for (int index = maxMruEntries - 1; index >= 0; --index) {
+        const QString file = textOfStored(m_ini->readString(mruSection, mruKey(index)));
+        if (!file.isEmpty())
+            AddToMru(file);
+    }
+}
+
+void TKzSession::AddToMru(const QString &file)
+{
+    m_mru.removeAll(file);
+    m_mru.prepend(file);
+    while (m_mru.size() > maxMruEntries)
+        m_mru.removeLast();
+}
+
+bool TKzSession::WriteSettings()
+{
+    bool written = m_ini->writeString(mainSection, QStringLiteral("Logger"), storedText(LastModel))
+        && m_ini->writeString(mainSection, QStringLiteral("Font Name"), storedText(FontName))
+        && m_ini->writeBool(
+            mainSection, QStringLiteral("send_program_on_finish"), SendProgramOnFinish)
+        && m_ini->writeBool(
+            mainSection, QStringLiteral("allow_sensor_editing"), AllowSensorEditing);
+    for (int index = 0; written && index < maxMruEntries; ++index) {
+        written = index < m_mru.size()
+            ? m_ini->writeString(mruSection, mruKey(index), storedText(m_mru[index]))
+            : m_ini->deleteKey(mruSection, mruKey(index));
+    }
+    return written;
+}
+
+QString TKzSession::GetProductVersion() const
+{
+    return m_setup.productVersion.trimmed();
+}
+
+QString TKzSession::GetVersionNumber() const
+{
+    return Kzmisc::ExtractVersionNumber(GetProductVersion());
+}
+
+bool TKzSession::IsVersionSupported(const QString &version) const
+{
+    bool ok = false;
+    const double value = version.trimmed().toDouble(&ok);
+    return ok && value <= m_versionValue;
+}
+
+int TKzSession::ValidateDefinitionFile(
+    const QString &deviceName, bool isMultiplexer, const QString &fileName) const
+{
+    const QString path = Kzmisc::DataFilePath(fileName);
+    if (!QFileInfo(path).isFile())
+        return 17;
+    const QString section = Kzmisc::HeaderSectionOf(fileName);
+    const TIniFile file(path);
+    if (!IsVersionSupported(file.readString(section, QStringLiteral("BriskletVersion"))))
+        return 15;
+    const QString allowed = file.readString(
+        section, isMultiplexer ? QStringLiteral("Device") : QStringLiteral("DataLoggers"));
+    return allowed.isEmpty() || listNames(allowed, deviceName) ? 0 : 14;
+}
+
+int TKzSession::FilterDefinitionFile(const QString &dataloggerName, const QString &deviceName,
+    const QString &fileName, int kind, const QString &deviceFileName, QString &treeName) const
+{
+    treeName.clear();
+    const QString path = Kzmisc::DataFilePath(fileName);
+    if (!QFileInfo(path).isFile())
+        return -1;
+    const QString section = Kzmisc::HeaderSectionOf(fileName);
+    const TIniFile file(path);
+    const auto key
+        = [&](const char *name) { return file.readString(section, QLatin1String(name)); };
+    if (!IsVersionSupported(key("BriskletVersion")))
+        return -1;
+    const QString dataloggers = key("DataLoggers");
+    if (!dataloggers.isEmpty() && !listNames(dataloggers, dataloggerName))
+        return -1;
+    const QString supports = key("Supports");
+    if (!SupportsChoice.isEmpty() && !supports.isEmpty()
+        && !supports.split(QLatin1Char(',')).contains(SupportsChoice, Qt::CaseInsensitive))
+        return -1;
+    if (kind == 1 && key("MuxOnly").compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
+        return -1;
+    if (kind == 2 && !listNames(key("Device"), deviceName))
+        return -1;
+    if (kind == 3
+        && QFileInfo(Kzmisc::DataFilePath(key("MuxFile")))
+                .absoluteFilePath()
+                .compare(QFileInfo(Kzmisc::DataFilePath(deviceFileName)).absoluteFilePath(),
+                    Qt::CaseInsensitive)
+            != 0)
+        return -1;
+    const QString longName = key("LongName");
+    if (section == QLatin1String("SensorFile"))
+        treeName = QStringLiteral("Sensors\\") + longName;
+    else if (section == QLatin1String("CalcFile"))
+        treeName = QStringLiteral("Calculations & Control\\") + longName;
+    else
+        treeName = longName;
+    return 0;
+}
+
+int TKzSession::CompareFileVersion(
+    const QString &fileName, const QString &recordedVersion, QString &fileVersion) const
+{
+    const QString section = Kzmisc::HeaderSectionOf(fileName);
+    QString key;
+    if (section == QLatin1String("SensorFile") || section == QLatin1String("CalcFile"))
+        key = QStringLiteral("SensorFileVersion");
+    else if (section == QLatin1String("OutputFile"))
+        key = QStringLiteral("OutputFileVersion");
+    fileVersion = key.isEmpty() ? QString()
+                                : TIniFile(Kzmisc::DataFilePath(fileName)).readString(section, key);
+    if (recordedVersion.isEmpty() && !fileVersion.isEmpty())
+        return 0;
+    const QString recordedMajor = beforeFirstDot(recordedVersion);
+    const QString fileMajor = beforeFirstDot(fileVersion);
+    const bool same = isWholeNumber(recordedMajor) && isWholeNumber(fileMajor)
+        ? recordedMajor.toLongLong() == fileMajor.toLongLong()
+        : recordedVersion == fileVersion;
+    return same ? 0 : 16;
+}
+
+QStringList TKzSession::ReadFileComments(const QString &fileName) const
+{
+    QStringList comments;
+    QFile file(Kzmisc::DataFilePath(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return comments;
+    bool inside = false;
+    while (!file.atEnd() && comments.size() < maxCommentLines) {
+        QString line = Windows1252::toUnicode(file.readLine(maxLineLength));
+        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QString upper = line.trimmed().toUpper();
+        if (inside && upper == QLatin1String("ENDCOMMENTS"))
+            break;
+        if (inside)
+            comments.append(line);
+        else
+            inside = upper == QLatin1String("COMMENTS");
+    }
+    return comments;
+}
+
+quint16 TKzSession::NewUniqueID(int kind)
+{
+    // The model's devices and connectors join here with the datalogger; without one no id is
+    // taken.
+    return DrawUniqueID(m_random, kind, {});
+}
+
+quint16 TKzSession::DrawUniqueID(
+    QRandomGenerator &generator, int kind, const QList<quint16> &usedIds)
+{
+    const quint32 lowest = kind == 2 ? 1 : 0;
+    constexpr quint32 highest = 65534;
+    QList<bool> used(qsizetype(highest + 1), false);
+    for (const quint16 id : usedIds) {
+        if (id <= highest)
+            used[id] = true;
+    }
+    qsizetype free = 0;
+    for (quint32 id = lowest; id <= highest; ++id)
+        free += used[id] ? 0 : 1;
+    if (free == 0)
+        throw EVmrException(QStringLiteral("No free id left"));
+    for (;;) {
+        const quint32 id = generator.bounded(lowest, highest + 1);
+        if (!used[id])
+            return quint16(id);
+    }
+}
+
+QString TKzSession::CaptionText() const
+{
+    return QString::fromLatin1(ApplicationTitle);
+}

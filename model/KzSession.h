@@ -1,0 +1,142 @@
+#pragma once
+// The state of the generator that the model reads: its folders and settings file, the open
+// program, the interpreter, the user's options and the services that need no window. The main
+// window owns the one session and lends it a TKzWindow for what the model asks of the screen; the
+// model reaches the session through Instance().
+#include "model/KzHyperTerp.h"
+
+#include <QRandomGenerator>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class TDatalogger;
+class TIniFile;
+class TKzWindow;
+class TProgram;
+
+class TKzSession
+{
+public:
+    struct TSetup
+    {
+        // The executable's folder: definition files and their pictures.
+        QString programFolder;
+        // The generator's work folder: user sensors, pictures, login file.
+        QString userDataFolder;
+        QString iniFileName;
+        // The "ProductVersion" of the program.
+        QString productVersion;
+        QStringList arguments;
+        // The script API's routines.
+        std::vector<TKzHyperTerp::TRoutine> scriptApi;
+    };
+
+    // The setup of the running program: its own version, folders and arguments. The folders are
+    // named "OrvaneKZWin" whatever the executable's file is called.
+    static TSetup ProgramSetup(const QStringList &arguments);
+
+    // One session at a time; it reads the settings file.
+    explicit TKzSession(TSetup setup);
+    ~TKzSession();
+    TKzSession(const TKzSession &) = delete;
+    TKzSession &operator=(const TKzSession &) = delete;
+
+    static TKzSession &Instance();
+
+    static constexpr const char *ApplicationTitle = "Brisklet for Orvane";
+    static constexpr int maxMruEntries = 4;
+
+    // Command line: "debug" after one leading "--", "/", "-" or "\" switches debug mode on; the
+    // program file is the first argument that is neither that switch nor the option "workdir".
+    static bool IsDebugSwitch(const QString &argument);
+    static QString ProgramFileArgument(const QStringList &arguments);
+
+    void SetWindow(TKzWindow *window) { m_window = window; }
+    TKzWindow *Window() const { return m_window; }
+    // A message box through the window, titled with the application title.
+    int ShowMessage(const QString &text, unsigned flags);
+
+    // Folders, each with a trailing '/'.
+    QString ProgramFolder() const { return m_setup.programFolder; }
+    QString UserDataFolder() const { return m_setup.userDataFolder; }
+    QString WorkingDirectory() const { return m_workingDirectory; }
+    // Stores the folder in the settings file as well; an empty folder is ignored.
+    void SetWorkDir(const QString &folder);
+    QString GetIniFileName() const { return m_setup.iniFileName; }
+    TIniFile &IniFile() { return *m_ini; }
+
+    // Options kept in the settings file.
+    QString LastModel;
+    QString FontName = QStringLiteral("Verdana");
+    bool SendProgramOnFinish = true;
+    bool AllowSensorEditing = false;
+    // Program files used last, most recent first.
+    const QStringList &MruList() const { return m_mru; }
+    void AddToMru(const QString &file);
+    // False when the settings file could not be written.
+    bool WriteSettings();
+
+    // The current model's chosen "Integration" and "Supports" menu entries.
+    QString IntegrationChoice;
+    QString SupportsChoice;
+
+    bool DebugMode() const { return m_debugMode; }
+    QString ProgramFile() const { return m_programFile; }
+
+    // The open program: a program is open while both are set.
+    TDatalogger *CurrentDatalogger = nullptr;
+    TProgram *CurrentProgram = nullptr;
+    bool IsProgramOpen() const { return CurrentDatalogger && CurrentProgram; }
+    // Definition files a generation step did not find.
+    QStringList MissingFiles;
+
+    TKzHyperTerp &Interpreter() { return *m_interpreter; }
+    // The first error of the last compile or run.
+    QString LastScriptError() const { return m_lastScriptError; }
+
+    // Versions.
+    QString GetProductVersion() const;
+    QString GetVersionNumber() const;
+    double GetVersionValue() const { return m_versionValue; }
+    bool IsVersionSupported(const QString &version) const;
+
+    // Definition files. 0 when the file may be used with the device, 17 when it does not exist,
+    // 15 for a newer generator version, 14 when the file does not name the device.
+    int ValidateDefinitionFile(
+        const QString &deviceName, bool isMultiplexer, const QString &fileName) const;
+    // 0 with the file's tree name when the sensor lists may show the file, else -1. Kinds: 1 a
+    // sensor on the datalogger, 2 a sensor on a device, 3 the device's own sensor files.
+    int FilterDefinitionFile(const QString &dataloggerName, const QString &deviceName,
+        const QString &fileName, int kind, const QString &deviceFileName, QString &treeName) const;
+    // 16 when the file's own version differs from the one recorded in the program, else 0.
+    int CompareFileVersion(
+        const QString &fileName, const QString &recordedVersion, QString &fileVersion) const;
+    // The lines between "COMMENTS" and "ENDCOMMENTS" of the definition file.
+    QStringList ReadFileComments(const QString &fileName) const;
+
+    // An id no device (kind 0), multiplexer (1) or connector attribute (2) uses yet.
+    quint16 NewUniqueID(int kind);
+    // From the generator, avoiding the used ids: 1 to 65534 for kind 2, else 0 to 65534.
+    static quint16 DrawUniqueID(
+        QRandomGenerator &generator, int kind, const QList<quint16> &usedIds);
+
+    // The window's caption without a program: the application title.
+    QString CaptionText() const;
+
+private:
+    void ReadSettings();
+
+    TSetup m_setup;
+    std::unique_ptr<TIniFile> m_ini;
+    std::unique_ptr<TKzHyperTerp> m_interpreter;
+    TKzWindow *m_window = nullptr;
+    QString m_workingDirectory;
+    QStringList m_mru;
+    bool m_debugMode = false;
+    QString m_programFile;
+    double m_versionValue = 0;
+    QString m_lastScriptError;
+    QRandomGenerator m_random;
+};

@@ -1,0 +1,17 @@
+#pragma once
+// What the generator's model asks of its main window: a status line, message boxes and the
+// hourglass. The model holds no window of its own, so it builds and runs under tests with a
+// stand-in for this interface.
+#include <QString>
+
+class TKzWindow
+{
+public:
+    virtual ~TKzWindow() = default;
+
+    virtual void ShowStatus(const QString &text) = 0;
+    // Windows message-box flags in, an ID... answer out (platform/MessageBox.h).
+    virtual int MessageBox(const QString &text, const QString &caption, unsigned flags) = 0;
+    // The busy cursor while long work runs.
+    virtual void SetHourglass(bool busy) = 0;
+};

@@ -1,0 +1,17 @@
+#pragma once
+// Texts of file input/output errors. Codes are the old runtime's: 2, 3, 4, 5 and 100 to 106;
+// IOErrorCodeOf turns a system error into one of them, so every reader and writer reports alike.
+#include <QString>
+
+namespace kzioerr {
+
+// The code of a system error (errno) met while reading, or while writing.
+int IOErrorCodeOf(int systemError, bool writing);
+
+// The message of the code, " (Error:  ", the code and ")".
+QString IOErrorText(int code);
+
+// Nothing for 0; otherwise an information box with the text, through the session's window.
+void ShowIOError(int code);
+
+} // namespace kzioerr

@@ -1,0 +1,377 @@
+#include "model/Kzmisc.h"
+
+#include "model/KzSession.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTime>
+
+namespace Kzmisc {
+
+namespace {
+
+constexpr int maxTextLength = 255;
+
+QString namePart(const QString &fileName)
+{
+    QString name = fileName;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QFileInfo(name).fileName();
+}
+
+// The file of that name in the folder, matched without regard to case as Windows did.
+QString fileIn(const QString &folder, const QString &name)
+{
+    const QString found = Paths::findNoCase(folder, name);
+    return found.isEmpty() ? folder + name : found;
+}
+
+QString extensionOf(const QString &fileName)
+{
+    return QFileInfo(namePart(fileName)).suffix().toUpper();
+}
+
+bool isLetter(QChar c)
+{
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+        || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+}
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+QString firstLineOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.readLine(1024)).trimmed();
+}
+
+struct TUnit
+{
+    const char *code;
+    const char *longName;
+    const char *shortName;
+};
+
+constexpr TUnit units[] = {
+    {"USEC", "Microseconds", "uSec"},
+    {"MSEC", "Milliseconds", "mSec"},
+    {"SEC", "Seconds", "Sec"},
+    {"MIN", "Minutes", "Min"},
+    {"HR", "Hours", "Hr"},
+};
+
+} // namespace
+
+QString DataFilePath(const QString &fileName)
+{
+    const QString name = namePart(fileName);
+    return fileIn(
+        IsUserSensorFile(name) ? UserSensorFolder() : TKzSession::Instance().ProgramFolder(), name);
+}
+
+bool IsUserSensorFile(const QString &fileName)
+{
+    return extensionOf(fileName) == QLatin1String("KZU");
+}
+
+QString WorkDirFilePath(const QString &fileName)
+{
+    return TKzSession::Instance().WorkingDirectory() + namePart(fileName);
+}
+
+QString UserDataFilePath(const QString &fileName)
+{
+    return TKzSession::Instance().UserDataFolder() + namePart(fileName);
+}
+
+QString UserSensorFolder()
+{
+    return TKzSession::Instance().UserDataFolder() + QStringLiteral("SENSORS/");
+}
+
+QString UserImageFolder()
+{
+    return TKzSession::Instance().UserDataFolder() + QStringLiteral("Images/");
+}
+
+QString DefaultImageFolder()
+{
+    return TKzSession::Instance().ProgramFolder() + QStringLiteral("Images/");
+}
+
+QString ImageFilePath(const QString &sensorFile, const QString &pictureFile)
+{
+    const QString picture = namePart(pictureFile);
+    if (IsUserSensorFile(sensorFile)) {
+        const QString user = Paths::findNoCase(UserImageFolder(), picture);
+        if (!user.isEmpty())
+            return user;
+    }
+    return fileIn(DefaultImageFolder(), picture);
+}
+
+void SetWorkDir(const QString &folder)
+{
+    TKzSession::Instance().SetWorkDir(folder);
+}
+
+QString UnitsLongName(const QString &code)
+{
+    for (const TUnit &unit : units) {
+        if (code.compare(QLatin1String(unit.code), Qt::CaseInsensitive) == 0)
+            return QLatin1String(unit.longName);
+    }
+    return code;
+}
+
+QString UnitsShortName(const QString &name)
+{
+    for (const TUnit &unit : units) {
+        if (name.compare(QLatin1String(unit.longName), Qt::CaseInsensitive) == 0)
+            return QLatin1String(unit.shortName);
+    }
+    return name;
+}
+
+bool IsValidHandle(const QString &text)
+{
+    if (text.isEmpty() || !(isLetter(text[0]) || text[0] == QLatin1Char('_')))
+        return false;
+    for (const QChar c : text) {
+        if (!isLetter(c) && !isDigit(c) && c != QLatin1Char('_'))
+            return false;
+    }
+    return true;
+}
+
+bool IsValidName(const QString &text, int maximumLength)
+{
+    return text.size() <= maximumLength && IsValidHandle(text);
+}
+
+bool IsValidName9(const QString &text)
+{
+    return IsValidName(text, 9);
+}
+
+bool IsValidName16(const QString &text)
+{
+    return IsValidName(text, 16);
+}
+
+int RepNumberOf(const QString &name)
+{
+    const qsizetype underscore = name.lastIndexOf(QLatin1Char('_'));
+    if (underscore < 0)
+        return 0;
+    bool ok = false;
+    const int number = name.mid(underscore + 1).toInt(&ok);
+    return ok ? number : 0;
+}
+
+QString CommaPrefix(const QString &text)
+{
+    return text.isEmpty() ? QString() : QStringLiteral(", ") + text;
+}
+
+QString ListItemText(const QString &listText, const QString &item)
+{
+    return listText.isEmpty() ? item : QStringLiteral(", ") + item;
+}
+
+QString CountText(int n, int total)
+{
+    if (n <= 0 || total <= 0)
+        return {};
+    return QStringLiteral(" (%1 of %2)").arg(n).arg(total);
+}
+
+QString ExtractVersionNumber(const QString &text)
+{
+    QString version = text.trimmed();
+    if (!version.startsWith(QLatin1String("Version"), Qt::CaseInsensitive))
+        version.prepend(QStringLiteral("Version "));
+    version.remove(0, version.indexOf(QLatin1Char(' ')) + 1);
+    const qsizetype blank = version.indexOf(QLatin1Char(' '));
+    return blank < 0 ? version : version.left(blank);
+}
+
+QString StripLeadingZeros(const QString &text)
+{
+    qsizetype zeros = 0;
+    while (zeros < text.size() - 1 && text[zeros] == QLatin1Char('0'))
+        ++zeros;
+    return text.mid(zeros);
+}
+
+QString RemoveBlanks(const QString &text, int maximumLength)
+{
+    return QString(text).remove(QLatin1Char(' ')).left(maximumLength);
+}
+
+QString StripAt(const QString &text)
+{
+    return text.startsWith(QLatin1Char('@')) ? text.mid(1) : text;
+}
+
+QString CleanLine(const QString &text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size() - 1;
+    while (first <= last && text[first] <= QLatin1Char(' '))
+        ++first;
+    while (last >= first && text[last] <= QLatin1Char(' '))
+        --last;
+    QString clean;
+    for (qsizetype at = first; at <= last; ++at) {
+        if (text[at] >= QLatin1Char(' '))
+            clean += text[at];
+    }
+    return clean;
+}
+
+QString InstructionCode(const QString &text)
+{
+    const qsizetype tilde = text.indexOf(QLatin1Char('~'));
+    QString code = tilde < 0 ? text : text.mid(tilde + 1);
+    if (code.startsWith(QLatin1Char('P'), Qt::CaseInsensitive))
+        code.remove(0, 1);
+    return code;
+}
+
+QString DateText()
+{
+    const QDate today = QDate::currentDate();
+    return QStringLiteral("%1/%2/%3").arg(today.month()).arg(today.day()).arg(today.year());
+}
+
+QString TimeText()
+{
+    return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+}
+
+QString ReadKeyValue(const QStringList &lines, const QString &key, const QString &defaultValue)
+{
+    const QString wanted = QString(key).remove(QLatin1Char(' '));
+    for (const QString &line : lines) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0 || line.left(equals + 1).compare(wanted, Qt::CaseInsensitive) != 0)
+            continue;
+        QString value = line;
+        value.remove(QLatin1Char('"')).remove(QLatin1Char('\''));
+        return value.mid(value.indexOf(QLatin1Char('=')) + 1);
+    }
+    return defaultValue;
+}
+
+bool ReadYesNoKey(const QStringList &lines, const QString &key, bool defaultValue)
+{
+    for (const QString &line : lines) {
+        if (!line.contains(key, Qt::CaseInsensitive))
+            continue;
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        const QString value = equals < 0 ? QString() : line.mid(equals + 1);
+        if (value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            return false;
+        return defaultValue;
+    }
+    return defaultValue;
+}
+
+QString HeaderSectionOf(const QString &fileName)
+{
+    const QString name = namePart(fileName);
+    const QString extension = extensionOf(name);
+    if (extension == QLatin1String("KZS") || extension == QLatin1String("KZU")) {
+        return firstLineOf(DataFilePath(name))
+                    .compare(QLatin1String("[CalcFile]"), Qt::CaseInsensitive)
+                == 0
+            ? QStringLiteral("CalcFile")
+            : QStringLiteral("SensorFile");
+    }
+    if (extension == QLatin1String("OUT"))
+        return QStringLiteral("OutputFile");
+    if (extension == QLatin1String("MUX"))
+        return QStringLiteral("MuxFile");
+    if (name.compare(QLatin1String("default.plt"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("SensorFile");
+    if (name.compare(QLatin1String("table.plt"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("OutputFile");
+    return {};
+}
+
+int ReadRepsSettings(const QString &fileName, bool &enabled)
+{
+    const QString path = DataFilePath(fileName);
+    const QString section = HeaderSectionOf(fileName);
+    if (!QFileInfo(path).isFile() || section.isEmpty())
+        return 0;
+    const TIniFile file(path);
+    if (!file.sectionExists(section))
+        return 0;
+    enabled = file.readBool(section, QStringLiteral("UserRepsEnabled"), true);
+    return std::max(0, file.readInteger(section, QStringLiteral("Reps"), 0));
+}
+
+bool IsExclusiveFile(const QString &fileName)
+{
+    const QString extension = extensionOf(fileName);
+    QString section;
+    if (extension == QLatin1String("KZS"))
+        section = QStringLiteral("SensorFile");
+    else if (extension == QLatin1String("OUT"))
+        section = QStringLiteral("OutputFile");
+    const QString path = DataFilePath(fileName);
+    return !section.isEmpty() && QFileInfo(path).isFile()
+        && TIniFile(path)
+               .readString(section, QStringLiteral("Exclusive"))
+               .compare(QLatin1String("true"), Qt::CaseInsensitive)
+        == 0;
+}
+
+QString FindOutputFile(const QString &shortName)
+{
+    const QString wanted = shortName.trimmed();
+    const QDir folder(TKzSession::Instance().ProgramFolder());
+    const QStringList files = folder.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QString &name : files) {
+        if (extensionOf(name) != QLatin1String("OUT"))
+            continue;
+        const QString candidate
+            = TIniFile(folder.filePath(name))
+                  .readString(QStringLiteral("OutputFile"), QStringLiteral("ShortName"));
+        if (candidate.trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            return name;
+    }
+    return {};
+}
+
+void ReadIntegrationSettings(const QString &section, QString &integration, QString &supports)
+{
+    TIniFile &file = TKzSession::Instance().IniFile();
+    integration = file.readString(section, QStringLiteral("Integration")).left(maxTextLength);
+    supports = file.readString(section, QStringLiteral("Supports")).left(maxTextLength);
+}
+
+void WriteIntegrationSettings(
+    const QString &section, const QString &integration, const QString &supports)
+{
+    TIniFile &file = TKzSession::Instance().IniFile();
+    if (!integration.isEmpty())
+        file.writeString(section, QStringLiteral("Integration"), integration);
+    if (!supports.isEmpty())
+        file.writeString(section, QStringLiteral("Supports"), supports);
+}
+
+} // namespace Kzmisc
