@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QUrl>
@@ -16,6 +17,7 @@
 namespace {
 
 bool aFormWasCreated = false;
+QPointer<TVmrForm> theMainForm;
 
 int stateOf(Qt::WindowStates states)
 {
@@ -33,6 +35,8 @@ TVmrForm::TVmrForm(QWidget *parent, Qt::WindowFlags flags)
 {
     isMainform = !aFormWasCreated;
     aFormWasCreated = true;
+    if (isMainform)
+        theMainForm = this;
 }
 
 TFormPlacement TVmrForm::sizeInfo() const
@@ -183,21 +187,31 @@ void TVmrForm::ExecuteFile(const QString &file, const QString &parameters, const
         QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 
-void TVmrForm::HideClient()
+TVmrForm *TVmrForm::MainForm()
 {
-    hide();
+    return theMainForm;
 }
 
-void TVmrForm::RestoreClient()
+void TVmrForm::HideMainForm()
 {
-    showNormal();
-    BringToFront();
+    if (theMainForm)
+        theMainForm->hide();
 }
 
-void TVmrForm::ShowClient()
+void TVmrForm::RestoreMainForm()
 {
-    show();
-    BringToFront();
+    if (!theMainForm)
+        return;
+    theMainForm->showNormal();
+    theMainForm->BringToFront();
+}
+
+void TVmrForm::ShowMainForm()
+{
+    if (!theMainForm)
+        return;
+    theMainForm->show();
+    theMainForm->BringToFront();
 }
 
 // A key event rather than a shortcut: a form placed inside another form would make a shortcut

@@ -62,10 +62,13 @@ public:
     // Starts a program, or opens a document with the desktop's program for it; not waited for.
     static void ExecuteFile(const QString &file, const QString &parameters, const QString &folder);
 
-    // What the program generator's window does on the main application's requests.
-    void HideClient();
-    void RestoreClient();
-    void ShowClient();
+    // The application's main window (its first form, while it lives), as the main application
+    // asks a program it started to hide, restore or show it: restoring and showing also bring
+    // it to the foreground.
+    static TVmrForm *MainForm();
+    static void HideMainForm();
+    static void RestoreMainForm();
+    static void ShowMainForm();
 
 signals:
     // Once in the form's life, after it was first shown and the show has been handled.

@@ -145,6 +145,32 @@ TEST(VmrFormTest, OnlyTheFirstFormIsTheMainForm)
     EXPECT_FALSE(later.isMainForm());
 }
 
+TEST(VmrFormTest, MainFormIsHiddenRestoredAndShownOnRequest)
+{
+    auto *first = new TVmrForm;
+    TVmrForm later;
+    ASSERT_EQ(TVmrForm::MainForm(), first);
+    later.show();
+
+    first->showMinimized();
+    TVmrForm::RestoreMainForm();
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(first->isMinimized());
+    EXPECT_TRUE(waitFor([&] { return first->isActiveWindow(); }));
+
+    TVmrForm::HideMainForm();
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_TRUE(later.isVisible());
+
+    TVmrForm::ShowMainForm();
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(waitFor([&] { return first->isActiveWindow(); }));
+
+    delete first;
+    EXPECT_EQ(TVmrForm::MainForm(), nullptr);
+    TVmrForm::ShowMainForm();
+}
+
 TEST(VmrFormTest, BringsAMinimisedFormToTheFront)
 {
     TVmrForm form;
