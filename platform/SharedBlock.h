@@ -32,7 +32,9 @@ public:
     // Process id of the block's owner, 0 when not mapped.
     qint64 ownerProcessId() const;
 
-    // The POSIX name of a Windows object name: without "Global\", with one leading '/'.
+    // The POSIX name of a Windows object name: without "Global\", with one leading '/'. The
+    // environment variable ORVANE_SHARED_PREFIX, when set, goes in front of every name, so that
+    // a test and the programs it starts share blocks that no other run can see.
     static QByteArray systemName(const QString &name);
 
 private:
