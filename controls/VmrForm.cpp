@@ -16,7 +16,7 @@
 
 namespace {
 
-bool aFormWasCreated = false;
+// The first form that still lives: the application's main window.
 QPointer<TVmrForm> theMainForm;
 
 int stateOf(Qt::WindowStates states)
@@ -33,9 +33,7 @@ int stateOf(Qt::WindowStates states)
 TVmrForm::TVmrForm(QWidget *parent, Qt::WindowFlags flags)
     : QDialog(parent, flags)
 {
-    isMainform = !aFormWasCreated;
-    aFormWasCreated = true;
-    if (isMainform)
+    if (!theMainForm)
         theMainForm = this;
 }
 
@@ -185,6 +183,11 @@ void TVmrForm::ExecuteFile(const QString &file, const QString &parameters, const
         QProcess::startDetached(file, QProcess::splitCommand(parameters), folder);
     else
         QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+bool TVmrForm::isMainForm() const
+{
+    return theMainForm == this;
 }
 
 TVmrForm *TVmrForm::MainForm()

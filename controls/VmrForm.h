@@ -30,8 +30,8 @@ class TVmrForm : public QDialog
 public:
     explicit TVmrForm(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
 
-    // The first form of the process: the one with its own task-bar button.
-    bool isMainForm() const { return isMainform; }
+    // The first form of the process that still lives: the one with its own task-bar button.
+    bool isMainForm() const;
 
     // The last position and size while neither minimised nor maximised, with the current state.
     TFormPlacement sizeInfo() const;
@@ -62,7 +62,7 @@ public:
     // Starts a program, or opens a document with the desktop's program for it; not waited for.
     static void ExecuteFile(const QString &file, const QString &parameters, const QString &folder);
 
-    // The application's main window (its first form, while it lives), as the main application
+    // The application's main window (its main form), as the main application
     // asks a program it started to hide, restore or show it: restoring and showing also bring
     // it to the foreground.
     static TVmrForm *MainForm();
@@ -87,7 +87,6 @@ private:
     bool AfterFormShowFired = false;
     bool checkOnMonitorAtShow = false;
     TIniFile *inifile = nullptr;
-    bool isMainform = false;
 };
 
 // Restores a minimised window, raises and activates it; true when it is the active window.

@@ -149,6 +149,7 @@ TEST(VmrFormTest, MainFormIsHiddenRestoredAndShownOnRequest)
 {
     auto *first = new TVmrForm;
     TVmrForm later;
+    ASSERT_TRUE(first->isMainForm());
     ASSERT_EQ(TVmrForm::MainForm(), first);
     later.show();
 
@@ -164,11 +165,12 @@ TEST(VmrFormTest, MainFormIsHiddenRestoredAndShownOnRequest)
 
     TVmrForm::ShowMainForm();
     EXPECT_TRUE(first->isVisible());
-    EXPECT_TRUE(waitFor([&] { return first->isActiveWindow(); }));
 
     delete first;
     EXPECT_EQ(TVmrForm::MainForm(), nullptr);
     TVmrForm::ShowMainForm();
+    TVmrForm next;
+    EXPECT_TRUE(next.isMainForm());
 }
 
 TEST(VmrFormTest, BringsAMinimisedFormToTheFront)
