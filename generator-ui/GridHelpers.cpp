@@ -1,0 +1,112 @@
+#include "generator-ui/GridHelpers.h"
+
+#include "controls/ValueWithoutEvent.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTableWidget>
+
+namespace Kzmisc {
+
+namespace {
+
+int gridLineWidth(const QTableWidget *grid)
+{
+    return grid->showGrid() ? 1 : 0;
+}
+
+QString cellText(const QTableWidget *grid, int column, int row)
+{
+    const QTableWidgetItem *item = grid->item(row, column);
+    return item ? item->text() : QString();
+}
+
+} // namespace
+
+void FitGridHeight(QTableWidget *grid, int height)
+{
+    const int rowHeight = grid->verticalHeader()->defaultSectionSize();
+    const int line = gridLineWidth(grid);
+    const int frame = 2 * grid->frameWidth();
+    // The header is the fixed row, a row like the others.
+    const int fixedRow = grid->horizontalHeader()->isHidden() ? 0 : rowHeight + line;
+    const int rows = std::max(0, (height - frame - fixedRow) / (rowHeight + line));
+    grid->resize(grid->width(), frame + (rows + 1) * (rowHeight + line));
+}
+
+int ColumnWidth(int clientWidth, int columns, int gridLineWidth)
+{
+    return columns > 0 ? (clientWidth - columns * gridLineWidth) / columns : 0;
+}
+
+void PlaceControlOnCell(QWidget *control, QTableWidget *grid, int column, int row)
+{
+    QWidget *parent = grid->parentWidget();
+    if (control->parentWidget() != parent)
+        control->setParent(parent);
+    const QRect cell = grid->visualRect(grid->model()->index(row, column));
+    const QRect inGrid(grid->viewport()->mapTo(grid, cell.topLeft()), cell.size());
+    control->setGeometry(QRect(grid->mapTo(parent, inGrid.topLeft()), cell.size()));
+    const QRect viewport = grid->viewport()->rect();
+    control->setVisible(cell.top() >= viewport.top() && cell.bottom() <= viewport.bottom());
+}
+
+void PlaceComboInGrid(QTableWidget *grid, QComboBox *combo, int column, int row)
+{
+    if (column < 0 || column >= grid->columnCount())
+        return;
+    combo->setFont(grid->font());
+    ValueWithoutEvent::setItemIndex(combo, combo->findText(cellText(grid, column, row)));
+    PlaceControlOnCell(combo, grid, column, row);
+}
+
+void PlaceEditInGrid(QTableWidget *grid, QLineEdit *edit, int column, int row)
+{
+    if (column < 0 || column >= grid->columnCount())
+        return;
+    edit->setFont(grid->font());
+    ValueWithoutEvent::setText(edit, cellText(grid, column, row));
+    PlaceControlOnCell(edit, grid, column, row);
+}
+
+void ControlsExtent(QWidget *control, int &right, int &bottom)
+{
+    right = 0;
+    bottom = 0;
+    for (QWidget *child : control->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isVisibleTo(control))
+            continue;
+        right = std::max(right, child->x() + child->width());
+        bottom = std::max(bottom, child->y() + child->height());
+    }
+}
+
+} // namespace Kzmisc
+
+void PaintGridCell(QPainter &painter, const QRect &rect, const QString &text, TGridCellState state,
+    bool gridFocused, const QColor &textColour, const QPalette &palette)
+{
+    QColor background = palette.color(QPalette::Base);
+    QColor foreground = textColour;
+    Qt::Alignment alignment = Qt::AlignLeft;
+    switch (state) {
+    case TGridCellState::Fixed:
+        background = palette.color(QPalette::Button);
+        foreground = Qt::blue;
+        alignment = Qt::AlignHCenter;
+        break;
+    case TGridCellState::Selected:
+        background
+            = gridFocused ? palette.color(QPalette::Highlight) : palette.color(QPalette::Button);
+        foreground = gridFocused ? palette.color(QPalette::HighlightedText) : textColour;
+        break;
+    case TGridCellState::Normal:
+        break;
+    }
+    painter.fillRect(rect, background);
+    painter.setPen(foreground);
+    painter.drawText(
+        rect.adjusted(2, 0, -2, 0), int(alignment | Qt::AlignVCenter | Qt::TextSingleLine), text);
+}

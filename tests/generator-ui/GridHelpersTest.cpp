@@ -1,0 +1,121 @@
+#include "generator-ui/GridHelpers.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct GridOnPanel
+{
+    GridOnPanel()
+    {
+        panel.resize(400, 300);
+        grid->setGeometry(10, 20, 300, 150);
+        grid->horizontalHeader()->hide();
+        grid->verticalHeader()->hide();
+        grid->verticalHeader()->setDefaultSectionSize(20);
+        for (int row = 0; row < 20; ++row) {
+            for (int column = 0; column < 3; ++column)
+                grid->setItem(row, column,
+                    new QTableWidgetItem(QStringLiteral("r%1c%2").arg(row).arg(column)));
+        }
+        panel.show();
+    }
+
+    QWidget panel;
+    QTableWidget *grid = new QTableWidget(20, 3, &panel);
+};
+
+} // namespace
+
+TEST(GridHelpers, ColumnWidths)
+{
+    EXPECT_EQ(Kzmisc::ColumnWidth(300, 3, 1), 99);
+    EXPECT_EQ(Kzmisc::ColumnWidth(100, 3, 0), 33);
+    EXPECT_EQ(Kzmisc::ColumnWidth(100, 0, 1), 0);
+}
+
+TEST(GridHelpers, GridHeightFitsWholeRows)
+{
+    GridOnPanel fixture;
+    QTableWidget *grid = fixture.grid;
+    grid->horizontalHeader()->show();
+    const int frame = 2 * grid->frameWidth();
+    // Rows of 20 pixels and a grid line each: 5 rows and a part fit, so the grid shows 5 rows
+    // below the header.
+    Kzmisc::FitGridHeight(grid, frame + 21 + 5 * 21 + 7);
+    EXPECT_EQ(grid->height(), frame + 6 * 21);
+    Kzmisc::FitGridHeight(grid, frame + 21 + 6 * 21);
+    EXPECT_EQ(grid->height(), frame + 7 * 21);
+}
+
+TEST(GridHelpers, EditsArePlacedOnCellsWithoutChangeEvents)
+{
+    GridOnPanel fixture;
+    QTableWidget *grid = fixture.grid;
+    QLineEdit edit;
+    QSignalSpy edited(&edit, &QLineEdit::textChanged);
+    Kzmisc::PlaceEditInGrid(grid, &edit, 1, 2);
+    EXPECT_EQ(edit.parentWidget(), &fixture.panel);
+    EXPECT_EQ(edit.text(), "r2c1");
+    EXPECT_EQ(edited.count(), 0);
+    const QRect cell = grid->visualRect(grid->model()->index(2, 1));
+    EXPECT_EQ(edit.geometry().topLeft(), grid->viewport()->mapTo(&fixture.panel, cell.topLeft()));
+    EXPECT_EQ(edit.size(), cell.size());
+    EXPECT_TRUE(edit.isVisible());
+
+    // A cell below the visible rows hides the control; a column the grid lacks leaves it alone.
+    Kzmisc::PlaceEditInGrid(grid, &edit, 0, 19);
+    EXPECT_FALSE(edit.isVisible());
+    Kzmisc::PlaceEditInGrid(grid, &edit, 3, 0);
+    EXPECT_EQ(edit.text(), "r19c0");
+
+    QComboBox combo;
+    combo.addItems({"r0c0", "r1c2", "other"});
+    QSignalSpy chosen(&combo, &QComboBox::currentIndexChanged);
+    Kzmisc::PlaceComboInGrid(grid, &combo, 2, 1);
+    EXPECT_EQ(combo.currentIndex(), 1);
+    EXPECT_EQ(chosen.count(), 0);
+    EXPECT_EQ(combo.font(), grid->font());
+}
+
+TEST(GridHelpers, ControlsExtentCountsVisibleChildren)
+{
+    QWidget panel;
+    int right = -1;
+    int bottom = -1;
+    Kzmisc::ControlsExtent(&panel, right, bottom);
+    EXPECT_EQ(right, 0);
+    EXPECT_EQ(bottom, 0);
+    (new QWidget(&panel))->setGeometry(10, 10, 50, 20);
+    (new QWidget(&panel))->setGeometry(30, 70, 20, 20);
+    auto *hidden = new QWidget(&panel);
+    hidden->setGeometry(300, 300, 10, 10);
+    hidden->hide();
+    Kzmisc::ControlsExtent(&panel, right, bottom);
+    EXPECT_EQ(right, 60);
+    EXPECT_EQ(bottom, 90);
+}
+
+TEST(GridHelpers, CellPainterColours)
+{
+    QPalette palette;
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Button, QColor(200, 200, 200));
+    palette.setColor(QPalette::Highlight, QColor(0, 0, 128));
+    const auto paint = [&](TGridCellState state, bool focused) {
+        QImage image(60, 20, QImage::Format_RGB32);
+        QPainter painter(&image);
+        PaintGridCell(painter, image.rect(), QStringLiteral("W"), state, focused, Qt::red, palette);
+        return QColor(image.pixel(0, 0));
+    };
+    EXPECT_EQ(paint(TGridCellState::Normal, true), QColor(Qt::white));
+    EXPECT_EQ(paint(TGridCellState::Selected, true), QColor(0, 0, 128));
+    EXPECT_EQ(paint(TGridCellState::Selected, false), QColor(200, 200, 200));
+    EXPECT_EQ(paint(TGridCellState::Fixed, true), QColor(200, 200, 200));
+}

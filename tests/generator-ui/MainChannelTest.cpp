@@ -1,0 +1,72 @@
+// The main window on the inter-application channel, with the server in this process.
+#include "messaging/ipc/VmrSocketIPCClient.h"
+#include "tests/generator-ui/MainFixture.h"
+#include "tests/generator-ui/TestIpcServer.h"
+#include "tests/support/FakeServer.h"
+
+#include <QTimer>
+
+class MainChannel : public MainFixture
+{
+};
+
+TEST_F(MainChannel, RegistersAsKZWinAndObeysTheMainApplication)
+{
+    TestIpcServer ipc;
+    ASSERT_TRUE(ipc.start());
+    qputenv("ToolbarPort", QByteArray::number(ipc.server.Port()));
+    TMain &w = create();
+    w.show();
+    ASSERT_TRUE(ipc.registered());
+    EXPECT_TRUE(w.IPCClient()->Active());
+
+    ipc.server.HideClients();
+    ASSERT_TRUE(waitFor([&] { return !w.isVisible(); }));
+    ipc.server.ShowClients();
+    ASSERT_TRUE(waitFor([&] { return w.isVisible(); }));
+    w.showMinimized();
+    ipc.server.RestoreClients();
+    ASSERT_TRUE(waitFor([&] { return w.isVisible() && !w.isMinimized(); }));
+
+    // The close query answers "may close" and the window closes afterwards.
+    ipc.server.CloseClients();
+    ASSERT_TRUE(waitFor([&] { return ipc.events.contains(QStringLiteral("approved")); }));
+    EXPECT_TRUE(waitFor([&] { return !w.isVisible(); }));
+    EXPECT_TRUE(QFile::exists(iniFile()));
+}
+
+TEST_F(MainChannel, StaysAloneWithoutToolbarPortOrWithoutAMap)
+{
+    TestIpcServer ipc;
+    ASSERT_TRUE(ipc.start());
+    {
+        TMain &w = create();
+        EXPECT_FALSE(w.IPCClient()->Active());
+        runEventsFor(200);
+        EXPECT_TRUE(ipc.server.RegisteredClients().isEmpty());
+        main.reset();
+    }
+    // A port named, but the map belongs to nobody (other shared names): nothing connects.
+    qputenv("ToolbarPort", QByteArray::number(ipc.server.Port()));
+    qputenv("ORVANE_SHARED_PREFIX", "kzwin_nobody_");
+    TMain &w = create();
+    EXPECT_FALSE(w.IPCClient()->Active());
+    runEventsFor(200);
+    EXPECT_TRUE(ipc.server.RegisteredClients().isEmpty());
+}
+
+TEST_F(MainChannel, AServerThatNeverAnswersDoesNotHoldTheWindow)
+{
+    FakeServer silent;
+    silent.setSilent(true);
+    TVmrIPCMap map(true);
+    map.SetTBPort(silent.port());
+    qputenv("ToolbarPort", QByteArray::number(silent.port()));
+    TMain &w = create();
+    w.show();
+    EXPECT_TRUE(w.IPCClient()->Active());
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    EXPECT_TRUE(waitFor([&] { return ticked && silent.receivedCount(1501) == 1; }));
+    EXPECT_TRUE(w.isVisible());
+}
