@@ -28,3 +28,22 @@ QImage whiteToColourGradient(const QSize &size, const QColor &colour, TGradientD
     }
     return image;
 }
+
+TGradientPanel::TGradientPanel(const QColor &colour, TGradientDirection direction, QWidget *parent)
+    : QWidget(parent)
+    , m_colour(colour)
+    , m_direction(direction)
+{
+}
+
+void TGradientPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_background = whiteToColourGradient(size(), m_colour, m_direction);
+    layOut();
+}
+
+void TGradientPanel::paintEvent(QPaintEvent *)
+{
+    QPainter(this).drawImage(0, 0, m_background);
+}

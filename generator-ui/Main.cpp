@@ -67,7 +67,7 @@ TMain::TMain(TKzSession::TSetup setup, QWidget *parent)
     panel.setColor(QPalette::Window, PanelColour());
     PnlChild->setPalette(panel);
     Pages = new QStackedWidget(PnlChild);
-    // Each page fills the client panel; the pages come with their own windows.
+    // The home, wiring, sensors, outputs and results pages, empty until their screens are built.
     for (const char *name : {"Home", "FormWiring", "SensorsScreen", "OutputScreen", "DLDForm"}) {
         auto *page = new QWidget(Pages);
         page->setObjectName(QLatin1String(name));

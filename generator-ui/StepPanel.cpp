@@ -1,10 +1,8 @@
 #include "generator-ui/StepPanel.h"
 
-#include "generator-ui/Gradient.h"
 #include "model/Kzmisc.h"
 
 #include <QMouseEvent>
-#include <QPainter>
 #include <cmath>
 
 namespace {
@@ -68,12 +66,11 @@ void TStepLabel::mouseReleaseEvent(QMouseEvent *event)
 }
 
 TStepPanel::TStepPanel(const QColor &colour, QWidget *parent)
-    : QWidget(parent)
+    : TGradientPanel(colour, TGradientDirection::Vertical, parent)
     , LblProgress(new QLabel(QStringLiteral("Progress"), this))
     , LblWiring(new QLabel(QStringLiteral("Wiring"), this))
     , ImgArrow(new QLabel(this))
     , ImgShield(new QLabel(this))
-    , m_colour(colour)
 {
     setObjectName(QStringLiteral("PnlLeft"));
     LblProgress->setObjectName(QStringLiteral("LblProgress"));
@@ -152,17 +149,10 @@ void TStepPanel::SetProgramOpen(bool open)
         label->setEnabled(open || label->Page() == NewOpenPage);
 }
 
-void TStepPanel::resizeEvent(QResizeEvent *event)
+void TStepPanel::layOut()
 {
-    QWidget::resizeEvent(event);
-    m_background = whiteToColourGradient(size(), m_colour, TGradientDirection::Vertical);
     ImgShield->move(
         (width() - ImgShield->width()) / 2, height() - shieldMargin - ImgShield->height());
-}
-
-void TStepPanel::paintEvent(QPaintEvent *)
-{
-    QPainter(this).drawImage(0, 0, m_background);
 }
 
 void TStepPanel::mouseMoveEvent(QMouseEvent *event)

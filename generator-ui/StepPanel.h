@@ -3,7 +3,8 @@
 // on a gradient from white at the top to the panel colour. The current page's label is bold with
 // the arrow beside it; while a program is open the other labels light up under the mouse and
 // lead to their page.
-#include <QImage>
+#include "generator-ui/Gradient.h"
+
 #include <QLabel>
 #include <QList>
 
@@ -32,7 +33,7 @@ private:
     bool m_marked = false;
 };
 
-class TStepPanel : public QWidget
+class TStepPanel : public TGradientPanel
 {
 public:
     static constexpr int panelWidth = 180;
@@ -61,15 +62,12 @@ public:
     std::function<void(int page)> OnStepClicked;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void layOut() override;
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
     void MarkCurrent();
 
-    QColor m_colour;
-    QImage m_background;
     QList<TStepLabel *> m_steps;
     int m_currentPage = 0;
     bool m_programOpen = false;

@@ -1,8 +1,5 @@
 #include "generator-ui/WizardBar.h"
 
-#include "generator-ui/Gradient.h"
-
-#include <QPainter>
 #include <QPushButton>
 
 namespace {
@@ -13,12 +10,11 @@ const QSize buttonSize(75, 25);
 } // namespace
 
 TWizardBar::TWizardBar(const QColor &colour, QWidget *parent)
-    : QWidget(parent)
+    : TGradientPanel(colour, TGradientDirection::Horizontal, parent)
     , BtnHelp(new QPushButton(QStringLiteral("&Help"), this))
     , BtnPrevious(new QPushButton(QStringLiteral("< &Previous"), this))
     , BtnNext(new QPushButton(QStringLiteral("&Next >"), this))
     , BtnFinish(new QPushButton(QStringLiteral("&Finish"), this))
-    , m_colour(colour)
 {
     setObjectName(QStringLiteral("PnlWizard"));
     BtnHelp->setObjectName(QStringLiteral("BtnHelp"));
@@ -40,16 +36,4 @@ void TWizardBar::layOut()
         button->move(right - button->width(), top);
         right = button->x() - buttonGap;
     }
-}
-
-void TWizardBar::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    m_background = whiteToColourGradient(size(), m_colour, TGradientDirection::Horizontal);
-    layOut();
-}
-
-void TWizardBar::paintEvent(QPaintEvent *)
-{
-    QPainter(this).drawImage(0, 0, m_background);
 }

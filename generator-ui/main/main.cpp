@@ -9,7 +9,6 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OrvaneKZWin"));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(TKzSession::ApplicationTitle));
 
     TSingleInstance instance;
     switch (instance.claim(QStringLiteral("Brisklet"))) {
