@@ -57,8 +57,10 @@ int main(int argc, char **argv)
     qputenv("ORVANE_TRACE_DIR", work.filePath(QStringLiteral("trace")).toUtf8());
     QDir().mkpath(work.filePath(QStringLiteral("trace")));
     qputenv("ORVANE_REGISTRY_DIR", work.filePath(QStringLiteral("registry")).toUtf8());
-    qputenv("ORVANE_SHARED_PREFIX",
-        QStringLiteral("kzbench%1_").arg(QCoreApplication::applicationPid()).toUtf8());
+    // The program's shared names and the map's, of this run's own.
+    const QString prefix = QStringLiteral("kzbench%1_").arg(QCoreApplication::applicationPid());
+    qputenv("ORVANE_SHARED_PREFIX", prefix.toUtf8());
+    TVmrIPCMap::setBlockName(prefix + QStringLiteral("Tessaro_3.2"));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TTraceReader shown(QStringLiteral("Brisklet"));
     if (!shown.isBound())

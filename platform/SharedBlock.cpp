@@ -61,7 +61,6 @@ QByteArray SharedBlock::systemName(const QString &name)
     const QString global = QStringLiteral("Global\\");
     if (local.startsWith(global, Qt::CaseInsensitive))
         local.remove(0, global.size());
-    local.prepend(qEnvironmentVariable("ORVANE_SHARED_PREFIX"));
     local.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
     return '/' + local.toUtf8();
 }

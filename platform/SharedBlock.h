@@ -32,9 +32,7 @@ public:
     // Process id of the block's owner, 0 when not mapped.
     qint64 ownerProcessId() const;
 
-    // The POSIX name of a Windows object name: without "Global\", with one leading '/'. The
-    // environment variable ORVANE_SHARED_PREFIX, when set, goes in front of every name, so that
-    // a test and the programs it starts share blocks that no other run can see.
+    // The POSIX name of a Windows object name: without "Global\", with one leading '/'.
     static QByteArray systemName(const QString &name);
 
 private:

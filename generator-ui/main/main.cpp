@@ -1,7 +1,8 @@
 // Entry point of the program generator.
 #include "generator-ui/Main.h"
+#include "generator-ui/SingleInstance.h"
 #include "messaging/core/Trace.h"
-#include "platform/SingleInstance.h"
+#include "messaging/ipc/VmrIPCMap.h"
 
 #include <QApplication>
 
@@ -10,8 +11,13 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OrvaneKZWin"));
 
+    // Tests and benchmarks run their copies under shared names of their own.
+    const QString prefix = qEnvironmentVariable("ORVANE_SHARED_PREFIX");
+    if (!prefix.isEmpty())
+        TVmrIPCMap::setBlockName(prefix + TVmrIPCMap::blockName().section(QLatin1Char('\\'), -1));
+
     TSingleInstance instance;
-    switch (instance.claim(QStringLiteral("Brisklet"))) {
+    switch (instance.claim(prefix + QStringLiteral("Brisklet"))) {
     case TSingleInstance::First:
         break;
     case TSingleInstance::RaisedOther:

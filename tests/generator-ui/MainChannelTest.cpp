@@ -48,7 +48,7 @@ TEST_F(MainChannel, StaysAloneWithoutToolbarPortOrWithoutAMap)
     }
     // A port named, but the map belongs to nobody (other shared names): nothing connects.
     qputenv("ToolbarPort", QByteArray::number(ipc.server.Port()));
-    qputenv("ORVANE_SHARED_PREFIX", "kzwin_nobody_");
+    TVmrIPCMap::setBlockName(QStringLiteral("kzwin_nobody_Tessaro_3.2"));
     TMain &w = create();
     EXPECT_FALSE(w.IPCClient()->Active());
     runEventsFor(200);

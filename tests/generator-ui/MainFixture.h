@@ -1,6 +1,7 @@
 #pragma once
 // The generator's main window over scratch folders, with shared names of the test's own.
 #include "generator-ui/Main.h"
+#include "messaging/ipc/VmrIPCMap.h"
 #include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
@@ -14,12 +15,12 @@ class MainFixture : public testing::Test
 protected:
     MainFixture()
     {
+        // The program takes its shared names from this; windows made here, from the map's name.
         static int counter = 0;
-        qputenv("ORVANE_SHARED_PREFIX",
-            QStringLiteral("kzwin%1_%2_")
-                .arg(QCoreApplication::applicationPid())
-                .arg(++counter)
-                .toUtf8());
+        const QString prefix
+            = QStringLiteral("kzwin%1_%2_").arg(QCoreApplication::applicationPid()).arg(++counter);
+        qputenv("ORVANE_SHARED_PREFIX", prefix.toUtf8());
+        TVmrIPCMap::setBlockName(prefix + QStringLiteral("Tessaro_3.2"));
         qunsetenv("ToolbarPort");
         QDir().mkpath(dir.file(QStringLiteral("bin")));
         QDir().mkpath(dir.file(QStringLiteral("data")));
@@ -29,6 +30,7 @@ protected:
         main.reset();
         qunsetenv("ORVANE_SHARED_PREFIX");
         qunsetenv("ToolbarPort");
+        TVmrIPCMap::setBlockName(QStringLiteral("Global\\Tessaro_3.2"));
     }
 
     QString iniFile() const { return dir.file(QStringLiteral("OrvaneKZWin.INI")); }

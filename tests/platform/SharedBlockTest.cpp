@@ -30,9 +30,6 @@ TEST(SharedBlock, SystemNameDropsTheGlobalPrefix)
     EXPECT_EQ(SharedBlock::systemName(QStringLiteral("Global\\Tessaro_3.2")), "/Tessaro_3.2");
     EXPECT_EQ(SharedBlock::systemName(QStringLiteral("ORVANE")), "/ORVANE");
     EXPECT_EQ(SharedBlock::systemName(QStringLiteral("a/b\\c")), "/a_b_c");
-    qputenv("ORVANE_SHARED_PREFIX", "run7_");
-    EXPECT_EQ(SharedBlock::systemName(QStringLiteral("Global\\Tessaro_3.2")), "/run7_Tessaro_3.2");
-    qunsetenv("ORVANE_SHARED_PREFIX");
 }
 
 TEST(SharedBlock, CreatorOwnsAZeroFilledBlockThatOthersShare)

@@ -1,4 +1,4 @@
-#include "platform/SingleInstance.h"
+#include "generator-ui/SingleInstance.h"
 
 TSingleInstance::Outcome TSingleInstance::claim(const QString &name)
 {

@@ -1,4 +1,4 @@
-#include "platform/SingleInstance.h"
+#include "generator-ui/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
