@@ -15,9 +15,6 @@ TFormZorvikFound::TFormZorvikFound(QWidget *parent)
     setWindowTitle(QStringLiteral("Communication Failed"));
     Label1
         = named(new QLabel(QStringLiteral("Communication failed with the datalogger.")), "Label1");
-    QFont bold = Label1->font();
-    bold.setBold(true);
-    Label1->setFont(bold);
     Label2 = named(new QLabel(QStringLiteral(
                        "One or more devices with the following Zorvik addresses have been found "
                        "on the specified communication link.  Select an address and click "
