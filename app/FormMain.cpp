@@ -1,43 +1,36 @@
 #include "app/FormMain.h"
 
-#include "app/DataloggerList.h"
+#include "app/MainTexts.h"
+#include "client/collector/DataCollector.h"
+#include "client/compath/NetMapManipulator.h"
+#include "client/netmap/VmrNetworkMap.h"
+#include "client/server/ServerSettings.h"
+#include "client/settings/DeviceSettings.h"
+#include "client/station/StationTools.h"
+#include "client/statistics/StatisticTools.h"
 #include "controls/StringLoader.h"
+#include "controls/TimedMessage.h"
+#include "controls/VmrAboutBox.h"
 #include "controls/VmrAppInfo.h"
 #include "messaging/core/Trace.h"
+#include "messaging/ipc/VmrSocketIPCClient.h"
+#include "messaging/ipc/VmrSocketIPCServer.h"
 #include "messaging/server/KelmServer.h"
 #include "messaging/server/ServerConnection.h"
+#include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "tools/commfailed/CommFailedDialog.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFormLayout>
-#include <QLabel>
-#include <QListWidget>
 #include <QTcpServer>
-#include <QVBoxLayout>
+#include <QTimer>
 
 namespace {
 
-const QString kGroup = QStringLiteral("Main");
 const QString kTraceChannel = QStringLiteral("PX700");
-
-QString statusText(TConnectionStatus status)
-{
-    switch (status) {
-    case scNotYetConnected:
-        return getStr("STR_StatusNotYetConnected", kGroup, "Not yet connected");
-    case sc_Connecting:
-        return getStr("STR_StatusConnecting", kGroup, "Connecting");
-    case scConnected:
-        return getStr("STR_StatusConnected", kGroup, "Connected");
-    case scDisconnected:
-        return getStr("STR_StatusDisconnected", kGroup, "Disconnected");
-    case scDestroying:
-        break;
-    }
-    return QString();
-}
+constexpr int DefaultToolbarPort = 8005;
 
 // Whether something else listens on the port, which is what keeps a second server from
 // starting there.
@@ -48,185 +41,297 @@ bool portTaken(quint32 port)
         && probe.serverError() == QAbstractSocket::AddressInUseError;
 }
 
+// A port option as a decimal number; none when it is missing or not a number.
+std::optional<qlonglong> portOption(const QString &name, const QStringList &arguments)
+{
+    bool isNumber = false;
+    const qlonglong port = getCommandLineOptionValue(name, arguments).toLongLong(&isNumber);
+    return isNumber ? std::optional<qlonglong>(port) : std::nullopt;
+}
+
 } // namespace
+
+const QStringList TFormMain::DisplayClients {QStringLiteral("Monteq_Development"),
+    QStringLiteral("Monteq_Pro_Development_Demo"), QStringLiteral("Monteq_Pro_Development"),
+    QStringLiteral("Monteq_Run-time")};
 
 TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
     : QMainWindow(parent)
-    , VmrAppInfo(new TVmrAppInfo(this))
-    , StringLoader(
-          TStringLoader::createForProduct(VmrAppInfo->ProductName(), VmrAppInfo->ProductVersion()))
-    , KelmServer(new TKelmServer(this))
     , ServerConnection(new TServerConnection(this))
-    , DataloggerList(new TDataloggerList(this))
-    , ServerLabel(new QLabel)
-    , StatusLabel(new QLabel)
-    , DataloggerView(new QListWidget)
+    , SocketServer(new TVmrSocketIPCServer(this))
+    , SocketClient(new TVmrSocketIPCClient(this))
+    , VmrNetworkMap(new TVmrNetworkMap(this))
+    , DeviceSettings(new TDeviceSettings(this))
+    , NetMapManipulator(new TNetMapManipulator(this))
+    , StationTools(new TStationTools(this))
+    , StatisticTools(new TStatisticTools(this))
+    , DataCollector(new TDataCollector(this))
+    , ServerSettings(new TServerSettings(this))
+    , CommFailedDialog(new TCommFailedDialog(this))
+    , TimedMessage(new TTimedMessage(this))
+    , VmrAppInfo(new TVmrAppInfo(this))
+    , KelmServer(new TKelmServer(this))
+    , VmrAboutBox(new TVmrAboutBox(this))
+    , ConnectTimer(new QTimer(this))
+    , DblClickTimer(new QTimer(this))
+    , CloseAnswerTimer(new QTimer(this))
 {
-    setObjectName("FormMain");
-    auto *central = new QWidget;
-    auto *layout = new QVBoxLayout(central);
-    auto *form = new QFormLayout;
-    form->addRow(getStr("STR_Server", kGroup, "Server:"), ServerLabel);
-    form->addRow(getStr("STR_Status", kGroup, "Status:"), StatusLabel);
-    layout->addLayout(form);
-    layout->addWidget(new QLabel(getStr("STR_Dataloggers", kGroup, "Dataloggers:")));
-    StatusLabel->setObjectName("StatusLabel");
-    DataloggerView->setObjectName("DataloggerView");
-    layout->addWidget(DataloggerView);
-    setCentralWidget(central);
-    resize(640, 480);
-
+    setObjectName("Main");
     FormCreate(arguments);
 }
 
 TFormMain::~TFormMain()
 {
-    ServerConnection->UnSubscribe(this);
-    StringLoader->release();
+    FObservers.clear();
+    KelmServer->setOnServerStopped(nullptr);
+    // A window that goes without its close still leaves the server stopped in order.
+    if (KelmServer->ServerRunning() && !KelmServer->Stopping()) {
+        ServerConnection->Disconnect();
+        KelmServer->StopServer();
+    }
+    if (StringLoader)
+        StringLoader->release();
+}
+
+QString TFormMain::productName() const
+{
+    // A program without version information still names itself.
+    const QString product = VmrAppInfo->ProductName();
+    return product.isEmpty() ? QCoreApplication::applicationName() : product;
 }
 
 void TFormMain::FormCreate(const QStringList &arguments)
 {
+    createWidgets();
     CustomTrace(kTraceChannel, "FormCreate_Begin");
-    const QString product = VmrAppInfo->ProductName();
-    const QString version = VmrAppInfo->ProductVersion();
-    TitleBarText = product;
-    setWindowTitle(TitleBarText);
+    const QString product = productName();
+    const QString unableToStart = mainStr("STR_UnableToStart", "Unable to start %s.", product);
 
+    SocketServer->SetProductName(product);
+    if (!SocketServer->isMapOwner()) {
+        TMessageBox::critical(this, product,
+            unableToStart + "\r\n"
+                + mainStr("STR_ServerRunning", "The communications server is already running."));
+        CustomTrace(kTraceChannel, "FormCreate_End");
+        return;
+    }
+    wireComponents();
     KelmServer->setDLLFilename("vidirud3d.dll");
     ServerConnection->setApplicationName(product);
     ServerConnection->setUsername(product);
+    ServerConnection->setAutoReconnect(true);
+    ServerConnection->setAutoReconnectInterval(500);
 
     VmrAppInfo->setArguments(arguments);
-    FWorkDir = VmrAppInfo->getWorkDir(product, version);
+    FWorkDir = VmrAppInfo->getWorkDir(product, VmrAppInfo->ProductVersion());
     FProgDir = Paths::programFolder();
     CustomTrace(kTraceChannel, "WorkDir = " + FWorkDir);
     CustomTrace(kTraceChannel, "ProgDir = " + FProgDir);
 
-    StartServer(arguments);
+    setupLanguageOptions();
+    setWindowTitle(FTitleBarText);
+    InifileApp = std::make_unique<TIniFile>(
+        VmrAppInfo->getIniDir(product, VmrAppInfo->ProductVersion()) + product + ".ini");
+    LoadInifileApp();
+
+    if (StartServer(arguments, unableToStart))
+        StartInterApplicationChannel(arguments);
     CustomTrace(kTraceChannel, "FormCreate_End");
 }
 
-void TFormMain::StartServer(const QStringList &arguments)
+bool TFormMain::StartServer(const QStringList &arguments, const QString &unableToStart)
 {
-    const QString product = VmrAppInfo->ProductName();
-    // A program without version information still names itself in its start errors.
-    const QString programName = product.isEmpty() ? QCoreApplication::applicationName() : product;
-    const QString unableToStart
-        = getStr("STR_UnableToStart", kGroup, "Unable to start %s.").replace("%s", programName);
+    const QString product = productName();
     const QString sysBin = FWorkDir + "sys/bin";
     Paths::ensureFolder(sysBin);
     KelmServer->setWorkingDirectory(sysBin);
     KelmServer->setApplicationDirectory(FWorkDir);
     KelmServer->setSupportIPOnStartup(true);
     KelmServer->setIPBindAddress("127.0.0.1");
-    const QString portOption = getCommandLineOptionValue("ipPort", arguments);
-    bool isNumber = false;
-    const qlonglong port = portOption.toLongLong(&isNumber);
-    if (isNumber && (port < 1 || port > 65535)) {
-        TMessageBox::critical(this, programName,
+    const std::optional<qlonglong> port = portOption("ipPort", arguments);
+    if (port && (*port < 1 || *port > 65535)) {
+        TMessageBox::critical(this, product,
             unableToStart + "\r\n"
-                + getStr("STR_PortOutOfRange", kGroup,
-                    "The option ipPort must be a port number from 1 to 65535, not %s.")
-                      .replace("%s", portOption));
-        return;
+                + mainStr("STR_PortOutOfRange",
+                    "The option ipPort must be a port number from 1 to 65535, not %s.",
+                    getCommandLineOptionValue("ipPort", arguments)));
+        return false;
     }
-    KelmServer->setIpPort(isNumber ? quint32(port) : quint32(ServerConnection->Port()));
+    KelmServer->setIpPort(port ? quint32(*port) : quint32(ServerConnection->Port()));
     KelmServer->setOnServerStopped([this](TServerDLL *) { KelmServerServerStopped(); });
 
     if (!KelmServer->StartServerPaused()) {
+        // The line that blames a running server only stands when one holds the port; the
+        // server's own error text always says what went wrong.
         QStringList lines {unableToStart};
         if (portTaken(KelmServer->ipPort()))
-            lines << getStr(
-                "STR_ServerRunning", kGroup, "The communications server is already running.");
-        lines << getStr("STR_ServerError", kGroup, "Server Error: %s")
-                     .replace("%s", KelmServer->startError());
-        TMessageBox::critical(this, programName, lines.join("\r\n"));
-        return;
+            lines << mainStr("STR_ServerRunning", "The communications server is already running.");
+        lines << mainStr("STR_ServerError", "Server Error: %s", KelmServer->startError());
+        TMessageBox::critical(this, product, lines.join("\r\n"));
+        return false;
     }
     // A start that went well may still have something to tell once, such as a damaged stored
     // file that the server set aside.
     if (const QString notice = KelmServer->startError(); !notice.isEmpty())
-        TMessageBox::warning(this, programName, notice);
+        TMessageBox::warning(this, product, notice);
     KelmServer->EnableServer();
     FServerStarted = true;
-
-    ServerConnection->OnConnected = [this](QObject *) {
-        FConnectionEndReason.clear();
-        ShowConnectionStatus();
-    };
-    const auto connectionEnded = [this](QObject *, quint32, const QString &reason) {
-        FConnectionEndReason = reason;
-        ShowConnectionStatus();
-    };
-    ServerConnection->OnConnectionClosed = connectionEnded;
-    ServerConnection->OnConnectionFailed = connectionEnded;
-    ServerConnection->OnAttemptingConnection = [this](QObject *) { ShowConnectionStatus(); };
-    ServerConnection->Subscribe(this);
-    DataloggerList->OnChanged = [this](TDataloggerList *) { ShowDataloggers(); };
-    DataloggerList->OnError = [](QObject *, int, const QString &text) { trace(text); };
-    DataloggerList->SetServerConnection(ServerConnection);
     ServerConnection->setPort(int(KelmServer->ipPort()));
     ServerConnection->Connect();
-    ShowConnectionStatus();
+    return true;
 }
 
-void TFormMain::ShowConnectionStatus()
+void TFormMain::StartInterApplicationChannel(const QStringList &arguments)
 {
-    const auto *controller = TServerController::instance();
-    const bool connected = ServerConnection->GetConnectionStatus() == scConnected;
-    ServerLabel->setText(connected && controller
-            ? controller->serverName() + " " + controller->serverVersionString()
-            : QString());
-    // Until the connection is back, the status says why it ended.
-    const QString status = statusText(ServerConnection->GetConnectionStatus());
-    StatusLabel->setText(connected || FConnectionEndReason.isEmpty()
-            ? status
-            : status + ": " + FConnectionEndReason);
+    const QString product = productName();
+    const std::optional<qlonglong> port = portOption("toolbarport", arguments);
+    SocketServer->SetServerName("toolbar");
+    SocketServer->SetServerVersion("0.0.0.1");
+    SocketServer->SetPort(port && *port >= 0 && *port <= 65535 ? int(*port) : DefaultToolbarPort);
+    SocketServer->SetMapOwner(product);
+    SocketServer->SetServerWorkingDirectory(FWorkDir);
+    SocketServer->SetHostIP("Localhost");
+    SocketServer->SetHostPort(KelmServer->ipPort());
+    SocketServer->SetUserName(QString());
+    SocketServer->SetPassword(QString());
+    SocketServer->SetOperationMode(omLocalOnly);
+    SocketServer->OnError = [](quint32, const QString &reason) {
+        CustomTrace(kTraceChannel, "Inter-application server: " + reason);
+    };
+    SocketServer->OnCloseApproved = [this](TVmrSocketIPCServer *) {
+        CloseAnswerTimer->stop();
+        SocketServerCloseApproved();
+    };
+    SocketServer->OnCloseAborted = [this](TVmrSocketIPCServer *) { CloseAnswerTimer->stop(); };
+    // The port is known, and clients can register, once the server listens.
+    SocketServer->OnPortSet = [this](TVmrSocketIPCServer *) {
+        qputenv("ToolbarPort", QByteArray::number(SocketServer->Port()));
+        SocketClient->SetClientName(kTraceChannel);
+        SocketClient->SetIpPort(SocketServer->Port());
+        SocketClient->SetActive(true);
+    };
+    SocketServer->SetActive(true);
+    CommFailedDialog->SetParentWindowHandle(this);
 }
 
-void TFormMain::ObserverNotify(QObject *, int, const QVariant &)
-{
-    ShowConnectionStatus();
-}
-
-TMessageSet TFormMain::GetSubscribedMessages() const
-{
-    TMessageSet codes;
-    codes.set(sccConnectionStatus);
-    return codes;
-}
-
-void TFormMain::ShowDataloggers()
-{
-    DataloggerView->clear();
-    const TNetmapDeviceList &devices = DataloggerList->Devices();
-    for (int i = 0; i < devices.Count(); ++i) {
-        const TNetMapDevice *device = devices.GetItem(i);
-        if (TTessaroDevice::IsALogger(device->DeviceType))
-            DataloggerView->addItem(
-                device->name + "  (" + TTessaroDevice::GetDeviceTypeName(device->DeviceType) + ")");
-    }
-}
-
-// The hosted server is stopped before the window goes: the first close disconnects and stops
-// it; its stop report closes the window again, and that close goes through.
 void TFormMain::closeEvent(QCloseEvent *event)
 {
-    if (!KelmServer->ServerRunning()) {
+    if (FormCloseQuery())
         event->accept();
+    else
+        event->ignore();
+}
+
+bool TFormMain::FormCloseQuery()
+{
+
+    trace("FormCloseQuery_begin");
+    bool canClose = true;
+    if (FConnState == csConnected) {
+        if (collecting()) {
+            canClose = askYesNo(mainStr("STR_AbortCollectAndDisconnect",
+                                    "You are currently collecting data from %s.\r\nAbort data "
+                                    "collection and disconnect?",
+                                    FCurrLgr),
+                true);
+            if (canClose)
+                AbortDataCollection();
+        } else {
+            canClose = askYesNo(
+                mainStr("STR_CurrentlyConnected", "You are currently connected to %s.", FCurrLgr)
+                + "\r\n" + mainStr("STR_DisconnectExit", "Disconnect and exit?"));
+        }
+    }
+    if (canClose) {
+        GoToDisconnectState(false);
+        if (!FServerStarted) {
+            // Nothing was started, so there is nothing to ask or to stop.
+        } else if (!FCloseApproved) {
+            askClientsToClose();
+            canClose = false;
+        } else {
+            if (ServerConnection->GetConnected())
+                ServerConnection->Disconnect();
+            if (KelmServer->Stopping()) {
+                canClose = false;
+            } else if (KelmServer->ServerRunning()) {
+                setWindowTitle(
+                    FTitleBarText + mainStr("STR_ClosingConnections", " (Closing Connections...)"));
+                canClose = false;
+                KelmServer->StopServerAsync();
+            }
+        }
+    }
+    trace(QStringLiteral("FormCloseQuery_end: CanClose = ") + (canClose ? "-1" : "0"));
+    return canClose;
+}
+
+void TFormMain::askClientsToClose()
+{
+    // A close asked for again while the clients are being asked waits for the same answers.
+    if (SocketServer->Closing())
+        return;
+    SocketServer->RestoreClients();
+    CloseAnswerTimer->start(CloseAnswerLimitMs);
+    SocketServer->CloseClients();
+}
+
+// The clients are asked without a time limit, but a client that never answers must not keep
+// the program open against the user's will: after a while the user learns which ones are
+// silent and chooses.
+void TFormMain::closeAnswerLimitReached()
+{
+    CloseAnswerTimer->stop();
+    const QStringList silent = SocketServer->PendingCloseClients();
+    if (silent.isEmpty() || FCloseApproved)
+        return;
+    const bool wait = askYesNo(
+        mainStr("STR_ClientsSilent", "These programs have not answered the request to close: %s.",
+            silent.join(", "))
+            + "\r\n"
+            + mainStr("STR_KeepWaiting", "Keep waiting for them? No closes the program anyway."),
+        true);
+    if (!SocketServer->Closing() || FCloseApproved)
+        return;
+    if (wait) {
+        CloseAnswerTimer->start(CloseAnswerLimitMs);
         return;
     }
-    event->ignore();
-    DataloggerList->DisconnectFromServer();
+    trace("Close without the answers of: " + silent.join(", "));
+    SocketServerCloseApproved();
+}
+
+void TFormMain::SocketServerCloseApproved()
+{
+    trace("SocketServerCloseApproved_begin");
+    FCloseApproved = true;
+    SocketClient->SetActive(false);
+    SocketServer->SetActive(false);
     ServerConnection->Disconnect();
-    setWindowTitle(
-        TitleBarText + getStr("STR_ClosingConnections", kGroup, " (Closing Connections...)"));
-    KelmServer->StopServer();
+    SaveIniFileApp();
+    closePages();
+    // The approval may come while a close is being handled; the next pass stops the server.
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    trace("SocketServerCloseApproved_end");
 }
 
 void TFormMain::KelmServerServerStopped()
 {
-    setWindowTitle(TitleBarText + getStr("STR_ConnectionsClosed", kGroup, " (Connections Closed)"));
+    setWindowTitle(FTitleBarText + mainStr("STR_ConnectionsClosed", " (Connections Closed)"));
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
+
+// The collection page comes with its own step of the product; until it is placed, nothing
+// collects.
+bool TFormMain::collecting() const
+{
+    return false;
+}
+
+void TFormMain::AbortDataCollection() { }
+
+void TFormMain::initializeCollectPage() { }
+
+void TFormMain::finalizeCollectPage() { }
+
+void TFormMain::closePages() { }

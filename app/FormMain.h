@@ -1,24 +1,72 @@
 #pragma once
-// The main window of the main application. At creation it starts the hosted communication
-// server, connects to it as the product, and shows the server and the dataloggers of its network
-// map; closing it stops the hosted server in order.
+// The main window of the main application. Its creation starts the hosted communication server,
+// connects to it as the product and starts the inter-application channel; it shows one button
+// per datalogger of the server's network map, keeps one datalogger connection at a time with
+// its state in the status bar, and closes only once every registered client program agreed (or
+// the user chose to stop waiting for one that does not answer) and the server has stopped.
+//
+// The code is spread by concern: FormMain.cpp (creation, close, destruction), FormMainUi.cpp
+// (widgets, menus, tool bar), FormMainLoggers.cpp (datalogger bar, selection, edits, summary),
+// FormMainConnection.cpp (connection and its state), FormMainSettings.cpp (settings file,
+// language, first run, help).
+#include "app/ConnectionState.h"
 #include "messaging/core/Observer.h"
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QSet>
 #include <QStringList>
 
-class QLabel;
-class QListWidget;
-class TDataloggerList;
-class TKelmServer;
-class TServerConnection;
-class TStringLoader;
-class TVmrAppInfo;
+#include <memory>
 
-class TFormMain : public QMainWindow, private iObserver
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+class QTabWidget;
+class QTextEdit;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TCommFailedDialog;
+class TConnectionStatusPanel;
+class TDataCollector;
+class TDeviceSettings;
+class TFormOrvaneCollect;
+class TIniFile;
+class TKelmServer;
+class TLgrBtn;
+class TNetMapManipulator;
+class TServerConnection;
+class TServerSettings;
+class TStationTools;
+class TStatisticTools;
+class TStringLoader;
+class TTimedMessage;
+class TVmrAboutBox;
+class TVmrMsg;
+class TVmrAppInfo;
+class TVmrNetworkMap;
+class TVmrSocketIPCClient;
+class TVmrSocketIPCServer;
+
+class TFormMain : public QMainWindow, public iSubject
 {
     Q_OBJECT
 public:
+    // The pages of the tab control.
+    enum Page { pgClockProgram = 0, pgMonitor = 1, pgCollect = 2 };
+    // The display programs that hear of every change of the connection state.
+    static const QStringList DisplayClients;
+    // The failure of a first attempt, or of a reconnection once this many attempts were made,
+    // shows the communication-failure window.
+    static constexpr int MaxReconnects = 5;
+
     // The arguments are the program's command-line options (without the program's name).
     explicit TFormMain(const QStringList &arguments, QWidget *parent = nullptr);
     ~TFormMain() override;
@@ -26,37 +74,256 @@ public:
     // Set only when the hosted server started; the program ends when it is false.
     bool ServerStarted() const { return FServerStarted; }
     QString WorkDir() const { return FWorkDir; }
-    TServerConnection *serverConnection() const { return ServerConnection; }
-    TDataloggerList *dataloggerList() const { return DataloggerList; }
+    QString ProgDir() const { return FProgDir; }
+    QString TitleBarText() const { return FTitleBarText; }
+    TVmrAboutBox *aboutBox() const { return VmrAboutBox; }
+    QWidget *collectSheet() const { return tsCollect; }
+    QWidget *monitorSheet() const { return tsMonitor; }
+
+    // Current datalogger (5.102).
+    QString CurrLgr() const { return FCurrLgr; }
+    int CurrLgrType() const { return FCurrLgrType; }
+    QList<TLgrBtn *> loggerButtons() const;
+    void RenameStn(const QString &oldName, const QString &newName);
+    void Summarize();
+
+    // Connection (5.103).
+    TConnectionState ConnState() const { return FConnState; }
+    int reconnectCount() const { return FReconnectCount; }
+    quint32 ConnectTime() const { return FConnectTime; }
+    QString ConnectTimeText() const { return FConnectTimeText; }
+    // connect and disconnect of the design; QObject has its own of those names.
+    void connectLogger(bool showWaitMessage);
+    void userDisconnect();
+    void GoToDisconnectState(bool showFailure, const QString &text = QString());
+    bool doReconnect();
+    void ShowPage(int index);
+    int currentPage() const { return FPageIndex; }
+    // The page events of the collection and monitor pages.
+    void CollectEvent(QObject *sender, const QString &logger, int event);
+
+    // iSubject
+    void Subscribe(iObserver *observer) override;
+    void UnSubscribe(iObserver *observer) override;
+    void NotifySubscribers(QObject *sender, int message, const QVariant &tag) override;
+
+    // How long a close waits for the registered client programs before it names the ones that
+    // have not answered and lets the user choose between waiting on and exiting anyway.
+    int CloseAnswerLimitMs = 10000;
+
+    // The components, for the main block and for tests.
+    TServerConnection *ServerConnection;
+    TVmrSocketIPCServer *SocketServer;
+    TVmrSocketIPCClient *SocketClient;
+    TVmrNetworkMap *VmrNetworkMap;
+    TDeviceSettings *DeviceSettings;
+    TNetMapManipulator *NetMapManipulator;
+    TStationTools *StationTools;
+    TStatisticTools *StatisticTools;
+    TDataCollector *DataCollector;
+    TServerSettings *ServerSettings;
+    TCommFailedDialog *CommFailedDialog;
+    TTimedMessage *TimedMessage;
+
+    // Widgets, named as the language files name them.
+    QTabWidget *PageControl;
+    QWidget *pnlLoggers;
+    QWidget *tbLoggers;
+    QScrollBar *ScrollBar;
+    QTextEdit *reSummary;
+    TConnectionStatusPanel *StatusBar;
+    QToolBar *MainToolBar;
+    QAction *actConnect;
+    QAction *actAdd;
+    QAction *actDelete;
+    QAction *actEdit;
+    QAction *actRename;
+    QAction *miUpdateTableDefs;
+    QMenu *mnuView;
+    QMenu *mnuLanguages;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The connection's status can change after the event that ended it (a server's closing
-    // notice comes before its socket closes), so the status line follows every change.
-    void ObserverNotify(QObject *sender, int code, const QVariant &data) override;
-    TMessageSet GetSubscribedMessages() const override;
-
-private:
+    // Creation, close and destruction.
     void FormCreate(const QStringList &arguments);
-    void StartServer(const QStringList &arguments);
+    bool StartServer(const QStringList &arguments, const QString &unableToStart);
+    void StartInterApplicationChannel(const QStringList &arguments);
+    void wireComponents();
+    bool FormCloseQuery();
+    void askClientsToClose();
+    void closeAnswerLimitReached();
+    void SocketServerCloseApproved();
     void KelmServerServerStopped();
-    void ShowConnectionStatus();
-    void ShowDataloggers();
+    QString productName() const;
+
+    // Widgets, menus and tool bar.
+    void createWidgets();
+    void createMenus();
+    void createToolBar();
+    QWidget *createClockProgramPage();
+    QAction *menuItem(QMenu *menu, const QString &name, const QString &caption,
+        void (TFormMain::*slot)() = nullptr);
+    void AdjScrollBar();
+    void AdjSetupControls();
+    void setupToolbar();
+
+    // Datalogger bar (5.102).
+    void setCurrLgr(const QString &name);
+    void UpdateLgrListShown();
+    void SelectLgr();
+    void SelectButton(TLgrBtn *button);
+    TLgrBtn *AddLgrBtn(const QString &name, int deviceType);
+    void UpdateLgrSettings();
+    void SetupLoggersExist();
+    void openLoggerSettings();
+    QString loggerSettingsFile(const QString &name) const;
+    void removeLoggerSettings(const QString &name);
+    void VmrNetworkMapUpdated(int message);
+    void NetMapManipulatorUpdated();
+    void DeviceSettingsDeviceSettings(const QString &device);
+    void DeviceSettingsDefaultSettings(quint32 outcome, TVmrMsg *msg);
+    void LgrBtnClick(TLgrBtn *button);
+    void LgrBtnDblClick(TLgrBtn *button);
+    void DblClickTimerTimer();
+    void switchToClicked();
+    void restoreButtonStates();
+    void puLgrBtnPopup(TLgrBtn *button, const QPoint &at);
+    void miSubConnectClick();
+    bool setupAvailable() const;
+    bool wizardShowing() const;
+    void AddClick();
+    void EditClick();
+    void DeleteClick();
+    void RenameClick();
+    void ZephWizardDialogWizardClose(const QString &name, int action);
+    bool askYesNo(const QString &text, bool warning = false);
+    void inform(const QString &text);
+
+    // Connection (5.103).
+    enum WaitPurpose { wpNone, wpConnect, wpTableDefinitions };
+    void waitMessageClosed();
+    void ConnectClick();
+    void SetConnState(TConnectionState state);
+    void SetupFormConnected();
+    void SetupFormDisconnected();
+    void SetupFormConnecting();
+    void disconnectLogger();
+    void ConnectMsgClosed();
+    void ConnectCancelClick();
+    void StationToolsConnected(const QString &station, int outcome);
+    bool TableDefsValid() const;
+    bool definitionsStateKnown() const;
+    void checkTableDefinitions();
+    void UpdateTableDefinitions();
+    void StationToolsTablesUpdated(const QString &station, int outcome);
+    void StationToolsManageCommStopped(int code);
+    void StationToolsError(int code, const QString &text);
+    void StatisticToolsStatistic(const QString &device);
+    void DataCollectorVariableGotten(
+        quint32 outcome, const QString &station, const QVariantList &values);
+    void ConnectTimerTimer();
+    void showConnectTime();
+    void ShowStatus();
+    void enableDisableTabs();
+    void sendConnectStateMsg();
+    // The collection page's part.
+    bool collecting() const;
+    void AbortDataCollection();
+    void initializeCollectPage();
+    void finalizeCollectPage();
+    void closePages();
+    void PageControlChange(int index);
+
+    // Settings, language, first run (5.106).
+    void setupLanguageOptions();
+    void changeLanguage(QAction *item);
+    void languageChanged();
+    void initializeStrings();
+    void LoadInifileApp();
+    void SaveIniFileApp();
+    void writeIniFileApp();
+    void checkFirstLoad();
+    void ServerConnectionConnected();
+    void LogToDisk(bool on);
+    void WMHelp();
+    void AboutClick();
 
     TVmrAppInfo *VmrAppInfo;
-    TStringLoader *StringLoader;
+    TStringLoader *StringLoader = nullptr;
     TKelmServer *KelmServer;
-    TServerConnection *ServerConnection;
-    TDataloggerList *DataloggerList;
-    QLabel *ServerLabel;
-    QLabel *StatusLabel;
-    QListWidget *DataloggerView;
+    TVmrAboutBox *VmrAboutBox;
+    std::unique_ptr<TIniFile> InifileApp;
+    std::unique_ptr<TIniFile> IniFileLgr;
+    TObserverList FObservers;
+    QTimer *ConnectTimer;
+    QTimer *DblClickTimer;
+    QTimer *CloseAnswerTimer;
+    QActionGroup *LanguageItems;
+    QMenu *puLgrBtn;
+    QAction *miSubConnect;
+    QWidget *tsClock;
+    QWidget *tsMonitor;
+    QWidget *tsCollect;
+    QWidget *pnlMain;
+    QGroupBox *gbClocks;
+    QGroupBox *gbProgram;
+    QLineEdit *edLoggerTime;
+    QLineEdit *edComputerTime;
+    QLineEdit *edCurrentProgram;
+    QLabel *lblHours;
+    QLineEdit *edClockOffset;
+    QCheckBox *cbPauseClock;
+    QPushButton *btnSetClock;
+    QPushButton *btnSendProgram;
+    QPushButton *btnRetrieveProgram;
+    QPushButton *btnAssociateProgram;
+    QList<QAction *> laterActions;
+
     QString FWorkDir;
     QString FProgDir;
-    QString TitleBarText;
-    // Why the last connection to the server ended or failed; empty while connected.
-    QString FConnectionEndReason;
+    QString FTitleBarText;
+    QString DisconnectedString;
+    QString ConnectingString;
+    QString ReconnectingString;
+    QString ConnectTimeString;
     bool FServerStarted = false;
+    // Every client agreed to the close, or the user chose to close without the answers of
+    // those that stayed silent.
+    bool FCloseApproved = false;
+
+    QString FCurrLgr;
+    int FCurrLgrType = 0;
+    QPointer<TLgrBtn> CurrLgrBtn;
+    QPointer<TLgrBtn> ClickedBtn;
+    QString LgrToSelect;
+    QSet<int> SettingSet;
+    QString reportedStationName;
+    bool reportedStationNameValid = false;
+
+    TConnectionState FConnState = csDisconnected;
+    bool silentConnect = false;
+    int FReconnectCount = 0;
+    int jumpToPage = -1;
+    int FPageIndex = -1;
+    int connectCloseCode = 0;
+    // What the shown wait message stands for.
+    WaitPurpose FWaitPurpose = wpNone;
+    bool FAwaitingDefinitionsState = false;
+    quint32 FConnectTime = 0;
+    quint32 CurrMaxTimeOnline = 0;
+    quint32 StayConnectTime = 0;
+    QString FConnectTimeText;
+
+    bool FirstLoad = true;
+    bool AskDisconnect = true;
+    bool StatusOnConnect = false;
+    bool StatusOnProgram = false;
+    bool StatusOnInterval = false;
+    int StatusInterval = 60000;
 };

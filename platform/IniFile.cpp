@@ -120,8 +120,23 @@ void TIniFile::index() const
     }
 }
 
+bool TIniFile::update(const std::function<void()> &change)
+{
+    m_deferring = true;
+    m_deferred = false;
+    change();
+    m_deferring = false;
+    return !m_deferred || save();
+}
+
 bool TIniFile::save()
 {
+    if (m_deferring) {
+        // The lines changed in memory only; the next write finds its place by a new index.
+        index();
+        m_deferred = true;
+        return true;
+    }
     QString text;
     for (const QString &line : std::as_const(m_lines))
         text += line + m_lineEnd;

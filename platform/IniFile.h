@@ -17,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TIniFile
 {
 public:
@@ -39,6 +41,10 @@ public:
     bool writeInteger(const QString &section, const QString &key, int value);
     // Written as "1" or "0".
     bool writeBool(const QString &section, const QString &key, bool value);
+
+    // The writes that change() makes reach the file together, in one rewrite when it returns,
+    // instead of one rewrite each. False when that rewrite failed.
+    bool update(const std::function<void()> &change);
 
     QStringList readSections() const;
     // Key names of the section, in file order.
@@ -80,4 +86,6 @@ private:
     mutable bool m_existed = false;
     mutable qint64 m_size = -1;
     mutable QDateTime m_modified;
+    bool m_deferring = false;
+    bool m_deferred = false;
 };

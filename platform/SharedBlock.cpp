@@ -61,6 +61,10 @@ QByteArray SharedBlock::systemName(const QString &name)
     const QString global = QStringLiteral("Global\\");
     if (local.startsWith(global, Qt::CaseInsensitive))
         local.remove(0, global.size());
+    // A run of programs under test keeps its blocks apart from every other run's.
+    const QString space = qEnvironmentVariable("ORVANE_SHM_NAMESPACE");
+    if (!space.isEmpty())
+        local = space + QLatin1Char('_') + local;
     local.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
     return '/' + local.toUtf8();
 }

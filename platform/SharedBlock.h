@@ -32,7 +32,8 @@ public:
     // Process id of the block's owner, 0 when not mapped.
     qint64 ownerProcessId() const;
 
-    // The POSIX name of a Windows object name: without "Global\", with one leading '/'.
+    // The POSIX name of a Windows object name: without "Global\", with one leading '/', and
+    // prefixed with $ORVANE_SHM_NAMESPACE and '_' when that is set.
     static QByteArray systemName(const QString &name);
 
 private:

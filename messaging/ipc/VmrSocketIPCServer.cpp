@@ -745,6 +745,12 @@ quint32 TVmrSocketIPCServer::GetTransactionNumber()
     return ++FTransactionNumber;
 }
 
+QStringList TVmrSocketIPCServer::PendingCloseClients() const
+{
+    std::lock_guard guard(lock);
+    return closing ? CloseList : QStringList();
+}
+
 void TVmrSocketIPCServer::CloseClients()
 {
     closing = true;

@@ -106,6 +106,8 @@ public:
     bool Closing() const { return closing; }
     // Registered names in registration order.
     QStringList RegisteredClients() const;
+    // While a close is asked for: the clients that have not agreed yet.
+    QStringList PendingCloseClients() const;
     int ThreadCount() const;
 
     bool isMapOwner() const;

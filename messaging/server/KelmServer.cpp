@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 #include "platform/Windows1252.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -120,6 +121,8 @@ TServerDLL::TServerDLL()
 
 TServerDLL::~TServerDLL()
 {
+    if (m_stopThread.joinable())
+        m_stopThread.join();
     if (ServerRunning())
         m_entry->kelm_stop_server();
     closeKelmlibDll();
@@ -215,6 +218,30 @@ bool TServerDLL::StopServer()
         closeKelmlibDll();
     }
     return !ServerRunning();
+}
+
+bool TServerDLL::StopServerAsync()
+{
+    if (Stopping() || !ServerRunning())
+        return false;
+    const auto stop = m_entry->kelm_stop_server;
+    m_stopThread = std::thread([this, stop] {
+        const bool stopped = stop() != 0;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [this, stopped] { finishStop(stopped); },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void TServerDLL::finishStop(bool stopped)
+{
+    m_stopThread.join();
+    if (!stopped)
+        return;
+    if (FOnServerStopped)
+        FOnServerStopped(this);
+    closeKelmlibDll();
 }
 
 bool TServerDLL::ServerRunning() const

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class TKelmServer;
@@ -31,6 +32,12 @@ public:
     bool StartServerPaused();
     bool EnableServer();
     bool StopServer();
+    // Stops the server on a thread of its own, so that the calling user-interface thread stays
+    // responsive while the library's threads end. The stop event then comes on the
+    // application's thread, and the library is unloaded after it. False when no server runs or
+    // a stop is under way.
+    bool StopServerAsync();
+    bool Stopping() const { return m_stopThread.joinable(); }
     bool ServerRunning() const;
 
     QString version() const;
@@ -59,10 +66,12 @@ private:
     struct EntryPoints;
     TServerDLL();
     void reportError(quint32 code, const QString &text);
+    void finishStop(bool stopped);
 
     QLibrary m_library;
     QString m_loadError;
     std::unique_ptr<EntryPoints> m_entry;
+    std::thread m_stopThread;
 };
 
 class TKelmServer : public QObject
@@ -75,6 +84,8 @@ public:
     bool StartServerPaused() { return m_dll.StartServerPaused(); }
     bool EnableServer() { return m_dll.EnableServer(); }
     bool StopServer() { return m_dll.StopServer(); }
+    bool StopServerAsync() { return m_dll.StopServerAsync(); }
+    bool Stopping() const { return m_dll.Stopping(); }
     bool ServerRunning() const { return m_dll.ServerRunning(); }
 
     bool EnforceSecurityOnStartup() const { return m_dll.FEnforceSecurity != 0; }

@@ -244,4 +244,34 @@ int kelm_set_tessaro_plus_mode(int)
     return 1;
 }
 
+// Not a server entry point: tests of the programs that host this library make a station answer
+// as they need. "connect" and "tabledefinitions" set the outcome its link and its definitions
+// update then answer (0 gives back its own answers), "linefailure" fails its link now,
+// "tabledefsstate" sets that statistic. 1 when the running server has the station.
+int kelm_standin_inject(const char *station, const char *what, int value)
+{
+    Library &lib = library();
+    std::lock_guard lock(lib.mutex);
+    if (!lib.server.isStarted() || !station || !what)
+        return 0;
+    TServerState &state = lib.server.state();
+    const QString name = fromHost(station);
+    if (!state.device(name))
+        return 0;
+    const QByteArray kind(what);
+    if (kind == "linefailure")
+        state.linkFailed(name);
+    else if (kind == "tabledefsstate")
+        state.setDefinitionsState(name, value);
+    else if (kind == "connect" || kind == "tabledefinitions")
+        state.station(name, [&](TSimStation &simulated, const TSimDevice &) {
+            (kind == "connect" ? simulated.connectOutcome : simulated.tableDefinitionsOutcome)
+                = quint32(value);
+            return false;
+        });
+    else
+        return 0;
+    return 1;
+}
+
 } // extern "C"

@@ -380,6 +380,17 @@ void TServerState::definitionsOutdated(const QString &station)
     changeStatistics(&TSimStatistics::definitionsOutdated, station);
 }
 
+void TServerState::setDefinitionsState(const QString &station, qint64 state)
+{
+    bool changed = false;
+    {
+        std::lock_guard lock(m_mutex);
+        changed = m_statistics.setDefinitionsState(m_network, station, m_clock.now(), state);
+    }
+    if (changed)
+        announce();
+}
+
 void TServerState::changeStatistics(TStatisticsEvent event, const QString &station)
 {
     bool changed = false;

@@ -192,6 +192,9 @@ public:
     // The station's program is being replaced: its statistics hold its table definitions out of
     // date until they are read again (tablesChanged).
     void definitionsOutdated(const QString &station);
+    // Gives the "Table Defs State" of the station's statistics the value (tests make the
+    // definitions look invalid with 1, 3 or 5).
+    void setDefinitionsState(const QString &station, qint64 state);
     // The communication statistics (see TSimStatistics): their tables' names, and a copy of one
     // table, none when there is no such table. Changes are announced.
     QStringList statisticsTables() const;

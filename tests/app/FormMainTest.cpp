@@ -1,97 +1,167 @@
-#include "app/FormMain.h"
-#include "app/DataloggerList.h"
-#include "messaging/server/KelmServer.h"
-#include "messaging/server/ServerConnection.h"
-#include "platform/MessageBox.h"
-#include "platform/Registry.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/WaitFor.h"
+#include "app/ConnectionStatusPanel.h"
+#include "messaging/ipc/VmrSocketIPCClient.h"
+#include "messaging/ipc/VmrSocketIPCServer.h"
+#include "platform/IniFile.h"
+#include "tests/app/MainWindowFixture.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
-#include <QLibrary>
-#include <QListWidget>
 #include <QTcpServer>
-#include <gtest/gtest.h>
 
 namespace {
 
-// The program's start road runs against the shipped stand-in server, loaded from bin/.
-class FormMainTest : public ::testing::Test
+class FormMainTest : public MainWindowFixture
 {
 protected:
-    void SetUp() override
+    // Closes the window and waits until it is gone, noting every caption it had meanwhile.
+    QStringList closeAndFollowCaptions()
     {
-        Registry::setRootFolder(registry.path());
-        TMessageBox::AnswerHook = [this](const TMessageBox::Request &request) {
-            boxes << request.text;
-            return QMessageBox::Ok;
-        };
-    }
-    void TearDown() override { TMessageBox::AnswerHook = nullptr; }
-
-    QStringList arguments(quint16 port) const
-    {
-        return {"--workdir=" + work.path(), "--ipPort=" + QString::number(port)};
-    }
-    static quint16 freePort()
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        return probe.serverPort();
+        QStringList captions;
+        QObject::connect(form.get(), &QWidget::windowTitleChanged,
+            [&](const QString &title) { captions << title; });
+        form->close();
+        EXPECT_TRUE(waitFor([&] { return form->isHidden(); }, 15000))
+            << boxes.join('\n').toStdString();
+        return captions;
     }
 
-    TempDir registry;
-    TempDir work;
-    QStringList boxes;
+    // A client program registered on the window's inter-application server.
+    std::unique_ptr<TVmrSocketIPCClient> registerClient(const QString &name)
+    {
+        auto client = std::make_unique<TVmrSocketIPCClient>();
+        client->SetClientName(name);
+        client->SetIpPort(form->SocketServer->Port());
+        client->SetActive(true);
+        EXPECT_TRUE(waitFor([&] { return form->SocketServer->ClientIsRegistered(name); }));
+        return client;
+    }
 };
 
 } // namespace
 
-TEST_F(FormMainTest, HostsTheServerConnectsAndListsTheDataloggers)
+TEST_F(FormMainTest, ShowsTheDataloggersInNameOrderAndClosesInOrder)
 {
-    {
-        TFormMain form(arguments(freePort()));
-        ASSERT_TRUE(form.ServerStarted()) << boxes.join('\n').toStdString();
-        form.show();
-        EXPECT_TRUE(waitFor(
-            [&] { return form.serverConnection()->GetConnectionStatus() == scConnected; }, 10000));
-        ASSERT_TRUE(waitFor(
-            [&] { return !form.dataloggerList()->Devices().GetLoggerNames().isEmpty(); }, 10000));
-        const auto *view = form.findChild<QListWidget *>("DataloggerView");
-        EXPECT_EQ(view->count(),
-            form.dataloggerList()->Devices().GetLoggerNames().count(QStringLiteral("\r\n")));
+    ASSERT_NO_FATAL_FAILURE(start());
+    QStringList shown;
+    for (const TLgrBtn *button : form->loggerButtons())
+        shown << button->text();
+    QStringList expected = form->VmrNetworkMap->GetLoggerNames().split("\r\n", Qt::SkipEmptyParts);
+    expected.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(shown.first(), "QL5_Weir");
+    // The first start selects the first datalogger.
+    EXPECT_EQ(form->CurrLgr(), "QL5_Weir");
+    EXPECT_EQ(qgetenv("Kestrav_STATION"), "QL5_Weir");
 
-        form.close();
-        EXPECT_TRUE(waitFor([&] { return form.isHidden(); }, 10000));
-        EXPECT_TRUE(form.windowTitle().endsWith(" (Connections Closed)"));
-        EXPECT_FALSE(TServerDLL::instance()->ServerRunning());
-    }
-    EXPECT_TRUE(boxes.isEmpty());
+    const QStringList captions = closeAndFollowCaptions();
+    ASSERT_GE(captions.size(), 2);
+    EXPECT_TRUE(captions[captions.size() - 2].endsWith(" (Closing Connections...)"))
+        << captions.join('|').toStdString();
+    EXPECT_TRUE(captions.last().endsWith(" (Connections Closed)"));
+    EXPECT_FALSE(TServerDLL::instance()->ServerRunning());
+    EXPECT_LT(watchdog.longest(), 100);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+
+    TIniFile settings(work.path() + "/sys/inifiles/ORVANE.ini");
+    EXPECT_FALSE(settings.readBool("Main", "FirstLoad", true));
+    EXPECT_EQ(settings.readString("Main", "currLgr"), "QL5_Weir");
+    EXPECT_TRUE(settings.valueExists("WindowInfo", "width"));
+}
+
+TEST_F(FormMainTest, SelectsTheDataloggerOfTheLastExitAgain)
+{
+    Registry::setRootFolder(registry.path());
+    QDir().mkpath(work.path() + "/sys/inifiles");
+    TIniFile(work.path() + "/sys/inifiles/ORVANE.ini").writeString("Main", "currLgr", "QL95_Field");
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_TRUE(waitFor([&] { return form->CurrLgr() == "QL95_Field"; }));
 }
 
 TEST_F(FormMainTest, ShowsItsTextsInTheUsersLanguage)
 {
     Registry::writeInteger(Registry::CurrentUser, "SOFTWARE\\Velmorr", "Language", 1031);
-    TFormMain form(arguments(freePort()));
-    ASSERT_TRUE(form.ServerStarted());
-    const auto *status = form.findChild<QLabel *>("StatusLabel");
-    EXPECT_TRUE(waitFor([&] { return status->text() == "Verbunden"; }, 10000))
-        << status->text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_EQ(form->StatusBar->text(), "Getrennt");
+    EXPECT_TRUE(form->TitleBarText().endsWith("Datenlogger-Software"));
+    EXPECT_EQ(form->actConnect->text(), "&Verbinden");
+}
+
+TEST_F(FormMainTest, ClosingWhileConnectedAsksAndNoKeepsTheConnection)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(select("QL95_Field"));
+    form->connectLogger(false);
+    ASSERT_TRUE(waitFor([&] { return form->ConnState() == csConnected; }, 10000));
+
+    answer = [](const TMessageBox::Request &) { return QMessageBox::No; };
+    form->close();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.first(), "You are currently connected to QL95_Field.\r\nDisconnect and exit?");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->ConnState(), csConnected);
+
+    answer = [](const TMessageBox::Request &) { return QMessageBox::Yes; };
+    closeAndFollowCaptions();
+    EXPECT_FALSE(TServerDLL::instance()->ServerRunning());
+}
+
+TEST_F(FormMainTest, AClientThatRefusesKeepsTheWindowOpenAndIsAskedAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    auto client = registerClient("Tester");
+    int asked = 0;
+    TIPCCloseResponse response = crCannotClose;
+    client->OnCloseQuery = [&](TVmrSocketIPCClient *, TIPCCloseResponse &answer) {
+        ++asked;
+        answer = response;
+    };
+    form->close();
+    ASSERT_TRUE(waitFor([&] { return asked == 1 && !form->SocketServer->Closing(); }));
+    runEventsFor(200);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(TServerDLL::instance()->ServerRunning());
+
+    response = crOk;
+    form->close();
+    ASSERT_TRUE(waitFor([&] { return form->isHidden(); }, 15000));
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(TServerDLL::instance()->ServerRunning());
+}
+
+TEST_F(FormMainTest, ASilentClientLeavesTheUserTheChoice)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    auto client = registerClient("Silent");
+    client->SetAutoCloseResponse(false);
+    form->CloseAnswerLimitMs = 300;
+    QMessageBox::StandardButton choice = QMessageBox::Yes;
+    answer = [&](const TMessageBox::Request &) { return choice; };
+
+    form->close();
+    ASSERT_TRUE(waitFor([&] { return boxes.size() == 1; }));
+    EXPECT_EQ(boxes.first(),
+        "These programs have not answered the request to close: Silent.\r\nKeep waiting for "
+        "them? No closes the program anyway.");
+    EXPECT_TRUE(form->isVisible());
+
+    choice = QMessageBox::No;
+    ASSERT_TRUE(waitFor([&] { return form->isHidden(); }, 15000));
+    EXPECT_EQ(boxes.size(), 2);
+    EXPECT_FALSE(TServerDLL::instance()->ServerRunning());
+    TIniFile settings(work.path() + "/sys/inifiles/ORVANE.ini");
+    EXPECT_FALSE(settings.readBool("Main", "FirstLoad", true));
 }
 
 TEST_F(FormMainTest, PortInUseShowsTheStartErrorAndDoesNotStart)
 {
     QTcpServer occupant;
     ASSERT_TRUE(occupant.listen(QHostAddress::LocalHost));
-    TFormMain form(arguments(occupant.serverPort()));
-    EXPECT_FALSE(form.ServerStarted());
+    TFormMain main(arguments(occupant.serverPort()));
+    EXPECT_FALSE(main.ServerStarted());
     ASSERT_EQ(boxes.size(), 1);
     const QStringList lines = boxes.first().split("\r\n");
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_NE(lines[0], "Unable to start .");
+    EXPECT_EQ(lines[0], "Unable to start ORVANE.");
     EXPECT_EQ(lines[1], "The communications server is already running.");
     EXPECT_TRUE(lines[2].startsWith("Server Error: ")) << lines[2].toStdString();
     EXPECT_GT(lines[2].size(), QString("Server Error: ").size());
@@ -106,12 +176,12 @@ TEST_F(FormMainTest, OtherStartFailuresSayWhyWithoutClaimingAServerRuns)
     QFile inTheWay(workDir + "/sys/bin");
     ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
     inTheWay.close();
-    TFormMain form({"--workdir=" + workDir, "--ipPort=" + QString::number(freePort())});
-    EXPECT_FALSE(form.ServerStarted());
+    TFormMain main({"--workdir=" + workDir, "--ipPort=" + QString::number(freePort())});
+    EXPECT_FALSE(main.ServerStarted());
     ASSERT_EQ(boxes.size(), 1);
     const QStringList lines = boxes.first().split("\r\n");
     ASSERT_EQ(lines.size(), 2) << boxes.first().toStdString();
-    EXPECT_NE(lines[0], "Unable to start .");
+    EXPECT_EQ(lines[0], "Unable to start ORVANE.");
     EXPECT_TRUE(lines[1].startsWith("Server Error: ")) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].endsWith(workDir + "/sys/bin")) << lines[1].toStdString();
 }
@@ -120,35 +190,27 @@ TEST_F(FormMainTest, PortOptionOutOfRangeEndsTheStartNamingTheOption)
 {
     for (const char *port : {"0", "70000", "-5"}) {
         boxes.clear();
-        TFormMain form({"--workdir=" + work.path(), QString("--ipPort=") + port});
-        EXPECT_FALSE(form.ServerStarted()) << port;
+        TFormMain main({"--workdir=" + work.path(), QString("--ipPort=") + port});
+        EXPECT_FALSE(main.ServerStarted()) << port;
         EXPECT_FALSE(TServerDLL::instance()->ServerRunning()) << port;
         ASSERT_EQ(boxes.size(), 1) << port;
         const QStringList lines = boxes.first().split("\r\n");
         ASSERT_EQ(lines.size(), 2) << boxes.first().toStdString();
-        EXPECT_NE(lines[0], "Unable to start .");
         EXPECT_TRUE(lines[1].contains("ipPort")) << lines[1].toStdString();
         EXPECT_TRUE(lines[1].contains(port)) << lines[1].toStdString();
     }
 }
 
-TEST_F(FormMainTest, StatusSaysWhyTheConnectionEnded)
+TEST_F(FormMainTest, AnotherProgramOwningTheChannelEndsTheStart)
 {
-    TFormMain form(arguments(freePort()));
-    ASSERT_TRUE(form.ServerStarted()) << boxes.join('\n').toStdString();
-    const auto *status = form.findChild<QLabel *>("StatusLabel");
-    ASSERT_TRUE(waitFor([&] { return status->text() == "Connected"; }, 10000))
-        << status->text().toStdString();
-
-    // The server goes away under the window, as a crashed server would.
-    QLibrary library(QCoreApplication::applicationDirPath() + "/libvidirud3d.so");
-    ASSERT_TRUE(library.load());
-    const auto stop = reinterpret_cast<int (*)()>(library.resolve("kelm_stop_server"));
-    ASSERT_EQ(stop(), 1);
-    EXPECT_TRUE(waitFor([&] { return status->text().contains(": "); }, 10000))
-        << status->text().toStdString();
-    EXPECT_GT(status->text().size(), status->text().indexOf(": ") + 2)
-        << status->text().toStdString();
+    TVmrIPCMap map(true);
+    map.SetMapOwner("Elsewhere");
+    TFormMain main(arguments());
+    EXPECT_FALSE(main.ServerStarted());
+    EXPECT_FALSE(TServerDLL::instance()->ServerRunning());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(
+        boxes.first(), "Unable to start ORVANE.\r\nThe communications server is already running.");
 }
 
 TEST_F(FormMainTest, TellsOnceWhichDamagedStoredFileTheServerSetAside)
@@ -160,10 +222,10 @@ TEST_F(FormMainTest, TellsOnceWhichDamagedStoredFileTheServerSetAside)
     damaged.write("not a network\n");
     damaged.close();
     for (int start = 0; start < 2; ++start) {
-        TFormMain form(arguments(freePort()));
-        ASSERT_TRUE(form.ServerStarted()) << boxes.join('\n').toStdString();
-        form.close();
-        ASSERT_TRUE(waitFor([&] { return !TServerDLL::instance()->ServerRunning(); }, 10000));
+        TFormMain main(arguments());
+        ASSERT_TRUE(main.ServerStarted()) << boxes.join('\n').toStdString();
+        main.close();
+        ASSERT_TRUE(waitFor([&] { return !TServerDLL::instance()->ServerRunning(); }, 15000));
     }
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes.first().contains("NetworkMap.txt")) << boxes.first().toStdString();

@@ -120,6 +120,21 @@ TEST_F(DeviceSettingsTest, AnOverrideStandsOverTheSettingUntilStopped)
     EXPECT_EQ(settings.GetOverriddenSettings("QL95_Field")->maxTimeOnline, 600000u);
 }
 
+// A client that goes (or is killed) leaves no station held by its override.
+TEST_F(DeviceSettingsTest, AnOverrideEndsWithTheSessionThatMadeIt)
+{
+    auto other = std::make_unique<TDeviceSettings>();
+    other->SetServerConnection(&*connection);
+    ASSERT_TRUE(waitFor([&] { return other->IsUpToDate("QL95_Field"); }));
+    ASSERT_TRUE(other->SetMaxTimeOnLine("QL95_Field", 0, true));
+    ASSERT_TRUE(waitForLog("settings QL95_Field 1"));
+    EXPECT_EQ(settings.GetOverriddenSettings("QL95_Field")->maxTimeOnline, 0u);
+
+    other.reset();
+    ASSERT_TRUE(waitForLog("override stopped QL95_Field"));
+    EXPECT_EQ(settings.GetOverriddenSettings("QL95_Field")->maxTimeOnline, 600000u);
+}
+
 TEST_F(DeviceSettingsTest, TheServersListsAndRules)
 {
     EXPECT_EQ(settings.TapiLines(), "Standard 56000 bps Modem\r\nField Radio Modem");

@@ -105,13 +105,14 @@ TEST_F(StatisticToolsTest, LineStateFollowsAFailedLinkAndItsReturn)
     failStation(Field, commserver::TSimFailure::Unreachable);
     ASSERT_TRUE(tools.CheckClock(Field));
     ASSERT_TRUE(waitForLog("checked 3"));
-    ASSERT_TRUE(becomes("Line State", 4));
+    // 3 is the failed line.
+    ASSERT_TRUE(becomes("Line State", 3));
     EXPECT_EQ(value("Total Failures").toLongLong(), 1);
     EXPECT_EQ(value("Total Attempts").toLongLong(), 1);
 
     failStation(Field, commserver::TSimFailure::None);
     ASSERT_TRUE(tools.CheckClock(Field));
-    ASSERT_TRUE(becomes("Line State", 3));
+    ASSERT_TRUE(becomes("Line State", 2));
     EXPECT_EQ(value("Total Failures").toLongLong(), 1);
     EXPECT_EQ(value("Total Attempts").toLongLong(), 2);
     EXPECT_NEAR(value("Avg Err %").toDouble(), 50.0, 1e-6);
@@ -134,7 +135,7 @@ TEST_F(StatisticToolsTest, TableDefinitionStateFollowsAProgramSend)
     // The definitions were out of date while the program went in, and current once read.
     ASSERT_TRUE(waitFor([&] { return defsStates[Field].size() >= 4; }));
     EXPECT_EQ(defsStates[Field], QList<qint64>({2, 2, 1, 2}));
-    EXPECT_EQ(value("Line State").toLongLong(), 3);
+    EXPECT_EQ(value("Line State").toLongLong(), 2);
 
     // An array-based logger keeps no table definitions.
     EXPECT_EQ(value("Table Defs State", "QL5_Weir").toLongLong(), 4);

@@ -161,3 +161,23 @@ TEST_F(IniFileTest, WriteFailsWhereTheFileCannotBeSaved)
     EXPECT_FALSE(ini.writeString("S", "k", "v"));
     EXPECT_EQ(ini.readString("S", "k", "none"), "none");
 }
+
+TEST_F(IniFileTest, AnUpdateWritesItsChangesTogetherInOneRewrite)
+{
+    writeFile("[Main]\r\nFirstLoad=1\r\n");
+    TIniFile ini(path);
+    TIniFile other(path);
+    EXPECT_TRUE(ini.update([&] {
+        ini.writeBool("Main", "FirstLoad", false);
+        ini.writeString("Main", "currLgr", "Field");
+        ini.writeInteger("WindowInfo", "left", 5);
+        ini.writeInteger("WindowInfo", "top", 6);
+        // Nothing reaches the file before the update ends.
+        EXPECT_EQ(fileBytes(), QByteArray("[Main]\r\nFirstLoad=1\r\n"));
+        EXPECT_EQ(ini.readString("Main", "currLgr"), "Field");
+    }));
+    EXPECT_EQ(fileBytes(),
+        QByteArray(
+            "[Main]\r\nFirstLoad=0\r\ncurrLgr=Field\r\n[WindowInfo]\r\nleft=5\r\ntop=6\r\n"));
+    EXPECT_EQ(other.readInteger("WindowInfo", "top"), 6);
+}

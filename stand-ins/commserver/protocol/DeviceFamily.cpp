@@ -131,8 +131,11 @@ void clockAnswer(TRequest &request, quint32 ackType, bool set)
     TVmrStream answer;
     answer.appendUInt4(transaction);
     const TSimFailure failure = DeviceFamily::stationFailure(request);
-    const quint32 failed = failure == TSimFailure::OtherLogger ? 3
-        : failure == TSimFailure::WrongSecurityCode            ? 4
+    const std::optional<TSimStation> station = stationOf(request);
+    const quint32 injected = station ? station->connectOutcome : 0;
+    const quint32 failed = injected                 ? injected
+        : failure == TSimFailure::OtherLogger       ? 3
+        : failure == TSimFailure::WrongSecurityCode ? 4
                                                     : failureOutcome(failure, ClockOutcomes);
     if (failed) {
         answer.appendUInt4(failed);
@@ -183,6 +186,11 @@ void commResourceStart(TRequest &request)
     request.fields.readUInt4();
     if (!request.wellFormed())
         return;
+    const std::optional<TSimStation> station = stationOf(request);
+    if (station && station->connectOutcome != 0) {
+        request.acknowledge(CommResourceStartAck, transaction, station->connectOutcome);
+        return;
+    }
     const TSimFailure failure = DeviceFamily::stationFailure(request);
     if (failure == TSimFailure::Busy) {
         request.acknowledge(CommResourceStartAck, transaction, 8);
@@ -266,8 +274,10 @@ void overrideStart(TRequest &request)
             default:
                 outcome = TSimStations::canOverride(id) ? 1 : 4;
             }
-            if (outcome == 1)
+            if (outcome == 1) {
                 station.overridden[id] = value;
+                request.session.station.overriding = true;
+            }
             answer.appendUInt4(id);
             answer.appendUInt4(outcome);
         }
@@ -281,6 +291,7 @@ void overrideStop(TRequest &request)
     if (!request.wellFormed())
         return;
     changeStation(request, [](TSimStation &station) { station.overridden.clear(); });
+    request.session.station.overriding = false;
 }
 
 void settingsEnumerateStart(TRequest &request)
@@ -419,7 +430,11 @@ void tableDefinitions(TRequest &request)
     request.fields.readUInt4();
     if (!request.wellFormed())
         return;
-    const quint32 failed = failureOutcome(DeviceFamily::stationFailure(request), TableOutcomes);
+    const std::optional<TSimStation> station = stationOf(request);
+    const quint32 injected = station ? station->tableDefinitionsOutcome : 0;
+    const quint32 failed = injected && injected != Success
+        ? injected
+        : failureOutcome(DeviceFamily::stationFailure(request), TableOutcomes);
     // The definitions read from the logger replace the ones the data brokers had.
     if (!failed)
         request.state().tablesChanged(request.session.object);
@@ -520,6 +535,16 @@ TSimFailure DeviceFamily::stationFailure(TRequest &request)
     else if (failure == TSimFailure::None)
         request.state().linkWorked(request.session.object);
     return failure;
+}
+
+void DeviceFamily::sessionEnded(const TServerProtocol &connection, const TSession &session)
+{
+    if (session.kind != SessionKind::Device || !session.station.overriding)
+        return;
+    connection.state().station(session.object, [](TSimStation &station, const TSimDevice &) {
+        station.overridden.clear();
+        return true;
+    });
 }
 
 void DeviceFamily::sendSettings(TServerProtocol &connection, quint32 number, TSession &session)

@@ -71,6 +71,8 @@ void addRoutes(TRouteTable &routes);
 void sendSettings(TServerProtocol &connection, quint32 sessionNumber, TSession &session);
 // What goes wrong when the server talks to the request's station now (None for no station).
 TSimFailure stationFailure(TRequest &request);
+// The override the session started ends with it.
+void sessionEnded(const TServerProtocol &connection, const TSession &session);
 } // namespace DeviceFamily
 // The files on a logger's storage devices.
 namespace FileFamily {

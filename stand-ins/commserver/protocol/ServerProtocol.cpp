@@ -55,6 +55,7 @@ TServerProtocol::~TServerProtocol()
 void TServerProtocol::ended(quint32 sessionNumber, const TSession &session)
 {
     CollectAreaFamily::sessionEnded(*this, sessionNumber, session);
+    DeviceFamily::sessionEnded(*this, session);
 }
 
 void TServerProtocol::forgetAllSessions()

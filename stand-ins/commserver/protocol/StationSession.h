@@ -20,6 +20,8 @@ struct TStationSession
     // What the session was last sent of its station's settings and of a running override.
     QByteArray settingsSent;
     QByteArray overrideSent;
+    // The session started an override of its station's settings that has not been stopped.
+    bool overriding = false;
 
     // A program going out in fragments, one per continue request.
     struct Transfer

@@ -44,6 +44,10 @@ struct TSimStation
     // With OtherLogger: the model and packet-network address of the logger that answers.
     TDeviceTypeId foundModel = ldiNull;
     quint16 foundAddress = 0;
+    // Outcomes tests give the station's answers in place of its own (0: none): opening the link
+    // to it (and the clock checks that prove the link), and reading its table definitions.
+    quint32 connectOutcome = 0;
+    quint32 tableDefinitionsOutcome = 0;
 };
 
 // How a program compiled.

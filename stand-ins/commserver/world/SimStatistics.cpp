@@ -172,22 +172,22 @@ bool TSimStatistics::linkWorked(const TSimNetwork &network, const QString &name,
 bool TSimStatistics::definitionsOutdated(
     const TSimNetwork &network, const QString &name, qint64 now)
 {
-    return setDefinitions(network, name, now, DefinitionsOutdated);
+    return setDefinitionsState(network, name, now, DefinitionsOutdated);
 }
 
 bool TSimStatistics::definitionsRead(const TSimNetwork &network, const QString &name, qint64 now)
 {
-    return setDefinitions(network, name, now, DefinitionsCurrent);
+    return setDefinitionsState(network, name, now, DefinitionsCurrent);
 }
 
-bool TSimStatistics::setDefinitions(
-    const TSimNetwork &network, const QString &name, qint64 now, DefinitionsState state)
+bool TSimStatistics::setDefinitionsState(
+    const TSimNetwork &network, const QString &name, qint64 now, qint64 state)
 {
     TStation *found = station(network, name, now);
     if (!found || whole(found->status[TableDefsState]) == DefinitionsNotUsed)
         return false;
     QVariantList status = found->status;
-    status[TableDefsState] = qint64(state);
+    status[TableDefsState] = state;
     return recordStatus(*found, status, now);
 }
 

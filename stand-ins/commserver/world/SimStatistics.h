@@ -45,7 +45,7 @@ public:
     static constexpr qsizetype MaxRecords = 100;
 
     // The states of a line and of a logger's table definitions, as the status table gives them.
-    enum LineState : qint64 { LineOffline = 1, LineOnline = 3, LineFailed = 4 };
+    enum LineState : qint64 { LineOffline = 1, LineOnline = 2, LineFailed = 3 };
     enum DefinitionsState : qint64 {
         DefinitionsOutdated = 1,
         DefinitionsCurrent = 2,
@@ -67,6 +67,10 @@ public:
     // The station's program is being replaced: its definitions are out of date until read.
     bool definitionsOutdated(const TSimNetwork &network, const QString &station, qint64 now);
     bool definitionsRead(const TSimNetwork &network, const QString &station, qint64 now);
+    // Sets the state of the station's definitions as given (tests make them look invalid); an
+    // array-based logger keeps having none.
+    bool setDefinitionsState(
+        const TSimNetwork &network, const QString &station, qint64 now, qint64 state);
 
 private:
     struct TStation
@@ -80,9 +84,6 @@ private:
     // Brings the stations in line with the network's loggers.
     void follow(const TSimNetwork &network, qint64 now);
     TStation *station(const TSimNetwork &network, const QString &name, qint64 now);
-    // The state of a table-based logger's definitions; an array-based one has none.
-    bool setDefinitions(
-        const TSimNetwork &network, const QString &name, qint64 now, DefinitionsState state);
     // Records the station's status when it changed, and the server's totals with it.
     bool recordStatus(TStation &station, const QVariantList &status, qint64 now);
     QVariantList totals() const;

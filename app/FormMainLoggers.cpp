@@ -1,0 +1,469 @@
+// The datalogger bar: one button per datalogger of the network map in name order, the current
+// datalogger with its settings file and table definitions, adding, editing, deleting and
+// renaming dataloggers, and the settings summary of the "Clock/Program" page.
+#include "app/FormMain.h"
+
+#include "app/MainTexts.h"
+#include "client/collector/DataCollector.h"
+#include "client/compath/NetMapManipulator.h"
+#include "client/netmap/VmrNetworkMap.h"
+#include "client/settings/DeviceSettings.h"
+#include "client/summary/PathSummary.h"
+#include "controls/RecycleBin.h"
+#include "controls/VmrAboutBox.h"
+#include "messaging/core/Trace.h"
+#include "messaging/wire/VmrMsg.h"
+#include "platform/IniFile.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "tools/LgrBtn.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace {
+
+// The device types whose default settings the summary asks for, by the connection type of the
+// datalogger's path.
+QList<TDeviceTypeId> pathDeviceTypes(int connectionType)
+{
+    switch (connectionType) {
+    case 1:
+        return {TDeviceTypeId(11)};
+    case 2:
+        return {TDeviceTypeId(23)};
+    case 4:
+        return {TDeviceTypeId(26), TDeviceTypeId(13), TDeviceTypeId(11)};
+    case 5:
+        return {TDeviceTypeId(46), TDeviceTypeId(11)};
+    case 6:
+        return {TDeviceTypeId(25), TDeviceTypeId(12), TDeviceTypeId(11)};
+    case 9:
+        return {TDeviceTypeId(39), TDeviceTypeId(38), TDeviceTypeId(11)};
+    case 12:
+        return {TDeviceTypeId(27), TDeviceTypeId(14), TDeviceTypeId(11)};
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+void TFormMain::setCurrLgr(const QString &name)
+{
+    FCurrLgr = name;
+    qputenv("Kestrav_STATION", name.toLocal8Bit());
+    NotifySubscribers(this, mwLoggerChanged, name);
+}
+
+QString TFormMain::loggerSettingsFile(const QString &name) const
+{
+    const QString folder = Paths::settingsDir(FWorkDir);
+    // The file may have been written under another letter case of its extension.
+    const QString existing = Paths::findNoCase(folder, name + ".ini");
+    return existing.isEmpty() ? folder + name + ".ini" : existing;
+}
+
+// The settings of a datalogger that left the map go to the trash, not away: the map the bar
+// follows may be a passing one (a reconnect, another client's rename).
+void TFormMain::removeLoggerSettings(const QString &name)
+{
+    const QString file = loggerSettingsFile(name);
+    if (!QFileInfo::exists(file))
+        return;
+    QString error;
+    if (!SendFileToRecycleBin(file, this, &error))
+        trace("Settings of " + name + " kept: " + error);
+}
+
+void TFormMain::UpdateLgrListShown()
+{
+    QStringList names = VmrNetworkMap->GetLoggerNames().split("\r\n", Qt::SkipEmptyParts);
+    names.sort(Qt::CaseInsensitive);
+    names.removeDuplicates();
+
+    QList<TLgrBtn *> buttons = loggerButtons();
+    for (qsizetype i = buttons.size() - 1; i >= 0; --i) {
+        if (!names.contains(buttons[i]->text())) {
+            removeLoggerSettings(buttons[i]->text());
+            delete buttons.takeAt(i);
+        }
+    }
+    if (names.size() != buttons.size()) {
+        qDeleteAll(buttons);
+        for (const QString &name : std::as_const(names)) {
+            const TNetMapDevice *device = VmrNetworkMap->GetDevice(name, true);
+            AddLgrBtn(name, device ? device->DeviceType : 0);
+        }
+    }
+    AdjScrollBar();
+    CustomTrace(QStringLiteral("PX700"), QStringLiteral("Datalogger bar: %1").arg(names.size()));
+    edLoggerTime->clear();
+    edComputerTime->clear();
+    edCurrentProgram->clear();
+    SetupLoggersExist();
+    SelectLgr();
+    UpdateLgrSettings();
+    setEnabled(true);
+    QApplication::restoreOverrideCursor();
+}
+
+TLgrBtn *TFormMain::AddLgrBtn(const QString &name, int deviceType)
+{
+    auto *button = new TLgrBtn(tbLoggers);
+    button->setObjectName(QString());
+    button->setText(name);
+    button->SetLgrtype(deviceType);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(button, &TLgrBtn::OnClick, this, &TFormMain::LgrBtnClick);
+    QObject::connect(button, &TLgrBtn::OnDblClick, this, &TFormMain::LgrBtnDblClick);
+    QObject::connect(button, &QWidget::customContextMenuRequested, this,
+        [this, button](const QPoint &at) { puLgrBtnPopup(button, at); });
+    button->show();
+    return button;
+}
+
+void TFormMain::SelectLgr()
+{
+    const QList<TLgrBtn *> buttons = loggerButtons();
+    if (buttons.isEmpty())
+        return;
+    for (TLgrBtn *button : buttons)
+        if (button->text() == LgrToSelect) {
+            SelectButton(button);
+            return;
+        }
+    SelectButton(buttons.first());
+}
+
+void TFormMain::SelectButton(TLgrBtn *button)
+{
+    // A rebuilt bar has a new button for the datalogger that stays current.
+    const bool same = button->text() == FCurrLgr;
+    CurrLgrBtn = button;
+    button->setChecked(true);
+    if (same)
+        return;
+    if (!FCurrLgr.isEmpty())
+        DataCollector->FreeTableDefinitions(FCurrLgr);
+    setCurrLgr(button->text());
+
+    // Into view.
+    const int top = button->y();
+    const int bottom = top + button->height();
+    const int position = ScrollBar->value();
+    if (top < position)
+        ScrollBar->setValue(top);
+    else if (bottom > position + pnlLoggers->height())
+        ScrollBar->setValue(bottom - pnlLoggers->height());
+
+    openLoggerSettings();
+    DataCollector->LoadTableDefinitions(FCurrLgr);
+    UpdateLgrSettings();
+}
+
+void TFormMain::openLoggerSettings()
+{
+    IniFileLgr.reset();
+    if (FCurrLgr.isEmpty())
+        return;
+    Paths::ensureFolder(Paths::settingsDir(FWorkDir));
+    IniFileLgr = std::make_unique<TIniFile>(loggerSettingsFile(FCurrLgr));
+}
+
+void TFormMain::UpdateLgrSettings()
+{
+    FCurrLgrType = FCurrLgr.isEmpty() ? 0 : int(DeviceSettings->GetDevType(FCurrLgr));
+    if (FCurrLgrType != 0) {
+        setWindowTitle(FTitleBarText + " - " + FCurrLgr + " ( "
+            + TTessaroDevice::GetDeviceTypeName(TDeviceTypeId(FCurrLgrType)) + " )");
+        const qint32 offset = DeviceSettings->GetTimeZoneDiff(FCurrLgr);
+        edClockOffset->setText(QString::number(double(offset) / 3600000.0, 'g', 4));
+    }
+    AdjSetupControls();
+    edCurrentProgram->setToolTip(TTessaroDevice::reportsRunningProgram(TDeviceTypeId(FCurrLgrType))
+            ? mainStr("STR_ProgramRunning", "Program Running in Datalogger")
+            : mainStr("STR_ProgramAssociated", "Program File Associated with Selected Datalogger"));
+    Summarize();
+}
+
+void TFormMain::SetupLoggersExist()
+{
+    const bool exist = !loggerButtons().isEmpty();
+    for (QAction *action : {actConnect, actDelete, actEdit, actRename})
+        action->setEnabled(exist && (action == actConnect || FConnState == csDisconnected));
+    actEdit->setEnabled(actEdit->isEnabled() && setupAvailable());
+    actRename->setEnabled(false);
+    PageControl->setTabEnabled(pgMonitor, exist);
+    PageControl->setTabEnabled(pgCollect, exist);
+    PageControl->setEnabled(exist);
+    if (!exist) {
+        reSummary->clear();
+        TPathSummary::AddHeading(
+            reSummary, mainStr("STR_ClickAdd", "Click the \"Add\" button to add a datalogger."));
+        setWindowTitle(FTitleBarText);
+    }
+}
+
+void TFormMain::Summarize()
+{
+    SettingSet.clear();
+    const TNetMapDevice *device = VmrNetworkMap->GetDevice(FCurrLgr);
+    if (FCurrLgr.isEmpty() || !device) {
+        SetupLoggersExist();
+        return;
+    }
+    const TDeviceTypeId type = device->DeviceType;
+    const bool packetNetwork = TTessaroDevice::IsZorvikLogger(type);
+    QList<TDeviceTypeId> types {packetNetwork ? ldiZorvikPort : type};
+    const QList<TDeviceTypeId> path
+        = pathDeviceTypes(int(NetMapManipulator->GetTessaroConnectionType(FCurrLgr)) & 0x7F);
+    if (path.isEmpty())
+        return;
+    types << path;
+    DeviceSettings->listDefaultSettings(types);
+    if (packetNetwork) {
+        types.prepend(type);
+        DeviceSettings->listDefaultSettings(types);
+    }
+}
+
+void TFormMain::DeviceSettingsDefaultSettings(quint32 outcome, TVmrMsg *msg)
+{
+    if (outcome != 1 || FCurrLgr.isEmpty())
+        return;
+    const quint32 count = msg->readUInt4();
+    for (quint32 i = 0; i < count && !msg->overrun(); ++i) {
+        const quint32 id = msg->readUInt4();
+        if (msg->readUInt4() != 1)
+            continue;
+        if (id <= 103)
+            SettingSet.insert(int(id));
+        const qint32 length = msg->readInt4();
+        if (length < 0 || length > msg->remaining())
+            break;
+        msg->setPosition(msg->position() + length);
+    }
+    SettingSet.remove(2);
+    NetMapManipulator->summarizePath(reSummary, FCurrLgr, SettingSet, true, true, true, {},
+        reportedStationName, reportedStationNameValid, true);
+}
+
+void TFormMain::DeviceSettingsDeviceSettings(const QString &device)
+{
+    if (wizardShowing())
+        return;
+    if (FConnState == csDisconnected && !FCurrLgr.isEmpty()
+        && NetMapManipulator->isDeviceInLoggerChain(device, FCurrLgr))
+        UpdateLgrSettings();
+}
+
+void TFormMain::VmrNetworkMapUpdated(int message)
+{
+    if (message != TVmrNetworkMap::nmMapCurrent)
+        return;
+    // The first map after log-on lets the splash go.
+    VmrAboutBox->CloseSplash();
+    if (wizardShowing())
+        return;
+    UpdateLgrListShown();
+    checkFirstLoad();
+}
+
+void TFormMain::NetMapManipulatorUpdated()
+{
+    VmrAboutBox->CloseSplash();
+}
+
+void TFormMain::restoreButtonStates()
+{
+    if (CurrLgrBtn)
+        CurrLgrBtn->setChecked(true);
+}
+
+void TFormMain::LgrBtnClick(TLgrBtn *button)
+{
+    ClickedBtn = button;
+    if (button->text() == FCurrLgr)
+        return;
+    switch (FConnState) {
+    case csDisconnected:
+        SelectButton(button);
+        break;
+    case csConnected:
+        DblClickTimer->start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        break;
+    default:
+        // While connecting the selection stays.
+        restoreButtonStates();
+    }
+}
+
+void TFormMain::LgrBtnDblClick(TLgrBtn *button)
+{
+    DblClickTimer->stop();
+    if (FConnState == csConnected && button->text() == FCurrLgr)
+        return;
+    jumpToPage = FPageIndex;
+    if (FConnState != csDisconnected)
+        userDisconnect();
+    SelectButton(button);
+    connectLogger(true);
+}
+
+void TFormMain::DblClickTimerTimer()
+{
+    if (!ClickedBtn)
+        return;
+    if (FConnState == csDisconnected) {
+        SelectButton(ClickedBtn);
+        return;
+    }
+    switchToClicked();
+}
+
+// Asks before leaving the current datalogger's connection for the clicked one.
+void TFormMain::switchToClicked()
+{
+    const QString clicked = ClickedBtn->text();
+    if (askYesNo(mainStr("STR_CurrentlyConnected", "You are currently connected to %s.", FCurrLgr)
+            + "\r\n"
+            + mainStr("STR_DisconnectConnect", "Disconnect and connect to %s?", clicked))) {
+        if (ClickedBtn)
+            LgrBtnDblClick(ClickedBtn);
+    } else {
+        restoreButtonStates();
+    }
+}
+
+void TFormMain::puLgrBtnPopup(TLgrBtn *button, const QPoint &at)
+{
+    if (FConnState == csDisconnected) {
+        LgrToSelect = button->text();
+        SelectLgr();
+    }
+    ClickedBtn = button;
+    miSubConnect->setText(FConnState == csConnected && button == CurrLgrBtn
+            ? mainStr("STR_DisconnectCaption", "Dis&connect")
+            : mainStr("STR_ConnectCaption", "&Connect"));
+    puLgrBtn->popup(button->mapToGlobal(at));
+}
+
+void TFormMain::miSubConnectClick()
+{
+    if (!ClickedBtn || ClickedBtn == CurrLgrBtn) {
+        ConnectClick();
+        return;
+    }
+    switchToClicked();
+}
+
+// Adding and editing dataloggers goes through the station set-up, which comes with its own step
+// of the product; until then the commands stay disabled.
+bool TFormMain::setupAvailable() const
+{
+    return false;
+}
+
+bool TFormMain::wizardShowing() const
+{
+    return false;
+}
+
+void TFormMain::AddClick() { }
+
+void TFormMain::EditClick() { }
+
+void TFormMain::ZephWizardDialogWizardClose(const QString &name, int action)
+{
+    LgrToSelect = name;
+    constexpr int finishDisconnected = 2;
+    constexpr int finishConnected = 3;
+    if (action != finishDisconnected && action != finishConnected)
+        return;
+    UpdateLgrListShown();
+    if (action == finishConnected
+        && askYesNo(mainStr("STR_CurrentlyConnected", "You are currently connected to %s.", name)
+            + "\r\n" + mainStr("STR_StayConnected", "Do you wish to stay connected?")))
+        connectLogger(false);
+}
+
+void TFormMain::DeleteClick()
+{
+    if (FCurrLgr.isEmpty()) {
+        inform(mainStr("STR_SELECTDATALOGGER", "Select a datalogger."));
+        return;
+    }
+    if (!askYesNo(mainStr("STR_Remove", "Remove %s?", FCurrLgr)))
+        return;
+    setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    NetMapManipulator->BeginUpdate(FCurrLgr, cpDelete);
+    NetMapManipulator->EndUpdate();
+    IniFileLgr.reset();
+    const QList<TLgrBtn *> buttons = loggerButtons();
+    const qsizetype index = buttons.indexOf(CurrLgrBtn);
+    if (index > 0)
+        LgrToSelect = buttons[index - 1]->text();
+    setCurrLgr(QString());
+    FCurrLgrType = 0;
+}
+
+void TFormMain::RenameClick()
+{
+    if (FCurrLgr.isEmpty()) {
+        inform(mainStr("STR_SELECTDATALOGGER", "Select a datalogger."));
+        return;
+    }
+    if (IniFileLgr && IniFileLgr->readBool("DataCollection", "DataCollected", false)
+        && TMessageBox::warning(this, FTitleBarText,
+               mainStr("STR_RenameConfirm",
+                   "You have collected data from this datalogger.\r\nData output filenames will "
+                   "be automatically renamed, but existing data files will NOT be renamed.\r\nAre "
+                   "you sure you wish to continue?"),
+               QMessageBox::Yes | QMessageBox::Cancel)
+            != QMessageBox::Yes)
+        return;
+}
+
+void TFormMain::RenameStn(const QString &oldName, const QString &newName)
+{
+    if (VmrNetworkMap->GetDevice(newName)) {
+        inform(mainStr("STR_NameUsed", "The datalogger name specified is already used."));
+        return;
+    }
+    LgrToSelect = newName;
+    const QString oldFile = loggerSettingsFile(oldName);
+    if (!VmrNetworkMap->RenameDevice(oldName, newName))
+        return;
+    if (!VmrNetworkMap->ImmediateApply())
+        VmrNetworkMap->Apply();
+    if (FCurrLgr == oldName)
+        IniFileLgr.reset();
+    if (QFileInfo::exists(oldFile)
+        && !QFile::rename(oldFile, Paths::settingsDir(FWorkDir) + newName + ".ini"))
+        trace("Settings of " + oldName + " not renamed to " + newName);
+}
+
+bool TFormMain::askYesNo(const QString &text, bool warning)
+{
+    const auto answer = warning
+        ? TMessageBox::warning(this, FTitleBarText, text, QMessageBox::Yes | QMessageBox::No)
+        : TMessageBox::question(this, FTitleBarText, text);
+    return answer == QMessageBox::Yes;
+}
+
+void TFormMain::inform(const QString &text)
+{
+    TMessageBox::information(this, FTitleBarText, text);
+}

@@ -1,0 +1,274 @@
+// The main window's application settings file, its language menu and translated texts, the
+// first-run actions, the component wiring, help and the about box.
+#include "app/FormMain.h"
+
+#include "app/MainTexts.h"
+#include "client/collector/DataCollector.h"
+#include "client/compath/NetMapManipulator.h"
+#include "client/netmap/VmrNetworkMap.h"
+#include "client/server/ServerSettings.h"
+#include "client/settings/DeviceSettings.h"
+#include "client/station/StationTools.h"
+#include "client/statistics/StatisticTools.h"
+#include "controls/StringLoader.h"
+#include "controls/TimedMessage.h"
+#include "controls/VmrAboutBox.h"
+#include "controls/VmrAppInfo.h"
+#include "messaging/core/Trace.h"
+#include "messaging/server/ServerConnection.h"
+#include "platform/Help.h"
+#include "platform/IniFile.h"
+#include "platform/MessageBox.h"
+#include "tools/commfailed/CommFailedDialog.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QTabWidget>
+
+namespace {
+
+constexpr quint16 FirstRunZorvikComputerID = 4093;
+constexpr quint32 FirstRunSystemClock = 2;
+constexpr quint32 LogFileCount = 5;
+constexpr quint32 LogFileSize = 1440000;
+
+} // namespace
+
+void TFormMain::wireComponents()
+{
+    VmrAboutBox->ServerConnection = ServerConnection;
+    CommFailedDialog->SetServerConnection(ServerConnection);
+    ServerConnection->OnConnected = [this](QObject *) { ServerConnectionConnected(); };
+
+    VmrNetworkMap->SetServerConnection(ServerConnection);
+    VmrNetworkMap->SetImmediateApply(true);
+    VmrNetworkMap->OnUpdated = [this](QObject *, int message) { VmrNetworkMapUpdated(message); };
+    DeviceSettings->SetServerConnection(ServerConnection);
+    DeviceSettings->OnDeviceSettings
+        = [this](QObject *, const QString &device, bool) { DeviceSettingsDeviceSettings(device); };
+    DeviceSettings->OnDefaultSettings
+        = [this](QObject *, TDeviceTypeId, quint32 outcome, TVmrMsg *msg) {
+              DeviceSettingsDefaultSettings(outcome, msg);
+          };
+    NetMapManipulator->SetVmrNetworkMap(VmrNetworkMap);
+    NetMapManipulator->SetDeviceSettings(DeviceSettings);
+    NetMapManipulator->OnUpdated = [this](QObject *) { NetMapManipulatorUpdated(); };
+    // A delete the server refused leaves the datalogger, and the window must not stay locked.
+    NetMapManipulator->OnUpdateFailed = [this](QObject *) {
+        setEnabled(true);
+        unsetCursor();
+        UpdateLgrListShown();
+    };
+
+    StationTools->SetServerConnection(ServerConnection);
+    StationTools->OnConnected = [this](QObject *, const QString &station, int outcome) {
+        StationToolsConnected(station, outcome);
+    };
+    StationTools->OnTablesUpdated = [this](QObject *, const QString &station, int outcome) {
+        StationToolsTablesUpdated(station, outcome);
+    };
+    StationTools->OnManageCommStopped
+        = [this](QObject *, int code) { StationToolsManageCommStopped(code); };
+    StationTools->OnError
+        = [this](QObject *, int code, const QString &text) { StationToolsError(code, text); };
+    StatisticTools->SetServerConnection(ServerConnection);
+    StatisticTools->OnStatistic
+        = [this](QObject *, const QString &device, bool) { StatisticToolsStatistic(device); };
+    // A connect made before the server announced the datalogger's statistics follows them once
+    // they are there.
+    StatisticTools->OnDeviceReady = [this](QObject *, const QString &device, bool historical) {
+        if (!historical && device == FCurrLgr && FConnState != csDisconnected)
+            StatisticTools->MonitorStatistics(device, true);
+    };
+    DataCollector->SetServerConnection(ServerConnection);
+    DataCollector->OnVariableGotten
+        = [this](QObject *, quint32 outcome, const QString &station, const QString &,
+              const QString &, const QString &, const QVariantList &values) {
+              DataCollectorVariableGotten(outcome, station, values);
+          };
+    DataCollector->OnMapChanged = [this](QObject *, int) {
+        if (!FCurrLgr.isEmpty())
+            DataCollector->LoadTableDefinitions(FCurrLgr);
+    };
+    ServerSettings->SetServerConnection(ServerConnection);
+
+    QObject::connect(
+        TimedMessage, &TTimedMessage::messageClose, this, &TFormMain::waitMessageClosed);
+    QObject::connect(TimedMessage, &TTimedMessage::buttonClicked, this, [this] {
+        if (FWaitPurpose == wpConnect)
+            ConnectCancelClick();
+    });
+}
+
+void TFormMain::setupLanguageOptions()
+{
+    StringLoader = TStringLoader::createForProduct(
+        VmrAppInfo->ProductName(), VmrAppInfo->getFileVersionShort(), FProgDir + "languages/");
+    const QStringList languages = StringLoader->getavailableLangs();
+    mnuView->menuAction()->setVisible(languages.size() >= 2);
+    for (const QString &language : languages) {
+        QAction *item = mnuLanguages->addAction(language);
+        item->setCheckable(true);
+        LanguageItems->addAction(item);
+    }
+    QObject::connect(LanguageItems, &QActionGroup::triggered, this, &TFormMain::changeLanguage);
+    languageChanged();
+    initializeStrings();
+}
+
+void TFormMain::changeLanguage(QAction *item)
+{
+    if (StringLoader->setLanguage(item->text()))
+        languageChanged();
+    else
+        inform("Unable to Load Language Files");
+    initializeStrings();
+}
+
+void TFormMain::languageChanged()
+{
+    TVmrAppInfo::setLanguageID(StringLoader->languageID());
+    const QString current = StringLoader->getLanguageName();
+    for (QAction *item : LanguageItems->actions())
+        item->setChecked(item->text() == current);
+}
+
+void TFormMain::initializeStrings()
+{
+    StringLoader->fillForm(this, "Main");
+    const QString product = productName();
+    findChild<QAction *>("miProductHelp")->setText(product + "...");
+    FTitleBarText = mainStr("STR_Titlebar", "%s Datalogger Support Software",
+        product + " " + VmrAppInfo->ProductVersion());
+    setWindowTitle(FTitleBarText);
+    PageControl->setTabText(pgCollect, mainStr("STR_DataDownload", "Data Download"));
+    lblHours->setText(mainStr("STR_Hours", "hours"));
+    DisconnectedString = mainStr("STR_Disconnected", "Disconnected");
+    ConnectingString = mainStr("STR_Connecting", "Connecting");
+    ReconnectingString = mainStr("STR_Reconnecting", "Reconnecting");
+    ConnectTimeString = mainStr("STR_ConnectTime", "Connection Time ");
+    if (FConnState == csConnected)
+        SetupFormConnected();
+    else if (FConnState != csReconnecting)
+        SetupFormDisconnected();
+    showConnectTime();
+    setupToolbar();
+    UpdateLgrSettings();
+}
+
+void TFormMain::LoadInifileApp()
+{
+    resize(750, 550);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    FirstLoad = InifileApp->readBool("Main", "FirstLoad", true);
+    LgrToSelect = InifileApp->readString("Main", "currLgr");
+    const bool hints = InifileApp->readBool("Options", "Hints", true);
+    findChild<QAction *>("miShowHints")->setChecked(hints);
+    setupToolbar();
+    AskDisconnect = InifileApp->readBool("Options", "AskDisconnect", true);
+    cbPauseClock->setChecked(InifileApp->readBool("Options", "ClockPaused", false));
+    StatusOnConnect = InifileApp->readBool("Options", "StatusOnConnect", false);
+    StatusOnProgram = InifileApp->readBool("Options", "StatusOnProgram", false);
+    StatusOnInterval = InifileApp->readBool("Options", "StatusOnInterval", false);
+    StatusInterval = InifileApp->readInteger("Options", "StatusInterval", 60000);
+    if (InifileApp->valueExists("WindowInfo", "width")) {
+        const QRect stored(InifileApp->readInteger("WindowInfo", "left", x()),
+            InifileApp->readInteger("WindowInfo", "top", y()),
+            InifileApp->readInteger("WindowInfo", "width", width()),
+            InifileApp->readInteger("WindowInfo", "height", height()));
+        resize(stored.size().expandedTo(minimumSize()));
+        move(stored.topLeft());
+        if (InifileApp->readInteger("WindowInfo", "WindowState", 0) == 2)
+            setWindowState(Qt::WindowMaximized);
+    }
+}
+
+void TFormMain::SaveIniFileApp()
+{
+    // One rewrite of the file for all of it: each is made safe against a crash on its own.
+    InifileApp->update([this] { writeIniFileApp(); });
+}
+
+void TFormMain::writeIniFileApp()
+{
+    const QRect placement = normalGeometry().isValid() ? normalGeometry() : geometry();
+    InifileApp->writeInteger("WindowInfo", "left", placement.x());
+    InifileApp->writeInteger("WindowInfo", "top", placement.y());
+    InifileApp->writeInteger("WindowInfo", "width", placement.width());
+    InifileApp->writeInteger("WindowInfo", "height", placement.height());
+    InifileApp->writeInteger("WindowInfo", "WindowState", isMaximized() ? 2 : 0);
+    InifileApp->writeBool("Main", "FirstLoad", false);
+    InifileApp->writeString("Main", "currLgr", FCurrLgr);
+    InifileApp->writeBool("Options", "Hints", findChild<QAction *>("miShowHints")->isChecked());
+    InifileApp->writeBool("Options", "AskDisconnect", AskDisconnect);
+    InifileApp->writeBool("Options", "ClockPaused", cbPauseClock->isChecked());
+    InifileApp->writeBool("Options", "StatusOnConnect", StatusOnConnect);
+    InifileApp->writeBool("Options", "StatusOnProgram", StatusOnProgram);
+    InifileApp->writeBool("Options", "StatusOnInterval", StatusOnInterval);
+    InifileApp->writeInteger("Options", "StatusInterval", StatusInterval);
+}
+
+void TFormMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (FPageIndex < 0) {
+        ShowPage(pgClockProgram);
+        checkFirstLoad();
+    }
+}
+
+// On the first run, an empty network gets the set-up of a first datalogger; once per run.
+void TFormMain::checkFirstLoad()
+{
+    if (!FirstLoad || !VmrNetworkMap->DeviceList() || !isVisible())
+        return;
+    if (VmrNetworkMap->Count() == 0)
+        AddClick();
+    FirstLoad = false;
+}
+
+void TFormMain::ServerConnectionConnected()
+{
+    VmrAboutBox->UpdateServerName();
+    if (!FirstLoad)
+        return;
+    ServerSettings->SetSystemClk(FirstRunSystemClock);
+    ServerSettings->SetZorvikComputerID(FirstRunZorvikComputerID);
+    LogToDisk(true);
+}
+
+void TFormMain::LogToDisk(bool on)
+{
+    const TLogCtrl control {on, LogFileCount, LogFileSize};
+    ServerSettings->SetTranSettings(control);
+    ServerSettings->SetCommsSettings(control);
+    ServerSettings->SetStateSettings(control);
+    ServerSettings->SetLowSettings(control);
+}
+
+void TFormMain::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1) {
+        WMHelp();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void TFormMain::WMHelp()
+{
+    static constexpr int helpContexts[] = {400, 300, 200};
+    THelp::showContext(this, helpContexts[qBound(0, PageControl->currentIndex(), 2)]);
+}
+
+void TFormMain::AboutClick()
+{
+    VmrAboutBox->Execute();
+}

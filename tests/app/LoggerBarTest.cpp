@@ -1,0 +1,122 @@
+#include "client/netmap/VmrNetworkMap.h"
+#include "platform/IniFile.h"
+#include "tests/app/MainWindowFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextEdit>
+
+namespace {
+
+class LoggerBarTest : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        // The trash of the test's own home.
+        oldHome = qgetenv("HOME");
+        oldData = qgetenv("XDG_DATA_HOME");
+        qputenv("HOME", home.path().toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toLocal8Bit());
+        QDir().mkpath(home.path() + "/.local/share");
+    }
+    void TearDown() override
+    {
+        MainWindowFixture::TearDown();
+        qputenv("HOME", oldHome);
+        qputenv("XDG_DATA_HOME", oldData);
+    }
+
+    QString settingsFolder() const { return work.path() + "/sys/inifiles/"; }
+    void writeSettings(const QString &file)
+    {
+        QDir().mkpath(settingsFolder());
+        TIniFile(settingsFolder() + file).writeString("Main", "ProgName", "kept.dld");
+    }
+    QStringList trashed() const
+    {
+        return QDir(home.path() + "/.local/share/Trash/files").entryList(QDir::Files);
+    }
+
+    TempDir home;
+    QByteArray oldHome;
+    QByteArray oldData;
+};
+
+} // namespace
+
+TEST_F(LoggerBarTest, SelectingADataloggerTellsObserversAndShowsItsSummary)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(select("QL95_Field"));
+    EXPECT_EQ(qgetenv("Kestrav_STATION"), "QL95_Field");
+    EXPECT_TRUE(waitFor([&] { return form->windowTitle().contains("- QL95_Field ( "); }))
+        << form->windowTitle().toStdString();
+    EXPECT_TRUE(waitFor([&] { return form->reSummary->toPlainText().contains("QL95_Field"); }))
+        << form->reSummary->toPlainText().toStdString();
+}
+
+// A datalogger that left the map loses its button and its settings file, which goes to the
+// trash where the user can still find it: the map may only have been passing.
+TEST_F(LoggerBarTest, ADeletedDataloggersSettingsGoToTheTrashAndItsNeighbourIsSelected)
+{
+    writeSettings("QL7XTD_Pump.ini");
+    writeSettings("QL95_Field.ini");
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(select("QL95_Field"));
+    form->findChild<QAction *>("miDelete")->trigger();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.first(), "Remove QL95_Field?");
+    ASSERT_TRUE(waitFor([&] { return !button("QL95_Field"); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return form->isEnabled(); }));
+    // The button above takes its place.
+    EXPECT_EQ(form->CurrLgr(), "QL7XTD_Pump");
+    EXPECT_FALSE(QFile::exists(settingsFolder() + "QL95_Field.ini"));
+    EXPECT_TRUE(QFile::exists(settingsFolder() + "QL7XTD_Pump.ini"));
+    EXPECT_EQ(trashed(), QStringList({"QL95_Field.ini"}));
+}
+
+TEST_F(LoggerBarTest, RenameTakesTheSettingsFileWhateverTheCaseOfItsExtension)
+{
+    writeSettings("QL95_Field.INI");
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(select("QL95_Field"));
+    form->RenameStn("QL95_Field", "Upper_Field");
+    ASSERT_TRUE(waitFor([&] { return button("Upper_Field") && !button("QL95_Field"); }, 10000));
+    EXPECT_EQ(form->CurrLgr(), "Upper_Field");
+    EXPECT_EQ(
+        TIniFile(settingsFolder() + "Upper_Field.ini").readString("Main", "ProgName"), "kept.dld");
+    EXPECT_FALSE(QFile::exists(settingsFolder() + "QL95_Field.INI"));
+    EXPECT_TRUE(trashed().isEmpty());
+}
+
+TEST_F(LoggerBarTest, RenameToAUsedNameIsRefusedAndChangesNothing)
+{
+    writeSettings("QL95_Field.ini");
+    ASSERT_NO_FATAL_FAILURE(start());
+    for (const char *used : {"QL5_Weir", "ql5_weir", "IPPort_1"}) {
+        boxes.clear();
+        form->RenameStn("QL95_Field", used);
+        ASSERT_EQ(boxes.size(), 1) << used;
+        EXPECT_EQ(boxes.first(), "The datalogger name specified is already used.");
+    }
+    runEventsFor(200);
+    EXPECT_TRUE(button("QL95_Field"));
+    EXPECT_TRUE(QFile::exists(settingsFolder() + "QL95_Field.ini"));
+}
+
+TEST_F(LoggerBarTest, CommandsWithoutADataloggerAskForOne)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    // Every datalogger gone: the bar is empty and the summary tells how to add one.
+    for (const QString &name :
+        form->VmrNetworkMap->GetLoggerNames().split("\r\n", Qt::SkipEmptyParts))
+        ASSERT_TRUE(form->VmrNetworkMap->DeleteBranch(name));
+    ASSERT_TRUE(waitFor([&] { return form->loggerButtons().isEmpty(); }, 10000));
+    EXPECT_TRUE(form->CurrLgr().isEmpty() || !button(form->CurrLgr()));
+    EXPECT_EQ(
+        form->reSummary->toPlainText().trimmed(), "Click the \"Add\" button to add a datalogger.");
+    EXPECT_FALSE(form->actConnect->isEnabled());
+    EXPECT_EQ(form->windowTitle(), form->TitleBarText());
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The main window started in the test's process against the shipped stand-in server, in a work
+// folder, registry and inter-application map of the test's own. Message boxes are answered by
+// `answer` and recorded; the stand-in's stations are made to answer as a test needs.
+#include "app/FormMain.h"
+#include "client/netmap/VmrNetworkMap.h"
+#include "messaging/ipc/VmrIPCMap.h"
+#include "messaging/server/KelmServer.h"
+#include "platform/MessageBox.h"
+#include "platform/Registry.h"
+#include "tests/app/StallWatchdog.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
+#include "tools/LgrBtn.h"
+
+#include <QCoreApplication>
+#include <QLibrary>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class MainWindowFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Registry::setRootFolder(registry.path());
+        static int run = 0;
+        TVmrIPCMap::setBlockName(QStringLiteral("OrvaneMainTest_%1_%2")
+                                     .arg(QCoreApplication::applicationPid())
+                                     .arg(++run));
+        TMessageBox::AnswerHook = [this](const TMessageBox::Request &request) {
+            boxes << request.text;
+            return answer(request);
+        };
+    }
+    void TearDown() override
+    {
+        form.reset();
+        TMessageBox::AnswerHook = nullptr;
+        TVmrIPCMap::setBlockName(QStringLiteral("Global\\Tessaro_3.2"));
+    }
+
+    QStringList arguments(quint32 port = freePort()) const
+    {
+        return {"--workdir=" + work.path(), "--ipPort=" + QString::number(port),
+            "--toolbarport=" + QString::number(freePort())};
+    }
+
+    // Starts the window and waits until its bar shows the network's dataloggers. The window is
+    // made before the event loop runs in the program too: the watchdog watches from its show.
+    void start()
+    {
+        form = std::make_unique<TFormMain>(arguments());
+        watchdog.reset();
+        ASSERT_TRUE(form->ServerStarted()) << boxes.join('\n').toStdString();
+        form->show();
+        ASSERT_TRUE(waitFor([&] { return !form->loggerButtons().isEmpty(); }, 15000));
+    }
+
+    // The stand-in's test entry point, in the library the window loaded.
+    bool inject(const QString &station, const char *what, int value)
+    {
+        QLibrary library(QCoreApplication::applicationDirPath() + "/libvidirud3d.so");
+        const auto entry = reinterpret_cast<int (*)(const char *, const char *, int)>(
+            library.resolve("kelm_standin_inject"));
+        return entry && entry(station.toLatin1().constData(), what, value) == 1;
+    }
+
+    TLgrBtn *button(const QString &name) const
+    {
+        for (TLgrBtn *button : form->loggerButtons())
+            if (button->text() == name)
+                return button;
+        return nullptr;
+    }
+
+    void select(const QString &name)
+    {
+        TLgrBtn *found = button(name);
+        ASSERT_TRUE(found) << name.toStdString();
+        found->click();
+        ASSERT_EQ(form->CurrLgr(), name);
+    }
+
+    TempDir registry;
+    TempDir work;
+    StallWatchdog watchdog;
+    QStringList boxes;
+    std::function<QMessageBox::StandardButton(const TMessageBox::Request &)> answer
+        = [](const TMessageBox::Request &request) {
+              return request.buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok;
+          };
+    std::unique_ptr<TFormMain> form;
+};
