@@ -204,8 +204,8 @@ void TFormMain::SetupLoggersExist()
         action->setEnabled(exist && (action == actConnect || FConnState == csDisconnected));
     actEdit->setEnabled(actEdit->isEnabled() && setupAvailable());
     actRename->setEnabled(false);
-    PageControl->setTabEnabled(pgMonitor, exist);
-    PageControl->setTabEnabled(pgCollect, exist);
+    // Without a connection there is no datalogger to show pages of anyway.
+    enableDisableTabs();
     PageControl->setEnabled(exist);
     if (!exist) {
         reSummary->clear();

@@ -14,6 +14,7 @@
 #include "controls/TimedMessage.h"
 #include "controls/VmrAboutBox.h"
 #include "controls/VmrAppInfo.h"
+#include "controls/VmrForm.h"
 #include "messaging/core/Trace.h"
 #include "messaging/server/ServerConnection.h"
 #include "platform/Help.h"
@@ -164,9 +165,12 @@ void TFormMain::initializeStrings()
 
 void TFormMain::LoadInifileApp()
 {
-    resize(750, 550);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // 750 x 550 centred, as far as the screen allows.
+    const QRect screen = QGuiApplication::primaryScreen()
+        ? QGuiApplication::primaryScreen()->availableGeometry()
+        : QRect(0, 0, 750, 550);
+    resize(QSize(750, 550).boundedTo(screen.size()).expandedTo(minimumSize()));
+    move(screen.center() - rect().center());
     FirstLoad = InifileApp->readBool("Main", "FirstLoad", true);
     LgrToSelect = InifileApp->readString("Main", "currLgr");
     const bool hints = InifileApp->readBool("Options", "Hints", true);
@@ -183,8 +187,10 @@ void TFormMain::LoadInifileApp()
             InifileApp->readInteger("WindowInfo", "top", y()),
             InifileApp->readInteger("WindowInfo", "width", width()),
             InifileApp->readInteger("WindowInfo", "height", height()));
-        resize(stored.size().expandedTo(minimumSize()));
-        move(stored.topLeft());
+        const QRect kept = forcedOntoMonitors(
+            QRect(stored.topLeft(), stored.size().expandedTo(minimumSize())), {screen});
+        resize(kept.size());
+        move(kept.topLeft());
         if (InifileApp->readInteger("WindowInfo", "WindowState", 0) == 2)
             setWindowState(Qt::WindowMaximized);
     }

@@ -318,21 +318,25 @@ void TFormMain::AdjScrollBar()
 {
     const QList<TLgrBtn *> buttons = loggerButtons();
     const int barHeight = int(buttons.size()) * LoggerButtonHeight;
+    // A long name widens the bar rather than being cut.
+    int buttonWidth = LoggerButtonWidth;
+    for (const TLgrBtn *button : buttons)
+        buttonWidth = qMax(buttonWidth, button->sizeHint().width());
     for (int i = 0; i < buttons.size(); ++i)
-        buttons[i]->setGeometry(0, i * LoggerButtonHeight, LoggerButtonWidth, LoggerButtonHeight);
+        buttons[i]->setGeometry(0, i * LoggerButtonHeight, buttonWidth, LoggerButtonHeight);
     const int panelHeight = pnlLoggers->height();
     const bool scrolls = panelHeight < barHeight;
-    tbLoggers->resize(LoggerButtonWidth, barHeight);
+    tbLoggers->resize(buttonWidth, barHeight);
     ScrollBar->setVisible(scrolls);
     if (scrolls) {
-        ScrollBar->setGeometry(LoggerButtonWidth, 0, ScrollBar->sizeHint().width(), panelHeight);
+        ScrollBar->setGeometry(buttonWidth, 0, ScrollBar->sizeHint().width(), panelHeight);
         ScrollBar->setMaximum(barHeight - panelHeight);
         ScrollBar->setPageStep(panelHeight);
         pnlLoggers->setFixedWidth(ScrollBar->geometry().right() + 1 + 4);
     } else {
         ScrollBar->setValue(0);
         tbLoggers->move(0, 0);
-        pnlLoggers->setFixedWidth(LoggerButtonWidth + 6);
+        pnlLoggers->setFixedWidth(buttonWidth + 6);
     }
 }
 
