@@ -238,7 +238,8 @@ TEST_F(StatisticsBrokerTest, ARecordFollowsEachChangeOfLinkOrProgram)
         lineStates.append(record.values[18].toLongLong());
         definitionStates.append(record.values[32].toLongLong());
     }
-    EXPECT_EQ(lineStates, QList<qint64>({1, 4, 4, 4}));
+    // 3: the line failed.
+    EXPECT_EQ(lineStates, QList<qint64>({1, 3, 3, 3}));
     EXPECT_EQ(definitionStates, QList<qint64>({2, 2, 1, 2}));
 
     // A change that changes nothing adds no record.
