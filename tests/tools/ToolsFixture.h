@@ -24,8 +24,10 @@ protected:
     }
     void TearDown() override
     {
-        TMessageBox::AnswerHook = nullptr;
+        // Stopping the server closes the windows' own connections, which may say so in a box:
+        // the hook still answers those, or the test would wait on a modal box for ever.
         StandInFixture::TearDown();
+        TMessageBox::AnswerHook = nullptr;
     }
 
     QString local(const QString &name, const QByteArray &contents)
