@@ -1,5 +1,9 @@
 #include "model/KzSession.h"
 
+#include "model/Datalogger.h"
+#include "model/DeviceModel.h"
+#include "model/Multiplexer.h"
+
 #include "controls/VmrAppInfo.h"
 #include "messaging/core/VmrException.h"
 #include "model/KzPlugin.h"
@@ -108,6 +112,13 @@ TKzSession::TKzSession(TSetup setup)
 TKzSession::~TKzSession()
 {
     instance = nullptr;
+}
+
+TDeviceModel &TKzSession::DeviceModels()
+{
+    if (!m_deviceModels)
+        m_deviceModels = std::make_unique<TDeviceModel>(TDeviceModel::Dataloggers);
+    return *m_deviceModels;
 }
 
 TKzSession &TKzSession::Instance()
@@ -315,9 +326,29 @@ QStringList TKzSession::ReadFileComments(const QString &fileName) const
 
 quint16 TKzSession::NewUniqueID(int kind)
 {
-    // The model's devices and connectors join here with the datalogger; without one no id is
-    // taken.
-    return DrawUniqueID(m_random, kind, {});
+    return DrawUniqueID(m_random, kind, UsedIds(kind));
+}
+
+QList<quint16> TKzSession::UsedIds(int kind) const
+{
+    QList<quint16> used;
+    if (!CurrentDatalogger)
+        return used;
+    if (kind == 0)
+        used.append(CurrentDatalogger->DeviceID);
+    if (kind == 0 || kind == 1) {
+        for (const auto &device : CurrentDatalogger->Multiplexers)
+            used.append(device->DeviceID);
+    }
+    if (kind == 2) {
+        for (const TConnector &terminal : CurrentDatalogger->Connectors) {
+            for (const TConnectorAttribute &use : terminal.ConnectorAttributes) {
+                if (use.JumperID > 0 && use.JumperID <= 65534)
+                    used.append(quint16(use.JumperID));
+            }
+        }
+    }
+    return used;
 }
 
 quint16 TKzSession::DrawUniqueID(
@@ -342,7 +373,16 @@ quint16 TKzSession::DrawUniqueID(
     }
 }
 
-QString TKzSession::CaptionText() const
+QString TKzSession::DeviceSubtitle(const TDevice *device) const
+{
+    if (!device || !CurrentDatalogger)
+        return {};
+    if (dynamic_cast<const TMultiplexer *>(device))
+        return CurrentDatalogger->DisplayName + QLatin1Char('\\') + device->Name;
+    return CurrentDatalogger->DisplayName;
+}
+
+QString TKzSession::CaptionText(const QString & /*subtitle*/) const
 {
     return QString::fromLatin1(ApplicationTitle);
 }

@@ -3,6 +3,7 @@
 // program, the interpreter, the user's options and the services that need no window. The main
 // window owns the one session and lends it a TKzWindow for what the model asks of the screen; the
 // model reaches the session through Instance().
+#include "model/KeyWords.h"
 #include "model/KzHyperTerp.h"
 
 #include <QRandomGenerator>
@@ -12,6 +13,8 @@
 #include <memory>
 
 class TDatalogger;
+class TDevice;
+class TDeviceModel;
 class TIniFile;
 class TKzWindow;
 class TProgram;
@@ -91,8 +94,19 @@ public:
     bool IsProgramOpen() const { return CurrentDatalogger && CurrentProgram; }
     // Definition files a generation step did not find.
     QStringList MissingFiles;
+    TKeyWords KeyWords;
+    // Partial connections may bridge channels, except while a script asks for one that may not.
+    bool Bridging = true;
+    // Set while an attached device reads its definition after being wired: its terminal indexes
+    // then take no connector offset.
+    bool DefinitionLoading = false;
+    // The short name of the measurement whose script runs; its connections carry it.
+    QString RunningShortName;
 
     TKzHyperTerp &Interpreter() { return *m_interpreter; }
+    // The datalogger models beside the program; its current one is the open program's. Read the
+    // first time it is asked for.
+    TDeviceModel &DeviceModels();
     // The first error of the last compile or run.
     QString LastScriptError() const { return m_lastScriptError; }
 
@@ -116,14 +130,21 @@ public:
     // The lines between "COMMENTS" and "ENDCOMMENTS" of the definition file.
     QStringList ReadFileComments(const QString &fileName) const;
 
-    // An id no device (kind 0), multiplexer (1) or connector attribute (2) uses yet.
+    // An id no device (kind 0: the datalogger and its devices), attached device (1) or jumper on
+    // the datalogger's terminals (2) uses yet.
     quint16 NewUniqueID(int kind);
+    // The ids of that kind in use.
+    QList<quint16> UsedIds(int kind) const;
     // From the generator, avoiding the used ids: 1 to 65534 for kind 2, else 0 to 65534.
     static quint16 DrawUniqueID(
         QRandomGenerator &generator, int kind, const QList<quint16> &usedIds);
 
-    // The window's caption without a program: the application title.
-    QString CaptionText() const;
+    // The window's caption: without a program the application title alone; the subtitle joins
+    // it with the program.
+    QString CaptionText(const QString &subtitle) const;
+    // The caption's subtitle for a device: the datalogger's display name, for an attached device
+    // with "\" and the device's name; empty without a device or datalogger.
+    QString DeviceSubtitle(const TDevice *device) const;
 
 private:
     void ReadSettings();
@@ -131,6 +152,7 @@ private:
     TSetup m_setup;
     std::unique_ptr<TIniFile> m_ini;
     std::unique_ptr<TKzHyperTerp> m_interpreter;
+    std::unique_ptr<TDeviceModel> m_deviceModels;
     TKzWindow *m_window = nullptr;
     QString m_workingDirectory;
     QStringList m_mru;

@@ -1,5 +1,7 @@
 #include "model/Kzcomma.h"
 
+#include <algorithm>
+
 namespace Kzcomma {
 
 namespace {
@@ -22,8 +24,20 @@ int digitValue(QChar c, int base)
 
 } // namespace
 
-int LeadingInteger(const QString &text)
+namespace {
+
+struct TScan
 {
+    int value = 0;
+    bool digits = false;
+    // Where reading stopped.
+    qsizetype end = 0;
+    bool overflow = false;
+};
+
+TScan scanInteger(const QString &text)
+{
+    TScan scan;
     qsizetype at = 0;
     while (at < text.size() && text[at] == QLatin1Char(' '))
         ++at;
@@ -40,13 +54,34 @@ int LeadingInteger(const QString &text)
     }
     // Wide enough that any run of digits wraps as a 32-bit integer would, never undefined.
     quint32 value = 0;
+    quint64 exact = 0;
     for (; at < text.size(); ++at) {
         const int digit = digitValue(text[at], base);
         if (digit < 0)
             break;
         value = value * quint32(base) + quint32(digit);
+        exact = std::min<quint64>(exact * quint64(base) + quint64(digit), quint64(1) << 40);
+        scan.digits = true;
     }
-    return int(negative ? 0u - value : value);
+    scan.value = int(negative ? 0u - value : value);
+    scan.overflow = exact > (negative ? quint64(1) << 31 : (quint64(1) << 31) - 1);
+    scan.end = at;
+    return scan;
+}
+
+} // namespace
+
+int LeadingInteger(const QString &text)
+{
+    return scanInteger(text).value;
+}
+
+std::optional<int> ToInteger(const QString &text)
+{
+    const TScan scan = scanInteger(text);
+    if (!scan.digits || scan.overflow || scan.end != text.size())
+        return std::nullopt;
+    return scan.value;
 }
 
 QString CommaFieldRaw(int n, const QString &line)

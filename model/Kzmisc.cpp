@@ -1,14 +1,20 @@
 #include "model/Kzmisc.h"
 
+#include "model/Datalogger.h"
 #include "model/KzSession.h"
+#include "model/Kzioerr.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/Windows1252.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTime>
+
+#include <algorithm>
+#include <cerrno>
 
 namespace Kzmisc {
 
@@ -259,6 +265,34 @@ QString TimeText()
     return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
 }
 
+std::optional<QStringList> ReadDefinitionLines(const QString &path, int *ioError)
+{
+    constexpr qint64 maxDefinitionSize = 4 * 1024 * 1024;
+    const auto failed = [ioError](int code) {
+        if (ioError)
+            *ioError = code;
+        return std::nullopt;
+    };
+    QFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly))
+        return failed(errno ? kzioerr::IOErrorCodeOf(errno, false) : 2);
+    const QByteArray bytes = file.read(maxDefinitionSize + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > maxDefinitionSize)
+        return failed(100);
+    QStringList lines = Windows1252::toUnicode(bytes).split(QLatin1Char('\n'));
+    // A final line end starts no line of its own.
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QString &line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    if (ioError)
+        *ioError = 0;
+    return lines;
+}
+
 QString ReadKeyValue(const QStringList &lines, const QString &key, const QString &defaultValue)
 {
     const QString wanted = QString(key).remove(QLatin1Char(' '));
@@ -355,6 +389,76 @@ QString FindOutputFile(const QString &shortName)
             return name;
     }
     return {};
+}
+
+bool IsQL1Series(const QString &modelName)
+{
+    return modelName.compare(QLatin1String("QL1 Series"), Qt::CaseInsensitive) == 0;
+}
+
+bool IsQL95Family(const QString &modelName)
+{
+    return modelName.compare(QLatin1String("QL95"), Qt::CaseInsensitive) == 0
+        || modelName.compare(QLatin1String("QL95X"), Qt::CaseInsensitive) == 0;
+}
+
+bool SameCardModel(const QString &first, const QString &second)
+{
+    if (first.compare(second, Qt::CaseInsensitive) == 0)
+        return true;
+    const QString pair = first.toUpper() + QLatin1Char('/') + second.toUpper();
+    for (const char *interchangeable :
+        {"QL7423/QL7428", "QL7428/QL7423", "QL8463/QL8462", "QL8462/QL8463"}) {
+        if (pair == QLatin1String(interchangeable))
+            return true;
+    }
+    return false;
+}
+
+QString CardModelOfSlot(int slot)
+{
+    const TDatalogger *datalogger = TKzSession::Instance().CurrentDatalogger;
+    return datalogger && IsQL95Family(datalogger->Name) ? datalogger->GetCardModel(slot)
+                                                        : QString();
+}
+
+bool HasCard(const QString &cardModel)
+{
+    const TDatalogger *datalogger = TKzSession::Instance().CurrentDatalogger;
+    if (!datalogger)
+        return false;
+    for (const QString &card : datalogger->Cards) {
+        if (card.section(QLatin1Char(','), 0, 0).compare(cardModel, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool HasNeededCards(const QString &list)
+{
+    for (const QString &item : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList alternatives = item.split(QLatin1Char('|'));
+        if (std::none_of(alternatives.begin(), alternatives.end(), HasCard))
+            return false;
+    }
+    return true;
+}
+
+int ChannelNumberOnCard(const QString &typeName, int number)
+{
+    const TDatalogger *datalogger = TKzSession::Instance().CurrentDatalogger;
+    if (!datalogger)
+        return number;
+    for (const TChannel &type : datalogger->Channels) {
+        if (type.ChannelName.compare(typeName, Qt::CaseInsensitive) != 0)
+            continue;
+        for (const TChannelAttribute &channel : type.ChannelAttributes) {
+            if (channel.ChannelNumber == number)
+                return number - channel.ChannelOffset;
+        }
+        break;
+    }
+    return number;
 }
 
 void ReadIntegrationSettings(const QString &section, QString &integration, QString &supports)

@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
+class TDatalogger;
+
 namespace Kzmisc {
 
 // Paths. A file name given is reduced to its name part: any folder in it is replaced.
@@ -49,6 +53,11 @@ QString InstructionCode(const QString &text);
 QString DateText();
 QString TimeText();
 
+// The lines of a definition file (Windows-1252, line ends removed); none when the file is
+// missing, unreadable or larger than any definition file can be, with the input/output error
+// code (model/Kzioerr.h) when asked for.
+std::optional<QStringList> ReadDefinitionLines(const QString &path, int *ioError = nullptr);
+
 // Definition files. Keys of a file's lines: the text key ("Key=" at the start of a line, quotes
 // removed from the value) and the yes/no key (the first line holding the key, "true" or "false"
 // after its "=").
@@ -63,6 +72,28 @@ int ReadRepsSettings(const QString &fileName, bool &enabled);
 bool IsExclusiveFile(const QString &fileName);
 // The name of the first output definition file of the program folder with that short name.
 QString FindOutputFile(const QString &shortName);
+
+// Families of datalogger models, by model name without case.
+bool IsQL1Series(const QString &modelName);
+bool IsQL95Family(const QString &modelName);
+// The same card, or one of the pairs that stand in for each other.
+bool SameCardModel(const QString &first, const QString &second);
+
+// The cards of the current datalogger: the model in a slot (only for the modular family), whether
+// one is present, whether a list of needed cards ("A|B,C": A or B, and C) is met, and the number a
+// channel has on its own card.
+QString CardModelOfSlot(int slot);
+bool HasCard(const QString &cardModel);
+bool HasNeededCards(const QString &list);
+int ChannelNumberOnCard(const QString &typeName, int number);
+
+// A number as the datalogger program shows it: at most 8 characters (7 for the models that
+// show 7), trailing zeros dropped but one kept after the point.
+QString FormatLoggerNumber(double value);
+// 0 when the scan interval suits the datalogger, else the number of the message to show; for
+// message 144 the range's ends come back as the model's definition writes them.
+int ValidateScanInterval(const QString &interval, int unitsIndex, const TDatalogger &datalogger,
+    QString &lowest, QString &highest);
 
 // The chosen "Integration" and "Supports" entries of a datalogger model's section.
 void ReadIntegrationSettings(const QString &section, QString &integration, QString &supports);

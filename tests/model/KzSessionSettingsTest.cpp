@@ -16,7 +16,7 @@ TEST_F(KzSessionSettings, DefaultsWithoutASettingsFile)
     EXPECT_EQ(s.WorkingDirectory(), userDataFolder());
     EXPECT_EQ(s.GetIniFileName(), iniFile());
     EXPECT_FALSE(s.IsProgramOpen());
-    EXPECT_EQ(s.CaptionText(), "Brisklet for Orvane");
+    EXPECT_EQ(s.CaptionText({}), "Brisklet for Orvane");
 }
 
 TEST_F(KzSessionSettings, OptionsAndRecentFilesSurviveARestart)

@@ -24,6 +24,31 @@ TEST(Kzcomma, LeadingInteger)
         EXPECT_EQ(Kzcomma::LeadingInteger(QLatin1String(c.text)), c.value) << c.text;
 }
 
+TEST(Kzcomma, WholeTextAsInteger)
+{
+    const struct
+    {
+        const char *text;
+        std::optional<int> value;
+    } cases[] = {
+        {"12", 12},
+        {"  -7", -7},
+        {"$1F", 31},
+        {"0x1f", 31},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", std::nullopt},
+        {"12 ", std::nullopt},
+        {"1.5", std::nullopt},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"0x", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Kzcomma::ToInteger(QLatin1String(c.text)), c.value) << c.text;
+}
+
 TEST(Kzcomma, FieldsOfInstructionLines)
 {
     const struct

@@ -1,0 +1,115 @@
+#include "model/KzInLocCollection.h"
+
+#include "model/Datalogger.h"
+#include "model/DeviceModel.h"
+#include "model/KzSession.h"
+#include "model/Kzinlocs.h"
+#include "model/Kzioerr.h"
+#include "platform/Windows1252.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+
+namespace {
+
+constexpr int maxListedNumber = 256;
+constexpr int namesPerLine = 5;
+
+} // namespace
+
+int TKzInLocCollection::RequestInLoc(const QString &name)
+{
+    const int number = GetOrAdd(name);
+    if (TInloc *entry = Find(number)) {
+        ++entry->ReferenceCount;
+        ++entry->RunReferences;
+        entry->Flags |= TInloc::New;
+    }
+    return number;
+}
+
+QString TKzInLocCollection::UniqueName(int first, const QString &name) const
+{
+    if (name == Placeholder)
+        return name;
+    QString unique = name;
+    for (int n = first; FindByName(unique); ++n)
+        unique = Kzinlocs::RepInLocName(Kzinlocs::StripRepSuffix(unique), n);
+    return unique;
+}
+
+void TKzInLocCollection::ClearNewMarks()
+{
+    for (const auto &entry : m_entries) {
+        entry->Flags &= ~unsigned(TInloc::New);
+        entry->RunReferences = 0;
+    }
+}
+
+void TKzInLocCollection::RollbackNew()
+{
+    for (auto at = m_entries.size(); at-- > 0;) {
+        TInloc &entry = *m_entries[at];
+        if (!(entry.Flags & TInloc::New))
+            continue;
+        for (; entry.RunReferences > 0; --entry.RunReferences)
+            Release(entry.Number());
+        entry.Flags &= ~unsigned(TInloc::New);
+        if (entry.ReferenceCount == 0)
+            m_entries.erase(m_entries.begin() + qsizetype(at));
+    }
+}
+
+void TKzInLocCollection::RemoveExpressionTemporaries()
+{
+    std::erase_if(
+        m_entries, [](const auto &entry) { return entry->Flags & TInloc::ExpressionTemporary; });
+}
+
+bool TKzInLocCollection::IsDuplicateName(const QString &name) const
+{
+    int found = 0;
+    for (const auto &entry : m_entries) {
+        if (entry->GetName().compare(name, Qt::CaseInsensitive) == 0)
+            ++found;
+    }
+    return found > 1;
+}
+
+int TKzInLocCollection::WriteSection(const QString &path) const
+{
+    TKzSession &session = TKzSession::Instance();
+    const TDatalogger *datalogger = session.CurrentDatalogger;
+    const QString model = datalogger && !datalogger->PelmicName.isEmpty()
+        ? datalogger->PelmicName
+        : session.DeviceModels().CurrentName;
+    const QFileInfo file(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    QString text = QStringLiteral("};") + model + QStringLiteral("\r\n;") + file.completeBaseName()
+        + QStringLiteral(".DLD\r\n;Created by ") + QString::fromLatin1(TKzSession::ApplicationTitle)
+        + QStringLiteral(" (") + session.GetProductVersion() + QStringLiteral(")\r\n;$\r\n");
+    int listed = 0;
+    for (int number = 1; number <= std::min(HighestNumber(), maxListedNumber); ++number) {
+        const TInloc *entry = Find(number);
+        if (entry && !entry->IsEnabled())
+            continue;
+        if (listed % namesPerLine == 0)
+            text += QLatin1Char(';');
+        text += QLatin1Char(':') + Kzinlocs::SectionName(NameOf(number));
+        if (++listed % namesPerLine == 0)
+            text += QStringLiteral("\r\n");
+    }
+    text += QStringLiteral("\r\n;$\r\n\r\n");
+
+    QSaveFile out(path);
+    errno = 0;
+    const bool written = out.open(QIODevice::WriteOnly)
+        && out.write(Windows1252::fromUnicode(text)) >= 0 && out.commit();
+    if (!written) {
+        const int error = errno;
+        kzioerr::ShowIOError(error ? kzioerr::IOErrorCodeOf(error, true) : 101);
+        return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,240 @@
+// The room check of a device: before a sensor is added, how many of it fit on the free channels.
+#include "model/Device.h"
+
+#include "model/Kzmisc.h"
+
+#include <QFile>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+namespace {
+
+constexpr int maxCount = 255;
+constexpr int slotCount = 12;
+constexpr qint64 maxSensorFileSize = 4 * 1024 * 1024;
+
+// Upper case, without blanks, quotes, or control characters at the ends.
+QString squeezed(const QString &line)
+{
+    QString text = line.toUpper();
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin] <= QLatin1Char(' '))
+        ++begin;
+    while (end > begin && text[end - 1] <= QLatin1Char(' '))
+        --end;
+    text = text.mid(begin, end - begin);
+    text.remove(QLatin1Char(' ')).remove(QLatin1Char('"')).remove(QLatin1Char('\''));
+    return text;
+}
+
+QString withoutClosing(QString text)
+{
+    return text.remove(QLatin1Char(')')).remove(QLatin1Char(';'));
+}
+
+// The share a request line asks for; none for a line that is no request the check counts.
+std::optional<double> requestShare(const QString &routine, const QString &arguments)
+{
+    if (routine == QLatin1String("REQPARTIALCONNECTION")
+        || routine == QLatin1String("REQPARTIALCONNECTIONNOBRIDGE")) {
+        bool ok = false;
+        const double share = withoutClosing(arguments.section(QLatin1Char(','), -1)).toDouble(&ok);
+        return ok ? share : 1.0;
+    }
+    for (const char *request : {"REQCONNECTION", "REQ2LEADCONNECTION",
+             "REQSPECIALCONNECTIONFROMLOGGER", "REQ2LEADSPECIALCONNECTIONFROMLOGGER"}) {
+        if (routine == QLatin1String(request))
+            return 1.0;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool TDevice::CheckRoomForSensor(
+    const QString &sensorFile, int needed, int &count, QString &typeName)
+{
+    m_startQueue.Clear();
+    bool spanAllowed = true;
+    count = 0;
+    int lowest = 65535;
+    bool anyRequest = false;
+    QFile file(sensorFile);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxSensorFileSize)
+        return false;
+    const bool modular = Kzmisc::IsQL95Family(Name);
+    bool inAllocate = false;
+    while (!file.atEnd()) {
+        const QString line = squeezed(QString::fromLatin1(file.readLine(64 * 1024)));
+        if (line.contains(QLatin1String("SPAN=")) && line.contains(QLatin1String("=FALSE")))
+            spanAllowed = false;
+        if (line.startsWith(QLatin1String("PROCEDUREALLOCATE"))) {
+            inAllocate = true;
+            continue;
+        }
+        if (line.startsWith(QLatin1String("ENDPROC"))) {
+            inAllocate = false;
+            continue;
+        }
+        if (!inAllocate)
+            continue;
+        const qsizetype parenthesis = line.indexOf(QLatin1Char('('));
+        const QString routine = parenthesis < 0 ? line : line.left(parenthesis);
+        const QString arguments = parenthesis < 0 ? QString() : line.mid(parenthesis + 1);
+        const std::optional<double> share = requestShare(routine, arguments);
+        if (!share) {
+            typeName.clear();
+            continue;
+        }
+        typeName = withoutClosing(arguments.section(QLatin1Char(','), 0, 0));
+        const int fit = modular ? ModularRoomCount(typeName, spanAllowed, *share)
+                                : RoomCount(typeName, *share);
+        if (fit < needed) {
+            count = fit;
+            return false;
+        }
+        const int start = modular ? ModularRunStart(needed) : FirstRunStart(needed);
+        if (start > 0)
+            m_startQueue.Push(start);
+        lowest = std::min(lowest, fit);
+        anyRequest = true;
+    }
+    count = anyRequest ? lowest : 0;
+    return count > 0 && count >= needed;
+}
+
+void TDevice::FillRoomTables(const QString &typeName, double share)
+{
+    m_roomCount.fill(0);
+    m_roomSlot.fill(0);
+    m_runEnd.fill(false);
+    const int perChannel = share > 0 ? std::min(int(std::lround(1 / share)), maxCount) : maxCount;
+    for (const TChannel &type : std::as_const(Channels)) {
+        if (type.ChannelName.compare(typeName, Qt::CaseInsensitive) != 0)
+            continue;
+        for (const TChannelAttribute &channel : type.ChannelAttributes) {
+            // Numbers outside the tables take no part in runs.
+            if (channel.ChannelNumber < 1 || channel.ChannelNumber > maxChannel
+                || channel.Indexes.isEmpty())
+                continue;
+            bool room = true;
+            for (const int index : channel.Indexes) {
+                room = room && index >= 0 && index < Connectors.size()
+                    && TConnector::Fits(Connectors[index].FreeShare(), share);
+            }
+            if (!room)
+                continue;
+            int &count = m_roomCount[channel.ChannelNumber];
+            count = std::min(count + perChannel, maxCount);
+            m_roomSlot[channel.ChannelNumber] = Connectors[channel.Indexes.last()].UsedFor;
+        }
+    }
+}
+
+int TDevice::RoomCount(const QString &typeName, double share)
+{
+    FillRoomTables(typeName, share);
+    int best = 0;
+    int sum = 0;
+    for (int channel = 1; channel <= maxChannel; ++channel) {
+        if (m_roomCount[channel] == 0) {
+            best = std::max(best, sum);
+            sum = 0;
+        } else {
+            sum += m_roomCount[channel];
+        }
+    }
+    return best;
+}
+
+int TDevice::FirstRunStart(int needed) const
+{
+    int sum = 0;
+    int start = 0;
+    for (int channel = 1; channel <= maxChannel; ++channel) {
+        if (m_roomCount[channel] != 0) {
+            if (sum == 0)
+                start = channel;
+            sum += m_roomCount[channel];
+        } else if (sum > 0) {
+            if (sum >= needed)
+                return start;
+            sum = 0;
+        }
+    }
+    return 0;
+}
+
+int TDevice::ModularRoomCount(const QString &typeName, bool spanAllowed, double share)
+{
+    FillRoomTables(typeName, share);
+    for (int slot = 1; slot <= slotCount; ++slot)
+        m_slots[slot] = {Kzmisc::CardModelOfSlot(slot), 0, 0};
+    const auto cardOf = [this](int slot) {
+        return slot >= 1 && slot <= slotCount ? m_slots[slot].card : QString();
+    };
+    for (int channel = 2; channel <= maxChannel; ++channel) {
+        const int a = m_roomSlot[channel - 1];
+        const int b = m_roomSlot[channel];
+        bool end = a == 0 || b == 0;
+        if (spanAllowed)
+            end = end || std::abs(a - b) > 1 || !Kzmisc::SameCardModel(cardOf(a), cardOf(b));
+        else
+            end = end || a != b;
+        m_runEnd[channel - 1] = end;
+    }
+    std::array<int, slotCount + 1> sums {};
+    int firstSlot = 0;
+    bool runOpen = false;
+    for (int channel = 1; channel <= maxChannel; ++channel) {
+        const int slot = m_roomSlot[channel];
+        if (slot < 1 || slot > slotCount)
+            continue;
+        if (!runOpen) {
+            firstSlot = slot;
+            runOpen = true;
+        }
+        sums[slot] += m_roomCount[channel];
+        if (m_roomCount[channel] != 0 && !m_runEnd[channel])
+            continue;
+        if (spanAllowed) {
+            int total = 0;
+            for (int s = std::min(firstSlot, slot); s <= std::max(firstSlot, slot); ++s)
+                total += std::exchange(sums[s], 0);
+            sums[slot] = total;
+        }
+        if (sums[slot] > m_slots[slot].count) {
+            m_slots[slot].count = sums[slot];
+            m_slots[slot].start = channel - sums[slot] + 1;
+        }
+        sums[slot] = 0;
+        runOpen = false;
+    }
+    int best = 0;
+    for (int slot = 1; slot <= slotCount; ++slot)
+        best = std::max(best, m_slots[slot].count);
+    return best;
+}
+
+int TDevice::ModularRunStart(int needed) const
+{
+    int chosen = 1;
+    for (int slot = 2; slot <= slotCount; ++slot) {
+        if (m_slots[slot].count > m_slots[chosen].count)
+            chosen = slot;
+    }
+    int start = m_slots[chosen].start;
+    if (needed == 0 || m_slots[chosen].count == 0)
+        return start;
+    int surplus = m_slots[chosen].count - needed;
+    for (int slot = 1; slot <= slotCount; ++slot) {
+        const int difference = m_slots[slot].count - needed;
+        if (difference >= 0 && difference < surplus) {
+            surplus = difference;
+            start = m_slots[slot].start;
+        }
+    }
+    return start;
+}
