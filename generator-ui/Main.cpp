@@ -1,10 +1,13 @@
 #include "generator-ui/Main.h"
 
 #include "controls/VmrAboutBox.h"
+#include "generator-ui/DeviceChoices.h"
+#include "generator-ui/Home.h"
 #include "generator-ui/StepPanel.h"
 #include "generator-ui/WizardBar.h"
 #include "messaging/core/Trace.h"
 #include "messaging/ipc/VmrSocketIPCClient.h"
+#include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "platform/CommonDialogs.h"
 #include "platform/Help.h"
@@ -13,6 +16,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QPushButton>
@@ -67,8 +72,10 @@ TMain::TMain(TKzSession::TSetup setup, QWidget *parent)
     panel.setColor(QPalette::Window, PanelColour());
     PnlChild->setPalette(panel);
     Pages = new QStackedWidget(PnlChild);
-    // The home, wiring, sensors, outputs and results pages, empty until their screens are built.
-    for (const char *name : {"Home", "FormWiring", "SensorsScreen", "OutputScreen", "DLDForm"}) {
+    Home = new THome(Pages);
+    Pages->addWidget(Home);
+    // The wiring, sensors, outputs and results pages, empty until their screens are built.
+    for (const char *name : {"FormWiring", "SensorsScreen", "OutputScreen", "DLDForm"}) {
         auto *page = new QWidget(Pages);
         page->setObjectName(QLatin1String(name));
         Pages->addWidget(page);
@@ -108,6 +115,8 @@ TMain::TMain(TKzSession::TSetup setup, QWidget *parent)
     if (!qEnvironmentVariable("ToolbarPort").isEmpty() && VmrSocketIPCClient->IPCServerActive())
         VmrSocketIPCClient->SetActive(true);
 
+    DeviceChoices = new TDeviceChoices(this);
+    Home->OnNew = [this] { NewProgram(); };
     PnlLeft->OnStepClicked = [this](int page) { ShowPage(page); };
     ShowPage(HomePage);
     for (QAction *hidden : {ItmOptions, ItmScanInterval, ItmSecurity, ItmDataloggerID, ItmPowerUp,
@@ -164,17 +173,16 @@ void TMain::CreateMenus()
 
     for (QMenu *menu : {MnuFile, MnuProgram, MnuHelp})
         connect(menu, &QMenu::aboutToShow, this, &TMain::UpdateMenus);
+    connect(ItmNew, &QAction::triggered, this, &TMain::NewProgram);
     connect(ItmExit, &QAction::triggered, this, &QWidget::close);
     connect(ItmFont, &QAction::triggered, this, &TMain::ChangeFont);
-    connect(
-        ItmHelpContents, &QAction::triggered, this, [this] { THelp::showTableOfContents(this); });
+    connect(ItmHelpContents, &QAction::triggered, this, &TMain::ShowHelp);
     connect(ItmAbout, &QAction::triggered, this, [this] {
         TVmrAboutBox about(this);
         about.ProductTextOverride = QString::fromLatin1(TKzSession::ApplicationTitle);
         about.Execute();
     });
-    connect(PnlWizard->BtnHelp, &QPushButton::clicked, this,
-        [this] { THelp::showTableOfContents(this); });
+    connect(PnlWizard->BtnHelp, &QPushButton::clicked, this, &TMain::ShowHelp);
 }
 
 void TMain::BindIPCClient()
@@ -221,9 +229,14 @@ void TMain::UpdateMruMenu()
     m_mruSeparator->setVisible(!files.isEmpty());
 }
 
-void TMain::UpdateCaption()
+void TMain::UpdateCaption(const QString &subtitle)
 {
-    setWindowTitle(m_session->CaptionText());
+    setWindowTitle(m_session->CaptionText(subtitle));
+}
+
+void TMain::ShowDeviceCaption(const TDevice *device)
+{
+    UpdateCaption(m_session->DeviceSubtitle(device));
 }
 
 void TMain::UpdateMenus()
@@ -251,6 +264,14 @@ void TMain::ShowPage(int page)
     Pages->setCurrentIndex(widgetOfPage(page));
     PnlLeft->SetCurrentPage(page);
     UpdateMenus();
+}
+
+void TMain::NewProgram()
+{
+    if (!CanCloseProgram())
+        return;
+    TDeviceChoices::TChoice choice;
+    DeviceChoices->Execute(m_session->LastModel, choice);
 }
 
 bool TMain::CanCloseProgram()
@@ -288,6 +309,31 @@ void TMain::ApplyFont(const QFont &chosen)
     setFont(chosen);
     m_session->FontName = chosen.family();
     PnlLeft->PlaceLabels();
+}
+
+QString TMain::HelpFile() const
+{
+    return Kzmisc::DataFilePath(QStringLiteral("orvane2.chm"));
+}
+
+void TMain::ShowHelp()
+{
+    // There is no viewer for compiled help here, so the file could not be shown even if it came.
+    const QString file = QDir::toNativeSeparators(HelpFile());
+    TMessageBox::information(this, QStringLiteral("Help"),
+        THelp::notInstalledText() + QLatin1Char('\n')
+            + (QFileInfo::exists(HelpFile())
+                    ? QStringLiteral("The help file %1 cannot be shown on this system.").arg(file)
+                    : QStringLiteral("The help file %1 does not exist.").arg(file)));
+}
+
+bool TMain::event(QEvent *event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        StatusBar->showMessage(static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return TVmrForm::event(event);
 }
 
 void TMain::closeEvent(QCloseEvent *event)

@@ -12,6 +12,9 @@
 #include <memory>
 
 class QAction;
+class TDevice;
+class TDeviceChoices;
+class THome;
 class QMenu;
 class QMenuBar;
 class QStackedWidget;
@@ -34,10 +37,14 @@ public:
     TKzSession &Session() { return *m_session; }
     TVmrSocketIPCClient *IPCClient() const { return VmrSocketIPCClient; }
 
-    void UpdateCaption();
+    void UpdateCaption(const QString &subtitle = {});
+    // The device's names as the caption's subtitle (model/KzSession.h).
+    void ShowDeviceCaption(const TDevice *device);
     void UpdateMenus();
     void ShowPage(int page);
     int CurrentPage() const { return m_currentPage; }
+    // A new program begins with the choice of its datalogger model.
+    void NewProgram();
     // Whether the open program may be closed (the user may be asked to save it).
     bool CanCloseProgram();
 
@@ -73,6 +80,8 @@ public:
     TStepPanel *PnlLeft;
     QWidget *PnlChild;
     QStackedWidget *Pages;
+    THome *Home;
+    TDeviceChoices *DeviceChoices;
     TWizardBar *PnlWizard;
     QStatusBar *StatusBar;
 
@@ -84,8 +93,14 @@ public:
 
     void reject() override { }
 
+    // The help file beside the program; none ships, so the help command says so.
+    QString HelpFile() const;
+    void ShowHelp();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Hints of the controls under the mouse go to the status bar's first panel.
+    bool event(QEvent *event) override;
 
 private:
     void CreateMenus();

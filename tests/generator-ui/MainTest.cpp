@@ -7,11 +7,15 @@
 #include "tests/support/WaitFor.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 
 class MainShell : public MainFixture
 {
@@ -173,4 +177,33 @@ TEST_F(MainShell, StatusTextAndAWindowThatStays)
     EXPECT_EQ(w.StatusBar->currentMessage(), "Building Sensors Outline ...");
     w.reject();
     EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(MainShell, HintsOfControlsGoToTheStatusBar)
+{
+    TMain &w = create();
+    w.show();
+    auto *button = new QPushButton(QStringLiteral("New Program"), w.Pages->currentWidget());
+    button->setStatusTip(QStringLiteral("Create New Brisklet Program"));
+    QStatusTipEvent hint(button->statusTip());
+    QApplication::sendEvent(button, &hint);
+    EXPECT_EQ(w.StatusBar->currentMessage(), "Create New Brisklet Program");
+}
+
+TEST_F(MainShell, HelpSaysItsFileIsMissing)
+{
+    TMain &w = create();
+    w.show();
+    QStringList shown;
+    TMessageBox::AnswerHook = [&](const TMessageBox::Request &request) {
+        shown << request.text;
+        return QMessageBox::Ok;
+    };
+    w.PnlWizard->BtnHelp->click();
+    w.ItmHelpContents->trigger();
+    TMessageBox::AnswerHook = nullptr;
+    const QString text = "Help is not installed on this computer.\nThe help file "
+        + QDir::toNativeSeparators(dir.file(QStringLiteral("bin/orvane2.chm")))
+        + " does not exist.";
+    EXPECT_EQ(shown, QStringList({text, text}));
 }
