@@ -240,6 +240,12 @@ int TKzSession::ValidateDefinitionFile(
     return allowed.isEmpty() || listNames(allowed, deviceName) ? 0 : 14;
 }
 
+int TKzSession::ValidateDefinitionFile(const TDevice &device, const QString &fileName) const
+{
+    return ValidateDefinitionFile(
+        device.Name, dynamic_cast<const TMultiplexer *>(&device) != nullptr, fileName);
+}
+
 int TKzSession::FilterDefinitionFile(const QString &dataloggerName, const QString &deviceName,
     const QString &fileName, int kind, const QString &deviceFileName, QString &treeName) const
 {

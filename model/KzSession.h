@@ -120,6 +120,7 @@ public:
     // 15 for a newer generator version, 14 when the file does not name the device.
     int ValidateDefinitionFile(
         const QString &deviceName, bool isMultiplexer, const QString &fileName) const;
+    int ValidateDefinitionFile(const TDevice &device, const QString &fileName) const;
     // 0 with the file's tree name when the sensor lists may show the file, else -1. Kinds: 1 a
     // sensor on the datalogger, 2 a sensor on a device, 3 the device's own sensor files.
     int FilterDefinitionFile(const QString &dataloggerName, const QString &deviceName,
