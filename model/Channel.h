@@ -1,11 +1,15 @@
 #pragma once
 // The connection types of a device and their channels, as its definition file lists them.
+#include "model/Properties.h"
+
 #include <QList>
 #include <QString>
 
 class TChannelAttribute
 {
 public:
+    static const TPropertyTable &Properties();
+
     // As written plus the channel offset; -1 when the definition's field is not a number.
     int ChannelNumber = 0;
     // Positions in the device's terminal list; -1 for a field that is not a number.
@@ -22,6 +26,8 @@ public:
 class TChannel
 {
 public:
+    static const TPropertyTable &Properties();
+
     QList<TChannelAttribute> ChannelAttributes;
     // The name scripts ask for, compared without case.
     QString ChannelName;

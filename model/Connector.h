@@ -1,11 +1,15 @@
 #pragma once
 // A wiring terminal of a device and the uses that sensor wires make of it, each taking a share.
+#include "model/Properties.h"
+
 #include <QList>
 #include <QString>
 
 class TConnectorAttribute
 {
 public:
+    static const TPropertyTable &Properties();
+
     // The kinds of request that make a use.
     enum { Ordinary = 100, Jumper = 101, SpecialFromLogger = 102, DontCare = 103, Parent = 104 };
 
@@ -27,6 +31,8 @@ public:
 class TConnector
 {
 public:
+    static const TPropertyTable &Properties();
+
     QList<TConnectorAttribute> ConnectorAttributes;
     // The share in use, 0 to 1: the sum of the uses' shares.
     double Consumed = 0;

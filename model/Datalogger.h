@@ -44,6 +44,13 @@ public:
 
     void LoadDefinition(const QString &fileName) override;
 
+    const TPropertyTable &Properties() const override;
+    // Adds the "datalogger" element: the device, its flags and its attached devices.
+    void SaveToXml(QDomElement &parent) const;
+    // Reads the "datalogger" element; false when a group it must have is missing. Each attached
+    // device read takes a sensor id of the current datalogger, as every new one does.
+    bool LoadFromXml(const QDomElement &element);
+
     TFlag *FindFlag(int number) const;
     // The first flag not used; a Tarbasic datalogger adds one when all are.
     TFlag *GetFreeFlag();

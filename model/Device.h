@@ -6,7 +6,9 @@
 #include "model/Channel.h"
 #include "model/Connector.h"
 #include "model/IntegerQueue.h"
+#include "model/Properties.h"
 
+#include <QDomElement>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -38,6 +40,13 @@ public:
 
     // Reads the definition file (found by its name part); a missing file changes nothing.
     virtual void LoadDefinition(const QString &fileName);
+
+    // The published properties of the device's class, stored in the program file.
+    virtual const TPropertyTable &Properties() const;
+    // The device under its element: its properties, then its channels, terminals and sensors.
+    void SaveDeviceXml(QDomElement &element) const;
+    // Appends what the element holds; false when a group it must have is missing.
+    bool LoadDeviceXml(const QDomElement &element);
 
     int FindChannelIndex(const QString &typeName) const;
     // True when a channel of the type and number has room for the share on every terminal; the

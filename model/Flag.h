@@ -1,8 +1,12 @@
 #pragma once
 // One program flag of the datalogger.
+#include "model/Properties.h"
+
 class TFlag
 {
 public:
+    static const TPropertyTable &Properties();
+
     explicit TFlag(int number = 0)
         : FlagNumber(number)
     {

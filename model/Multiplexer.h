@@ -9,6 +9,8 @@ public:
     // Reserves a sensor id of the current datalogger for the device.
     explicit TMultiplexer(const QString &name);
 
+    const TPropertyTable &Properties() const override;
+
     bool Connected = false;
     // Among devices of the same model; 0 when the model occurs once.
     int InstanceNumber = 0;

@@ -1,5 +1,6 @@
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
+#include "model/MuxToLoggerConnections.h"
 #include "tests/model/DeviceFixture.h"
 
 #include <QDir>
@@ -282,4 +283,25 @@ TEST(KzmiscFamilies, ModelNamesAndCardPairs)
         EXPECT_EQ(Kzmisc::SameCardModel(QLatin1String(c.first), QLatin1String(c.second)), c.same)
             << c.first << " " << c.second;
     }
+}
+
+TEST_F(Datalogger, DeviceWiresFindTheirDataloggerTerminalOnce)
+{
+    auto logger = load({"QT9", "1", "PhysicalsBegin", "1H,1L,G", "PHYSICALSEND",
+        "SE,1,1,0,1|2,1,1,2", "GND,1,1,2,1"});
+    session->RunningShortName = QStringLiteral("RX16(2) wiring");
+    logger->NextSensorID = 3;
+    ASSERT_TRUE(
+        logger->Connect(0, 1, QString(), {QStringLiteral("Signal,Red")}, 100, QString(), 0, 1));
+    ASSERT_TRUE(logger->Connect(0, 2, QString(), {QStringLiteral("Red")}, 100, QString(), 0, 1));
+    ASSERT_TRUE(logger->Connect(1, 1, QString(), {QStringLiteral("Black")}, 104, QString(), 0, 1));
+    TMuxToLoggerConnections wires;
+    wires.LoadFromDatalogger(logger.get());
+    EXPECT_EQ(wires.Entries, QStringList({"RX16~Red~1H", "RX16~Red~1L"}));
+    EXPECT_EQ(wires.TakeTerminal(QStringLiteral("rx16 device"), QStringLiteral("RED")), "1H");
+    EXPECT_EQ(wires.TakeTerminal(QStringLiteral("RX16"), QStringLiteral("Red")), "1L");
+    EXPECT_EQ(wires.TakeTerminal(QStringLiteral("RX16"), QStringLiteral("Red")), "");
+    EXPECT_EQ(wires.TakeTerminal(QStringLiteral("RX16"), QStringLiteral("Black")), "");
+    wires.LoadFromDatalogger(nullptr);
+    EXPECT_EQ(wires.Entries.size(), 2);
 }

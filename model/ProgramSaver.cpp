@@ -1,0 +1,92 @@
+#include "model/ProgramSaver.h"
+
+#include <QDomDocument>
+#include <QLocale>
+
+namespace Properties {
+
+QString RealText(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+bool ReadReal(const QString &text, double &value)
+{
+    bool ok = false;
+    double read = text.trimmed().toDouble(&ok);
+    if (!ok)
+        read = QLocale().toDouble(text.trimmed(), &ok);
+    if (ok)
+        value = read;
+    return ok;
+}
+
+bool ReadInteger(const QString &text, qint64 &value)
+{
+    bool ok = false;
+    const qint64 read = text.trimmed().toLongLong(&ok);
+    if (ok)
+        value = read;
+    return ok;
+}
+
+bool ReadBoolean(const QString &text, bool &value)
+{
+    if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        value = true;
+    else if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        value = false;
+    else
+        return false;
+    return true;
+}
+
+} // namespace Properties
+
+namespace TProgramSaver {
+
+QDomElement AddChild(QDomElement &parent, const QString &name)
+{
+    QDomElement child = parent.ownerDocument().createElement(name);
+    parent.appendChild(child);
+    return child;
+}
+
+void WriteProperties(const void *object, const TPropertyTable &properties, QDomElement &element)
+{
+    QDomDocument document = element.ownerDocument();
+    for (const TPropertyDescriptor &property : properties) {
+        const QStringList values = property.get(object);
+        if (property.kind == TPropertyDescriptor::StringList) {
+            QDomElement list = AddChild(element, QString::fromLatin1(property.name).toLower());
+            for (const QString &line : values)
+                AddChild(list, QStringLiteral("string")).appendChild(document.createTextNode(line));
+        } else {
+            AddChild(element, QLatin1String(property.name))
+                .appendChild(document.createTextNode(values.value(0)));
+        }
+    }
+}
+
+void ReadProperties(void *object, const TPropertyTable &properties, const QDomElement &element)
+{
+    for (QDomElement child = element.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
+        for (const TPropertyDescriptor &property : properties) {
+            if (child.tagName().compare(QLatin1String(property.name), Qt::CaseInsensitive) != 0)
+                continue;
+            if (property.kind == TPropertyDescriptor::StringList) {
+                QStringList lines;
+                for (QDomElement line = child.firstChildElement(); !line.isNull();
+                     line = line.nextSiblingElement())
+                    lines.append(line.text());
+                property.set(object, lines);
+            } else {
+                property.set(object, {child.text()});
+            }
+            break;
+        }
+    }
+}
+
+} // namespace TProgramSaver
