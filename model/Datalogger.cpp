@@ -29,9 +29,7 @@ std::unique_ptr<TDatalogger> TDatalogger::CreateFromFile(const QString &fileName
 
 void TDatalogger::LoadDefinition(const QString &fileName)
 {
-    TDevice::LoadDefinition(fileName);
-    const std::optional<QStringList> lines
-        = Kzmisc::ReadDefinitionLines(Kzmisc::DataFilePath(fileName));
+    const std::optional<QStringList> lines = ReadDefinition(fileName);
     if (!lines)
         return;
     Cards.clear();

@@ -40,10 +40,15 @@ TDevice::TDevice()
 
 void TDevice::LoadDefinition(const QString &fileName)
 {
+    ReadDefinition(fileName);
+}
+
+std::optional<QStringList> TDevice::ReadDefinition(const QString &fileName)
+{
     const QString path = Kzmisc::DataFilePath(fileName);
-    const std::optional<QStringList> lines = Kzmisc::ReadDefinitionLines(path);
+    std::optional<QStringList> lines = Kzmisc::ReadDefinitionLines(path);
     if (!lines)
-        return;
+        return lines;
     Connectors.clear();
     Channels.clear();
     DeviceID = TKzSession::Instance().NewUniqueID(0);
@@ -66,6 +71,7 @@ void TDevice::LoadDefinition(const QString &fileName)
             continue;
         ReadChannelLine(line, connectorOffset, [](const QString &) { return 0; });
     }
+    return lines;
 }
 
 TDevice::TSections TDevice::FindSections(const QStringList &lines)

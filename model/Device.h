@@ -15,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class TDevice
 {
@@ -87,6 +88,8 @@ protected:
         qsizetype terminalsEnd = 0;
         qsizetype channelsBegin = 0;
     };
+    // The device's part of reading a definition file; its lines, none when it was not read.
+    std::optional<QStringList> ReadDefinition(const QString &fileName);
     static TSections FindSections(const QStringList &lines);
     // Appends the terminals of the lines, numbering strips from the first number given.
     void ReadTerminals(

@@ -41,6 +41,15 @@ protected:
             wires, 100, QString(), 0, share);
     }
 
+    // What the device's start queue holds, in order; it is empty afterwards.
+    static QList<int> drain(TDevice &device)
+    {
+        QList<int> values;
+        for (int value = device.StartQueue().Pop(); value; value = device.StartQueue().Pop())
+            values << value;
+        return values;
+    }
+
     // A sensor file whose allocate procedure holds the lines.
     QString sensorFile(const QString &name, const QStringList &allocate)
     {

@@ -287,10 +287,7 @@ TEST_F(Device, FreeChannelSearchFollowsTheRepetitionRules)
         if (c.queued)
             device->StartQueue().Push(c.queued);
         EXPECT_EQ(device->FindFreeChannel(0, c.reps, c.share), c.found) << c.label;
-        QList<int> left;
-        for (int value = device->StartQueue().Pop(); value; value = device->StartQueue().Pop())
-            left << value;
-        EXPECT_EQ(left, c.queueAfter) << c.label;
+        EXPECT_EQ(drain(*device), c.queueAfter) << c.label;
     }
     session->Bridging = true;
     session->KeyWords.Duplicating = false;

@@ -76,10 +76,7 @@ TEST_F(RoomCheck, SensorFilesAskForEachOfTheirRequests)
         EXPECT_EQ(device->CheckRoomForSensor(file, c.needed, count, typeName), c.result) << c.label;
         EXPECT_EQ(count, c.count) << c.label;
         EXPECT_EQ(typeName, c.typeName) << c.label;
-        QList<int> starts;
-        for (int value = device->StartQueue().Pop(); value; value = device->StartQueue().Pop())
-            starts << value;
-        EXPECT_EQ(starts, c.starts) << c.label;
+        EXPECT_EQ(drain(*device), c.starts) << c.label;
     }
     int count = -1;
     QString typeName;
