@@ -114,6 +114,21 @@ TKzSession::~TKzSession()
     instance = nullptr;
 }
 
+bool TKzSession::LoggerSupportsTarbasic() const
+{
+    return CurrentDatalogger && CurrentDatalogger->SupportsTarbasic;
+}
+
+bool TKzSession::LoggerIsTableDriven() const
+{
+    return CurrentDatalogger && CurrentDatalogger->TableDriven;
+}
+
+bool TKzSession::LoggerIsArrayBased() const
+{
+    return CurrentDatalogger && !LoggerSupportsTarbasic() && !LoggerIsTableDriven();
+}
+
 TDeviceModel &TKzSession::DeviceModels()
 {
     if (!m_deviceModels)
@@ -276,6 +291,9 @@ int TKzSession::FilterDefinitionFile(const QString &dataloggerName, const QStrin
                 .compare(QFileInfo(Kzmisc::DataFilePath(deviceFileName)).absoluteFilePath(),
                     Qt::CaseInsensitive)
             != 0)
+        return -1;
+    if (kind == 1 && Kzmisc::IsQL95Family(dataloggerName)
+        && !Kzmisc::HasNeededCards(key("CardsNeeded")))
         return -1;
     const QString longName = key("LongName");
     if (section == QLatin1String("SensorFile"))

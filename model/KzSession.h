@@ -92,6 +92,10 @@ public:
     TDatalogger *CurrentDatalogger = nullptr;
     TProgram *CurrentProgram = nullptr;
     bool IsProgramOpen() const { return CurrentDatalogger && CurrentProgram; }
+    // The current datalogger's language; all false without a datalogger.
+    bool LoggerSupportsTarbasic() const;
+    bool LoggerIsTableDriven() const;
+    bool LoggerIsArrayBased() const;
     // Definition files a generation step did not find.
     QStringList MissingFiles;
     TKeyWords KeyWords;

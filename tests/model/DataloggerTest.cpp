@@ -305,3 +305,32 @@ TEST_F(Datalogger, DeviceWiresFindTheirDataloggerTerminalOnce)
     wires.LoadFromDatalogger(nullptr);
     EXPECT_EQ(wires.Entries.size(), 2);
 }
+
+TEST_F(Datalogger, LanguageOfTheCurrentDatalogger)
+{
+    const struct
+    {
+        bool tarbasic;
+        bool tableDriven;
+        bool isTarbasic;
+        bool isTableDriven;
+        bool isArrayBased;
+    } cases[] = {
+        {false, false, false, false, true},
+        {true, false, true, false, false},
+        {false, true, false, true, false},
+    };
+    TDatalogger logger;
+    for (const auto &c : cases) {
+        logger.SupportsTarbasic = c.tarbasic;
+        logger.TableDriven = c.tableDriven;
+        session->CurrentDatalogger = &logger;
+        EXPECT_EQ(session->LoggerSupportsTarbasic(), c.isTarbasic);
+        EXPECT_EQ(session->LoggerIsTableDriven(), c.isTableDriven);
+        EXPECT_EQ(session->LoggerIsArrayBased(), c.isArrayBased);
+    }
+    session->CurrentDatalogger = nullptr;
+    EXPECT_FALSE(session->LoggerSupportsTarbasic());
+    EXPECT_FALSE(session->LoggerIsTableDriven());
+    EXPECT_FALSE(session->LoggerIsArrayBased());
+}

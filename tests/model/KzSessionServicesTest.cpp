@@ -1,4 +1,5 @@
 #include "interp/ProcParms.h"
+#include "model/Datalogger.h"
 #include "tests/model/SessionFixture.h"
 
 class KzSessionServices : public SessionFixture
@@ -8,8 +9,8 @@ protected:
     {
         writeDefinition(QStringLiteral("Temp.KZS"),
             {"[SensorFile]", "LongName=Air Temperature", "BriskletVersion=2.6",
-                "DataLoggers=CR10X,CR23X", "SensorFileVersion=3.1", "Supports=Radio,Cable",
-                "COMMENTS", "Measures air", "  temperature.", "EndComments", "after"});
+                "DataLoggers=QL7X,QL5", "SensorFileVersion=3.1", "Supports=Radio,Cable", "COMMENTS",
+                "Measures air", "  temperature.", "EndComments", "after"});
         writeDefinition(
             QStringLiteral("Newer.KZS"), {"[SensorFile]", "LongName=New", "BriskletVersion=2.7"});
         writeDefinition(QStringLiteral("NoVersion.KZS"), {"[SensorFile]", "LongName=Old"});
@@ -17,12 +18,14 @@ protected:
             {"[CalcFile]", "LongName=Sum", "BriskletVersion=1", "SensorFileVersion=abc"});
         writeDefinition(QStringLiteral("OnMux.KZS"),
             {"[SensorFile]", "LongName=Strain", "BriskletVersion=2.0", "MuxOnly=true",
-                "Device=AM16,AM32"});
-        writeDefinition(QStringLiteral("AM16.MUX"),
-            {"[MuxFile]", "LongName=Relay multiplexer", "BriskletVersion=2.5",
-                "DataLoggers=CR10X"});
-        writeDefinition(QStringLiteral("AM16Own.KZS"),
-            {"[SensorFile]", "LongName=Relay test", "BriskletVersion=2.5", "MuxFile=am16.mux"});
+                "Device=RX16,RX32"});
+        writeDefinition(QStringLiteral("RX16.MUX"),
+            {"[MuxFile]", "LongName=Relay multiplexer", "BriskletVersion=2.5", "DataLoggers=QL7X"});
+        writeDefinition(QStringLiteral("RX16Own.KZS"),
+            {"[SensorFile]", "LongName=Relay test", "BriskletVersion=2.5", "MuxFile=rx16.mux"});
+        writeDefinition(QStringLiteral("Bridge.KZS"),
+            {"[SensorFile]", "LongName=Full bridge", "BriskletVersion=2.6",
+                "CardsNeeded=QL8463|QL8462,QL7423"});
         writeDefinition(QStringLiteral("Avg.OUT"),
             {"[OutputFile]", "LongName=Average", "BriskletVersion=2.6", "OutputFileVersion=2.0"});
         start();
@@ -53,17 +56,17 @@ TEST_F(KzSessionServices, ValidateDefinitionFile)
         const char *file;
         int result;
     } cases[] = {
-        {"CR10X", false, "Temp.KZS", 0},
-        {"cr23x", false, "C:\\any\\TEMP.kzs", 0},
-        {"CR1000", false, "Temp.KZS", 14},
-        {"CR10", false, "Temp.KZS", 14},
-        {"CR10X", false, "Missing.KZS", 17},
-        {"CR10X", false, "Newer.KZS", 15},
-        {"CR10X", false, "NoVersion.KZS", 15},
-        {"AM32", true, "OnMux.KZS", 0},
-        {"AM4", true, "OnMux.KZS", 14},
-        {"AM4", true, "Calc.KZS", 0},
-        {"CR10X", false, "Avg.OUT", 0},
+        {"QL7X", false, "Temp.KZS", 0},
+        {"ql5", false, "C:\\any\\TEMP.kzs", 0},
+        {"QL9X", false, "Temp.KZS", 14},
+        {"QL7", false, "Temp.KZS", 14},
+        {"QL7X", false, "Missing.KZS", 17},
+        {"QL7X", false, "Newer.KZS", 15},
+        {"QL7X", false, "NoVersion.KZS", 15},
+        {"RX32", true, "OnMux.KZS", 0},
+        {"RX4", true, "OnMux.KZS", 14},
+        {"RX4", true, "Calc.KZS", 0},
+        {"QL7X", false, "Avg.OUT", 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(session->ValidateDefinitionFile(
@@ -85,20 +88,26 @@ TEST_F(KzSessionServices, FilterDefinitionFile)
         int result;
         const char *tree;
     } cases[] = {
-        {"", "CR10X", "", "Temp.KZS", 1, "", 0, "Sensors\\Air Temperature"},
-        {"", "CR1000", "", "Temp.KZS", 1, "", -1, ""},
-        {"", "CR10X", "", "Missing.KZS", 1, "", -1, ""},
-        {"", "CR10X", "", "Newer.KZS", 1, "", -1, ""},
-        {"cable", "CR10X", "", "Temp.KZS", 1, "", 0, "Sensors\\Air Temperature"},
-        {"Fibre", "CR10X", "", "Temp.KZS", 1, "", -1, ""},
-        {"Fibre", "CR10X", "", "Calc.KZS", 1, "", 0, "Calculations & Control\\Sum"},
-        {"", "CR10X", "AM16", "OnMux.KZS", 1, "", -1, ""},
-        {"", "CR10X", "am16", "OnMux.KZS", 2, "", 0, "Sensors\\Strain"},
-        {"", "CR10X", "AM4", "OnMux.KZS", 2, "", -1, ""},
-        {"", "CR10X", "AM16", "AM16Own.KZS", 3, "/somewhere/AM16.MUX", 0, "Sensors\\Relay test"},
-        {"", "CR10X", "AM32", "AM16Own.KZS", 3, "AM32.MUX", -1, ""},
-        {"", "CR10X", "", "AM16.MUX", 1, "", 0, "Relay multiplexer"},
+        {"", "QL7X", "", "Temp.KZS", 1, "", 0, "Sensors\\Air Temperature"},
+        {"", "QL9X", "", "Temp.KZS", 1, "", -1, ""},
+        {"", "QL7X", "", "Missing.KZS", 1, "", -1, ""},
+        {"", "QL7X", "", "Newer.KZS", 1, "", -1, ""},
+        {"cable", "QL7X", "", "Temp.KZS", 1, "", 0, "Sensors\\Air Temperature"},
+        {"Fibre", "QL7X", "", "Temp.KZS", 1, "", -1, ""},
+        {"Fibre", "QL7X", "", "Calc.KZS", 1, "", 0, "Calculations & Control\\Sum"},
+        {"", "QL7X", "RX16", "OnMux.KZS", 1, "", -1, ""},
+        {"", "QL7X", "rx16", "OnMux.KZS", 2, "", 0, "Sensors\\Strain"},
+        {"", "QL7X", "RX4", "OnMux.KZS", 2, "", -1, ""},
+        {"", "QL7X", "RX16", "RX16Own.KZS", 3, "/somewhere/RX16.MUX", 0, "Sensors\\Relay test"},
+        {"", "QL7X", "RX32", "RX16Own.KZS", 3, "RX32.MUX", -1, ""},
+        {"", "QL7X", "", "RX16.MUX", 1, "", 0, "Relay multiplexer"},
+        {"", "QL95X", "", "Bridge.KZS", 1, "", 0, "Sensors\\Full bridge"},
+        {"", "QL7X", "", "Bridge.KZS", 1, "", 0, "Sensors\\Full bridge"},
     };
+    // The modular datalogger lists a sensor only with the cards it needs.
+    TDatalogger modular;
+    modular.Cards = QStringList({"QL8462,B,3,QL8462.CRD", "QL7423,A,4,QL7423.CRD"});
+    session->CurrentDatalogger = &modular;
     for (const auto &c : cases) {
         session->SupportsChoice = QLatin1String(c.supports);
         QString tree = QStringLiteral("stale");
@@ -109,6 +118,13 @@ TEST_F(KzSessionServices, FilterDefinitionFile)
             << c.file << " kind " << c.kind;
         EXPECT_EQ(tree, QLatin1String(c.tree)) << c.file;
     }
+    modular.Cards.removeLast();
+    QString tree;
+    EXPECT_EQ(session->FilterDefinitionFile(QStringLiteral("ql95"), QString(),
+                  QStringLiteral("Bridge.KZS"), 1, QString(), tree),
+        -1);
+    EXPECT_EQ(tree, "");
+    session->CurrentDatalogger = nullptr;
 }
 
 TEST_F(KzSessionServices, CompareFileVersion)
@@ -129,7 +145,7 @@ TEST_F(KzSessionServices, CompareFileVersion)
         {"Calc.KZS", "ABC", 16, "abc"},
         {"Avg.OUT", "2", 0, "2.0"},
         {"Missing.KZS", "1.0", 16, ""},
-        {"AM16.MUX", "", 0, ""},
+        {"RX16.MUX", "", 0, ""},
     };
     for (const auto &c : cases) {
         QString fileVersion;

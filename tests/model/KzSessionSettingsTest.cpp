@@ -24,7 +24,7 @@ TEST_F(KzSessionSettings, OptionsAndRecentFilesSurviveARestart)
     TKzSession &first = start();
     first.SendProgramOnFinish = false;
     first.AllowSensorEditing = true;
-    first.LastModel = QStringLiteral("CR10X");
+    first.LastModel = QStringLiteral("QL7X");
     first.FontName = QStringLiteral("DejaVu Sans");
     for (const char *file :
         {"/p/one.KZW", "/p/two.KZW", "/p/three.KZW", "/p/four.KZW", "/p/five.KZW"})
@@ -38,7 +38,7 @@ TEST_F(KzSessionSettings, OptionsAndRecentFilesSurviveARestart)
     TKzSession &second = start();
     EXPECT_FALSE(second.SendProgramOnFinish);
     EXPECT_TRUE(second.AllowSensorEditing);
-    EXPECT_EQ(second.LastModel, "CR10X");
+    EXPECT_EQ(second.LastModel, "QL7X");
     EXPECT_EQ(second.FontName, "DejaVu Sans");
     EXPECT_EQ(second.MruList(),
         QStringList({"/p/five.KZW", "/p/four.KZW", "/p/three.KZW", "/p/two.KZW"}));

@@ -68,7 +68,7 @@ TEST_F(KzmiscFiles, HeaderSectionsByKindOfFile)
     } cases[]
         = {{"Calc.KZS", "CalcFile"}, {"Temp.KZS", "SensorFile"}, {"Missing.KZS", "SensorFile"},
             {"Avg.out", "OutputFile"}, {"Relay.MUX", "MuxFile"}, {"DEFAULT.PLT", "SensorFile"},
-            {"table.plt", "OutputFile"}, {"other.plt", ""}, {"CR10X.DLF", ""}};
+            {"table.plt", "OutputFile"}, {"other.plt", ""}, {"QL7X.DLF", ""}};
     for (const auto &c : cases)
         EXPECT_EQ(Kzmisc::HeaderSectionOf(QLatin1String(c.file)), QLatin1String(c.section))
             << c.file;
@@ -113,12 +113,12 @@ TEST_F(KzmiscFiles, RepetitionsExclusiveFilesAndOutputFiles)
 
 TEST_F(KzmiscFiles, IntegrationSettingsPerModel)
 {
-    Kzmisc::WriteIntegrationSettings(QStringLiteral("CR10X"), QStringLiteral("Radio"), QString());
+    Kzmisc::WriteIntegrationSettings(QStringLiteral("QL7X"), QStringLiteral("Radio"), QString());
     QString integration;
     QString supports = QStringLiteral("stale");
-    Kzmisc::ReadIntegrationSettings(QStringLiteral("CR10X"), integration, supports);
+    Kzmisc::ReadIntegrationSettings(QStringLiteral("QL7X"), integration, supports);
     EXPECT_EQ(integration, "Radio");
     EXPECT_EQ(supports, "");
     EXPECT_FALSE(
-        TIniFile(iniFile()).valueExists(QStringLiteral("CR10X"), QStringLiteral("Supports")));
+        TIniFile(iniFile()).valueExists(QStringLiteral("QL7X"), QStringLiteral("Supports")));
 }

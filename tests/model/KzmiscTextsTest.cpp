@@ -112,7 +112,7 @@ TEST(KzmiscTexts, SmallTexts)
 
 TEST(KzmiscTexts, DefinitionKeys)
 {
-    const QStringList lines = {QStringLiteral("CR10X"), QStringLiteral("Extension = .X"),
+    const QStringList lines = {QStringLiteral("QL7X"), QStringLiteral("Extension = .X"),
         QStringLiteral("compiler=\"tbc.exe\" 'x'"), QStringLiteral("Compiler=second"),
         QStringLiteral("Tarbasic=TRUE"), QStringLiteral("Seconds=yes"),
         QStringLiteral("HasStar4=false"), QStringLiteral("Star4=true")};
