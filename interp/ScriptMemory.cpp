@@ -1,5 +1,7 @@
 #include "interp/ScriptMemory.h"
 
+#include <cstring>
+
 namespace interp {
 
 namespace {
@@ -22,6 +24,24 @@ TScriptMemory::TScriptMemory()
 
 TScriptMemory::~TScriptMemory() = default;
 
+uint32_t TScriptMemory::reuseRange(uint32_t range)
+{
+    if (range <= maxSmallRange) {
+        std::deque<uint32_t> &freed = m_freeSmallRanges[range / 16];
+        if (freed.empty())
+            return 0;
+        const uint32_t address = freed.front();
+        freed.pop_front();
+        return address;
+    }
+    const auto reusable = m_freeRanges.find(range);
+    if (reusable == m_freeRanges.end())
+        return 0;
+    const uint32_t address = reusable->second;
+    m_freeRanges.erase(reusable);
+    return address;
+}
+
 uint32_t TScriptMemory::Allocate(uint32_t size)
 {
     if (m_liveBytes + size > maxLiveBytes)
@@ -29,19 +49,27 @@ uint32_t TScriptMemory::Allocate(uint32_t size)
                                 .arg(size)
                                 .arg(m_liveBytes));
     const uint32_t range = rangeOf(size);
-    uint32_t address = 0;
-    const auto reusable = m_freeRanges.find(range);
-    if (reusable != m_freeRanges.end()) {
-        address = reusable->second;
-        m_freeRanges.erase(reusable);
-    } else {
+    uint32_t address = reuseRange(range);
+    if (address == 0) {
         if (m_top + range > addressSpace)
             throw EScriptMemory(
                 QStringLiteral("Script storage has no address left for %1 bytes").arg(size));
         address = uint32_t(m_top);
         m_top += range;
     }
-    m_blocks.emplace(address, TBlock {size, std::make_unique<uint8_t[]>(size_t(size) + 1)});
+    if (range <= maxSmallRange && !m_spareBlocks[range / 16].empty()) {
+        TBlocks::node_type block = std::move(m_spareBlocks[range / 16].back());
+        m_spareBlocks[range / 16].pop_back();
+        block.key() = address;
+        block.mapped().size = size;
+        std::memset(block.mapped().bytes.get(), 0, size_t(size) + 1);
+        m_blocks.insert(std::move(block));
+    } else {
+        // A small block gets the bytes of its whole range, so any block of the range can
+        // take them over.
+        const size_t bytes = range <= maxSmallRange ? range : size_t(size) + 1;
+        m_blocks.emplace(address, TBlock {size, std::make_unique<uint8_t[]>(bytes)});
+    }
     m_liveBytes += size;
     return address;
 }
@@ -51,11 +79,21 @@ void TScriptMemory::Free(uint32_t address)
     const auto found = m_blocks.find(address);
     if (found == m_blocks.end())
         return;
-    m_freeRanges.emplace(rangeOf(found->second.size), address);
+    const uint32_t range = rangeOf(found->second.size);
     m_liveBytes -= found->second.size;
     if (m_lastHit == found)
         m_lastHit = m_blocks.end();
-    m_blocks.erase(found);
+    if (range > maxSmallRange) {
+        m_freeRanges.emplace(range, address);
+        m_blocks.erase(found);
+        return;
+    }
+    m_freeSmallRanges[range / 16].push_back(address);
+    std::vector<TBlocks::node_type> &spare = m_spareBlocks[range / 16];
+    if (spare.size() < maxSpareBlocks)
+        spare.push_back(m_blocks.extract(found));
+    else
+        m_blocks.erase(found);
 }
 
 TScriptMemory::TBlocks::iterator TScriptMemory::blockOf(uint32_t address)

@@ -5,9 +5,12 @@
 // cut-off address can only miss, never reach memory outside the script's own.
 #include "interp/TableBase.h"
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace interp {
 
@@ -49,10 +52,20 @@ private:
     using TBlocks = std::map<uint32_t, TBlock>;
 
     TBlocks::iterator blockOf(uint32_t address);
+    // The next freed address of the range, the oldest first; 0 for none.
+    uint32_t reuseRange(uint32_t range);
+
+    // Ranges up to this size are the values most often made and freed (numbers, strings):
+    // their freed addresses queue by size, and their freed blocks wait with their bytes to be
+    // used again, so that making one allocates nothing.
+    static constexpr uint32_t maxSmallRange = 272;
+    static constexpr size_t maxSpareBlocks = 64;
 
     TBlocks m_blocks;
     // Freed address ranges by their rounded size, reused before the top grows.
     std::multimap<uint32_t, uint32_t> m_freeRanges;
+    std::array<std::deque<uint32_t>, maxSmallRange / 16 + 1> m_freeSmallRanges;
+    std::array<std::vector<TBlocks::node_type>, maxSmallRange / 16 + 1> m_spareBlocks;
     uint64_t m_top = firstAddress;
     uint64_t m_liveBytes = 0;
     TBlocks::iterator m_lastHit;
