@@ -15,6 +15,13 @@ namespace interp {
 namespace {
 
 constexpr size_t maxShortString = 255;
+// Changes the variable table may wait for before it catches up.
+constexpr size_t maxPendingRows = 4096;
+
+uint64_t pendingKey(int32_t scope, uint32_t nameId)
+{
+    return (uint64_t(uint32_t(scope)) << 32) | nameId;
+}
 
 } // namespace
 
@@ -158,29 +165,44 @@ const TVariable *TBasicInterpreter::variableAt(int32_t scope, uint32_t nameId) c
     return nullptr;
 }
 
-void TBasicInterpreter::postVariable(const TVariable &variable)
+uint32_t TBasicInterpreter::postVariable(const TVariable &variable)
 {
-    variable.ToRow(m_variables.Row());
-    m_variables.Post();
-    TVariable stored = TVariable::FromRow(m_variables.Row());
+    TVariable stored = variable;
+    // As the table keeps it.
+    if (stored.VarName.size() > size_t(TVARIABLE::VarName.capacity))
+        stored.VarName.resize(size_t(TVARIABLE::VarName.capacity));
     const uint32_t id = m_nameIds.Intern(stored.VarName);
+    TPendingRow &pending = m_pendingRows[pendingKey(stored.Scope, id)];
+    pending.Posted = true;
+    pending.Variable = stored;
+    if (m_pendingRows.size() > maxPendingRows)
+        syncVariableTable();
     if (id >= m_variablesByName.size())
         m_variablesByName.resize(size_t(id) + 1);
     std::vector<TVariable> &variables = m_variablesByName[id];
     for (TVariable &v : variables) {
         if (v.Scope == stored.Scope) {
             v = std::move(stored);
-            return;
+            return id;
         }
     }
     variables.push_back(std::move(stored));
+    return id;
 }
 
 void TBasicInterpreter::removeVariable(int32_t scope, std::string_view name)
 {
-    m_variables.RemoveVar(scope, cutTo(name, TVARIABLE::VarName.capacity));
     const int32_t id = m_nameIds.Find(name);
-    if (id < 0 || size_t(id) >= m_variablesByName.size())
+    // A name without a number was never posted.
+    if (id < 0)
+        return;
+    TPendingRow &pending = m_pendingRows[pendingKey(scope, uint32_t(id))];
+    pending.Posted = false;
+    pending.Variable.Scope = scope;
+    pending.Variable.VarName = cutTo(name, TVARIABLE::VarName.capacity);
+    if (m_pendingRows.size() > maxPendingRows)
+        syncVariableTable();
+    if (size_t(id) >= m_variablesByName.size())
         return;
     std::vector<TVariable> &variables = m_variablesByName[size_t(id)];
     for (auto v = variables.begin(); v != variables.end(); ++v) {
@@ -191,8 +213,22 @@ void TBasicInterpreter::removeVariable(int32_t scope, std::string_view name)
     }
 }
 
+void TBasicInterpreter::syncVariableTable()
+{
+    for (const auto &[key, pending] : m_pendingRows) {
+        if (pending.Posted) {
+            pending.Variable.ToRow(m_variables.Row());
+            m_variables.Post();
+        } else {
+            m_variables.RemoveVar(pending.Variable.Scope, pending.Variable.VarName);
+        }
+    }
+    m_pendingRows.clear();
+}
+
 void TBasicInterpreter::clearVariables()
 {
+    syncVariableTable();
     for (int i = 0; m_variables.ReadRow(i); ++i)
         releaseVariable(TVariable::FromRow(m_variables.Row()));
     m_variables.Clear();
@@ -432,6 +468,7 @@ void TBasicInterpreter::PushScope(const std::string &name)
     TScope scope;
     scope.Name = name.substr(0, 32);
     scope.LoopDepth = m_loopDepth;
+    scope.FirstLocal = m_localIds.size();
     m_scopes.push_back(std::move(scope));
 }
 
@@ -440,13 +477,14 @@ void TBasicInterpreter::PopScope()
     if (m_scopes.empty())
         return;
     TScope &scope = m_scopes.back();
-    for (const std::string &name : scope.LocalNames) {
+    for (size_t i = scope.FirstLocal; i < m_localIds.size(); ++i) {
         TVariable local;
-        if (findVariable(m_scopeLevel, name, local)) {
+        if (findVariable(m_scopeLevel, m_localIds[i], local)) {
             releaseVariable(local);
-            removeVariable(m_scopeLevel, name);
+            removeVariable(m_scopeLevel, local.VarName);
         }
     }
+    m_localIds.resize(std::min(m_localIds.size(), scope.FirstLocal));
     // Loops the routine left open (a RETURN from inside one) end with it.
     while (m_loopDepth > scope.LoopDepth)
         removeLoop(m_loopDepth--);

@@ -145,7 +145,11 @@ public:
     uint32_t ResultSlot(uint16_t type) const { return m_slots.SlotOf(type); }
     TTYPES &Types() { return m_types; }
     TTYPEMEMBERS &TypeMembers() { return m_members; }
-    TVARIABLE &Variables() { return m_variables; }
+    TVARIABLE &Variables()
+    {
+        syncVariableTable();
+        return m_variables;
+    }
     TPROCS &Procs() { return m_procs; }
     // The elements of an open array by its handle; null for a stale one.
     TOPENARRAY *OpenArray(uint32_t handle);
@@ -183,7 +187,8 @@ protected:
     bool findVariable(int32_t scope, uint32_t nameId, TVariable &found) const;
     // The variable itself, good until the next post or removal; null for none.
     const TVariable *variableAt(int32_t scope, uint32_t nameId) const;
-    void postVariable(const TVariable &variable);
+    // Answers the name's number.
+    uint32_t postVariable(const TVariable &variable);
     void removeVariable(int32_t scope, std::string_view name);
     void clearVariables();
 
@@ -243,7 +248,8 @@ protected:
 
     struct TScope
     {
-        std::vector<std::string> LocalNames;
+        // Where the scope's locals start among m_localIds.
+        size_t FirstLocal = 0;
         uint16_t ResultType = 0;
         std::string Name;
         // What the caller had open, so that a routine left from inside a loop leaves no rows.
@@ -252,6 +258,8 @@ protected:
     void PushScope(const std::string &name);
     // Releases the innermost scope's locals and drops it.
     void PopScope();
+    // The innermost scope owns the variable of the name's number from now on.
+    void addLocal(uint32_t nameId) { m_localIds.push_back(nameId); }
 
     TScriptMemory m_memory;
     TResultSlots m_slots;
@@ -288,12 +296,27 @@ protected:
     int32_t m_scopeLevel = -1;
     uint16_t m_loopDepth = 0;
     std::vector<TScope> m_scopes;
+    // The name numbers of the open scopes' locals, innermost last; one list for all scopes, so
+    // that a call allocates none.
+    std::vector<uint32_t> m_localIds;
     int m_errorSerial = firstPlugInErrorNumber;
     TNameIds m_nameIds;
 
 private:
+    // Brings the variable table up to the variables' changes since it was last read.
+    void syncVariableTable();
+
     // By name number, the variables of that name in their scopes.
     std::vector<std::vector<TVariable>> m_variablesByName;
+    // The variable table follows the variables only when it is read: a routine's parameters
+    // and locals come and go with every call, and most never meet a reader of the table. By
+    // scope and name number, the last change of each variable (posted or removed).
+    struct TPendingRow
+    {
+        bool Posted = false;
+        TVariable Variable;
+    };
+    std::unordered_map<uint64_t, TPendingRow> m_pendingRows;
     std::vector<std::unique_ptr<TOPENARRAY>> m_openArrays;
     std::vector<uint32_t> m_freeOpenArrays;
 };

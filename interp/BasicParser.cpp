@@ -156,16 +156,14 @@ void TBasicParser::removeProc(std::string_view name)
         m_procsByName[size_t(id)].reset();
 }
 
-bool TBasicParser::findParam(const std::string &routine, int number, TParam &param)
+const TBasicParser::TParam &TBasicParser::paramOf(const std::string &routine, int number) const
 {
-    if (!m_procParms.FindParam(cutTo(routine, 30), uint8_t(number)))
-        return false;
-    const TRowView row = m_procParms.Row();
-    param.Name = row.get(TPROCPARM::ParamName);
-    param.TypeId = row.get(TPROCPARM::TypeId);
-    param.ByRef = row.get(TPROCPARM::ByRef) != 0;
-    param.IsOpenArray = row.get(TPROCPARM::IsOpenArray) != 0;
-    return true;
+    static const TParam none;
+    const int32_t id = m_nameIds.Find(routine);
+    if (id < 0 || size_t(id) >= m_paramsByName.size() || number < 1
+        || size_t(number) > m_paramsByName[size_t(id)].size())
+        return none;
+    return m_paramsByName[size_t(id)][size_t(number) - 1];
 }
 
 void TBasicParser::postParam(const std::string &routine, int number, const TParam &param)
@@ -178,6 +176,18 @@ void TBasicParser::postParam(const std::string &routine, int number, const TPara
     row.set(TPROCPARM::ByRef, param.ByRef);
     row.set(TPROCPARM::IsOpenArray, param.IsOpenArray);
     m_procParms.Post();
+    // The row keeps what its fields hold, and so does the list.
+    const uint32_t id = m_nameIds.Intern(row.get(TPROCPARM::RoutineName));
+    if (id >= m_paramsByName.size())
+        m_paramsByName.resize(size_t(id) + 1);
+    std::vector<TParam> &params = m_paramsByName[id];
+    if (size_t(number) > params.size())
+        params.resize(size_t(number));
+    TParam &kept = params[size_t(number) - 1];
+    kept.Name = row.get(TPROCPARM::ParamName);
+    kept.TypeId = row.get(TPROCPARM::TypeId);
+    kept.ByRef = row.get(TPROCPARM::ByRef) != 0;
+    kept.IsOpenArray = row.get(TPROCPARM::IsOpenArray) != 0;
 }
 
 int TBasicParser::KeywordCode(const std::string &word) const
@@ -262,7 +272,8 @@ int TBasicParser::NextToken()
 
 int TBasicParser::PeekToken()
 {
-    return lookAhead([this] { return m_scanner.NextToken(); });
+    const int known = m_scanner.PeekKnownToken();
+    return known >= 0 ? known : lookAhead([this] { return m_scanner.NextToken(); });
 }
 
 bool TBasicParser::ExpectToken(int code, std::string_view text)

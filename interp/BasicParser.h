@@ -170,6 +170,17 @@ private:
         std::string LastText;
     };
     class TNumericCompiler;
+    // A condition of one comparison of two numeric expressions on one line, kept as its two
+    // programs, so that evaluating it again reads no tokens.
+    struct TKeptCondition
+    {
+        uint64_t Stamp = 0;
+        TNumericProgram::TState State = TNumericProgram::Unmade;
+        uint8_t Tries = 0;
+        TNumericProgram Left;
+        TNumericProgram Right;
+        int Relation = 0;
+    };
 
     // A FOR loop whose body holds only assignments to numeric and STRING variables and IF
     // blocks around them, kept from the tokens its first pass left in the scanner, so that its
@@ -249,7 +260,8 @@ private:
     bool findProc(uint32_t nameId, TProc &proc) const;
     void postProc(const TProc &proc);
     void removeProc(std::string_view name);
-    bool findParam(const std::string &routine, int number, TParam &param);
+    // A routine's parameters as last posted, found without reading the table.
+    const TParam &paramOf(const std::string &routine, int number) const;
     void postParam(const std::string &routine, int number, const TParam &param);
     void postParams(const std::string &routine, const std::vector<TParam> &params);
     static bool isScriptKind(uint8_t kind)
@@ -353,6 +365,9 @@ private:
     // none (or it could not run), and the evaluator reads the expression itself.
     bool cachedNumeric(double &value, bool &done);
     bool makeNumeric(TNumericProgram &program);
+    // The same for a condition (done false: the evaluator reads it).
+    bool cachedCondition(uint8_t &value, bool &done);
+    bool makeCondition(TKeptCondition &condition);
     bool runNumeric(const TNumericProgram &program, double &value, int &lastName);
     // Runs the current FOR loop's further passes from its kept body, when it has one.
     void runKeptLoop();
@@ -420,10 +435,12 @@ private:
     uint16_t m_nextTypeId = 100;
     uint16_t m_nextTypeToken = 300;
     QString m_fileName;
-    // By name number (TNameIds), the routine of that name.
+    // By name number (TNameIds), the routine of that name, and the parameters posted for it.
     std::vector<std::unique_ptr<TProc>> m_procsByName;
+    std::vector<std::vector<TParam>> m_paramsByName;
     // By line and column.
     std::unordered_map<uint64_t, TNumericProgram> m_numericPrograms;
+    std::unordered_map<uint64_t, TKeptCondition> m_conditions;
     // By the head's line and column.
     std::unordered_map<uint64_t, TKeptLoop> m_keptLoops;
     // The running kept loop's names and texts.

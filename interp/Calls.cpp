@@ -163,8 +163,8 @@ void TBasicParser::callScriptRoutine(const TProc &proc)
             ReportError(48);
             return;
         }
-        TParam param;
-        findParam(proc.Name, number, param);
+        // A copy: an argument's call may post parameters.
+        const TParam param = paramOf(proc.Name, number);
         TArgument argument;
         if (!readArgument(param, argument))
             return;
@@ -194,10 +194,8 @@ void TBasicParser::callScriptRoutine(const TProc &proc)
     PushScope(proc.Name);
     m_scopes.back().ResultType = proc.ResultType;
     ++m_scopeLevel;
-    for (const TVariable &parameter : parameters) {
-        postVariable(parameter);
-        m_scopes.back().LocalNames.push_back(parameter.VarName);
-    }
+    for (const TVariable &parameter : parameters)
+        addLocal(postVariable(parameter));
     parameters.clear();
     pushPosition();
     const TPosition caller = m_positions.back();
@@ -250,8 +248,7 @@ void TBasicParser::callHostRoutine(const TProc &proc)
             ReportError(48);
             return;
         }
-        TParam param;
-        findParam(proc.Name, number, param);
+        const TParam param = paramOf(proc.Name, number);
         TArgument argument;
         if (!readArgument(param, argument))
             return;

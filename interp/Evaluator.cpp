@@ -375,7 +375,13 @@ bool TBasicParser::stringPart(TText &value)
 
 bool TBasicParser::EvaluateBoolean(uint8_t &value)
 {
-    if (deepEnough() || !orLevel(value))
+    if (deepEnough())
+        return false;
+    bool done = false;
+    const bool evaluated = cachedCondition(value, done);
+    if (done)
+        return evaluated;
+    if (!orLevel(value))
         return false;
     const int op = PeekToken();
     if (op != tok::Equal && op != tok::NotEqual)

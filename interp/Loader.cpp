@@ -97,6 +97,7 @@ void TBasicParser::resetScript()
     m_loopRows.clear();
     m_loopDepth = 0;
     m_numericPrograms.clear();
+    m_conditions.clear();
     m_keptLoops.clear();
     unloadLibraries();
     std::vector<uint16_t> declared;
@@ -653,9 +654,9 @@ bool TBasicParser::declareVariable(int32_t scope)
             }
         }
     }
-    postVariable(variable);
+    const uint32_t nameId = postVariable(variable);
     if (scope != TVARIABLE::globalScope && !m_scopes.empty())
-        m_scopes.back().LocalNames.push_back(variable.VarName);
+        addLocal(nameId);
     if (PeekToken() == tok::Semicolon)
         NextToken();
     return true;

@@ -1,4 +1,5 @@
-// Numeric expressions evaluated again from what their first reading kept. A program is made
+// Numeric expressions, and conditions comparing two of them, evaluated again from what their
+// first reading kept. A program is made
 // only from tokens the scanner has read before (so making it reports nothing), only for an
 // expression on one line of literals, names, operators and parentheses, and it follows the
 // evaluator's own reading order: a name is named where the evaluator would name it, so every
@@ -21,6 +22,28 @@ bool isVariable(int token)
     return token == tok::LocalVariable || token == tok::GlobalVariable;
 }
 
+uint64_t positionKey(int32_t line, int column)
+{
+    return (uint64_t(uint32_t(line)) << 32) | uint32_t(column);
+}
+
+// Where a kept program must not be: what the evaluator would read as a condition of its own.
+bool startsNumber(int token, int32_t nameId, const std::string &text)
+{
+    switch (token) {
+    case tok::IntegerLiteral:
+    case tok::RealLiteral:
+    case tok::Plus:
+    case tok::Minus:
+    case tok::Tilde:
+        return true;
+    case tok::UnknownName:
+        return nameId >= 0 && text.find('.') == std::string::npos;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 bool TBasicParser::cachedNumeric(double &value, bool &done)
@@ -35,8 +58,7 @@ bool TBasicParser::cachedNumeric(double &value, bool &done)
         return false;
     if (m_numericPrograms.size() >= maxPrograms)
         m_numericPrograms.clear();
-    TNumericProgram &program
-        = m_numericPrograms[(uint64_t(uint32_t(line)) << 32) | uint32_t(column)];
+    TNumericProgram &program = m_numericPrograms[positionKey(line, column)];
     if (program.Stamp != stamp) {
         program = TNumericProgram();
         program.Stamp = stamp;
@@ -84,6 +106,77 @@ bool TBasicParser::runNumeric(const TNumericProgram &program, double &value, int
             operand = readNumber(variable.TypeId, variable.Data);
             return true;
         });
+}
+
+bool TBasicParser::cachedCondition(uint8_t &value, bool &done)
+{
+    done = false;
+    if (ErrorFlag())
+        return false;
+    const int32_t line = m_scanner.Line();
+    const int column = m_scanner.Column();
+    const uint64_t stamp = m_lines.Stamp(line);
+    if (stamp == 0)
+        return false;
+    if (m_conditions.size() >= maxPrograms)
+        m_conditions.clear();
+    TKeptCondition &condition = m_conditions[positionKey(line, column)];
+    if (condition.Stamp != stamp) {
+        condition = TKeptCondition();
+        condition.Stamp = stamp;
+    }
+    if (condition.State == TNumericProgram::Unmade && !makeCondition(condition))
+        condition.State
+            = ++condition.Tries < maxTries ? TNumericProgram::Unmade : TNumericProgram::Unusable;
+    if (condition.State != TNumericProgram::Made)
+        return false;
+    // The evaluator names the left side's words, then the right side's.
+    double left = 0;
+    double right = 0;
+    int lastName = 0;
+    if (!runNumeric(condition.Left, left, lastName)
+        || !runNumeric(condition.Right, right, lastName)) {
+        // A word that names a routine, or no numeric variable, leaves it to the evaluator.
+        if (lastName == tok::RoutineName || ++condition.Tries >= maxTries)
+            condition.State = TNumericProgram::Unusable;
+        return false;
+    }
+    done = true;
+    value = compared(condition.Relation, left, right);
+    const TNumericProgram &ended = condition.Right;
+    m_scanner.Reposition(line, ended.EndColumn);
+    m_scanner.SetToken(ended.LastToken == tok::UnknownName ? lastName : ended.LastToken);
+    m_scanner.SetTokenText(ended.LastText);
+    // The evaluator looks once more at what follows, naming it.
+    PeekToken();
+    return true;
+}
+
+bool TBasicParser::makeCondition(TKeptCondition &condition)
+{
+    const bool made = lookAhead([this, &condition] {
+        const int32_t line = m_scanner.Line();
+        const int column = m_scanner.Column();
+        int32_t nameId = -1;
+        const int first = m_scanner.NextCachedToken(nameId);
+        if (!startsNumber(first, nameId, m_scanner.TokenText()))
+            return false;
+        m_scanner.Reposition(line, column);
+        if (!TNumericCompiler(m_scanner, condition.Left).Make())
+            return false;
+        m_scanner.Reposition(line, condition.Left.EndColumn);
+        condition.Relation = m_scanner.NextCachedToken(nameId);
+        if (!IsRelation(condition.Relation) || m_scanner.Line() != line
+            || !TNumericCompiler(m_scanner, condition.Right).Make())
+            return false;
+        m_scanner.Reposition(line, condition.Right.EndColumn);
+        // Nothing may join the comparison to another condition.
+        const int after = m_scanner.NextCachedToken(nameId);
+        return after >= 0 && after != tok::Or && after != tok::Xor && after != tok::And
+            && after != tok::Equal && after != tok::NotEqual;
+    });
+    condition.State = made ? TNumericProgram::Made : TNumericProgram::Unmade;
+    return made;
 }
 
 } // namespace interp

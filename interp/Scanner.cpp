@@ -189,6 +189,30 @@ int TScanner::NextCachedToken(int32_t &nameId)
     return tok::UnknownName;
 }
 
+int TScanner::PeekKnownToken()
+{
+    if (m_engine.ErrorPending())
+        return tok::Abort;
+    const int32_t line = m_line;
+    const int column = m_column;
+    const bool lookAhead = m_lookAhead;
+    m_lookAhead = true;
+    const TSkip skipped = skipToToken();
+    m_lookAhead = lookAhead;
+    int code = -1;
+    if (skipped == TSkip::End) {
+        code = tok::EndOfSource;
+    } else if (skipped == TSkip::Token) {
+        const TCachedToken *token = cachedAt(m_column);
+        if (token && !token->isWord)
+            code = token->token;
+        else if (token && token->keyword >= 0)
+            code = token->keyword;
+    }
+    Reposition(line, column);
+    return code;
+}
+
 TScanner::TCachedToken *TScanner::cachedAt(int column)
 {
     if (!m_lineTokens || size_t(column) >= m_lineTokens->byColumn.size())

@@ -50,6 +50,10 @@ public:
     // keyword comes back as UnknownName with its name number (-1 for none), unnamed.
     // Nothing is reported; -1 where no token was read before (or a remark never ends).
     int NextCachedToken(int32_t &nameId);
+    // The code of the next token when earlier reads left it in the cache and it needs no
+    // naming (a keyword, literal or sign); -1 otherwise. The position and token stay as they
+    // are, and nothing is reported or announced.
+    int PeekKnownToken();
     // Makes a line current from a column on (1-based); a missing line reads as empty.
     void MoveTo(int32_t lineNo, int column);
     // Returns to a position read before; the line's text is kept when the line is current.

@@ -5,6 +5,7 @@
 #include "interp/ProcParms.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -45,6 +46,11 @@ TEST(CallTest, ArgumentsResultsAndRecursion)
             "RETURN FIB(N - 1) + FIB(N - 2)\nENDFUNC\n"
             "PROCEDURE MAIN\nWRITE(FIB(15):0)\nENDPROC",
             "610"},
+        {"recursion with a var argument",
+            "PROCEDURE COUNT(N : INTEGER; VAR C : INTEGER)\nC := C + 1\nIF N > 0 THEN\n"
+            "COUNT(N - 1, C)\nCOUNT(N - 1, C)\nENDIF\nENDPROC\n"
+            "PROCEDURE MAIN\nVAR T : INTEGER ENDVAR\nCOUNT(4, T)\nWRITE(T:0)\nENDPROC",
+            "31"},
         {"nested call in argument",
             "FUNCTION ADD(A : INTEGER; B : INTEGER) : INTEGER\n"
             "ADD := A + B\nENDFUNC\n"
@@ -176,6 +182,53 @@ TEST(CallTest, HostRoutinesAndCommands)
     EXPECT_EQ(host.RunScript("PROCEDURE MAIN\nWRITE(TWICE(2, 0):0)\nENDPROC").output, "4");
     EXPECT_TRUE(host.engine.ProcedureExists("main"));
     EXPECT_FALSE(host.engine.ProcedureExists("other"));
+}
+
+// A routine's parameters and locals are variables like any other to a host routine that looks
+// at them during the call, and they are gone after it, however the call ended.
+TEST(CallTest, ParametersAreVariablesWhileTheCallLasts)
+{
+    TScriptHost host;
+    std::vector<int> rows;
+    host.engine.RegisterProc("procedure Look", [&rows](TBasicParser &engine, TProcParms &) {
+        TVariable n;
+        rows.push_back(engine.Variables().RowCount());
+        EXPECT_TRUE(engine.FindVariable("N", n));
+    });
+    host.Load("FUNCTION DOWN(N : INTEGER) : INTEGER\nVAR L : INTEGER ENDVAR\n"
+              "IF N < 1 THEN\nLOOK\nRETURN 0\nENDIF\nRETURN DOWN(N - 1) + 1\nENDFUNC\n"
+              "FUNCTION DEEP(N : INTEGER) : INTEGER\nIF N < 0 THEN\nRETURN 0\nENDIF\n"
+              "RETURN DEEP(N + 1)\nENDFUNC\n"
+              "PROCEDURE MAIN\nVAR R : INTEGER ENDVAR\nR := DOWN(2)\nWRITE(R:0)\nENDPROC\n"
+              "PROCEDURE FAR\nWRITE(DEEP(1):0)\nENDPROC");
+    const int constants = host.engine.Variables().RowCount();
+    EXPECT_EQ(host.Run().output, "2");
+    // MAIN's local, and each of three calls' parameter and local.
+    EXPECT_EQ(rows, std::vector<int>({constants + 7}));
+    EXPECT_EQ(host.engine.Variables().RowCount(), constants);
+    const TScriptRun deep = host.Run("FAR");
+    EXPECT_EQ(deep.error, 58);
+    EXPECT_EQ(host.engine.Variables().RowCount(), constants);
+    EXPECT_EQ(host.engine.ScopeLevel(), -1);
+}
+
+// A routine loaded again with other parameters takes its arguments by its new header.
+TEST(CallTest, ARoutineLoadedAgainTakesItsNewParameters)
+{
+    TScriptHost host;
+    EXPECT_EQ(host.RunScript("PROCEDURE SHOW(A : INTEGER; VAR B : INTEGER)\nB := A * 2\nENDPROC\n"
+                             "PROCEDURE MAIN\nVAR X : INTEGER ENDVAR\nSHOW(4, X)\nWRITE(X:0)\n"
+                             "ENDPROC")
+                  .output,
+        "8");
+    EXPECT_EQ(host.RunScript("PROCEDURE SHOW(S : STRING)\nWRITE(S, '!')\nENDPROC\n"
+                             "PROCEDURE MAIN\nSHOW('a')\nSHOW('b')\nENDPROC")
+                  .output,
+        "a!b!");
+    const TScriptRun old = host.RunScript(
+        "PROCEDURE SHOW(S : STRING)\nENDPROC\nPROCEDURE MAIN\nSHOW(1, 2)\nENDPROC");
+    EXPECT_EQ(old.error, 18);
+    EXPECT_EQ(old.errorLine, 4);
 }
 
 TEST(CallTest, HostRoutineCallsBackIntoTheScript)

@@ -152,6 +152,41 @@ TEST(ExpressionTest, ExpressionsMetAgainKeepTheirMeaning)
     });
 }
 
+// A condition of one comparison met again is evaluated from what its first reading kept; what
+// it cannot keep (a routine, a truth value, a second comparison) the evaluator reads.
+TEST(ExpressionTest, ConditionsMetAgainKeepTheirMeaning)
+{
+    runScriptCases({
+        {"a name bound anew",
+            "PROCEDURE P(N : INTEGER)\nIF N > 1 THEN\nVAR X : INTEGER ENDVAR\nENDIF\n"
+            "IF X < 3 THEN WRITE('l') ELSE WRITE('g') ENDIF\nENDPROC\n"
+            "PROCEDURE MAIN\nGLOBAL X : INTEGER = 7 ENDVAR\nP(1) P(2) P(1)\nENDPROC",
+            "glg"},
+        {"a routine among the operands",
+            "FUNCTION TWO : INTEGER\nRETURN 2\nENDFUNC\nPROCEDURE MAIN\nVAR I : INTEGER ENDVAR\n"
+            "WHILE I < TWO\nI := I + 1\nWEND\nWHILE TWO + I < 6\nI := I + 1\nWEND\n"
+            "WRITE(I:0)\nENDPROC",
+            "4"},
+        {"truth values and joined comparisons",
+            "PROCEDURE MAIN\nVAR I : INTEGER; B : BOOLEAN ENDVAR\nWHILE I < 4\nI := I + 1\n"
+            "B := I > 2\nIF B = TRUE THEN WRITE('t') ENDIF\nIF (I > 1) AND (I < 4) THEN WRITE(I:0) "
+            "ENDIF\nIF I = 2 = TRUE THEN WRITE('e') ENDIF\nWEND\nENDPROC",
+            "2et3t"},
+        {"texts compared",
+            "PROCEDURE MAIN\nVAR S : STRING ENDVAR\nREPEAT\nS := S + 'a'\nUNTIL S = 'aaa'\n"
+            "WRITE(S)\nENDPROC",
+            "aaa"},
+        {"a statement on the condition's line",
+            "PROCEDURE MAIN\nVAR I : INTEGER; N : INTEGER ENDVAR\nWHILE I < 3\nI := I + 1\n"
+            "IF I < 3 N := N + I ENDIF\nWEND\nWRITE(N:0)\nENDPROC",
+            "3"},
+        {"an error on a later pass",
+            "PROCEDURE MAIN\nVAR N : INTEGER ENDVAR\nN := 2\nWHILE 12 % N >= 0\nWRITE(N:0)\n"
+            "N := N - 1\nWEND\nENDPROC",
+            "21", 60, 4},
+    });
+}
+
 // A FOR loop of assignments and IF blocks runs its later passes from what its first pass kept:
 // the stores, the names' meanings at each run of the loop and an error on a later pass are
 // those of the statements themselves.
