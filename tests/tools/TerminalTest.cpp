@@ -100,6 +100,25 @@ protected:
     TTerminalForm *form = nullptr;
 };
 
+TEST_F(TerminalTest, ControlsKeepApartAtTheSmallestSize)
+{
+    form->show();
+    form->resize(form->minimumSize());
+    QApplication::processEvents();
+    const QList<QWidget *> row {form->DeviceComboBox, form->AllCapsCheckBox,
+        form->OpenTerminalButton, form->BaudRatePicker, form->PauseCheckBox, form->ClearButton,
+        form->HelpButton};
+    for (QWidget *a : row) {
+        for (QWidget *b : row) {
+            if (a != b) {
+                EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                    << a->objectName().toStdString() << " overlaps "
+                    << b->objectName().toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(TerminalTest, ShowsWhatTheDeviceEchoes)
 {
     openTerminal("QL95_Field");

@@ -10,6 +10,7 @@
 #include "controls/VmrFileDialogs.h"
 #include "messaging/wire/TessaroDevice.h"
 #include "platform/MessageBox.h"
+#include "tools/NamedWidgets.h"
 #include "tools/filecontrol/FileControlDialog.h"
 #include "tools/filecontrol/RunOptionForms.h"
 
@@ -68,9 +69,7 @@ TFormFileControl::TFormFileControl(QWidget *parent)
     resize(784, 421);
 
     const auto action = [this](const char *caption, const char *name) {
-        auto *a = new QAction(QLatin1String(caption), this);
-        a->setObjectName(QLatin1String(name));
-        return a;
+        return named(new QAction(QLatin1String(caption), this), name);
     };
     BtnSend = action("&Send...", "BtnSend");
     BtnFormat = action("&Format", "BtnFormat");

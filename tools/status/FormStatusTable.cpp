@@ -6,6 +6,7 @@
 #include "platform/CommonDialogs.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
+#include "tools/NamedWidgets.h"
 #include "tools/status/FormStatusFields.h"
 #include "tools/status/StatusText.h"
 #include "tools/status/StatusValueWriter.h"
@@ -69,8 +70,7 @@ TFormStatusTable::TFormStatusTable(QWidget *parent)
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
     const auto item = [this](const char *name, const char *caption, auto slot) {
-        QAction *action = PopupMenu->addAction(QString::fromLatin1(caption));
-        action->setObjectName(QLatin1String(name));
+        QAction *action = named(PopupMenu->addAction(QString::fromLatin1(caption)), name);
         connect(action, &QAction::triggered, this, slot);
         return action;
     };

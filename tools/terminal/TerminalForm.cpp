@@ -97,7 +97,6 @@ TTerminalForm::TTerminalForm(QWidget *parent)
     layout->addLayout(panel);
     for (QWidget *child : findChildren<QWidget *>())
         child->setProperty("HelpContext", HelpContext);
-    setMinimumWidth(558);
     resize(558, 506);
 
     TerminalMemo->SetEmulator(Emulator);
