@@ -1,6 +1,11 @@
 #include "app/FormMain.h"
 
 #include "app/MainTexts.h"
+#include "app/collect/FormOrvaneCollect.h"
+#include "app/dialogs/FormMaxTime.h"
+#include "app/dialogs/FormPaths.h"
+#include "app/dialogs/NameEdit.h"
+#include "app/setup/FormOrvaneSetup.h"
 #include "client/collector/DataCollector.h"
 #include "client/compath/NetMapManipulator.h"
 #include "client/netmap/VmrNetworkMap.h"
@@ -21,9 +26,11 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "tools/commfailed/CommFailedDialog.h"
+#include "tools/wizard/ZephWizardDialog.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QLayout>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -69,6 +76,7 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
     , ServerSettings(new TServerSettings(this))
     , CommFailedDialog(new TCommFailedDialog(this))
     , TimedMessage(new TTimedMessage(this))
+    , ZephWizardDialog(new TZephWizardDialog(this))
     , VmrAppInfo(new TVmrAppInfo(this))
     , KelmServer(new TKelmServer(this))
     , VmrAboutBox(new TVmrAboutBox(this))
@@ -115,6 +123,11 @@ void TFormMain::FormCreate(const QStringList &arguments)
         CustomTrace(kTraceChannel, "FormCreate_End");
         return;
     }
+    FormOrvaneSetup = new TFormOrvaneSetup(this);
+    FormOrvaneSetup->OnSetupClose
+        = [this](QObject *, const QString &name, TSetupCloseAction action) {
+              OrvaneSetupClose(name, action);
+          };
     wireComponents();
     KelmServer->setDLLFilename("vidirud3d.dll");
     ServerConnection->setApplicationName(product);
@@ -127,6 +140,7 @@ void TFormMain::FormCreate(const QStringList &arguments)
     FProgDir = Paths::programFolder();
     CustomTrace(kTraceChannel, "WorkDir = " + FWorkDir);
     CustomTrace(kTraceChannel, "ProgDir = " + FProgDir);
+    loadPictures();
 
     setupLanguageOptions();
     setWindowTitle(FTitleBarText);
@@ -134,8 +148,10 @@ void TFormMain::FormCreate(const QStringList &arguments)
         VmrAppInfo->getIniDir(product, VmrAppInfo->ProductVersion()) + product + ".ini");
     LoadInifileApp();
 
-    if (StartServer(arguments, unableToStart))
+    if (StartServer(arguments, unableToStart)) {
         StartInterApplicationChannel(arguments);
+        createForms();
+    }
     CustomTrace(kTraceChannel, "FormCreate_End");
 }
 
@@ -212,6 +228,25 @@ void TFormMain::StartInterApplicationChannel(const QStringList &arguments)
     };
     SocketServer->SetActive(true);
     CommFailedDialog->SetParentWindowHandle(this);
+}
+
+// The forms the main block makes once the server runs; the collection page fills its tab.
+void TFormMain::createForms()
+{
+    NameEdit = new TNameEdit(this);
+    NameEdit->OnRename
+        = [this](const QString &oldName, const QString &newName) { RenameStn(oldName, newName); };
+    FormMaxTime = new TFormMaxTime(this);
+    FormMaxTime->OnDisconnectNow = [this](QObject *) { GoToDisconnectState(false); };
+    FormMaxTime->OnStayConnected = [this](QObject *) { StayConnectTime += CurrMaxTimeOnline; };
+    FormPaths = new TFormPaths(this);
+    FormOrvaneCollect = new TFormOrvaneCollect(tsCollect);
+    FormOrvaneCollect->setWindowFlags(Qt::Widget);
+    tsCollect->layout()->addWidget(FormOrvaneCollect);
+    FormOrvaneCollect->OnCollectEvent = [this](QObject *sender, const QString &logger, int event) {
+        CollectEvent(sender, logger, event);
+    };
+    FormOrvaneCollect->show();
 }
 
 void TFormMain::closeEvent(QCloseEvent *event)
@@ -321,17 +356,32 @@ void TFormMain::KelmServerServerStopped()
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
-// The collection page comes with its own step of the product; until it is placed, nothing
-// collects.
 bool TFormMain::collecting() const
 {
-    return false;
+    return FormOrvaneCollect && FormOrvaneCollect->CollectingData();
 }
 
-void TFormMain::AbortDataCollection() { }
+void TFormMain::AbortDataCollection()
+{
+    if (FormOrvaneCollect)
+        FormOrvaneCollect->AbortDataCollection();
+}
 
-void TFormMain::initializeCollectPage() { }
+void TFormMain::initializeCollectPage()
+{
+    if (FormOrvaneCollect)
+        FormOrvaneCollect->Initialize(FCurrLgr, TDeviceTypeId(FCurrLgrType), FWorkDir,
+            IniFileLgr ? IniFileLgr->fileName() : loggerSettingsFile(FCurrLgr));
+}
 
-void TFormMain::finalizeCollectPage() { }
+void TFormMain::finalizeCollectPage()
+{
+    if (FormOrvaneCollect)
+        FormOrvaneCollect->finalize();
+}
 
-void TFormMain::closePages() { }
+void TFormMain::closePages()
+{
+    if (FormOrvaneCollect)
+        FormOrvaneCollect->close();
+}

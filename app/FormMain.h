@@ -12,6 +12,7 @@
 #include "app/ConnectionState.h"
 #include "messaging/core/Observer.h"
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSet>
@@ -37,10 +38,14 @@ class TCommFailedDialog;
 class TConnectionStatusPanel;
 class TDataCollector;
 class TDeviceSettings;
+class TFormMaxTime;
 class TFormOrvaneCollect;
+class TFormOrvaneSetup;
+class TFormPaths;
 class TIniFile;
 class TKelmServer;
 class TLgrBtn;
+class TNameEdit;
 class TNetMapManipulator;
 class TServerConnection;
 class TServerSettings;
@@ -54,6 +59,7 @@ class TVmrAppInfo;
 class TVmrNetworkMap;
 class TVmrSocketIPCClient;
 class TVmrSocketIPCServer;
+class TZephWizardDialog;
 
 class TFormMain : public QMainWindow, public iSubject
 {
@@ -124,6 +130,18 @@ public:
     TServerSettings *ServerSettings;
     TCommFailedDialog *CommFailedDialog;
     TTimedMessage *TimedMessage;
+    TZephWizardDialog *ZephWizardDialog;
+    // The forms of the window; made once the server started.
+    TFormOrvaneSetup *FormOrvaneSetup = nullptr;
+    TFormOrvaneCollect *FormOrvaneCollect = nullptr;
+    TNameEdit *NameEdit = nullptr;
+    TFormMaxTime *FormMaxTime = nullptr;
+    TFormPaths *FormPaths = nullptr;
+    // The 75 x 75 pictures of the datalogger types, by the set-up form's image index.
+    QList<QIcon> LgrListOrvane;
+    // Where the two sibling programs the paths dialog names are installed.
+    QString GlassinePath;
+    QString CalventPath;
 
     // Widgets, named as the language files name them.
     QTabWidget *PageControl;
@@ -155,6 +173,7 @@ private:
     bool StartServer(const QStringList &arguments, const QString &unableToStart);
     void StartInterApplicationChannel(const QStringList &arguments);
     void wireComponents();
+    void createForms();
     bool FormCloseQuery();
     void askClientsToClose();
     void closeAnswerLimitReached();
@@ -172,6 +191,7 @@ private:
     void AdjScrollBar();
     void AdjSetupControls();
     void setupToolbar();
+    void loadPictures();
 
     // Datalogger bar (5.102).
     void setCurrLgr(const QString &name);
@@ -201,6 +221,7 @@ private:
     void EditClick();
     void DeleteClick();
     void RenameClick();
+    void OrvaneSetupClose(const QString &name, int action);
     void ZephWizardDialogWizardClose(const QString &name, int action);
     bool askYesNo(const QString &text, bool warning = false);
     void inform(const QString &text);
@@ -228,6 +249,7 @@ private:
     void DataCollectorVariableGotten(
         quint32 outcome, const QString &station, const QVariantList &values);
     void ConnectTimerTimer();
+    void showMaxTime();
     void showConnectTime();
     void ShowStatus();
     void enableDisableTabs();
@@ -251,6 +273,8 @@ private:
     void checkFirstLoad();
     void ServerConnectionConnected();
     void LogToDisk(bool on);
+    void miOptionsClick();
+    void miPathsClick();
     void WMHelp();
     void AboutClick();
 
@@ -284,6 +308,9 @@ private:
     QPushButton *btnRetrieveProgram;
     QPushButton *btnAssociateProgram;
     QList<QAction *> laterActions;
+    // The Connect command's pictures: to connect, and to disconnect.
+    QIcon ConnectImage;
+    QIcon DisconnectImage;
 
     QString FWorkDir;
     QString FProgDir;

@@ -5,6 +5,7 @@
 
 #include "app/ConnectionStatusPanel.h"
 #include "app/MainTexts.h"
+#include "app/dialogs/FormMaxTime.h"
 #include "client/collector/DataCollector.h"
 #include "client/netmap/VmrNetworkMap.h"
 #include "client/settings/DeviceSettings.h"
@@ -357,6 +358,7 @@ void TFormMain::SetupFormConnected()
     const bool tableBased = TTessaroDevice::IsTableBased(TDeviceTypeId(FCurrLgrType));
     miUpdateTableDefs->setEnabled(tableBased);
     actConnect->setText(mainStr("STR_DisconnectCaption", "Dis&connect"));
+    actConnect->setIcon(DisconnectImage);
     actConnect->setToolTip(mainStr("STR_DisconnectHint", "Disconnect from Datalogger"));
     unsetCursor();
     CustomTrace("debug1", "SetupFormConnected_end");
@@ -373,6 +375,7 @@ void TFormMain::SetupFormDisconnected()
     edLoggerTime->clear();
     edComputerTime->clear();
     actConnect->setText(mainStr("STR_ConnectCaption", "&Connect"));
+    actConnect->setIcon(ConnectImage);
     actConnect->setToolTip(mainStr("STR_ConnectHint", "Connect to Datalogger"));
     unsetCursor();
     FConnectTime = 0;
@@ -393,12 +396,19 @@ void TFormMain::ConnectTimerTimer()
 {
     ++FConnectTime;
     showConnectTime();
-    if (StayConnectTime != 0 && FConnectTime >= StayConnectTime) {
-        // The limit the user set for the datalogger: the connection ends, as the server would
-        // have ended it.
-        StayConnectTime = 0;
-        userDisconnect();
-    }
+    if (StayConnectTime != 0 && FConnectTime == StayConnectTime)
+        showMaxTime();
+}
+
+// The limit the user set for the datalogger: the user may stay on, else the connection ends as
+// the server would have ended it.
+void TFormMain::showMaxTime()
+{
+    if (!FormMaxTime)
+        return;
+    FormMaxTime->setMaxTimeOnline(StayConnectTime);
+    FormMaxTime->show();
+    FormMaxTime->raise();
 }
 
 void TFormMain::showConnectTime()

@@ -4,6 +4,8 @@
 #include "app/FormMain.h"
 
 #include "app/MainTexts.h"
+#include "app/dialogs/NameEdit.h"
+#include "app/setup/FormOrvaneSetup.h"
 #include "client/collector/DataCollector.h"
 #include "client/compath/NetMapManipulator.h"
 #include "client/netmap/VmrNetworkMap.h"
@@ -17,6 +19,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "tools/LgrBtn.h"
+#include "tools/wizard/ZephWizardDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -123,6 +126,9 @@ TLgrBtn *TFormMain::AddLgrBtn(const QString &name, int deviceType)
     button->setObjectName(QString());
     button->setText(name);
     button->SetLgrtype(deviceType);
+    button->setIcon(LgrListOrvane.value(TFormOrvaneSetup::getImageIndex(deviceType)));
+    // The type's picture, small enough to leave the caption its line.
+    button->setIconSize(QSize(40, 40));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(button, &TLgrBtn::OnClick, this, &TFormMain::LgrBtnClick);
@@ -203,7 +209,6 @@ void TFormMain::SetupLoggersExist()
     for (QAction *action : {actConnect, actDelete, actEdit, actRename})
         action->setEnabled(exist && (action == actConnect || FConnState == csDisconnected));
     actEdit->setEnabled(actEdit->isEnabled() && setupAvailable());
-    actRename->setEnabled(false);
     // Without a connection there is no datalogger to show pages of anyway.
     enableDisableTabs();
     PageControl->setEnabled(exist);
@@ -368,34 +373,49 @@ void TFormMain::miSubConnectClick()
     switchToClicked();
 }
 
-// Adding and editing dataloggers goes through the station set-up, which comes with its own step
-// of the product; until then the commands stay disabled.
 bool TFormMain::setupAvailable() const
 {
-    return false;
+    return FormOrvaneSetup != nullptr;
 }
 
 bool TFormMain::wizardShowing() const
 {
-    return false;
+    return ZephWizardDialog->getShowing();
 }
 
-void TFormMain::AddClick() { }
+void TFormMain::AddClick()
+{
+    if (setupAvailable())
+        FormOrvaneSetup->execute(QString(), cpAdd);
+}
 
-void TFormMain::EditClick() { }
+void TFormMain::EditClick()
+{
+    if (setupAvailable() && !FCurrLgr.isEmpty())
+        FormOrvaneSetup->execute(FCurrLgr, cpChange);
+}
+
+void TFormMain::OrvaneSetupClose(const QString &name, int action)
+{
+    LgrToSelect = name;
+    if (action == SCAfinish)
+        UpdateLgrListShown();
+}
 
 void TFormMain::ZephWizardDialogWizardClose(const QString &name, int action)
 {
     LgrToSelect = name;
-    constexpr int finishDisconnected = 2;
-    constexpr int finishConnected = 3;
-    if (action != finishDisconnected && action != finishConnected)
+    if (action != caFinishDisconnected && action != caFinishConnected)
         return;
     UpdateLgrListShown();
-    if (action == finishConnected
-        && askYesNo(mainStr("STR_CurrentlyConnected", "You are currently connected to %s.", name)
+    if (action != caFinishConnected)
+        return;
+    if (askYesNo(mainStr("STR_CurrentlyConnected", "You are currently connected to %s.", name)
             + "\r\n" + mainStr("STR_StayConnected", "Do you wish to stay connected?")))
         connectLogger(false);
+    // The time the wizard already was connected counts.
+    FConnectTime = ZephWizardDialog->getConnectTime();
+    showConnectTime();
 }
 
 void TFormMain::DeleteClick()
@@ -434,6 +454,8 @@ void TFormMain::RenameClick()
                QMessageBox::Yes | QMessageBox::Cancel)
             != QMessageBox::Yes)
         return;
+    if (NameEdit && CurrLgrBtn)
+        NameEdit->showOver(CurrLgrBtn, FCurrLgr);
 }
 
 void TFormMain::RenameStn(const QString &oldName, const QString &newName)

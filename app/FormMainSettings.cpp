@@ -3,6 +3,8 @@
 #include "app/FormMain.h"
 
 #include "app/MainTexts.h"
+#include "app/dialogs/FormOptions.h"
+#include "app/dialogs/FormPaths.h"
 #include "client/collector/DataCollector.h"
 #include "client/compath/NetMapManipulator.h"
 #include "client/netmap/VmrNetworkMap.h"
@@ -21,6 +23,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "tools/commfailed/CommFailedDialog.h"
+#include "tools/wizard/ZephWizardDialog.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -98,6 +101,13 @@ void TFormMain::wireComponents()
             DataCollector->LoadTableDefinitions(FCurrLgr);
     };
     ServerSettings->SetServerConnection(ServerConnection);
+    ZephWizardDialog->SetServerConnection(ServerConnection);
+    // The window checks the table definitions itself once connected.
+    ZephWizardDialog->SetAutoUpdateTableDefs(false);
+    ZephWizardDialog->OnWizardClose
+        = [this](QObject *, const QString &name, TZephCloseAction action) {
+              ZephWizardDialogWizardClose(name, action);
+          };
 
     QObject::connect(
         TimedMessage, &TTimedMessage::messageClose, this, &TFormMain::waitMessageClosed);
@@ -182,6 +192,8 @@ void TFormMain::LoadInifileApp()
     StatusOnProgram = InifileApp->readBool("Options", "StatusOnProgram", false);
     StatusOnInterval = InifileApp->readBool("Options", "StatusOnInterval", false);
     StatusInterval = InifileApp->readInteger("Options", "StatusInterval", 60000);
+    GlassinePath = InifileApp->readString("Paths", "Glassine", FProgDir + "Glassine");
+    CalventPath = InifileApp->readString("Paths", "Calvent", FProgDir + "Calvent");
     if (InifileApp->valueExists("WindowInfo", "width")) {
         const QRect stored(InifileApp->readInteger("WindowInfo", "left", x()),
             InifileApp->readInteger("WindowInfo", "top", y()),
@@ -219,6 +231,38 @@ void TFormMain::writeIniFileApp()
     InifileApp->writeBool("Options", "StatusOnProgram", StatusOnProgram);
     InifileApp->writeBool("Options", "StatusOnInterval", StatusOnInterval);
     InifileApp->writeInteger("Options", "StatusInterval", StatusInterval);
+}
+
+void TFormMain::miOptionsClick()
+{
+    TFormOptions options(this);
+    QAction *hints = findChild<QAction *>("miShowHints");
+    options.SetStatusOnConnect(StatusOnConnect);
+    options.SetStatusOnProgram(StatusOnProgram);
+    options.SetStatusOnInterval(StatusOnInterval);
+    options.SetStatusInterval(quint32(StatusInterval));
+    options.setDoShowHints(hints->isChecked());
+    if (options.exec() != QDialog::Accepted)
+        return;
+    StatusOnConnect = options.getStatusOnConnect();
+    StatusOnProgram = options.getStatusOnProgram();
+    StatusOnInterval = options.getStatusOnInterval();
+    StatusInterval = int(options.getStatusInterval());
+    hints->setChecked(options.getDoShowHints());
+}
+
+void TFormMain::miPathsClick()
+{
+    FormPaths->GlassinePath = GlassinePath;
+    FormPaths->CalventPath = CalventPath;
+    if (FormPaths->exec() != QDialog::Accepted)
+        return;
+    GlassinePath = FormPaths->GlassinePath;
+    CalventPath = FormPaths->CalventPath;
+    InifileApp->update([this] {
+        InifileApp->writeString("Paths", "Glassine", GlassinePath);
+        InifileApp->writeString("Paths", "Calvent", CalventPath);
+    });
 }
 
 void TFormMain::showEvent(QShowEvent *event)

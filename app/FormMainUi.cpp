@@ -4,6 +4,8 @@
 
 #include "app/ConnectionStatusPanel.h"
 #include "app/MainTexts.h"
+#include "app/setup/FormOrvaneSetup.h"
+#include "controls/VmrAboutBox.h"
 #include "tools/LgrBtn.h"
 
 #include <QAction>
@@ -24,6 +26,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -102,6 +105,7 @@ void TFormMain::createWidgets()
     tsMonitor->setObjectName("tsMonitor");
     tsCollect = new QWidget;
     tsCollect->setObjectName("tsCollect");
+    (new QVBoxLayout(tsCollect))->setContentsMargins(0, 0, 0, 0);
     PageControl->addTab(tsClock, mainStr("tsClock.Caption", "Clock/Program"));
     PageControl->addTab(tsMonitor, mainStr("tsMonitor.Caption", "Monitor Data"));
     PageControl->addTab(tsCollect, mainStr("STR_DataDownload", "Data Download"));
@@ -250,8 +254,10 @@ void TFormMain::createMenus()
 
     QMenu *tools = menuBar()->addMenu(mainStr("mnuTools.Caption", "&Tools"));
     tools->setObjectName("mnuTools");
-    menuItem(tools, "miOptions", mainStr("miOptions.Caption", "&Options..."));
-    menuItem(tools, "miPaths", mainStr("miPaths.Caption", "Application &Paths..."));
+    menuItem(tools, "miOptions", mainStr("miOptions.Caption", "&Options..."),
+        &TFormMain::miOptionsClick);
+    menuItem(tools, "miPaths", mainStr("miPaths.Caption", "Application &Paths..."),
+        &TFormMain::miPathsClick);
     tools->addSeparator();
     // The launcher of the sibling programs comes with a later step of the product.
     for (const char *caption : {"Monteq Development", "Monteq Development Pro", "Monteq Run-time",
@@ -276,10 +282,11 @@ void TFormMain::createToolBar()
     MainToolBar = addToolBar(mainStr("MainToolBar.Caption", "Tools"));
     MainToolBar->setObjectName("MainToolBar");
     MainToolBar->setMovable(false);
-    MainToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    MainToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     MainToolBar->addAction(actConnect);
     const auto tool = [this](QAction *action, const QString &caption, const QString &hint) {
         QAction *shown = MainToolBar->addAction(caption);
+        shown->setObjectName("btn" + action->objectName().mid(2));
         shown->setToolTip(hint);
         shown->setEnabled(action->isEnabled());
         QObject::connect(shown, &QAction::triggered, action, &QAction::trigger);
@@ -305,8 +312,28 @@ void TFormMain::createToolBar()
 
 void TFormMain::setupToolbar()
 {
-    MainToolBar->setIconSize(QSize(23, 23));
+    MainToolBar->setIconSize(QSize(20, 20));
     MainToolBar->setMinimumHeight(36);
+}
+
+// The pictures shipped beside the program: a missing one leaves its place empty.
+void TFormMain::loadPictures()
+{
+    const auto picture
+        = [this](const QString &name) { return QIcon(FProgDir + "pictures/" + name + ".png"); };
+    LgrListOrvane = {picture("Orvane20"), picture("Orvane30")};
+    if (FormOrvaneSetup)
+        FormOrvaneSetup->setImageList(LgrListOrvane);
+    ConnectImage = picture("Connect");
+    DisconnectImage = picture("Disconnect");
+    actConnect->setIcon(FConnState == csConnected ? DisconnectImage : ConnectImage);
+    for (const char *name : {"Add", "Delete", "Edit"})
+        for (QAction *action : {findChild<QAction *>(QString("mi") + name),
+                 findChild<QAction *>(QString("btn") + name)})
+            action->setIcon(picture(name));
+    for (const char *name : {"Glassine", "Calvent", "Brisklet"})
+        findChild<QAction *>(QString("btnLaunch") + name)->setIcon(picture(name));
+    VmrAboutBox->AltCompanyImage = QPixmap(FProgDir + "Draxton-Logo.png");
 }
 
 QList<TLgrBtn *> TFormMain::loggerButtons() const

@@ -347,16 +347,18 @@ void TFormOrvaneSetup::NetMapManipulatorUpdateFailed()
         return;
     SetupCloseAction = SCANone;
     // The path is read again at the next OK. A change the server refused leaves the map shown
-    // with it until the server's own map replaces it; the form waits for that.
+    // with it until the server's own map replaces it; the form waits for that, or a second OK
+    // would read the path of the refused map and add the logger anew. The refusal is told while
+    // the map that still shows the change is being announced: that map is the first to pass.
     pathStale = true;
-    awaitingMap = !inEndUpdate;
-    if (!awaitingMap)
+    mapsToAwait = inEndUpdate ? 0 : 2;
+    if (mapsToAwait == 0)
         applyFailed();
 }
 
 void TFormOrvaneSetup::NetworkMapUpdated(int code)
 {
-    if (code == TVmrNetworkMap::nmMapCurrent && std::exchange(awaitingMap, false))
+    if (code == TVmrNetworkMap::nmMapCurrent && mapsToAwait > 0 && --mapsToAwait == 0)
         applyFailed();
 }
 

@@ -93,6 +93,7 @@ private:
     TComPathTask openedTask = cpNone;
     bool pathStale = false;
     bool inEndUpdate = false;
-    bool awaitingMap = false;
+    // Maps still to be announced before the one the server sent after a refusal.
+    int mapsToAwait = 0;
     QString lastError;
 };

@@ -53,6 +53,30 @@ protected:
     }
     std::optional<TSimDevice> device(const QString &name) { return server.state().device(name); }
 
+    // Another client's batch holds the logger, so the server refuses the form's rename of it:
+    // the form stays open and usable with the error.
+    static constexpr quint64 HoldingClient = 77;
+    void refuseRenameOfHeldLogger()
+    {
+        server.state().startBatch(HoldingClient);
+        ASSERT_EQ(server.state().editNetwork(
+                      server.state().network().version(),
+                      [](TSimNetwork &network) {
+                          return network.renameDevice(1, "QL5_Weir", "QL5_Held");
+                      },
+                      HoldingClient),
+            TSimNetwork::Done);
+        ASSERT_TRUE(waitFor([&] { return form->NetworkMap->GetDevice("QL5_Held"); }));
+        form->execute("QL5_Held", cpChange);
+        form->EditName->setText("QL5_Moved");
+        form->BtnOK->click();
+        ASSERT_TRUE(waitFor([&] { return form->isEnabled(); }, 10000));
+        EXPECT_TRUE(form->isVisible());
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(closes.isEmpty());
+        EXPECT_TRUE(device("QL5_Held"));
+    }
+
     std::unique_ptr<TFormOrvaneSetup> form;
     QStringList closes;
 };
@@ -118,25 +142,22 @@ TEST_F(SetupFormTest, EditingKeepsTheTypeAndTheName)
 
 TEST_F(SetupFormTest, ARefusedChangeLeavesTheFormOpenWithTheError)
 {
-    // Another client's batch holds the logger: the server refuses every edit of it.
-    server.state().startBatch(77);
-    ASSERT_EQ(
-        server.state().editNetwork(
-            server.state().network().version(),
-            [](TSimNetwork &network) { return network.renameDevice(1, "QL5_Weir", "QL5_Held"); },
-            77),
-        TSimNetwork::Done);
-    ASSERT_TRUE(waitFor([&] { return form->NetworkMap->GetDevice("QL5_Held"); }));
-    form->execute("QL5_Held", cpChange);
-    form->EditName->setText("QL5_Moved");
-    form->BtnOK->click();
-    ASSERT_TRUE(waitFor([&] { return form->isEnabled(); }, 10000));
-    EXPECT_TRUE(form->isVisible());
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(closes.isEmpty());
-    EXPECT_TRUE(device("QL5_Held"));
+    ASSERT_NO_FATAL_FAILURE(refuseRenameOfHeldLogger());
     form->BtnCancel->click();
     EXPECT_EQ(closes, QStringList {"QL5_Moved 1"});
+}
+
+TEST_F(SetupFormTest, ASecondOkAfterARefusalAppliesOnceTheLoggerIsFree)
+{
+    ASSERT_NO_FATAL_FAILURE(refuseRenameOfHeldLogger());
+    server.state().stopBatch(HoldingClient);
+    form->BtnOK->click();
+    ASSERT_TRUE(waitFor([&] { return !form->isVisible(); }, 10000))
+        << boxes.join('\n').toStdString();
+    EXPECT_EQ(closes, QStringList {"QL5_Moved 2"});
+    EXPECT_TRUE(device("QL5_Moved"));
+    EXPECT_FALSE(device("QL5_Held"));
+    EXPECT_EQ(boxes.size(), 1);
 }
 
 } // namespace
