@@ -107,26 +107,31 @@ void badge(QPainter &p)
     p.drawRect(QRectF(4, 7, 10, 4));
 }
 
-void addSign(QPainter &p)
+// The badge with a round sign in its corner, white mark on colour.
+void badgeWithSign(QPainter &p, const QColor &colour, const std::function<void()> &mark)
 {
     badge(p);
-    p.setPen(QPen(QColor(20, 110, 20), 1));
-    p.setBrush(QColor(60, 190, 60));
+    p.setPen(QPen(colour.darker(170), 1));
+    p.setBrush(colour);
     p.drawEllipse(QRectF(11.5, 11.5, 11, 11));
     p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(17, 14), QPointF(17, 20));
-    p.drawLine(QPointF(14, 17), QPointF(20, 17));
+    mark();
+}
+
+void addSign(QPainter &p)
+{
+    badgeWithSign(p, QColor(60, 190, 60), [&] {
+        p.drawLine(QPointF(17, 14), QPointF(17, 20));
+        p.drawLine(QPointF(14, 17), QPointF(20, 17));
+    });
 }
 
 void deleteSign(QPainter &p)
 {
-    badge(p);
-    p.setPen(QPen(QColor(140, 20, 20), 1));
-    p.setBrush(QColor(215, 55, 45));
-    p.drawEllipse(QRectF(11.5, 11.5, 11, 11));
-    p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(14.5, 14.5), QPointF(19.5, 19.5));
-    p.drawLine(QPointF(19.5, 14.5), QPointF(14.5, 19.5));
+    badgeWithSign(p, QColor(215, 55, 45), [&] {
+        p.drawLine(QPointF(14.5, 14.5), QPointF(19.5, 19.5));
+        p.drawLine(QPointF(19.5, 14.5), QPointF(14.5, 19.5));
+    });
 }
 
 void editSign(QPainter &p)
