@@ -364,7 +364,12 @@ private:
     // Evaluates from the kept program of the expression here; done is false when there is
     // none (or it could not run), and the evaluator reads the expression itself.
     bool cachedNumeric(double &value, bool &done);
-    bool makeNumeric(TNumericProgram &program);
+    // The kept entry of the place the scanner stands on, made when it is not yet; null where
+    // the place has none that can run.
+    template<typename TKept, typename TMake>
+    TKept *keptHere(std::unordered_map<uint64_t, TKept> &kept, TMake make);
+    // Leaves the scanner as the evaluator leaves it after the kept expression.
+    void endKept(int32_t line, const TNumericProgram &ended, int lastName);
     // The same for a condition (done false: the evaluator reads it).
     bool cachedCondition(uint8_t &value, bool &done);
     bool makeCondition(TKeptCondition &condition);

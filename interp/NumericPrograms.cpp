@@ -46,52 +46,60 @@ bool startsNumber(int token, int32_t nameId, const std::string &text)
 
 } // namespace
 
+template<typename TKept, typename TMake>
+TKept *TBasicParser::keptHere(std::unordered_map<uint64_t, TKept> &kept, TMake make)
+{
+    if (ErrorFlag())
+        return nullptr;
+    const int32_t line = m_scanner.Line();
+    const uint64_t stamp = m_lines.Stamp(line);
+    if (stamp == 0)
+        return nullptr;
+    if (kept.size() >= maxPrograms)
+        kept.clear();
+    TKept &entry = kept[positionKey(line, m_scanner.Column())];
+    if (entry.Stamp != stamp) {
+        entry = TKept();
+        entry.Stamp = stamp;
+    }
+    if (entry.State == TNumericProgram::Unmade) {
+        if (make(entry))
+            entry.State = TNumericProgram::Made;
+        else if (++entry.Tries >= maxTries)
+            entry.State = TNumericProgram::Unusable;
+    }
+    return entry.State == TNumericProgram::Made ? &entry : nullptr;
+}
+
+void TBasicParser::endKept(int32_t line, const TNumericProgram &ended, int lastName)
+{
+    m_scanner.Reposition(line, ended.EndColumn);
+    m_scanner.SetToken(ended.LastToken == tok::UnknownName ? lastName : ended.LastToken);
+    m_scanner.SetTokenText(ended.LastText);
+    // The evaluator looks once more at what follows, naming it.
+    PeekToken();
+}
+
 bool TBasicParser::cachedNumeric(double &value, bool &done)
 {
     done = false;
-    if (ErrorFlag())
-        return false;
     const int32_t line = m_scanner.Line();
-    const int column = m_scanner.Column();
-    const uint64_t stamp = m_lines.Stamp(line);
-    if (stamp == 0)
-        return false;
-    if (m_numericPrograms.size() >= maxPrograms)
-        m_numericPrograms.clear();
-    TNumericProgram &program = m_numericPrograms[positionKey(line, column)];
-    if (program.Stamp != stamp) {
-        program = TNumericProgram();
-        program.Stamp = stamp;
-    }
-    if (program.State == TNumericProgram::Unmade && !makeNumeric(program))
-        program.State
-            = ++program.Tries < maxTries ? TNumericProgram::Unmade : TNumericProgram::Unusable;
+    TNumericProgram *program = keptHere(m_numericPrograms, [this](TNumericProgram &made) {
+        made.Steps.clear();
+        return lookAhead([this, &made] { return TNumericCompiler(m_scanner, made).Make(); });
+    });
     int lastName = 0;
-    if (program.State != TNumericProgram::Made)
+    if (!program)
         return false;
-    if (!runNumeric(program, value, lastName)) {
+    if (!runNumeric(*program, value, lastName)) {
         // A routine keeps its name until the script is loaded again: the evaluator calls it.
         if (lastName == tok::RoutineName)
-            program.State = TNumericProgram::Unusable;
+            program->State = TNumericProgram::Unusable;
         return false;
     }
     done = true;
-    m_scanner.Reposition(line, program.EndColumn);
-    m_scanner.SetToken(program.LastToken == tok::UnknownName ? lastName : program.LastToken);
-    m_scanner.SetTokenText(program.LastText);
-    // The evaluator looks once more at what follows, naming it.
-    PeekToken();
+    endKept(line, *program, lastName);
     return true;
-}
-
-bool TBasicParser::makeNumeric(TNumericProgram &program)
-{
-    program.Steps.clear();
-    const bool made
-        = lookAhead([this, &program] { return TNumericCompiler(m_scanner, program).Make(); });
-    if (made)
-        program.State = TNumericProgram::Made;
-    return made;
 }
 
 bool TBasicParser::runNumeric(const TNumericProgram &program, double &value, int &lastName)
@@ -111,50 +119,33 @@ bool TBasicParser::runNumeric(const TNumericProgram &program, double &value, int
 bool TBasicParser::cachedCondition(uint8_t &value, bool &done)
 {
     done = false;
-    if (ErrorFlag())
-        return false;
     const int32_t line = m_scanner.Line();
-    const int column = m_scanner.Column();
-    const uint64_t stamp = m_lines.Stamp(line);
-    if (stamp == 0)
-        return false;
-    if (m_conditions.size() >= maxPrograms)
-        m_conditions.clear();
-    TKeptCondition &condition = m_conditions[positionKey(line, column)];
-    if (condition.Stamp != stamp) {
-        condition = TKeptCondition();
-        condition.Stamp = stamp;
-    }
-    if (condition.State == TNumericProgram::Unmade && !makeCondition(condition))
-        condition.State
-            = ++condition.Tries < maxTries ? TNumericProgram::Unmade : TNumericProgram::Unusable;
-    if (condition.State != TNumericProgram::Made)
+    TKeptCondition *condition
+        = keptHere(m_conditions, [this](TKeptCondition &made) { return makeCondition(made); });
+    if (!condition)
         return false;
     // The evaluator names the left side's words, then the right side's.
     double left = 0;
     double right = 0;
     int lastName = 0;
-    if (!runNumeric(condition.Left, left, lastName)
-        || !runNumeric(condition.Right, right, lastName)) {
+    if (!runNumeric(condition->Left, left, lastName)
+        || !runNumeric(condition->Right, right, lastName)) {
         // A word that names a routine, or no numeric variable, leaves it to the evaluator.
-        if (lastName == tok::RoutineName || ++condition.Tries >= maxTries)
-            condition.State = TNumericProgram::Unusable;
+        if (lastName == tok::RoutineName || ++condition->Tries >= maxTries)
+            condition->State = TNumericProgram::Unusable;
         return false;
     }
     done = true;
-    value = compared(condition.Relation, left, right);
-    const TNumericProgram &ended = condition.Right;
-    m_scanner.Reposition(line, ended.EndColumn);
-    m_scanner.SetToken(ended.LastToken == tok::UnknownName ? lastName : ended.LastToken);
-    m_scanner.SetTokenText(ended.LastText);
-    // The evaluator looks once more at what follows, naming it.
-    PeekToken();
+    value = compared(condition->Relation, left, right);
+    endKept(line, condition->Right, lastName);
     return true;
 }
 
 bool TBasicParser::makeCondition(TKeptCondition &condition)
 {
-    const bool made = lookAhead([this, &condition] {
+    condition.Left = TNumericProgram();
+    condition.Right = TNumericProgram();
+    return lookAhead([this, &condition] {
         const int32_t line = m_scanner.Line();
         const int column = m_scanner.Column();
         int32_t nameId = -1;
@@ -175,8 +166,6 @@ bool TBasicParser::makeCondition(TKeptCondition &condition)
         return after >= 0 && after != tok::Or && after != tok::Xor && after != tok::And
             && after != tok::Equal && after != tok::NotEqual;
     });
-    condition.State = made ? TNumericProgram::Made : TNumericProgram::Unmade;
-    return made;
 }
 
 } // namespace interp
