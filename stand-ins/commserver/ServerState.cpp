@@ -485,6 +485,22 @@ bool TServerState::collectAreas(
     return true;
 }
 
+void TServerState::injectPollOutcomes(
+    const QString &station, const QString &area, const QList<quint32> &outcomes)
+{
+    std::lock_guard lock(m_mutex);
+    m_pollOutcomes[(station + QLatin1Char('/') + area).toLower()] += outcomes;
+}
+
+std::optional<quint32> TServerState::takePollOutcome(const QString &station, const QString &area)
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_pollOutcomes.find((station + QLatin1Char('/') + area).toLower());
+    if (found == m_pollOutcomes.end() || found->second.isEmpty())
+        return std::nullopt;
+    return found->second.takeFirst();
+}
+
 QString TServerState::dataFolder() const
 {
     return m_workingDirectory.isEmpty() ? QDir::tempPath() : m_workingDirectory;

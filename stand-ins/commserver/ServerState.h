@@ -148,6 +148,11 @@ public:
     // sessions opened from then on.
     quint32 accessLevel() const { return m_accessLevel; }
     void setAccessLevel(quint32 level) { m_accessLevel = level; }
+    // The next selective polls of the station's area answer at once with these outcomes, in
+    // turn, for tests of how a client takes failed polls.
+    void injectPollOutcomes(
+        const QString &station, const QString &area, const QList<quint32> &outcomes);
+    std::optional<quint32> takePollOutcome(const QString &station, const QString &area);
     // Takes the lock away from its holder and wakes every connection, so that the holder hears.
     void endNetworkLock();
     std::optional<TSimNetworkLock::THolder> takeEndedLock(quint64 connection);
@@ -260,6 +265,8 @@ private:
     mutable std::map<quint32, std::shared_ptr<const TSimLogger>> m_loggers;
     // By the logger's device id; made when first asked for.
     std::map<quint32, TSimCollectAreas> m_areas;
+    // By lower-case station and area, joined by '/'.
+    std::map<QString, QList<quint32>> m_pollOutcomes;
     std::atomic<quint64> m_areasGeneration = 0;
     QString m_workingDirectory;
 

@@ -100,7 +100,7 @@ TEST_F(DataCollectorTest, ListsLoggersInMapOrderWithTheirTablesAndFields)
     EXPECT_EQ(collector.GetTableInterval(Station, QStringLiteral("Nowhere")), -1);
     EXPECT_EQ(linesOf(collector.GetFields(Station, QStringLiteral("public"))),
         QStringList({"FileMark", "RecNum", "TimeStamp", "BattV", "PTemp_C", "AirTC", "RH",
-            "Counter", "Flag"}));
+            "Counter", "Flag", "SiteNote", "ProgStart"}));
     const QStringList expanded
         = linesOf(collector.GetExpandedFields(Station, QStringLiteral("Status")));
     // Character arrays expand to their strings, numbers to every element, last subscript fastest.

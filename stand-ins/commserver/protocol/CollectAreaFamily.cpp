@@ -312,6 +312,9 @@ void cloneArea(TRequest &request)
         outcome = areas.clone(source, name, ownerOf(request));
         return outcome == TSimCollectAreas::Cloned;
     });
+    // The clone is announced to the sessions that follow the areas before it is answered, so a
+    // client may delete it as soon as the answer comes.
+    request.connection.refresh();
     answerMade(request, CloneAck, transaction, outcome, name);
 }
 

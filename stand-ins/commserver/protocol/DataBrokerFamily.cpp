@@ -2,6 +2,7 @@
 // accrue in them, delivered block by block as the client asks for them.
 #include "messaging/wire/VmrStream.h"
 #include "stand-ins/commserver/ServerState.h"
+#include "stand-ins/commserver/protocol/CloneTables.h"
 #include "stand-ins/commserver/protocol/DataBrokerMessages.h"
 #include "stand-ins/commserver/protocol/Request.h"
 #include "stand-ins/commserver/protocol/RouteTable.h"
@@ -40,22 +41,33 @@ enum class StartOption : quint32 {
 };
 constexpr quint32 RealTimeOrder = 4;
 constexpr quint32 TableAdded = 1;
+constexpr quint32 TableDeleted = 2;
 // Most records one block carries, whatever the client asks for.
 constexpr quint32 MaxBlockRecords = 1000;
 constexpr qint32 MaxSelectedNames = 4096;
 
 // The logger behind the session's station and its table; none when either is missing.
 std::pair<std::shared_ptr<const TSimLogger>, const TSimTable *> findTable(
-    const TRequest &request, const QString &name)
+    TRequest &request, const QString &name)
 {
     std::shared_ptr<const TSimLogger> logger = request.state().logger(request.session.object);
-    const TSimTable *table = logger ? logger->table(name) : nullptr;
+    const TSimTable *table = logger
+        ? logger->table(CloneTables::source(request.state(), request.session.object, name))
+        : nullptr;
     return {std::move(logger), table};
 }
 
 // The table list of the session's station, every table listed as added; the session is told of
 // later changes.
-QByteArray tableList(const TServerState &state, TSession &session, quint32 transaction)
+QStringList cloneNames(TServerState &state, const QString &station)
+{
+    QStringList names;
+    for (const auto &[clone, table] : CloneTables::of(state, station))
+        names.append(clone);
+    return names;
+}
+
+QByteArray tableList(TServerState &state, TSession &session, quint32 transaction)
 {
     session.tableListTransaction = transaction;
     session.tablesSeen = state.tablesGeneration(session.object);
@@ -63,11 +75,41 @@ QByteArray tableList(const TServerState &state, TSession &session, quint32 trans
     TVmrStream answer;
     answer.appendUInt4(transaction);
     answer.appendUInt4(Success);
-    const QList<TSimTable> tables = logger ? logger->tables() : QList<TSimTable>();
-    answer.appendUInt4(quint32(tables.size()));
-    for (const TSimTable &table : tables) {
-        answer.appendUnicodeString(table.name);
+    QStringList names;
+    if (logger)
+        for (const TSimTable &table : logger->tables())
+            names.append(table.name);
+    session.clonesSeen = cloneNames(state, session.object);
+    names += session.clonesSeen;
+    answer.appendUInt4(quint32(names.size()));
+    for (const QString &name : names) {
+        answer.appendUnicodeString(name);
         answer.appendUInt4(TableAdded);
+    }
+    return answer.data();
+}
+
+// The clones made and deleted since the session's list told of them; empty when none.
+QByteArray cloneChanges(TServerState &state, TSession &session)
+{
+    const QStringList now = cloneNames(state, session.object);
+    QList<std::pair<QString, quint32>> changes;
+    for (const QString &name : now)
+        if (!session.clonesSeen.contains(name))
+            changes.append({name, TableAdded});
+    for (const QString &name : session.clonesSeen)
+        if (!now.contains(name))
+            changes.append({name, TableDeleted});
+    session.clonesSeen = now;
+    if (changes.isEmpty())
+        return {};
+    TVmrStream answer;
+    answer.appendUInt4(*session.tableListTransaction);
+    answer.appendUInt4(Success);
+    answer.appendUInt4(quint32(changes.size()));
+    for (const auto &[name, change] : changes) {
+        answer.appendUnicodeString(name);
+        answer.appendUInt4(change);
     }
     return answer.data();
 }
@@ -203,7 +245,6 @@ void startDataAdvise(TRequest &request)
     const QString tableName = fields.readUnicodeString();
     const auto [logger, table] = findTable(request, tableName);
     TDataAdvise advise;
-    advise.table = tableName;
     const bool selected = table && readSelection(fields, *table, advise.fields);
     if (table && !selected && fields.overrun()) {
         request.reject(TServerProtocol::Malformed);
@@ -229,6 +270,9 @@ void startDataAdvise(TRequest &request)
     const bool describe = fields.readBool() || describeFields;
     if (!request.wellFormed())
         return;
+    advise.table = table->name;
+    if (table->name.compare(tableName, Qt::CaseInsensitive) != 0)
+        advise.clone = tableName;
     advise.tableOrigin = table->firstRecordTime;
     advise.next = startRecord(*table, StartOption(qBound<quint32>(1, option, 6)), recordNumber,
         timeStamp, request.state().clock().now());
@@ -324,11 +368,29 @@ std::optional<qint64> DataBrokerFamily::nextRecordDue(
 void DataBrokerFamily::announceTableChanges(
     TServerProtocol &connection, quint32 sessionNumber, TSession &session)
 {
-    if (session.kind != SessionKind::DataBroker || !session.tableListTransaction
-        || connection.state().tablesGeneration(session.object) == session.tablesSeen)
+    if (session.kind != SessionKind::DataBroker || !session.tableListTransaction)
         return;
-    connection.send(sessionNumber, TableDefinitionsEnumerateNot,
-        tableList(connection.state(), session, *session.tableListTransaction));
+    TServerState &state = connection.state();
+    if (state.tablesGeneration(session.object) != session.tablesSeen) {
+        connection.send(sessionNumber, TableDefinitionsEnumerateNot,
+            tableList(state, session, *session.tableListTransaction));
+        return;
+    }
+    const QByteArray changes = cloneChanges(state, session);
+    if (!changes.isEmpty())
+        connection.send(sessionNumber, TableDefinitionsEnumerateNot, changes);
+    // The advises of a deleted clone end with it.
+    for (auto advise = session.advises.begin(); advise != session.advises.end();) {
+        if (advise->second.clone.isEmpty() || session.clonesSeen.contains(advise->second.clone)) {
+            ++advise;
+            continue;
+        }
+        TVmrStream ended;
+        ended.appendUInt4(advise->first);
+        ended.appendUInt4(TableUnknown);
+        connection.send(sessionNumber, DataAdviseNot, ended.data());
+        advise = session.advises.erase(advise);
+    }
 }
 
 void DataBrokerFamily::addRoutes(TRouteTable &routes)

@@ -91,6 +91,11 @@ void startPoll(TRequest &request, quint32 tran, bool selective, const QString &a
     const TPollKind &kind = selective ? Selective : Manual;
     TServerState &state = request.state();
     const QString &station = request.session.object;
+    if (const std::optional<quint32> injected
+        = selective ? state.takePollOutcome(station, area) : std::nullopt) {
+        request.acknowledge(kind.ack, tran, *injected);
+        return;
+    }
     QList<AreaPolls::TAreaRecords> pending;
     if (selective) {
         if (const std::optional<AreaPolls::TAreaRecords> records

@@ -131,8 +131,11 @@ void TServerProtocol::refresh()
     const quint64 areasGeneration = m_state.areasGeneration();
     if (areasGeneration != m_areasGenerationSent) {
         m_areasGenerationSent = areasGeneration;
-        for (auto &[number, session] : m_sessions)
+        for (auto &[number, session] : m_sessions) {
             CollectAreaFamily::sendChanges(*this, number, session);
+            // Clones of table areas come and go as tables of the data brokers.
+            DataBrokerFamily::announceTableChanges(*this, number, session);
+        }
     }
     const quint64 tablesGeneration = m_state.tablesGeneration();
     if (tablesGeneration != m_tablesGenerationSent) {

@@ -31,7 +31,9 @@ struct TAdvisedField
 // block at a time, the next only after the client asked for it.
 struct TDataAdvise
 {
+    // The logger's table, and the clone's name when the advise watches a clone of it.
     QString table;
+    QString clone;
     QList<TAdvisedField> fields;
     quint32 maxRecords = 1;
     bool realTime = false;
@@ -70,6 +72,8 @@ struct TSession
     // the station's table generation it was told of.
     std::optional<quint32> tableListTransaction;
     quint64 tablesSeen = 0;
+    // The clone tables the session's table list has told of.
+    QStringList clonesSeen;
 };
 
 } // namespace commserver

@@ -85,7 +85,11 @@ std::optional<TWritten> readNumber(TVmrStream &fields, quint32 dimensions, quint
             return std::nullopt;
         break;
     case 0:
-        if (SimDataTypes::byteSize(written) != 4)
+        // Types the client has no encoding of its own for (8-byte floats, times) come as 4-byte
+        // floats.
+        if (SimDataTypes::byteSize(written) == 8)
+            kind = TSimValueKind::Float32;
+        else if (SimDataTypes::byteSize(written) != 4)
             return std::nullopt;
         break;
     default:

@@ -122,7 +122,9 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
             scalar(QStringLiteral("AirTC"), Float4, degrees, sample, S::AirTemperature),
             scalar(QStringLiteral("RH"), Float4, QStringLiteral("%"), sample, S::Humidity),
             scalar(QStringLiteral("Counter"), Int4, {}, sample, S::ScanCounter),
-            array(QStringLiteral("Flag"), Bool, {4}, S::Flag)});
+            array(QStringLiteral("Flag"), Bool, {4}, S::Flag),
+            array(QStringLiteral("SiteNote"), Character, {16}, S::SiteNote),
+            scalar(QStringLiteral("ProgStart"), Time, {}, {}, S::StartTime)});
     // The status table reports on the data tables, which are added after it.
     const qint32 dataTableCount = 3;
     addTable(QStringLiteral("Status"), Second, 1,
@@ -507,6 +509,8 @@ QVariant TSimLogger::statusValue(const TSimField &field, qint32 element, qint64 
     switch (field.signal) {
     case S::StationName:
         return character(m_name, element);
+    case S::SiteNote:
+        return character(QStringLiteral("Weir site"), element);
     case S::ProgramName:
         return character(QStringLiteral("CPU:")
                 + (m_program.isEmpty() ? m_name + QStringLiteral(".DLD") : m_program),

@@ -46,6 +46,8 @@ enum class TSimSignal {
     Baudrate,
     USRDriveSize,
     LowPowerMode,
+    // A text the program keeps in its public table for the user to change.
+    SiteNote,
 };
 
 struct TSimField
