@@ -62,18 +62,24 @@ void ParseArray(const QString &name, QString &base, QString &subscript)
 
 QStringList Expand(const TField &field)
 {
-    const bool characters = field.FDataType == DataValues::Character;
-    if (field.FDimSize.isEmpty() || (characters && field.FDimSize.size() < 2))
-        return {field.FName};
+    return Expand(
+        field.FName, field.FDataType, field.FDimSize, field.FPieceSize, field.FPieceStartIdx);
+}
+
+QStringList Expand(const QString &name, quint32 dataType, const QList<qint32> &dimensions,
+    const QList<qint32> &pieceSizes, const QStringList &pieceStarts)
+{
+    const bool characters = dataType == DataValues::Character;
+    if (dimensions.isEmpty() || (characters && dimensions.size() < 2))
+        return {name};
     // A character field's elements are its strings: the character position is not walked.
-    const QList<qint32> dims
-        = characters ? field.FDimSize.first(field.FDimSize.size() - 1) : field.FDimSize;
+    const QList<qint32> dims = characters ? dimensions.first(dimensions.size() - 1) : dimensions;
     const qsizetype last = dims.size() - 1;
     const qint64 limit = elementCount(dims);
     QStringList names;
-    for (qsizetype piece = 0; piece < field.FPieceSize.size(); ++piece) {
-        QList<qint64> at = startSubscripts(field.FPieceStartIdx.value(piece), dims.size());
-        const qint64 size = qMin<qint64>(field.FPieceSize[piece], limit);
+    for (qsizetype piece = 0; piece < pieceSizes.size() && names.size() < limit; ++piece) {
+        QList<qint64> at = startSubscripts(pieceStarts.value(piece), dims.size());
+        const qint64 size = qMin<qint64>(pieceSizes[piece], limit - names.size());
         for (qint64 produced = 0; produced < size; ++produced) {
             bool ended = false;
             for (qsizetype d = last; d >= 0 && at[d] > dims[d]; --d) {
@@ -85,7 +91,7 @@ QStringList Expand(const TField &field)
             }
             if (ended)
                 break;
-            names.append(elementName(field.FName, at));
+            names.append(elementName(name, at));
             ++at[last];
         }
     }

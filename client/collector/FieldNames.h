@@ -15,5 +15,10 @@ void ParseArray(const QString &name, QString &base, QString &subscript);
 // for a character field of fewer than two dimensions; a character field's names leave out the
 // character position. A piece never yields more names than the field has elements.
 QStringList Expand(const TField &field);
+// The same for a field given by its parts: its data type code, the size of each dimension, and
+// each piece's element count and start subscripts (one number per line). A field never yields
+// more names than its dimensions hold elements, however many pieces it claims.
+QStringList Expand(const QString &name, quint32 dataType, const QList<qint32> &dims,
+    const QList<qint32> &pieceSizes, const QStringList &pieceStarts);
 
 } // namespace FieldNames

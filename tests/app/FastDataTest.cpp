@@ -1,0 +1,169 @@
+// The fast data component against the stand-in server: stations from the map, a station's table
+// definitions on request, advised records decoded by field type, a table poll and variables
+// written into the simulated logger.
+#include "tests/client/StandInFixture.h"
+
+#include "app/monitor/FastData.h"
+#include "messaging/wire/VmrMsg.h"
+#include "platform/ServerTime.h"
+
+using namespace commserver;
+
+namespace {
+
+constexpr qint64 Second = TSimClock::Second;
+const QString Station = QStringLiteral("QL95_Field");
+const QString Public = QStringLiteral("Public");
+
+class FastDataTest : public StandInFixture
+{
+protected:
+    void SetUp() override
+    {
+        StandInFixture::SetUp();
+        qint64 start = 0;
+        vmrSetTimeComponents(&start, 2026, 6, 1, 12, 0, 0, 0);
+        server.state().startClockAt(start);
+        data.OnError = [this](QObject *, int code, const QString &text) {
+            log.append(QStringLiteral("error %1 %2").arg(code).arg(text));
+        };
+        data.OnNetworkMap = [this](QObject *) { log.append("map"); };
+        data.OnTableDefined = [this](QObject *, const QString &, const QString &table, int) {
+            log.append("defined " + table);
+        };
+        data.OnStationDefined
+            = [this](QObject *, const QString &station) { log.append("station " + station); };
+        data.OnVariableSet = [this](QObject *, const QString &table, int code) {
+            log.append(QStringLiteral("set %1 %2").arg(table).arg(code));
+        };
+        data.OnTablePolled = [this](QObject *, const QString &table, int code) {
+            log.append(QStringLiteral("polled %1 %2").arg(table).arg(code));
+        };
+        data.SetServerConnection(&*connection);
+        connection->Connect();
+        ASSERT_TRUE(waitForLog("map"));
+    }
+    void TearDown() override
+    {
+        data.SetServerConnection(nullptr);
+        StandInFixture::TearDown();
+    }
+
+    void loadStation()
+    {
+        log.clear();
+        ASSERT_TRUE(data.LoadTableDefs(Station));
+        ASSERT_TRUE(waitForLog("station " + Station));
+    }
+
+    QVariant worldValue(const QString &table, qsizetype field, qint32 element)
+    {
+        const std::shared_ptr<const TSimLogger> logger = server.state().logger(Station);
+        const TSimTable &entry = *logger->table(table);
+        const quint32 newest = *TSimLogger::newestRecord(entry, server.state().clock().now());
+        return logger->record(entry, newest).values[field][element];
+    }
+
+    TFastData data;
+};
+
+} // namespace
+
+TEST_F(FastDataTest, StationsAreTheMapsLoggersAndDefinitionsComeOnRequest)
+{
+    EXPECT_EQ(
+        data.GetStations(), QStringList({"QL95_Field", "QL7XTD_Pump", "QL5_Weir", "QL60_Ridge"}));
+    EXPECT_EQ(data.GetStationType(QStringLiteral("ql5_weir")), ldiQL5);
+    EXPECT_EQ(data.GetStationType(QStringLiteral("IPPort_1")), ldiNull);
+    EXPECT_TRUE(data.GetTables(Station).isEmpty());
+    EXPECT_FALSE(data.LoadTableDefs(QStringLiteral("Nowhere")));
+
+    loadStation();
+    // Every table is defined before the station is, once.
+    EXPECT_EQ(log,
+        QStringList({"defined Public", "defined Status", "defined Data5s", "defined Data15s",
+            "defined Data25s", "station " + Station}));
+    EXPECT_EQ(
+        data.GetTables(Station), QStringList({"Public", "Status", "Data5s", "Data15s", "Data25s"}));
+    EXPECT_EQ(data.GetFields(Station, QStringLiteral("PUBLIC")),
+        QStringList({"RecNum", "TimeStamp", "BattV", "PTemp_C", "AirTC", "RH", "Counter", "Flag",
+            "SiteNote", "ProgStart"}));
+    EXPECT_EQ(data.ExpandField(Station, Public, QStringLiteral("flag(2)")),
+        QStringList({"Flag(1)", "Flag(2)", "Flag(3)", "Flag(4)"}));
+    const TDataField *battery = data.GetField(Station, Public, QStringLiteral("battv"));
+    ASSERT_TRUE(battery);
+    EXPECT_EQ(battery->Units, "Volts");
+    const QStringList status = data.GetExpandedFields(Station, QStringLiteral("Status"));
+    EXPECT_TRUE(status.contains("StationName"));
+    EXPECT_TRUE(status.contains("DataTableName(3,2)"));
+
+    EXPECT_TRUE(data.FreeTableDefs(Station));
+    EXPECT_TRUE(data.GetTables(Station).isEmpty());
+}
+
+TEST_F(FastDataTest, AdvisedRecordsAreReadByTheirFieldsTypes)
+{
+    loadStation();
+    const QStringList fields {"BattV", "Counter", "Flag(2)"};
+    QList<QVariantList> records;
+    data.OnDataCollected = [&](QObject *, const QString &station, const QString &table,
+                               quint32 count, TVmrMsg *msg) {
+        for (quint32 r = 0; r < count && msg->remaining() > 0; ++r) {
+            msg->readUInt4();
+            msg->readUInt4();
+            msg->readInt8();
+            msg->readUInt4();
+            QVariantList values;
+            for (const QString &field : fields)
+                values.append(data.ReadData(station, table, field, *msg));
+            records.append(values);
+        }
+        data.StopDataAdvise(station, table);
+    };
+    data.StartOpt = TFastStartOpt::AtNewest;
+    ASSERT_TRUE(data.StartDataAdvise(Station, Public, fields));
+    server.state().advanceClock(2 * Second);
+    ASSERT_TRUE(waitFor([&] { return !records.isEmpty(); }));
+    EXPECT_EQ(records.last(),
+        QVariantList({double(float(worldValue(Public, 0, 0).toDouble())),
+            QVariant::fromValue(qint32(worldValue(Public, 4, 0).toLongLong())),
+            worldValue(Public, 5, 1)}));
+
+    EXPECT_THROW(data.StartDataAdvise(Station, Public, {"Flag(x)"}), EFastDataConvert);
+    EXPECT_FALSE(data.StartDataAdvise(Station, QStringLiteral("Nowhere"), fields));
+}
+
+TEST_F(FastDataTest, VariablesAreWrittenByTheFieldsTypeAndOutOfRangeValuesRefused)
+{
+    loadStation();
+    log.clear();
+    ASSERT_TRUE(data.SetVariable(Station, Public, QStringLiteral("Flag(3)"), true));
+    ASSERT_TRUE(waitForLog("set Public 1"));
+    server.state().advanceClock(Second);
+    EXPECT_EQ(worldValue(Public, 5, 2), QVariant(true));
+
+    log.clear();
+    ASSERT_TRUE(data.SetVariable(Station, Public, QStringLiteral("BattV"), 13.25));
+    ASSERT_TRUE(waitForLog("set Public 1"));
+    server.state().advanceClock(Second);
+    EXPECT_EQ(worldValue(Public, 0, 0).toDouble(), 13.25);
+
+    // 70000 would wrap in a 2-byte field.
+    EXPECT_THROW(
+        data.SetVariable(Station, QStringLiteral("Status"), QStringLiteral("ZorvikAddress"), 70000),
+        EFastDataConvert);
+    EXPECT_FALSE(data.SetVariable(Station, Public, QStringLiteral("Nothing"), 1));
+}
+
+TEST_F(FastDataTest, ATablePollIsAnsweredForThatTable)
+{
+    loadStation();
+    log.clear();
+    ASSERT_TRUE(data.PollTable(Station, QStringLiteral("Data5s"), false));
+    // The poll moves on with the stand-in's clock.
+    EXPECT_TRUE(waitFor([&] {
+        server.state().advanceClock(Second / 10);
+        return log.contains("polled Data5s 1");
+    }));
+    EXPECT_FALSE(data.PollTable(QStringLiteral("Nowhere"), QStringLiteral("Data5s"), false));
+}
