@@ -1,0 +1,147 @@
+// One data cell: values formatted by their type and the user's locale, decimal places and
+// precision, Boolean texts, line breaks, server times, and the high and low alarms.
+#include "app/monitor/VmrDataCell.h"
+#include "messaging/wire/VmrTypes.h"
+#include "platform/ServerTime.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+class DataCellTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        saved = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        cell.resize(151, 20);
+        cell.OnAlarm = [this](TVmrDataCell *, TAlarmType state) { alarms.append(state); };
+    }
+    void TearDown() override { QLocale::setDefault(saved); }
+
+    QLocale saved;
+    TVmrDataCell cell;
+    QList<TAlarmType> alarms;
+};
+
+} // namespace
+
+TEST_F(DataCellTest, ValuesAreFormattedByTheirType)
+{
+    qint64 noon = 0;
+    vmrSetTimeComponents(&noon, 2026, 6, 1, 12, 30, 15, 250000000);
+    struct Case
+    {
+        const char *what;
+        QVariant value;
+        quint16 type;
+        QString text;
+        int digits = 2;
+        int precision = 7;
+    };
+    const QList<Case> cases {
+        {"a 32-bit integer with separators", QVariant(1234567), cvtInteger, "1,234,567"},
+        {"an unsigned 8-bit integer", QVariant::fromValue<quint8>(200), cvtByte, "200"},
+        {"a 16-bit integer", QVariant::fromValue<qint16>(-1234), cvtSmallInt, "-1,234"},
+        {"a double by its decimals", QVariant(1234.5678), cvtDouble, "1,234.57"},
+        {"a single with three decimals", QVariant::fromValue(2.5f), cvtSingle, "2.500", 3},
+        {"digits beyond the precision", QVariant(1.23456789), cvtDouble, "1.2346000", 7, 5},
+        {"nine integer digits", QVariant(123456789.0), cvtDouble, "1.234568E+08"},
+        {"a Boolean", QVariant(true), cvtBoolean, "true"},
+        {"a text", QVariant(QStringLiteral("Field site")), cvtString, "Field site"},
+        {"an unknown type", QVariant::fromValue<quint64>(5), cvtUnknown, ""},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        cell.ResetDataCell();
+        cell.SetValueDigits(test.digits);
+        cell.SetValuePrecision(test.precision);
+        cell.SetDataValue(test.value);
+        EXPECT_EQ(cell.DataType(), test.type);
+        EXPECT_EQ(cell.DataCaption(), test.text);
+        EXPECT_TRUE(cell.valueSet());
+    }
+
+    // A server time shows as the locale's short date and the time; its type stays.
+    cell.ResetDataCell();
+    cell.SetDataValue(QVariant::fromValue(noon));
+    EXPECT_EQ(cell.DataType(), cvtInt64);
+    EXPECT_EQ(cell.DataCaption(), "6/1/26 12:30:15");
+    cell.SetShowDates(false);
+    EXPECT_EQ(cell.DataCaption(), "12:30:15");
+    cell.SetShowMilliseconds(true);
+    cell.SetDataValue(QVariant::fromValue(noon));
+    EXPECT_EQ(cell.DataCaption(), "12:30:15.250");
+}
+
+TEST_F(DataCellTest, TextsKeepTheirLineBreaksOutsideTheCell)
+{
+    cell.TableName = "Public";
+    cell.FieldName = "Note";
+    cell.SetDataValue(QStringLiteral("first\r\nsecond"));
+    EXPECT_EQ(cell.ShownText(), "first  second");
+    EXPECT_EQ(cell.DataCaption(), "first\r\nsecond");
+    EXPECT_EQ(cell.toolTip(), "Public.Note: first\r\nsecond");
+    cell.SetDataValue(QString());
+    EXPECT_EQ(cell.toolTip(), "Public.Note");
+    cell.ResetDataCell();
+    cell.SetDataValue(QStringLiteral("x"));
+    EXPECT_EQ(cell.toolTip(), "");
+}
+
+TEST_F(DataCellTest, DecimalPlacesReshowANumberUntilTheNextArrives)
+{
+    cell.SetDataValue(42);
+    EXPECT_EQ(cell.DataCaption(), "42");
+    cell.SetValueDigits(3);
+    EXPECT_EQ(cell.DataCaption(), "42.000");
+    cell.SetValueDigits(11);
+    EXPECT_EQ(cell.ValueDigits(), 3);
+    cell.SetValuePrecision(16);
+    EXPECT_EQ(cell.ValuePrecision(), 7);
+    cell.SetDataValue(43);
+    EXPECT_EQ(cell.DataCaption(), "43");
+
+    cell.SetDataValue(true);
+    cell.SetBooleanTrueString("On");
+    EXPECT_EQ(cell.DataCaption(), "On");
+    cell.SetBooleanFalseString("Off");
+    EXPECT_EQ(cell.DataCaption(), "On");
+}
+
+TEST_F(DataCellTest, AlarmsColourTheValueAndReportEachStateChange)
+{
+    cell.SetAlarmEnabled(true);
+    const QColor normal = cell.DataColor();
+    struct Step
+    {
+        double value;
+        QColor background;
+        QList<TAlarmType> alarms;
+    };
+    const QList<Step> steps {
+        {150, Qt::red, {atHigh}},
+        {150, Qt::red, {atHigh, atHigh}},
+        {50, normal, {atHigh, atHigh, atNone}},
+        {60, normal, {atHigh, atHigh, atNone}},
+        {std::numeric_limits<double>::quiet_NaN(), normal, {atHigh, atHigh, atNone}},
+        {-5, QColor(0, 255, 0), {atHigh, atHigh, atNone, atLow}},
+        {std::numeric_limits<double>::quiet_NaN(), QColor(0, 255, 0),
+            {atHigh, atHigh, atNone, atLow}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.value);
+        cell.SetDataValue(step.value);
+        EXPECT_EQ(cell.DataBackground(), step.background);
+        EXPECT_EQ(alarms, step.alarms);
+    }
+
+    // A hand-set value's silver goes with the next value.
+    cell.SetDataColor(TVmrDataCell::Silver);
+    cell.SetDataValue(50.0);
+    EXPECT_EQ(cell.DataColor(), normal);
+}
