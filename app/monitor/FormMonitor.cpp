@@ -602,10 +602,6 @@ void TFormMonitor::DataCollectorVariableSet(const QString &station, const QStrin
     QString reason;
     switch (code) {
     case 1:
-    case 9:
-    case 10:
-    case 11:
-        // 9 to 11 are failures too, which the page leaves unreported.
         return;
     case 2:
     case 4:
@@ -625,6 +621,12 @@ void TFormMonitor::DataCollectorVariableSet(const QString &station, const QStrin
         break;
     case 8:
         reason = text("STR_InvalidSecurity", "Invalid Security Code..");
+        break;
+    case 10:
+        reason = text("STR_WrongType", "The value does not suit the field's type.");
+        break;
+    case 11:
+        reason = text("STR_BadIndex", "The index is outside the field's dimensions.");
         break;
     case 12:
         if (!UpdatingTableDefs)
