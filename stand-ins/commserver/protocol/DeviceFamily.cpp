@@ -340,6 +340,8 @@ void programSend(TRequest &request)
         return;
     }
     request.acknowledge(ProgramSendAck, transaction, 0);
+    if (failure == TSimFailure::Silent)
+        return;
     const quint32 total = quint32(program.size());
     auto status = [&](quint32 outcome, quint32 sent) {
         TVmrStream body;
@@ -431,10 +433,12 @@ void tableDefinitions(TRequest &request)
     if (!request.wellFormed())
         return;
     const std::optional<TSimStation> station = stationOf(request);
+    const TSimFailure failure = DeviceFamily::stationFailure(request);
+    if (failure == TSimFailure::Silent)
+        return;
     const quint32 injected = station ? station->tableDefinitionsOutcome : 0;
-    const quint32 failed = injected && injected != Success
-        ? injected
-        : failureOutcome(DeviceFamily::stationFailure(request), TableOutcomes);
+    const quint32 failed
+        = injected && injected != Success ? injected : failureOutcome(failure, TableOutcomes);
     // The definitions read from the logger replace the ones the data brokers had.
     if (!failed)
         request.state().tablesChanged(request.session.object);
@@ -528,8 +532,12 @@ void identifyProtocolStop(TRequest &request)
 
 TSimFailure DeviceFamily::stationFailure(TRequest &request)
 {
-    const std::optional<TSimStation> station = stationOf(request);
-    const TSimFailure failure = station ? station->failure : TSimFailure::None;
+    TSimFailure failure = TSimFailure::None;
+    request.state().station(
+        request.session.object, [&](TSimStation &station, const TSimDevice &device) {
+            failure = TSimStations::failureOnPath(station, device.type);
+            return false;
+        });
     if (failure == TSimFailure::Unreachable)
         request.state().linkFailed(request.session.object);
     else if (failure == TSimFailure::None)

@@ -1,23 +1,19 @@
 #include "stand-ins/commserver/world/SimPacketNetwork.h"
 
-#include "messaging/wire/VmrStream.h"
-
 #include <algorithm>
 
 namespace commserver {
 
 namespace {
 
-constexpr quint32 PacketAddress = 55;
-
-quint16 addressOf(const TSimStations &stations, const TSimDevice &device)
+// The address a logger is configured at, or with onLine, the one it answers at on the line.
+quint16 addressOf(const TSimStations &stations, const TSimDevice &device, bool onLine)
 {
     const TSimStation *station = stations.find(device.id);
-    const QByteArray value = station
-        ? station->settings.value(PacketAddress)
-        : TSimStations::defaultSettings(device.type, device.id).value(PacketAddress);
-    TVmrStream stream(value);
-    return stream.readUint2();
+    if (!station)
+        return TSimStations::packetAddress(TSimStations::defaultSettings(device.type, device.id));
+    return onLine ? TSimStations::answeringAddress(*station)
+                  : TSimStations::packetAddress(station->settings);
 }
 
 // Farther nodes answer later; the same node always alike.
@@ -48,13 +44,13 @@ qsizetype TSimPacketNetwork::indexOf(const TSimNetwork &network, quint32 id)
 }
 
 std::map<quint16, quint32> TSimPacketNetwork::configured(
-    const TSimNetwork &network, const TSimStations &stations, qsizetype port)
+    const TSimNetwork &network, const TSimStations &stations, qsizetype port, bool onLine)
 {
     const QList<TSimDevice> &devices = network.devices();
     std::map<quint16, quint32> loggers;
     for (qsizetype i = port + 1; i < devices.size() && devices[i].level > devices[port].level; ++i)
         if (TTessaroDevice::IsZorvikLogger(devices[i].type))
-            loggers.emplace(addressOf(stations, devices[i]), devices[i].id);
+            loggers.emplace(addressOf(stations, devices[i], onLine), devices[i].id);
     return loggers;
 }
 
@@ -68,7 +64,7 @@ TSimPacketRouters TSimPacketNetwork::routers(const TSimNetwork &network,
     for (qsizetype port = 0; port < devices.size(); ++port) {
         if (!isPort(devices[port].type))
             continue;
-        std::map<quint16, quint32> nodes = configured(network, stations, port);
+        std::map<quint16, quint32> nodes = configured(network, stations, port, false);
         const auto found = m_found.find(devices[port].id);
         if (found != m_found.end())
             for (quint16 address : found->second)
@@ -99,7 +95,7 @@ bool TSimPacketNetwork::search(
         for (quint16 address : onLine->second)
             found.insert(address);
     else
-        for (const auto &[address, deviceId] : configured(network, stations, port))
+        for (const auto &[address, deviceId] : configured(network, stations, port, true))
             found.insert(address);
     return true;
 }

@@ -3,8 +3,9 @@
 // (or one global router serves them all, as the server settings say), whose base is the server
 // computer's own address. A router knows a link from its base to each packet-network logger
 // configured below its port, at the logger's address (setting 55), and to each node a neighbour
-// search heard on the port's line. The line carries the configured loggers unless a test puts
-// other nodes on it. Not thread-safe; TServerState guards it. No message and no file here.
+// search heard on the port's line. The line carries the configured loggers, each where it answers,
+// unless a test puts other nodes on it. Not thread-safe; TServerState guards it. No message and no
+// file here.
 #include "stand-ins/commserver/world/SimNetwork.h"
 #include "stand-ins/commserver/world/SimStations.h"
 
@@ -55,9 +56,10 @@ public:
     void setNodesOnLine(quint32 portId, const QList<quint16> &addresses);
 
 private:
-    // The packet-network loggers below the port, by address.
+    // The packet-network loggers below the port, by the address each is configured at, or with
+    // onLine, by the one it answers at on the line.
     static std::map<quint16, quint32> configured(
-        const TSimNetwork &network, const TSimStations &stations, qsizetype port);
+        const TSimNetwork &network, const TSimStations &stations, qsizetype port, bool onLine);
     static qsizetype indexOf(const TSimNetwork &network, quint32 id);
 
     std::map<quint32, QList<quint16>> m_onLine;

@@ -102,6 +102,7 @@ enum : quint32 {
     LoggerProgram = 13,
     CommEnabled = 22,
     InputLocationLabels = 38,
+    PacketAddress = 55,
     CurrentProgram = 89,
 };
 
@@ -307,6 +308,29 @@ QMap<quint32, QByteArray> TSimStations::effectiveSettings(const TSimStation &sta
     QMap<quint32, QByteArray> settings = station.settings;
     settings.insert(station.overridden);
     return settings;
+}
+
+quint16 TSimStations::packetAddress(const QMap<quint32, QByteArray> &settings)
+{
+    const QByteArray value = settings.value(PacketAddress);
+    if (value.size() < 2)
+        return 0;
+    TVmrStream stream(value);
+    return stream.readUint2();
+}
+
+quint16 TSimStations::answeringAddress(const TSimStation &station)
+{
+    return station.failure == TSimFailure::OtherLogger && station.foundAddress != 0
+        ? station.foundAddress
+        : packetAddress(station.settings);
+}
+
+TSimFailure TSimStations::failureOnPath(const TSimStation &station, TDeviceTypeId type)
+{
+    const bool reached = station.failure == TSimFailure::OtherLogger && station.foundAddress != 0
+        && station.foundModel == type && packetAddress(station.settings) == station.foundAddress;
+    return reached ? TSimFailure::None : station.failure;
 }
 
 TSimCompileResult TSimStations::loadProgram(

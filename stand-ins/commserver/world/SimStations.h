@@ -20,10 +20,14 @@ enum class TSimFailure : quint32 {
     CommunicationDisabled = 3,
     CompileError = 4,
     // The logger that answers is not the one the path describes (see foundModel): links fail
-    // when the logger is checked, and identification reports what is there.
+    // when the logger is checked, and identification reports what is there. A packet-network
+    // logger found at another address answers once the path names its model and that address.
     OtherLogger = 5,
     // The logger refuses the path's security code.
     WrongSecurityCode = 6,
+    // The link opens, but the logger never finishes long work: table definition reads and
+    // program sends stay unanswered.
+    Silent = 7,
 };
 
 struct TSimProgram
@@ -78,6 +82,13 @@ public:
 
     // The settings a client reads: the stored ones with the running override's values over them.
     static QMap<quint32, QByteArray> effectiveSettings(const TSimStation &station);
+    // The packet-network address the settings name (setting 55), 0 without one.
+    static quint16 packetAddress(const QMap<quint32, QByteArray> &settings);
+    // Where a packet-network logger answers on its port's line: at the address of the logger
+    // found in its place, else at its own.
+    static quint16 answeringAddress(const TSimStation &station);
+    // The failure a link along the path of a station of this type meets.
+    static TSimFailure failureOnPath(const TSimStation &station, TDeviceTypeId type);
 
     // Compiles the program; on success it becomes the running program. The logger program setting
     // then holds the outcome and the results, the current program setting the running program.
