@@ -12,10 +12,12 @@
 #include "tools/RemoteFileDialog.h"
 #include "tools/commfailed/CommFailedDialog.h"
 #include "tools/wizard/FormStationNameChange.h"
+#include "tools/zorvik/FormZorvikFound.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -156,6 +158,53 @@ TEST_F(WizardLinkPagesTest, TheRightLoggerFoundRetriesOnceAndThenSaysWhatItFound
     EXPECT_EQ(form()->activePage(), TFormZephWizard::pgConnectFailed);
 }
 
+TEST_F(WizardLinkPagesTest, APacketNetworkLoggerAtAnotherAddressIsOfferedAndReachedOnceApplied)
+{
+    const QString station = QStringLiteral("QL60_Ridge");
+    onTestPage(station);
+    otherLogger(station, ldiQL60, 108);
+    TFormZorvikFound *found = form()->FormZorvikFound();
+    const auto offered = [&] {
+        QStringList addresses;
+        for (int i = 0; i < found->cbZorvik->count(); ++i)
+            addresses << found->cbZorvik->itemText(i);
+        return addresses;
+    };
+
+    // Declined: the failure as any failed link ends.
+    form()->BtnNext->click();
+    ASSERT_TRUE(waitFor([&] { return found->isVisible(); }, 10000))
+        << boxes.join('\n').toStdString();
+    EXPECT_EQ(form()->closeCode(), TFormZephWizard::FoundAddressesShown);
+    EXPECT_EQ(offered(), QStringList {"108"}) << "neither the station's own nor the server's";
+    EXPECT_EQ(found->cbZorvik->currentIndex(), 0);
+    EXPECT_FALSE(form()->isEnabled());
+    EXPECT_EQ(form()->activePage(), TFormZephWizard::pgConnectFailed);
+    EXPECT_FALSE(failureDialogShown());
+    found->Button1->click();
+    EXPECT_TRUE(form()->isEnabled());
+    ASSERT_TRUE(failureDialogShown());
+    EXPECT_EQ(
+        form()->CommFailedDialog()->Form()->stErrMsg->text(), form()->LblConnectFailed->text());
+    form()->CommFailedDialog()->Form()->hide();
+    EXPECT_EQ(form()->DeviceSettings()->GetZorvikNodeIdentifier(station), 107u);
+
+    // Applied: the path takes the address and the test runs again along it.
+    form()->RBYesTestAgain->setChecked(true);
+    form()->BtnNext->click();
+    ASSERT_TRUE(waitFor([&] { return found->isVisible(); }, 10000));
+    found->BtnApply->click();
+    ASSERT_TRUE(
+        waitFor([&] { return form()->activePage() == TFormZephWizard::pgCommTestSucceed; }, 15000))
+        << boxes.join('\n').toStdString();
+    EXPECT_TRUE(form()->connected());
+    EXPECT_EQ(form()->DeviceSettings()->GetZorvikNodeIdentifier(station), 108u);
+    EXPECT_EQ(form()->visitedPages().mid(form()->visitedPages().size() - 2),
+        (QList<int> {TFormZephWizard::pgConnectFailed, TFormZephWizard::pgCommTestSucceed}));
+    EXPECT_FALSE(failureDialogShown());
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+}
+
 TEST_F(WizardLinkPagesTest, CancelOnTheWaitingMessageShowsNoFailure)
 {
     onTestPage(QStringLiteral("QL5_Weir"));
@@ -250,6 +299,60 @@ TEST_F(WizardLinkPagesTest, ASentProgramShowsTheCompileResultsAndAFailedCompileI
         boxes.value(0).endsWith("              Do you wish to proceed with sending the file?"));
     runEventsFor(200);
     EXPECT_EQ(boxes.size(), 1) << "No sends nothing";
+}
+
+TEST_F(WizardLinkPagesTest, GettingTableDefinitionsWhileDisconnectedConnectsAndThenUpdates)
+{
+    dialog->SetIncludeSchedColl(true);
+    ASSERT_TRUE(start(cpChange, QStringLiteral("QL95_Field")));
+    form()->JumpToPage(TFormZephWizard::pgTables, true);
+    ASSERT_TRUE(waitFor([&] { return form()->activePage() == TFormZephWizard::pgTables; }));
+    ASSERT_FALSE(form()->connected());
+    form()->BtnGetTableDefs->click();
+    ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty(); }, 15000));
+    EXPECT_EQ(boxes, QStringList {"The table definitions were updated."});
+    EXPECT_TRUE(form()->connected());
+    EXPECT_TRUE(form()->isEnabled());
+}
+
+TEST_F(WizardLinkPagesTest, ALoggerThatFallsSilentIsGivenUpWithinTheLimitAndTheWindowStaysUsable)
+{
+    dialog->SetIncludeSchedColl(true);
+    ASSERT_TRUE(start(cpChange, QStringLiteral("QL95_Field")));
+    form()->WaitLimitMs = 2000;
+    failStation(QStringLiteral("QL95_Field"), commserver::TSimFailure::Silent);
+    chosenFile = local("good.dld", "BeginProg\nScan\nNextScan\nEndProg\n");
+    struct Case
+    {
+        const char *name;
+        int page;
+        QPushButton *button;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"program send", TFormZephWizard::pgProgram, form()->BtnSendProgram,
+            "The server did not answer the program send."},
+        {"table update", TFormZephWizard::pgTables, form()->BtnGetTableDefs,
+            "The server did not answer the table definitions update."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        form()->JumpToPage(c.page, c.page > form()->activePage());
+        ASSERT_TRUE(waitFor([&] { return form()->activePage() == c.page; }));
+        boxes.clear();
+        QElapsedTimer waited;
+        waited.start();
+        c.button->click();
+        ASSERT_TRUE(waitFor([&] { return boxesWith(c.message) == 1; }, 10000))
+            << boxes.join('\n').toStdString();
+        EXPECT_LT(waited.elapsed(), 8000);
+        EXPECT_TRUE(form()->isEnabled());
+        EXPECT_FALSE(form()->TimedMessage()->getShowing());
+        runEventsFor(200);
+        EXPECT_EQ(boxes.size(), c.page == TFormZephWizard::pgProgram ? 2 : 1)
+            << boxes.join('\n').toStdString();
+    }
+    EXPECT_TRUE(form()->connected()) << "the link itself still answers";
 }
 
 TEST_F(WizardLinkPagesTest, TheScheduleIsWrittenAtFinishAndCappedToWhatTheSettingHolds)

@@ -19,6 +19,8 @@
 #include "tools/RemoteFileDialog.h"
 #include "tools/commfailed/CommFailedDialog.h"
 #include "tools/wizard/WizardTexts.h"
+#include "tools/zorvik/FormZorvikFound.h"
+#include "tools/zorvik/ZorvikTool.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -184,6 +186,9 @@ TFormZephWizard::TFormZephWizard(QWidget *parent)
     , FProgressDialog(new TProgressDialog(this))
     , FCommFailedDialog(new TCommFailedDialog(this))
     , FRemoteFileDialog(new TRemoteFileDialog(this))
+    , FZVTool(new TZorvikTool(this))
+    // Not a child of the wizard: disabling the wizard would disable the form with it.
+    , FFormZorvikFound(new TFormZorvikFound(nullptr))
     , TimerClock(new QTimer(this))
     , waitTimer(new QTimer(this))
     , LgrList(drawLoggerPictures())
@@ -211,6 +216,7 @@ TFormZephWizard::TFormZephWizard(QWidget *parent)
 
     buildPages();
     FCommFailedDialog->SetParentWindowHandle(this);
+    FFormZorvikFound->setWindowFlag(Qt::WindowStaysOnTopHint);
     fillForm(this);
     resize(720, 520);
 
@@ -222,6 +228,7 @@ TFormZephWizard::TFormZephWizard(QWidget *parent)
 
 TFormZephWizard::~TFormZephWizard()
 {
+    delete FFormZorvikFound;
     if (FServerConnection)
         FServerConnection->UnSubscribe(this);
 }
@@ -306,9 +313,9 @@ void TFormZephWizard::SetServerConnection(TServerConnection *connection)
     if (FServerConnection)
         FServerConnection->UnSubscribe(this);
     FServerConnection = connection;
-    for (TVmrClientBase *component :
-        std::initializer_list<TVmrClientBase *> {FServerSettings, FNetworkMap, FDeviceSettings,
-            FModemSettings, FStationTools, FStatisticTools, FDataCollector, FCollectAreaManager})
+    for (TVmrClientBase *component : std::initializer_list<TVmrClientBase *> {FServerSettings,
+             FNetworkMap, FDeviceSettings, FModemSettings, FStationTools, FStatisticTools,
+             FDataCollector, FCollectAreaManager, FZVTool})
         component->SetServerConnection(connection);
     FCommFailedDialog->SetServerConnection(connection);
     FRemoteFileDialog->ServerConnection = connection;
@@ -441,6 +448,7 @@ void TFormZephWizard::initializeWizard(
 void TFormZephWizard::resetWizard()
 {
     Disconnect();
+    reconnectTask = ctNone;
     sendingProgram = false;
     if (!monitoredStation.isEmpty())
         FStatisticTools->StopMonitoring(monitoredStation, false);
@@ -829,6 +837,8 @@ void TFormZephWizard::netMapUpdated()
         close();
         return;
     }
+    const TConnectTask reconnect = reconnectTask;
+    reconnectTask = ctNone;
     if (!closing && FNetMapManipulator->ComPathTask() != cpNone) {
         FDataCollector->LoadTableDefinitions(FStationName);
         FStationApplied = true;
@@ -836,6 +846,9 @@ void TFormZephWizard::netMapUpdated()
     }
     setEnabled(true);
     unsetCursor();
+    // The link is tried again only along the path the server now holds.
+    if (!closing && reconnect != ctNone)
+        Connect(reconnect);
 }
 
 // The server refused the path (the network map has said why): the user stays on the page.
@@ -843,6 +856,7 @@ void TFormZephWizard::netMapUpdateFailed()
 {
     if (ZephCloseAction != WCAcancel)
         ZephCloseAction = WCANone;
+    reconnectTask = ctNone;
     setEnabled(true);
     unsetCursor();
 }
@@ -859,6 +873,7 @@ void TFormZephWizard::closeEvent(QCloseEvent *event)
         return;
     }
     closing = true;
+    FFormZorvikFound->hide();
     FCollectAreaManager->SetMonitorSettings(false);
     if (!FStationName.isEmpty())
         FDataCollector->FreeTableDefinitions(FStationName);

@@ -25,6 +25,7 @@ class QDateTimeEdit;
 class TCollectAreaManager;
 class TCommFailedDialog;
 class TDataCollector;
+class TFormZorvikFound;
 class TProgressDialog;
 class TRemoteFileDialog;
 class TStationTools;
@@ -52,6 +53,7 @@ class TVmrBaudRatePicker;
 class TVmrIntervalPicker;
 class TVmrNetworkMap;
 class TVmrNumberEdit;
+class TZorvikTool;
 
 class TFormZephWizard : public TVmrForm, public iObserver
 {
@@ -123,6 +125,8 @@ public:
     TTimedMessage *TimedMessage() const { return FTimedMessage; }
     TCommFailedDialog *CommFailedDialog() const { return FCommFailedDialog; }
     TRemoteFileDialog *RemoteFileDialog() const { return FRemoteFileDialog; }
+    TZorvikTool *ZVTool() const { return FZVTool; }
+    TFormZorvikFound *FormZorvikFound() const { return FFormZorvikFound; }
 
     // A collect area of the station as the data file pages show it.
     struct TAreaInfo
@@ -372,6 +376,11 @@ private:
     void manageCommStopped(int code);
     void identifyStopped(
         const QString &device, quint32 outcome, quint32 protocol, quint32 address, quint32 model);
+    void startNeighbourSearch();
+    void stopNeighbourSearch();
+    void neighbourSearchEnded(const QString &found, const QString &port);
+    void zorvikFoundClosed();
+    bool identify(const QString &device);
     void ConnectMsgClosed();
     void doConnectTask();
     bool tableDefsOutOfDate() const;
@@ -422,6 +431,8 @@ private:
     TProgressDialog *FProgressDialog;
     TCommFailedDialog *FCommFailedDialog;
     TRemoteFileDialog *FRemoteFileDialog;
+    TZorvikTool *FZVTool;
+    TFormZorvikFound *FFormZorvikFound;
     QTimer *TimerClock;
     QTimer *waitTimer;
     QPointer<TServerConnection> FServerConnection;
@@ -457,11 +468,17 @@ private:
     bool sendingProgram = false;
     bool identifyingProtocol = false;
     QString identifyProtocolDevice;
+    bool findingNeighbors = false;
+    QString findNeighborZorvikPort;
+    // The task to connect for again once the server has taken an address from the found list.
+    TConnectTask reconnectTask = ctNone;
     QString programToSend;
     QString monitoredStation;
     QString reportedStationName;
     QString commFailedMsg;
-    // What the running wait is for, named in its expiry message.
+    // What the running wait is for: "link", "tables" or "program".
     QString waitingFor;
+    // The running wait ended for want of an answer.
+    bool waitTimedOut = false;
     qint64 HDiagnostor = 0;
 };

@@ -119,8 +119,10 @@ void TFormZephWizard::wireDataFilePages()
             Areas[item->text()].scheduled = item->checkState() == Qt::Checked;
         showSelectedArea();
     });
-    connect(clbTables, &QListWidget::itemDoubleClicked, this,
-        [this] { cbTableScheduled->setChecked(!cbTableScheduled->isChecked()); });
+    connect(clbTables, &QListWidget::itemDoubleClicked, this, [this] {
+        cbTableScheduled->setChecked(!cbTableScheduled->isChecked());
+        tableAreaEdited();
+    });
     connect(EditTableFile, &QLineEdit::textEdited, this, &TFormZephWizard::tableAreaEdited);
     connect(cbTableOption, &QComboBox::activated, this, &TFormZephWizard::tableAreaEdited);
     connect(cbTableScheduled, &QCheckBox::clicked, this, &TFormZephWizard::tableAreaEdited);
@@ -161,8 +163,9 @@ void TFormZephWizard::areaSettingsReceived(const QString &logger, const QString 
 
 void TFormZephWizard::fillTablePage()
 {
+    // An entry chosen below the first stays chosen; otherwise the first entry is.
     const QString selected
-        = clbTables->currentItem() ? clbTables->currentItem()->text() : QString();
+        = clbTables->currentRow() > 0 ? clbTables->currentItem()->text() : QString();
     {
         const QSignalBlocker blocker(clbTables);
         clbTables->clear();

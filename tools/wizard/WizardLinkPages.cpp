@@ -6,6 +6,7 @@
 
 #include "client/areas/CollectAreaManager.h"
 #include "client/collector/DataCollector.h"
+#include "client/netmap/VmrNetworkMap.h"
 #include "client/settings/DeviceSettings.h"
 #include "client/station/StationTools.h"
 #include "client/statistics/StatisticTools.h"
@@ -23,8 +24,11 @@
 #include "tools/commfailed/CommFailedDialog.h"
 #include "tools/wizard/FormStationNameChange.h"
 #include "tools/wizard/WizardTexts.h"
+#include "tools/zorvik/FormZorvikFound.h"
+#include "tools/zorvik/ZorvikTool.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -43,6 +47,8 @@
 
 namespace {
 
+// How long a neighbour search goes on after the link failed, to hear the port's line out.
+constexpr quint32 NeighbourSearchGraceMs = 1000;
 // The longest interval setting 5 can carry (a UInt4 of milliseconds).
 constexpr qint64 MaxScheduleInterval = 4294967295LL;
 const QString Diagnostor = QStringLiteral("Diagnostor");
@@ -190,7 +196,7 @@ void TFormZephWizard::wireLinkPages()
         [this](QObject *, const QString &device, quint32 outcome, quint32 protocol, quint32 address,
             quint32 model) { identifyStopped(device, outcome, protocol, address, model); };
     connect(FTimedMessage, &TTimedMessage::messageClose, this, [this] {
-        if (connectTask == ctUpdateTableDefs || waitingFor == QLatin1String("tables"))
+        if (waitingFor == QLatin1String("tables"))
             TableDefMsgClosed();
         else
             ConnectMsgClosed();
@@ -200,7 +206,8 @@ void TFormZephWizard::wireLinkPages()
         FTimedMessage->CloseNow();
     });
     FStationTools->OnTablesUpdated = [this](QObject *, const QString &station, int code) {
-        if (station.compare(FStationName, Qt::CaseInsensitive) != 0)
+        if (station.compare(FStationName, Qt::CaseInsensitive) != 0
+            || waitingFor != QLatin1String("tables"))
             return;
         CloseCode = code;
         FTimedMessage->Close();
@@ -268,6 +275,11 @@ void TFormZephWizard::wireLinkPages()
           };
     FStatisticTools->OnStatistic
         = [this](QObject *, const QString &station, bool) { statisticArrived(station); };
+    FZVTool->OnFindNeighborsStopped
+        = [this](QObject *, quint32, const QString &found, const QString &port) {
+              neighbourSearchEnded(found, port);
+          };
+    connect(FFormZorvikFound, &QDialog::finished, this, &TFormZephWizard::zorvikFoundClosed);
     connect(BtnGetTableDefs, &QPushButton::clicked, this, [this] {
         connectTask = ctUpdateTableDefs;
         tableDefsUpdated = false;
@@ -355,15 +367,16 @@ void TFormZephWizard::setupLinkPage(int page)
 void TFormZephWizard::startWait(const QString &what)
 {
     waitingFor = what;
+    waitTimedOut = false;
     waitTimer->start(WaitLimitMs);
 }
 
 // A server that stays silent gets no more waiting: the window is usable again.
 void TFormZephWizard::waitExpired()
 {
-    const QString what = waitingFor;
-    waitingFor.clear();
-    if (what == QLatin1String("program")) {
+    waitTimedOut = true;
+    if (waitingFor == QLatin1String("program")) {
+        waitingFor.clear();
         FProgressDialog->Stop();
         sendingProgram = false;
         setEnabled(true);
@@ -371,7 +384,6 @@ void TFormZephWizard::waitExpired()
         return;
     }
     CloseCode = 0;
-    commFailedMsg = wizText("STR_NoAnswer", "The server did not answer in time.");
     FTimedMessage->CloseNow();
 }
 
@@ -393,7 +405,37 @@ void TFormZephWizard::Connect(TConnectTask task)
     if (!FStationTools->ConnectToStation(FStationName, true)) {
         CloseCode = 2;
         FTimedMessage->CloseNow();
+        return;
     }
+    if (TTessaroDevice::IsZorvikLogger(FLgrType))
+        startNeighbourSearch();
+}
+
+// While the link opens, the port's line is searched for the addresses that answer on it, so that
+// a failed link can offer them.
+void TFormZephWizard::startNeighbourSearch()
+{
+    const TNetMapDevice *station = FNetworkMap->GetDevice(FStationName, true);
+    if (!station)
+        return;
+    findNeighborZorvikPort = station->ParentName;
+    findingNeighbors = FZVTool->FindZorvikNeighbors(
+        findNeighborZorvikPort, FNetMapManipulator->ComPath().ZorvikID, 0);
+}
+
+void TFormZephWizard::stopNeighbourSearch()
+{
+    if (findingNeighbors)
+        FZVTool->stopFindingZorvikNeighbors(findNeighborZorvikPort, 0);
+    findingNeighbors = false;
+}
+
+bool TFormZephWizard::identify(const QString &device)
+{
+    identifyingProtocol = FDeviceSettings->identifyLoggerProtocol(device);
+    if (identifyingProtocol)
+        identifyProtocolDevice = device;
+    return identifyingProtocol;
 }
 
 void TFormZephWizard::connectAnswered(const QString &station, int code)
@@ -402,17 +444,24 @@ void TFormZephWizard::connectAnswered(const QString &station, int code)
         return;
     if (CloseCode != CancelledByUser)
         CloseCode = code;
+    // The search's end decides what follows: at once for an open link, after the line was heard
+    // out for a failed one.
+    if (findingNeighbors) {
+        if (FZVTool->stopFindingZorvikNeighbors(
+                findNeighborZorvikPort, code == 1 ? 0 : NeighbourSearchGraceMs))
+            return;
+        findingNeighbors = false;
+        if (code == 1) {
+            FTimedMessage->CloseNow();
+            return;
+        }
+    }
     if (code == 1 || CloseCode == CancelledByUser) {
         FTimedMessage->Close();
         return;
     }
-    if (code == 3 || code == 1005) {
-        identifyingProtocol = FDeviceSettings->identifyLoggerProtocol(FStationName);
-        if (identifyingProtocol) {
-            identifyProtocolDevice = FStationName;
-            return;
-        }
-    }
+    if ((code == 3 || code == 1005) && identify(FStationName))
+        return;
     FTimedMessage->Close();
 }
 
@@ -422,14 +471,55 @@ void TFormZephWizard::manageCommStopped(int code)
         return;
     if (CloseCode != CancelledByUser)
         CloseCode = code + 1000;
-    if (code + 1000 == 1005 && !identifyingProtocol) {
-        identifyingProtocol = FDeviceSettings->identifyLoggerProtocol(FStationName);
-        if (identifyingProtocol) {
-            identifyProtocolDevice = FStationName;
-            return;
-        }
-    }
+    if (findingNeighbors
+        && FZVTool->stopFindingZorvikNeighbors(findNeighborZorvikPort, NeighbourSearchGraceMs))
+        return;
+    findingNeighbors = false;
+    if (code + 1000 == 1005 && !identifyingProtocol && identify(FStationName))
+        return;
     FTimedMessage->Close();
+}
+
+void TFormZephWizard::neighbourSearchEnded(const QString &found, const QString &port)
+{
+    if (!findingNeighbors || port.compare(findNeighborZorvikPort, Qt::CaseInsensitive) != 0)
+        return;
+    findingNeighbors = false;
+    // The link has not answered yet: its answer decides alone.
+    if (CloseCode == WaitingForServer)
+        return;
+    if (CloseCode != 3 && CloseCode != 1005) {
+        FTimedMessage->Close();
+        return;
+    }
+    if (found.isEmpty()) {
+        if (!identify(port))
+            FTimedMessage->Close();
+        return;
+    }
+    CloseCode = FoundAddressesShown;
+    FTimedMessage->CloseNow();
+    FFormZorvikFound->cbZorvik->clear();
+    for (const QString &address : found.split(QLatin1Char(',')))
+        FFormZorvikFound->cbZorvik->addItem(address.trimmed());
+    FFormZorvikFound->cbZorvik->setCurrentIndex(0);
+    setEnabled(false);
+    FFormZorvikFound->move(frameGeometry().center() - FFormZorvikFound->rect().center());
+    FFormZorvikFound->show();
+}
+
+void TFormZephWizard::zorvikFoundClosed()
+{
+    setEnabled(true);
+    if (!FFormZorvikFound->ApplyClicked) {
+        FCommFailedDialog->Execute(commFailedMsg, FStationName, false);
+        return;
+    }
+    ValueWithoutEvent::setValue(NumEditZorvikID, FFormZorvikFound->cbZorvik->currentText().toInt());
+    markSet(NumEditZorvikID);
+    JumpPage = pgConnectFailed;
+    reconnectTask = connectTask;
+    ApplyNewConnection();
 }
 
 void TFormZephWizard::identifyStopped(
@@ -505,7 +595,7 @@ void TFormZephWizard::ConnectMsgClosed()
     // The message of an attempt that an automatic retry replaced.
     if (CloseCode == WaitingForServer)
         return;
-    const bool expired = waitingFor.isEmpty() && CloseCode == 0;
+    const bool expired = waitTimedOut;
     waitTimer->stop();
     waitingFor.clear();
     if (identifyingProtocol) {
@@ -549,7 +639,7 @@ void TFormZephWizard::ConnectMsgClosed()
         break;
     }
     if (expired)
-        reason = commFailedMsg;
+        reason = wizText("STR_NoAnswer", "The server did not answer in time.");
     if (FConnected) {
         fetchStationName();
         doConnectTask();
@@ -589,6 +679,7 @@ void TFormZephWizard::ConnectMsgClosed()
 
 void TFormZephWizard::Disconnect()
 {
+    stopNeighbourSearch();
     if (identifyingProtocol) {
         FDeviceSettings->StopIdentifyLoggerProtocol(identifyProtocolDevice);
         identifyingProtocol = false;
@@ -673,7 +764,7 @@ void TFormZephWizard::updateTableDefs()
 
 void TFormZephWizard::TableDefMsgClosed()
 {
-    const bool expired = waitingFor.isEmpty();
+    const bool expired = waitTimedOut;
     waitTimer->stop();
     waitingFor.clear();
     setEnabled(true);
@@ -699,7 +790,8 @@ void TFormZephWizard::TableDefMsgClosed()
         break;
     }
     if (expired)
-        message = commFailedMsg;
+        message = wizText(
+            "STR_NoAnswerTables", "The server did not answer the table definitions update.");
     if (connectTask == ctUpdateTableDefs || expired)
         showMessage(message);
     else
