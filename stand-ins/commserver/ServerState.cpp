@@ -594,6 +594,18 @@ bool TServerState::searchPacketPort(quint32 portId)
     return true;
 }
 
+void TServerState::setUnanswered(const QSet<quint32> &types)
+{
+    const std::lock_guard<std::mutex> lock(m_unansweredMutex);
+    m_unanswered = types;
+}
+
+bool TServerState::unanswered(quint32 type) const
+{
+    const std::lock_guard<std::mutex> lock(m_unansweredMutex);
+    return m_unanswered.contains(type);
+}
+
 void TServerState::setPacketNodesOnLine(const QString &port, const QList<quint16> &addresses)
 {
     std::lock_guard lock(m_mutex);

@@ -20,6 +20,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -153,6 +154,10 @@ public:
     void injectPollOutcomes(
         const QString &station, const QString &area, const QList<quint32> &outcomes);
     std::optional<quint32> takePollOutcome(const QString &station, const QString &area);
+    // Requests of these message types are taken and never answered: a server gone silent, for
+    // tests of the clients' time limits.
+    void setUnanswered(const QSet<quint32> &types);
+    bool unanswered(quint32 type) const;
     // Takes the lock away from its holder and wakes every connection, so that the holder hears.
     void endNetworkLock();
     std::optional<TSimNetworkLock::THolder> takeEndedLock(quint64 connection);
@@ -275,6 +280,8 @@ private:
     int m_nextListener = 0;
     // An administrator's.
     std::atomic<quint32> m_accessLevel {5000};
+    mutable std::mutex m_unansweredMutex;
+    QSet<quint32> m_unanswered;
 };
 
 } // namespace commserver

@@ -195,7 +195,7 @@ bool TServerProtocol::openSession(quint32 sessionNumber, const TSession &session
 
 void TServerProtocol::dispatch(quint32 sessionNumber, quint32 type, const QByteArray &body)
 {
-    if (type == Heartbeat)
+    if (type == Heartbeat || state().unanswered(type))
         return;
     auto session = m_sessions.find(sessionNumber);
     // Another connection may have renamed the device since this one last looked.
