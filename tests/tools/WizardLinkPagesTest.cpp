@@ -301,6 +301,21 @@ TEST_F(WizardLinkPagesTest, ASentProgramShowsTheCompileResultsAndAFailedCompileI
     EXPECT_EQ(boxes.size(), 1) << "No sends nothing";
 }
 
+TEST_F(WizardLinkPagesTest, ThePacketNetworkModelIsWarnedThatItsCardIsCleared)
+{
+    ASSERT_TRUE(start(cpChange, QStringLiteral("QL60_Ridge")));
+    form()->JumpToPage(TFormZephWizard::pgProgram, true);
+    ASSERT_TRUE(waitFor([&] { return form()->activePage() == TFormZephWizard::pgProgram; }));
+    chosenFile = local("ridge.dld", "BeginProg\nEndProg\n");
+    refuse = {"will be lost"};
+    form()->BtnSendProgram->click();
+    EXPECT_EQ(boxes,
+        QStringList {"Data for this station will be lost!\r\nAll data files on the logger and its "
+                     "memory storage card will be deleted.\r\nAre you sure you wish to proceed?"});
+    runEventsFor(200);
+    EXPECT_FALSE(form()->connected()) << "No sends nothing";
+}
+
 TEST_F(WizardLinkPagesTest, GettingTableDefinitionsWhileDisconnectedConnectsAndThenUpdates)
 {
     dialog->SetIncludeSchedColl(true);

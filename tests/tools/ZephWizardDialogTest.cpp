@@ -2,8 +2,14 @@
 // and given back after, the owner disabled meanwhile, and how the run ended.
 #include "tests/tools/WizardFixture.h"
 
+#include "controls/TimedMessage.h"
+#include "controls/VmrNumberEdit.h"
 #include "tests/client/FakeServerFixture.h"
 #include "tests/client/OtherClient.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QRadioButton>
 
 namespace {
 
@@ -77,6 +83,131 @@ TEST_F(ZephWizardDialogTest, LosingTheServerWhileShowingCancelsTheRun)
     EXPECT_EQ(closes.size(), 1);
     EXPECT_EQ(closes.value(0).action, caCancel);
     EXPECT_TRUE(owner->isEnabled());
+}
+
+TEST_F(ZephWizardDialogTest, HeadingsPreviousAndNextWalkTheEditAlongThePageOrder)
+{
+    dialog->SetIncludeSchedColl(true);
+    ASSERT_TRUE(start(cpChange, QStringLiteral("QL5_Weir")));
+    const auto heading = [&](const QString &caption) -> QLabel * {
+        for (QLabel *label : std::as_const(form()->Headings))
+            if (label->text() == caption)
+                return label;
+        ADD_FAILURE() << caption.toStdString();
+        return form()->Headings[0];
+    };
+    const auto click = [](QLabel *label) {
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2),
+            label->mapToGlobal(QPointF(2, 2)), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(label, &release);
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void()> act;
+        QList<int> history;
+    };
+    // The station is array-based and connected directly.
+    const Case cases[] = {
+        {"a later section is reached through the path's apply",
+            [&] { click(heading("Datalogger Clock")); }, {0, 2, 3, 12, 13, 14, 17}},
+        {"Previous goes back along the history", [&] { form()->BtnPrevious->click(); },
+            {0, 2, 3, 12, 13, 14}},
+        {"an array-based logger's data files", [&] { click(heading("Data Files")); },
+            {0, 2, 3, 12, 13, 14, 17, 18, 20}},
+        {"an earlier section is reached at once", [&] { click(heading("Communication Setup")); },
+            {0, 2}},
+        {"the failure page", [&] { form()->JumpToPage(TFormZephWizard::pgConnectFailed, false); },
+            {0, 2, 3, 12, 13, 14, 16}},
+        {"Next from the failure page without a test",
+            [&] {
+                form()->RBNoTestAgain->setChecked(true);
+                form()->BtnNext->click();
+            },
+            {0, 2, 3, 12, 13, 14, 16, 17}},
+        {"Previous passes the failure page", [&] { form()->BtnPrevious->click(); },
+            {0, 2, 3, 12, 13, 14}},
+        {"Next without a test",
+            [&] {
+                form()->RBNoTest->setChecked(true);
+                form()->BtnNext->click();
+            },
+            {0, 2, 3, 12, 13, 14, 17}},
+    };
+    for (const Case &c : cases) {
+        c.act();
+        ASSERT_TRUE(waitFor([&] { return form()->visitedPages() == c.history; }))
+            << c.name << ": " << testing::PrintToString(form()->visitedPages());
+        EXPECT_EQ(form()->activePage(), c.history.last()) << c.name;
+        EXPECT_TRUE(form()->isEnabled()) << c.name;
+    }
+
+    // Without scheduled collection its sections are hidden and the program leads to the end.
+    dialog->SetIncludeSchedColl(false);
+    EXPECT_FALSE(heading("Data Files")->isVisibleTo(form()));
+    EXPECT_FALSE(heading("Scheduled Collection")->isVisibleTo(form()));
+    EXPECT_EQ(form()->GetNextPage(TFormZephWizard::pgProgram), TFormZephWizard::pgComplete);
+}
+
+TEST_F(ZephWizardDialogTest, AServerSilentDuringALinkAttemptIsGivenUpWithinTheLimit)
+{
+    struct Case
+    {
+        const char *name;
+        QSet<quint32> unanswered;
+        int page;
+        const char *message;
+        int endPage;
+    };
+    // The link (manage the link).
+    const Case cases[] = {
+        {"link", {356}, TFormZephWizard::pgConnect, "", TFormZephWizard::pgConnectFailed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(start(cpChange, QStringLiteral("QL5_Weir")));
+        form()->WaitLimitMs = 1500;
+        form()->JumpToPage(c.page, true);
+        ASSERT_TRUE(waitFor([&] { return form()->activePage() == c.page; }));
+        if (c.page == TFormZephWizard::pgSettings)
+            form()->NumEditSecurityCode->setText("1357");
+        server.state().setUnanswered(c.unanswered);
+        boxes.clear();
+        form()->BtnNext->click();
+        EXPECT_FALSE(form()->isEnabled());
+        ASSERT_TRUE(waitFor([&] { return form()->isEnabled(); }, 6000));
+        EXPECT_EQ(form()->activePage(), c.endPage);
+        EXPECT_FALSE(form()->TimedMessage()->getShowing());
+        if (*c.message)
+            EXPECT_EQ(boxes, QStringList {c.message});
+        else
+            EXPECT_EQ(form()->LblConnectFailed->text(),
+                "Unable to connect to the datalogger. The server did not answer in time.");
+        server.state().setUnanswered({});
+        form()->BtnCancel->click();
+        ASSERT_FALSE(form()->isVisible());
+        EXPECT_EQ(closes.last().action, caCancel);
+        EXPECT_TRUE(owner->isEnabled());
+    }
+}
+
+TEST_F(ZephWizardDialogTest, LosingTheServerDuringALinkAttemptEndsTheAttemptWithTheRun)
+{
+    ASSERT_TRUE(start(cpChange, QStringLiteral("QL5_Weir")));
+    form()->JumpToPage(TFormZephWizard::pgConnect, true);
+    ASSERT_TRUE(waitFor([&] { return form()->activePage() == TFormZephWizard::pgConnect; }));
+    server.state().setUnanswered({356});
+    form()->BtnNext->click();
+    ASSERT_TRUE(form()->TimedMessage()->getShowing());
+    server.stop();
+    ASSERT_TRUE(waitFor([&] { return !form()->isVisible(); }));
+    EXPECT_FALSE(form()->TimedMessage()->getShowing());
+    EXPECT_EQ(boxes,
+        QStringList {"Your connection to the server has been lost.\r\n"
+                     "Any edits made to the datalogger will be canceled."});
+    EXPECT_TRUE(owner->isEnabled());
+    runEventsFor(300);
+    EXPECT_EQ(boxes.size(), 1);
 }
 
 // A server that takes the request but never answers, or goes away meanwhile.

@@ -830,6 +830,7 @@ void TFormZephWizard::finishClick()
 
 void TFormZephWizard::netMapUpdated()
 {
+    endApplyWait();
     if (ZephCloseAction == WCAfinishConnected || ZephCloseAction == WCAfinishDisconnected) {
         ApplySchedule();
         setEnabled(true);
@@ -854,6 +855,7 @@ void TFormZephWizard::netMapUpdated()
 // The server refused the path (the network map has said why): the user stays on the page.
 void TFormZephWizard::netMapUpdateFailed()
 {
+    endApplyWait();
     if (ZephCloseAction != WCAcancel)
         ZephCloseAction = WCANone;
     reconnectTask = ctNone;
@@ -873,6 +875,12 @@ void TFormZephWizard::closeEvent(QCloseEvent *event)
         return;
     }
     closing = true;
+    // A wait still running has nobody left to tell.
+    waitTimer->stop();
+    waitingFor.clear();
+    CloseCode = CancelledByUser;
+    FTimedMessage->CloseNow();
+    FProgressDialog->Stop();
     FFormZorvikFound->hide();
     FCollectAreaManager->SetMonitorSettings(false);
     if (!FStationName.isEmpty())

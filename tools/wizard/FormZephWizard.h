@@ -404,6 +404,7 @@ private:
     void followStatistics();
     void statisticArrived(const QString &station);
     void startWait(const QString &what);
+    void endApplyWait();
     void waitExpired();
     void showMessage(const QString &text);
 
@@ -476,7 +477,7 @@ private:
     QString monitoredStation;
     QString reportedStationName;
     QString commFailedMsg;
-    // What the running wait is for: "link", "tables" or "program".
+    // What the running wait is for: "apply", "link", "tables" or "program".
     QString waitingFor;
     // The running wait ended for want of an answer.
     bool waitTimedOut = false;

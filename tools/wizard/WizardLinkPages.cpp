@@ -371,10 +371,31 @@ void TFormZephWizard::startWait(const QString &what)
     waitTimer->start(WaitLimitMs);
 }
 
+void TFormZephWizard::endApplyWait()
+{
+    if (waitingFor != QLatin1String("apply"))
+        return;
+    waitTimer->stop();
+    waitingFor.clear();
+}
+
 // A server that stays silent gets no more waiting: the window is usable again.
 void TFormZephWizard::waitExpired()
 {
     waitTimedOut = true;
+    if (waitingFor == QLatin1String("apply")) {
+        // A late answer completes nothing: the path is applied again from the pages.
+        waitingFor.clear();
+        FNetMapManipulator->CancelUpdate();
+        reconnectTask = ctNone;
+        if (ZephCloseAction != WCAcancel)
+            ZephCloseAction = WCANone;
+        setEnabled(true);
+        unsetCursor();
+        showMessage(wizText("STR_NoAnswerApply",
+            "The server did not answer the change of the communication path."));
+        return;
+    }
     if (waitingFor == QLatin1String("program")) {
         waitingFor.clear();
         FProgressDialog->Stop();

@@ -1360,6 +1360,7 @@ void TFormZephWizard::ApplyNewConnection()
     ListBoxLgrType->setEnabled(false);
     EditName->setEnabled(false);
     Disconnect();
+    startWait(QStringLiteral("apply"));
     FNetMapManipulator->BeginUpdate(FStationName, cpChange);
     FNetMapManipulator->ComPath().StationName = FStationName;
     FNetMapManipulator->ComPath().StationType = FLgrType;
