@@ -16,6 +16,7 @@ class TDatalogger;
 class TDevice;
 class TDeviceModel;
 class TIniFile;
+class TKzInLocCollection;
 class TKzWindow;
 class TProgram;
 
@@ -92,6 +93,10 @@ public:
     TDatalogger *CurrentDatalogger = nullptr;
     TProgram *CurrentProgram = nullptr;
     bool IsProgramOpen() const { return CurrentDatalogger && CurrentProgram; }
+    // The open program's input locations; its program object owns them.
+    TKzInLocCollection *InLocs = nullptr;
+    // An older program file is being imported: results keep the locations they name.
+    bool ImportingOldProgram = false;
     // The current datalogger's language; all false without a datalogger.
     bool LoggerSupportsTarbasic() const;
     bool LoggerIsTableDriven() const;

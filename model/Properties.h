@@ -92,4 +92,17 @@ template<class C, class V> TPropertyDescriptor Member(const char *name, V C::*me
     return property;
 }
 
+// The descriptor of a property read and written through the class's own operations; the setter
+// returns false when the text does not convert.
+template<class C>
+TPropertyDescriptor Accessor(const char *name, TPropertyDescriptor::Kind kind,
+    std::function<QString(const C &)> get, std::function<bool(C &, const QString &)> set)
+{
+    return {name, kind,
+        [get](const void *object) { return QStringList(get(*static_cast<const C *>(object))); },
+        [set](void *object, const QStringList &text) {
+            return set(*static_cast<C *>(object), text.value(0));
+        }};
+}
+
 } // namespace Properties

@@ -1,0 +1,268 @@
+#include "model/Attribute.h"
+
+#include "model/Datalogger.h"
+#include "model/KzInLocCollection.h"
+#include "model/KzSession.h"
+#include "model/Kzmisc.h"
+#include "model/ProgramSaver.h"
+
+using Properties::Accessor;
+using Properties::Member;
+
+namespace AttributeTexts {
+
+int TakeMarkedChoice(QString &text)
+{
+    const int mark = text.indexOf(QLatin1Char('&'));
+    const int index = mark < 0 ? 1 : 1 + int(text.left(mark).count(QLatin1Char(',')));
+    text.remove(QLatin1Char('&'));
+    return index;
+}
+
+QStringList Words(const QString &text)
+{
+    return text.split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+bool IsValueName(const QString &name)
+{
+    return name.isEmpty() || name == QLatin1String("VALUE");
+}
+
+bool ReadBoolean(const QString &text)
+{
+    bool value = false;
+    if (Properties::ReadBoolean(text.trimmed(), value))
+        return value;
+    double number = 0;
+    if (Properties::ReadReal(text, number))
+        return number != 0;
+    throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
+}
+
+int InLocNumberOf(const QString &name)
+{
+    const TKzInLocCollection *locations = TKzSession::Instance().InLocs;
+    return locations ? locations->NumberOf(name) : 0;
+}
+
+} // namespace AttributeTexts
+
+TAttribute::TAttribute(const QString &handle, const QString &caption, const QString &value,
+    const QString &units, quint8 typeTag, const QString &validOutputs, int helpContext)
+    : HelpContext(helpContext)
+    , TypeTag(typeTag)
+{
+    SetText(Handle, handle);
+    SetText(Caption, caption);
+    SetText(Value, value);
+    SetText(Units, units);
+    SetText(ValidOutPuts, validOutputs);
+}
+
+const TPropertyTable &TAttribute::Properties() const
+{
+    using Kind = TPropertyDescriptor;
+    static const TPropertyTable table = {
+        Member("Caption", &TAttribute::Caption),
+        Member("Handle", &TAttribute::Handle),
+        Member("HelpContext", &TAttribute::HelpContext),
+        Member("TypeTag", &TAttribute::TypeTag),
+        Member("ValidOutPuts", &TAttribute::ValidOutPuts),
+        Accessor<TAttribute>(
+            "Value", Kind::Text, [](const TAttribute &a) { return a.GetValue(); },
+            [](TAttribute &a, const QString &text) {
+                // A stored value of the wrong kind is ignored like any other.
+                try {
+                    a.SetValue(text);
+                } catch (const EConvertError &) {
+                    return false;
+                }
+                return true;
+            }),
+        Accessor<TAttribute>(
+            "Units", Kind::Text, [](const TAttribute &a) { return a.Units; },
+            [](TAttribute &a, const QString &text) {
+                a.SetUnits(text);
+                return true;
+            }),
+        Member("UnitsIndex", &TAttribute::UnitsIndex),
+        Accessor<TAttribute>(
+            "ActiveUnits", Kind::Text, [](const TAttribute &a) { return a.GetActiveUnits(); },
+            [](TAttribute &a, const QString &text) {
+                a.SetActiveUnits(text);
+                return true;
+            }),
+        Accessor<TAttribute>(
+            "Silent", Kind::Boolean,
+            [](const TAttribute &a) {
+                return QString::fromLatin1(a.GetSilent() ? "True" : "False");
+            },
+            [](TAttribute &a, const QString &text) {
+                return Properties::ReadBoolean(text, a.Silent);
+            }),
+        Accessor<TAttribute>(
+            "Enabled", Kind::Boolean,
+            [](const TAttribute &a) {
+                return QString::fromLatin1(a.GetEnabled() ? "True" : "False");
+            },
+            [](TAttribute &a, const QString &text) {
+                bool enabled = true;
+                if (!Properties::ReadBoolean(text, enabled))
+                    return false;
+                a.SetEnabled(enabled);
+                return true;
+            }),
+        Member("UserHidden", &TAttribute::UserHidden),
+    };
+    return table;
+}
+
+QString TAttribute::GetProperty(const QString &name)
+{
+    if (name == QLatin1String("CAPTION"))
+        return Caption;
+    if (name == QLatin1String("UNITS"))
+        return GetActiveUnits();
+    bool isNumber = false;
+    const int number = Value.trimmed().toInt(&isNumber);
+    const bool channel = TypeTag == 1 && isNumber;
+    if (name == QLatin1String("LEAD1") || name == QLatin1String("LEAD2")) {
+        if (!channel)
+            return {};
+        return QString::number(name == QLatin1String("LEAD1") ? 2 * number - 1 : 2 * number);
+    }
+    if (channel)
+        return QString::number(Kzmisc::ChannelNumberOnCard(Caption, number));
+    return GetValue();
+}
+
+double TAttribute::AsFloat(const QString &name)
+{
+    double value = 0;
+    return Properties::ReadReal(GetProperty(name), value) ? value : 0;
+}
+
+int TAttribute::AsInteger(const QString &name)
+{
+    bool ok = false;
+    const int value = GetProperty(name).trimmed().toInt(&ok);
+    return ok ? value : 0;
+}
+
+bool TAttribute::AsBoolean(const QString &name)
+{
+    return AttributeTexts::ReadBoolean(GetProperty(name));
+}
+
+void TAttribute::LoadFromXml(const QDomElement &element)
+{
+    TProgramSaver::ReadProperties(this, Properties(), element);
+}
+
+QDomElement TAttribute::SaveToXml(QDomElement &parent) const
+{
+    QDomElement element = TProgramSaver::AddChild(parent, QLatin1String(ClassName()));
+    TProgramSaver::WriteProperties(this, Properties(), element);
+    return element;
+}
+
+bool TAttribute::AllowsOutput(const QString &name) const
+{
+    if (ValidOutPuts.isEmpty())
+        return true;
+    if (ValidOutPuts == QLatin1String("-"))
+        return false;
+    const QString wanted = name.trimmed();
+    for (QString word : ValidOutPuts.split(QLatin1Char(','))) {
+        word = word.trimmed();
+        if (word.endsWith(QLatin1Char('+')))
+            word.chop(1);
+        if (word.compare(wanted, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString TAttribute::GetActiveUnits() const
+{
+    QString word = AttributeTexts::Words(Units).value(UnitsIndex - 1);
+    word.remove(QLatin1Char('&'));
+    word.remove(QLatin1Char('@'));
+    return word;
+}
+
+void TAttribute::SetActiveUnits(const QString &units)
+{
+    const int position = AttributeTexts::Words(Units).indexOf(units);
+    if (position >= 0)
+        UnitsIndex = position + 1;
+}
+
+void TAttribute::SetUnits(const QString &units)
+{
+    QString text = units.left(255);
+    UnitsIndex = AttributeTexts::TakeMarkedChoice(text);
+    Units = text;
+}
+
+TImmutableIntegerAttribute::TImmutableIntegerAttribute(const QString &handle, int value)
+{
+    SetText(Handle, handle);
+    SetInteger(value);
+}
+
+TFlagAttribute::TFlagAttribute(const QString &handle, const QString &caption, int flagNumber)
+    : TImmutableIntegerAttribute(handle, flagNumber)
+{
+    SetText(Caption, caption);
+}
+
+void TFlagAttribute::SetEnabled(bool enabled)
+{
+    TAttribute::SetEnabled(enabled);
+    const TDatalogger *datalogger = TKzSession::Instance().CurrentDatalogger;
+    if (TFlag *flag = datalogger ? datalogger->FindFlag(AsInteger({})) : nullptr)
+        flag->Enabled = enabled;
+}
+
+TImmutableFloatAttribute::TImmutableFloatAttribute(const QString &handle, double value)
+{
+    SetText(Handle, handle);
+    InitReal(value);
+}
+
+TImmutableStringAttribute::TImmutableStringAttribute(const QString &handle, const QString &value)
+{
+    SetText(Handle, handle);
+    SetText(Value, value);
+}
+
+QString TExpressionAttribute::GetResultName() const
+{
+    QString result = Value.split(QLatin1Char('='), Qt::SkipEmptyParts).value(0);
+    result.remove(QLatin1Char(' '));
+    return result.startsWith(QLatin1Char(';')) ? QString() : result;
+}
+
+TScratchInLocAttribute::TScratchInLocAttribute(const QString &handle, const QString &inLocName)
+{
+    SetText(Handle, handle);
+    SetText(Value, inLocName);
+}
+
+QString TScratchInLocAttribute::GetProperty(const QString &name)
+{
+    if (AttributeTexts::IsValueName(name))
+        return QString::number(AttributeTexts::InLocNumberOf(Value));
+    if (name == QLatin1String("INLOCNAME"))
+        return Value;
+    return TAttribute::GetProperty(name);
+}
+
+TDocumentationAttribute::TDocumentationAttribute(const QString &text, quint8 typeTag)
+{
+    Handle = documentationHandle;
+    SetText(Value, text);
+    TypeTag = typeTag;
+}

@@ -1,0 +1,234 @@
+#pragma once
+// The typed, named parameters of a sensor or an output: wiring connections, values, results with
+// their input locations, flags, documentation. Scripts find them by handle and read them by
+// property name; the program file stores their published properties.
+#include "messaging/core/VmrException.h"
+#include "model/Kzmisc.h"
+#include "model/Properties.h"
+
+#include <QDomElement>
+
+// A text that should have been a boolean; the script run that asked fails.
+class EConvertError : public EVmrException
+{
+public:
+    using EVmrException::EVmrException;
+};
+
+namespace AttributeTexts {
+
+// The 1-based position of the choice marked with "&" in a comma-separated list (1 without a
+// mark); every "&" is removed from the text.
+int TakeMarkedChoice(QString &text);
+// The comma-separated words; empty items do not count.
+QStringList Words(const QString &text);
+// The property names that ask for an attribute's own value: empty or "VALUE".
+bool IsValueName(const QString &name);
+// "True"/"False" in any case, or a number (0 is false); anything else raises EConvertError.
+bool ReadBoolean(const QString &text);
+// The number of the open program's input location of that name; 0 when there is none.
+int InLocNumberOf(const QString &name);
+
+} // namespace AttributeTexts
+
+class TAttribute
+{
+public:
+    // Every value initial.
+    TAttribute() = default;
+    TAttribute(const QString &handle, const QString &caption, const QString &value,
+        const QString &units, quint8 typeTag, const QString &validOutputs, int helpContext);
+    virtual ~TAttribute() = default;
+    TAttribute(const TAttribute &) = delete;
+    TAttribute &operator=(const TAttribute &) = delete;
+
+    // The class name, which is also the element name in the program file.
+    virtual const char *ClassName() const { return "TAttribute"; }
+    virtual const TPropertyTable &Properties() const;
+
+    QString Caption;
+    QString Handle;
+    int HelpContext = 0;
+    int TypeTag = 0;
+    QString ValidOutPuts;
+    QString Value;
+    QString Units;
+    int UnitsIndex = 1;
+    bool Silent = false;
+    bool Enabled = true;
+    bool UserHidden = false;
+
+    virtual QString GetProperty(const QString &name);
+    // Not a number reads as 0.
+    virtual double AsFloat(const QString &name);
+    virtual int AsInteger(const QString &name);
+    // "True"/"False" in any case or a number; anything else raises EConvertError.
+    bool AsBoolean(const QString &name);
+    virtual QString DisplayValue() const { return GetValue(); }
+    virtual void AddValueTo(QStringList &list) const { list.append(DisplayValue()); }
+    virtual void SetEnabled(bool enabled) { Enabled = enabled; }
+    virtual bool GetEnabled() const { return Enabled; }
+    virtual bool GetSilent() const { return Silent; }
+    virtual QString GetValue() const { return Value; }
+    virtual void SetValue(const QString &value) { Value = value.left(255); }
+    virtual void LoadFromXml(const QDomElement &element);
+    // Adds an element named by the class to the parent.
+    virtual QDomElement SaveToXml(QDomElement &parent) const;
+    // The values a user sensor file keeps.
+    virtual void LoadSavedValue(const QDomElement &element) { LoadFromXml(element); }
+    QDomElement SaveValue(QDomElement &parent) const { return SaveToXml(parent); }
+
+    // Empty allows every output, "-" none; a word's trailing "+" asks for high resolution.
+    bool AllowsOutput(const QString &name) const;
+    int UnitsCount() const { return AttributeTexts::Words(Units).size(); }
+    bool HasUnits() const { return !Units.isEmpty(); }
+    QString GetActiveUnits() const;
+    void SetActiveUnits(const QString &units);
+    // The choice marked with "&" becomes the chosen one.
+    void SetUnits(const QString &units);
+    void SetUnitsIndex(int index) { UnitsIndex = index; }
+
+protected:
+    static void SetText(QString &field, const QString &text) { field = text.left(255); }
+};
+
+// An attribute that keeps its value as an integer too: it answers its own value by it, and a
+// text that is not an integer keeps the stored integer.
+template<class Base> class TIntegerValue : public Base
+{
+public:
+    QString GetProperty(const QString &name) override
+    {
+        return AttributeTexts::IsValueName(name) ? QString::number(m_integer)
+                                                 : Base::GetProperty(name);
+    }
+    int AsInteger(const QString &) override { return m_integer; }
+    void SetValue(const QString &value) override
+    {
+        Base::SetValue(value);
+        bool ok = false;
+        const int read = value.trimmed().toInt(&ok);
+        if (ok)
+            m_integer = read;
+    }
+    void SetInteger(int value)
+    {
+        m_integer = value;
+        SetValue(QString::number(value));
+    }
+
+private:
+    int m_integer = 0;
+};
+
+// The same with a real, shown as the datalogger shows numbers.
+template<class Base> class TRealValue : public Base
+{
+public:
+    QString GetProperty(const QString &name) override
+    {
+        return AttributeTexts::IsValueName(name) ? Kzmisc::FormatLoggerNumber(m_real)
+                                                 : Base::GetProperty(name);
+    }
+    double AsFloat(const QString &) override { return m_real; }
+    void SetValue(const QString &value) override
+    {
+        Base::SetValue(value);
+        Properties::ReadReal(value, m_real);
+    }
+    void SetFloat(double value)
+    {
+        m_real = value;
+        SetValue(Properties::RealText(value));
+    }
+
+protected:
+    // The value and its text, as made.
+    void InitReal(double value)
+    {
+        m_real = value;
+        Base::Value = Kzmisc::FormatLoggerNumber(value);
+    }
+
+private:
+    double m_real = 0;
+};
+
+class TImmutableIntegerAttribute : public TIntegerValue<TAttribute>
+{
+public:
+    TImmutableIntegerAttribute() = default;
+    TImmutableIntegerAttribute(const QString &handle, int value);
+    const char *ClassName() const override { return "TImmutableIntegerAttribute"; }
+};
+
+class TFlagAttribute : public TImmutableIntegerAttribute
+{
+public:
+    TFlagAttribute() = default;
+    TFlagAttribute(const QString &handle, const QString &caption, int flagNumber);
+    const char *ClassName() const override { return "TFlagAttribute"; }
+    // The datalogger's flag follows.
+    void SetEnabled(bool enabled) override;
+};
+
+class TStar4Attribute : public TFlagAttribute
+{
+public:
+    using TFlagAttribute::TFlagAttribute;
+    const char *ClassName() const override { return "TStar4Attribute"; }
+};
+
+class TImmutableFloatAttribute : public TRealValue<TAttribute>
+{
+public:
+    TImmutableFloatAttribute() = default;
+    TImmutableFloatAttribute(const QString &handle, double value);
+    const char *ClassName() const override { return "TImmutableFloatAttribute"; }
+};
+
+class TImmutableStringAttribute : public TAttribute
+{
+public:
+    TImmutableStringAttribute() = default;
+    TImmutableStringAttribute(const QString &handle, const QString &value);
+    const char *ClassName() const override { return "TImmutableStringAttribute"; }
+};
+
+// One line "name = formula" of the user calculations.
+class TExpressionAttribute : public TImmutableStringAttribute
+{
+public:
+    using TImmutableStringAttribute::TImmutableStringAttribute;
+    const char *ClassName() const override { return "TExpressionAttribute"; }
+    QString DisplayValue() const override { return GetResultName(); }
+    // The name before "=" without blanks; empty for a comment line.
+    QString GetResultName() const;
+};
+
+class TScratchInLocAttribute : public TAttribute
+{
+public:
+    TScratchInLocAttribute() = default;
+    TScratchInLocAttribute(const QString &handle, const QString &inLocName);
+    const char *ClassName() const override { return "TScratchInLocAttribute"; }
+    QString GetProperty(const QString &name) override;
+};
+
+class TDocumentationAttribute : public TAttribute
+{
+public:
+    static inline const QString documentationHandle = QStringLiteral("_987654321");
+    enum : quint8 { WrittenOutsideAllocate = 18, WrittenDuringAllocate = 19 };
+
+    TDocumentationAttribute() = default;
+    TDocumentationAttribute(const QString &text, quint8 typeTag);
+    const char *ClassName() const override { return "TDocumentationAttribute"; }
+};
+
+// A reference registered by a script; the script sets its handle.
+class TRefCountAttribute : public TAttribute
+{
+public:
+    const char *ClassName() const override { return "TRefCountAttribute"; }
+};
