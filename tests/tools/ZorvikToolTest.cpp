@@ -9,6 +9,7 @@
 #include "tools/zorvik/FormZorvikFound.h"
 #include "tools/zorvik/ZorvikTool.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -440,4 +441,14 @@ TEST(FormZorvikFoundTest, AppliesOnlyWhenAskedTo)
     form.Button1->click();
     EXPECT_FALSE(form.ApplyClicked);
     EXPECT_FALSE(form.isVisible());
+}
+
+TEST(FormZorvikFoundTest, TheExplanationFitsAtTheSmallestSize)
+{
+    TFormZorvikFound form;
+    form.show();
+    form.resize(form.minimumSize());
+    QApplication::processEvents();
+    EXPECT_LE(form.Label2->heightForWidth(form.Label2->width()), form.Label2->height());
+    EXPECT_FALSE(form.Label2->geometry().intersects(form.cbZorvik->geometry()));
 }

@@ -22,6 +22,10 @@ TFormZorvikFound::TFormZorvikFound(QWidget *parent)
                        "communication test again.")),
         "Label2");
     Label2->setWordWrap(true);
+    // A window's smallest size does not follow a wrapped text's height: keep the width at which
+    // the explanation reads well, and the height it needs there.
+    Label2->setMinimumWidth(360);
+    Label2->setMinimumHeight(Label2->heightForWidth(360));
     cbZorvik = named(new QComboBox, "cbZorvik");
     cbZorvik->setMinimumWidth(120);
     Label3 = namedLabel("Label3", "Zorvik Address:", cbZorvik);
