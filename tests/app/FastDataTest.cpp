@@ -5,7 +5,6 @@
 
 #include "app/monitor/FastData.h"
 #include "messaging/wire/VmrMsg.h"
-#include "platform/ServerTime.h"
 
 using namespace commserver;
 
@@ -21,9 +20,7 @@ protected:
     void SetUp() override
     {
         StandInFixture::SetUp();
-        qint64 start = 0;
-        vmrSetTimeComponents(&start, 2026, 6, 1, 12, 0, 0, 0);
-        server.state().startClockAt(start);
+        startClockAtFixedNoon();
         data.OnError = [this](QObject *, int code, const QString &text) {
             log.append(QStringLiteral("error %1 %2").arg(code).arg(text));
         };

@@ -4,7 +4,6 @@
 #include "StandInFixture.h"
 
 #include "client/areas/CollectAreaManager.h"
-#include "platform/ServerTime.h"
 
 #include <QFile>
 
@@ -19,9 +18,7 @@ protected:
     void SetUp() override
     {
         StandInFixture::SetUp();
-        qint64 start = 0;
-        vmrSetTimeComponents(&start, 2026, 6, 1, 12, 0, 0, 0);
-        server.state().startClockAt(start);
+        startClockAtFixedNoon();
         server.state().advanceClock(60 * commserver::TSimClock::Second);
         watch(manager, "");
         manager.SetMonitorSettings(true);
@@ -295,7 +292,8 @@ TEST_F(CollectAreaManagerTest, APolledAreaWritesTheRecordsNotYetCollected)
     }));
     lines = fileLines(path);
     EXPECT_GE(lines.size(), before + 2);
-    EXPECT_EQ(lines[before].section(',', 1, 1).toUInt(), fileLines(path)[before - 1].section(',', 1, 1).toUInt() + 1);
+    EXPECT_EQ(lines[before].section(',', 1, 1).toUInt(),
+        fileLines(path)[before - 1].section(',', 1, 1).toUInt() + 1);
     EXPECT_FALSE(manager.PollCollectArea(Table, "Nowhere", false));
 }
 

@@ -5,7 +5,6 @@
 #include "StandInFixture.h"
 
 #include "client/collector/DataCollector.h"
-#include "platform/ServerTime.h"
 #include "stand-ins/commserver/world/SimClock.h"
 
 using namespace commserver;
@@ -29,9 +28,7 @@ protected:
     void SetUp() override
     {
         StandInFixture::SetUp();
-        qint64 start = 0;
-        vmrSetTimeComponents(&start, 2026, 6, 1, 12, 0, 0, 0);
-        server.state().startClockAt(start);
+        startClockAtFixedNoon();
         collector.OnError = [this](QObject *, int code, const QString &text) {
             log.append(QStringLiteral("error %1 %2").arg(code).arg(text));
         };

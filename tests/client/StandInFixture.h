@@ -4,6 +4,7 @@
 // simulated network through the stand-in's own classes.
 #include "messaging/server/ServerConnection.h"
 #include "messaging/transport/SockConnection.h"
+#include "platform/ServerTime.h"
 #include "stand-ins/commserver/CommServer.h"
 #include "stand-ins/commserver/ServerState.h"
 #include "tests/support/TempDir.h"
@@ -50,6 +51,15 @@ protected:
         testing::AssertionResult result = waitFor([&] { return log.contains(entry); }, timeoutMs);
         return result << " for \"" << entry.toStdString()
                       << "\" in: " << log.join(", ").toStdString();
+    }
+
+    // The test holds the stand-in's clock from noon of one fixed day on, so records and their
+    // times are the same in every run.
+    void startClockAtFixedNoon()
+    {
+        qint64 start = 0;
+        vmrSetTimeComponents(&start, 2026, 6, 1, 12, 0, 0, 0);
+        server.state().startClockAt(start);
     }
 
     // The station answers as the failure makes it, from now on.
