@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <gtest/gtest-spi.h>
 
 namespace {
 
@@ -321,7 +322,20 @@ TEST_F(WizardPathPagesTest, EachConnectionTypeIsAppliedAsThePagesShowIt)
         EXPECT_EQ(path.SecurityCode, "1234");
         EXPECT_EQ(path.ExtraResponseTime, 4000u);
         EXPECT_EQ(path.BaudRate, quint32(baud));
-        c.check(path);
+        // The connection's own devices report their settings after the logger's: wait until the
+        // case's checks would pass, then check for real.
+        const auto passes = [&](const TComPath &applied) {
+            testing::TestPartResultArray results;
+            {
+                testing::ScopedFakeTestPartResultReporter quiet(
+                    testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
+                    &results);
+                c.check(applied);
+            }
+            return results.size() == 0;
+        };
+        EXPECT_TRUE(waitFor([&] { return passes(appliedPath(name)); }));
+        c.check(appliedPath(name));
         EXPECT_FALSE(form()->RichEditSummary->toPlainText().isEmpty());
         // Finish keeps the station.
         form()->BtnFinish->click();
