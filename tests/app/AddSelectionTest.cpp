@@ -147,8 +147,11 @@ TEST_F(AddSelectionTest, TemporaryTablesAreNotListed)
     ASSERT_TRUE(waitForLog("cloned Data5s_Cloned 1"));
 
     TFormAddSelection *form = open(Station, 0);
+    // The table definitions and the area list arrive apart: wait for both.
     ASSERT_TRUE(waitFor(
         [&] { return form->FastData->GetTables(Station).contains("Data5s_Cloned"); }, 10000));
+    ASSERT_TRUE(waitFor(
+        [&] { return form->caManager->ViewPersistence(Station, "Data5s_Cloned") >= 0; }, 10000));
     EXPECT_FALSE(form->GetTables().contains("Data5s_Cloned"));
     EXPECT_TRUE(form->GetTables().contains("Data5s"));
     areas.SetServerConnection(nullptr);
