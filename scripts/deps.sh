@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     nettle-dev
     clang libclang-rt-14-dev
-    xvfb xauth poppler-utils unrtf
+    xvfb xauth xdotool poppler-utils unrtf
     lua5.4
 )
 

@@ -262,9 +262,25 @@ bool TFormOrvaneCollect::checkFileName()
     return true;
 }
 
+bool TFormOrvaneCollect::checkAreasForFile()
+{
+    // A table logger's merged tables reach the file; of an array logger, its first final-storage
+    // area. The list is empty, too, while the server has not told the logger's areas yet.
+    for (const QString &area : collectAreas()) {
+        TCustomCSVOptions options;
+        if (isTableLogger() ? mergePosition(area, options) >= 0
+                            : area.compare(FinalStorage1, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    TMessageBox::warning(this, windowTitle(),
+        text("STR_NoDataAreas", "%s has no data that can be collected into a data file.")
+            .replace(QLatin1String("%s"), CurrLgr));
+    return false;
+}
+
 void TFormOrvaneCollect::BtnCollectClick()
 {
-    if (FCollectingData || CurrLgr.isEmpty() || !checkFileName())
+    if (FCollectingData || CurrLgr.isEmpty() || !checkFileName() || !checkAreasForFile())
         return;
     if (rbAllData->isChecked() && QFile::exists(EditFilename->text())) {
         const QString question

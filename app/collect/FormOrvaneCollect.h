@@ -102,6 +102,9 @@ private:
     QString selectFileName(const QString &fileName);
     // False, after saying why, for a name that is no file; a relative name is taken in WorkDir.
     bool checkFileName();
+    // False, after saying so, for a logger none of whose areas reaches the user's file: its
+    // collection would claim success and leave the file empty.
+    bool checkAreasForFile();
     void BtnCollectClick();
     void CollectTableLogger();
     void CollectArrayLogger();

@@ -3,11 +3,10 @@
 #include "app/collect/FormOrvaneCollect.h"
 #include "client/areas/CollectAreaManager.h"
 #include "client/collector/DataCollector.h"
-#include "client/datafile/TableFileToArrayFile.h"
 #include "controls/TimedMessage.h"
 #include "platform/IniFile.h"
 #include "platform/ServerTime.h"
-#include "stand-ins/commserver/datafiles/AreaDataFile.h"
+#include "tests/app/StandInRecords.h"
 #include "tests/tools/ToolsFixture.h"
 
 #include <QDir>
@@ -25,6 +24,7 @@ using namespace commserver;
 
 const QString Weir = QStringLiteral("QL5_Weir");
 const QString Orvane30 = QStringLiteral("Orvane_30");
+const QString Field = QStringLiteral("QL95_Field");
 constexpr qint64 Second = TSimClock::Second;
 
 class CollectPageTest : public ToolsFixture
@@ -100,24 +100,14 @@ protected:
         }
     }
 
-    QList<QByteArray> lines(const QString &path) const
-    {
-        QList<QByteArray> all = contents(path).split('\n');
-        all.removeLast();
-        return all;
-    }
+    static QList<QByteArray> lines(const QString &path) { return StandInRecords::fileLines(path); }
 
     // Every record of the table from the first to the newest, as array-format lines.
     QList<QByteArray> recordLines(const QString &station, const QString &tableName, quint32 first)
     {
         const std::shared_ptr<const TSimLogger> logger = server.state().logger(station);
-        const TSimTable &table = *logger->table(tableName);
-        QList<QByteArray> expected;
-        const quint32 newest = *TSimLogger::newestRecord(table, server.state().clock().now());
-        for (quint32 n = first; n <= newest; ++n)
-            expected.append(
-                AreaDataFile::recordLine(table, logger->record(table, n), false).chopped(1));
-        return expected;
+        return StandInRecords::arrayLines(*logger, tableName, first,
+            *TSimLogger::newestRecord(*logger->table(tableName), server.state().clock().now()));
     }
 
     qint32 dataFileOption(const QString &station, const QString &area)
@@ -178,36 +168,34 @@ TEST_F(CollectPageTest, TableLoggerAllDataReplacesTheFileWithTheMergedTables)
     // What the page should have made: the stand-in's records of the three tables, written as
     // the server writes them and merged with each table's options.
     TempDir expected;
-    TTableFileToArrayFile converter;
-    const struct
-    {
-        const char *table;
-        quint32 id;
-        bool times;
-        int position;
-    } tables[] = {{"Table5", 5, true, 0}, {"Table15", 15, false, 1}, {"Table25", 25, true, 2}};
-    for (const auto &table : tables) {
-        const std::shared_ptr<const TSimLogger> logger = server.state().logger(Orvane30);
-        const TSimTable &simTable = *logger->table(table.table);
-        TSimCollectArea area;
-        area.table = table.table;
-        const quint32 count = *TSimLogger::newestRecord(simTable, server.state().clock().now()) + 1;
-        const QString path = expected.file(table.table);
-        QString error;
-        ASSERT_TRUE(AreaDataFile::write(*logger, area, {0, count}, path, true, error));
-        TCustomCSVOptions &options = converter.addDataFile(path, table.position)->CSVOptions;
-        options.array_id_mask = table.id;
-        options.timestamp_year = options.timestamp_julian_day = table.times;
-        options.timestamp_hour_min = options.timestamp_seconds = table.times;
-        options.embedded_hour_min = options.embedded_seconds = table.times;
-        options.midnight_is_2400 = table.id == 25;
-    }
-    ASSERT_TRUE(converter.mergeFiles(expected.file("merged.dat"), false));
-    EXPECT_EQ(lines(file), lines(expected.file("merged.dat")));
+    EXPECT_EQ(lines(file),
+        StandInRecords::mergedTableLines(
+            *server.state().logger(Orvane30), server.state().clock().now(), expected.path()));
     EXPECT_EQ(lines(file).size(), 720 + 240 + 144);
     // The server's files were merged and are gone.
     for (const char *table : {"Table5", "Table15", "Table25"})
         EXPECT_FALSE(QFile::exists(serverFile(Orvane30, table))) << table;
+}
+
+// A table logger whose tables are not the ones merged into the user's file has nothing for it: the
+// collection is refused instead of leaving an empty file behind a "Collection complete.".
+TEST_F(CollectPageTest, ALoggerWithNothingForTheFileIsRefusedAndTheFileKept)
+{
+    advance(600);
+    open(Field, ldiQL95);
+    const QString file = local("field.dat", "kept\r\n");
+    page->EditFilename->setText(file);
+    page->rbAllData->setChecked(true);
+    page->BtnCollect->click();
+    EXPECT_FALSE(page->CollectingData());
+    EXPECT_EQ(
+        boxes, QStringList {"QL95_Field has no data that can be collected into a data file."});
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(contents(file), "kept\r\n");
+    EXPECT_FALSE(
+        TIniFile(home.file(Field + ".ini")).valueExists("DataCollection", "DataCollected"));
+    for (const char *table : {"Data5s", "Data15s", "Data25s"})
+        EXPECT_FALSE(QFile::exists(serverFile(Field, table))) << table;
 }
 
 TEST_F(CollectPageTest, AMergeIntoAnUnwritableFileKeepsTheServerFilesForTheNextNewData)

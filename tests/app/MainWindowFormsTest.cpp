@@ -235,7 +235,7 @@ TEST_F(MainWindowFormsTest, PathsTakenOnOkAreStoredAtOnceAndOfferedNextTime)
 TEST_F(MainWindowFormsTest, TheCollectionPageCollectsTheConnectedDataloggerInItsTab)
 {
     ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_NO_FATAL_FAILURE(select(Field));
+    ASSERT_NO_FATAL_FAILURE(select(Weir));
     TFormOrvaneCollect *page = form->FormOrvaneCollect;
     ASSERT_TRUE(page);
     EXPECT_TRUE(form->collectSheet()->isAncestorOf(page));
@@ -243,12 +243,12 @@ TEST_F(MainWindowFormsTest, TheCollectionPageCollectsTheConnectedDataloggerInIts
 
     form->connectLogger(false);
     ASSERT_TRUE(connected());
-    EXPECT_EQ(page->CurrentLogger(), Field);
+    EXPECT_EQ(page->CurrentLogger(), Weir);
     form->PageControl->setCurrentIndex(TFormMain::pgCollect);
     EXPECT_EQ(form->currentPage(), int(TFormMain::pgCollect));
     EXPECT_TRUE(page->isVisible());
 
-    const QString target = work.path() + "/field.dat";
+    const QString target = work.path() + "/weir.dat";
     page->EditFilename->setText(target);
     page->rbAllData->setChecked(true);
     page->BtnCollect->click();
@@ -261,14 +261,14 @@ TEST_F(MainWindowFormsTest, TheCollectionPageCollectsTheConnectedDataloggerInIts
         boxes, QStringList {"You must stop data collection before changing to a different tab"});
     ASSERT_TRUE(waitFor([&] { return !page->CollectingData(); }, 20000))
         << boxes.join('\n').toStdString();
-    // What the collection holds is the page's own affair; here it reached the user's file.
-    EXPECT_TRUE(QFileInfo::exists(target));
+    // What the collection holds is the page's own affair; here it ended as a collection ends.
+    EXPECT_TRUE(boxes.last().startsWith("Collection complete.")) << boxes.join('\n').toStdString();
     EXPECT_TRUE(form->PageControl->isTabEnabled(TFormMain::pgClockProgram));
 
     form->actConnect->trigger();
     EXPECT_EQ(form->ConnState(), csDisconnected);
     EXPECT_EQ(form->currentPage(), int(TFormMain::pgClockProgram));
-    EXPECT_EQ(TIniFile(settingsFolder() + Field + ".ini").readString("DataCollection", "Filename"),
+    EXPECT_EQ(TIniFile(settingsFolder() + Weir + ".ini").readString("DataCollection", "Filename"),
         target);
 }
 

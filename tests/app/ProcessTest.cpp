@@ -1,70 +1,7 @@
 // The built program, started as the user starts it, in folders and names of the test's own.
-#include "platform/TraceSink.h"
-#include "tests/support/FreePort.h"
-#include "tests/support/TempDir.h"
+#include "tests/app/ProgramProcessFixture.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <gtest/gtest.h>
-
-#include <memory>
-
-namespace {
-
-class ProcessTest : public ::testing::Test
-{
-protected:
-    void TearDown() override
-    {
-        for (const auto &process : processes)
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(10000);
-            }
-    }
-
-    QProcess *startProgram()
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("ORVANE_REGISTRY_DIR", registry.path());
-        environment.insert("ORVANE_SHM_NAMESPACE",
-            QStringLiteral("orvane_process_test_%1").arg(QCoreApplication::applicationPid()));
-        environment.insert("HOME", home.path());
-        auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(environment);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(qEnvironmentVariable("ORVANE_BIN_DIR") + "/orvane",
-            {"--workdir=" + work.path(), "--ipPort=" + QString::number(freePort()),
-                "--toolbarport=" + QString::number(freePort())});
-        EXPECT_TRUE(process->waitForStarted(10000));
-        processes.push_back(std::move(process));
-        return processes.back().get();
-    }
-
-    // Waits for the trace line; the time it took, or -1 when it did not come.
-    qint64 waitForTrace(const QByteArray &line, int timeoutMs = 30000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < timeoutMs) {
-            const std::optional<QByteArray> received
-                = reader.receive(int(timeoutMs - clock.elapsed()));
-            if (received && *received == line)
-                return clock.elapsed();
-        }
-        return -1;
-    }
-
-    TempDir work;
-    TempDir registry;
-    TempDir home;
-    TTraceReader reader {QStringLiteral("PX700")};
-    std::vector<std::unique_ptr<QProcess>> processes;
-};
-
-} // namespace
+using ProcessTest = ProgramProcessFixture;
 
 TEST_F(ProcessTest, SplashShowsAtLeastItsMinimumTimeBeforeTheWindow)
 {

@@ -1,0 +1,71 @@
+#pragma once
+// The built program, started as the user starts it, in a work folder, registry, home and shared
+// blocks of the test's own, with its traces of channel "PX700" read back.
+#include "platform/TraceSink.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class ProgramProcessFixture : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (const auto &process : processes)
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(10000);
+            }
+    }
+
+    // Starts the program; display names the X display to show it on, else it runs offscreen.
+    QProcess *startProgram(const QString &display = {})
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (display.isEmpty()) {
+            environment.insert("QT_QPA_PLATFORM", "offscreen");
+        } else {
+            environment.insert("QT_QPA_PLATFORM", "xcb");
+            environment.insert("DISPLAY", display);
+        }
+        environment.insert("ORVANE_REGISTRY_DIR", registry.path());
+        environment.insert("ORVANE_SHM_NAMESPACE",
+            QStringLiteral("orvane_process_test_%1").arg(QCoreApplication::applicationPid()));
+        environment.insert("HOME", home.path());
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(qEnvironmentVariable("ORVANE_BIN_DIR") + "/orvane",
+            {"--workdir=" + work.path(), "--ipPort=" + QString::number(freePort()),
+                "--toolbarport=" + QString::number(freePort())});
+        EXPECT_TRUE(process->waitForStarted(10000));
+        processes.push_back(std::move(process));
+        return processes.back().get();
+    }
+
+    // Waits for the trace line; the time it took, or -1 when it did not come.
+    qint64 waitForTrace(const QByteArray &line, int timeoutMs = 30000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            const std::optional<QByteArray> received
+                = reader.receive(int(timeoutMs - clock.elapsed()));
+            if (received && *received == line)
+                return clock.elapsed();
+        }
+        return -1;
+    }
+
+    TempDir work;
+    TempDir registry;
+    TempDir home;
+    TTraceReader reader {QStringLiteral("PX700")};
+    std::vector<std::unique_ptr<QProcess>> processes;
+};
