@@ -4,6 +4,7 @@
 #include "model/KzSession.h"
 #include "model/Kzcomma.h"
 #include "model/Kzmisc.h"
+#include "model/Sensor.h"
 
 #include <cmath>
 
@@ -32,6 +33,8 @@ int offsetInteger(const QString &field, int offset)
 }
 
 } // namespace
+
+TDevice::~TDevice() = default;
 
 TDevice::TDevice()
     : DeviceID(TKzSession::Instance().NewUniqueID(0))

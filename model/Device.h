@@ -15,7 +15,11 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
+
+class TSensor;
 
 class TDevice
 {
@@ -24,7 +28,7 @@ public:
     enum { UnknownType = -1, DummyType = -2, DontCareType = -3 };
 
     TDevice();
-    virtual ~TDevice() = default;
+    virtual ~TDevice();
     TDevice(const TDevice &) = delete;
     TDevice &operator=(const TDevice &) = delete;
 
@@ -38,6 +42,8 @@ public:
     QString Name;
     // On the datalogger, the id of the sensor being added.
     int NextSensorID = 0;
+    // The sensors placed on the device, in the order added.
+    std::vector<std::unique_ptr<TSensor>> Sensors;
 
     // Reads the definition file (found by its name part); a missing file changes nothing.
     virtual void LoadDefinition(const QString &fileName);

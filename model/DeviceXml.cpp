@@ -3,6 +3,7 @@
 #include "model/Datalogger.h"
 #include "model/Multiplexer.h"
 #include "model/ProgramSaver.h"
+#include "model/Sensor.h"
 
 #include <QDomDocument>
 
@@ -179,8 +180,9 @@ void TDevice::SaveDeviceXml(QDomElement &element) const
             TProgramSaver::WriteProperties(&use, TConnectorAttribute::Properties(), used);
         }
     }
-    // The sensors join the group with the sensor model.
-    TProgramSaver::AddChild(element, QStringLiteral("sensors"));
+    QDomElement sensors = TProgramSaver::AddChild(element, QStringLiteral("sensors"));
+    for (const auto &sensor : Sensors)
+        sensor->SaveSensorXml(sensors);
 }
 
 bool TDevice::LoadDeviceXml(const QDomElement &element)
@@ -225,6 +227,12 @@ bool TDevice::LoadDeviceXml(const QDomElement &element)
             terminal.ConnectorAttributes.append(use);
         }
         Connectors.append(terminal);
+    }
+    for (const QDomElement &item : items(group(element, "sensors"))) {
+        auto sensor = std::make_unique<TSensor>();
+        sensor->Device = this;
+        sensor->LoadFromXml(item);
+        Sensors.push_back(std::move(sensor));
     }
     return true;
 }

@@ -4,7 +4,13 @@
 // be compiled.
 #include "interp/HyperTerp.h"
 
+#include <QString>
+
 #include <vector>
+
+class TDevice;
+class TOutput;
+class TSensor;
 
 class TKzHyperTerp : public interp::THyperTerp
 {
@@ -17,4 +23,15 @@ public:
 
     // Raises EVmrException for a declaration the interpreter refuses.
     explicit TKzHyperTerp(const std::vector<TRoutine> &routines);
+
+    // The calling context of the run under way: the device requests are made on, the sensor
+    // whose script runs (or the parent of the output whose script runs), that output, and the
+    // upper-case procedure name.
+    TDevice *CurrentDevice = nullptr;
+    TSensor *CurrentSensor = nullptr;
+    TOutput *CurrentOutput = nullptr;
+    QString CurrentProcedure;
+    // The first sensor of an addition with repetitions, and the name of the sensor being added.
+    TSensor *RepParentSensor = nullptr;
+    QString AddingSensorName;
 };

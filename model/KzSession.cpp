@@ -9,6 +9,7 @@
 #include "model/KzPlugin.h"
 #include "model/KzWindow.h"
 #include "model/Kzmisc.h"
+#include "model/Kzscript.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -102,8 +103,10 @@ TKzSession::TKzSession(TSetup setup)
         m_debugMode = m_debugMode || IsDebugSwitch(argument);
     m_programFile = ProgramFileArgument(m_setup.arguments);
     m_interpreter = std::make_unique<TKzHyperTerp>(m_setup.scriptApi);
-    m_interpreter->Events.OnError
-        = [this](const std::string &text) { m_lastScriptError = QString::fromStdString(text); };
+    m_interpreter->Events.OnError = [this](const std::string &text) {
+        m_lastScriptError = QString::fromStdString(text);
+        Kzscript::ScriptErrorHandler(m_lastScriptError);
+    };
     m_versionValue = GetVersionNumber().toDouble();
     ReadSettings();
     instance = this;

@@ -5,11 +5,14 @@
 // model reaches the session through Instance().
 #include "model/KeyWords.h"
 #include "model/KzHyperTerp.h"
+#include "model/ScriptApiState.h"
 
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <deque>
 #include <memory>
 
 class TDatalogger;
@@ -18,6 +21,7 @@ class TDeviceModel;
 class TIniFile;
 class TKzInLocCollection;
 class TKzWindow;
+class TOutput;
 class TProgram;
 
 class TKzSession
@@ -111,6 +115,14 @@ public:
     bool DefinitionLoading = false;
     // The short name of the measurement whose script runs; its connections carry it.
     QString RunningShortName;
+
+    // The status and messages of the script run under way.
+    TScriptApiState ScriptApi;
+    // The default outputs that the run of an added sensor or output queued; none outside such an
+    // addition.
+    std::deque<std::unique_ptr<TOutput>> *OutputQueue = nullptr;
+    // A script that runs longer is stopped and fails.
+    std::chrono::milliseconds ScriptTimeLimit {10000};
 
     TKzHyperTerp &Interpreter() { return *m_interpreter; }
     // The datalogger models beside the program; its current one is the open program's. Read the

@@ -1,0 +1,342 @@
+#include "model/Kzscript.h"
+
+#include "messaging/core/VmrException.h"
+#include "model/Datalogger.h"
+#include "model/KzSession.h"
+#include "model/KzWindow.h"
+#include "model/Kzmisc.h"
+#include "model/Output.h"
+#include "model/Program.h"
+#include "model/Sensor.h"
+
+#include <QFileInfo>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace Kzscript {
+
+namespace {
+
+// Stops a run that outlasts the time limit through the interpreter's stop request, which the
+// run obeys before its next statement. The thread sleeps until the run ends or the limit passes.
+class TRunWatchdog
+{
+public:
+    TRunWatchdog(interp::TBasicParser &engine, std::chrono::milliseconds limit)
+        : m_thread([this, &engine, limit] {
+            std::unique_lock lock(m_mutex);
+            if (!m_ended.wait_for(lock, limit, [this] { return m_done; })) {
+                m_fired = true;
+                engine.RequestStop();
+            }
+        })
+    {
+    }
+    ~TRunWatchdog() { Finish(); }
+    TRunWatchdog(const TRunWatchdog &) = delete;
+    TRunWatchdog &operator=(const TRunWatchdog &) = delete;
+
+    // True when the run was stopped.
+    bool Finish()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_ended.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_fired;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_done = false;
+    bool m_fired = false;
+    std::thread m_thread;
+};
+
+// The queue of default outputs lives for one addition; outputs left in it are freed with it.
+class TOutputQueueScope
+{
+public:
+    TOutputQueueScope()
+        : m_previous(TKzSession::Instance().OutputQueue)
+    {
+        TKzSession::Instance().OutputQueue = &m_queue;
+    }
+    ~TOutputQueueScope() { TKzSession::Instance().OutputQueue = m_previous; }
+    TOutputQueueScope(const TOutputQueueScope &) = delete;
+    TOutputQueueScope &operator=(const TOutputQueueScope &) = delete;
+
+private:
+    std::deque<std::unique_ptr<TOutput>> m_queue;
+    std::deque<std::unique_ptr<TOutput>> *m_previous;
+};
+
+// Set while a run is under way: an interpreter error then counts for it, and its end rolls back.
+bool runUnderWay = false;
+bool interpreterErrorInRun = false;
+
+QString missingFileMessage(const QString &path)
+{
+    const QString extension = QFileInfo(path).suffix().toUpper();
+    if (extension == QLatin1String("KZS"))
+        return QStringLiteral("Sensor File not found:  ") + path;
+    if (extension == QLatin1String("OUT"))
+        return QStringLiteral("Output File not found:  ") + path;
+    return QStringLiteral("File not found:  ") + path;
+}
+
+// Header and comments arrive empty, so the compiler's line numbers are the file's.
+void prepareLines(QStringList &lines, bool repetition)
+{
+    for (int index = 0; index < lines.size(); ++index) {
+        if (lines[index].trimmed().compare(QLatin1String("EndComments"), Qt::CaseInsensitive)
+            == 0) {
+            for (int header = 0; header < index; ++header)
+                lines[header].clear();
+            break;
+        }
+    }
+    bool skipping = false;
+    for (QString &line : lines) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1Char(';'))) {
+            line.clear();
+        } else if (repetition) {
+            if (trimmed.compare(QLatin1String("RepsDisable"), Qt::CaseInsensitive) == 0)
+                skipping = true;
+            const bool last
+                = trimmed.compare(QLatin1String("RepsEnable"), Qt::CaseInsensitive) == 0;
+            if (skipping)
+                line.clear();
+            if (last)
+                skipping = false;
+        }
+    }
+}
+
+void removeDocumentation(TMeasurementBase &measurement)
+{
+    for (int index = measurement.Attributes.Count() - 1; index >= 0; --index) {
+        if (measurement.Attributes.GetItem(index)->TypeTag == 18)
+            measurement.Attributes.Delete(index);
+    }
+}
+
+// Compiles and runs the procedure; the status tells how it went.
+void runScript(TKzSession &session, const QString &procedure, TDevice *datalogger,
+    TMeasurementBase &measurement, bool repetition)
+{
+    TScriptApiState &api = session.ScriptApi;
+    TKzHyperTerp &terp = session.Interpreter();
+    api.CurrentLeafName = measurement.LeafName();
+    api.CurrentShortName = measurement.ShortName;
+    QStringList lines = Kzmisc::ReadDefinitionLines(api.CurrentFile).value_or(QStringList());
+    prepareLines(lines, repetition);
+    terp.CompileStrings(lines);
+    terp.CurrentDevice = datalogger;
+    terp.CurrentProcedure = procedure;
+    const std::string name = procedure.toStdString();
+    if (!terp.ProcedureExists(name)) {
+        if (!api.Failed())
+            api.Status = NothingToRun;
+        return;
+    }
+    TRunWatchdog watchdog(terp, session.ScriptTimeLimit);
+    try {
+        terp.RunProcedure(name, 1);
+    } catch (const std::exception &error) {
+        watchdog.Finish();
+        if (api.Status == 0) {
+            api.Status = RaisedError;
+            api.SetMessage(FormatScriptError(
+                api.CurrentFile, terp.CurrentLine(), QString::fromUtf8(error.what())));
+        }
+    } catch (...) {
+        watchdog.Finish();
+        if (api.Status == 0) {
+            api.Status = RaisedError;
+            api.SetMessage(FormatScriptError(api.CurrentFile, terp.CurrentLine(),
+                QStringLiteral("An unknown error ended the script.")));
+        }
+    }
+    if (watchdog.Finish() && !api.Failed()) {
+        api.Status = TimedOut;
+        api.SetMessage(
+            QStringLiteral("The script %1 did not end within %2 seconds and was stopped.")
+                .arg(api.CurrentFile)
+                .arg(session.ScriptTimeLimit.count() / 1000.0));
+    }
+}
+
+} // namespace
+
+int RunMeasurementScript(
+    const QString &procedure, TDevice *datalogger, TMeasurementBase &measurement, bool showMessages)
+{
+    if (!datalogger)
+        return NothingToRun;
+    TKzSession &session = TKzSession::Instance();
+    TKzHyperTerp &terp = session.Interpreter();
+    auto *sensor = dynamic_cast<TSensor *>(&measurement);
+    auto *output = dynamic_cast<TOutput *>(&measurement);
+    terp.CurrentSensor = sensor ? sensor : (output ? output->ParentSensor() : nullptr);
+    terp.CurrentOutput = output;
+    if (session.CurrentProgram)
+        session.CurrentProgram->PendingText.clear();
+    const QString upper = procedure.toUpper().left(255);
+    if (upper == QLatin1String("ALLOCATE") && sensor)
+        removeDocumentation(measurement);
+    if (session.CurrentDatalogger) {
+        for (const auto &flag : session.CurrentDatalogger->Flags)
+            flag->Undoable = false;
+    }
+    if (TKzWindow *window = session.Window())
+        window->ShowStatus(QStringLiteral("Reading:  ") + measurement.FileName);
+
+    TScriptApiState &api = session.ScriptApi;
+    api = TScriptApiState();
+    api.CurrentFile = Kzmisc::DataFilePath(measurement.FileName).left(255);
+    if (QFileInfo(api.CurrentFile).isFile()) {
+        const bool repetition = session.KeyWords.Duplicating || (sensor && sensor->Duplicate);
+        runUnderWay = true;
+        interpreterErrorInRun = false;
+        struct TRunEnd
+        {
+            ~TRunEnd() { runUnderWay = false; }
+        } runEnd;
+        runScript(session, upper, datalogger, measurement, repetition);
+        // An interpreter error decides the run whatever the routines did after it.
+        if (interpreterErrorInRun)
+            api.Status = InterpreterError;
+    } else {
+        api.Status = FileMissing;
+        api.SetMessage(missingFileMessage(api.CurrentFile));
+        session.MissingFiles.append(api.Message);
+    }
+    if (TKzWindow *window = session.Window())
+        window->ShowStatus(QString());
+
+    if (TKzInLocCollection *locations = session.InLocs) {
+        if (api.Failed())
+            locations->RollbackNew();
+        else
+            locations->ClearNewMarks();
+    }
+    if (api.Failed() && showMessages)
+        session.ShowMessage(api.OverrideMessage.isEmpty() ? api.Message : api.OverrideMessage, 0);
+    terp.CurrentSensor = nullptr;
+    terp.CurrentOutput = nullptr;
+    terp.CurrentProcedure.clear();
+    api.OverrideMessage.clear();
+    return api.Status;
+}
+
+TSensor *AddSensor(TDevice &device, const QString &fileName)
+{
+    TKzSession &session = TKzSession::Instance();
+    TOutputQueueScope queue;
+    TDatalogger *datalogger = session.CurrentDatalogger;
+    TDevice &numbering = datalogger ? *datalogger : device;
+    const int sensorId = ++numbering.NextSensorID;
+    auto sensor = std::make_unique<TSensor>(fileName, sensorId);
+    sensor->Device = &device;
+    const int state = RunMeasurementScript(QStringLiteral("allocate"), &device, *sensor, true);
+    if (state != Ran && state != NothingToRun) {
+        // The rollback gave back exactly the locations the run took; the wiring and flags it
+        // took go back here.
+        device.DisconnectSensor(sensorId);
+        if (datalogger) {
+            if (&device != datalogger)
+                datalogger->DisconnectSensor(sensorId);
+            datalogger->ReleaseSensorFlags(sensorId);
+        }
+        return nullptr;
+    }
+    TSensor *added = sensor.get();
+    device.Sensors.push_back(std::move(sensor));
+    AllocateQueuedOutputs(*added);
+    return added;
+}
+
+TOutput *AddOutput(TSensor &sensor, std::unique_ptr<TOutput> output)
+{
+    TKzSession &session = TKzSession::Instance();
+    TOutputQueueScope queue;
+    SetCurrentOutput(output.get());
+    const int state = RunMeasurementScript(
+        QStringLiteral("allocate"), session.CurrentDatalogger, *output, true);
+    if (state != Ran && state != NothingToRun)
+        return nullptr;
+    TOutput *added = output.get();
+    sensor.Outputs.push_back(std::move(output));
+    AllocateQueuedOutputs(sensor);
+    return added;
+}
+
+void AllocateQueuedOutputs(TSensor &sensor)
+{
+    TKzSession &session = TKzSession::Instance();
+    std::deque<std::unique_ptr<TOutput>> *queue = session.OutputQueue;
+    if (!queue)
+        return;
+    for (size_t count = queue->size(); count > 0 && !queue->empty(); --count) {
+        std::unique_ptr<TOutput> output = std::move(queue->front());
+        queue->pop_front();
+        SetCurrentOutput(output.get());
+        const int state = RunMeasurementScript(
+            QStringLiteral("allocate"), session.CurrentDatalogger, *output, true);
+        if (state != Ran && state != NothingToRun)
+            return;
+        output->Automatic = true;
+        const TSensor *parent = output->ParentSensor();
+        output->IsDefaultOutput = parent && parent->IsDefaultOutputTable();
+        if (output->IsDefaultOutput)
+            output->CanEdit = false;
+        output->BuildFinalStorageLabels();
+        sensor.Outputs.push_back(std::move(output));
+    }
+}
+
+void ScriptErrorHandler(const QString &text)
+{
+    TKzSession &session = TKzSession::Instance();
+    if (session.CurrentProgram)
+        session.CurrentProgram->PendingText.clear();
+    TScriptApiState &api = session.ScriptApi;
+    api.Status = InterpreterError;
+    api.SetMessage(FormatScriptError(api.CurrentFile, session.Interpreter().CurrentLine(), text));
+    if (runUnderWay) {
+        // The run's end rolls back, once.
+        interpreterErrorInRun = true;
+    } else if (session.IsProgramOpen() && session.InLocs) {
+        session.InLocs->RollbackNew();
+    }
+}
+
+QString FormatScriptError(const QString &file, int line, const QString &message)
+{
+    if (TKzSession::Instance().DebugMode()) {
+        return (QStringLiteral("Sensor or Output File Error \r\nline number: %1 (%2)\r\n")
+                    .arg(line)
+                    .arg(file)
+            + message)
+            .left(255);
+    }
+    return (QStringLiteral("Bad sensor or output file: ") + file).left(255);
+}
+
+void SetCurrentOutput(TOutput *output)
+{
+    TKzHyperTerp &terp = TKzSession::Instance().Interpreter();
+    terp.CurrentOutput = output;
+    terp.CurrentSensor = output ? output->ParentSensor() : nullptr;
+}
+
+} // namespace Kzscript

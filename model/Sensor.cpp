@@ -1,0 +1,333 @@
+#include "model/Sensor.h"
+
+#include "model/ArrayAttribute.h"
+#include "model/Device.h"
+#include "model/EditableAttribute.h"
+#include "model/KzInLocCollection.h"
+#include "model/KzSession.h"
+#include "model/Kzmisc.h"
+#include "model/Kzscript.h"
+#include "model/Output.h"
+#include "model/Program.h"
+#include "model/ProgramSaver.h"
+#include "platform/IniFile.h"
+
+#include <QFileInfo>
+
+using Properties::Member;
+
+namespace {
+
+bool sameText(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool isTrue(const QString &text)
+{
+    return sameText(text.trimmed(), QStringLiteral("true"));
+}
+
+QString extensionOf(const QString &fileName)
+{
+    return QFileInfo(fileName).suffix().toUpper();
+}
+
+// The versions a definition file records for itself, by kind.
+QString fileVersionKey(const QString &fileName)
+{
+    const QString extension = extensionOf(fileName);
+    if (extension == QLatin1String("KZS") || extension == QLatin1String("KZU")
+        || sameText(fileName, QStringLiteral("default.plt")))
+        return QStringLiteral("SensorFileVersion");
+    if (extension == QLatin1String("OUT") || sameText(fileName, QStringLiteral("table.plt")))
+        return QStringLiteral("OutputFileVersion");
+    return {};
+}
+
+template<class T> bool anyAttribute(const TAttributeList &list, T predicate)
+{
+    for (int index = 0; index < list.Count(); ++index) {
+        if (predicate(list.GetItem(index)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TSensor::TSensor() = default;
+
+TSensor::TSensor(const QString &fileName, int sensorId)
+{
+    FileName = QFileInfo(fileName).fileName();
+    const QString path = Kzmisc::DataFilePath(FileName);
+    if (QFileInfo(path).isFile()) {
+        const TIniFile file(path);
+        const QString section = Kzmisc::HeaderSectionOf(FileName);
+        const auto read = [&](const char *key, const QString &defaultValue = {}) {
+            return file.readString(section, QLatin1String(key), defaultValue).left(255);
+        };
+        BriskletVersion = read("BriskletVersion");
+        DataLoggers = read("DataLoggers");
+        if (const QString key = fileVersionKey(FileName); !key.isEmpty())
+            FileVersion = file.readString(section, key).left(255);
+        SetLongName(read("LongName"));
+        if (LongName().size() >= 2 && LongName().startsWith(QLatin1Char('\\')))
+            SetLongName(LongName().mid(1));
+        ShortName = read("ShortName");
+        CanEdit = isTrue(read("CanEdit", QStringLiteral("true")));
+        UserRepsEnabled = file.readBool(section, QStringLiteral("UserRepsEnabled"), true);
+        Reps = std::max(1, file.readInteger(section, QStringLiteral("Reps"), 1));
+        HelpFile = read("HelpFile");
+        HelpContext = file.readInteger(section, QStringLiteral("HelpContext"), 0);
+        Exclusive = isTrue(read("Exclusive", QStringLiteral("false")));
+        MuxFile = read("Multiplexer");
+        SpanCards = isTrue(read("Span", QStringLiteral("true")));
+        if (const QString image = read("ImageFile"); !image.isEmpty())
+            ImageFilename = Kzmisc::ImageFilePath(FileName, image);
+    } else {
+        ShortName = QStringLiteral("User Entered Calculation");
+        SetLongName(ShortName);
+        CanEdit = true;
+    }
+    SensorID = sensorId;
+}
+
+TSensor::~TSensor()
+{
+    // Outputs go first: they point at the attributes.
+    for (auto &output : Outputs)
+        output.reset();
+    Outputs.clear();
+}
+
+const TPropertyTable &TSensor::Properties() const
+{
+    static const TPropertyTable table = [this] {
+        TPropertyTable made = TMeasurementBase::Properties();
+        made += {
+            Member("Category", &TSensor::Category),
+            Member("ConnectedToID", &TSensor::ConnectedToID),
+            Member("Duplicate", &TSensor::Duplicate),
+            Member("Exclusive", &TSensor::Exclusive),
+            Member("MuxFile", &TSensor::MuxFile),
+            Member("MuxToLogger", &TSensor::MuxToLogger),
+            Member("Reps", &TSensor::Reps),
+            Member("SensorID", &TSensor::SensorID),
+            Member("SpanCards", &TSensor::SpanCards),
+            Member("ParentSensorID", &TSensor::ParentSensorID),
+        };
+        return made;
+    }();
+    return table;
+}
+
+bool TSensor::HasTypeTag(int tag) const
+{
+    return anyAttribute(Attributes, [tag](const TAttribute *a) { return a->TypeTag == tag; });
+}
+
+bool TSensor::HasConnections() const
+{
+    return HasTypeTag(1) || HasTypeTag(12) || HasTypeTag(13);
+}
+
+bool TSensor::HasParentConnection() const
+{
+    return HasTypeTag(13);
+}
+
+int TSensor::CountWires() const
+{
+    int wires = 0;
+    for (int index = 0; index < Attributes.Count(); ++index) {
+        switch (Attributes.GetItem(index)->TypeTag) {
+        case 1:
+        case 11:
+        case 13:
+        case 14:
+        case 103:
+            wires += 1;
+            break;
+        case 12:
+            wires += 2;
+            break;
+        default:
+            break;
+        }
+    }
+    return wires;
+}
+
+bool TSensor::UsesFlags() const
+{
+    return anyAttribute(Attributes, [](const TAttribute *a) {
+        return dynamic_cast<const TFlagAttribute *>(a) && !dynamic_cast<const TStar4Attribute *>(a)
+            && a->GetEnabled();
+    });
+}
+
+bool TSensor::HasStar4() const
+{
+    return anyAttribute(
+        Attributes, [](const TAttribute *a) { return dynamic_cast<const TStar4Attribute *>(a); });
+}
+
+bool TSensor::HasResults() const
+{
+    return anyAttribute(Attributes, [](const TAttribute *a) { return IsResult(a); });
+}
+
+void TSensor::AddResultNames(QStringList &list, bool withSilent, bool withDisabled) const
+{
+    for (int index = 0; index < Attributes.Count(); ++index) {
+        const TAttribute *attribute = Attributes.GetItem(index);
+        if (IsResult(attribute) && (withSilent || !attribute->GetSilent())
+            && (withDisabled || attribute->GetEnabled()))
+            attribute->AddValueTo(list);
+    }
+}
+
+bool TSensor::HasVisibleFields() const
+{
+    return anyAttribute(Attributes, [](const TAttribute *a) {
+        if (const auto *array = dynamic_cast<const TArrayAttribute *>(a)) {
+            for (const auto &alias : array->AliasList()) {
+                if (!alias->UserHidden)
+                    return true;
+            }
+        }
+        return (dynamic_cast<const TEditableAttribute *>(a)
+                   || dynamic_cast<const TArrayElementAttribute *>(a))
+            && !a->UserHidden;
+    });
+}
+
+void TSensor::RenameReference(const QString &oldName, const QString &newName)
+{
+    for (int index = 0; index < Attributes.Count(); ++index) {
+        TAttribute *attribute = Attributes.GetItem(index);
+        if (dynamic_cast<TReferenceMemLocAttribute *>(attribute)
+            && attribute->GetValue() == oldName)
+            attribute->SetValue(newName);
+    }
+}
+
+bool TSensor::IsDefaultOutputTable() const
+{
+    return sameText(QFileInfo(FileName).fileName(), QStringLiteral("default.plt"));
+}
+
+bool TSensor::IsOutputTable() const
+{
+    return sameText(QFileInfo(FileName).fileName(), QStringLiteral("table.plt"));
+}
+
+bool TSensor::IsUserCalculation() const
+{
+    return sameText(FileName, QStringLiteral("usrentrd.kzs"));
+}
+
+bool TSensor::IsControl() const
+{
+    return sameText(LongName().section(QLatin1Char('\\'), 0, 0), QStringLiteral("control"));
+}
+
+bool TSensor::IsDeviceEntry() const
+{
+    return extensionOf(FileName) == QLatin1String("MUX");
+}
+
+QString TSensor::GetInstanceText() const
+{
+    return InstanceNumber > 0 ? QString::number(InstanceNumber) : QString();
+}
+
+QString TSensor::GetInstanceSuffix() const
+{
+    return InstanceNumber > 0 ? QStringLiteral(" (%1)").arg(InstanceNumber) : QString();
+}
+
+void TSensor::ReleaseInputLocations()
+{
+    TKzInLocCollection *locations = TKzSession::Instance().InLocs;
+    if (!locations)
+        return;
+    const auto release = [&](const QString &name) {
+        const int number = locations->NumberOf(name);
+        if (number == 0)
+            return;
+        if (IsUserCalculation()) {
+            locations->Delete(number);
+            return;
+        }
+        locations->Release(number);
+        if (locations->RefCount(number) == 0)
+            locations->Delete(number);
+    };
+    for (int index = 0; index < Attributes.Count(); ++index) {
+        const TAttribute *attribute = Attributes.GetItem(index);
+        if (const auto *expression = dynamic_cast<const TExpressionAttribute *>(attribute)) {
+            release(expression->GetResultName());
+        } else if (const auto *array = dynamic_cast<const TArrayAttribute *>(attribute)) {
+            release(array->GetValue());
+            for (const auto &alias : array->AliasList())
+                release(alias->GetValue());
+        } else if (dynamic_cast<const TVariableAttribute *>(attribute)
+            || dynamic_cast<const TScratchInLocAttribute *>(attribute)) {
+            release(attribute->GetValue());
+        }
+    }
+}
+
+TSensor *TSensor::AddRepetition()
+{
+    TKeyWords &keyWords = TKzSession::Instance().KeyWords;
+    keyWords.Duplicating = true;
+    TSensor *copy = Device ? Kzscript::AddSensor(*Device, FileName) : nullptr;
+    if (copy) {
+        if (TProgram *program = TKzSession::Instance().CurrentProgram)
+            program->Modified = true;
+        copy->ParentSensorID = SensorID;
+        copy->CanEdit = CanEdit;
+        copy->Duplicate = true;
+        copy->Reps = 1;
+    }
+    keyWords.Duplicating = false;
+    return copy;
+}
+
+void TSensor::RefreshOutputs()
+{
+    for (const auto &output : Outputs) {
+        const TAttribute *parent = output->ParentAttribute();
+        if (parent && output->Measurement != parent->DisplayValue()) {
+            output->Measurement = parent->DisplayValue().left(255);
+            output->BuildFinalStorageLabels();
+        }
+    }
+}
+
+void TSensor::LoadFromXml(const QDomElement &element)
+{
+    TMeasurementBase::LoadFromXml(element);
+    const QDomElement outputs = element.firstChildElement(QStringLiteral("outputs"));
+    for (QDomElement item = outputs.firstChildElement(); !item.isNull();
+         item = item.nextSiblingElement()) {
+        auto output = std::make_unique<TOutput>();
+        output->SetParentSensor(this);
+        output->LoadFromXml(item);
+        Outputs.push_back(std::move(output));
+    }
+}
+
+QDomElement TSensor::SaveSensorXml(QDomElement &parent) const
+{
+    QDomElement element = TProgramSaver::AddChild(parent, QStringLiteral("sensor"));
+    SaveToXml(element);
+    QDomElement outputs = TProgramSaver::AddChild(element, QStringLiteral("outputs"));
+    for (const auto &output : Outputs)
+        output->SaveOutputXml(outputs);
+    return element;
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The Tarbasic part of a program: the data intervals and data tables that output-table scripts
+// declare, the text lists the program file is assembled from, and the alias lines with their
+// look-ups.
+#include "model/Properties.h"
+
+#include <QDomElement>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class TTarbasicDataTable
+{
+public:
+    TTarbasicDataTable() = default;
+    TTarbasicDataTable(const QString &name, int size, int trigger);
+    static const TPropertyTable &Properties();
+
+    QString TableName;
+    int TableTrigger = 0;
+    int TableSize = 0;
+
+    QString GetTriggerText() const { return QString::number(TableTrigger); }
+};
+
+class TTarbasicDataInterval
+{
+public:
+    TTarbasicDataInterval() = default;
+    TTarbasicDataInterval(int timeToInt, int interval, const QString &units, int lapses);
+    static const TPropertyTable &Properties();
+
+    int TimeToInt = 0;
+    int Interval = 0;
+    QString Units;
+    int Lapses = 0;
+
+    QString GetIntervalText() const { return QString::number(Interval); }
+    QString GetLapsesText() const { return QString::number(Lapses); }
+};
+
+class TTarbasicProgram
+{
+public:
+    static const TPropertyTable &Properties();
+
+    std::vector<std::unique_ptr<TTarbasicDataInterval>> DataIntervals;
+    std::vector<std::unique_ptr<TTarbasicDataTable>> DataTables;
+    QStringList MeasurementInstructions;
+    QStringList MeasurementLabels;
+    QStringList OutputInstructions;
+    QStringList TableCalls;
+    QStringList TableSectionStrings;
+    QStringList TablePltToMain;
+    QStringList TablePltToMainBeforeScan;
+    // "Alias array(index)=alias,units" lines, after one empty line when there are any.
+    QStringList AliasLines;
+    QStringList UnitsLines;
+    bool CheckOnly = false;
+
+    QString FileName() const { return m_fileName; }
+    // Keeps a ".TMP" name; any other takes the datalogger's program extension.
+    void SetFileName(const QString &fileName);
+
+    // From the enabled aliases of every array of every sensor of the open program.
+    void UpdateAliases();
+    // Look-ups over the alias lines, without case. An element is written "array(index)".
+    QString ElementOfAlias(const QString &alias) const;
+    QString AliasOfElement(const QString &element) const;
+    // The array behind an alias, else the name itself.
+    QString ArrayNameOf(const QString &name) const;
+    QString DeclaredNameOf(const QString &element) const;
+    int CountAliasName(const QString &name) const;
+
+    // Adds the "tarbasicprogram" element.
+    void SaveToXml(QDomElement &parent) const;
+    void LoadFromXml(const QDomElement &element);
+
+private:
+    QString m_fileName;
+};
