@@ -67,7 +67,7 @@ protected:
         const QString &section = QStringLiteral("SensorFile"))
     {
         writeDefinition(name,
-            QStringList {QStringLiteral("[%1]").arg(section),
+            QStringList {QStringLiteral("[%1]").arg(section), QStringLiteral("BriskletVersion=2.0"),
                 QStringLiteral("LongName=\\Test\\") + name,
                 QStringLiteral("ShortName=") + name.section('.', 0, 0), QStringLiteral("comments"),
                 QStringLiteral("For the test."), QStringLiteral("EndComments")}
@@ -155,7 +155,7 @@ protected:
                     TKzSession::Instance().Interpreter().CurrentOutput->OutputLabels.append(
                         text(parms, 1));
                 }},
-            {"procedure Table(name:string;rate:integer);",
+            {"procedure DeclareTable(name:string;rate:integer);",
                 [](TBasicParser &, TProcParms &parms) {
                     TTarbasicProgram &part = TKzSession::Instance().CurrentProgram->TarbasicProgram;
                     part.DataTables.push_back(

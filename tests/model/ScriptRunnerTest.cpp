@@ -113,14 +113,14 @@ TEST_F(ScriptRunner, ErrorTextsNameTheFileLineInDebugMode)
     end();
     session.reset();
     begin({QStringLiteral("/debug")});
-    // Line 6 is "EndComments"; the indented comment and the blank line keep their places.
+    // Line 7 is "EndComments"; the indented comment and the blank line keep their places.
     scriptFile(QStringLiteral("LINES.KZS"),
         {"PROCEDURE allocate", "   ; a comment IF THEN", "", "Fail", "ENDPROC"});
     auto sensor = sensorOf(QStringLiteral("LINES.KZS"));
     EXPECT_EQ(Kzscript::RunMeasurementScript("allocate", datalogger.get(), *sensor, false), -2);
     const QString message = session->ScriptApi.Message;
     EXPECT_TRUE(message.startsWith(
-        "Sensor or Output File Error \r\nline number: 10 (" + path("LINES.KZS") + ")\r\n"))
+        "Sensor or Output File Error \r\nline number: 11 (" + path("LINES.KZS") + ")\r\n"))
         << message.toStdString();
     EXPECT_EQ(Kzscript::FormatScriptError("F.KZS", 3, QString(300, 'x')).size(), 255);
     end();

@@ -2,7 +2,12 @@
 #include "model/DeviceModel.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
+#include "model/Output.h"
+#include "model/Sensor.h"
+#include "platform/IniFile.h"
 #include "tests/model/DeviceFixture.h"
+
+#include <QDir>
 
 namespace {
 
@@ -170,4 +175,68 @@ TEST_F(ShippedDefinitions, TheDeviceAndTheModelList)
     TDeviceModel devices(TDeviceModel::Devices);
     EXPECT_EQ(devices.DisplayNames, QStringList({"RX16 Relay Multiplexer"}));
     EXPECT_TRUE(window.messages.isEmpty());
+}
+
+TEST_F(ShippedDefinitions, SensorOutputAndTableFilesOfferedAsTheirHeadersSay)
+{
+    const QDir folder(session->ProgramFolder());
+    const QStringList files
+        = folder.entryList({QStringLiteral("*.KZS"), QStringLiteral("*.kzs"),
+                               QStringLiteral("*.OUT"), QStringLiteral("*.plt")},
+            QDir::Files);
+    EXPECT_EQ(files.size(), 14);
+    for (const QString &name : files) {
+        SCOPED_TRACE(name.toStdString());
+        TIniFile file(folder.filePath(name));
+        const QString section = Kzmisc::HeaderSectionOf(name);
+        bool isNumber = false;
+        file.readString(section, QStringLiteral("BriskletVersion")).toDouble(&isNumber);
+        EXPECT_TRUE(isNumber);
+        for (const char *key : {"DataLoggers", "Device", "Supports"})
+            EXPECT_FALSE(file.readString(section, QLatin1String(key)).contains(", "));
+    }
+    QString tree;
+    const auto offered = [&](const char *file, int kind) {
+        return session->FilterDefinitionFile(QStringLiteral("QL7X"), QStringLiteral("RX16"),
+                   QLatin1String(file), kind, QStringLiteral("RX16.MUX"), tree)
+            == 0;
+    };
+    EXPECT_TRUE(offered("SEVOLT.KZS", 1));
+    EXPECT_TRUE(offered("THERMREP.KZS", 1));
+    EXPECT_FALSE(offered("RX16THRM.KZS", 1));
+    EXPECT_TRUE(offered("RX16THRM.KZS", 2));
+    EXPECT_FALSE(offered("FUTUREGA.KZS", 1));
+    session->SupportsChoice = QStringLiteral("Irrigation");
+    EXPECT_TRUE(offered("FLOWPULS.KZS", 1));
+    EXPECT_EQ(session->ValidateDefinitionFile(QStringLiteral("QL7X"), false, "FUTUREGA.KZS"), 15);
+
+    const struct
+    {
+        const char *file;
+        const char *shortName;
+        int reps;
+        bool exclusive, control, userReps;
+    } sensors[] = {
+        {"SEVOLT.KZS", "SEVolt", 1, false, false, true},
+        {"THERMREP.KZS", "Therm", 4, false, false, true},
+        {"WINDVANE.KZS", "WindDir", 1, true, false, true},
+        {"PUMPCTRL.KZS", "PumpCtl", 1, false, true, true},
+        {"usrentrd.kzs", "UsrCalc", 1, false, false, true},
+        {"default.plt", "Default", 1, false, false, true},
+    };
+    for (const auto &test : sensors) {
+        SCOPED_TRACE(test.file);
+        TSensor sensor(QLatin1String(test.file), 1);
+        EXPECT_EQ(sensor.ShortName, QLatin1String(test.shortName));
+        EXPECT_EQ(sensor.Reps, test.reps);
+        EXPECT_EQ(sensor.Exclusive, test.exclusive);
+        EXPECT_EQ(sensor.IsControl(), test.control);
+        EXPECT_EQ(sensor.UserRepsEnabled, test.userReps);
+    }
+    EXPECT_EQ(Kzmisc::HeaderSectionOf("PUMPCTRL.KZS"), "CalcFile");
+    TOutput table(QStringLiteral("table.plt"), nullptr, nullptr, 0);
+    EXPECT_EQ(table.ShortName, "n/a");
+    TOutput maximum(QStringLiteral("MAX.OUT"), nullptr, nullptr, 0);
+    EXPECT_TRUE(maximum.CanEdit);
+    EXPECT_EQ(maximum.OutputFileVersion, "1.1");
 }
