@@ -21,44 +21,73 @@ namespace Kzscript {
 namespace {
 
 // Stops a run that outlasts the time limit through the interpreter's stop request, which the
-// run obeys before its next statement. The thread sleeps until the run ends or the limit passes.
+// run obeys before its next statement. One thread serves every run: it sleeps until a run is
+// armed, then until the run is disarmed or its deadline passes, so a run pays no thread start.
 class TRunWatchdog
 {
 public:
-    TRunWatchdog(interp::TBasicParser &engine, std::chrono::milliseconds limit)
-        : m_thread([this, &engine, limit] {
-            std::unique_lock lock(m_mutex);
-            if (!m_ended.wait_for(lock, limit, [this] { return m_done; })) {
-                m_fired = true;
-                engine.RequestStop();
-            }
-        })
-    {
-    }
-    ~TRunWatchdog() { Finish(); }
-    TRunWatchdog(const TRunWatchdog &) = delete;
-    TRunWatchdog &operator=(const TRunWatchdog &) = delete;
-
-    // True when the run was stopped.
-    bool Finish()
+    ~TRunWatchdog()
     {
         {
             std::lock_guard lock(m_mutex);
-            m_done = true;
+            m_quit = true;
         }
-        m_ended.notify_one();
+        m_changed.notify_one();
         if (m_thread.joinable())
             m_thread.join();
+    }
+
+    void Arm(interp::TBasicParser &engine, std::chrono::milliseconds limit)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_engine = &engine;
+            m_deadline = std::chrono::steady_clock::now() + limit;
+            m_fired = false;
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { Watch(); });
+        }
+        m_changed.notify_one();
+    }
+
+    // True when the run was stopped.
+    bool Disarm()
+    {
+        std::lock_guard lock(m_mutex);
+        m_engine = nullptr;
         return m_fired;
     }
 
 private:
+    void Watch()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_quit) {
+            if (!m_engine) {
+                m_changed.wait(lock);
+            } else if (m_changed.wait_until(lock, m_deadline) == std::cv_status::timeout && m_engine
+                && std::chrono::steady_clock::now() >= m_deadline) {
+                m_fired = true;
+                m_engine->RequestStop();
+                m_engine = nullptr;
+            }
+        }
+    }
+
     std::mutex m_mutex;
-    std::condition_variable m_ended;
-    bool m_done = false;
+    std::condition_variable m_changed;
+    interp::TBasicParser *m_engine = nullptr;
+    std::chrono::steady_clock::time_point m_deadline;
     bool m_fired = false;
+    bool m_quit = false;
     std::thread m_thread;
 };
+
+TRunWatchdog &watchdog()
+{
+    static TRunWatchdog one;
+    return one;
+}
 
 // The queue of default outputs lives for one addition; outputs left in it are freed with it.
 class TOutputQueueScope
@@ -148,25 +177,27 @@ void runScript(TKzSession &session, const QString &procedure, TDevice *datalogge
             api.Status = NothingToRun;
         return;
     }
-    TRunWatchdog watchdog(terp, session.ScriptTimeLimit);
+    watchdog().Arm(terp, session.ScriptTimeLimit);
+    bool stopped = false;
     try {
         terp.RunProcedure(name, 1);
+        stopped = watchdog().Disarm();
     } catch (const std::exception &error) {
-        watchdog.Finish();
+        stopped = watchdog().Disarm();
         if (api.Status == 0) {
             api.Status = RaisedError;
             api.SetMessage(FormatScriptError(
                 api.CurrentFile, terp.CurrentLine(), QString::fromUtf8(error.what())));
         }
     } catch (...) {
-        watchdog.Finish();
+        stopped = watchdog().Disarm();
         if (api.Status == 0) {
             api.Status = RaisedError;
             api.SetMessage(FormatScriptError(api.CurrentFile, terp.CurrentLine(),
                 QStringLiteral("An unknown error ended the script.")));
         }
     }
-    if (watchdog.Finish() && !api.Failed()) {
+    if (stopped && !api.Failed()) {
         api.Status = TimedOut;
         api.SetMessage(
             QStringLiteral("The script %1 did not end within %2 seconds and was stopped.")
