@@ -3,9 +3,14 @@
 // the program model.
 #include "model/KzHyperTerp.h"
 
+class TOutput;
+
 namespace kzPlugin {
 
 // The routine table, in registration order.
 const std::vector<TKzHyperTerp::TRoutine> &ScriptApiRoutines();
+
+// The output becomes the current output of the scripts, its parent sensor the current sensor.
+void SetCurrentOutput(TOutput *output);
 
 } // namespace kzPlugin

@@ -2,6 +2,7 @@
 
 #include "messaging/core/VmrException.h"
 #include "model/Datalogger.h"
+#include "model/KzPlugin.h"
 #include "model/KzSession.h"
 #include "model/KzWindow.h"
 #include "model/Kzmisc.h"
@@ -300,7 +301,7 @@ TOutput *AddOutput(TSensor &sensor, std::unique_ptr<TOutput> output)
 {
     TKzSession &session = TKzSession::Instance();
     TOutputQueueScope queue;
-    SetCurrentOutput(output.get());
+    kzPlugin::SetCurrentOutput(output.get());
     const int state = RunMeasurementScript(
         QStringLiteral("allocate"), session.CurrentDatalogger, *output, true);
     if (state != Ran && state != NothingToRun)
@@ -320,7 +321,7 @@ void AllocateQueuedOutputs(TSensor &sensor)
     for (size_t count = queue->size(); count > 0 && !queue->empty(); --count) {
         std::unique_ptr<TOutput> output = std::move(queue->front());
         queue->pop_front();
-        SetCurrentOutput(output.get());
+        kzPlugin::SetCurrentOutput(output.get());
         const int state = RunMeasurementScript(
             QStringLiteral("allocate"), session.CurrentDatalogger, *output, true);
         if (state != Ran && state != NothingToRun)
@@ -361,13 +362,6 @@ QString FormatScriptError(const QString &file, int line, const QString &message)
             .left(255);
     }
     return (QStringLiteral("Bad sensor or output file: ") + file).left(255);
-}
-
-void SetCurrentOutput(TOutput *output)
-{
-    TKzHyperTerp &terp = TKzSession::Instance().Interpreter();
-    terp.CurrentOutput = output;
-    terp.CurrentSensor = output ? output->ParentSensor() : nullptr;
 }
 
 } // namespace Kzscript

@@ -37,7 +37,5 @@ void AllocateQueuedOutputs(TSensor &sensor);
 // The interpreter's error event.
 void ScriptErrorHandler(const QString &text);
 QString FormatScriptError(const QString &file, int line, const QString &message);
-// The output becomes the current output, its parent sensor the current sensor.
-void SetCurrentOutput(TOutput *output);
 
 } // namespace Kzscript

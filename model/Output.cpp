@@ -2,6 +2,7 @@
 
 #include "model/Datalogger.h"
 #include "model/EditableAttribute.h"
+#include "model/KzPlugin.h"
 #include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/Kzscript.h"
@@ -114,7 +115,7 @@ bool TOutput::IsParentAttributeEnabled() const
 void TOutput::BuildFinalStorageLabels()
 {
     TKzSession &session = TKzSession::Instance();
-    Kzscript::SetCurrentOutput(this);
+    kzPlugin::SetCurrentOutput(this);
     session.KeyWords.Source = Measurement;
     OutputLabels.clear();
     Kzscript::RunMeasurementScript(

@@ -277,3 +277,44 @@ TEST_F(ScriptRunner, AddOutputKeepsOnlyAnAllocatedOutput)
     EXPECT_EQ(refs("X"), -1);
     EXPECT_EQ(window.messages.last(), "Output File not found:  " + path("NO.OUT"));
 }
+
+TEST_F(ScriptRunner, RepetitionsAreAddedAsDuplicatesOfTheirSensor)
+{
+    scriptFile(QStringLiteral("REP.KZS"),
+        {"PROCEDURE allocate", "TakeLoc('Each')", "RepsDisable", "TakeLoc('Excite')", "RepsEnable",
+            "ENDPROC"});
+    TSensor *first = Kzscript::AddSensor(*datalogger, QStringLiteral("REP.KZS"));
+    ASSERT_NE(first, nullptr);
+    first->Reps = 3;
+    first->CanEdit = false;
+    TSensor *copy = first->AddRepetition();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(session->KeyWords.Duplicating);
+    EXPECT_TRUE(copy->Duplicate);
+    EXPECT_EQ(copy->Reps, 1);
+    EXPECT_EQ(copy->ParentSensorID, first->SensorID);
+    EXPECT_FALSE(copy->CanEdit);
+    EXPECT_EQ(copy->Device, datalogger.get());
+    EXPECT_TRUE(program->Modified);
+    EXPECT_EQ(refs("Each"), 2);
+    EXPECT_EQ(refs("Excite"), 1);
+    TSensor loose(QStringLiteral("REP.KZS"), 99);
+    EXPECT_EQ(loose.AddRepetition(), nullptr);
+}
+
+TEST_F(ScriptRunner, RefreshedOutputsFollowTheirAttribute)
+{
+    scriptFile(QStringLiteral("A.OUT"), {"PROCEDURE GenerateFSLabels", "Label('new')", "ENDPROC"},
+        QStringLiteral("OutputFile"));
+    TSensor sensor(QStringLiteral("S.KZS"), 1);
+    TAttribute *result = sensor.Attributes.Add(
+        std::make_unique<TAttribute>("R", "Result", "Before", "", 0, "", 0));
+    sensor.Outputs.push_back(std::make_unique<TOutput>("A.OUT", &sensor, result, 0));
+    sensor.Outputs.push_back(std::make_unique<TOutput>("A.OUT", &sensor, nullptr, 0));
+    result->SetValue("After");
+    sensor.RefreshOutputs();
+    EXPECT_EQ(sensor.Outputs[0]->Measurement, "After");
+    EXPECT_EQ(sensor.Outputs[0]->OutputLabels, QStringList {"new"});
+    EXPECT_EQ(sensor.Outputs[1]->Measurement, "n/a");
+    EXPECT_TRUE(sensor.Outputs[1]->OutputLabels.isEmpty());
+}
