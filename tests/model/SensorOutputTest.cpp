@@ -231,3 +231,21 @@ TEST_F(SensorOutput, SensorWithOutputsRoundTripsThroughTheProgramFile)
     read.SaveSensorXml(second);
     EXPECT_EQ(again.toString(), document.toString());
 }
+
+TEST_F(SensorOutput, DevicesCarryTheirSensorsThroughTheProgramFile)
+{
+    scriptFile("ONE.KZS", {"PROCEDURE allocate", "ENDPROC"});
+    ASSERT_NE(Kzscript::AddSensor(*datalogger, "ONE.KZS"), nullptr);
+    ASSERT_NE(Kzscript::AddSensor(*datalogger, "ONE.KZS"), nullptr);
+    QDomDocument document;
+    QDomElement root = document.createElement("program");
+    document.appendChild(root);
+    datalogger->SaveToXml(root);
+
+    TDatalogger read;
+    ASSERT_TRUE(read.LoadFromXml(root.firstChildElement("datalogger")));
+    ASSERT_EQ(read.Sensors.size(), 2u);
+    EXPECT_EQ(read.Sensors[1]->SensorID, 2);
+    EXPECT_EQ(read.Sensors[1]->FileName, "ONE.KZS");
+    EXPECT_EQ(read.Sensors[0]->Device, &read);
+}
