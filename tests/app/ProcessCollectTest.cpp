@@ -112,14 +112,14 @@ protected:
             QThread::msleep(quint32((time - clock.now()) / 1000000 + 1));
     }
 
-    // The times a logger's program may have started at as far as its records go: its tables
-    // start at the first multiple of their interval after the start, and every interval is a
-    // multiple of RecordStep.
-    QList<qint64> times(qint64 from, qint64 to) const
+    // The times from one to the other as far as they differ in steps: the logger's program
+    // starts on a whole second (the first records' extremes run from there), and its records
+    // come at multiples of RecordStep.
+    static QList<qint64> times(qint64 from, qint64 to, qint64 step)
     {
         QList<qint64> all {from};
-        for (qint64 step = (from / RecordStep + 1) * RecordStep; step <= to; step += RecordStep)
-            all.append(step);
+        for (qint64 next = (from / step + 1) * step; next <= to; next += step)
+            all.append(next);
         return all;
     }
 
@@ -153,7 +153,7 @@ TEST_F(ProcessCollectTest, NewDataOfAnArrayLoggerAppendsTheRecordsLineByLine)
     const QList<QByteArray> first = StandInRecords::fileLines(file);
     ASSERT_FALSE(first.isEmpty());
     std::optional<TSimLogger> match;
-    for (qint64 start : times(startedAfter, shownBefore)) {
+    for (qint64 start : times(startedAfter, shownBefore, Second)) {
         const TSimLogger candidate = logger(Weir, ldiQL5, start);
         if (StandInRecords::arrayLines(candidate, "final_storage_1", 0, quint32(first.size() - 1))
             == first)
@@ -211,8 +211,8 @@ TEST_F(ProcessCollectTest, AllDataOfATableLoggerHoldsItsMergedTables)
     ASSERT_FALSE(lines.isEmpty());
     TempDir expected;
     bool matched = false;
-    for (qint64 start : times(startedAfter, shownBefore))
-        for (qint64 polled : times(pressed, ended))
+    for (qint64 start : times(startedAfter, shownBefore, Second))
+        for (qint64 polled : times(pressed, ended, RecordStep))
             matched = matched
                 || StandInRecords::mergedTableLines(
                        logger(Orvane30, ldiQL40, start), polled, expected.path())
