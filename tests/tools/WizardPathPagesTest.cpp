@@ -11,11 +11,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <gtest/gtest-spi.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -383,6 +386,47 @@ TEST_F(WizardPathPagesTest, CancelAfterApplyWritesAnEditedPathBack)
         dialog->form()->NetMapManipulator()->getTessaroComPath("QL5_Weir", now);
         return now.SecurityCode == before.SecurityCode;
     }));
+}
+
+TEST_F(WizardPathPagesTest, TheSettingsPageIsShownWholeInASmallWindowAndALargeOne)
+{
+    dialog->SetIncludeSchedColl(true);
+    newStation(ldiQL60, QStringLiteral("Ridge2"));
+    chooseConnection(ctDirect);
+    ASSERT_TRUE(defaultsShown());
+    form()->cbComports->setEditText("ttyWIZ0");
+    form()->JumpToPage(TFormZephWizard::pgSettings, true);
+    ASSERT_EQ(form()->activePage(), TFormZephWizard::pgSettings);
+    QList<QLabel *> helps;
+    for (QLabel *label : form()->GroupBoxSettings->findChildren<QLabel *>())
+        if (label->wordWrap() && label->isVisibleTo(form()))
+            helps.append(label);
+    ASSERT_GE(helps.size(), 4) << "baud rate, address, security code and response time";
+    // Whole: as tall as its text needs at the width it has, and wide enough to be read.
+    const auto whole = [](const QLabel *help) {
+        return help->width() >= 240 && help->height() >= help->heightForWidth(help->width());
+    };
+    QList<QLabel *> headings;
+    for (QLabel *heading : form()->GroupBoxProgress->findChildren<QLabel *>())
+        if (heading->isVisibleTo(form()) && heading != form()->ImageArrow)
+            headings.append(heading);
+    ASSERT_EQ(headings.size(), 10);
+    const auto inColumn = [&](const QLabel *heading) {
+        return heading->geometry().bottom() < form()->GroupBoxProgress->height();
+    };
+    for (const QSize size : {QSize(640, 480), QSize(1280, 800)}) {
+        form()->resize(size);
+        ASSERT_EQ(form()->size(), size);
+        EXPECT_TRUE(waitFor([&] {
+            return std::ranges::all_of(helps, whole) && std::ranges::all_of(headings, inColumn);
+        })) << size.width()
+            << "x" << size.height();
+        for (const QLabel *help : helps)
+            EXPECT_TRUE(whole(help))
+                << help->text().toStdString() << ": " << help->width() << "x" << help->height();
+        for (const QLabel *heading : headings)
+            EXPECT_TRUE(inColumn(heading)) << heading->text().toStdString();
+    }
 }
 
 TEST_F(WizardPathPagesTest, AnEditBelowTheNeededAccessLevelCannotChangeThePathShape)

@@ -251,6 +251,7 @@ void TFormZephWizard::buildPages()
         sheet->setProperty("Caption", QLatin1String(Pages[page].caption));
         PageControl->addWidget(sheet);
     }
+    GroupBoxProgress->installEventFilter(this);
 
     BtnPrevious = named(new QPushButton(QStringLiteral("< &Previous")), "BtnPrevious");
     BtnNext = named(new QPushButton(QStringLiteral("&Next >")), "BtnNext");
@@ -685,6 +686,9 @@ void TFormZephWizard::redrawHeadings()
 
 bool TFormZephWizard::eventFilter(QObject *watched, QEvent *event)
 {
+    // The headings share the column's height: a window made smaller would cut the last ones.
+    if (watched == GroupBoxProgress && event->type() == QEvent::Resize)
+        redrawHeadings();
     auto *heading = qobject_cast<QLabel *>(watched);
     if (FTask == cpChange && heading && Headings.contains(heading)) {
         if (event->type() == QEvent::MouseButtonRelease) {

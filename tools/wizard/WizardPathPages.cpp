@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -305,21 +307,32 @@ QWidget *TFormZephWizard::buildPathPages(int number)
                 wrapped(
                     QStringLiteral("The longest time a connection stays open; 0 for no limit."))},
         };
+        // Each help text goes under its row, where it has the group's width to wrap in: beside
+        // the control it was left a sliver of a small window and was cut.
         auto *group = new QVBoxLayout(GroupBoxSettings);
         for (const TRow &row : rows) {
             auto *line = named(new QWidget, row.name);
-            auto *layout = new QHBoxLayout(line);
+            auto *layout = new QGridLayout(line);
             layout->setContentsMargins(0, 0, 0, 0);
+            layout->setVerticalSpacing(2);
             auto *label = new QLabel(QLatin1String(row.caption));
+            label->setBuddy(row.control);
             label->setFixedWidth(140);
             row.control->setFixedWidth(150);
-            layout->addWidget(label);
-            layout->addWidget(row.control);
-            layout->addWidget(row.help, 1);
+            layout->addWidget(label, 0, 0);
+            layout->addWidget(row.control, 0, 1, Qt::AlignLeft);
+            row.help->setIndent(12);
+            layout->addWidget(row.help, 1, 0, 1, 2);
+            layout->setColumnStretch(1, 1);
             group->addWidget(line);
             line->hide();
         }
-        return wizardPage("TabSheetSettings", {GroupBoxSettings});
+        // A window smaller still scrolls the page rather than cutting it.
+        auto *scroll = named(new QScrollArea, "ScrollBoxSettings");
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(wizardPage("TabSheetSettings", {GroupBoxSettings}));
+        return scroll;
     }
     default:
         RichEditSummary = named(new QTextEdit, "RichEditSummary");
