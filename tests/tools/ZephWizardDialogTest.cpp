@@ -8,6 +8,7 @@
 #include "tests/client/OtherClient.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QMouseEvent>
 #include <QRadioButton>
 
@@ -149,28 +150,35 @@ TEST_F(ZephWizardDialogTest, HeadingsPreviousAndNextWalkTheEditAlongThePageOrder
     EXPECT_EQ(form()->GetNextPage(TFormZephWizard::pgProgram), TFormZephWizard::pgComplete);
 }
 
-TEST_F(ZephWizardDialogTest, AServerSilentDuringALinkAttemptIsGivenUpWithinTheLimit)
+TEST_F(ZephWizardDialogTest, AServerSilentDuringALinkAttemptOrAnApplyIsGivenUpWithinTheLimit)
 {
     struct Case
     {
         const char *name;
         QSet<quint32> unanswered;
         int page;
+        // A serial port the path moves to before Next, or none.
+        const char *comPort;
         const char *message;
         int endPage;
     };
-    // The link (manage the link).
     const Case cases[] = {
-        {"link", {356}, TFormZephWizard::pgConnect, "", TFormZephWizard::pgConnectFailed},
+        // The link (manage the link).
+        {"link", {356}, TFormZephWizard::pgConnect, "", "", TFormZephWizard::pgConnectFailed},
+        // The path moved to another port: the port added, the station moved, the old port
+        // deleted.
+        {"apply", {106, 112, 119}, TFormZephWizard::pgSettings, "ttyWAIT0",
+            "The server did not answer the change of the communication path.",
+            TFormZephWizard::pgSettings},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(start(cpChange, QStringLiteral("QL5_Weir")));
         form()->WaitLimitMs = 1500;
+        if (*c.comPort)
+            form()->cbComports->setEditText(c.comPort);
         form()->JumpToPage(c.page, true);
         ASSERT_TRUE(waitFor([&] { return form()->activePage() == c.page; }));
-        if (c.page == TFormZephWizard::pgSettings)
-            form()->NumEditSecurityCode->setText("1357");
         server.state().setUnanswered(c.unanswered);
         boxes.clear();
         form()->BtnNext->click();
