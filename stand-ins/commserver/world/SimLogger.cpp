@@ -112,8 +112,8 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
                 scalar(QStringLiteral("AirTC_Min"), Float4, degrees, QStringLiteral("Min"),
                     S::AirTemperatureMin)});
         addTable(QStringLiteral("ports_and_flags"), Second, 1,
-            {array(QStringLiteral("Port"), Bool, {8}, S::Port),
-                array(QStringLiteral("Flag"), Bool, {8}, S::Flag)});
+            {array(QStringLiteral("ports"), Bool, {8}, S::Port),
+                array(QStringLiteral("flags"), Bool, {8}, S::Flag)});
         return;
     }
     addTable(QStringLiteral("Public"), Second, 1,
@@ -125,6 +125,7 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
             array(QStringLiteral("Flag"), Bool, {4}, S::Flag),
             array(QStringLiteral("SiteNote"), Character, {16}, S::SiteNote),
             scalar(QStringLiteral("ProgStart"), Time, {}, {}, S::StartTime)});
+    addPortsAndFlags(type);
     // The status table reports on the data tables, which are added after it.
     const qint32 dataTableCount = 3;
     addTable(QStringLiteral("Status"), Second, 1,
@@ -143,6 +144,9 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
             scalar(QStringLiteral("RS232Baudrate"), Int4, {}, {}, S::Baudrate),
             scalar(QStringLiteral("USRDriveSize"), Int4, {}, {}, S::USRDriveSize),
             scalar(QStringLiteral("LowPowerMode"), Bool, {}, {}, S::LowPowerMode)});
+    // The newer table-based models report their control ports among their status.
+    if (type == 8 || type == 44 || (type >= 52 && type <= 54))
+        m_tables.last().fields.append(array(QStringLiteral("PortStatus"), Bool, {8}, S::Port));
     // The product's own table-based logger names its data tables by their interval alone.
     const bool product = type == ldiQL40;
     addTable(product ? QStringLiteral("Table5") : QStringLiteral("Data5s"), 5 * Second, 2000,
@@ -151,6 +155,40 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
         measurementFields());
     addTable(product ? QStringLiteral("Table25") : QStringLiteral("Data25s"), 25 * Second, 500,
         measurementFields());
+}
+
+void TSimLogger::addPortsAndFlags(TDeviceTypeId type)
+{
+    using S = TSimSignal;
+    using SimDataTypes::Bool;
+    const QString inlocs = QStringLiteral("Inlocs");
+    // The models of the oldest table-based family keep their ports and flags among the input
+    // locations, each family naming them its own way.
+    switch (type) {
+    case 6:
+    case 22:
+    case 40:
+        addTable(inlocs, Second, 1,
+            {array(QStringLiteral("Ports"), Bool, {8}, S::Port),
+                array(QStringLiteral("Flags"), Bool, {8}, S::Flag)});
+        break;
+    case 19:
+    case 41:
+        addTable(inlocs, Second, 1,
+            {scalar(QStringLiteral("Port1"), Bool, {}, {}, S::Port),
+                scalar(QStringLiteral("Port2"), Bool, {}, {}, S::Flag),
+                array(QStringLiteral("Flags"), Bool, {8}, S::Flag)});
+        break;
+    case 21:
+    case 42:
+        addTable(inlocs, Second, 1,
+            {array(QStringLiteral("ports"), Bool, {8}, S::Port),
+                array(QStringLiteral("FlagsA"), Bool, {8}, S::Flag),
+                array(QStringLiteral("FlagsB"), Bool, {8}, S::Flag)});
+        break;
+    default:
+        break;
+    }
 }
 
 bool TSimLogger::setTableSize(const QString &name, quint32 size)

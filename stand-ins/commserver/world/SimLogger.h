@@ -186,6 +186,7 @@ private:
     // The extreme of the air temperature over the seconds the record covers: its value and the
     // time it was reached (the first such second).
     std::pair<double, qint64> extreme(const TSimTable &table, qint64 time, bool highest) const;
+    void addPortsAndFlags(TDeviceTypeId type);
     void addTable(const QString &name, qint64 interval, quint32 size, QList<TSimField> fields);
     // The tables whose records the status table reports on.
     QList<const TSimTable *> dataTables() const;
