@@ -106,7 +106,6 @@ TFormBoolDisplay::TFormBoolDisplay(QWidget *parent, bool showButton)
     StationDefinedTimer->setSingleShot(true);
     connect(
         StationDefinedTimer, &QTimer::timeout, this, &TFormBoolDisplay::stationDefinedTimerTimer);
-    ToggleTimer->setInterval(ToggleLimitMs);
     ToggleTimer->setSingleShot(true);
     connect(ToggleTimer, &QTimer::timeout, this,
         [this] { toggleFailed(text("NOANSWER", " The server did not answer.")); });
@@ -154,7 +153,11 @@ TFormBoolDisplay::TFormBoolDisplay(QWidget *parent, bool showButton)
     updateCaption();
 }
 
-TFormBoolDisplay::~TFormBoolDisplay() = default;
+TFormBoolDisplay::~TFormBoolDisplay()
+{
+    for (auto &row : BoolDisplays)
+        qDeleteAll(row);
+}
 
 void TFormBoolDisplay::SetServerConn(TServerConnection *connection)
 {
@@ -572,7 +575,7 @@ void TFormBoolDisplay::ToggleClick(TBoolDisplay *display)
     display->ShowPending();
     try {
         if (FastData->SetVariable(FCurrStation, display->TableName, display->FieldName, value))
-            ToggleTimer->start();
+            ToggleTimer->start(ToggleLimitMs);
     } catch (const EFastDataConvert &) {
         display->Redraw();
     }
@@ -762,7 +765,9 @@ void TFormBoolDisplay::closeEvent(QCloseEvent *event)
 void TFormBoolDisplay::hideEvent(QHideEvent *event)
 {
     TVmrForm::hideEvent(event);
-    closeDown();
+    // Minimising hides the window as well, but leaves it at work.
+    if (!event->spontaneous())
+        closeDown();
 }
 
 void TFormBoolDisplay::closeDown()

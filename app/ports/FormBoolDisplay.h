@@ -28,7 +28,7 @@ class TFormBoolDisplay : public TVmrForm
     Q_OBJECT
 public:
     // How long a switch may wait for the server's answer.
-    static constexpr int ToggleLimitMs = 10000;
+    int ToggleLimitMs = 10000;
     // How long an unanswered poll holds the next poll of its table back.
     static constexpr int PollLimitMs = 10000;
 

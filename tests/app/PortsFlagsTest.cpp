@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "stand-ins/commserver/world/SimCollectAreas.h"
+#include "tests/app/StallWatchdog.h"
 #include "tests/client/StandInFixture.h"
 
 #include <QApplication>
@@ -57,6 +58,8 @@ TEST(BoolLayoutTest, EachModelHasItsGridAndDefaultFields)
         {"table logger with twenty flags", 7, {{"Public.Flag", 20}}, 8, 3,
             {{19, "Public.Flag(20)"}}, 20, false},
         {"table logger with forty flags", 43, {{"Public.Flag", 40}}, 8, 3, {}, 40, false},
+        {"newer table logger", 8, {{"Status.PortStatus", 8}, {"Public.Flag", 4}}, 8, 3,
+            {{7, "Status.PortStatus(8)"}, {11, "Public.Flag(4)"}, {12, ""}}, 12, true},
         {"newer table logger", 44, {{"Status.PortStatus", 8}, {"Public.Flag", 4}}, 8, 3,
             {{0, "Status.PortStatus(1)"}, {8, "Public.Flag(1)"}}, 12, true},
         {"input locations with two ports", 19, {{"Inlocs.Flags", 8}}, 8, 2,
@@ -149,6 +152,7 @@ TEST_F(PortsFlagsTest, LampsFollowTheLoggerAndAClickSwitchesTheValueThere)
     EXPECT_TRUE(at(4)->FieldName.isEmpty()) << "four flags";
     ASSERT_TRUE(waitFor([&] { return at(1)->valueSet; }));
     EXPECT_FALSE(at(1)->BoolValue);
+    StallWatchdog watchdog;
     EXPECT_EQ(areas("QL95_Field").filter("_Bool"), QStringList {"Public_Bool"});
 
     at(1)->button->click();
@@ -157,8 +161,18 @@ TEST_F(PortsFlagsTest, LampsFollowTheLoggerAndAClickSwitchesTheValueThere)
     at(1)->button->click();
     ASSERT_TRUE(waitFor([&] { return at(1)->valueSet && !at(1)->BoolValue; }));
     EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_LT(watchdog.longest(), 100) << "milliseconds without the user-interface thread";
 
     form()->close();
+    EXPECT_TRUE(noClonesOf("QL95_Field"));
+}
+
+TEST_F(PortsFlagsTest, TheClonesGoWithTheConnectionOfAProgramThatEndsWithoutClosing)
+{
+    ASSERT_TRUE(open("QL95_Field", 8, 1));
+    ASSERT_TRUE(waitFor([&] { return !areas("QL95_Field").filter("_Bool").isEmpty(); }));
+    // A program killed leaves its connection to the server closed and nothing else.
+    connection->Disconnect();
     EXPECT_TRUE(noClonesOf("QL95_Field"));
 }
 
@@ -173,6 +187,16 @@ TEST_F(PortsFlagsTest, ARefusedSwitchSaysWhyAndTheLampShowsItsValueAgain)
     at(0)->button->click();
     ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty(); }));
     EXPECT_EQ(boxes, QStringList {"Failed to toggle the boolean. The field is read only."});
+
+    // A server that takes the switch and never answers it.
+    ASSERT_TRUE(waitFor([&] { return at(8)->valueSet; }));
+    server.state().setUnanswered({276});
+    form()->ToggleLimitMs = 300;
+    boxes.clear();
+    at(8)->button->click();
+    ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty(); }));
+    EXPECT_EQ(boxes, QStringList {"Failed to toggle the boolean. The server did not answer."});
+    server.state().setUnanswered({});
 }
 
 TEST_F(PortsFlagsTest, RenamedLabelsAndPlacedFieldsSurviveAReopenUntilDefaultsRestoreThem)
