@@ -72,9 +72,9 @@ TEST(SimLogger, ArrayBasedLoggerHasItsAreas)
     const TSimTable &ports = *logger.table(QStringLiteral("ports_and_flags"));
     // The pump on port 1 runs in the first ten seconds of each minute.
     const TSimRecord running = logger.record(ports, 4);
-    EXPECT_TRUE(value(ports, running, QStringLiteral("Port"), 0).toBool());
-    EXPECT_FALSE(value(ports, running, QStringLiteral("Port"), 1).toBool());
-    EXPECT_FALSE(value(ports, logger.record(ports, 30), QStringLiteral("Port"), 0).toBool());
+    EXPECT_TRUE(value(ports, running, QStringLiteral("ports"), 0).toBool());
+    EXPECT_FALSE(value(ports, running, QStringLiteral("ports"), 1).toBool());
+    EXPECT_FALSE(value(ports, logger.record(ports, 30), QStringLiteral("ports"), 0).toBool());
 }
 
 TEST(SimLogger, RecordsAccrueWithTimeAndTheTableKeepsItsSize)
