@@ -397,11 +397,15 @@ TEST_F(WizardPathPagesTest, TheSettingsPageIsShownWholeInASmallWindowAndALargeOn
     form()->cbComports->setEditText("ttyWIZ0");
     form()->JumpToPage(TFormZephWizard::pgSettings, true);
     ASSERT_EQ(form()->activePage(), TFormZephWizard::pgSettings);
+    // The rows show as the server's defaults for each device of the path come in.
     QList<QLabel *> helps;
-    for (QLabel *label : form()->GroupBoxSettings->findChildren<QLabel *>())
-        if (label->wordWrap() && label->isVisibleTo(form()))
-            helps.append(label);
-    ASSERT_GE(helps.size(), 4) << "baud rate, address, security code and response time";
+    ASSERT_TRUE(waitFor([&] {
+        helps.clear();
+        for (QLabel *label : form()->GroupBoxSettings->findChildren<QLabel *>())
+            if (label->wordWrap() && label->isVisibleTo(form()))
+                helps.append(label);
+        return helps.size() >= 4;
+    })) << "baud rate, address, security code and response time";
     // Whole: as tall as its text needs at the width it has, and wide enough to be read.
     const auto whole = [](const QLabel *help) {
         return help->width() >= 240 && help->height() >= help->heightForWidth(help->width());
