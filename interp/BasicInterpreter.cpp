@@ -167,11 +167,21 @@ const TVariable *TBasicInterpreter::variableAt(int32_t scope, uint32_t nameId) c
 
 uint32_t TBasicInterpreter::postVariable(const TVariable &variable)
 {
-    TVariable stored = variable;
     // As the table keeps it.
-    if (stored.VarName.size() > size_t(TVARIABLE::VarName.capacity))
+    if (variable.VarName.size() > size_t(TVARIABLE::VarName.capacity)) {
+        TVariable stored = variable;
         stored.VarName.resize(size_t(TVARIABLE::VarName.capacity));
-    const uint32_t id = m_nameIds.Intern(stored.VarName);
+        const uint32_t id = m_nameIds.Intern(stored.VarName);
+        postVariable(stored, id);
+        return id;
+    }
+    const uint32_t id = m_nameIds.Intern(variable.VarName);
+    postVariable(variable, id);
+    return id;
+}
+
+void TBasicInterpreter::postVariable(const TVariable &stored, uint32_t id)
+{
     TPendingRow &pending = m_pendingRows[pendingKey(stored.Scope, id)];
     pending.Posted = true;
     pending.Variable = stored;
@@ -182,12 +192,11 @@ uint32_t TBasicInterpreter::postVariable(const TVariable &variable)
     std::vector<TVariable> &variables = m_variablesByName[id];
     for (TVariable &v : variables) {
         if (v.Scope == stored.Scope) {
-            v = std::move(stored);
-            return id;
+            v = stored;
+            return;
         }
     }
-    variables.push_back(std::move(stored));
-    return id;
+    variables.push_back(stored);
 }
 
 void TBasicInterpreter::removeVariable(int32_t scope, std::string_view name)
@@ -208,6 +217,25 @@ void TBasicInterpreter::removeVariable(int32_t scope, std::string_view name)
     for (auto v = variables.begin(); v != variables.end(); ++v) {
         if (v->Scope == scope) {
             variables.erase(v);
+            return;
+        }
+    }
+}
+
+void TBasicInterpreter::removeVariable(int32_t scope, uint32_t nameId)
+{
+    if (nameId >= m_variablesByName.size())
+        return;
+    std::vector<TVariable> &variables = m_variablesByName[nameId];
+    for (auto v = variables.begin(); v != variables.end(); ++v) {
+        if (v->Scope == scope) {
+            TPendingRow &pending = m_pendingRows[pendingKey(scope, nameId)];
+            pending.Posted = false;
+            pending.Variable.Scope = scope;
+            pending.Variable.VarName = v->VarName;
+            variables.erase(v);
+            if (m_pendingRows.size() > maxPendingRows)
+                syncVariableTable();
             return;
         }
     }
@@ -481,7 +509,7 @@ void TBasicInterpreter::PopScope()
         TVariable local;
         if (findVariable(m_scopeLevel, m_localIds[i], local)) {
             releaseVariable(local);
-            removeVariable(m_scopeLevel, local.VarName);
+            removeVariable(m_scopeLevel, m_localIds[i]);
         }
     }
     m_localIds.resize(std::min(m_localIds.size(), scope.FirstLocal));

@@ -189,7 +189,10 @@ protected:
     const TVariable *variableAt(int32_t scope, uint32_t nameId) const;
     // Answers the name's number.
     uint32_t postVariable(const TVariable &variable);
+    // The same for a variable whose name is known by its number.
+    void postVariable(const TVariable &variable, uint32_t nameId);
     void removeVariable(int32_t scope, std::string_view name);
+    void removeVariable(int32_t scope, uint32_t nameId);
     void clearVariables();
 
     // Storage of values by type at an address of the script's storage.

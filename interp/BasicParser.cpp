@@ -146,6 +146,7 @@ void TBasicParser::postProc(const TProc &proc)
     if (id >= m_procsByName.size())
         m_procsByName.resize(size_t(id) + 1);
     m_procsByName[id] = std::make_unique<TProc>(TProc::FromRow(m_procs.Row()));
+    m_procsByName[id]->NameId = int32_t(id);
 }
 
 void TBasicParser::removeProc(std::string_view name)
@@ -156,10 +157,10 @@ void TBasicParser::removeProc(std::string_view name)
         m_procsByName[size_t(id)].reset();
 }
 
-const TBasicParser::TParam &TBasicParser::paramOf(const std::string &routine, int number) const
+const TBasicParser::TParam &TBasicParser::paramOf(const TProc &routine, int number) const
 {
     static const TParam none;
-    const int32_t id = m_nameIds.Find(routine);
+    const int32_t id = routine.NameId >= 0 ? routine.NameId : m_nameIds.Find(routine.Name);
     if (id < 0 || size_t(id) >= m_paramsByName.size() || number < 1
         || size_t(number) > m_paramsByName[size_t(id)].size())
         return none;
@@ -185,6 +186,7 @@ void TBasicParser::postParam(const std::string &routine, int number, const TPara
         params.resize(size_t(number));
     TParam &kept = params[size_t(number) - 1];
     kept.Name = row.get(TPROCPARM::ParamName);
+    kept.NameId = m_nameIds.Intern(kept.Name);
     kept.TypeId = row.get(TPROCPARM::TypeId);
     kept.ByRef = row.get(TPROCPARM::ByRef) != 0;
     kept.IsOpenArray = row.get(TPROCPARM::IsOpenArray) != 0;
@@ -272,7 +274,7 @@ int TBasicParser::NextToken()
 
 int TBasicParser::PeekToken()
 {
-    const int known = m_scanner.PeekKnownToken();
+    const int known = m_scanner.PeekCachedToken();
     return known >= 0 ? known : lookAhead([this] { return m_scanner.NextToken(); });
 }
 

@@ -110,6 +110,8 @@ private:
         uint32_t PlugIn = 0;
         uint16_t CommandNo = 0;
         uint8_t PascalOrder = 0;
+        // The name's number (TNameIds) once the routine is posted; -1 before.
+        int32_t NameId = -1;
 
         static TProc FromRow(TRowView row);
         void ToRow(TRowView row) const;
@@ -127,6 +129,8 @@ private:
     struct TParam
     {
         std::string Name;
+        // The name's number (TNameIds), so a call posts the parameter without hashing it.
+        uint32_t NameId = 0;
         uint16_t TypeId = 0;
         bool ByRef = false;
         bool IsOpenArray = false;
@@ -261,7 +265,7 @@ private:
     void postProc(const TProc &proc);
     void removeProc(std::string_view name);
     // A routine's parameters as last posted, found without reading the table.
-    const TParam &paramOf(const std::string &routine, int number) const;
+    const TParam &paramOf(const TProc &routine, int number) const;
     void postParam(const std::string &routine, int number, const TParam &param);
     void postParams(const std::string &routine, const std::vector<TParam> &params);
     static bool isScriptKind(uint8_t kind)
@@ -417,6 +421,8 @@ private:
     TScanner m_scanner;
     int32_t m_lastLine = 0;
     std::vector<TPosition> m_positions;
+    // Parameters evaluated for calls that have not started yet, the innermost call's last.
+    std::vector<TVariable> m_pendingParameters;
     TVariable m_current;
     TProc m_currentProc;
     uint16_t m_pendingObjectType = 0;

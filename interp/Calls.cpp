@@ -152,10 +152,22 @@ void TBasicParser::releaseArgument(const TArgument &argument)
 
 void TBasicParser::callScriptRoutine(const TProc &proc)
 {
-    std::vector<TVariable> parameters;
-    // Parameters the routine's scope does not own yet.
-    const TReleaseEach pending {
-        parameters, [this](const TVariable &parameter) { releaseVariable(parameter); }};
+    // Parameters the routine's scope does not own yet: on one list for all calls, above those
+    // of the calls whose arguments are being read, so that a call allocates none.
+    std::vector<TVariable> &pending = m_pendingParameters;
+    const size_t base = pending.size();
+    struct TReleasePending
+    {
+        TBasicParser &engine;
+        size_t base;
+        ~TReleasePending()
+        {
+            std::vector<TVariable> &pending = engine.m_pendingParameters;
+            for (size_t i = base; i < pending.size(); ++i)
+                engine.releaseVariable(pending[i]);
+            pending.resize(base);
+        }
+    } release {*this, base};
     // Arguments are all evaluated before any parameter exists, so a call in an argument
     // never meets the parameters of this one.
     for (int number = 1; number <= proc.ParamCount; ++number) {
@@ -164,7 +176,7 @@ void TBasicParser::callScriptRoutine(const TProc &proc)
             return;
         }
         // A copy: an argument's call may post parameters.
-        const TParam param = paramOf(proc.Name, number);
+        const TParam param = paramOf(proc, number);
         TArgument argument;
         if (!readArgument(param, argument))
             return;
@@ -182,7 +194,7 @@ void TBasicParser::callScriptRoutine(const TProc &proc)
             parameter.LowBound = 1;
             parameter.HighBound = elements ? elements->RowCount() : 0;
         }
-        parameters.push_back(parameter);
+        pending.push_back(std::move(parameter));
         if (PeekToken() == tok::Comma)
             NextToken();
     }
@@ -194,9 +206,17 @@ void TBasicParser::callScriptRoutine(const TProc &proc)
     PushScope(proc.Name);
     m_scopes.back().ResultType = proc.ResultType;
     ++m_scopeLevel;
-    for (const TVariable &parameter : parameters)
-        addLocal(postVariable(parameter));
-    parameters.clear();
+    for (size_t i = base; i < pending.size(); ++i) {
+        // The list's own name comes with its number.
+        const TParam &param = paramOf(proc, int(i - base) + 1);
+        if (!param.Name.empty() && param.Name == pending[i].VarName) {
+            postVariable(pending[i], param.NameId);
+            addLocal(param.NameId);
+        } else {
+            addLocal(postVariable(pending[i]));
+        }
+    }
+    pending.resize(base);
     pushPosition();
     const TPosition caller = m_positions.back();
     // Drops what a routine that ended by an error or a stop has not released itself; resuming
@@ -248,7 +268,7 @@ void TBasicParser::callHostRoutine(const TProc &proc)
             ReportError(48);
             return;
         }
-        const TParam param = paramOf(proc.Name, number);
+        const TParam param = paramOf(proc, number);
         TArgument argument;
         if (!readArgument(param, argument))
             return;

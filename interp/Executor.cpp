@@ -190,7 +190,7 @@ void TBasicParser::skip(const TStopSet &stop, const TStopSet &open, const TStopS
             break;
         if (current == tok::EndOfSource || current == tok::Abort)
             break;
-        const int token = NextToken();
+        const int token = m_scanner.PassToken();
         if (inSet(open, token))
             ++depth;
         else if (inSet(close, token) && --depth < 0)
@@ -300,14 +300,20 @@ void TBasicParser::ifStatement()
         NextToken();
     if (PeekToken() == tok::Begin)
         NextToken();
+    // Made once: an IF is met often.
+    static const TStopSet thenEnd = setOf({tok::Else, tok::EndIf, tok::Return});
+    static const TStopSet elseStart = setOf({tok::Else});
+    static const TStopSet elseEnd = setOf({tok::EndIf, tok::Return});
+    static const TStopSet opening = setOf({tok::If});
+    static const TStopSet closing = setOf({tok::EndIf});
     const int32_t level = m_scopeLevel;
     if (condition) {
-        statementBlock(setOf({tok::Else, tok::EndIf, tok::Return}));
+        statementBlock(thenEnd);
         if (m_scopeLevel < level)
             return;
         const int ended = Token();
         if (ended == tok::Else) {
-            skip({}, setOf({tok::If}), setOf({tok::EndIf}));
+            skip({}, opening, closing);
             m_scanner.SetToken(noToken);
         } else if (ended == tok::EndOfSource || ended == tok::EndIf || ended == tok::Return) {
             m_scanner.SetToken(noToken);
@@ -316,10 +322,10 @@ void TBasicParser::ifStatement()
         }
         return;
     }
-    skip(setOf({tok::Else}), setOf({tok::If}), setOf({tok::EndIf}));
+    skip(elseStart, opening, closing);
     const int ended = Token();
     if (ended == tok::Else) {
-        statementBlock(setOf({tok::EndIf, tok::Return}));
+        statementBlock(elseEnd);
         if (m_scopeLevel >= level)
             m_scanner.SetToken(noToken);
     } else if (ended == tok::EndIf || ended == tok::Return) {

@@ -27,6 +27,21 @@ bool isOperatorChar(char c)
     return c == '<' || c == '=' || c == '>';
 }
 
+template<typename TEntry> void markNonBlanks(TEntry &entry)
+{
+    const std::string &text = entry.text;
+    entry.nonBlank.fill(0);
+    if (text.size() + 1 >= entry.nonBlank.size())
+        return;
+    size_t next = text.size() + 1;
+    entry.nonBlank[next] = uint8_t(next);
+    for (size_t column = text.size(); column >= 1; --column) {
+        if (text[column - 1] != ' ' && text[column - 1] != '\t')
+            next = column;
+        entry.nonBlank[column] = uint8_t(next);
+    }
+}
+
 } // namespace
 
 TScanner::TScanner(TEngine &engine)
@@ -68,6 +83,7 @@ TScanner::TLineTokens &TScanner::cacheEntry(int32_t lineNo)
     if (!*slot) {
         *slot = std::make_unique<TLineTokens>();
         (*slot)->byColumn.fill(-1);
+        markNonBlanks(**slot);
     }
     return **slot;
 }
@@ -78,6 +94,7 @@ void TScanner::useEntry(TLineTokens &entry, std::string_view text, uint64_t stam
         entry.text = text;
         entry.byColumn.fill(-1);
         entry.tokens.clear();
+        markNonBlanks(entry);
     }
     entry.stamp = stamp;
     m_lineTokens = &entry;
@@ -108,10 +125,22 @@ bool TScanner::nextLine()
     return true;
 }
 
+void TScanner::skipBlanks()
+{
+    if (m_lineTokens && m_column >= 1 && size_t(m_column) < m_lineTokens->nonBlank.size()) {
+        const uint8_t next = m_lineTokens->nonBlank[size_t(m_column)];
+        if (next != 0) {
+            m_column = next;
+            return;
+        }
+    }
+    SkipBlanks(m_lineText, m_column);
+}
+
 TScanner::TSkip TScanner::skipToToken()
 {
     for (;;) {
-        SkipBlanks(m_lineText, m_column);
+        skipBlanks();
         if (!more()) {
             if (!nextLine())
                 return TSkip::End;
@@ -141,7 +170,7 @@ bool TScanner::skipToTokenOrReport()
     return skipped == TSkip::Token;
 }
 
-int TScanner::NextToken()
+int TScanner::read(bool nameWords)
 {
     m_tokenText.clear();
     if (m_engine.ErrorPending())
@@ -154,6 +183,8 @@ int TScanner::NextToken()
             return m_token = token->token;
         if (token->keyword >= 0)
             return m_token = token->keyword;
+        if (!nameWords && m_tokenText.find('.') == std::string::npos)
+            return m_token = tok::UnknownName;
         return m_token = m_engine.ClassifyName(m_tokenText, nameIdOf(*token));
     }
     const size_t column = size_t(m_column);
@@ -189,36 +220,65 @@ int TScanner::NextCachedToken(int32_t &nameId)
     return tok::UnknownName;
 }
 
-int TScanner::PeekKnownToken()
+int TScanner::PeekCachedToken()
 {
     if (m_engine.ErrorPending())
         return tok::Abort;
-    const int32_t line = m_line;
-    const int column = m_column;
-    const bool lookAhead = m_lookAhead;
-    m_lookAhead = true;
-    const TSkip skipped = skipToToken();
-    m_lookAhead = lookAhead;
-    int code = -1;
-    if (skipped == TSkip::End) {
-        code = tok::EndOfSource;
-    } else if (skipped == TSkip::Token) {
-        const TCachedToken *token = cachedAt(m_column);
-        if (token && !token->isWord)
-            code = token->token;
-        else if (token && token->keyword >= 0)
-            code = token->keyword;
+    if (!m_lineTokens)
+        return -1;
+    // Walks the cached entries without making another line current.
+    TLineTokens *entry = m_lineTokens;
+    int32_t line = m_line;
+    int column = m_column;
+    for (;;) {
+        if (column < 1 || size_t(column) >= entry->nonBlank.size()
+            || entry->nonBlank[size_t(column)] == 0)
+            return -1;
+        column = entry->nonBlank[size_t(column)];
+        if (size_t(column) <= entry->text.size()) {
+            // A remark is left to the reading look-ahead.
+            if (entry->text[size_t(column) - 1] == '{')
+                return -1;
+            TCachedToken *token = cachedAt(*entry, column);
+            if (!token)
+                return -1;
+            if (!token->isWord)
+                return token->token;
+            if (token->keyword >= 0)
+                return token->keyword;
+            if (token->text.find('.') != std::string::npos)
+                return -1;
+            return m_engine.ClassifyName(token->text, nameIdOf(*token));
+        }
+        if (int64_t(line) + 1 > m_engine.LastLine())
+            return tok::EndOfSource;
+        entry = keptEntry(++line);
+        if (!entry)
+            return -1;
+        column = 1;
     }
-    Reposition(line, column);
-    return code;
+}
+
+TScanner::TLineTokens *TScanner::keptEntry(int32_t lineNo)
+{
+    if (lineNo < 1 || size_t(lineNo) >= m_cacheByLine.size() || !m_cacheByLine[size_t(lineNo)])
+        return nullptr;
+    TLineTokens &entry = *m_cacheByLine[size_t(lineNo)];
+    const uint64_t stamp = m_engine.LineStamp(lineNo);
+    return stamp != 0 && entry.stamp == stamp ? &entry : nullptr;
 }
 
 TScanner::TCachedToken *TScanner::cachedAt(int column)
 {
-    if (!m_lineTokens || size_t(column) >= m_lineTokens->byColumn.size())
+    return m_lineTokens ? cachedAt(*m_lineTokens, column) : nullptr;
+}
+
+TScanner::TCachedToken *TScanner::cachedAt(TLineTokens &entry, int column)
+{
+    if (column < 0 || size_t(column) >= entry.byColumn.size())
         return nullptr;
-    const int16_t index = m_lineTokens->byColumn[size_t(column)];
-    return index < 0 ? nullptr : &m_lineTokens->tokens[size_t(index)];
+    const int16_t index = entry.byColumn[size_t(column)];
+    return index < 0 ? nullptr : &entry.tokens[size_t(index)];
 }
 
 void TScanner::take(const TCachedToken &token)

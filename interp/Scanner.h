@@ -45,15 +45,19 @@ public:
     explicit TScanner(TEngine &engine);
 
     // Reads the next token; the code and its text are then current.
-    int NextToken();
+    int NextToken() { return read(true); }
+    // Reads the next token as NextToken does, but a word read before that is no keyword (nor a
+    // dotted name, whose naming can fail) comes back as UnknownName without being named: for
+    // passing over code that is not run.
+    int PassToken() { return read(false); }
     // Reads the next token only from what earlier reads left in the cache: a word that is no
     // keyword comes back as UnknownName with its name number (-1 for none), unnamed.
     // Nothing is reported; -1 where no token was read before (or a remark never ends).
     int NextCachedToken(int32_t &nameId);
-    // The code of the next token when earlier reads left it in the cache and it needs no
-    // naming (a keyword, literal or sign); -1 otherwise. The position and token stay as they
-    // are, and nothing is reported or announced.
-    int PeekKnownToken();
+    // The code of the next token when earlier reads left it in the cache, a word named as
+    // NextToken names it (a dotted name, whose naming can fail, excepted); -1 otherwise. The
+    // position, token and text stay as they are, and nothing is reported or announced.
+    int PeekCachedToken();
     // Makes a line current from a column on (1-based); a missing line reads as empty.
     void MoveTo(int32_t lineNo, int column);
     // Returns to a position read before; the line's text is kept when the line is current.
@@ -91,6 +95,9 @@ private:
         std::string text;
         uint64_t stamp = 0;
         std::array<int16_t, 258> byColumn;
+        // By column, the first column from there on that holds no blank, so that moving to the
+        // next token reads no text; 0 where the line is too long to have one.
+        std::array<uint8_t, 258> nonBlank;
         std::vector<TCachedToken> tokens;
     };
     // Lines up to this number are found by number; others (texts read outside the script)
@@ -98,7 +105,13 @@ private:
     static constexpr int32_t maxIndexedLine = 1 << 16;
     static constexpr size_t maxOtherLines = 64;
 
+    int read(bool nameWords);
     TCachedToken *cachedAt(int column);
+    static TCachedToken *cachedAt(TLineTokens &entry, int column);
+    // Advances the column over tabs and blanks.
+    void skipBlanks();
+    // The entry of a later line when its tokens are cached for its current text; else null.
+    TLineTokens *keptEntry(int32_t lineNo);
     // Makes a cached token's text and end current.
     void take(const TCachedToken &token);
     // A word's name number, asked for until the name has one.

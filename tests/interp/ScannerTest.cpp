@@ -150,6 +150,59 @@ TEST(ScannerTest, ReadsOnIntoLaterLinesAndAcrossRemarks)
     EXPECT_EQ(engine.linesEntered, 4);
 }
 
+// Lines whose stamps stay, so that their tokens are kept between readings.
+class TStampedEngine : public TFakeEngine
+{
+public:
+    using TFakeEngine::TFakeEngine;
+    uint64_t LineStamp(int32_t lineNo) const override { return uint64_t(lineNo); }
+};
+
+TEST(ScannerTest, PeeksAtKeptTokensWithoutMovingAndPassesWordsUnnamed)
+{
+    TStampedEngine engine({"IF a", "", "  b {x} e", "c.d"});
+    TScanner scanner(engine);
+    scanner.MoveTo(1, 1);
+    EXPECT_EQ(scanner.PeekCachedToken(), -1) << "nothing read yet";
+    while (scanner.NextToken() != tok::EndOfSource) { }
+    const int entered = engine.linesEntered;
+
+    scanner.MoveTo(1, 1);
+    ASSERT_EQ(scanner.NextToken(), tok::If);
+    engine.words.clear();
+    // Each peek names its word as a reading would, and leaves the position and token alone.
+    const std::vector<std::pair<int, std::vector<std::string>>> peeks {
+        {tok::UnknownName, {"A"}}, // on the same line
+        {tok::UnknownName, {"B"}}, // over an empty line
+        {-1, {}}, // a remark is left to a reading look-ahead
+        {-1, {}}, // and so is a dotted name
+        {tok::EndOfSource, {}},
+    };
+    for (const auto &[code, named] : peeks) {
+        const int32_t line = scanner.Line();
+        const int column = scanner.Column();
+        const std::string text = scanner.TokenText();
+        EXPECT_EQ(scanner.PeekCachedToken(), code);
+        EXPECT_EQ(engine.words, named);
+        EXPECT_EQ(scanner.Line(), line);
+        EXPECT_EQ(scanner.Column(), column);
+        EXPECT_EQ(scanner.TokenText(), text);
+        scanner.NextToken();
+        engine.words.clear();
+    }
+    EXPECT_EQ(engine.linesEntered, entered + 3) << "only readings enter lines";
+
+    scanner.MoveTo(1, 1);
+    engine.words.clear();
+    std::vector<int> passed;
+    while (passed.size() < 8 && (passed.empty() || passed.back() != tok::EndOfSource))
+        passed.push_back(scanner.PassToken());
+    EXPECT_EQ(passed,
+        (std::vector<int> {tok::UnknownName, tok::UnknownName, tok::UnknownName, tok::UnknownName,
+            tok::UnknownName, tok::EndOfSource}));
+    EXPECT_EQ(engine.words, std::vector<std::string> {"C.D"}) << "a dotted name is named";
+}
+
 TEST(ScannerTest, AFullLineAndAnImmediateTextEndCleanly)
 {
     const std::string longWord(255, 'w');
