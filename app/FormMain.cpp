@@ -81,6 +81,7 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
     , KelmServer(new TKelmServer(this))
     , VmrAboutBox(new TVmrAboutBox(this))
     , ConnectTimer(new QTimer(this))
+    , StnClkTimer(new QTimer(this))
     , DblClickTimer(new QTimer(this))
     , CloseAnswerTimer(new QTimer(this))
 {

@@ -56,6 +56,7 @@ class TTimedMessage;
 class TVmrAboutBox;
 class TVmrMsg;
 class TVmrAppInfo;
+class TVmrIntervalPicker;
 class TVmrNetworkMap;
 class TVmrSocketIPCClient;
 class TVmrSocketIPCServer;
@@ -105,6 +106,11 @@ public:
     bool doReconnect();
     void ShowPage(int index);
     int currentPage() const { return FPageIndex; }
+    // A clock check has been asked and not answered yet.
+    bool checkingClock() const { return CheckingClock; }
+    // The clock fields show the short date and the long time of the user's locale, without the
+    // zone's name that the long time format may add.
+    static QString clockFormat();
     // The page events of the collection and monitor pages.
     void CollectEvent(QObject *sender, const QString &logger, int event);
 
@@ -159,6 +165,11 @@ public:
     QAction *miUpdateTableDefs;
     QMenu *mnuView;
     QMenu *mnuLanguages;
+    QLineEdit *edLoggerTime;
+    QLineEdit *edComputerTime;
+    TVmrIntervalPicker *IntPickClockOffset;
+    QCheckBox *cbPauseClock;
+    QPushButton *btnSetClock;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -262,6 +273,15 @@ private:
     void closePages();
     void PageControlChange(int index);
 
+    // Clock (5.104).
+    void StnClkTimerTimer();
+    void StnToolClockChecked(const QString &station, qint64 loggerTime, int code);
+    void BtnSetClockClick();
+    // The check runs while a connected datalogger's first page shows.
+    void updateClockTimer();
+    // A clock check has been asked and not answered yet.
+    bool CheckingClock = false;
+
     // Settings, language, first run (5.106).
     void setupLanguageOptions();
     void changeLanguage(QAction *item);
@@ -286,6 +306,7 @@ private:
     std::unique_ptr<TIniFile> IniFileLgr;
     TObserverList FObservers;
     QTimer *ConnectTimer;
+    QTimer *StnClkTimer;
     QTimer *DblClickTimer;
     QTimer *CloseAnswerTimer;
     QActionGroup *LanguageItems;
@@ -297,13 +318,7 @@ private:
     QWidget *pnlMain;
     QGroupBox *gbClocks;
     QGroupBox *gbProgram;
-    QLineEdit *edLoggerTime;
-    QLineEdit *edComputerTime;
     QLineEdit *edCurrentProgram;
-    QLabel *lblHours;
-    QLineEdit *edClockOffset;
-    QCheckBox *cbPauseClock;
-    QPushButton *btnSetClock;
     QPushButton *btnSendProgram;
     QPushButton *btnRetrieveProgram;
     QPushButton *btnAssociateProgram;

@@ -12,6 +12,7 @@
 #include "client/station/StationTools.h"
 #include "client/statistics/StatisticTools.h"
 #include "controls/TimedMessage.h"
+#include "controls/VmrIntervalPicker.h"
 #include "messaging/core/Trace.h"
 #include "messaging/ipc/VmrSocketIPCClient.h"
 #include "messaging/ipc/VmrSocketIPCServer.h"
@@ -22,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -332,6 +334,7 @@ void TFormMain::SetConnState(TConnectionState state)
         sendConnectStateMsg();
     }
     enableDisableTabs();
+    updateClockTimer();
     ShowStatus();
 }
 
@@ -355,6 +358,8 @@ void TFormMain::SetupFormConnected()
     for (QAction *action : {actAdd, actDelete, actEdit, actRename})
         action->setEnabled(false);
     ConnectTimer->start();
+    IntPickClockOffset->setEnabled(true);
+    btnSetClock->setEnabled(true);
     const bool tableBased = TTessaroDevice::IsTableBased(TDeviceTypeId(FCurrLgrType));
     miUpdateTableDefs->setEnabled(tableBased);
     actConnect->setText(mainStr("STR_DisconnectCaption", "Dis&connect"));
@@ -371,6 +376,9 @@ void TFormMain::SetupFormDisconnected()
     tbLoggers->setEnabled(true);
     ScrollBar->setEnabled(true);
     ConnectTimer->stop();
+    IntPickClockOffset->setEnabled(false);
+    btnSetClock->setEnabled(false);
+    CheckingClock = false;
     miUpdateTableDefs->setEnabled(false);
     edLoggerTime->clear();
     edComputerTime->clear();
@@ -531,6 +539,7 @@ void TFormMain::ShowPage(int index)
             FConnState == csConnected && TTessaroDevice::IsTableBased(TDeviceTypeId(FCurrLgrType)));
     tsMonitor->setEnabled(index == pgMonitor);
     tsCollect->setEnabled(index == pgCollect);
+    updateClockTimer();
     NotifySubscribers(this, mwPageShown, index);
 }
 

@@ -13,6 +13,7 @@
 #include "client/summary/PathSummary.h"
 #include "controls/RecycleBin.h"
 #include "controls/VmrAboutBox.h"
+#include "controls/VmrIntervalPicker.h"
 #include "messaging/core/Trace.h"
 #include "messaging/wire/VmrMsg.h"
 #include "platform/IniFile.h"
@@ -193,8 +194,7 @@ void TFormMain::UpdateLgrSettings()
     if (FCurrLgrType != 0) {
         setWindowTitle(FTitleBarText + " - " + FCurrLgr + " ( "
             + TTessaroDevice::GetDeviceTypeName(TDeviceTypeId(FCurrLgrType)) + " )");
-        const qint32 offset = DeviceSettings->GetTimeZoneDiff(FCurrLgr);
-        edClockOffset->setText(QString::number(double(offset) / 3600000.0, 'g', 4));
+        IntPickClockOffset->setInterval(DeviceSettings->GetTimeZoneDiff(FCurrLgr));
     }
     AdjSetupControls();
     edCurrentProgram->setToolTip(TTessaroDevice::reportsRunningProgram(TDeviceTypeId(FCurrLgrType))

@@ -17,6 +17,7 @@
 #include "controls/VmrAboutBox.h"
 #include "controls/VmrAppInfo.h"
 #include "controls/VmrForm.h"
+#include "controls/VmrIntervalPicker.h"
 #include "messaging/core/Trace.h"
 #include "messaging/server/ServerConnection.h"
 #include "platform/Help.h"
@@ -74,6 +75,12 @@ void TFormMain::wireComponents()
     StationTools->OnConnected = [this](QObject *, const QString &station, int outcome) {
         StationToolsConnected(station, outcome);
     };
+    const auto clockAnswer
+        = [this](QObject *, const QString &station, qint64, qint64 loggerTime, qint64, int code) {
+              StnToolClockChecked(station, loggerTime, code);
+          };
+    StationTools->OnClockChecked = clockAnswer;
+    StationTools->OnClockSet = clockAnswer;
     StationTools->OnTablesUpdated = [this](QObject *, const QString &station, int outcome) {
         StationToolsTablesUpdated(station, outcome);
     };
@@ -159,7 +166,7 @@ void TFormMain::initializeStrings()
         product + " " + VmrAppInfo->ProductVersion());
     setWindowTitle(FTitleBarText);
     PageControl->setTabText(pgCollect, mainStr("STR_DataDownload", "Data Download"));
-    lblHours->setText(mainStr("STR_Hours", "hours"));
+    IntPickClockOffset->setCaptions(tuHour, mainStr("STR_Hours", "hours"));
     DisconnectedString = mainStr("STR_Disconnected", "Disconnected");
     ConnectingString = mainStr("STR_Connecting", "Connecting");
     ReconnectingString = mainStr("STR_Reconnecting", "Reconnecting");

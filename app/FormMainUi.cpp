@@ -6,6 +6,7 @@
 #include "app/MainTexts.h"
 #include "app/setup/FormOrvaneSetup.h"
 #include "controls/VmrAboutBox.h"
+#include "controls/VmrIntervalPicker.h"
 #include "tools/LgrBtn.h"
 
 #include <QAction>
@@ -33,6 +34,8 @@ namespace {
 constexpr int LoggerButtonHeight = 70;
 constexpr int LoggerButtonWidth = 90;
 constexpr int GroupWidth = 260;
+// A datalogger's clock is at most 23 hours off the computer's.
+constexpr qint64 MaxClockOffsetMs = 23 * 3600000;
 
 QLineEdit *readOnlyField(QWidget *parent, const QString &name)
 {
@@ -132,6 +135,8 @@ void TFormMain::createWidgets()
     puLgrBtn->addAction(actAdd);
 
     ConnectTimer->setInterval(1000);
+    StnClkTimer->setInterval(1000);
+    QObject::connect(StnClkTimer, &QTimer::timeout, this, &TFormMain::StnClkTimerTimer);
     QObject::connect(ConnectTimer, &QTimer::timeout, this, &TFormMain::ConnectTimerTimer);
     DblClickTimer->setSingleShot(true);
     QObject::connect(DblClickTimer, &QTimer::timeout, this, &TFormMain::DblClickTimerTimer);
@@ -160,20 +165,21 @@ QWidget *TFormMain::createClockProgramPage()
     auto *clocks = new QGridLayout(gbClocks);
     edLoggerTime = readOnlyField(gbClocks, "edLoggerTime");
     edComputerTime = readOnlyField(gbClocks, "edComputerTime");
-    edClockOffset = new QLineEdit(gbClocks);
-    edClockOffset->setObjectName("edClockOffset");
-    lblHours = new QLabel(gbClocks);
-    lblHours->setObjectName("lblHours");
+    IntPickClockOffset = new TVmrIntervalPicker(gbClocks);
+    IntPickClockOffset->setObjectName("IntPickClockOffset");
+    IntPickClockOffset->setMinTimeUnit(tuMinute);
+    IntPickClockOffset->setMaxTimeUnit(tuHour);
+    IntPickClockOffset->minInterval().SetIntervalWithoutEvent(-MaxClockOffsetMs);
+    IntPickClockOffset->maxInterval().SetIntervalWithoutEvent(MaxClockOffsetMs);
     cbPauseClock = new QCheckBox(mainStr("cbPauseClock.Caption", "Pause Clock Update"), gbClocks);
     cbPauseClock->setObjectName("cbPauseClock");
-    btnSetClock = button(gbClocks, "btnSetClock", mainStr("btnSetClock.Caption", "Set Clock"));
+    btnSetClock = button(gbClocks, "btnSetClock", mainStr("btnSetClock.Caption", "Set Cloc&k"));
     clocks->addWidget(new QLabel(mainStr("lblLoggerTime.Caption", "Datalogger:")), 0, 0);
     clocks->addWidget(edLoggerTime, 0, 1, 1, 2);
     clocks->addWidget(new QLabel(mainStr("lblComputerTime.Caption", "Computer:")), 1, 0);
     clocks->addWidget(edComputerTime, 1, 1, 1, 2);
     clocks->addWidget(new QLabel(mainStr("lblOffset.Caption", "Offset:")), 2, 0);
-    clocks->addWidget(edClockOffset, 2, 1);
-    clocks->addWidget(lblHours, 2, 2);
+    clocks->addWidget(IntPickClockOffset, 2, 1, 1, 2);
     clocks->addWidget(cbPauseClock, 3, 0, 1, 3);
     clocks->addWidget(btnSetClock, 4, 0, 1, 3);
 
@@ -188,10 +194,11 @@ QWidget *TFormMain::createClockProgramPage()
         gbProgram, "btnAssociateProgram", mainStr("btnAssociateProgram.Caption", "Associate..."));
     btnRetrieveProgram->hide();
     btnAssociateProgram->hide();
-    // Clock and program commands belong to a later step of the product.
-    for (QWidget *later : std::initializer_list<QWidget *> {
-             edClockOffset, cbPauseClock, btnSetClock, btnSendProgram, btnRetrieveProgram})
-        later->setEnabled(false);
+    for (QWidget *connected : std::initializer_list<QWidget *> {
+             IntPickClockOffset, btnSetClock, btnSendProgram, btnRetrieveProgram})
+        connected->setEnabled(false);
+    QObject::connect(btnSetClock, &QPushButton::clicked, this, &TFormMain::BtnSetClockClick);
+    QObject::connect(cbPauseClock, &QCheckBox::toggled, this, &TFormMain::updateClockTimer);
     return sheet;
 }
 

@@ -8,7 +8,6 @@
 #include "tests/app/StandInRecords.h"
 #include "tests/app/XTestDisplay.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QThread>
 

@@ -91,6 +91,10 @@ TEST(SimLoggerClock, RunsOffTheServerUntilSet)
     clock.set(start.addSecs(100));
     EXPECT_EQ(clock.loggerTime(start.addSecs(100)), start.addSecs(100));
     EXPECT_EQ(start.addSecs(1100).msecsTo(clock.loggerTime(start.addSecs(1100))), 1000);
+    // In a time zone two hours ahead the set leaves it two hours ahead, drifting from there.
+    clock.set(start.addSecs(1100), 7200000);
+    EXPECT_EQ(start.addSecs(1100).msecsTo(clock.loggerTime(start.addSecs(1100))), 7200000);
+    EXPECT_EQ(start.addSecs(2100).msecsTo(clock.loggerTime(start.addSecs(2100))), 7201000);
 }
 
 TEST(SimStations, TheStoredFormKeepsEverything)

@@ -148,7 +148,8 @@ void clockAnswer(TRequest &request, quint32 ackType, bool set)
         request.session.object, [&](TSimStation &station, const TSimDevice &) {
             logger = station.clock.loggerTime(now);
             if (set)
-                station.clock.set(now);
+                station.clock.set(
+                    now, TSimStations::timeZoneDiff(TSimStations::effectiveSettings(station)));
             return set;
         });
     // A clock set that could not be kept was not made.

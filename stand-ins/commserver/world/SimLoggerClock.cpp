@@ -15,9 +15,9 @@ QDateTime TSimLoggerClock::loggerTime(const QDateTime &serverNow) const
     return serverNow.addMSecs(m_offsetMs + elapsedMs * m_driftPpm / 1000000);
 }
 
-void TSimLoggerClock::set(const QDateTime &serverNow)
+void TSimLoggerClock::set(const QDateTime &serverNow, qint64 offsetMs)
 {
-    m_offsetMs = 0;
+    m_offsetMs = offsetMs;
     m_reference = serverNow;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A datalogger's own clock: it runs at its own rate and stands off the server's clock, so a
-// check finds a difference, and a set brings it back to the server's time, from which it drifts
-// away again.
+// check finds a difference, and a set brings it back to the server's time (in the logger's time
+// zone), from which it drifts away again.
 #include <QDateTime>
 
 namespace commserver {
@@ -17,8 +17,8 @@ public:
 
     // The logger's time when the server's clock shows serverNow.
     QDateTime loggerTime(const QDateTime &serverNow) const;
-    // The logger now shows serverNow.
-    void set(const QDateTime &serverNow);
+    // The logger now shows serverNow, offsetMs ahead when its time zone is.
+    void set(const QDateTime &serverNow, qint64 offsetMs = 0);
 
     qint64 offsetMs() const { return m_offsetMs; }
     qint64 driftPpm() const { return m_driftPpm; }

@@ -100,6 +100,7 @@ enum : quint32 {
     MaxTimeOnLine = 2,
     DoHoleCollect = 10,
     LoggerProgram = 13,
+    TimeZoneDiff = 20,
     CommEnabled = 22,
     InputLocationLabels = 38,
     PacketAddress = 55,
@@ -308,6 +309,15 @@ QMap<quint32, QByteArray> TSimStations::effectiveSettings(const TSimStation &sta
     QMap<quint32, QByteArray> settings = station.settings;
     settings.insert(station.overridden);
     return settings;
+}
+
+qint32 TSimStations::timeZoneDiff(const QMap<quint32, QByteArray> &settings)
+{
+    const QByteArray value = settings.value(TimeZoneDiff);
+    if (value.size() < 4)
+        return 0;
+    TVmrStream stream(value);
+    return stream.readInt4();
 }
 
 quint16 TSimStations::packetAddress(const QMap<quint32, QByteArray> &settings)

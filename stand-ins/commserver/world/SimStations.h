@@ -84,6 +84,8 @@ public:
     static QMap<quint32, QByteArray> effectiveSettings(const TSimStation &station);
     // The packet-network address the settings name (setting 55), 0 without one.
     static quint16 packetAddress(const QMap<quint32, QByteArray> &settings);
+    // How far the logger's time zone is ahead of the server's (setting 20), in milliseconds.
+    static qint32 timeZoneDiff(const QMap<quint32, QByteArray> &settings);
     // Where a packet-network logger answers on its port's line: at the address of the logger
     // found in its place, else at its own.
     static quint16 answeringAddress(const TSimStation &station);
