@@ -4,6 +4,7 @@
 #include "tests/client/StandInFixture.h"
 
 #include "app/monitor/FastData.h"
+#include "client/netmap/VmrNetworkMap.h"
 #include "messaging/wire/VmrMsg.h"
 
 using namespace commserver;
@@ -163,4 +164,19 @@ TEST_F(FastDataTest, ATablePollIsAnsweredForThatTable)
         return log.contains("polled Data5s 1");
     }));
     EXPECT_FALSE(data.PollTable(QStringLiteral("Nowhere"), QStringLiteral("Data5s"), false));
+}
+
+TEST_F(FastDataTest, ARenamedLoggerKeepsItsTablesUnderItsNewName)
+{
+    loadStation();
+    TVmrNetworkMap map;
+    map.SetServerConnection(&*connection);
+    ASSERT_TRUE(waitFor([&] { return map.DeviceList() && map.DeviceRelationMap(); }));
+    ASSERT_TRUE(map.RenameDevice(Station, QStringLiteral("North Field")));
+    map.Apply();
+    EXPECT_TRUE(waitFor([&] { return data.GetStations().contains("North Field"); }));
+    EXPECT_EQ(data.GetTables(QStringLiteral("North Field")),
+        QStringList({"Public", "Status", "Data5s", "Data15s", "Data25s"}));
+    EXPECT_FALSE(data.GetStations().contains(Station));
+    map.SetServerConnection(nullptr);
 }

@@ -205,7 +205,7 @@ void addDevice(TRequest &request)
     if (!request.wellFormed())
         return;
     finishEdit(request, AddDeviceAck, transaction, version, [&](TSimNetwork &network) {
-        return network.addDevice(transaction, anchor, anchorCode, type, name);
+        return network.addDevice(AddDeviceCmd, anchor, anchorCode, type, name);
     });
 }
 
@@ -219,7 +219,7 @@ void renameDevice(TRequest &request)
     if (!request.wellFormed())
         return;
     finishEdit(request, RenameDeviceAck, transaction, version,
-        [&](TSimNetwork &network) { return network.renameDevice(transaction, name, newName); });
+        [&](TSimNetwork &network) { return network.renameDevice(RenameDeviceCmd, name, newName); });
 }
 
 void deleteBranch(TRequest &request)
@@ -231,7 +231,7 @@ void deleteBranch(TRequest &request)
     if (!request.wellFormed())
         return;
     finishEdit(request, DeleteBranchAck, transaction, version,
-        [&](TSimNetwork &network) { return network.deleteBranch(transaction, name); });
+        [&](TSimNetwork &network) { return network.deleteBranch(DeleteBranchCmd, name); });
 }
 
 void moveBranch(TRequest &request)
@@ -245,7 +245,7 @@ void moveBranch(TRequest &request)
     if (!request.wellFormed())
         return;
     finishEdit(request, MoveBranchAck, transaction, version, [&](TSimNetwork &network) {
-        return network.moveBranch(transaction, root, anchor, anchorCode);
+        return network.moveBranch(MoveBranchCmd, root, anchor, anchorCode);
     });
 }
 

@@ -176,14 +176,14 @@ bool TSimNetwork::placeFor(qsizetype anchor, quint32 anchorCode, TDeviceTypeId t
     return hasRoomFor(parent, type);
 }
 
-void TSimNetwork::changed(quint32 transaction)
+void TSimNetwork::changed(quint32 reason)
 {
     ++m_version;
-    m_agentTransaction = transaction;
+    m_agentTransaction = reason;
 }
 
-TSimNetwork::Outcome TSimNetwork::addDevice(quint32 transaction, const QString &anchor,
-    quint32 anchorCode, quint32 type, const QString &name)
+TSimNetwork::Outcome TSimNetwork::addDevice(
+    quint32 reason, const QString &anchor, quint32 anchorCode, quint32 type, const QString &name)
 {
     const TDeviceTypeId deviceType = TTessaroDevice::IntToDevType(int(qMin(type, 1000u)));
     if (TTessaroDevice::GetDeviceTypeName(deviceType).isEmpty()
@@ -200,12 +200,12 @@ TSimNetwork::Outcome TSimNetwork::addDevice(quint32 transaction, const QString &
     if (!placeFor(anchorIndex, anchorCode, deviceType, index, level))
         return UnableToAttach;
     m_devices.insert(index, {deviceType, ++m_lastId, name, level});
-    changed(transaction);
+    changed(reason);
     return Done;
 }
 
 TSimNetwork::Outcome TSimNetwork::renameDevice(
-    quint32 transaction, const QString &name, const QString &newName)
+    quint32 reason, const QString &name, const QString &newName)
 {
     const qsizetype index = indexOf(name);
     if (index < 0)
@@ -215,22 +215,22 @@ TSimNetwork::Outcome TSimNetwork::renameDevice(
         || (holder >= 0 && holder != index))
         return NameInvalid;
     m_devices[index].name = newName;
-    changed(transaction);
+    changed(reason);
     return Done;
 }
 
-TSimNetwork::Outcome TSimNetwork::deleteBranch(quint32 transaction, const QString &name)
+TSimNetwork::Outcome TSimNetwork::deleteBranch(quint32 reason, const QString &name)
 {
     const qsizetype index = indexOf(name);
     if (index < 0)
         return UnknownDevice;
     m_devices.remove(index, branchEnd(index) - index);
-    changed(transaction);
+    changed(reason);
     return Done;
 }
 
 TSimNetwork::Outcome TSimNetwork::moveBranch(
-    quint32 transaction, const QString &root, const QString &anchor, quint32 anchorCode)
+    quint32 reason, const QString &root, const QString &anchor, quint32 anchorCode)
 {
     const qsizetype rootIndex = indexOf(root);
     if (rootIndex < 0)
@@ -257,7 +257,7 @@ TSimNetwork::Outcome TSimNetwork::moveBranch(
     for (qsizetype i = 0; i < branch.size(); ++i)
         rest.m_devices.insert(index + i, branch[i]);
     m_devices = rest.m_devices;
-    changed(transaction);
+    changed(reason);
     return Done;
 }
 

@@ -44,7 +44,8 @@ public:
 
     const QList<TSimDevice> &devices() const { return m_devices; }
     quint32 version() const { return m_version; }
-    // The transaction of the edit that made this version.
+    // Why the map last changed: the message type of the command that made this version, which
+    // the map's agent transaction field carries.
     quint32 agentTransaction() const { return m_agentTransaction; }
     // The highest id ever given, so that a deleted device's id is never reused.
     quint32 lastId() const { return m_lastId; }
@@ -55,14 +56,14 @@ public:
     QSet<quint32> changedSince(const TSimNetwork &before) const;
 
     // Each edit checks its arguments, changes nothing unless it returns Done, and on Done
-    // advances the version and remembers the transaction as the map's agent transaction.
+    // advances the version and remembers the reason (the command's message type) for the map.
     // Names are compared without regard to case.
-    Outcome addDevice(quint32 transaction, const QString &anchor, quint32 anchorCode, quint32 type,
+    Outcome addDevice(quint32 reason, const QString &anchor, quint32 anchorCode, quint32 type,
         const QString &name);
-    Outcome renameDevice(quint32 transaction, const QString &name, const QString &newName);
-    Outcome deleteBranch(quint32 transaction, const QString &name);
+    Outcome renameDevice(quint32 reason, const QString &name, const QString &newName);
+    Outcome deleteBranch(quint32 reason, const QString &name);
     Outcome moveBranch(
-        quint32 transaction, const QString &root, const QString &anchor, quint32 anchorCode);
+        quint32 reason, const QString &root, const QString &anchor, quint32 anchorCode);
 
     // Two ports with an array-based logger, two table-based loggers of different types and a
     // packet-network base with one remote logger below them.
@@ -83,7 +84,7 @@ private:
     bool hasRoomFor(qsizetype parent, TDeviceTypeId type) const;
     qsizetype branchEnd(qsizetype index) const;
     qsizetype parentOf(qsizetype index) const;
-    void changed(quint32 transaction);
+    void changed(quint32 reason);
 
     QList<TSimDevice> m_devices;
     quint32 m_version = 1;
