@@ -1,11 +1,11 @@
 #include "app/monitor/FormInLocsSelection.h"
 
 #include "controls/StringLoader.h"
+#include "platform/MessageBox.h"
 #include "tools/NamedWidgets.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -129,7 +129,7 @@ void TFormInLocsSelection::OkButtonClick()
     QStringList numbers;
     if (!ParseSelection(SelectionEdit->text(), numbers, error)) {
         // Nothing is placed: the user mends the text or cancels.
-        QMessageBox::warning(this, windowTitle(), error);
+        TMessageBox::warning(this, windowTitle(), error);
         return;
     }
     selections = numbers;

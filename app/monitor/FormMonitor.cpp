@@ -11,6 +11,7 @@
 #include "messaging/server/ServerConnection.h"
 #include "messaging/wire/VmrTypes.h"
 #include "platform/IniFile.h"
+#include "platform/MessageBox.h"
 #include "tools/NamedWidgets.h"
 #include "tools/status/ViewValueDialog.h"
 
@@ -114,6 +115,7 @@ TFormMonitor::TFormMonitor(QWidget *parent)
     DataCells->setContextMenuPolicy(Qt::CustomContextMenu);
     ScrollBox->setWidget(DataCells);
     ScrollBox->setWidgetResizable(false);
+    ScrollBox->installEventFilter(this);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(tools);
     layout->addWidget(ScrollBox, 1);
@@ -526,10 +528,12 @@ void TFormMonitor::IntervalPickerChange()
     DataTimer.setInterval(int(qMax<qint64>(IntervalPicker->getInterval(), 1)));
 }
 
-void TFormMonitor::resizeEvent(QResizeEvent *event)
+// The grid follows its scroll box, which the layout sizes after the page's own resize.
+bool TFormMonitor::eventFilter(QObject *watched, QEvent *event)
 {
-    TVmrForm::resizeEvent(event);
-    ScrollBoxResize();
+    if (watched == ScrollBox && event->type() == QEvent::Resize)
+        ScrollBoxResize();
+    return TVmrForm::eventFilter(watched, event);
 }
 
 void TFormMonitor::ScrollBoxResize()
@@ -550,7 +554,7 @@ void TFormMonitor::DataCellsValueSet(int index, const QVariant &value)
             "datalogger to fail. Any changes to the Zorvik address will also have\r\n"
             "to be changed in the communication path for that datalogger.\r\n"
             "Are you sure you want to change the value of this address?");
-        if (QMessageBox::question(this, QStringLiteral("Confirm Action"), question)
+        if (TMessageBox::question(this, QStringLiteral("Confirm Action"), question)
             != QMessageBox::Yes)
             return;
     }

@@ -106,7 +106,7 @@ public:
     const TArea *getArea(const QString &name) const;
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Settings and cells.

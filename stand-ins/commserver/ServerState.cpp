@@ -468,7 +468,7 @@ bool TServerState::collectAreas(
 {
     {
         std::lock_guard lock(m_mutex);
-        const std::shared_ptr<const TSimLogger> *logger = currentLogger(station);
+        std::shared_ptr<const TSimLogger> *logger = currentLogger(station);
         if (!logger)
             return false;
         const quint32 id = m_network.find(station)->id;
@@ -480,6 +480,17 @@ bool TServerState::collectAreas(
         if (!change(areas->second))
             return true;
         ++m_areasGeneration;
+        // The input-locations areas show their lists as tables of the logger.
+        QList<TSimInputLocationTable> tables;
+        for (const TSimCollectArea &area : areas->second.areas())
+            if (area.kind == TSimAreaKind::InputLocations)
+                tables.append({area.name, TSimCollectAreas::inputLocationsOf(area)});
+        if (tables != (*logger)->inputLocationTables()) {
+            auto changed = std::make_shared<TSimLogger>(**logger);
+            changed->setInputLocationTables(tables);
+            areas->second.setLogger(changed);
+            *logger = std::move(changed);
+        }
     }
     announce();
     return true;

@@ -131,7 +131,8 @@ public:
 
     // Runs change on the collect areas of the named logger under the lock; they start as the
     // logger's own areas, and start afresh with the logger. A change that returns true is
-    // announced to every connection. False when the device is not there or is no logger.
+    // announced to every connection, and the logger's input-locations tables follow the
+    // input-locations areas it left. False when the device is not there or is no logger.
     bool collectAreas(
         const QString &station, const std::function<bool(TSimCollectAreas &)> &change);
     quint64 areasGeneration() const { return m_areasGeneration; }

@@ -3,16 +3,25 @@
 // failed polls are retried three times before the page gives up.
 #include "tests/client/StandInFixture.h"
 
+#include "app/monitor/AddDialog.h"
 #include "app/monitor/DataCells.h"
 #include "app/monitor/FormMonitor.h"
+#include "client/areas/CollectAreaManager.h"
 #include "controls/TimedMessage.h"
+#include "controls/VmrIntervalPicker.h"
 #include "platform/IniFile.h"
+#include "platform/MessageBox.h"
 #include "stand-ins/commserver/protocol/CloneTables.h"
+#include "tests/app/StallWatchdog.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 
 using namespace commserver;
@@ -40,6 +49,7 @@ protected:
             if (widget->objectName() == "MonitorMessage")
                 widget->close();
         page.reset();
+        TMessageBox::AnswerHook = nullptr;
         StandInFixture::TearDown();
     }
 
@@ -72,11 +82,11 @@ protected:
         QTest::keyClick(page->DataCells->ValueEditor(), Qt::Key_Return);
     }
 
-    QStringList clones()
+    QStringList clones(const QString &station = Station)
     {
         QStringList names;
-        for (const auto &[clone, table] : CloneTables::of(server.state(), Station))
-            names.append(clone);
+        for (const CloneTables::TAreaTable &table : CloneTables::of(server.state(), station))
+            names.append(table.name);
         return names;
     }
 
@@ -186,4 +196,169 @@ TEST_F(FormMonitorTest, FailedPollsAreRetriedThreeTimesThenMonitoringEnds)
     page->ObserverNotify(nullptr, 2, TFormMonitor::PageIndex);
     server.state().injectPollOutcomes(Station, "Public_Cloned", {5});
     EXPECT_TRUE(waitForLog(QStringLiteral("collect %1 5").arg(Station), 20000));
+}
+
+TEST_F(FormMonitorTest, AnArrayLoggerShowsTheInputLocationsItsCellsName)
+{
+    const QString weir = QStringLiteral("QL5_Weir");
+    // As in the program, the page starts once it knows the logger's areas.
+    ASSERT_TRUE(waitFor([&] { return !page->CaManager->GetCollectAreas(weir).isEmpty(); }));
+    page->Initialize(weir, ldiQL5, work.file("QL5_Weir.ini"), "MonInLocs");
+    page->ObserverNotify(nullptr, 2, TFormMonitor::PageIndex);
+    // The logger's labelled locations come first.
+    ASSERT_TRUE(
+        waitFor([&] { return !shown("AirTC").isEmpty() && !shown("RecNum").isEmpty(); }, 15000));
+    for (const QString field : {"RecNum", "TimeStamp", "BattV", "AirTC", "RH"})
+        EXPECT_EQ(page->DataCells->GetDataCell(cellOf(field))->TableName, "Input_Locations");
+    EXPECT_EQ(cellOf("BattV"), 2);
+    EXPECT_EQ(clones(weir), QStringList({"MonInLocs"}));
+
+    edit("BattV", "13.25");
+    EXPECT_TRUE(waitFor([&] { return shown("BattV") == "13.25"; }, 5000));
+
+    // A location chosen by number joins the area's list; a flag shows beside them.
+    QTest::mouseClick(page->DataCells->GetDataCell(6), Qt::LeftButton);
+    page->AddDialog->OnSelection(nullptr, "Input_Locations", {"InputLocation_5"});
+    QTest::mouseClick(page->DataCells->GetDataCell(8), Qt::LeftButton);
+    page->AddDialog->OnSelection(nullptr, "ports_and_flags", {"Flag(2)"});
+    EXPECT_TRUE(waitFor(
+        [&] { return !shown("InputLocation_5").isEmpty() && shown("Flag(2)") == "false"; }, 15000));
+    EXPECT_EQ(shown("BattV"), "13.25");
+    const QString record = shown("RecNum");
+    EXPECT_TRUE(waitFor([&] { return shown("RecNum") != record; }, 5000));
+    page->DataCells->EditValue(page->DataCells->GetDataCell(cellOf("Flag(2)")));
+    QTest::mouseDClick(page->DataCells->ValueEditor(), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return shown("Flag(2)") == "true"; }, 5000));
+
+    // The area goes with the connection's end, and the next start makes it again.
+    page->finalize();
+    EXPECT_TRUE(waitFor([&] { return clones(weir).isEmpty(); }));
+    page->Initialize(weir, ldiQL5, work.file("QL5_Weir.ini"), "MonInLocs");
+    page->ObserverNotify(nullptr, 2, TFormMonitor::PageIndex);
+    EXPECT_EQ(cellOf("InputLocation_5"), 6);
+    EXPECT_TRUE(waitFor([&] { return !shown("InputLocation_5").isEmpty(); }, 15000));
+}
+
+TEST_F(FormMonitorTest, SixtyCellsOfAWideTableUpdateWithoutStallingTheWindow)
+{
+    server.state().changeLogger<bool>(
+        Station, [](TSimLogger &logger) { return logger.widenTable("Public", 200); });
+    server.state().tablesChanged(Station);
+    page->show();
+    monitor();
+    // The default fields of the wide table fill every cell.
+    const int last = page->DataCells->CellCount() - 1;
+    ASSERT_TRUE(waitFor(
+        [&] { return !page->DataCells->GetDataCell(last)->DataCaption().isEmpty(); }, 15000));
+    EXPECT_TRUE(page->DataCells->GetDataCell(last)->Caption().startsWith("Value"));
+    StallWatchdog watchdog;
+    QString counter = shown("Counter");
+    for (int second = 0; second < 5; ++second) {
+        ASSERT_TRUE(waitFor([&] { return shown("Counter") != counter; }, 5000));
+        counter = shown("Counter");
+    }
+    EXPECT_LT(watchdog.longest(), 100);
+}
+
+TEST_F(FormMonitorTest, TheZorvikAddressIsSetOnlyWhenTheUserAgrees)
+{
+    monitor();
+    QTest::mouseClick(page->DataCells->GetDataCell(20), Qt::LeftButton);
+    page->AddDialog->OnSelection(nullptr, "Status", {"ZorvikAddress"});
+    ASSERT_TRUE(waitFor([&] { return shown("ZorvikAddress") == "1"; }, 15000));
+    const auto zorvik = [&] {
+        return server.state()
+            .logger(Station)
+            ->read("Status", "ZorvikAddress", {}, 1, server.state().clock().now())
+            .values.value(0);
+    };
+    QStringList asked;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    TMessageBox::AnswerHook = [&](const TMessageBox::Request &request) {
+        asked << request.title + ": " + request.text;
+        return answer;
+    };
+    edit("ZorvikAddress", "7");
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith("Confirm Action: Changing the Zorvik address will cause"));
+    EXPECT_TRUE(
+        asked[0].endsWith("\r\nAre you sure you want to change the value of this address?"));
+    // The next set reaches the server after the one declined would have.
+    edit("SiteNote", "Dam");
+    ASSERT_TRUE(waitFor([&] { return shown("SiteNote") == "Dam"; }, 5000));
+    EXPECT_EQ(zorvik(), QVariant(qint64(1)));
+
+    answer = QMessageBox::Yes;
+    edit("ZorvikAddress", "7");
+    EXPECT_TRUE(waitFor([&] { return zorvik() == QVariant(qint64(7)); }, 5000));
+}
+
+TEST_F(FormMonitorTest, CancelOnTheRetryMessageEndsMonitoring)
+{
+    startClockAtFixedNoon();
+    page->Initialize(Station, ldiQL95, work.file("QL95_Field.ini"), "MonInLocs");
+    page->ObserverNotify(nullptr, 2, TFormMonitor::PageIndex);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            server.state().advanceClock(TSimClock::Second / 2);
+            return !shown("Counter").isEmpty();
+        },
+        15000));
+    // The poll under way ends as the clock moves on; the next fails, and its retry waits for
+    // the clock.
+    server.state().injectPollOutcomes(Station, "Public_Cloned", {7});
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (!page->TimedMessage->getShowing())
+                server.state().advanceClock(TSimClock::Second / 10);
+            return page->TimedMessage->getShowing();
+        },
+        15000));
+    auto *buttons = page->TimedMessage->dialog()->findChild<QDialogButtonBox *>();
+    ASSERT_TRUE(buttons);
+    buttons->button(QDialogButtonBox::Cancel)->click();
+    EXPECT_TRUE(waitForLog(QStringLiteral("collect %1 3").arg(Station)));
+    EXPECT_FALSE(page->Monitoring());
+    EXPECT_FALSE(page->TimedMessage->getShowing());
+    EXPECT_TRUE(waitFor([&] { return clones().isEmpty(); }));
+}
+
+TEST_F(FormMonitorTest, DigitsIntervalAndWidthsAreKeptPerLogger)
+{
+    // A logger the server does not know: no default fields come to fill the grid.
+    const QString logger = QStringLiteral("Elsewhere");
+    const QString file = work.file("Elsewhere.ini");
+    page->Initialize(logger, ldiQL95, file, "MonInLocs");
+    page->PasteSelection("Public", {"BattV", "Counter"}, true);
+    page->show();
+    ASSERT_TRUE(waitFor([&] { return page->DataCells->GetDataCell(1)->width() > 100; }));
+    page->SpinEditPlaces->setValue(4);
+    page->IntervalPicker->setInterval(5000);
+    page->IntervalPicker->OnChange(page->IntervalPicker);
+    page->DataCells->GetDataCell(1)->SetDataWidth(90);
+    page->finalize();
+    TIniFile saved(file);
+    EXPECT_EQ(saved.readInteger("Monitor", "Digits"), 4);
+    EXPECT_EQ(saved.readInteger("Monitor", "PollInterval"), 5000);
+    EXPECT_EQ(saved.readInteger("DataWidths", "Cell_1"), 90);
+
+    page->Initialize(logger, ldiQL95, file, "MonInLocs");
+    EXPECT_EQ(page->SpinEditPlaces->value(), 4);
+    EXPECT_EQ(page->DataCells->ValueDigits(), 4);
+    EXPECT_EQ(page->DataTimer.interval(), 5000);
+    EXPECT_EQ(page->DataCells->GetDataCell(1)->Caption(), "Counter");
+    EXPECT_TRUE(waitFor([&] { return page->DataCells->GetDataCell(1)->DataWidth() == 90; }));
+    EXPECT_EQ(page->DataCells->GetDataCell(1)->toolTip(), "Public.Counter");
+
+    // A hand-edited file: keys go by their number whatever their order, and a value without
+    // the closing "@" keeps its last letter.
+    QFile edited(work.file("Edited.ini"));
+    ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
+    edited.write("[Monitor]\nFirstLoad=0\n[Tables]\nTable_1=Public@\nTable_0=Public\n"
+                 "[Fields]\nField_1=BattV@\nField_0=Counter\n");
+    edited.close();
+    page->Initialize(logger, ldiQL95, edited.fileName(), "MonInLocs");
+    EXPECT_EQ(page->DataCells->GetDataCell(0)->Caption(), "Counter");
+    EXPECT_EQ(page->DataCells->GetDataCell(0)->TableName, "Public");
+    EXPECT_EQ(page->DataCells->GetDataCell(1)->Caption(), "BattV");
 }

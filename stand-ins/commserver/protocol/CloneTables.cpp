@@ -4,23 +4,25 @@
 
 namespace commserver::CloneTables {
 
-QList<std::pair<QString, QString>> of(TServerState &state, const QString &station)
+QList<TAreaTable> of(TServerState &state, const QString &station)
 {
-    QList<std::pair<QString, QString>> clones;
+    QList<TAreaTable> tables;
     state.collectAreas(station, [&](TSimCollectAreas &areas) {
         for (const TSimCollectArea &area : areas.areas())
             if (area.persistence == TSimCollectAreas::CloneArea && !area.table.isEmpty())
-                clones.append({area.name, area.table});
+                tables.append({area.name, area.table, {}});
+            else if (area.kind == TSimAreaKind::InputLocations)
+                tables.append({area.name, area.name, QByteArray::number(area.listsSet)});
         return false;
     });
-    return clones;
+    return tables;
 }
 
 QString source(TServerState &state, const QString &station, const QString &name)
 {
-    for (const auto &[clone, table] : of(state, station))
-        if (clone.compare(name, Qt::CaseInsensitive) == 0)
-            return table;
+    for (const TAreaTable &table : of(state, station))
+        if (table.name.compare(name, Qt::CaseInsensitive) == 0)
+            return table.table;
     return name;
 }
 

@@ -42,6 +42,7 @@ enum class StartOption : quint32 {
 constexpr quint32 RealTimeOrder = 4;
 constexpr quint32 TableAdded = 1;
 constexpr quint32 TableDeleted = 2;
+constexpr quint32 TableChanged = 3;
 // Most records one block carries, whatever the client asks for.
 constexpr quint32 MaxBlockRecords = 1000;
 constexpr qint32 MaxSelectedNames = 4096;
@@ -57,16 +58,17 @@ std::pair<std::shared_ptr<const TSimLogger>, const TSimTable *> findTable(
     return {std::move(logger), table};
 }
 
-// The table list of the session's station, every table listed as added; the session is told of
-// later changes.
-QStringList cloneNames(TServerState &state, const QString &station)
+// The tables of the station's temporary areas, by name, with their layouts.
+QMap<QString, QByteArray> areaTables(TServerState &state, const QString &station)
 {
-    QStringList names;
-    for (const auto &[clone, table] : CloneTables::of(state, station))
-        names.append(clone);
-    return names;
+    QMap<QString, QByteArray> tables;
+    for (const CloneTables::TAreaTable &table : CloneTables::of(state, station))
+        tables.insert(table.name, table.layout);
+    return tables;
 }
 
+// The table list of the session's station, every table listed as added; the session is told of
+// later changes.
 QByteArray tableList(TServerState &state, TSession &session, quint32 transaction)
 {
     session.tableListTransaction = transaction;
@@ -78,9 +80,10 @@ QByteArray tableList(TServerState &state, TSession &session, quint32 transaction
     QStringList names;
     if (logger)
         for (const TSimTable &table : logger->tables())
-            names.append(table.name);
-    session.clonesSeen = cloneNames(state, session.object);
-    names += session.clonesSeen;
+            if (!logger->isInputLocationTable(table.name))
+                names.append(table.name);
+    session.areaTablesSeen = areaTables(state, session.object);
+    names += session.areaTablesSeen.keys();
     answer.appendUInt4(quint32(names.size()));
     for (const QString &name : names) {
         answer.appendUnicodeString(name);
@@ -89,22 +92,28 @@ QByteArray tableList(TServerState &state, TSession &session, quint32 transaction
     return answer.data();
 }
 
-// The clones made and deleted since the session's list told of them; empty when none.
-QByteArray cloneChanges(TServerState &state, TSession &session)
+// The tables of temporary areas made, changed and deleted since the session's list told of them;
+// none when there are none.
+QList<std::pair<QString, quint32>> areaTableChanges(TServerState &state, TSession &session)
 {
-    const QStringList now = cloneNames(state, session.object);
+    const QMap<QString, QByteArray> now = areaTables(state, session.object);
     QList<std::pair<QString, quint32>> changes;
-    for (const QString &name : now)
-        if (!session.clonesSeen.contains(name))
-            changes.append({name, TableAdded});
-    for (const QString &name : session.clonesSeen)
+    for (auto table = now.begin(); table != now.end(); ++table)
+        if (!session.areaTablesSeen.contains(table.key()))
+            changes.append({table.key(), TableAdded});
+        else if (session.areaTablesSeen.value(table.key()) != table.value())
+            changes.append({table.key(), TableChanged});
+    for (const QString &name : session.areaTablesSeen.keys())
         if (!now.contains(name))
             changes.append({name, TableDeleted});
-    session.clonesSeen = now;
-    if (changes.isEmpty())
-        return {};
+    session.areaTablesSeen = now;
+    return changes;
+}
+
+QByteArray changeList(quint32 transaction, const QList<std::pair<QString, quint32>> &changes)
+{
     TVmrStream answer;
-    answer.appendUInt4(*session.tableListTransaction);
+    answer.appendUInt4(transaction);
     answer.appendUInt4(Success);
     answer.appendUInt4(quint32(changes.size()));
     for (const auto &[name, change] : changes) {
@@ -307,6 +316,17 @@ void continueOrStopDataAdvise(TRequest &request)
     DataBrokerFamily::deliverRecords(request.connection, request.sessionNumber, request.session);
 }
 
+// Whether the advise's fields are still the table's: an input-locations table changes its
+// fields with its list, and its advises end once the session is told.
+bool fits(const TDataAdvise &advise, const TSimTable &table)
+{
+    return std::all_of(advise.fields.begin(), advise.fields.end(), [&](const TAdvisedField &f) {
+        return f.field < table.fields.size()
+            && std::all_of(f.elements.begin(), f.elements.end(),
+                [&](qint32 element) { return element < table.fields[f.field].elementCount(); });
+    });
+}
+
 // The next record an advise delivers; after a reset of its table, that table's first.
 quint32 nextToDeliver(const TDataAdvise &advise, const TSimTable &table)
 {
@@ -324,7 +344,7 @@ void DataBrokerFamily::deliverRecords(
     const qint64 now = connection.state().clock().now();
     for (auto &[transaction, advise] : session.advises) {
         const TSimTable *table = logger ? logger->table(advise.table) : nullptr;
-        if (advise.awaitingContinue || !table)
+        if (advise.awaitingContinue || !table || !fits(advise, *table))
             continue;
         advise.next = nextToDeliver(advise, *table);
         advise.tableOrigin = table->firstRecordTime;
@@ -376,19 +396,28 @@ void DataBrokerFamily::announceTableChanges(
             tableList(state, session, *session.tableListTransaction));
         return;
     }
-    const QByteArray changes = cloneChanges(state, session);
+    const QList<std::pair<QString, quint32>> changes = areaTableChanges(state, session);
     if (!changes.isEmpty())
-        connection.send(sessionNumber, TableDefinitionsEnumerateNot, changes);
-    // The advises of a deleted clone end with it.
+        connection.send(sessionNumber, TableDefinitionsEnumerateNot,
+            changeList(*session.tableListTransaction, changes));
+    // The advises of an area's table that went or changed its fields end with it.
+    const auto ended = [&](const TDataAdvise &advise) {
+        if (!advise.clone.isEmpty() && !session.areaTablesSeen.contains(advise.clone))
+            return true;
+        return std::any_of(changes.begin(), changes.end(), [&](const auto &change) {
+            return change.second != TableAdded
+                && change.first.compare(advise.table, Qt::CaseInsensitive) == 0;
+        });
+    };
     for (auto advise = session.advises.begin(); advise != session.advises.end();) {
-        if (advise->second.clone.isEmpty() || session.clonesSeen.contains(advise->second.clone)) {
+        if (!ended(advise->second)) {
             ++advise;
             continue;
         }
-        TVmrStream ended;
-        ended.appendUInt4(advise->first);
-        ended.appendUInt4(TableUnknown);
-        connection.send(sessionNumber, DataAdviseNot, ended.data());
+        TVmrStream end;
+        end.appendUInt4(advise->first);
+        end.appendUInt4(TableUnknown);
+        connection.send(sessionNumber, DataAdviseNot, end.data());
         advise = session.advises.erase(advise);
     }
 }

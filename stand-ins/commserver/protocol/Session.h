@@ -8,6 +8,7 @@
 #include "stand-ins/commserver/protocol/StatisticsSession.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QtGlobal>
 
@@ -72,8 +73,8 @@ struct TSession
     // the station's table generation it was told of.
     std::optional<quint32> tableListTransaction;
     quint64 tablesSeen = 0;
-    // The clone tables the session's table list has told of.
-    QStringList clonesSeen;
+    // The tables of temporary areas the session's table list has told of, with their layouts.
+    QMap<QString, QByteArray> areaTablesSeen;
 };
 
 } // namespace commserver

@@ -177,6 +177,8 @@ TSimCollectAreas::TSimCollectAreas(
     const bool arrayBased = TTessaroDevice::IsArrayBased(m_logger->type());
     for (qsizetype i = 0; i < tables.size(); ++i) {
         const QString &table = tables[i].name;
+        if (m_logger->isInputLocationTable(table))
+            continue;
         if (!arrayBased)
             m_areas.append(made(table, LoggerArea, TSimAreaKind::Table, table, qint32(i + 1)));
         else if (table.startsWith(QStringLiteral("final_storage_")))
@@ -293,6 +295,8 @@ TSimCollectAreas::SetOutcome TSimCollectAreas::set(
     if (!valid(id, format.kind, value))
         return InvalidValue;
     area.settings[id] = value;
+    if (id == A::InlocIds)
+        ++area.listsSet;
     if (id == A::DataFileOutputName || id == A::UseDefaultOutputName) {
         const QString name = area.textSetting(A::DataFileOutputName);
         const bool useDefault
@@ -304,6 +308,11 @@ TSimCollectAreas::SetOutcome TSimCollectAreas::set(
         area.settings[A::ExtendedOutputName] = ascii(path);
     }
     return SettingSet;
+}
+
+QList<TSimInputLocation> TSimCollectAreas::inputLocationsOf(const TSimCollectArea &area)
+{
+    return readLabels(area.settings.value(A::InlocIds)).value_or(QList<TSimInputLocation> {});
 }
 
 TSimCollectAreas::InLocsOutcome TSimCollectAreas::createInputLocations(

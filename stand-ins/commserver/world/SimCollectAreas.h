@@ -52,6 +52,9 @@ struct TSimCollectArea
         std::optional<quint32> nextRecordBefore;
     };
     std::optional<TRewrite> rewrite;
+    // How often an input-locations area was given its list: the server defines its table anew
+    // each time, even for the same list.
+    quint32 listsSet = 0;
 
     bool boolSetting(quint32 id) const;
     quint32 numberSetting(quint32 id) const;
@@ -83,13 +86,6 @@ struct TSimCollectArea
     // are added to it, or (after a reset has the area collect everything again) replace it.
     enum : quint32 { ReplaceFile = 1, AppendNewData = 2, AllData = 3 };
     bool replacesFile() const;
-};
-
-// One input location of an input-locations area.
-struct TSimInputLocation
-{
-    quint16 id = 0;
-    QString label;
 };
 
 // The records a poll of an area takes: first and how many (possibly none).
@@ -166,6 +162,8 @@ public:
 
     // The encoded label list of setting 14.
     static QByteArray inputLocations(const QList<TSimInputLocation> &locations);
+    // The locations an input-locations area lists now.
+    static QList<TSimInputLocation> inputLocationsOf(const TSimCollectArea &area);
 
 private:
     TSimCollectArea made(const QString &name, qint32 persistence, TSimAreaKind kind,

@@ -3,6 +3,7 @@
 #include "stand-ins/commserver/world/SimClock.h"
 #include "stand-ins/commserver/world/SimDataTypes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -201,11 +202,56 @@ bool TSimLogger::setTableSize(const QString &name, quint32 size)
     return false;
 }
 
+bool TSimLogger::widenTable(const QString &name, qsizetype count)
+{
+    for (TSimTable &table : m_tables)
+        if (table.name.compare(name, Qt::CaseInsensitive) == 0) {
+            while (table.fields.size() < count)
+                table.fields.append(scalar(QStringLiteral("Value%1").arg(table.fields.size() + 1),
+                    SimDataTypes::Float4, {}, QStringLiteral("Smp"), TSimSignal::AirTemperature));
+            return true;
+        }
+    return false;
+}
+
 void TSimLogger::addTable(
     const QString &name, qint64 interval, quint32 size, QList<TSimField> fields)
 {
     m_tables.append(
         {name, interval, size, std::move(fields), floorTo(m_startTime, interval) + interval});
+    m_ownTables = m_tables.size();
+}
+
+bool TSimLogger::setInputLocationTables(const QList<TSimInputLocationTable> &tables)
+{
+    if (tables == m_inputLocations)
+        return false;
+    m_inputLocations = tables;
+    m_tables.resize(m_ownTables);
+    for (const TSimInputLocationTable &table : tables) {
+        QList<TSimField> fields;
+        for (const TSimInputLocation &location : table.locations)
+            fields.append(scalar(location.label, SimDataTypes::Float4, {}, QStringLiteral("Smp"),
+                TSimSignal::InputLocation));
+        m_tables.append({table.name, Second, 1, fields, floorTo(m_startTime, Second) + Second});
+    }
+    return true;
+}
+
+bool TSimLogger::isInputLocationTable(const QString &name) const
+{
+    return std::any_of(
+        m_inputLocations.begin(), m_inputLocations.end(), [&](const TSimInputLocationTable &table) {
+            return table.name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+}
+
+std::optional<quint16> TSimLogger::locationOf(const TSimTable &table, const TSimField &field) const
+{
+    const qsizetype index = &table - m_tables.constData() - m_ownTables;
+    if (index < 0 || index >= m_inputLocations.size())
+        return std::nullopt;
+    return m_inputLocations[index].locations.value(&field - table.fields.constData()).id;
 }
 
 const TSimTable *TSimLogger::table(const QString &name) const
@@ -274,6 +320,17 @@ TSimRecord TSimLogger::record(const TSimTable &table, quint32 number) const
 QVariant TSimLogger::value(
     const TSimTable &table, const TSimField &field, qint32 element, qint64 time) const
 {
+    if (const std::optional<quint16> location = locationOf(table, field)) {
+        const auto written = m_locationsWritten.find(*location);
+        if (written != m_locationsWritten.end())
+            return written->second;
+        // The first locations measure what their labels say; the others the panel.
+        using S = TSimSignal;
+        static const QList<S> measured {S::Battery, S::AirTemperature, S::Humidity};
+        TSimField measures = field;
+        measures.signal = measured.value(*location - 1, S::PanelTemperature);
+        return elementValue(table, measures, element, time);
+    }
     if (!m_written.empty()) {
         const auto written = m_written.find(
             {&table - m_tables.constData(), &field - table.fields.constData(), element});
@@ -377,7 +434,10 @@ TSimVariableOutcome TSimLogger::write(const QString &tableName, const QString &f
         if (field->signal == TSimSignal::Baudrate && !rates.contains(value->toLongLong()))
             return O::DoesNotFit;
         const bool changed = this->value(*table, *field, *first, now) != *value;
-        m_written[key(*first)] = *value;
+        if (const std::optional<quint16> location = locationOf(*table, *field))
+            m_locationsWritten[*location] = *value;
+        else
+            m_written[key(*first)] = *value;
         TSimStatusEffect made = TSimStatusEffect::None;
         if (changed && field->signal == TSimSignal::ZorvikAddress)
             made = TSimStatusEffect::LinkLost;

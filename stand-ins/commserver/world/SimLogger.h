@@ -48,6 +48,8 @@ enum class TSimSignal {
     LowPowerMode,
     // A text the program keeps in its public table for the user to change.
     SiteNote,
+    // One of the logger's input locations, shown by an input-locations area.
+    InputLocation,
 };
 
 struct TSimField
@@ -86,6 +88,22 @@ struct TSimRecord
     // Per field of the table, its elements in order: doubles for floating-point fields, qint64
     // for integers and times, bool, and the byte of each character.
     QList<QVariantList> values;
+};
+
+// One input location of the logger, by its number, as an input-locations area lists it.
+struct TSimInputLocation
+{
+    quint16 id = 0;
+    QString label;
+    bool operator==(const TSimInputLocation &) const = default;
+};
+
+// The table an input-locations area shows: its name and the locations it lists, in order.
+struct TSimInputLocationTable
+{
+    QString name;
+    QList<TSimInputLocation> locations;
+    bool operator==(const TSimInputLocationTable &) const = default;
 };
 
 // How writing or reading a variable went, numbered as the server's acknowledgements carry it.
@@ -134,6 +152,10 @@ public:
     // The table keeps that many records from now on (at least one); false when there is no
     // such table. For runs that collect more than a logger of the field holds.
     bool setTableSize(const QString &table, quint32 size);
+    // The table gets floats named "Value" + their number after its fields until it has count
+    // fields; false when there is no such table. For runs that watch wider tables than a
+    // logger of the field has.
+    bool widenTable(const QString &table, qsizetype count);
 
     // The number of the newest record stored at the time; none before the first record.
     static std::optional<quint32> newestRecord(const TSimTable &table, qint64 now);
@@ -164,6 +186,14 @@ public:
     // The table's records restart: the first comes one interval after now, numbered 0. False
     // when the logger has no such table.
     bool resetTable(const QString &table, qint64 now);
+
+    // The tables of the input-locations areas made on the logger, after its own tables: each
+    // has a field per listed location, named by its label, that holds the location's current
+    // value. A value written to a location holds in every table that shows it. Returns whether
+    // the tables changed.
+    bool setInputLocationTables(const QList<TSimInputLocationTable> &tables);
+    const QList<TSimInputLocationTable> &inputLocationTables() const { return m_inputLocations; }
+    bool isInputLocationTable(const QString &name) const;
 
     // The program the logger runs and what compiling it said, as its status table reports them.
     void setProgram(const QString &program, const QString &compileResults);
@@ -196,6 +226,13 @@ private:
     quint64 m_seed;
     qint64 m_startTime;
     QList<TSimTable> m_tables;
+    // The logger's own tables come first in m_tables, the input-locations tables after them.
+    qsizetype m_ownTables = 0;
+    QList<TSimInputLocationTable> m_inputLocations;
+    // Values written to input locations, by location number.
+    std::map<quint16, QVariant> m_locationsWritten;
+    // The location a field of an input-locations table shows; none for the logger's own tables.
+    std::optional<quint16> locationOf(const TSimTable &table, const TSimField &field) const;
     // Recompiling the program starts every data table afresh.
     void recompile(qint64 now);
     qint64 writtenInteger(TSimSignal signal, qint64 otherwise) const;
