@@ -5,6 +5,7 @@
 #include "app/dialogs/FormMaxTime.h"
 #include "app/dialogs/FormPaths.h"
 #include "app/dialogs/NameEdit.h"
+#include "app/monitor/FormMonitor.h"
 #include "app/setup/FormOrvaneSetup.h"
 #include "client/collector/DataCollector.h"
 #include "client/compath/NetMapManipulator.h"
@@ -231,7 +232,8 @@ void TFormMain::StartInterApplicationChannel(const QStringList &arguments)
     CommFailedDialog->SetParentWindowHandle(this);
 }
 
-// The forms the main block makes once the server runs; the collection page fills its tab.
+// The forms the main block makes once the server runs; the collection and monitor pages fill
+// their tabs.
 void TFormMain::createForms()
 {
     NameEdit = new TNameEdit(this);
@@ -248,6 +250,16 @@ void TFormMain::createForms()
         CollectEvent(sender, logger, event);
     };
     FormOrvaneCollect->show();
+    FormMonitor = new TFormMonitor(tsMonitor);
+    FormMonitor->setWindowFlags(Qt::Widget);
+    tsMonitor->layout()->addWidget(FormMonitor);
+    FormMonitor->ProgramFolder = QCoreApplication::applicationDirPath();
+    FormMonitor->MainWindow = this;
+    FormMonitor->OnCollectEvent = [this](QObject *sender, const QString &logger, int event) {
+        CollectEvent(sender, logger, event);
+    };
+    Subscribe(FormMonitor);
+    FormMonitor->show();
 }
 
 void TFormMain::closeEvent(QCloseEvent *event)
@@ -381,8 +393,26 @@ void TFormMain::finalizeCollectPage()
         FormOrvaneCollect->finalize();
 }
 
+void TFormMain::initializeMonitorPage()
+{
+    if (!FormMonitor || MonitorInitialized || FConnState != csConnected)
+        return;
+    MonitorInitialized = true;
+    FormMonitor->Initialize(FCurrLgr, TDeviceTypeId(FCurrLgrType),
+        IniFileLgr ? IniFileLgr->fileName() : loggerSettingsFile(FCurrLgr),
+        QStringLiteral("MonInLocs"));
+}
+
+void TFormMain::finalizeMonitorPage()
+{
+    if (FormMonitor)
+        FormMonitor->finalize();
+}
+
 void TFormMain::closePages()
 {
+    if (FormMonitor)
+        FormMonitor->close();
     if (FormOrvaneCollect)
         FormOrvaneCollect->close();
 }

@@ -39,6 +39,7 @@ class TConnectionStatusPanel;
 class TDataCollector;
 class TDeviceSettings;
 class TFormMaxTime;
+class TFormMonitor;
 class TFormOrvaneCollect;
 class TFormOrvaneSetup;
 class TFormPaths;
@@ -86,6 +87,7 @@ public:
     TVmrAboutBox *aboutBox() const { return VmrAboutBox; }
     QWidget *collectSheet() const { return tsCollect; }
     QWidget *monitorSheet() const { return tsMonitor; }
+    TFormMonitor *monitorPage() const { return FormMonitor; }
 
     // Current datalogger (5.102).
     QString CurrLgr() const { return FCurrLgr; }
@@ -140,6 +142,7 @@ public:
     // The forms of the window; made once the server started.
     TFormOrvaneSetup *FormOrvaneSetup = nullptr;
     TFormOrvaneCollect *FormOrvaneCollect = nullptr;
+    TFormMonitor *FormMonitor = nullptr;
     TNameEdit *NameEdit = nullptr;
     TFormMaxTime *FormMaxTime = nullptr;
     TFormPaths *FormPaths = nullptr;
@@ -270,6 +273,8 @@ private:
     void AbortDataCollection();
     void initializeCollectPage();
     void finalizeCollectPage();
+    void initializeMonitorPage();
+    void finalizeMonitorPage();
     void closePages();
     void PageControlChange(int index);
 
@@ -351,6 +356,8 @@ private:
     TConnectionState FConnState = csDisconnected;
     bool silentConnect = false;
     int FReconnectCount = 0;
+    // The monitor page was initialized for the datalogger since it connected.
+    bool MonitorInitialized = false;
     int jumpToPage = -1;
     int FPageIndex = -1;
     int connectCloseCode = 0;

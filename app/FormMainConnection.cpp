@@ -6,6 +6,7 @@
 #include "app/ConnectionStatusPanel.h"
 #include "app/MainTexts.h"
 #include "app/dialogs/FormMaxTime.h"
+#include "app/monitor/FormMonitor.h"
 #include "client/collector/DataCollector.h"
 #include "client/netmap/VmrNetworkMap.h"
 #include "client/settings/DeviceSettings.h"
@@ -218,6 +219,8 @@ bool TFormMain::TableDefsValid() const
 
 void TFormMain::UpdateTableDefinitions()
 {
+    if (FormMonitor)
+        FormMonitor->UpdatingTableDefs = true;
     setEnabled(false);
     setCursor(Qt::WaitCursor);
     TimedMessage->Reset();
@@ -234,6 +237,8 @@ void TFormMain::StationToolsTablesUpdated(const QString &station, int outcome)
     if (station != FCurrLgr)
         return;
     TimedMessage->Close();
+    if (FormMonitor)
+        FormMonitor->UpdatingTableDefs = false;
     const bool connecting = FConnState == csConnecting || FConnState == csReconnecting;
     if (outcome == 1 || outcome == 2) {
         if (connecting)
@@ -272,6 +277,8 @@ void TFormMain::disconnectLogger()
         TimedMessage->CloseNow();
         unsetCursor();
     }
+    if (FormMonitor)
+        FormMonitor->Stop();
     AbortDataCollection();
     CustomTrace(kTraceChannel, "Disconnect_begin");
     StatisticTools->StopMonitoring(FCurrLgr, false);
@@ -310,13 +317,16 @@ void TFormMain::SetConnState(TConnectionState state)
     case csDisconnected:
         FReconnectCount = 0;
         SetupFormDisconnected();
-        if (changed)
+        if (changed) {
+            finalizeMonitorPage();
             finalizeCollectPage();
+        }
         break;
     case csConnected:
         FReconnectCount = 0;
         SetupFormConnected();
         if (changed) {
+            MonitorInitialized = false;
             initializeCollectPage();
             if (jumpToPage >= 0) {
                 ShowPage(jumpToPage);
@@ -501,7 +511,8 @@ void TFormMain::StatisticToolsStatistic(const QString &device)
         checkTableDefinitions();
         return;
     }
-    if (device != FCurrLgr || FConnState != csConnected || collecting())
+    if (device != FCurrLgr || FConnState != csConnected || collecting()
+        || (FormMonitor && FormMonitor->Monitoring()))
         return;
     if (StatisticTools->GetStatusValue(FCurrLgr, "Line State", false).toInt() != 3)
         return;
@@ -540,6 +551,8 @@ void TFormMain::ShowPage(int index)
     tsMonitor->setEnabled(index == pgMonitor);
     tsCollect->setEnabled(index == pgCollect);
     updateClockTimer();
+    if (index == pgMonitor)
+        initializeMonitorPage();
     NotifySubscribers(this, mwPageShown, index);
 }
 

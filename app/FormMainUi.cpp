@@ -106,6 +106,7 @@ void TFormMain::createWidgets()
     tsClock = createClockProgramPage();
     tsMonitor = new QWidget;
     tsMonitor->setObjectName("tsMonitor");
+    (new QVBoxLayout(tsMonitor))->setContentsMargins(0, 0, 0, 0);
     tsCollect = new QWidget;
     tsCollect->setObjectName("tsCollect");
     (new QVBoxLayout(tsCollect))->setContentsMargins(0, 0, 0, 0);

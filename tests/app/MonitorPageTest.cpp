@@ -1,0 +1,96 @@
+// The monitor page in the main window's "Monitor Data" tab: a click on the tab while disconnected
+// connects and shows the datalogger's live values; the connection's end stops the page, deletes
+// its clones and keeps its layout, and the next connection monitors again.
+#include "app/monitor/DataCells.h"
+#include "app/monitor/FormMonitor.h"
+#include "client/areas/CollectAreaManager.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tools/commfailed/CommFailedDialog.h"
+
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+const QString Field = QStringLiteral("QL95_Field");
+
+class MonitorPageTest : public MainWindowFixture
+{
+protected:
+    TFormMonitor *page() const { return form->monitorPage(); }
+
+    QString shown(const QString &field) const
+    {
+        for (int i = 0; i < page()->DataCells->CellCount(); ++i)
+            if (page()->DataCells->GetDataCell(i)->Caption() == field)
+                return page()->DataCells->GetDataCell(i)->DataCaption();
+        return {};
+    }
+
+    bool cloned() const
+    {
+        return page()->CaManager->GetCollectAreas(Field).contains("Public_Cloned");
+    }
+};
+
+} // namespace
+
+TEST_F(MonitorPageTest, TheTabShowsLiveValuesUntilTheConnectionEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(select(Field));
+    QTabBar *tabs = form->PageControl->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(TFormMain::pgMonitor).center());
+    ASSERT_TRUE(waitFor([&] { return form->ConnState() == csConnected; }, 10000));
+    ASSERT_TRUE(
+        waitFor([&] { return page()->Monitoring() && !shown("Counter").isEmpty(); }, 15000));
+    EXPECT_EQ(form->PageControl->currentIndex(), int(TFormMain::pgMonitor));
+    EXPECT_TRUE(page()->isVisible());
+    EXPECT_TRUE(waitFor([&] { return cloned(); }));
+    const QString counter = shown("Counter");
+    EXPECT_TRUE(waitFor([&] { return shown("Counter") != counter; }, 5000));
+
+    // Another tab stops the page; coming back starts it again.
+    form->PageControl->setCurrentIndex(TFormMain::pgClockProgram);
+    EXPECT_FALSE(page()->Monitoring());
+    EXPECT_TRUE(waitFor([&] { return !cloned(); }));
+    form->PageControl->setCurrentIndex(TFormMain::pgMonitor);
+    EXPECT_TRUE(waitFor([&] { return page()->Monitoring() && cloned(); }));
+
+    form->actConnect->trigger();
+    ASSERT_EQ(form->ConnState(), csDisconnected);
+    EXPECT_FALSE(page()->Monitoring());
+    EXPECT_TRUE(page()->DataCells->GetDataCell(0)->Caption().isEmpty());
+    EXPECT_TRUE(waitFor([&] { return !cloned(); }));
+    TIniFile settings(Paths::settingsDir(form->WorkDir()) + Field + ".ini");
+    EXPECT_EQ(settings.readString("Fields", "Field_0"), "RecNum@");
+
+    // The next connection shows the kept layout once the tab is shown.
+    form->actConnect->trigger();
+    ASSERT_TRUE(waitFor([&] { return form->ConnState() == csConnected; }, 10000));
+    form->PageControl->setCurrentIndex(TFormMain::pgMonitor);
+    EXPECT_EQ(page()->DataCells->GetDataCell(0)->Caption(), "RecNum");
+    EXPECT_TRUE(waitFor([&] { return !shown("Counter").isEmpty() && cloned(); }, 15000));
+    EXPECT_LT(watchdog.longest(), 100);
+}
+
+TEST_F(MonitorPageTest, CollectionGivenUpByThePageDisconnectsWithItsTexts)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(select(Field));
+    form->actConnect->trigger();
+    ASSERT_TRUE(waitFor([&] { return form->ConnState() == csConnected; }, 10000));
+    form->PageControl->setCurrentIndex(TFormMain::pgMonitor);
+    ASSERT_TRUE(waitFor([&] { return page()->Monitoring(); }));
+    page()->OnCollectEvent(page(), Field, TFormMonitor::ceCollectFailed);
+    EXPECT_EQ(form->ConnState(), csDisconnected);
+    EXPECT_FALSE(page()->Monitoring());
+    const auto *failed = form->CommFailedDialog->Form();
+    ASSERT_TRUE(failed && failed->isVisible());
+    EXPECT_EQ(failed->ErrMsg(),
+        "Error collecting data from QL95_Field.\r\nA communication "
+        "failure has occurred with the datalogger.");
+}
