@@ -220,15 +220,15 @@ TEST_F(FormMonitorTest, AnArrayLoggerShowsTheInputLocationsItsCellsName)
     QTest::mouseClick(page->DataCells->GetDataCell(6), Qt::LeftButton);
     page->AddDialog->OnSelection(nullptr, "Input_Locations", {"InputLocation_5"});
     QTest::mouseClick(page->DataCells->GetDataCell(8), Qt::LeftButton);
-    page->AddDialog->OnSelection(nullptr, "ports_and_flags", {"Flag(2)"});
+    page->AddDialog->OnSelection(nullptr, "ports_and_flags", {"flags(2)"});
     EXPECT_TRUE(waitFor(
-        [&] { return !shown("InputLocation_5").isEmpty() && shown("Flag(2)") == "false"; }, 15000));
+        [&] { return !shown("InputLocation_5").isEmpty() && shown("flags(2)") == "false"; }, 15000));
     EXPECT_EQ(shown("BattV"), "13.25");
     const QString record = shown("RecNum");
     EXPECT_TRUE(waitFor([&] { return shown("RecNum") != record; }, 5000));
-    page->DataCells->EditValue(page->DataCells->GetDataCell(cellOf("Flag(2)")));
+    page->DataCells->EditValue(page->DataCells->GetDataCell(cellOf("flags(2)")));
     QTest::mouseDClick(page->DataCells->ValueEditor(), Qt::LeftButton);
-    EXPECT_TRUE(waitFor([&] { return shown("Flag(2)") == "true"; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return shown("flags(2)") == "true"; }, 5000));
 
     // The area goes with the connection's end, and the next start makes it again.
     page->finalize();
