@@ -93,7 +93,7 @@ TEST_F(FastDataTest, StationsAreTheMapsLoggersAndDefinitionsComeOnRequest)
     EXPECT_EQ(battery->Units, "Volts");
     const QStringList status = data.GetExpandedFields(Station, QStringLiteral("Status"));
     EXPECT_TRUE(status.contains("StationName"));
-    EXPECT_TRUE(status.contains("DataTableName(3,2)"));
+    EXPECT_TRUE(status.contains("DataTableName(3)"));
 
     EXPECT_TRUE(data.FreeTableDefs(Station));
     EXPECT_TRUE(data.GetTables(Station).isEmpty());

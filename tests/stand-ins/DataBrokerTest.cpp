@@ -189,7 +189,7 @@ TEST_F(DataBrokerTest, ListsTheTablesAndDefinesEach)
     }
     EXPECT_TRUE(definition.allRead());
     // Dimensions, then the piece's size: a character array's pieces count its strings.
-    EXPECT_EQ(pieces["DataTableName"], QList<qint32>({3, 2, 24, 6}));
+    EXPECT_EQ(pieces["DataTableName"], QList<qint32>({3, 24, 3}));
     EXPECT_EQ(pieces["DataFillDays"], QList<qint32>({3, 2, 6}));
     EXPECT_EQ(pieces["MemoryFree"], QList<qint32>());
 

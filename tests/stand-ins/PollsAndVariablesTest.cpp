@@ -459,7 +459,8 @@ TEST_F(PollsAndVariablesTest, AResetTableStartsItsRecordsAgain)
         s.appendUInt4(9);
         s.appendUnicodeString(QStringLiteral("NoTable"));
     }));
-    EXPECT_EQ(outcome(355, 9), 3u);
+    // The logger refuses: 3 would say the link failed.
+    EXPECT_EQ(outcome(355, 9), 2u);
 }
 
 } // namespace

@@ -159,13 +159,14 @@ TEST(SimLogger, StatusReportsTheStationAndItsDataTables)
     const QString names[] = {"Data5s", "Data15s", "Data25s"};
     const qint64 stored[] = {12, 4, 2};
     for (qint32 table = 0; table < 3; ++table) {
-        // Indexed by table, then 1 memory / 2 card.
-        for (qint32 where = 0; where < 2; ++where)
-            EXPECT_EQ(characters(status, record, QStringLiteral("DataTableName"),
-                          (table * 2 + where) * 24, 24),
-                names[table]);
+        EXPECT_EQ(characters(status, record, QStringLiteral("DataTableName"), table * 24, 24),
+            names[table]);
+        // Indexed by table, then 1 memory / 2 card; only the first table is copied to the card.
         EXPECT_EQ(value(status, record, QStringLiteral("DataRecordSize"), table * 2).toLongLong(),
             stored[table]);
+        EXPECT_EQ(
+            value(status, record, QStringLiteral("DataRecordSize"), table * 2 + 1).toLongLong(),
+            table == 0 ? stored[table] : 0);
     }
     // 2000 records of 5 s fill in 0.116 days; the card holds ten times as many.
     EXPECT_DOUBLE_EQ(value(status, record, QStringLiteral("DataFillDays"), 0).toDouble(), 0.116);

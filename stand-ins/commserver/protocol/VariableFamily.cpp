@@ -23,6 +23,7 @@ enum : quint32 {
 
 constexpr quint32 Success = 1;
 constexpr quint32 NoTable = quint32(TSimVariableOutcome::NoTable);
+constexpr quint32 RefusedReset = 2;
 
 // The outcome when the station cannot be reached now; 0 when it can.
 quint32 linkOutcome(TRequest &request)
@@ -185,13 +186,30 @@ void getVariable(TRequest &request)
     request.answer(GetVariableAck, answer.data());
 }
 
+// Table resets have outcomes of their own: 2 the logger refused (no such table), 3 the link
+// failed, 4 communication is disabled, 6 the logger refused the security code.
+quint32 resetLinkOutcome(TRequest &request)
+{
+    switch (DeviceFamily::stationFailure(request)) {
+    case TSimFailure::Unreachable:
+    case TSimFailure::Busy:
+        return 3;
+    case TSimFailure::CommunicationDisabled:
+        return 4;
+    case TSimFailure::WrongSecurityCode:
+        return 6;
+    default:
+        return 0;
+    }
+}
+
 void resetTable(TRequest &request)
 {
     const quint32 tran = request.fields.readUInt4();
     const QString table = request.fields.readUnicodeString();
     if (!request.wellFormed())
         return;
-    if (const quint32 failed = linkOutcome(request)) {
+    if (const quint32 failed = resetLinkOutcome(request)) {
         request.acknowledge(TableResetAck, tran, failed);
         return;
     }
@@ -207,7 +225,7 @@ void resetTable(TRequest &request)
                     changed = areas.reset(area.name) || changed;
             return changed;
         });
-    request.acknowledge(TableResetAck, tran, reset.value_or(false) ? Success : NoTable);
+    request.acknowledge(TableResetAck, tran, reset.value_or(false) ? Success : RefusedReset);
 }
 
 } // namespace

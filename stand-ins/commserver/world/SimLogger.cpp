@@ -136,7 +136,7 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
             scalar(QStringLiteral("StartTime"), Time, {}, {}, S::StartTime),
             scalar(QStringLiteral("CardBytesFree"), Int4, {}, {}, S::CardBytesFree),
             scalar(QStringLiteral("MemoryFree"), Int4, {}, {}, S::MemoryFree),
-            array(QStringLiteral("DataTableName"), Character, {dataTableCount, 2, TableNameLength},
+            array(QStringLiteral("DataTableName"), Character, {dataTableCount, TableNameLength},
                 S::DataTableName),
             array(QStringLiteral("DataRecordSize"), Int4, {dataTableCount, 2}, S::DataRecordSize),
             array(QStringLiteral("DataFillDays"), Float4, {dataTableCount, 2}, S::DataFillDays),
@@ -144,7 +144,11 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
             scalar(QStringLiteral("SecurityCode"), UInt2, {}, {}, S::SecurityCode),
             scalar(QStringLiteral("RS232Baudrate"), Int4, {}, {}, S::Baudrate),
             scalar(QStringLiteral("USRDriveSize"), Int4, {}, {}, S::USRDriveSize),
-            scalar(QStringLiteral("LowPowerMode"), Bool, {}, {}, S::LowPowerMode)});
+            scalar(QStringLiteral("LowPowerMode"), Bool, {}, {}, S::LowPowerMode),
+            scalar(QStringLiteral("Battery"), Float4, {}, {}, S::Battery),
+            scalar(QStringLiteral("WatchdogErrors"), Int4, {}, {}, S::WatchdogErrors),
+            scalar(QStringLiteral("SkippedScan"), Int4, {}, {}, S::SkippedScan),
+            array(QStringLiteral("SkippedRecord"), Int4, {dataTableCount}, S::SkippedRecord)});
     // The newer table-based models report their control ports among their status.
     if (type == 8 || type == 44 || (type >= 52 && type <= 54))
         m_tables.last().fields.append(array(QStringLiteral("PortStatus"), Bool, {8}, S::Port));
@@ -254,9 +258,15 @@ std::optional<quint16> TSimLogger::locationOf(const TSimTable &table, const TSim
     return m_inputLocations[index].locations.value(&field - table.fields.constData()).id;
 }
 
+const QList<TSimTable> &TSimLogger::tables() const
+{
+    static const QList<TSimTable> none;
+    return m_running ? m_tables : none;
+}
+
 const TSimTable *TSimLogger::table(const QString &name) const
 {
-    for (const TSimTable &table : m_tables)
+    for (const TSimTable &table : tables())
         if (table.name.compare(name, Qt::CaseInsensitive) == 0)
             return &table;
     return nullptr;
@@ -499,6 +509,7 @@ bool TSimLogger::resetTable(const QString &name, qint64 now)
 
 void TSimLogger::setProgram(const QString &program, const QString &compileResults)
 {
+    m_running = true;
     m_program = program;
     m_compileResults = compileResults;
 }
@@ -636,14 +647,22 @@ QVariant TSimLogger::statusValue(const TSimField &field, qint32 element, qint64 
         return qint64(115200);
     case S::LowPowerMode:
         return false;
+    // The logger runs without trouble until a test writes what went wrong.
+    case S::WatchdogErrors:
+    case S::SkippedScan:
+    case S::SkippedRecord:
+        return qint64(0);
     case S::DataTableName: {
-        const qint32 table = element / (2 * TableNameLength);
+        const qint32 table = element / TableNameLength;
         return table < data.size() ? character(data[table]->name, element % TableNameLength)
                                    : qint64(0);
     }
     case S::DataRecordSize: {
+        // Only the first data table is copied to the card.
         const qint32 table = element / 2;
-        return table < data.size() ? qint64(stored(*data[table])) : qint64(0);
+        if (table >= data.size() || (element % 2 && table > 0))
+            return qint64(0);
+        return qint64(stored(*data[table]));
     }
     case S::DataFillDays: {
         const qint32 table = element / 2;

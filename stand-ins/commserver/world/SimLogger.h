@@ -50,6 +50,10 @@ enum class TSimSignal {
     SiteNote,
     // One of the logger's input locations, shown by an input-locations area.
     InputLocation,
+    // Counters of trouble the program met, which the user may set back.
+    WatchdogErrors,
+    SkippedScan,
+    SkippedRecord,
 };
 
 struct TSimField
@@ -146,7 +150,8 @@ public:
     // A logger whose device was given a new name; the status table shows it.
     void setName(const QString &name) { m_name = name; }
     TDeviceTypeId type() const { return m_type; }
-    const QList<TSimTable> &tables() const { return m_tables; }
+    // None while no program runs.
+    const QList<TSimTable> &tables() const;
     // The table of that name, compared without regard to case; none when there is none.
     const TSimTable *table(const QString &name) const;
     // The table keeps that many records from now on (at least one); false when there is no
@@ -197,6 +202,9 @@ public:
 
     // The program the logger runs and what compiling it said, as its status table reports them.
     void setProgram(const QString &program, const QString &compileResults);
+    // The program stops: the logger holds no tables until a program runs again.
+    void stopProgram() { m_running = false; }
+    bool running() const { return m_running; }
     // Free bytes of a storage device ("CPU", "CRD", "USR") as its files leave them, which the
     // status table reports for the card; false when the logger already had them so.
     bool setFreeBytes(const QString &device, qint64 bytes);
@@ -239,6 +247,7 @@ private:
 
     // Values written to variables, by table, field and element index; they hold from then on.
     std::map<std::tuple<qsizetype, qsizetype, qint32>, QVariant> m_written;
+    bool m_running = true;
     QString m_program;
     QString m_compileResults;
     // By upper-case device name.

@@ -1,0 +1,189 @@
+// The datalogger status window against the stand-in: the user's look, automatic checks that
+// show the window only for errors, a busy logger, a logger without a program, reset buttons and
+// a datalogger that leaves the network map.
+#include "tests/app/StatusFixture.h"
+
+#include "app/status/FormTableFill.h"
+#include "controls/TimedMessage.h"
+#include "stand-ins/commserver/world/SimNetwork.h"
+
+#include <QLabel>
+#include <QTabWidget>
+
+using namespace commserver;
+
+namespace {
+
+const QString Station = QStringLiteral("QL95_Field");
+
+class StatusWindowTest : public StatusFixture
+{
+protected:
+    // What the timed message of errors says.
+    QString timedMessage() const
+    {
+        const QDialog *shown = form() ? form()->TimedMessage->dialog() : nullptr;
+        QString text;
+        if (shown)
+            for (const QLabel *label : shown->findChildren<QLabel *>())
+                text += label->text();
+        return text;
+    }
+
+    void stopProgram(const QString &station)
+    {
+        server.state().changeLogger<bool>(station, [](TSimLogger &logger) {
+            logger.stopProgram();
+            return true;
+        });
+        server.state().tablesChanged(station);
+    }
+};
+
+TEST_F(StatusWindowTest, ALookShowsTheSummaryFillTimesAndStatusTable)
+{
+    open(Station);
+    ASSERT_TRUE(waitForSummary("Station name: " + Station));
+    ASSERT_TRUE(form());
+    EXPECT_TRUE(form()->isVisible());
+    EXPECT_EQ(form()->windowTitle(), "Datalogger Status - " + Station);
+    EXPECT_EQ(form()->PC->tabText(0), "Summary");
+    EXPECT_TRUE(summary().contains("Battery: "));
+    EXPECT_TRUE(summary().contains("Watchdog errors: 0"));
+    // Conditional lines of an untroubled logger stay away.
+    EXPECT_FALSE(summary().contains("Skipped"));
+    EXPECT_TRUE(form()->FormStatusSummary->errors().isEmpty());
+    EXPECT_TRUE(form()->FormStatusSummary->resetButtons().isEmpty());
+    EXPECT_TRUE(waitFor([&] { return form()->FormTableFill->rows().size() >= 3; }));
+    EXPECT_TRUE(dialog->Showing());
+    form()->BtnClose->click();
+    EXPECT_TRUE(waitFor([&] { return !dialog->Showing() && !dialog->form(); }));
+    EXPECT_TRUE(log.contains("closed"));
+}
+
+TEST_F(StatusWindowTest, ACheckWithoutErrorsNeverShows)
+{
+    bool shown = false;
+    check(Station);
+    EXPECT_TRUE(dialog->Showing());
+    ASSERT_TRUE(waitFor(
+        [&] {
+            shown = shown || (form() && form()->isVisible());
+            return !dialog->Showing();
+        },
+        15000));
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+}
+
+TEST_F(StatusWindowTest, ACheckWithErrorsShowsThemInTheWindow)
+{
+    setStatus(Station, "Battery", 10.5);
+    setStatus(Station, "WatchdogErrors", qint64(3));
+    check(Station);
+    ASSERT_TRUE(waitFor([&] { return !timedMessage().isEmpty(); }, 15000));
+    EXPECT_TRUE(form()->isVisible());
+    EXPECT_TRUE(dialog->Showing());
+    EXPECT_EQ(timedMessage(),
+        "The following error(s) were found:\r\n"
+        "Battery: 10.50 V (low: charge or replace the battery)\r\n"
+        "Watchdog errors: 3 (the program restarted: check the wiring and the power supply)");
+    // From now on the window is the user's: a refresh keeps it open.
+    EXPECT_EQ(form()->StatusType, stManual);
+}
+
+TEST_F(StatusWindowTest, ABusyLoggerIsPolledThreeTimesPerRefresh)
+{
+    server.state().injectPollOutcomes(Station, "Status", {10, 10, 10, 10, 10, 10});
+    open(Station);
+    ASSERT_TRUE(waitForSummary("Error polling Status Table."));
+    EXPECT_TRUE(summary().contains("The Datalogger is busy."));
+    EXPECT_EQ(form()->pollCount(), 3u);
+    // A refresh starts a new series of three, which takes the other three busy answers.
+    form()->BtnRefresh->click();
+    EXPECT_EQ(form()->pollCount(), 1u);
+    ASSERT_TRUE(waitFor([&] { return form()->pollCount() == 3 && !form()->polling(); }));
+    form()->BtnRefresh->click();
+    EXPECT_TRUE(waitForSummary("Station name: " + Station));
+    EXPECT_EQ(form()->pollCount(), 1u);
+}
+
+// A check that meets an error goes, and tells its owner so, instead of staying hidden and
+// refusing every later check.
+TEST_F(StatusWindowTest, ACheckThatFailsIsReleased)
+{
+    server.state().injectPollOutcomes(Station, "Status", {10, 10, 10});
+    check(Station);
+    ASSERT_TRUE(waitFor([&] { return !dialog->Showing(); }, 15000));
+    EXPECT_TRUE(log.contains("closed"));
+}
+
+TEST_F(StatusWindowTest, WithoutAProgramThereIsNoStatus)
+{
+    stopProgram(Station);
+    open(Station);
+    EXPECT_TRUE(waitForSummary(
+        "Datalogger status is not available.Ensure there is a running program.", 20000));
+    dialog.reset();
+    log.clear();
+    check(Station);
+    ASSERT_TRUE(waitFor([&] { return !dialog->Showing(); }, 20000));
+    // Released unseen: no close to report.
+    EXPECT_FALSE(log.contains("closed"));
+}
+
+TEST_F(StatusWindowTest, AResetButtonSetsTheValueAndRefreshes)
+{
+    setStatus(Station, "WatchdogErrors", qint64(3));
+    open(Station);
+    ASSERT_TRUE(waitForSummary("Watchdog errors: 3"));
+    ASSERT_EQ(form()->FormStatusSummary->resetButtons().size(), 1);
+    form()->FormStatusSummary->resetButtons().first()->click();
+    ASSERT_TRUE(waitForSummary("Watchdog errors: 0"));
+    EXPECT_EQ(statusValue(Station, "WatchdogErrors").toLongLong(), 0);
+    EXPECT_TRUE(form()->FormStatusSummary->resetButtons().isEmpty());
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+// Each refused reset is told, not only the one answered last.
+TEST_F(StatusWindowTest, EveryRefusedResetIsReported)
+{
+    setStatus(Station, "WatchdogErrors", qint64(3));
+    setStatus(Station, "SkippedScan", qint64(2));
+    // With a security code set, the logger takes no other value.
+    setStatus(Station, "SecurityCode", qint64(1234));
+    open(Station);
+    ASSERT_TRUE(waitForSummary("Skipped scans: 2"));
+    const QList<TResetButton *> buttons = form()->FormStatusSummary->resetButtons();
+    ASSERT_EQ(buttons.size(), 2);
+    for (TResetButton *button : buttons)
+        button->click();
+    EXPECT_TRUE(waitFor([&] { return boxes.size() == 2; }));
+    EXPECT_TRUE(boxes.contains("Error setting Status.WatchdogErrors\r\nPermission denied."))
+        << boxes.join('\n').toStdString();
+    EXPECT_TRUE(boxes.contains("Error setting Status.SkippedScan\r\nPermission denied."));
+    EXPECT_TRUE(waitForSummary("Watchdog errors: 3"));
+}
+
+TEST_F(StatusWindowTest, ADataloggerLeavingTheMapClosesTheWindow)
+{
+    open(Station);
+    ASSERT_TRUE(waitForSummary("Station name: "));
+    ASSERT_EQ(server.state().editNetwork(server.state().network().version(),
+                  [](TSimNetwork &network) { return network.deleteBranch(1, Station); }),
+        TSimNetwork::Done);
+    EXPECT_TRUE(waitFor([&] { return !dialog->Showing(); }, 15000));
+    EXPECT_TRUE(log.contains("closed"));
+}
+
+TEST_F(StatusWindowTest, ALookDuringACheckShowsTheWindow)
+{
+    check(Station);
+    dialog->execute(Station, &settings(Station));
+    ASSERT_TRUE(waitForSummary("Station name: "));
+    EXPECT_TRUE(form()->isVisible());
+    runEventsFor(300);
+    EXPECT_TRUE(dialog->Showing());
+}
+
+} // namespace
