@@ -330,7 +330,8 @@ void TFormStatusSummary::AddText(const QString &line, const QColor &color)
             ltbTemp->AddNewLine();
             ltbTemp->SetTextLeft(left);
         }
-        ltbTemp->AddText(pieces[i].trimmed(), 0, None, shown);
+        // Pieces that end at a line feed lose their blanks; the last keeps what it has.
+        ltbTemp->AddText(i + 1 < pieces.size() ? pieces[i].trimmed() : pieces[i], 0, None, shown);
     }
     ltbTemp->SetTextLeft(left);
 }
