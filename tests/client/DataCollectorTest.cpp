@@ -105,9 +105,8 @@ TEST_F(DataCollectorTest, ListsLoggersInMapOrderWithTheirTablesAndFields)
         = linesOf(collector.GetExpandedFields(Station, QStringLiteral("Status")));
     // Character arrays expand to their strings, numbers to every element, last subscript fastest.
     EXPECT_TRUE(expanded.contains("StationName"));
-    EXPECT_EQ(expanded.mid(expanded.indexOf("DataTableName(1,1)"), 6),
-        QStringList({"DataTableName(1,1)", "DataTableName(1,2)", "DataTableName(2,1)",
-            "DataTableName(2,2)", "DataTableName(3,1)", "DataTableName(3,2)"}));
+    EXPECT_EQ(expanded.mid(expanded.indexOf("DataTableName(1)"), 3),
+        QStringList({"DataTableName(1)", "DataTableName(2)", "DataTableName(3)"}));
     EXPECT_EQ(expanded.mid(expanded.indexOf("DataFillDays(1,1)"), 2),
         QStringList({"DataFillDays(1,1)", "DataFillDays(1,2)"}));
     const std::shared_ptr<TField> battery
@@ -164,9 +163,8 @@ TEST_F(DataCollectorTest, SelectedElementsAndCharacterStringsOfTheStatusTable)
         QStringLiteral("StationName\r\nDataTableName(2)\r\nDataFillDays(1,2)\r\nStartTime\r\n")));
     ASSERT_TRUE(waitForLog("data Status 1"));
     EXPECT_EQ(collector.GetStrDataValue(Station, "Status", "StationName", 0), Station);
-    EXPECT_EQ(collector.GetDataValue(Station, "Status", "DataTableName(2,1)", 0), "Data15s");
-    EXPECT_EQ(collector.GetDataValue(Station, "Status", "DataTableName(2,2)", 0), "Data15s");
-    EXPECT_EQ(collector.GetDataValue(Station, "Status", "DataTableName(1,1)", 0), QString());
+    EXPECT_EQ(collector.GetDataValue(Station, "Status", "DataTableName(2)", 0), "Data15s");
+    EXPECT_EQ(collector.GetDataValue(Station, "Status", "DataTableName(1)", 0), QString());
     const TSimRecord record = worldRecord("Status", 0);
     EXPECT_EQ(collector.GetDataValue(Station, "Status", "DataFillDays(1,2)", 0),
         QVariant::fromValue(float(record.values[8][1].toDouble())));
