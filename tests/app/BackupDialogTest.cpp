@@ -50,14 +50,6 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(contents);
     }
-    QStringList deviceNames()
-    {
-        QStringList names;
-        const commserver::TSimNetwork network = server.state().network();
-        for (const commserver::TSimDevice &device : network.devices())
-            names.append(device.name);
-        return names;
-    }
 
     // Runs the dialog: once its form shows, act presses its buttons; when the form is still
     // open after the boxes it made come to expectedBoxes, Cancel ends it.

@@ -53,14 +53,6 @@ protected:
         StandInFixture::TearDown();
     }
 
-    QStringList deviceNames()
-    {
-        QStringList names;
-        const commserver::TSimNetwork network = server.state().network();
-        for (const commserver::TSimDevice &device : network.devices())
-            names.append(device.name);
-        return names;
-    }
     void writeFile(const QString &path, const QByteArray &contents)
     {
         QDir().mkpath(QFileInfo(path).path());

@@ -72,6 +72,16 @@ protected:
             });
     }
 
+    // The names of the devices in the server's network map, in map order.
+    QStringList deviceNames()
+    {
+        QStringList names;
+        const commserver::TSimNetwork network = server.state().network();
+        for (const commserver::TSimDevice &device : network.devices())
+            names.append(device.name);
+        return names;
+    }
+
     TempDir work;
     commserver::TCommServer server;
     std::optional<TServerConnection> connection;
