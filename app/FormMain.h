@@ -89,14 +89,14 @@ public:
     QWidget *monitorSheet() const { return tsMonitor; }
     TFormMonitor *monitorPage() const { return FormMonitor; }
 
-    // Current datalogger (5.102).
+    // Current datalogger.
     QString CurrLgr() const { return FCurrLgr; }
     int CurrLgrType() const { return FCurrLgrType; }
     QList<TLgrBtn *> loggerButtons() const;
     void RenameStn(const QString &oldName, const QString &newName);
     void Summarize();
 
-    // Connection (5.103).
+    // Connection.
     TConnectionState ConnState() const { return FConnState; }
     int reconnectCount() const { return FReconnectCount; }
     quint32 ConnectTime() const { return FConnectTime; }
@@ -207,7 +207,7 @@ private:
     void setupToolbar();
     void loadPictures();
 
-    // Datalogger bar (5.102).
+    // Datalogger bar.
     void setCurrLgr(const QString &name);
     void UpdateLgrListShown();
     void SelectLgr();
@@ -240,7 +240,7 @@ private:
     bool askYesNo(const QString &text, bool warning = false);
     void inform(const QString &text);
 
-    // Connection (5.103).
+    // Connection.
     enum WaitPurpose { wpNone, wpConnect, wpTableDefinitions };
     void waitMessageClosed();
     void ConnectClick();
@@ -278,7 +278,7 @@ private:
     void closePages();
     void PageControlChange(int index);
 
-    // Clock (5.104).
+    // Clock.
     void StnClkTimerTimer();
     void StnToolClockChecked(const QString &station, qint64 loggerTime, int code);
     void BtnSetClockClick();
@@ -287,7 +287,7 @@ private:
     // A clock check has been asked and not answered yet.
     bool CheckingClock = false;
 
-    // Settings, language, first run (5.106).
+    // Settings, language, first run.
     void setupLanguageOptions();
     void changeLanguage(QAction *item);
     void languageChanged();
