@@ -34,16 +34,24 @@ QByteArray tableList(const QList<Change> &changes)
     return body.data();
 }
 
-// An extended definition of one scalar float field "Temp".
-QByteArray definition()
+// The start of an extended definition of a table of one field, up to the field's name and its
+// empty alias; its type and the rest follow.
+TVmrStream definitionOf(const QString &field, quint32 size)
 {
     TVmrStream body;
     body.appendInt8(1000);
-    body.appendUInt4(10);
-    body.appendUInt4(10);
+    body.appendUInt4(size);
+    body.appendUInt4(size);
     body.appendUInt4(1);
-    body.appendUnicodeString(QStringLiteral("Temp"));
+    body.appendUnicodeString(field);
     body.appendUnicodeString(QString());
+    return body;
+}
+
+// An extended definition of one scalar float field "Temp".
+QByteArray definition()
+{
+    TVmrStream body = definitionOf(QStringLiteral("Temp"), 10);
     body.appendUInt4(9);
     body.appendUInt4(0);
     body.appendUnicodeString(QStringLiteral("C"));
@@ -169,13 +177,7 @@ TEST_F(FastDataAnswersTest, HostileBodiesAreReportedAndNeverReadBeyond)
     const QString enumeration = notAtEnd.arg("TableDefinitionsEnumerateNotification");
     const QString definitionAck = notAtEnd.arg("ExpandedTableDefinitionGetAck");
     auto fields = [](const std::function<void(TVmrStream &)> &field) {
-        TVmrStream body;
-        body.appendInt8(1000);
-        body.appendUInt4(10);
-        body.appendUInt4(10);
-        body.appendUInt4(1);
-        body.appendUnicodeString(QStringLiteral("Temp"));
-        body.appendUnicodeString(QString());
+        TVmrStream body = definitionOf(QStringLiteral("Temp"), 10);
         field(body);
         return body.data();
     };
@@ -236,13 +238,7 @@ TEST_F(FastDataAnswersTest, HostileBodiesAreReportedAndNeverReadBeyond)
 TEST_F(FastDataAnswersTest, ABooleanElementIsWrittenAsItsSubscriptsAndOneByte)
 {
     answerTableLists({tableList({{"A", 1}})});
-    TVmrStream flag;
-    flag.appendInt8(1000);
-    flag.appendUInt4(1);
-    flag.appendUInt4(1);
-    flag.appendUInt4(1);
-    flag.appendUnicodeString(QStringLiteral("Flag"));
-    flag.appendUnicodeString(QString());
+    TVmrStream flag = definitionOf(QStringLiteral("Flag"), 1);
     flag.appendUInt4(10);
     flag.appendUInt4(0);
     flag.appendUnicodeString(QString());
