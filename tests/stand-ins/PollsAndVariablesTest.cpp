@@ -7,11 +7,14 @@
 #include "platform/ServerTime.h"
 #include "stand-ins/commserver/ServerState.h"
 #include "stand-ins/commserver/protocol/ServerProtocol.h"
+#include "stand-ins/commserver/world/SimCollectAreas.h"
 #include "stand-ins/commserver/world/SimDataTypes.h"
+#include "stand-ins/commserver/world/SimValues.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QList>
 #include <QVariant>
 
@@ -319,6 +322,35 @@ TEST_F(PollsAndVariablesTest, PollsEndWithTheirSession)
     EXPECT_EQ(received().size(), 1) << "only the session's closing";
     EXPECT_TRUE(advance(Second).isEmpty());
     EXPECT_FALSE(protocol.nextDue().has_value());
+}
+
+TEST_F(PollsAndVariablesTest, ASessionEndingMidRewriteLeavesTheOldFileAndCollectsAgain)
+{
+    QString path;
+    state.collectAreas(QStringLiteral("QL95_Field"), [&](TSimCollectAreas &areas) {
+        TSimCollectArea &area = *areas.find(QStringLiteral("Data5s"));
+        EXPECT_EQ(areas.set(area, TSimCollectArea::DataFileOption,
+                      SimValues::uint4(TSimCollectArea::ReplaceFile)),
+            TSimCollectAreas::SettingSet);
+        path = area.outputPath();
+        return true;
+    });
+    // 120 records of 8 values take two steps: the session ends after the first.
+    pollTable(1, QStringLiteral("Data5s"));
+    ASSERT_EQ(progress(advance(Step).value(0), 1008, 1), qMakePair(960, 496));
+    send(Device, 2, {});
+    received();
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".part")));
+    EXPECT_FALSE(QFile::exists(path)) << "the half-written file never replaced the old one";
+
+    send(1, 114, body([](TVmrStream &s) {
+        s.appendUnicodeString(QStringLiteral("QL95_Field"));
+        s.appendUInt4(Device);
+    }));
+    received();
+    pollTable(2, QStringLiteral("Data5s"));
+    EXPECT_EQ(progress(advance(Step).value(0), 1008, 2).first, 960)
+        << "what the ended poll wrote counts as not collected";
 }
 
 TEST_F(PollsAndVariablesTest, WrittenValuesAreConvertedToTheFieldsTypeOrRefused)

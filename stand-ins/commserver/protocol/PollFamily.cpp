@@ -226,6 +226,12 @@ std::optional<qint64> PollFamily::nextStepDue(const TSession &session)
     return due;
 }
 
+void PollFamily::sessionEnded(TServerProtocol &connection, const TSession &session)
+{
+    for (const TStationSession::Poll &poll : session.station.polls)
+        AreaPolls::endRewrites(connection.state(), session.object, poll.collecting.areas(), false);
+}
+
 void PollFamily::addRoutes(TRouteTable &routes)
 {
     const SessionKind device = SessionKind::Device;

@@ -110,6 +110,8 @@ void addRoutes(TRouteTable &routes);
 void advancePolls(TServerProtocol &connection, quint32 sessionNumber, TSession &session);
 // When the next step of one of the session's polls is due; none when it runs no poll.
 std::optional<qint64> nextStepDue(const TSession &session);
+// A session that ends while its polls run gives up the files they were rewriting.
+void sessionEnded(TServerProtocol &connection, const TSession &session);
 } // namespace PollFamily
 // Variables of a logger's tables, read and written, and table resets, on device sessions.
 namespace VariableFamily {

@@ -54,6 +54,7 @@ TServerProtocol::~TServerProtocol()
 
 void TServerProtocol::ended(quint32 sessionNumber, const TSession &session)
 {
+    PollFamily::sessionEnded(*this, session);
     CollectAreaFamily::sessionEnded(*this, sessionNumber, session);
     DeviceFamily::sessionEnded(*this, session);
 }
