@@ -5,6 +5,7 @@
 #include "app/dialogs/FormMaxTime.h"
 #include "app/dialogs/FormPaths.h"
 #include "app/dialogs/NameEdit.h"
+#include "app/launcher/Launcher.h"
 #include "app/monitor/FormMonitor.h"
 #include "app/setup/FormOrvaneSetup.h"
 #include "client/collector/DataCollector.h"
@@ -112,6 +113,7 @@ QString TFormMain::productName() const
 
 void TFormMain::FormCreate(const QStringList &arguments)
 {
+    Launcher = new TLauncher(this, SocketServer);
     createWidgets();
     CustomTrace(kTraceChannel, "FormCreate_Begin");
     const QString product = productName();
@@ -229,6 +231,7 @@ void TFormMain::StartInterApplicationChannel(const QStringList &arguments)
         SocketClient->SetActive(true);
     };
     SocketServer->SetActive(true);
+    SetupClients();
     CommFailedDialog->SetParentWindowHandle(this);
 }
 
@@ -319,6 +322,7 @@ void TFormMain::askClientsToClose()
     // A close asked for again while the clients are being asked waits for the same answers.
     if (SocketServer->Closing())
         return;
+    Launcher->SaveRunningClients();
     SocketServer->RestoreClients();
     CloseAnswerTimer->start(CloseAnswerLimitMs);
     SocketServer->CloseClients();

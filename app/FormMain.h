@@ -8,7 +8,7 @@
 // The code is spread by concern: FormMain.cpp (creation, close, destruction), FormMainUi.cpp
 // (widgets, menus, tool bar), FormMainLoggers.cpp (datalogger bar, selection, edits, summary),
 // FormMainConnection.cpp (connection and its state), FormMainSettings.cpp (settings file,
-// language, first run, help).
+// language, first run, help), FormMainLauncher.cpp (sibling programs).
 #include "app/ConnectionState.h"
 #include "messaging/core/Observer.h"
 
@@ -45,6 +45,7 @@ class TFormOrvaneSetup;
 class TFormPaths;
 class TIniFile;
 class TKelmServer;
+class TLauncher;
 class TLgrBtn;
 class TNameEdit;
 class TNetMapManipulator;
@@ -148,9 +149,10 @@ public:
     TFormPaths *FormPaths = nullptr;
     // The 75 x 75 pictures of the datalogger types, by the set-up form's image index.
     QList<QIcon> LgrListOrvane;
-    // Where the two sibling programs the paths dialog names are installed.
-    QString GlassinePath;
-    QString CalventPath;
+    // The sibling programs of the Tools menu and the tool bar.
+    TLauncher *Launcher = nullptr;
+    // Starts the sibling programs that were registered at the last exit.
+    void LoadSavedClients();
 
     // Widgets, named as the language files name them.
     QTabWidget *PageControl;
@@ -302,6 +304,9 @@ private:
     void miPathsClick();
     void WMHelp();
     void AboutClick();
+
+    // Sibling programs.
+    void SetupClients();
 
     TVmrAppInfo *VmrAppInfo;
     TStringLoader *StringLoader = nullptr;

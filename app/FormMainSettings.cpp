@@ -5,6 +5,7 @@
 #include "app/MainTexts.h"
 #include "app/dialogs/FormOptions.h"
 #include "app/dialogs/FormPaths.h"
+#include "app/launcher/Launcher.h"
 #include "client/collector/DataCollector.h"
 #include "client/compath/NetMapManipulator.h"
 #include "client/netmap/VmrNetworkMap.h"
@@ -199,8 +200,6 @@ void TFormMain::LoadInifileApp()
     StatusOnProgram = InifileApp->readBool("Options", "StatusOnProgram", false);
     StatusOnInterval = InifileApp->readBool("Options", "StatusOnInterval", false);
     StatusInterval = InifileApp->readInteger("Options", "StatusInterval", 60000);
-    GlassinePath = InifileApp->readString("Paths", "Glassine", FProgDir + "Glassine");
-    CalventPath = InifileApp->readString("Paths", "Calvent", FProgDir + "Calvent");
     if (InifileApp->valueExists("WindowInfo", "width")) {
         const QRect stored(InifileApp->readInteger("WindowInfo", "left", x()),
             InifileApp->readInteger("WindowInfo", "top", y()),
@@ -260,15 +259,17 @@ void TFormMain::miOptionsClick()
 
 void TFormMain::miPathsClick()
 {
-    FormPaths->GlassinePath = GlassinePath;
-    FormPaths->CalventPath = CalventPath;
+    QString &glassine = Launcher->entry("Glassine")->path;
+    QString &calvent = Launcher->entry("Calvent")->path;
+    FormPaths->GlassinePath = glassine;
+    FormPaths->CalventPath = calvent;
     if (FormPaths->exec() != QDialog::Accepted)
         return;
-    GlassinePath = FormPaths->GlassinePath;
-    CalventPath = FormPaths->CalventPath;
-    InifileApp->update([this] {
-        InifileApp->writeString("Paths", "Glassine", GlassinePath);
-        InifileApp->writeString("Paths", "Calvent", CalventPath);
+    glassine = FormPaths->GlassinePath;
+    calvent = FormPaths->CalventPath;
+    InifileApp->update([&] {
+        InifileApp->writeString("Paths", "Glassine", glassine);
+        InifileApp->writeString("Paths", "Calvent", calvent);
     });
 }
 

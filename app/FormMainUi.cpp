@@ -4,6 +4,7 @@
 
 #include "app/ConnectionStatusPanel.h"
 #include "app/MainTexts.h"
+#include "app/launcher/Launcher.h"
 #include "app/setup/FormOrvaneSetup.h"
 #include "controls/VmrAboutBox.h"
 #include "controls/VmrIntervalPicker.h"
@@ -267,18 +268,6 @@ void TFormMain::createMenus()
     menuItem(tools, "miPaths", mainStr("miPaths.Caption", "Application &Paths..."),
         &TFormMain::miPathsClick);
     tools->addSeparator();
-    // The launcher of the sibling programs comes with a later step of the product.
-    for (const char *caption : {"Monteq Development", "Monteq Development Pro", "Monteq Run-time",
-             "&View", "&Peruse Pro", "&Glassine", "&Calvent", "C&leave", "&Tessfold"})
-        menuItem(tools, QString("miLaunch") + caption, caption);
-    tools->addSeparator();
-    for (const char *caption : {"&Brisklet Editor...", "&Pelmic Editor...", "&Tarbasic Editor...",
-             "QL85/QL95X Program &Generator..."})
-        menuItem(tools, QString("miLaunch") + caption, caption);
-    tools->addSeparator();
-    for (const char *caption : {"&Jarrow", "&Zorvik Graph"})
-        menuItem(tools, QString("miLaunch") + caption, caption);
-
     QMenu *help = menuBar()->addMenu(mainStr("mnuHelp.Caption", "&Help"));
     help->setObjectName("mnuHelp");
     menuItem(help, "miProductHelp", QString(), &TFormMain::WMHelp);
@@ -308,11 +297,7 @@ void TFormMain::createToolBar()
     tool(actEdit, mainStr("btnEdit.Caption", "Edit"),
         mainStr("btnEdit.Hint", "Edit Datalogger Setup"));
     MainToolBar->addSeparator();
-    for (const char *caption : {"Glassine", "Calvent", "Brisklet"}) {
-        QAction *launcher = MainToolBar->addAction(caption);
-        launcher->setObjectName(QString("btnLaunch") + caption);
-        laterActions << launcher;
-    }
+    Launcher->createCommands(findChild<QMenu *>("mnuTools"), MainToolBar);
     for (QAction *later : std::as_const(laterActions))
         later->setEnabled(false);
     setupToolbar();
@@ -340,7 +325,7 @@ void TFormMain::loadPictures()
                  findChild<QAction *>(QString("btn") + name)})
             action->setIcon(picture(name));
     for (const char *name : {"Glassine", "Calvent", "Brisklet"})
-        findChild<QAction *>(QString("btnLaunch") + name)->setIcon(picture(name));
+        findChild<QAction *>(QString("Btn") + name)->setIcon(picture(name));
     VmrAboutBox->AltCompanyImage = QPixmap(FProgDir + "Draxton-Logo.png");
 }
 

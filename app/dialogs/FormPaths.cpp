@@ -55,13 +55,13 @@ void TFormPaths::browse(const QString &name, QLineEdit *edit)
 {
     // The fields change only on OK, so Cancel leaves them even after browsing.
     QString path = edit->text();
-    if (selectApplicationPath(name, path))
+    if (selectApplicationPath(this, name, path))
         edit->setText(path);
 }
 
-bool TFormPaths::selectApplicationPath(const QString &name, QString &path)
+bool TFormPaths::selectApplicationPath(QWidget *parent, const QString &name, QString &path)
 {
-    const QString chosen = TCommonDialogs::getOpenFileName(this,
+    const QString chosen = TCommonDialogs::getOpenFileName(parent,
         QStringLiteral("Find ") + name + QStringLiteral(" application"), path,
         QStringLiteral("Applications (*.exe);;All Files (*)"));
     if (chosen.isEmpty())

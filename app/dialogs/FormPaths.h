@@ -20,12 +20,13 @@ public:
     QLineEdit *EditCalvent;
     QPushButton *BtnCalvent;
 
+    // Asks for the program's file; true, with path changed, when the user chose one.
+    static bool selectApplicationPath(QWidget *parent, const QString &name, QString &path);
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // Asks for the program's file; true, with path changed, when the user chose one.
-    bool selectApplicationPath(const QString &name, QString &path);
     void browse(const QString &name, QLineEdit *edit);
     void BtnOKClick();
 };

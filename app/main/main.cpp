@@ -27,6 +27,7 @@ int main(int argc, char **argv)
     if (!formMain.ServerStarted())
         return 1;
     runStartSplash(formMain.aboutBox(), SplashMinimumMs, SplashLimitMs);
+    formMain.LoadSavedClients();
     // Qt has no application window beside the main window: both ids reach the main window.
     LocalWindowChannel channel(&formMain);
     instance.publish(channel.id(), channel.id());
