@@ -1,7 +1,7 @@
 // The sibling programs of the tool bar and the Tools menu, played by a small program under the
 // programs' names: one process per program, a registered running one restored, a missing file
-// asked for and kept, a failed start reported, and the registered clients noted at exit and
-// started again.
+// asked for and kept, a failed start reported, the registered clients noted at exit and started
+// again, and the client programs following the minimised window.
 #include "app/launcher/Launcher.h"
 #include "app/launcher/SiblingProcess.h"
 #include "messaging/ipc/VmrSocketIPCClient.h"
@@ -225,4 +225,29 @@ TEST_F(LauncherTest, ClientsRegisteredAtExitStartAgain)
         10000));
     runEventsFor(200);
     EXPECT_TRUE(startedAs("Glassine").isEmpty());
+}
+
+TEST_F(LauncherTest, ClientProgramsHideAndShowWithTheMinimisedWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    QStringList states;
+    TVmrSocketIPCClient client;
+    client.SetClientName("Jarrow");
+    client.SetIpPort(form->SocketServer->Port());
+    client.OnHide = [&](TVmrSocketIPCClient *, bool &success) {
+        states << "hide";
+        success = true;
+    };
+    client.OnShow = [&](TVmrSocketIPCClient *, bool &success) {
+        states << "show";
+        success = true;
+    };
+    client.SetActive(true);
+    ASSERT_TRUE(waitFor([&] { return form->SocketServer->ClientIsRegistered("Jarrow"); }));
+
+    form->showMinimized();
+    ASSERT_TRUE(waitFor([&] { return states.size() == 1; }));
+    form->showNormal();
+    ASSERT_TRUE(waitFor([&] { return states.size() == 2; }));
+    EXPECT_EQ(states, QStringList({"hide", "show"}));
 }
