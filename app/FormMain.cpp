@@ -8,13 +8,17 @@
 #include "app/launcher/Launcher.h"
 #include "app/monitor/FormMonitor.h"
 #include "app/setup/FormOrvaneSetup.h"
+#include "app/status/FormStatus.h"
+#include "app/status/StatusDialog.h"
 #include "client/collector/DataCollector.h"
 #include "client/compath/NetMapManipulator.h"
+#include "client/files/FileManager.h"
 #include "client/netmap/VmrNetworkMap.h"
 #include "client/server/ServerSettings.h"
 #include "client/settings/DeviceSettings.h"
 #include "client/station/StationTools.h"
 #include "client/statistics/StatisticTools.h"
+#include "controls/ProgressDialog.h"
 #include "controls/StringLoader.h"
 #include "controls/TimedMessage.h"
 #include "controls/VmrAboutBox.h"
@@ -28,6 +32,8 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "tools/commfailed/CommFailedDialog.h"
+#include "tools/download/DownloadDialog.h"
+#include "tools/download/DownloadForm.h"
 #include "tools/wizard/ZephWizardDialog.h"
 
 #include <QCloseEvent>
@@ -76,6 +82,11 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
     , StatisticTools(new TStatisticTools(this))
     , DataCollector(new TDataCollector(this))
     , ServerSettings(new TServerSettings(this))
+    , FileManager(new TFileManager(this))
+    , DownloadDialog(new TDownloadDialog(this))
+    , StatusDialog(new TStatusDialog(this))
+    , ProgressDialog(new TProgressDialog(this))
+    , StatusCheckTimer(new QTimer(this))
     , CommFailedDialog(new TCommFailedDialog(this))
     , TimedMessage(new TTimedMessage(this))
     , ZephWizardDialog(new TZephWizardDialog(this))
@@ -144,6 +155,7 @@ void TFormMain::FormCreate(const QStringList &arguments)
     FProgDir = Paths::programFolder();
     CustomTrace(kTraceChannel, "WorkDir = " + FWorkDir);
     CustomTrace(kTraceChannel, "ProgDir = " + FProgDir);
+    registerSharedAppLib();
     loadPictures();
 
     setupLanguageOptions();

@@ -7,8 +7,10 @@
 //
 // The code is spread by concern: FormMain.cpp (creation, close, destruction), FormMainUi.cpp
 // (widgets, menus, tool bar), FormMainLoggers.cpp (datalogger bar, selection, edits, summary),
-// FormMainConnection.cpp (connection and its state), FormMainSettings.cpp (settings file,
-// language, first run, help), FormMainLauncher.cpp (sibling programs).
+// FormMainConnection.cpp (connection and its state), FormMainClock.cpp (the clocks),
+// FormMainProgram.cpp (program send, associate, retrieve), FormMainStatus.cpp (status checks),
+// FormMainSettings.cpp (settings file, language, first run, help), FormMainLauncher.cpp
+// (sibling programs).
 #include "app/ConnectionState.h"
 #include "messaging/core/Observer.h"
 
@@ -38,6 +40,8 @@ class TCommFailedDialog;
 class TConnectionStatusPanel;
 class TDataCollector;
 class TDeviceSettings;
+class TDownloadDialog;
+class TFileManager;
 class TFormMaxTime;
 class TFormMonitor;
 class TFormOrvaneCollect;
@@ -49,10 +53,12 @@ class TLauncher;
 class TLgrBtn;
 class TNameEdit;
 class TNetMapManipulator;
+class TProgressDialog;
 class TServerConnection;
 class TServerSettings;
 class TStationTools;
 class TStatisticTools;
+class TStatusDialog;
 class TStringLoader;
 class TTimedMessage;
 class TVmrAboutBox;
@@ -117,6 +123,19 @@ public:
     // The page events of the collection and monitor pages.
     void CollectEvent(QObject *sender, const QString &logger, int event);
 
+    // Program. A send is in progress, this window's own or the program generator's (while it is,
+    // line failures of some datalogger types are no communication failure).
+    bool sendingProgram() const { return SendingProgram; }
+    void setSendingProgram(bool sending) { SendingProgram = sending; }
+    // The program download window for the file, with the download options kept last time.
+    void doAdvancedFileSend(const QString &file);
+
+    // Status checks: now (0), or after the delay in milliseconds.
+    void checkLoggerStatus(int delayMs);
+    int statusInterval() const { return StatusInterval; }
+    // The status-check interval the settings may hold, made at least a second.
+    static int boundedStatusInterval(qint64 interval);
+
     // iSubject
     void Subscribe(iObserver *observer) override;
     void UnSubscribe(iObserver *observer) override;
@@ -137,6 +156,11 @@ public:
     TStatisticTools *StatisticTools;
     TDataCollector *DataCollector;
     TServerSettings *ServerSettings;
+    TFileManager *FileManager;
+    TDownloadDialog *DownloadDialog;
+    TStatusDialog *StatusDialog;
+    TProgressDialog *ProgressDialog;
+    QTimer *StatusCheckTimer;
     TCommFailedDialog *CommFailedDialog;
     TTimedMessage *TimedMessage;
     TZephWizardDialog *ZephWizardDialog;
@@ -168,6 +192,8 @@ public:
     QAction *actEdit;
     QAction *actRename;
     QAction *miUpdateTableDefs;
+    QAction *miRetrieveProgram;
+    QAction *miStatusTable;
     QMenu *mnuView;
     QMenu *mnuLanguages;
     QLineEdit *edLoggerTime;
@@ -175,6 +201,10 @@ public:
     TVmrIntervalPicker *IntPickClockOffset;
     QCheckBox *cbPauseClock;
     QPushButton *btnSetClock;
+    QLineEdit *edCurrentProgram;
+    QPushButton *btnSendProgram;
+    QPushButton *btnRetrieveProgram;
+    QPushButton *btnAssociateProgram;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -243,7 +273,7 @@ private:
     void inform(const QString &text);
 
     // Connection.
-    enum WaitPurpose { wpNone, wpConnect, wpTableDefinitions };
+    enum WaitPurpose { wpNone, wpConnect, wpTableDefinitions, wpRetrieve };
     void waitMessageClosed();
     void ConnectClick();
     void SetConnState(TConnectionState state);
@@ -289,7 +319,55 @@ private:
     // A clock check has been asked and not answered yet.
     bool CheckingClock = false;
 
+    // Program.
+    void wireProgramComponents();
+    void setProgramCommands(bool connected);
+    QString getOrvaneFileName() const;
+    QString lastProgramName() const;
+    void storeProgramName(const QString &file);
+    QString chooseProgram(const QString &fileName, const QString &folder);
+    bool OkayToSendProgram();
+    void BtnSendClick();
+    void sendProgramNow();
+    void FileManagerFilesUpdated(const QString &station);
+    bool removingCpuFiles() const;
+    void deleteNextCPUFile();
+    bool deleteFirstCpuFile();
+    void cpuFileStepDone(int code, const QString &failure, bool deleted);
+    void StationToolsSendingUpdate(int sent, int total);
+    void StationToolsFileSendFailed(int code);
+    void StationToolsFileSent(int outcome);
+    void showCompileError();
+    void endSend(const QString &text);
+    bool endTransferOnFileError(const QString &text);
+    void updateProgramShown();
+    void BtnAssociateClick();
+    void miRetrieveClick();
+    QString retrieveHeading() const;
+    void StationToolsReceivingUpdate(int bytes);
+    void StationToolsFileReceived(int outcome);
+    void ProgRetrieveComplete();
+    void DownloadDialogSendStart();
+    bool SendingProgram = false;
+    // The program being sent by this window, and the files of the "CPU" device still to remove
+    // before it goes.
+    QString FileToSend;
+    QStringList FilesToDelete;
+    bool FAwaitingFilesList = false;
+    qint64 TotalBytesReceived = 0;
+    // The retrieved program could not be stored; retrieveError says why.
+    static constexpr int RetrieveNotStored = -1;
+    int retrieveCloseCode = 0;
+    QString retrieveError;
+
+    // Status checks.
+    void wireStatusComponents();
+    bool statusAvailable() const;
+    void StatusDialogClose();
+    void miStatusTableClick();
+
     // Settings, language, first run.
+    void registerSharedAppLib();
     void setupLanguageOptions();
     void changeLanguage(QAction *item);
     void languageChanged();
@@ -328,10 +406,6 @@ private:
     QWidget *pnlMain;
     QGroupBox *gbClocks;
     QGroupBox *gbProgram;
-    QLineEdit *edCurrentProgram;
-    QPushButton *btnSendProgram;
-    QPushButton *btnRetrieveProgram;
-    QPushButton *btnAssociateProgram;
     QList<QAction *> laterActions;
     // The Connect command's pictures: to connect, and to disconnect.
     QIcon ConnectImage;

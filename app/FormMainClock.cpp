@@ -24,7 +24,8 @@ QString TFormMain::clockFormat()
 
 void TFormMain::updateClockTimer()
 {
-    if (FConnState == csConnected && FPageIndex == pgClockProgram) {
+    // A program on its way is not interrupted by clock checks.
+    if (FConnState == csConnected && FPageIndex == pgClockProgram && FileToSend.isEmpty()) {
         if (!StnClkTimer->isActive())
             StnClkTimer->start();
     } else {

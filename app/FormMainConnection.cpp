@@ -7,6 +7,8 @@
 #include "app/MainTexts.h"
 #include "app/dialogs/FormMaxTime.h"
 #include "app/monitor/FormMonitor.h"
+#include "app/status/FormStatus.h"
+#include "app/status/StatusDialog.h"
 #include "client/collector/DataCollector.h"
 #include "client/netmap/VmrNetworkMap.h"
 #include "client/settings/DeviceSettings.h"
@@ -128,11 +130,13 @@ void TFormMain::waitMessageClosed()
 {
     const WaitPurpose purpose = FWaitPurpose;
     FWaitPurpose = wpNone;
-    if (purpose == wpConnect)
+    if (purpose == wpConnect) {
         ConnectMsgClosed();
-    else if (purpose == wpTableDefinitions) {
+    } else if (purpose == wpTableDefinitions) {
         unsetCursor();
         setEnabled(true);
+    } else if (purpose == wpRetrieve) {
+        ProgRetrieveComplete();
     }
 }
 
@@ -288,6 +292,7 @@ void TFormMain::disconnectLogger()
     if (TTessaroDevice::IsZorvikLogger(TDeviceTypeId(FCurrLgrType)))
         if (const TNetMapDevice *parent = VmrNetworkMap->GetDeviceParent(FCurrLgr))
             DeviceSettings->StopSettingsOverride(parent->name);
+    StatusDialog->Close();
     FAwaitingDefinitionsState = false;
     SetConnState(csDisconnected);
     CustomTrace(kTraceChannel, "Disconnect_end");
@@ -317,6 +322,7 @@ void TFormMain::SetConnState(TConnectionState state)
     case csDisconnected:
         FReconnectCount = 0;
         SetupFormDisconnected();
+        StatusCheckTimer->stop();
         if (changed) {
             finalizeMonitorPage();
             finalizeCollectPage();
@@ -326,6 +332,10 @@ void TFormMain::SetConnState(TConnectionState state)
         FReconnectCount = 0;
         SetupFormConnected();
         if (changed) {
+            if (StatusOnConnect)
+                checkLoggerStatus(0);
+            else if (StatusOnInterval)
+                checkLoggerStatus(StatusInterval);
             MonitorInitialized = false;
             initializeCollectPage();
             if (jumpToPage >= 0) {
@@ -340,6 +350,7 @@ void TFormMain::SetConnState(TConnectionState state)
         break;
     }
     if (changed) {
+        updateProgramShown();
         qputenv("Kestrav_CONNECT_STATE", QByteArray::number(int(state)));
         sendConnectStateMsg();
     }
@@ -372,6 +383,8 @@ void TFormMain::SetupFormConnected()
     btnSetClock->setEnabled(true);
     const bool tableBased = TTessaroDevice::IsTableBased(TDeviceTypeId(FCurrLgrType));
     miUpdateTableDefs->setEnabled(tableBased);
+    miStatusTable->setEnabled(tableBased);
+    setProgramCommands(true);
     actConnect->setText(mainStr("STR_DisconnectCaption", "Dis&connect"));
     actConnect->setIcon(DisconnectImage);
     actConnect->setToolTip(mainStr("STR_DisconnectHint", "Disconnect from Datalogger"));
@@ -389,7 +402,10 @@ void TFormMain::SetupFormDisconnected()
     IntPickClockOffset->setEnabled(false);
     btnSetClock->setEnabled(false);
     CheckingClock = false;
+    SendingProgram = false;
     miUpdateTableDefs->setEnabled(false);
+    miStatusTable->setEnabled(false);
+    setProgramCommands(false);
     edLoggerTime->clear();
     edComputerTime->clear();
     actConnect->setText(mainStr("STR_ConnectCaption", "&Connect"));
@@ -484,7 +500,7 @@ void TFormMain::StationToolsManageCommStopped(int code)
     GoToDisconnectState(true, text);
 }
 
-void TFormMain::StationToolsError(int code, const QString &)
+void TFormMain::StationToolsError(int code, const QString &text)
 {
     switch (code) {
     case TStationTools::ecLogOnFailed:
@@ -496,7 +512,8 @@ void TFormMain::StationToolsError(int code, const QString &)
                 "STR_ErrorCommunicating", "Error attempting to communicate with the datalogger"));
         break;
     case TStationTools::ecFileOpenError:
-        inform(mainStr("STR_ErrorOpeningFile", "Error opening file."));
+        if (!endTransferOnFileError(text))
+            inform(mainStr("STR_ErrorOpeningFile", "Error opening file."));
         break;
     default:
         break;
@@ -515,6 +532,10 @@ void TFormMain::StatisticToolsStatistic(const QString &device)
         || (FormMonitor && FormMonitor->Monitoring()))
         return;
     if (StatisticTools->GetStatusValue(FCurrLgr, "Line State", false).toInt() != 3)
+        return;
+    // These dataloggers drop the line while they take a new program.
+    const auto type = TDeviceTypeId(FCurrLgrType);
+    if (SendingProgram && (type == ldiQL95 || type == ldiQL95X || type == ldiQL95ZV))
         return;
     if (!doReconnect())
         GoToDisconnectState(true, communicationFailure());

@@ -24,6 +24,7 @@
 #include "platform/Help.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
+#include "platform/Registry.h"
 #include "tools/commfailed/CommFailedDialog.h"
 #include "tools/wizard/ZephWizardDialog.h"
 
@@ -117,12 +118,28 @@ void TFormMain::wireComponents()
               ZephWizardDialogWizardClose(name, action);
           };
 
+    wireProgramComponents();
+    wireStatusComponents();
     QObject::connect(
         TimedMessage, &TTimedMessage::messageClose, this, &TFormMain::waitMessageClosed);
     QObject::connect(TimedMessage, &TTimedMessage::buttonClicked, this, [this] {
         if (FWaitPurpose == wpConnect)
             ConnectCancelClick();
     });
+}
+
+// What the installation would have entered: the shared files (the status summary's description
+// files among them) ship in a folder beside the program. A folder named already stays, and so
+// does a value that cannot be stored: the status summary then says that it finds no folder.
+void TFormMain::registerSharedAppLib()
+{
+    const QString key = QStringLiteral("SOFTWARE\\Velmorr");
+    const QString name = QStringLiteral("SharedAppLib");
+    if (!Registry::readString(Registry::LocalMachine, key, name).trimmed().isEmpty())
+        return;
+    if (!Registry::writeString(
+            Registry::LocalMachine, key, name, FProgDir + QStringLiteral("SharedAppLib")))
+        CustomTrace(QStringLiteral("PX700"), "Unable to register " + name);
 }
 
 void TFormMain::setupLanguageOptions()
@@ -199,7 +216,8 @@ void TFormMain::LoadInifileApp()
     StatusOnConnect = InifileApp->readBool("Options", "StatusOnConnect", false);
     StatusOnProgram = InifileApp->readBool("Options", "StatusOnProgram", false);
     StatusOnInterval = InifileApp->readBool("Options", "StatusOnInterval", false);
-    StatusInterval = InifileApp->readInteger("Options", "StatusInterval", 60000);
+    StatusInterval
+        = boundedStatusInterval(InifileApp->readInteger("Options", "StatusInterval", 60000));
     if (InifileApp->valueExists("WindowInfo", "width")) {
         const QRect stored(InifileApp->readInteger("WindowInfo", "left", x()),
             InifileApp->readInteger("WindowInfo", "top", y()),
@@ -248,13 +266,15 @@ void TFormMain::miOptionsClick()
     options.SetStatusOnInterval(StatusOnInterval);
     options.SetStatusInterval(quint32(StatusInterval));
     options.setDoShowHints(hints->isChecked());
-    if (options.exec() != QDialog::Accepted)
-        return;
-    StatusOnConnect = options.getStatusOnConnect();
-    StatusOnProgram = options.getStatusOnProgram();
-    StatusOnInterval = options.getStatusOnInterval();
-    StatusInterval = int(options.getStatusInterval());
-    hints->setChecked(options.getDoShowHints());
+    if (options.exec() == QDialog::Accepted) {
+        StatusOnConnect = options.getStatusOnConnect();
+        StatusOnProgram = options.getStatusOnProgram();
+        StatusOnInterval = options.getStatusOnInterval();
+        StatusInterval = boundedStatusInterval(options.getStatusInterval());
+        hints->setChecked(options.getDoShowHints());
+    }
+    if (StatusOnInterval)
+        checkLoggerStatus(StatusInterval);
 }
 
 void TFormMain::miPathsClick()

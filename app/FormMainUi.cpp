@@ -188,18 +188,23 @@ QWidget *TFormMain::createClockProgramPage()
     gbProgram = new QGroupBox(mainStr("gbProgram.Caption", "Datalogger Program"), pnlMain);
     gbProgram->setObjectName("gbProgram");
     edCurrentProgram = readOnlyField(gbProgram, "edCurrentProgram");
-    btnSendProgram
-        = button(gbProgram, "btnSendProgram", mainStr("btnSendProgram.Caption", "Send..."));
-    btnRetrieveProgram = button(
-        gbProgram, "btnRetrieveProgram", mainStr("btnRetrieveProgram.Caption", "Retrieve..."));
-    btnAssociateProgram = button(
-        gbProgram, "btnAssociateProgram", mainStr("btnAssociateProgram.Caption", "Associate..."));
+    btnSendProgram = button(
+        gbProgram, "btnSendProgram", mainStr("btnSendProgram.Caption", "Sen&d Program..."));
+    btnRetrieveProgram = button(gbProgram, "btnRetrieveProgram",
+        mainStr("btnRetrieveProgram.Caption", "&Retrieve Program..."));
+    btnAssociateProgram = button(gbProgram, "btnAssociateProgram",
+        mainStr("btnAssociateProgram.Caption", "Assoc&iate Program..."));
+    // The menu offers the retrieve; this edition associates no program by hand.
     btnRetrieveProgram->hide();
     btnAssociateProgram->hide();
-    for (QWidget *connected : std::initializer_list<QWidget *> {
-             IntPickClockOffset, btnSetClock, btnSendProgram, btnRetrieveProgram})
+    for (QWidget *connected : std::initializer_list<QWidget *> {IntPickClockOffset, btnSetClock,
+             btnSendProgram, btnRetrieveProgram, btnAssociateProgram})
         connected->setEnabled(false);
     QObject::connect(btnSetClock, &QPushButton::clicked, this, &TFormMain::BtnSetClockClick);
+    QObject::connect(btnSendProgram, &QPushButton::clicked, this, &TFormMain::BtnSendClick);
+    QObject::connect(btnRetrieveProgram, &QPushButton::clicked, this, &TFormMain::miRetrieveClick);
+    QObject::connect(
+        btnAssociateProgram, &QPushButton::clicked, this, &TFormMain::BtnAssociateClick);
     QObject::connect(cbPauseClock, &QCheckBox::toggled, this, &TFormMain::updateClockTimer);
     return sheet;
 }
@@ -237,9 +242,10 @@ void TFormMain::createMenus()
         mainStr("miUpdateTableDefs.Caption", "&Update Table Definitions"),
         &TFormMain::UpdateTableDefinitions);
     miUpdateTableDefs->setVisible(false);
-    menuItem(
-        logger, "miRetrieveProgram", mainStr("miRetrieveProgram.Caption", "&Retrieve Program..."));
-    menuItem(logger, "miStatusTable", mainStr("miStatusTable.Caption", "&Status Table..."));
+    miRetrieveProgram = menuItem(logger, "miRetrieveProgram",
+        mainStr("miRetrieveProgram.Caption", "&Retrieve Program..."), &TFormMain::miRetrieveClick);
+    miStatusTable = menuItem(logger, "miStatusTable",
+        mainStr("miStatusTable.Caption", "&Status Table..."), &TFormMain::miStatusTableClick);
     menuItem(logger, "miFileControl", mainStr("miFileControl.Caption", "&File Control..."));
     menuItem(logger, "miCalibrate", mainStr("miCalibrate.Caption", "&Calibration Wizard..."))
         ->setVisible(false);

@@ -41,7 +41,10 @@ void TStatusDialog::internalExecute(
             FreeFormStatus();
             OnClose(this);
         };
-        FormStatus->OnAbortShow = [this](QObject *) { FreeFormStatus(); };
+        FormStatus->OnAbortShow = [this](QObject *) {
+            FreeFormStatus();
+            OnAbortShow(this);
+        };
         FormStatus->setLgrName(station);
         if (settingsFile)
             FormStatus->setSettingsFile(std::make_unique<TIniFile>(settingsFile->fileName()));

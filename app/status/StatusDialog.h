@@ -28,6 +28,8 @@ public:
 
     // The window closed (not fired for a check released unseen).
     TVmrEvent<QObject *> OnClose;
+    // A check was released unseen: the datalogger holds no status to judge.
+    TVmrEvent<QObject *> OnAbortShow;
 
 private:
     void internalExecute(const QString &station, const TIniFile *settingsFile, int statusType);

@@ -247,7 +247,8 @@ int kelm_set_tessaro_plus_mode(int)
 // Not a server entry point: tests of the programs that host this library make a station answer
 // as they need. "connect" and "tabledefinitions" set the outcome its link and its definitions
 // update then answer (0 gives back its own answers), "linefailure" fails its link now,
-// "tabledefsstate" sets that statistic. 1 when the running server has the station.
+// "tabledefsstate" sets that statistic, "failure" makes it fail as a TSimFailure of that number
+// does (0 ends it). 1 when the running server has the station.
 int kelm_standin_inject(const char *station, const char *what, int value)
 {
     Library &lib = library();
@@ -263,6 +264,11 @@ int kelm_standin_inject(const char *station, const char *what, int value)
         state.linkFailed(name);
     else if (kind == "tabledefsstate")
         state.setDefinitionsState(name, value);
+    else if (kind == "failure")
+        state.station(name, [&](TSimStation &simulated, const TSimDevice &) {
+            simulated.failure = TSimFailure(value);
+            return false;
+        });
     else if (kind == "connect" || kind == "tabledefinitions")
         state.station(name, [&](TSimStation &simulated, const TSimDevice &) {
             (kind == "connect" ? simulated.connectOutcome : simulated.tableDefinitionsOutcome)

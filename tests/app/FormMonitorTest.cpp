@@ -221,8 +221,9 @@ TEST_F(FormMonitorTest, AnArrayLoggerShowsTheInputLocationsItsCellsName)
     page->AddDialog->OnSelection(nullptr, "Input_Locations", {"InputLocation_5"});
     QTest::mouseClick(page->DataCells->GetDataCell(8), Qt::LeftButton);
     page->AddDialog->OnSelection(nullptr, "ports_and_flags", {"flags(2)"});
-    EXPECT_TRUE(waitFor(
-        [&] { return !shown("InputLocation_5").isEmpty() && shown("flags(2)") == "false"; }, 15000));
+    EXPECT_TRUE(
+        waitFor([&] { return !shown("InputLocation_5").isEmpty() && shown("flags(2)") == "false"; },
+            15000));
     EXPECT_EQ(shown("BattV"), "13.25");
     const QString record = shown("RecNum");
     EXPECT_TRUE(waitFor([&] { return shown("RecNum") != record; }, 5000));

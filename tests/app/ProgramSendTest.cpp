@@ -1,0 +1,289 @@
+// Program send, retrieve and the download window of the "Clock/Program" page against the stand-in:
+// a file-system logger's "CPU" device is cleared in order before the send, failures end the
+// send state, and a retrieve brings back the logger's program.
+#include "client/files/FileManager.h"
+#include "platform/CommonDialogs.h"
+#include "platform/IniFile.h"
+#include "platform/TraceSink.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tools/download/DownloadDialog.h"
+#include "tools/download/DownloadForm.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+const QString Field = QStringLiteral("QL95_Field");
+const QString Weir = QStringLiteral("QL5_Weir");
+constexpr int Busy = 2;
+
+class ProgramSendTest : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        qputenv("ORVANE_TRACE_DIR", traces.path().toLocal8Bit());
+        reader = std::make_unique<TTraceReader>(QStringLiteral("PX700"));
+        TCommonDialogs::FileAnswerHook = [this](const TCommonDialogs::FileRequest &request) {
+            fileRequests << request.folder;
+            return chosenFile;
+        };
+    }
+    void TearDown() override
+    {
+        TCommonDialogs::FileAnswerHook = nullptr;
+        MainWindowFixture::TearDown();
+        reader.reset();
+        qunsetenv("ORVANE_TRACE_DIR");
+    }
+
+    void connectTo(const QString &logger)
+    {
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_NO_FATAL_FAILURE(select(logger));
+        form->connectLogger(false);
+        ASSERT_TRUE(waitFor([&] { return form->ConnState() == csConnected; }, 15000));
+    }
+
+    QString program(const QString &name, const QByteArray &text)
+    {
+        QFile file(home.file(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return file.fileName();
+    }
+
+    // The send's steps the window traced, in order.
+    QStringList sendSteps()
+    {
+        QStringList steps;
+        while (const std::optional<QByteArray> line = reader->receive(0))
+            if (line->startsWith("SendProgram: "))
+                steps << QString::fromUtf8(line->mid(13));
+        return steps;
+    }
+
+    testing::AssertionResult waitForBox(const QString &part, int timeoutMs = 20000)
+    {
+        testing::AssertionResult result = waitFor(
+            [&] {
+                return std::any_of(boxes.cbegin(), boxes.cend(),
+                    [&](const QString &box) { return box.contains(part); });
+            },
+            timeoutMs);
+        return result << " for \"" << part.toStdString()
+                      << "\" in: " << boxes.join(" | ").toStdString();
+    }
+
+    bool inject(const QString &station, const char *what, int value)
+    {
+        return MainWindowFixture::inject(station, what, value);
+    }
+
+    TempDir traces;
+    TempDir home;
+    std::unique_ptr<TTraceReader> reader;
+    QString chosenFile;
+    QStringList fileRequests;
+};
+
+// The logger's files as the test sets them up, through a file manager of its own.
+class CpuFiles
+{
+public:
+    explicit CpuFiles(TServerConnection *connection)
+    {
+        files.OnMapChanged = [this](QObject *) { ready = true; };
+        files.OnFileSent = [this](QObject *, const QString &, int code, int) { done = code; };
+        files.OnAttributesChanged
+            = [this](QObject *, const QString &, const QString &, int code) { done = code; };
+        files.OnFilesUpdated = [this](QObject *, const QString &, int code) { done = code; };
+        files.SetServerConnection(connection);
+    }
+    ~CpuFiles() { files.SetServerConnection(nullptr); }
+
+    testing::AssertionResult send(const QString &path)
+    {
+        return run([&] { return files.SendFile(Field, "CPU", path); });
+    }
+    testing::AssertionResult runOnPowerUp(const QString &name)
+    {
+        return run([&] { return files.ChangeFileAttribute(Field, "CPU", name, 2); });
+    }
+    QStringList list()
+    {
+        EXPECT_TRUE(run([&] { return files.UpdateFilesList(Field); }));
+        return files.GetFileList(Field, "CPU").split("\r\n", Qt::SkipEmptyParts);
+    }
+
+private:
+    testing::AssertionResult run(const std::function<bool()> &request)
+    {
+        testing::AssertionResult mapped = waitFor([this] { return ready; }, 10000);
+        if (!mapped)
+            return mapped;
+        done = 0;
+        if (!request())
+            return testing::AssertionFailure() << "refused";
+        testing::AssertionResult answered = waitFor([this] { return done != 0; }, 10000);
+        if (answered && done != 1)
+            return testing::AssertionFailure() << "outcome " << done;
+        return answered;
+    }
+
+    TFileManager files;
+    bool ready = false;
+    int done = 0;
+};
+
+} // namespace
+
+TEST_F(ProgramSendTest, AFileSystemLoggerLosesItsOtherCpuFilesInOrderBeforeTheSend)
+{
+    ASSERT_NO_FATAL_FAILURE(connectTo(Field));
+    EXPECT_TRUE(form->btnSendProgram->isEnabled());
+    {
+        CpuFiles cpu(form->ServerConnection);
+        ASSERT_TRUE(cpu.send(program("field.dld", "BEGIN\r\nEND\r\n")));
+        ASSERT_TRUE(cpu.send(program("Boot.dld", "BEGIN\r\nEND\r\n")));
+        ASSERT_TRUE(cpu.runOnPowerUp("Boot.dld"));
+        ASSERT_TRUE(cpu.send(program("notes.txt", "a note")));
+        ASSERT_EQ(cpu.list(), QStringList({"Default.dld", "field.dld", "Boot.dld", "notes.txt"}));
+    }
+    // The program generator's last program is offered.
+    const QString sent = program("Field.DLD", "; new\r\nBEGIN\r\n  SCAN 10\r\nEND\r\n");
+    ASSERT_TRUE(
+        Registry::writeString(Registry::CurrentUser, "SOFTWARE\\Velmorr\\Orvane", "Program", sent));
+    chosenFile = sent;
+    sendSteps();
+
+    form->btnSendProgram->click();
+    ASSERT_TRUE(waitForBox("The program was successfully sent to the datalogger."));
+    EXPECT_EQ(fileRequests, QStringList {sent});
+    EXPECT_TRUE(boxes.first().contains("Sending a program will cause data on the datalogger to be "
+                                       "erased."));
+    // The running program is stopped before its delete, which the logger would refuse; the
+    // power-up program loses its mark first; the one of the same name in other case stays.
+    EXPECT_EQ(sendSteps(),
+        QStringList({"stop Default.dld", "delete Default.dld", "clear power-up Boot.dld",
+            "delete Boot.dld", "delete notes.txt", "send " + sent}));
+    EXPECT_TRUE(boxes.last().contains("Field.DLD compiled")) << boxes.last().toStdString();
+    EXPECT_FALSE(form->sendingProgram());
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_EQ(form->edCurrentProgram->text(), "Field.DLD");
+    EXPECT_EQ(CpuFiles(form->ServerConnection).list(), QStringList {"field.dld"});
+    EXPECT_EQ(
+        TIniFile(work.file("sys/inifiles/" + Field + ".ini")).readString("Main", "ProgName"), sent);
+}
+
+TEST_F(ProgramSendTest, ACompileErrorShowsTheResultsWithHelp)
+{
+    ASSERT_NO_FATAL_FAILURE(connectTo(Weir));
+    chosenFile = program("bad.dld", "BEGIN\r\n  ERROR\r\nEND\r\n");
+    QList<TMessageBox::Request> requests;
+    answer = [&](const TMessageBox::Request &request) {
+        requests << request;
+        if (request.buttons & QMessageBox::Help)
+            return QMessageBox::Help;
+        return request.buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok;
+    };
+    form->btnSendProgram->click();
+    ASSERT_TRUE(waitForBox("The datalogger could not compile the program file.\r\nCompile failed: "
+                           "line 2"));
+    const auto box = std::find_if(requests.cbegin(), requests.cend(),
+        [](const TMessageBox::Request &request) { return request.buttons & QMessageBox::Help; });
+    ASSERT_NE(box, requests.cend());
+    EXPECT_EQ(box->icon, QMessageBox::Critical);
+    // Help answers that it is not installed; nothing else follows the error box.
+    EXPECT_EQ(requests.size(), 3);
+    EXPECT_FALSE(form->sendingProgram());
+    EXPECT_TRUE(form->isEnabled());
+}
+
+// A send the logger refuses to start leaves no send behind: line failures of the logger count
+// again, and the window is the user's.
+TEST_F(ProgramSendTest, ASendThatCannotStartEndsTheSendState)
+{
+    ASSERT_NO_FATAL_FAILURE(connectTo(Field));
+    chosenFile = program("Field.DLD", "BEGIN\r\nEND\r\n");
+    ASSERT_TRUE(inject(Field, "failure", Busy));
+    form->btnSendProgram->click();
+    ASSERT_TRUE(waitForBox(
+        "Unable to send the program.\r\nThe datalogger is busy with another transaction."));
+    EXPECT_FALSE(form->sendingProgram());
+    EXPECT_TRUE(form->isEnabled());
+
+    ASSERT_TRUE(inject(Field, "failure", 0));
+    ASSERT_TRUE(inject(Field, "linefailure", 0));
+    EXPECT_TRUE(waitFor([&] { return form->reconnectCount() > 0; }, 15000));
+}
+
+TEST_F(ProgramSendTest, RetrieveGivesBackTheSentProgramAndAsksBeforeReplacingAFile)
+{
+    ASSERT_NO_FATAL_FAILURE(connectTo(Weir));
+    const QByteArray text = "; kept\r\nBEGIN\r\n  SCAN 30\r\nEND\r\n";
+    chosenFile = program("Weir.dld", text);
+    form->btnSendProgram->click();
+    ASSERT_TRUE(waitForBox("The program was successfully sent to the datalogger."));
+
+    QAction *retrieve = form->findChild<QAction *>("miRetrieveProgram");
+    ASSERT_TRUE(retrieve->isEnabled());
+    chosenFile = home.file("back.dld");
+    retrieve->trigger();
+    ASSERT_TRUE(waitForBox("The program was retrieved from the station."));
+    QFile back(chosenFile);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), text);
+    back.close();
+
+    // Into the existing file, answered No: nothing is asked of the logger and the file stays.
+    boxes.clear();
+    answer = [](const TMessageBox::Request &) { return QMessageBox::No; };
+    ASSERT_TRUE(QFile(chosenFile).resize(3));
+    retrieve->trigger();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().contains("already exists.")) << boxes.first().toStdString();
+    runEventsFor(1500);
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_EQ(QFileInfo(chosenFile).size(), 3);
+    EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(ProgramSendTest, TheDownloadWindowTakesAndKeepsTheDownloadOptions)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(QDir().mkpath(work.file("sys/inifiles")));
+    const QString settings = work.file("sys/inifiles/ORVANE.ini");
+    const QString file = program("gen.dld", "BEGIN\r\nEND\r\n");
+    {
+        TIniFile ini(settings);
+        ini.writeBool("DownloadOptions", "RunNow", false);
+        ini.writeBool("DownloadOptions", "Compress", true);
+        ini.writeString("DownloadOptions", "TargetStation", Weir);
+    }
+    form->doAdvancedFileSend(file);
+    TFormDownload *window = form->DownloadDialog->form();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->fileName(), file);
+    EXPECT_FALSE(form->DownloadDialog->GetRunNow());
+    EXPECT_TRUE(form->DownloadDialog->GetCompress());
+    ASSERT_TRUE(waitFor(
+        [&] { return window->StationList->currentItem() && window->BtnSend->isEnabled(); }, 10000));
+    EXPECT_EQ(window->StationList->currentItem()->text(), Weir);
+
+    // The options of the send's start are kept, and its end ends the send in progress.
+    window->Send();
+    ASSERT_TRUE(waitFor([&] { return !window->isVisible(); }, 15000));
+    EXPECT_FALSE(form->sendingProgram());
+    TIniFile kept(settings);
+    EXPECT_FALSE(kept.readBool("DownloadOptions", "RunOnStart", true));
+    EXPECT_TRUE(kept.readBool("DownloadOptions", "Compress", false));
+    EXPECT_FALSE(kept.readBool("DownloadOptions", "RunNow", true));
+    EXPECT_EQ(kept.readString("DownloadOptions", "TargetStation"), Weir);
+}
