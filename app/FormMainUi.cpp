@@ -384,7 +384,7 @@ void TFormMain::AdjSetupControls()
             shown->setGeometry(8, bottom + gap, GroupWidth - 16, buttonHeight);
             bottom = shown->geometry().bottom();
         }
-    const int groupHeight = qMax(bottom + 4, send->y() + 2 * buttonHeight + 8);
+    const int groupHeight = bottom + 8;
     gbProgram->setGeometry(
         gbClocks->x(), gbClocks->geometry().bottom() + 12, GroupWidth, groupHeight);
     reSummary->setGeometry(12, 12, qMax(0, gbClocks->x() - 24), qMax(0, height - 24));

@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -215,7 +216,14 @@ void TFormStatus::showEvent(QShowEvent *event)
     if (!placed) {
         placed = true;
         FormStatusSummary->setInifile(settings.get());
+        // A first look opens over the main window; a kept placement wins. Either way the whole
+        // window, with its buttons, stays on a small screen.
+        if (PlacedOver)
+            move(PlacedOver->geometry().center() - rect().center());
         LoadSizeInfo(Group);
+        if (const QScreen *shownOn = screen())
+            resize(size().boundedTo(shownOn->availableGeometry().size()));
+        forceWindowOnMonitor();
     }
     TVmrForm::showEvent(event);
 }

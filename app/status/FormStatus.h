@@ -7,6 +7,8 @@
 #include "controls/VmrForm.h"
 #include "messaging/proxies/VmrEvent.h"
 
+#include <QPointer>
+
 #include <memory>
 
 class QPushButton;
@@ -36,6 +38,8 @@ public:
     // The window keeps its placement and the summary its file name here; the form owns it.
     void setSettingsFile(std::unique_ptr<TIniFile> file);
     TStatusType StatusType = stManual;
+    // The window a first look opens over.
+    QPointer<QWidget> PlacedOver;
 
     void Refresh();
     quint32 pollCount() const { return FPollCount; }

@@ -89,9 +89,12 @@ TFormTableFill::TFormTableFill(QWidget *parent)
     QFont bold = box->font();
     bold.setBold(true);
     box->setFont(bold);
+    // Only the heading is bold: a font that sets no weight of its own would take the box's.
+    QFont plain = font();
+    plain.setBold(false);
     for (QWidget *child : {static_cast<QWidget *>(lvTables), static_cast<QWidget *>(cbSelectAll),
              static_cast<QWidget *>(ResetButton)})
-        child->setFont(font());
+        child->setFont(plain);
     auto *controls = new QHBoxLayout;
     controls->addWidget(cbSelectAll);
     controls->addStretch();
@@ -270,6 +273,8 @@ void TFormTableFill::addRow(const TTableFillInfo &info, const QString &records)
     if (TTessaroDevice::IsTxl5Logger(currType))
         item->setCheckState(NameColumn, Qt::Unchecked);
     lvTables->addTopLevelItem(item);
+    // A fill time is read whole, scrolled to in a narrow window rather than cut.
+    lvTables->resizeColumnToContents(FillTimeColumn);
 }
 
 void TFormTableFill::dataArrived(const QString &station, const QString &table)

@@ -45,6 +45,7 @@ void TStatusDialog::internalExecute(
             FreeFormStatus();
             OnAbortShow(this);
         };
+        FormStatus->PlacedOver = qobject_cast<QWidget *>(parent());
         FormStatus->setLgrName(station);
         if (settingsFile)
             FormStatus->setSettingsFile(std::make_unique<TIniFile>(settingsFile->fileName()));
