@@ -107,15 +107,6 @@ protected:
         });
         return running;
     }
-    void addLogger(TDeviceTypeId type, const QString &name)
-    {
-        ASSERT_EQ(server.state().editNetwork(server.state().network().version(),
-                      [&](commserver::TSimNetwork &network) {
-                          return network.addDevice(9, "IPPort_1",
-                              commserver::TSimNetwork::LastChildOfAnchor, type, name);
-                      }),
-            commserver::TSimNetwork::Done);
-    }
     // The files of a logger's device as the stand-in keeps them, after an optional change.
     QList<commserver::TSimFile> loggerFiles(const QString &station, const QString &device,
         const std::function<void(commserver::TSimFileSystem &)> &change = {})

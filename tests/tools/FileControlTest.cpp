@@ -121,6 +121,17 @@ TEST_F(FileControlTest, SendingAProgramSetsItsRunOptionsAndShowsItsCompileResult
     EXPECT_EQ(running, "field.q95");
 }
 
+TEST_F(FileControlTest, CardsFreeSpaceShowsOnceTheWindowIsOpen)
+{
+    TFormFileControl &form = open(Field, ldiQL95);
+    const QTreeWidgetItem *card = form.DeviceList->findItems("CRD", Qt::MatchExactly).value(0);
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(waitFor([&] {
+        server.state().advanceClock(commserver::TSimClock::Second);
+        return card->text(1) == QString::number(8 * 1024 * 1024);
+    })) << card->text(1).toStdString();
+}
+
 TEST_F(FileControlTest, ChangingRunOptionsClearsThePowerUpProgram)
 {
     TFormFileControl &form = open(Field, ldiQL95);
@@ -154,6 +165,28 @@ TEST_F(FileControlTest, PausedProgramRestarts)
     form.RunOptions();
     ASSERT_TRUE(idle(form));
     EXPECT_EQ(row(form, "Default.dld", TFormFileControl::colRunOptions), "Run Always");
+}
+
+TEST_F(FileControlTest, RestartingWithErasingWarnsOfTheCardOnTheSmallestSeriesToo)
+{
+    addLogger(ldiQL40, "QL40_Creek");
+    TFormFileControl &form = open("QL40_Creek", ldiQL40);
+    whenShown(form.FormStopOptions, [&] { form.FormStopOptions->accept(); });
+    form.StopProgram();
+    ASSERT_TRUE(idle(form));
+    ASSERT_TRUE(row(form, "Default.dld", TFormFileControl::colRunOptions).endsWith("(Stopped)"));
+    boxes.clear();
+    form.SelectFiles({"Default.dld"});
+    whenShown(form.FormRestartOptions, [&] {
+        form.FormRestartOptions->cbRestart->setChecked(true);
+        form.FormRestartOptions->rbEraseData->setChecked(true);
+        form.FormRestartOptions->accept();
+    });
+    form.RunOptions();
+    ASSERT_TRUE(idle(form));
+    EXPECT_EQ(boxesWith("All internal data and card data files"), 1)
+        << boxes.join("|").toStdString();
+    EXPECT_FALSE(row(form, "Default.dld", TFormFileControl::colRunOptions).endsWith("(Stopped)"));
 }
 
 TEST_F(FileControlTest, DeletingTheRunningProgramStopsItOnceAndDeletesEveryFile)

@@ -169,6 +169,18 @@ TEST_F(StatusTableTest, SavesTheListAsTextOrCommaSeparated)
     EXPECT_TRUE(messages[0].startsWith("Unable to write to the file "));
 }
 
+TEST_F(StatusTableTest, OpenedAgainForAnotherStationShowsThatStationsValues)
+{
+    open();
+    form->Execute(&*connection, "QL60_Ridge", &ini);
+    ASSERT_TRUE(waitFor([&] { return value("StationName") == "QL60_Ridge"; }, 10000));
+    EXPECT_TRUE(form->Collecting());
+    // The first station's values no longer come in.
+    server.state().advanceClock(commserver::TSimClock::Second);
+    runEventsFor(200);
+    EXPECT_EQ(value("StationName"), "QL60_Ridge");
+}
+
 TEST_F(StatusTableTest, WorksInsideATabOfAnotherWindow)
 {
     QTabWidget window;

@@ -158,11 +158,13 @@ TEST_F(TerminalTest, AllCapsPasteAndPause)
     // What arrives meanwhile waits; a backspace still takes a character off what shows.
     form->TerminalMemo->ShowReceived("QL95_Field", "kept\r\n", true);
     form->TerminalMemo->ShowReceived("QL95_Field", "\b", true);
+    // A text without a line end keeps all of its characters.
+    form->TerminalMemo->ShowReceived("QL95_Field", "xy", true);
     EXPECT_EQ(shown(), before.chopped(1));
-    EXPECT_EQ(form->TerminalMemo->LoggedData(), QStringList {"kept\r\n"});
+    EXPECT_EQ(form->TerminalMemo->LoggedData(), QStringList({"kept\r\n", "xy"}));
     form->PauseCheckBox->click();
     EXPECT_FALSE(form->TerminalMemo->isReadOnly());
-    EXPECT_EQ(shown(), before.chopped(1) + "\nkept\n");
+    EXPECT_EQ(shown(), before.chopped(1) + "\nkept\nxy\n");
     EXPECT_TRUE(form->TerminalMemo->LoggedData().isEmpty());
 }
 

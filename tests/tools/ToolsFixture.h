@@ -1,6 +1,7 @@
 #pragma once
 // The stand-in server with the program's connection (see StandInFixture), message boxes answered
 // by the test and recorded, and local files in the test's own folder.
+#include "messaging/wire/TessaroDevice.h"
 #include "platform/MessageBox.h"
 #include "tests/client/StandInFixture.h"
 
@@ -41,6 +42,16 @@ protected:
     {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // A logger of the type joins the network behind the IP port.
+    void addLogger(TDeviceTypeId type, const QString &name)
+    {
+        ASSERT_EQ(server.state().editNetwork(server.state().network().version(),
+                      [&](commserver::TSimNetwork &network) {
+                          return network.addDevice(9, "IPPort_1",
+                              commserver::TSimNetwork::LastChildOfAnchor, type, name);
+                      }),
+            commserver::TSimNetwork::Done);
     }
     qsizetype boxesWith(const QString &text) const
     {

@@ -201,11 +201,13 @@ TFormFileControl::TFormFileControl(QWidget *parent)
         = [this](QObject *, const QString &, const QString &, int) { statusAdviseEnded(); };
     DataCollector->OnDataAdviseStopped
         = [this](QObject *, const QString &, const QString &, int) { statusAdviseEnded(); };
+    // The device list asks for the free space before the status table's definitions may have
+    // arrived; for loggers whose free space lives only in that table, their arrival starts it.
     DataCollector->OnTableDefinitions
         = [this](QObject *, const QString &station, const QString &table, int) {
               if (station.compare(currStation, Qt::CaseInsensitive) == 0
                   && table.compare(StatusTable, Qt::CaseInsensitive) == 0
-                  && (pollStatus || ShowCompileResults) && !collecting)
+                  && (pollStatus || ShowCompileResults || !keepsFreeSpaceInList()) && !collecting)
                   startStatusMonitor();
           };
     ServerSettings->OnError = [this](QObject *, quint32 code, quint32, const QString &message) {
