@@ -11,6 +11,7 @@
 #include "messaging/wire/TessaroDevice.h"
 #include "platform/MessageBox.h"
 #include "tools/NamedWidgets.h"
+#include "tools/ScreenFit.h"
 #include "tools/filecontrol/FileControlDialog.h"
 #include "tools/filecontrol/RunOptionForms.h"
 
@@ -54,19 +55,18 @@ TFormFileControl::TFormFileControl(QWidget *parent)
     , FormRunOptions(new TFormRunOptions(this))
     , FormStopOptions(new TFormStopOptions(this))
     , FormRestartOptions(new TFormRestartOptions(this))
-    , ToolBar(new QToolBar)
-    , DeviceList(new QTreeWidget)
-    , cbRunOnSend(new QCheckBox(QStringLiteral("Set Run Options on Send")))
-    , FileList(new QTreeWidget)
-    , PopupMenu(new QMenu(this))
-    , StatusBar(new QStatusBar)
+    , ToolBar(named(new QToolBar, "ToolBar"))
+    , DeviceList(named(new QTreeWidget, "DeviceList"))
+    , cbRunOnSend(named(new QCheckBox(QStringLiteral("Set Run Options on Send")), "cbRunOnSend"))
+    , FileList(named(new QTreeWidget, "FileList"))
+    , PopupMenu(named(new QMenu(this), "PopupMenu"))
+    , StatusBar(named(new QStatusBar, "StatusBar"))
     , StatusPanel(new QLabel)
     , ValidExtensions({".q60", ".q95", ".q9x", ".q85", ".dld", ".q80", ".q40"})
 {
     setObjectName(QStringLiteral("FileControlForm"));
     setWindowTitle(QStringLiteral("File Control"));
     setProperty("HelpContext", HelpContext);
-    resize(784, 421);
 
     const auto action = [this](const char *caption, const char *name) {
         return named(new QAction(QLatin1String(caption), this), name);
@@ -79,7 +79,6 @@ TFormFileControl::TFormFileControl(QWidget *parent)
     BtnDelete = action("&Delete", "BtnDelete");
     BtnStop = action("S&top Program...", "BtnStop");
     BtnHelp = action("&Help", "BtnHelp");
-    ToolBar->setObjectName(QStringLiteral("ToolBar"));
     ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     ToolBar->addActions({BtnSend, BtnFormat, BtnRefresh, BtnRetrieve});
     ToolBar->addSeparator();
@@ -98,15 +97,12 @@ TFormFileControl::TFormFileControl(QWidget *parent)
     PopupMenu->addSeparator();
     PopupMenu->addAction(MenuStop);
 
-    DeviceList->setObjectName(QStringLiteral("DeviceList"));
     DeviceList->setRootIsDecorated(false);
     DeviceList->setColumnCount(2);
     DeviceList->setColumnWidth(0, 70);
     DeviceList->setColumnWidth(1, 90);
     DeviceList->setHeaderLabels({text("DEVICESTR", "Device"), text("BYTESFREE", "Bytes Free")});
-    cbRunOnSend->setObjectName(QStringLiteral("cbRunOnSend"));
     cbRunOnSend->setChecked(true);
-    FileList->setObjectName(QStringLiteral("FileList"));
     FileList->setRootIsDecorated(false);
     FileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FileList->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -117,12 +113,10 @@ TFormFileControl::TFormFileControl(QWidget *parent)
     FileList->header()->setSectionsClickable(true);
     FileList->installEventFilter(this);
     DeviceList->installEventFilter(this);
-    StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusPanel->setMinimumWidth(200);
     StatusBar->addWidget(StatusPanel, 1);
 
-    auto *devicePanel = new QWidget;
-    devicePanel->setObjectName(QStringLiteral("DevicePanel"));
+    auto *devicePanel = named(new QWidget, "DevicePanel");
     auto *deviceLayout = new QVBoxLayout(devicePanel);
     deviceLayout->setContentsMargins(0, 0, 0, 0);
     deviceLayout->addWidget(DeviceList);
@@ -138,6 +132,7 @@ TFormFileControl::TFormFileControl(QWidget *parent)
     layout->addWidget(ToolBar);
     layout->addWidget(splitter, 1);
     layout->addWidget(StatusBar);
+    resizeWithinScreen(this, QSize(784, 421));
 
     connect(BtnSend, &QAction::triggered, this, &TFormFileControl::sendClicked);
     connect(BtnFormat, &QAction::triggered, this, &TFormFileControl::FormatDevice);

@@ -53,8 +53,7 @@ TFormStatusTable::TFormStatusTable(QWidget *parent)
 {
     setObjectName(QStringLiteral("FormStatusTable"));
     setWindowTitle(QStringLiteral("Status Table Values"));
-    lvStatus = new QTreeWidget(this);
-    lvStatus->setObjectName(QStringLiteral("lvStatus"));
+    lvStatus = named(new QTreeWidget(this), "lvStatus");
     lvStatus->setColumnCount(2);
     lvStatus->setHeaderLabels({QStringLiteral("Field Name"), QStringLiteral("Value")});
     lvStatus->setRootIsDecorated(false);
@@ -67,8 +66,7 @@ TFormStatusTable::TFormStatusTable(QWidget *parent)
     lvStatus->setColumnWidth(1, 175);
     lvStatus->header()->setSectionsClickable(true);
     lvStatus->setContextMenuPolicy(Qt::CustomContextMenu);
-    PopupMenu = new QMenu(this);
-    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    PopupMenu = named(new QMenu(this), "PopupMenu");
     const auto item = [this](const char *name, const char *caption, auto slot) {
         QAction *action = named(PopupMenu->addAction(QString::fromLatin1(caption)), name);
         connect(action, &QAction::triggered, this, slot);
@@ -81,8 +79,8 @@ TFormStatusTable::TFormStatusTable(QWidget *parent)
     item("miPrint", "&Print Table", &TFormStatusTable::PrintTable)->setData(1);
     PopupMenu->addSeparator();
     item("miRefresh", "&Refresh Values", &TFormStatusTable::RefreshValues);
-    SelectFieldsButton = new QPushButton(QStringLiteral("&Select Fields..."), this);
-    SelectFieldsButton->setObjectName(QStringLiteral("SelectFieldsButton"));
+    SelectFieldsButton
+        = named(new QPushButton(QStringLiteral("&Select Fields..."), this), "SelectFieldsButton");
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(SelectFieldsButton);
@@ -155,7 +153,9 @@ void TFormStatusTable::Execute(
         collecting = false;
         FDataCollector->LoadTableDefinitions(currStation);
         setIniFile(iniFile);
-        LoadSizeInfo(Section);
+        // Without a stored placement the window keeps its centred first place.
+        if (iniFile && iniFile->valueExists(Section, QStringLiteral("left")))
+            LoadSizeInfo(Section);
     }
     if (StatusDefinedFlag)
         fieldsFromIniFile();

@@ -2,6 +2,7 @@
 
 #include "controls/StringLoader.h"
 #include "controls/VmrBaudRatePicker.h"
+#include "tools/ScreenFit.h"
 #include "tools/terminal/Emulator.h"
 #include "tools/terminal/TerminalEmulatorMemo.h"
 
@@ -97,7 +98,7 @@ TTerminalForm::TTerminalForm(QWidget *parent)
     layout->addLayout(panel);
     for (QWidget *child : findChildren<QWidget *>())
         child->setProperty("HelpContext", HelpContext);
-    resize(558, 506);
+    resizeWithinScreen(this, QSize(558, 506));
 
     TerminalMemo->SetEmulator(Emulator);
     TerminalMemo->SetPortComboBox(DeviceComboBox);
