@@ -165,20 +165,39 @@ TEST_F(KzSessionServices, ReadFileComments)
     EXPECT_TRUE(session->ReadFileComments(QStringLiteral("Missing.KZS")).isEmpty());
 }
 
-TEST_F(KzSessionServices, ConnectorIdsAreNeverZeroNorInUse)
+TEST_F(KzSessionServices, UniqueIdsAreNeverInUseAndForJumpersNeverZero)
 {
+    // Every id but one in use: the draw can only give that one, or fail when none is left.
+    const struct
+    {
+        int kind;
+        quint16 free;
+        int result;
+    } cases[] = {
+        {0, 0, 0},
+        {0, 40000, 40000},
+        {1, 0, 0},
+        {1, 65534, 65534},
+        {3, 0, 0},
+        {2, 1, 1},
+        {2, 40000, 40000},
+        {2, 0, -1},
+        {0, 65535, -1},
+    };
     QRandomGenerator seeded(1234);
-    QList<quint16> used;
-    for (quint32 id = 2; id <= 65534; ++id)
-        used.append(quint16(id));
-    EXPECT_EQ(TKzSession::DrawUniqueID(seeded, 2, used), 1);
-    used.removeOne(40000);
-    used.append(1);
-    EXPECT_EQ(TKzSession::DrawUniqueID(seeded, 2, used), 40000);
-    // Kind 0 may hand out 0, kind 2 never.
-    used.append(40000);
-    EXPECT_EQ(TKzSession::DrawUniqueID(seeded, 0, used), 0);
-    EXPECT_THROW(TKzSession::DrawUniqueID(seeded, 2, used), std::exception);
+    for (const auto &c : cases) {
+        QList<quint16> used;
+        for (quint32 id = 0; id <= 65534; ++id) {
+            if (id != c.free)
+                used.append(quint16(id));
+        }
+        if (c.result < 0)
+            EXPECT_THROW(TKzSession::DrawUniqueID(seeded, c.kind, used), std::exception)
+                << c.kind << " " << c.free;
+        else
+            EXPECT_EQ(TKzSession::DrawUniqueID(seeded, c.kind, used), c.result)
+                << c.kind << " " << c.free;
+    }
     for (int draw = 0; draw < 2000; ++draw)
         ASSERT_NE(session->NewUniqueID(2), 0);
 }
