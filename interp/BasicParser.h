@@ -62,6 +62,8 @@ public:
     void Stop();
     // From any thread: the run ends before its next statement, as Stop ends it.
     void RequestStop() { m_stopRequest.store(true, std::memory_order_relaxed); }
+    // Once the run has ended: a request that came too late to end it must not end the next run.
+    void ClearStopRequest() { m_stopRequest.store(false, std::memory_order_relaxed); }
 
     // Services for plug-ins that read their own arguments.
     int NextToken();

@@ -51,11 +51,13 @@ public:
         m_changed.notify_one();
     }
 
-    // True when the run was stopped.
-    bool Disarm()
+    // True when the run was stopped. A stop that fired after the engine had finished the run is
+    // still pending there; it is dropped so that it cannot end the next run.
+    bool Disarm(interp::TBasicParser &engine)
     {
         std::lock_guard lock(m_mutex);
         m_engine = nullptr;
+        engine.ClearStopRequest();
         return m_fired;
     }
 
@@ -182,16 +184,16 @@ void runScript(TKzSession &session, const QString &procedure, TDevice *datalogge
     bool stopped = false;
     try {
         terp.RunProcedure(name, 1);
-        stopped = watchdog().Disarm();
+        stopped = watchdog().Disarm(terp);
     } catch (const std::exception &error) {
-        stopped = watchdog().Disarm();
+        stopped = watchdog().Disarm(terp);
         if (api.Status == 0) {
             api.Status = RaisedError;
             api.SetMessage(FormatScriptError(
                 api.CurrentFile, terp.CurrentLine(), QString::fromUtf8(error.what())));
         }
     } catch (...) {
-        stopped = watchdog().Disarm();
+        stopped = watchdog().Disarm(terp);
         if (api.Status == 0) {
             api.Status = RaisedError;
             api.SetMessage(FormatScriptError(api.CurrentFile, terp.CurrentLine(),

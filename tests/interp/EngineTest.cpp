@@ -166,6 +166,15 @@ TEST(EngineTest, AStopRequestEndsALoopThatRunsWithoutItsTokens)
     EXPECT_EQ(host.engine.RunState(), TBasicInterpreter::Idle);
 }
 
+TEST(EngineTest, AStopRequestThatCameAfterItsRunIsClearedBeforeTheNext)
+{
+    TScriptHost host;
+    EXPECT_EQ(host.RunScript("PROCEDURE MAIN\nWRITE('first')\nENDPROC").output, "first");
+    host.engine.RequestStop();
+    host.engine.ClearStopRequest();
+    EXPECT_EQ(host.RunScript("PROCEDURE MAIN\nWRITE('whole')\nENDPROC").output, "whole");
+}
+
 TEST(EngineTest, AHostSeesEveryLineOfEveryPass)
 {
     TScriptHost host;

@@ -34,6 +34,10 @@ TEST_F(ScriptRunner, RunStatesCommitOrRollBackAndShowTheirMessage)
         {"raised error", {"TakeLoc('Old')", "TakeLoc('Fresh')", "Fail"}, -2, "@bad"},
         {"stop", {"TakeLoc('Old')", "TakeLoc('Fresh')", "Halt", "TakeLoc('Never')"}, 18, "@81"},
         {"compile error", {"TakeLoc('Fresh')", "IF THEN"}, 5, "@bad"},
+        // A stray routine end fails the compile: the script that did not load never runs, so
+        // neither the status it would clear nor its override counts.
+        {"compile error in a script that would clear the status",
+            {"TakeLoc('Fresh')", "SetStatus(0, '')", "Override('It ran')", "ENDPROC"}, 5, "@bad"},
         {"interpreter error, status cleared after it",
             {"TakeLoc('Old')", "TakeLoc('Fresh')", "Report('broken')", "SetStatus(0, '')"}, 5,
             "@bad"},
