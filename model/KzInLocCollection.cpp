@@ -8,9 +8,6 @@
 #include "platform/Windows1252.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
-
-#include <cerrno>
 
 namespace {
 
@@ -102,14 +99,5 @@ int TKzInLocCollection::WriteSection(const QString &path) const
     }
     text += QStringLiteral("\r\n;$\r\n\r\n");
 
-    QSaveFile out(path);
-    errno = 0;
-    const bool written = out.open(QIODevice::WriteOnly)
-        && out.write(Windows1252::fromUnicode(text)) >= 0 && out.commit();
-    if (!written) {
-        const int error = errno;
-        kzioerr::ShowIOError(error ? kzioerr::IOErrorCodeOf(error, true) : 101);
-        return -1;
-    }
-    return 0;
+    return kzioerr::WriteFileOrShowError(path, Windows1252::fromUnicode(text)) ? 0 : -1;
 }

@@ -4,6 +4,8 @@
 #include "model/Kzmsg.h"
 #include "platform/MessageBox.h"
 
+#include <QSaveFile>
+
 #include <cerrno>
 
 namespace kzioerr {
@@ -76,6 +78,17 @@ void ShowIOError(int code)
         return;
     TKzSession::Instance().ShowMessage(
         IOErrorText(code), TMessageBox::MB_OK | TMessageBox::MB_ICONASTERISK);
+}
+
+bool WriteFileOrShowError(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    errno = 0;
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    const int error = errno;
+    ShowIOError(error ? IOErrorCodeOf(error, true) : 101);
+    return false;
 }
 
 } // namespace kzioerr

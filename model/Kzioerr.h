@@ -14,4 +14,8 @@ QString IOErrorText(int code);
 // Nothing for 0; otherwise an information box with the text, through the session's window.
 void ShowIOError(int code);
 
+// Writes the file whole through a temporary, so a failed write leaves the old one; a failure is
+// shown and gives false.
+bool WriteFileOrShowError(const QString &path, const QByteArray &bytes);
+
 } // namespace kzioerr

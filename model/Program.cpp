@@ -10,6 +10,7 @@
 #include "model/Kzscript.h"
 #include "model/Multiplexer.h"
 #include "model/Output.h"
+#include "model/ProgramSaver.h"
 #include "model/Sensor.h"
 
 #include <QFileInfo>
@@ -35,17 +36,6 @@ int integerOr(const QString &text, int fallback)
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     return ok ? value : fallback;
-}
-
-std::vector<TDevice *> devicesOfOpenProgram()
-{
-    std::vector<TDevice *> devices;
-    if (TDatalogger *datalogger = TKzSession::Instance().CurrentDatalogger) {
-        devices.push_back(datalogger);
-        for (const auto &device : datalogger->Multiplexers)
-            devices.push_back(device.get());
-    }
-    return devices;
 }
 
 } // namespace
@@ -80,6 +70,81 @@ const TPropertyTable &TAdvancedOutput::Properties()
         Member("Ad_UsePCCard", &TAdvancedOutput::Ad_UsePCCard),
     };
     return table;
+}
+
+const TPropertyTable &TProgram::Properties()
+{
+    static const TPropertyTable table = {
+        Member("Advanced", &TProgram::Advanced),
+        Member("ArrayIDs", &TProgram::ArrayIDs),
+        Member("CreatedByDate", &TProgram::CreatedByDate),
+        Member("CreatedByVersion", &TProgram::CreatedByVersion),
+        Member("Filename", &TProgram::Filename),
+        Member("IntermediateStorage", &TProgram::IntermediateStorage),
+        Member("InLocStringList", &TProgram::InLocStringList),
+        Member("Modified", &TProgram::Modified),
+        Member("StorageRates", &TProgram::StorageRates),
+        Member("StorageUnits", &TProgram::StorageUnits),
+    };
+    return table;
+}
+
+namespace {
+
+const TPropertyTable &ordinalNumberProperties()
+{
+    static const TPropertyTable table
+        = {Member("CurrentOrdinalNumber", &TOrdinalNumber::CurrentOrdinalNumber)};
+    return table;
+}
+
+// The settings objects, each in its own element; reading them is optional.
+template<class P, class F> void forEachSettingsElement(P &program, F &&visit)
+{
+    visit(QStringLiteral("idgenerator"), &program.IDGenerator, ordinalNumberProperties());
+    visit(QStringLiteral("loggerid"), &program.LoggerID, TProgramID::Properties());
+    visit(QStringLiteral("passwords"), &program.PassWords, TProgramSecurity::Properties());
+    visit(QStringLiteral("powerupsetting"), &program.PowerUpSetting, TProgramPowerUp::Properties());
+}
+
+} // namespace
+
+void TProgram::SaveToXml(QDomElement &parent) const
+{
+    QDomElement element = TProgramSaver::AddChild(parent, QStringLiteral("kzprogram"));
+    TProgramSaver::WriteProperties(this, Properties(), element);
+    QDomElement advanced = TProgramSaver::AddChild(element, QStringLiteral("advancedoutputs"));
+    for (const auto &output : AdvancedOutputs) {
+        QDomElement item = TProgramSaver::AddChild(advanced, QStringLiteral("advancedoutput"));
+        TProgramSaver::WriteProperties(output.get(), TAdvancedOutput::Properties(), item);
+    }
+    TarbasicProgram.SaveToXml(element);
+    forEachSettingsElement(
+        *this, [&](const QString &name, const void *object, const TPropertyTable &properties) {
+            TProgramSaver::SaveChildObject(object, properties, element, name);
+        });
+}
+
+bool TProgram::LoadFromXml(const QDomElement &element)
+{
+    TProgramSaver::ReadProperties(this, Properties(), element);
+    const QDomElement advanced = element.firstChildElement(QStringLiteral("advancedoutputs"));
+    const QDomElement tarbasic = element.firstChildElement(QStringLiteral("tarbasicprogram"));
+    if (advanced.isNull() || tarbasic.isNull())
+        return false;
+    for (QDomElement item = advanced.firstChildElement(); !item.isNull();
+         item = item.nextSiblingElement()) {
+        auto output = std::make_unique<TAdvancedOutput>(QString(), QString());
+        TProgramSaver::ReadProperties(output.get(), TAdvancedOutput::Properties(), item);
+        AdvancedOutputs.push_back(std::move(output));
+    }
+    if (!TarbasicProgram.LoadFromXml(tarbasic))
+        return false;
+    forEachSettingsElement(
+        *this, [&](const QString &name, void *object, const TPropertyTable &properties) {
+            TProgramSaver::LoadChildObject(object, properties, element, name);
+        });
+    return true;
 }
 
 TProgram::TProgram(const QString &fileName)
@@ -241,7 +306,7 @@ void TProgram::RecountInLocReferences()
         entry->ReferenceCount = 0;
         entry->RunReferences = 0;
     }
-    for (const TDevice *device : devicesOfOpenProgram()) {
+    for (const TDevice *device : Kzmain::DevicesOfOpenProgram()) {
         for (const auto &sensor : device->Sensors) {
             for (int index = 0; index < sensor->Attributes.Count(); ++index) {
                 const TAttribute *attribute = sensor->Attributes.GetItem(index);
@@ -322,10 +387,21 @@ QString TProgram::CheckReferences(const TSensor &sensor) const
 
 namespace Kzmain {
 
+std::vector<TDevice *> DevicesOfOpenProgram()
+{
+    std::vector<TDevice *> devices;
+    if (TDatalogger *datalogger = TKzSession::Instance().CurrentDatalogger) {
+        devices.push_back(datalogger);
+        for (const auto &device : datalogger->Multiplexers)
+            devices.push_back(device.get());
+    }
+    return devices;
+}
+
 QStringList GetVariableNames()
 {
     QStringList names;
-    for (const TDevice *device : devicesOfOpenProgram()) {
+    for (const TDevice *device : Kzmain::DevicesOfOpenProgram()) {
         for (const auto &sensor : device->Sensors) {
             QStringList results;
             sensor->AddResultNames(results, false, false);

@@ -4,8 +4,10 @@
 // form, the Tarbasic part, and the working lists the scripts fill while code is made.
 #include "model/KzInLocCollection.h"
 #include "model/OrdinalNumber.h"
+#include "model/ProgramSettings.h"
 #include "model/TarbasicProgram.h"
 
+#include <QDomElement>
 #include <QIODevice>
 #include <QStringList>
 
@@ -64,7 +66,10 @@ public:
     TOrdinalNumber IDGenerator;
     quint16 IntermediateStorage = 0;
     QStringList InLocStringList;
+    TProgramID LoggerID;
     bool Modified = false;
+    TProgramSecurity PassWords;
+    TProgramPowerUp PowerUpSetting;
     QStringList StorageRates;
     QStringList StorageUnits;
 
@@ -77,6 +82,12 @@ public:
     bool Importing = false;
 
     TKzInLocCollection &InLocs() { return m_inLocs; }
+
+    static const TPropertyTable &Properties();
+    // Adds the "kzprogram" element.
+    void SaveToXml(QDomElement &parent) const;
+    // False when a group the program needs is missing.
+    bool LoadFromXml(const QDomElement &element);
 
     // Appends output table index to every per-table list, whatever the template does.
     void AddOutputTable(int index, const QString &name, const QString &rate, const QString &units);
@@ -104,7 +115,12 @@ private:
     TKzInLocCollection m_inLocs;
 };
 
+class TDevice;
+
 namespace Kzmain {
+
+// The open program's datalogger, then its attached devices; none without a datalogger.
+std::vector<TDevice *> DevicesOfOpenProgram();
 
 // The names of the enabled, not silent results of every sensor of the open program, each once
 // (without regard to case); a Tarbasic program's alias lines are rebuilt with them.

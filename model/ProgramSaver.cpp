@@ -52,6 +52,23 @@ QDomElement AddChild(QDomElement &parent, const QString &name)
     return child;
 }
 
+void SaveChildObject(
+    const void *object, const TPropertyTable &properties, QDomElement &parent, const QString &name)
+{
+    QDomElement child = AddChild(parent, name);
+    WriteProperties(object, properties, child);
+}
+
+bool LoadChildObject(
+    void *object, const TPropertyTable &properties, const QDomElement &parent, const QString &name)
+{
+    const QDomElement child = parent.firstChildElement(name);
+    if (child.isNull())
+        return false;
+    ReadProperties(object, properties, child);
+    return true;
+}
+
 void WriteProperties(const void *object, const TPropertyTable &properties, QDomElement &element)
 {
     QDomDocument document = element.ownerDocument();

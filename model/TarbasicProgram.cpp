@@ -2,10 +2,16 @@
 
 #include "model/ArrayAttribute.h"
 #include "model/Datalogger.h"
+#include "model/EditableAttribute.h"
+#include "model/KzInLocCollection.h"
 #include "model/KzSession.h"
+#include "model/Kzioerr.h"
 #include "model/Multiplexer.h"
+#include "model/Program.h"
 #include "model/ProgramSaver.h"
 #include "model/Sensor.h"
+
+#include "platform/Windows1252.h"
 
 #include <QFileInfo>
 
@@ -33,6 +39,22 @@ TAliasLine parseAliasLine(const QString &line)
 bool same(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QString withoutAt(const QString &units)
+{
+    return units.startsWith(QLatin1Char('@')) ? units.mid(1) : units;
+}
+
+QString withoutFinalLineFeed(const QString &line)
+{
+    return line.endsWith(QLatin1Char('\n')) ? line.chopped(1) : line;
+}
+
+QString declaration(const TInloc &location)
+{
+    return location.Reps >= 2 ? QStringLiteral("%1(%2)").arg(location.GetName()).arg(location.Reps)
+                              : location.GetName();
 }
 
 } // namespace
@@ -113,16 +135,113 @@ void TTarbasicProgram::SetFileName(const QString &fileName)
     m_fileName = (base + extension).left(255);
 }
 
+void TTarbasicProgram::Clear()
+{
+    for (QStringList *list : {&MeasurementInstructions, &MeasurementLabels, &OutputInstructions,
+             &TableCalls, &TableSectionStrings, &TablePltToMain, &TablePltToMainBeforeScan})
+        list->clear();
+}
+
+void TTarbasicProgram::BuildDeclarations()
+{
+    TKzInLocCollection *locations = TKzSession::Instance().InLocs;
+    if (!locations)
+        return;
+    for (const TDevice *device : Kzmain::DevicesOfOpenProgram()) {
+        for (const auto &sensor : device->Sensors) {
+            for (int index = 0; index < sensor->Attributes.Count(); ++index) {
+                const TAttribute *attribute = sensor->Attributes.GetItem(index);
+                if (!dynamic_cast<const TVariableAttribute *>(attribute)
+                    && !dynamic_cast<const TArrayAttribute *>(attribute))
+                    continue;
+                const int number = locations->NumberOf(attribute->GetValue());
+                if (!number)
+                    continue;
+                locations->SetFlag(number, TInloc::Disabled, !attribute->GetEnabled());
+                locations->SetUnits(number, attribute->GetActiveUnits());
+            }
+        }
+    }
+    for (const bool scratch : {true, false}) {
+        for (const auto &location : locations->Entries()) {
+            if (location->IsEnabled() && bool(location->Flags & TInloc::Scratch) == scratch)
+                MeasurementLabels.append(
+                    (scratch ? QStringLiteral("Dim ") : QStringLiteral("Public "))
+                    + declaration(*location));
+        }
+    }
+    UnitsLines = QStringList {QString()};
+    for (const auto &location : locations->Entries()) {
+        if ((location->Flags & TInloc::Scratch) || location->Units.isEmpty()
+            || !location->IsEnabled())
+            continue;
+        // An array whose every element has an alias gets its units through the aliases only.
+        bool unaliased = location->Reps < 2;
+        for (int element = 1; !unaliased && element <= location->Reps; ++element) {
+            unaliased
+                = AliasOfElement(QStringLiteral("%1(%2)").arg(location->GetName()).arg(element))
+                      .isEmpty();
+        }
+        if (unaliased)
+            UnitsLines.append(
+                QStringLiteral("Units %1=%2").arg(location->GetName(), withoutAt(location->Units)));
+    }
+    for (const QString &line : AliasLines) {
+        const QString units = line.section(QLatin1Char(','), 1, 1);
+        if (!units.isEmpty())
+            UnitsLines.append(
+                QStringLiteral("Units %1=%2").arg(parseAliasLine(line).alias, withoutAt(units)));
+    }
+}
+
+int TTarbasicProgram::WriteFile() const
+{
+    TKzSession &session = TKzSession::Instance();
+    const TDatalogger *datalogger = session.CurrentDatalogger;
+    QStringList lines {QLatin1Char('\'') + (datalogger ? datalogger->DisplayName : QString()),
+        QStringLiteral("'Created by %1 (%2)")
+            .arg(QLatin1String(TKzSession::ApplicationTitle), session.GetProductVersion()),
+        QString(), QStringLiteral("'Declare Variables and Units")};
+    lines += MeasurementLabels;
+    if (datalogger && datalogger->AnyFlagActive())
+        lines.append(QStringLiteral("Public Flag(%1) as boolean").arg(datalogger->Flags.size()));
+    for (const QString &line : AliasLines)
+        lines.append(line.section(QLatin1Char(','), 0, 0));
+    lines += UnitsLines;
+    bool firstTable = true;
+    for (const QString &line : OutputInstructions) {
+        if (line.contains(QLatin1String("DATATABLE("), Qt::CaseInsensitive)) {
+            lines.append(QString());
+            if (firstTable)
+                lines.append(QStringLiteral("'Define Data Tables"));
+            firstTable = false;
+        }
+        lines.append(line);
+    }
+    if (!TableSectionStrings.isEmpty()) {
+        lines.append(QString());
+        for (const QString &line : TableSectionStrings)
+            lines.append(withoutFinalLineFeed(line));
+    }
+    for (const QString &line : MeasurementInstructions) {
+        if (!line.isEmpty() && line.endsWith(QLatin1Char('='))) {
+            lines.append(QStringLiteral("\t\t'User Entered Calculation"));
+            lines.append(QStringLiteral("\t\t") + line.chopped(1));
+        } else {
+            lines.append(line);
+        }
+    }
+
+    QString text;
+    for (const QString &line : lines)
+        text += line + QStringLiteral("\r\n");
+    return kzioerr::WriteFileOrShowError(m_fileName, Windows1252::fromUnicode(text)) ? 0 : -1;
+}
+
 void TTarbasicProgram::UpdateAliases()
 {
     AliasLines.clear();
-    const TDatalogger *datalogger = TKzSession::Instance().CurrentDatalogger;
-    if (!datalogger)
-        return;
-    std::vector<const TDevice *> devices {datalogger};
-    for (const auto &device : datalogger->Multiplexers)
-        devices.push_back(device.get());
-    for (const TDevice *device : devices) {
+    for (const TDevice *device : Kzmain::DevicesOfOpenProgram()) {
         for (const auto &sensor : device->Sensors) {
             for (int index = 0; index < sensor->Attributes.Count(); ++index) {
                 const auto *array
@@ -206,21 +325,24 @@ void TTarbasicProgram::SaveToXml(QDomElement &parent) const
     }
 }
 
-void TTarbasicProgram::LoadFromXml(const QDomElement &element)
+bool TTarbasicProgram::LoadFromXml(const QDomElement &element)
 {
     TProgramSaver::ReadProperties(this, Properties(), element);
     const QDomElement intervals = element.firstChildElement(QStringLiteral("dataintervals"));
+    const QDomElement tables = element.firstChildElement(QStringLiteral("datatables"));
+    if (intervals.isNull() || tables.isNull())
+        return false;
     for (QDomElement item = intervals.firstChildElement(); !item.isNull();
          item = item.nextSiblingElement()) {
         auto interval = std::make_unique<TTarbasicDataInterval>();
         TProgramSaver::ReadProperties(interval.get(), TTarbasicDataInterval::Properties(), item);
         DataIntervals.push_back(std::move(interval));
     }
-    const QDomElement tables = element.firstChildElement(QStringLiteral("datatables"));
     for (QDomElement item = tables.firstChildElement(); !item.isNull();
          item = item.nextSiblingElement()) {
         auto table = std::make_unique<TTarbasicDataTable>();
         TProgramSaver::ReadProperties(table.get(), TTarbasicDataTable::Properties(), item);
         DataTables.push_back(std::move(table));
     }
+    return true;
 }

@@ -63,6 +63,14 @@ public:
     // Keeps a ".TMP" name; any other takes the datalogger's program extension.
     void SetFileName(const QString &fileName);
 
+    // Empties what a generation builds; the alias and units lines stay.
+    void Clear();
+    // The declarations of the input locations the open program's variables and arrays use, and
+    // the units lines; an enabled attribute declares its location, a disabled one does not.
+    void BuildDeclarations();
+    // The program from the built lists into FileName: 0, or -1 after showing a file error.
+    int WriteFile() const;
+
     // From the enabled aliases of every array of every sensor of the open program.
     void UpdateAliases();
     // Look-ups over the alias lines, without case. An element is written "array(index)".
@@ -75,7 +83,8 @@ public:
 
     // Adds the "tarbasicprogram" element.
     void SaveToXml(QDomElement &parent) const;
-    void LoadFromXml(const QDomElement &element);
+    // False when the interval or table group is missing.
+    bool LoadFromXml(const QDomElement &element);
 
 private:
     QString m_fileName;
