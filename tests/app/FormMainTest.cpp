@@ -24,17 +24,6 @@ protected:
             << boxes.join('\n').toStdString();
         return captions;
     }
-
-    // A client program registered on the window's inter-application server.
-    std::unique_ptr<TVmrSocketIPCClient> registerClient(const QString &name)
-    {
-        auto client = std::make_unique<TVmrSocketIPCClient>();
-        client->SetClientName(name);
-        client->SetIpPort(form->SocketServer->Port());
-        client->SetActive(true);
-        EXPECT_TRUE(waitFor([&] { return form->SocketServer->ClientIsRegistered(name); }));
-        return client;
-    }
 };
 
 } // namespace

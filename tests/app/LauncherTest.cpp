@@ -199,13 +199,8 @@ TEST_F(LauncherTest, ClientsRegisteredAtExitStartAgain)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     std::vector<std::unique_ptr<TVmrSocketIPCClient>> clients;
-    for (const QString name : {"KZWin", "Jarrow", "Unknown"}) {
-        clients.push_back(std::make_unique<TVmrSocketIPCClient>());
-        clients.back()->SetClientName(name);
-        clients.back()->SetIpPort(form->SocketServer->Port());
-        clients.back()->SetActive(true);
-        ASSERT_TRUE(waitFor([&] { return form->SocketServer->ClientIsRegistered(name); }));
-    }
+    for (const QString name : {"KZWin", "Jarrow", "Unknown"})
+        clients.push_back(registerClient(name));
     form->close();
     ASSERT_TRUE(waitFor([&] { return form->isHidden(); }, 15000)) << boxes.join('\n').toStdString();
     QStringList saved = settings().readSection("RegisteredClients");
@@ -231,19 +226,15 @@ TEST_F(LauncherTest, ClientProgramsHideAndShowWithTheMinimisedWindow)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     QStringList states;
-    TVmrSocketIPCClient client;
-    client.SetClientName("Jarrow");
-    client.SetIpPort(form->SocketServer->Port());
-    client.OnHide = [&](TVmrSocketIPCClient *, bool &success) {
+    auto client = registerClient("Jarrow");
+    client->OnHide = [&](TVmrSocketIPCClient *, bool &success) {
         states << "hide";
         success = true;
     };
-    client.OnShow = [&](TVmrSocketIPCClient *, bool &success) {
+    client->OnShow = [&](TVmrSocketIPCClient *, bool &success) {
         states << "show";
         success = true;
     };
-    client.SetActive(true);
-    ASSERT_TRUE(waitFor([&] { return form->SocketServer->ClientIsRegistered("Jarrow"); }));
 
     form->showMinimized();
     ASSERT_TRUE(waitFor([&] { return states.size() == 1; }));

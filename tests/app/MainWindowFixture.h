@@ -5,6 +5,8 @@
 #include "app/FormMain.h"
 #include "client/netmap/VmrNetworkMap.h"
 #include "messaging/ipc/VmrIPCMap.h"
+#include "messaging/ipc/VmrSocketIPCClient.h"
+#include "messaging/ipc/VmrSocketIPCServer.h"
 #include "messaging/server/KelmServer.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
@@ -66,6 +68,17 @@ protected:
         const auto entry = reinterpret_cast<int (*)(const char *, const char *, int)>(
             library.resolve("kelm_standin_inject"));
         return entry && entry(station.toLatin1().constData(), what, value) == 1;
+    }
+
+    // A client program registered on the window's inter-application server.
+    std::unique_ptr<TVmrSocketIPCClient> registerClient(const QString &name)
+    {
+        auto client = std::make_unique<TVmrSocketIPCClient>();
+        client->SetClientName(name);
+        client->SetIpPort(form->SocketServer->Port());
+        client->SetActive(true);
+        EXPECT_TRUE(waitFor([&] { return form->SocketServer->ClientIsRegistered(name); }));
+        return client;
     }
 
     TLgrBtn *button(const QString &name) const
