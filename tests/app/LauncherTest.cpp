@@ -242,3 +242,31 @@ TEST_F(LauncherTest, ClientProgramsHideAndShowWithTheMinimisedWindow)
     ASSERT_TRUE(waitFor([&] { return states.size() == 2; }));
     EXPECT_EQ(states, QStringList({"hide", "show"}));
 }
+
+TEST_F(LauncherTest, TheModularGeneratorIsToldTheFamilyAndEndsWithTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    TLauncherEntry *generator = form->Launcher->entry("Kestrav Program Generator");
+    generator->path = install("ql95pg");
+    for (const auto &[logger, arguments] : {std::pair {"QL95_Field", "9"}, {"QL5_Weir", ""}}) {
+        ASSERT_NO_FATAL_FAILURE(select(logger));
+        const qsizetype before = startedAs("ql95pg").size();
+        click("miQL95PG");
+        ASSERT_TRUE(waitFor([&] { return startedAs("ql95pg").size() == before + 1; }, 10000));
+        QStringList given;
+        for (const Report &report : startedAs("ql95pg"))
+            given << report.values["args"];
+        EXPECT_TRUE(given.contains(arguments)) << logger;
+        if (before == 0) {
+            ::kill(pid_t(startedAs("ql95pg").first().pid), SIGKILL);
+            ASSERT_TRUE(waitFor([&] { return !generator->process->running(); }, 10000));
+        }
+    }
+
+    // Still running at exit: noted, and asked to end.
+    TSiblingProcess *running = generator->process;
+    form->close();
+    ASSERT_TRUE(waitFor([&] { return form->isHidden(); }, 15000)) << boxes.join('\n').toStdString();
+    EXPECT_TRUE(settings().readBool("RegisteredClients", "ProgGen"));
+    EXPECT_TRUE(waitFor([&] { return !running->running(); }, 10000));
+}
