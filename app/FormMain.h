@@ -385,6 +385,9 @@ private:
 
     // Sibling programs.
     void SetupClients();
+    void SocketClientForwardedMsg(const QString &source, TVmrMsg *msg);
+    // The client whose forwarded message set the send in progress, while it is set.
+    QString SendFlagClient;
 
     TVmrAppInfo *VmrAppInfo;
     TStringLoader *StringLoader = nullptr;
