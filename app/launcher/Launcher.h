@@ -13,7 +13,6 @@
 
 #include <functional>
 
-class QAction;
 class QMenu;
 class QToolBar;
 class QWidget;
@@ -23,8 +22,8 @@ class TVmrSocketIPCServer;
 
 struct TLauncherEntry
 {
-    // Where the program's file is looked for.
-    // Inert: the command is kept for the saved clients but runs nothing.
+    // Where the program's file is looked for; an inert command is kept for the saved clients
+    // but runs nothing.
     enum Place { ProgramFolder, PathsKey, CommonApplication, NotSet, Inert };
 
     QString command; // menu item name
