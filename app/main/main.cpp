@@ -1,9 +1,9 @@
 // Entry point of the main application.
 #include "app/FormMain.h"
-#include "app/SingleInstance.h"
 #include "app/StartSplash.h"
 #include "messaging/core/Trace.h"
 #include "platform/LocalWindowChannel.h"
+#include "platform/SingleInstance.h"
 
 #include <QApplication>
 
@@ -18,7 +18,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("ORVANE");
-    TSingleInstance instance;
+    TSingleInstance instance(QStringLiteral("ORVANE"));
     if (!instance.claim()) {
         instance.activateFirstInstance();
         return 0;

@@ -1,8 +1,9 @@
 // Entry point of the program generator.
 #include "generator-ui/Main.h"
-#include "generator-ui/SingleInstance.h"
 #include "messaging/core/Trace.h"
 #include "messaging/ipc/VmrIPCMap.h"
+#include "platform/LocalWindowChannel.h"
+#include "platform/SingleInstance.h"
 
 #include <QApplication>
 
@@ -16,20 +17,17 @@ int main(int argc, char **argv)
     if (!prefix.isEmpty())
         TVmrIPCMap::setBlockName(prefix + TVmrIPCMap::blockName().section(QLatin1Char('\\'), -1));
 
-    TSingleInstance instance;
-    switch (instance.claim(prefix + QStringLiteral("Brisklet"))) {
-    case TSingleInstance::First:
-        break;
-    case TSingleInstance::RaisedOther:
-        CustomTrace(QStringLiteral("Brisklet"), QStringLiteral("Raised the running copy"));
-        return 0;
-    case TSingleInstance::OtherNotAnswering:
-    case TSingleInstance::Failed:
+    TSingleInstance instance(prefix + QStringLiteral("Brisklet"));
+    if (!instance.claim()) {
+        if (instance.activateFirstInstance())
+            CustomTrace(QStringLiteral("Brisklet"), QStringLiteral("Raised the running copy"));
         return 0;
     }
 
     TMain main(TKzSession::ProgramSetup(QApplication::arguments().mid(1)));
-    instance.publish(&main);
+    // Qt has no application window beside the main window: both ids reach the main window.
+    LocalWindowChannel channel(&main);
+    instance.publish(channel.id(), channel.id());
     main.show();
     return app.exec();
 }
