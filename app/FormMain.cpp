@@ -34,6 +34,9 @@
 #include "tools/commfailed/CommFailedDialog.h"
 #include "tools/download/DownloadDialog.h"
 #include "tools/download/DownloadForm.h"
+#include "tools/filecontrol/FileControlDialog.h"
+#include "tools/filecontrol/FileControlForm.h"
+#include "tools/terminal/TerminalEmulatorDialog.h"
 #include "tools/wizard/ZephWizardDialog.h"
 
 #include <QCloseEvent>
@@ -85,6 +88,8 @@ TFormMain::TFormMain(const QStringList &arguments, QWidget *parent)
     , FileManager(new TFileManager(this))
     , DownloadDialog(new TDownloadDialog(this))
     , StatusDialog(new TStatusDialog(this))
+    , FileControlDialog(new TFileControlDialog(this))
+    , TerminalDialog(new TTerminalEmulatorDialog(this))
     , ProgressDialog(new TProgressDialog(this))
     , StatusCheckTimer(new QTimer(this))
     , CommFailedDialog(new TCommFailedDialog(this))

@@ -9,6 +9,7 @@
 // (widgets, menus, tool bar), FormMainLoggers.cpp (datalogger bar, selection, edits, summary),
 // FormMainConnection.cpp (connection and its state), FormMainClock.cpp (the clocks),
 // FormMainProgram.cpp (program send, associate, retrieve), FormMainStatus.cpp (status checks),
+// FormMainTools.cpp (file control and terminal),
 // FormMainSettings.cpp (settings file, language, first run, help), FormMainLauncher.cpp
 // (sibling programs).
 #include "app/ConnectionState.h"
@@ -41,6 +42,7 @@ class TConnectionStatusPanel;
 class TDataCollector;
 class TDeviceSettings;
 class TDownloadDialog;
+class TFileControlDialog;
 class TFileManager;
 class TFormMaxTime;
 class TFormMonitor;
@@ -60,6 +62,7 @@ class TStationTools;
 class TStatisticTools;
 class TStatusDialog;
 class TStringLoader;
+class TTerminalEmulatorDialog;
 class TTimedMessage;
 class TVmrAboutBox;
 class TVmrMsg;
@@ -159,6 +162,8 @@ public:
     TFileManager *FileManager;
     TDownloadDialog *DownloadDialog;
     TStatusDialog *StatusDialog;
+    TFileControlDialog *FileControlDialog;
+    TTerminalEmulatorDialog *TerminalDialog;
     TProgressDialog *ProgressDialog;
     QTimer *StatusCheckTimer;
     TCommFailedDialog *CommFailedDialog;
@@ -194,6 +199,8 @@ public:
     QAction *miUpdateTableDefs;
     QAction *miRetrieveProgram;
     QAction *miStatusTable;
+    QAction *miFileControl;
+    QAction *miTerminal;
     QMenu *mnuView;
     QMenu *mnuLanguages;
     QLineEdit *edLoggerTime;
@@ -359,6 +366,12 @@ private:
     static constexpr int RetrieveNotStored = -1;
     int retrieveCloseCode = 0;
     QString retrieveError;
+
+    // File control and terminal.
+    void wireToolDialogs();
+    bool changingRunOptions() const;
+    void miFileControlClick();
+    void miTerminalClick();
 
     // Status checks.
     void wireStatusComponents();

@@ -22,6 +22,8 @@
 #include "messaging/wire/VmrMsg.h"
 #include "tools/LgrBtn.h"
 #include "tools/commfailed/CommFailedDialog.h"
+#include "tools/filecontrol/FileControlDialog.h"
+#include "tools/filecontrol/FileControlForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -292,6 +294,7 @@ void TFormMain::disconnectLogger()
     if (TTessaroDevice::IsZorvikLogger(TDeviceTypeId(FCurrLgrType)))
         if (const TNetMapDevice *parent = VmrNetworkMap->GetDeviceParent(FCurrLgr))
             DeviceSettings->StopSettingsOverride(parent->name);
+    FileControlDialog->Hide();
     StatusDialog->Close();
     FAwaitingDefinitionsState = false;
     SetConnState(csDisconnected);
@@ -384,6 +387,7 @@ void TFormMain::SetupFormConnected()
     const bool tableBased = TTessaroDevice::IsTableBased(TDeviceTypeId(FCurrLgrType));
     miUpdateTableDefs->setEnabled(tableBased);
     miStatusTable->setEnabled(tableBased);
+    miFileControl->setEnabled(TTessaroDevice::supportsFileSystem(TDeviceTypeId(FCurrLgrType)));
     setProgramCommands(true);
     actConnect->setText(mainStr("STR_DisconnectCaption", "Dis&connect"));
     actConnect->setIcon(DisconnectImage);
@@ -405,6 +409,7 @@ void TFormMain::SetupFormDisconnected()
     SendingProgram = false;
     miUpdateTableDefs->setEnabled(false);
     miStatusTable->setEnabled(false);
+    miFileControl->setEnabled(false);
     setProgramCommands(false);
     edLoggerTime->clear();
     edComputerTime->clear();
@@ -533,9 +538,10 @@ void TFormMain::StatisticToolsStatistic(const QString &device)
         return;
     if (StatisticTools->GetStatusValue(FCurrLgr, "Line State", false).toInt() != 3)
         return;
-    // These dataloggers drop the line while they take a new program.
+    // These dataloggers drop the line while they take a new program or new run options.
     const auto type = TDeviceTypeId(FCurrLgrType);
-    if (SendingProgram && (type == ldiQL95 || type == ldiQL95X || type == ldiQL95ZV))
+    if ((SendingProgram || changingRunOptions())
+        && (type == ldiQL95 || type == ldiQL95X || type == ldiQL95ZV))
         return;
     if (!doReconnect())
         GoToDisconnectState(true, communicationFailure());
@@ -606,11 +612,14 @@ void TFormMain::CollectEvent(QObject *, const QString &logger, int event)
     switch (event) {
     case 1:
         miUpdateTableDefs->setEnabled(false);
+        miTerminal->setEnabled(false);
         break;
     case 2:
-        if (FConnState == csConnected)
+        if (FConnState == csConnected) {
             miUpdateTableDefs->setEnabled(
                 TTessaroDevice::IsTableBased(TDeviceTypeId(FCurrLgrType)));
+            miTerminal->setEnabled(true);
+        }
         break;
     case 3:
         GoToDisconnectState(true,
@@ -619,6 +628,9 @@ void TFormMain::CollectEvent(QObject *, const QString &logger, int event)
                 + "\r\n" + communicationFailure());
         break;
     case 4:
+        // Run options being changed in file control make the definitions look invalid a while.
+        if (changingRunOptions())
+            break;
         inform(mainStr("STR_TableDefsInvalid",
             "Table definitions are invalid for %s.\r\nTable definitions will be updated.", logger));
         UpdateTableDefinitions();

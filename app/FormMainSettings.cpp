@@ -120,6 +120,7 @@ void TFormMain::wireComponents()
 
     wireProgramComponents();
     wireStatusComponents();
+    wireToolDialogs();
     QObject::connect(
         TimedMessage, &TTimedMessage::messageClose, this, &TFormMain::waitMessageClosed);
     QObject::connect(TimedMessage, &TTimedMessage::buttonClicked, this, [this] {

@@ -246,10 +246,13 @@ void TFormMain::createMenus()
         mainStr("miRetrieveProgram.Caption", "&Retrieve Program..."), &TFormMain::miRetrieveClick);
     miStatusTable = menuItem(logger, "miStatusTable",
         mainStr("miStatusTable.Caption", "&Status Table..."), &TFormMain::miStatusTableClick);
-    menuItem(logger, "miFileControl", mainStr("miFileControl.Caption", "&File Control..."));
+    miFileControl = menuItem(logger, "miFileControl",
+        mainStr("miFileControl.Caption", "&File Control..."), &TFormMain::miFileControlClick);
+    miFileControl->setEnabled(false);
     menuItem(logger, "miCalibrate", mainStr("miCalibrate.Caption", "&Calibration Wizard..."))
         ->setVisible(false);
-    menuItem(logger, "miTerminal", mainStr("miTerminal.Caption", "&Terminal Emulator..."));
+    miTerminal = menuItem(logger, "miTerminal",
+        mainStr("miTerminal.Caption", "&Terminal Emulator..."), &TFormMain::miTerminalClick);
 
     QMenu *network = menuBar()->addMenu(mainStr("mnuNetwork.Caption", "&Network"));
     network->setObjectName("mnuNetwork");

@@ -93,53 +93,60 @@ protected:
     QStringList fileRequests;
 };
 
-// The logger's files as the test sets them up, through a file manager of its own.
+// The logger's files as the test sets them up, through a file manager of its own. Each request
+// waits for its own kind of answer: a finished send also lists the files again by itself.
 class CpuFiles
 {
 public:
     explicit CpuFiles(TServerConnection *connection)
     {
         files.OnMapChanged = [this](QObject *) { ready = true; };
-        files.OnFileSent = [this](QObject *, const QString &, int code, int) { done = code; };
+        // The send's acknowledgement (7 when accepted) and its progress (2) come before its end.
+        files.OnFileSent = [this](QObject *, const QString &, int code, int) {
+            if (code != 2 && code != 7)
+                sent = code;
+        };
         files.OnAttributesChanged
-            = [this](QObject *, const QString &, const QString &, int code) { done = code; };
-        files.OnFilesUpdated = [this](QObject *, const QString &, int code) { done = code; };
+            = [this](QObject *, const QString &, const QString &, int code) { changed = code; };
+        files.OnFilesUpdated = [this](QObject *, const QString &, int code) { listed = code; };
         files.SetServerConnection(connection);
     }
     ~CpuFiles() { files.SetServerConnection(nullptr); }
 
     testing::AssertionResult send(const QString &path)
     {
-        return run([&] { return files.SendFile(Field, "CPU", path); });
+        return run([&] { return files.SendFile(Field, "CPU", path); }, sent);
     }
     testing::AssertionResult runOnPowerUp(const QString &name)
     {
-        return run([&] { return files.ChangeFileAttribute(Field, "CPU", name, 2); });
+        return run([&] { return files.ChangeFileAttribute(Field, "CPU", name, 2); }, changed);
     }
     QStringList list()
     {
-        EXPECT_TRUE(run([&] { return files.UpdateFilesList(Field); }));
+        EXPECT_TRUE(run([&] { return files.UpdateFilesList(Field); }, listed));
         return files.GetFileList(Field, "CPU").split("\r\n", Qt::SkipEmptyParts);
     }
 
 private:
-    testing::AssertionResult run(const std::function<bool()> &request)
+    testing::AssertionResult run(const std::function<bool()> &request, int &answer)
     {
         testing::AssertionResult mapped = waitFor([this] { return ready; }, 10000);
         if (!mapped)
             return mapped;
-        done = 0;
+        answer = 0;
         if (!request())
             return testing::AssertionFailure() << "refused";
-        testing::AssertionResult answered = waitFor([this] { return done != 0; }, 10000);
-        if (answered && done != 1)
-            return testing::AssertionFailure() << "outcome " << done;
+        testing::AssertionResult answered = waitFor([&] { return answer != 0; }, 10000);
+        if (answered && answer != 1)
+            return testing::AssertionFailure() << "outcome " << answer;
         return answered;
     }
 
     TFileManager files;
     bool ready = false;
-    int done = 0;
+    int sent = 0;
+    int changed = 0;
+    int listed = 0;
 };
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "controls/TimedMessage.h"
 #include "platform/IniFile.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tools/filecontrol/FileControlDialog.h"
+#include "tools/filecontrol/FileControlForm.h"
 
 #include <QAction>
 #include <QDir>
@@ -164,4 +166,25 @@ TEST_F(StatusChecksTest, OnlyTableLoggersAreChecked)
     EXPECT_FALSE(form->StatusDialog->Showing());
     EXPECT_FALSE(form->StatusCheckTimer->isActive());
     EXPECT_FALSE(form->findChild<QAction *>("miStatusTable")->isEnabled());
+}
+
+TEST_F(StatusChecksTest, FileControlOpensForTheConnectedLoggerAndAProgramCompiledThereIsChecked)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    QAction *fileControl = form->findChild<QAction *>("miFileControl");
+    EXPECT_FALSE(fileControl->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(connectTo(Field));
+    ASSERT_TRUE(fileControl->isEnabled());
+    fileControl->trigger();
+    ASSERT_TRUE(form->FileControlDialog->form());
+    EXPECT_TRUE(form->FileControlDialog->form()->isVisible());
+
+    form->FileControlDialog->OnProgramCompiled(form->FileControlDialog);
+    EXPECT_TRUE(form->StatusCheckTimer->isActive());
+    EXPECT_EQ(form->StatusCheckTimer->interval(), 5000);
+
+    form->actConnect->trigger();
+    EXPECT_FALSE(form->FileControlDialog->form()->isVisible());
+    EXPECT_FALSE(form->StatusCheckTimer->isActive());
+    EXPECT_FALSE(fileControl->isEnabled());
 }
