@@ -147,6 +147,7 @@ void TBasicParser::postProc(const TProc &proc)
         m_procsByName.resize(size_t(id) + 1);
     m_procsByName[id] = std::make_unique<TProc>(TProc::FromRow(m_procs.Row()));
     m_procsByName[id]->NameId = int32_t(id);
+    dropKeptRoutines();
 }
 
 void TBasicParser::removeProc(std::string_view name)
@@ -155,6 +156,7 @@ void TBasicParser::removeProc(std::string_view name)
     const int32_t id = m_nameIds.Find(name);
     if (id >= 0 && size_t(id) < m_procsByName.size())
         m_procsByName[size_t(id)].reset();
+    dropKeptRoutines();
 }
 
 const TBasicParser::TParam &TBasicParser::paramOf(const TProc &routine, int number) const
@@ -190,6 +192,7 @@ void TBasicParser::postParam(const std::string &routine, int number, const TPara
     kept.TypeId = row.get(TPROCPARM::TypeId);
     kept.ByRef = row.get(TPROCPARM::ByRef) != 0;
     kept.IsOpenArray = row.get(TPROCPARM::IsOpenArray) != 0;
+    dropKeptRoutines();
 }
 
 int TBasicParser::KeywordCode(const std::string &word) const
@@ -323,16 +326,20 @@ void TBasicParser::checkStop()
     }
 }
 
-bool TBasicParser::deepEnough()
+bool TBasicParser::stackNearlyFull()
 {
     if (!m_stackLimit)
         m_stackLimit = stackLimitOfThread();
     const char *here = static_cast<const char *>(__builtin_frame_address(0));
-    if (m_stackLimit && here < m_stackLimit) {
-        ReportError(nestingTooDeepError);
-        return true;
-    }
-    return false;
+    return m_stackLimit && here < m_stackLimit;
+}
+
+bool TBasicParser::deepEnough()
+{
+    if (!stackNearlyFull())
+        return false;
+    ReportError(nestingTooDeepError);
+    return true;
 }
 
 void TBasicParser::Stop()

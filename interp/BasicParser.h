@@ -154,14 +154,17 @@ private:
     // again reads no tokens; its words are named anew each time.
     struct TNumericStep
     {
-        enum TKind : uint8_t { Number, Variable, Operator, Raise, Negate, Complement };
+        enum TKind : uint8_t { Number, Variable, Operator, Raise, Negate, Complement, Call };
         TKind Kind = Number;
         int Token = 0;
         double Value = 0;
         int32_t NameId = -1;
         std::string Name;
-        // In a kept loop, the variable's place among the loop's names.
+        // In a kept loop, the variable's place among the loop's names; in a kept routine, its
+        // place in the routine's frame.
         int32_t Slot = -1;
+        // A call's arguments, the operands before it.
+        int32_t Count = 0;
     };
     struct TNumericProgram
     {
@@ -247,6 +250,44 @@ private:
         int Token = 0;
     };
     class TKeptLoopMaker;
+
+    // A script routine whose body does only numeric work on its own by-value parameters (IF
+    // blocks of one comparison, assignments, RETURN, and calls of routines kept the same way),
+    // decoded once into statements. It runs on a frame of its parameters' values without
+    // reading a token, posting a variable or pushing a scope; results pass through the result
+    // slots as the statements leave them there.
+    struct TRoutineStatement
+    {
+        enum TKind : uint8_t { Assign, Result, If, Jump, Return, End };
+        TKind Kind = End;
+        // An assignment's frame slot.
+        int32_t Target = -1;
+        // The value assigned or returned (a RETURN without one has no steps); an IF's sides
+        // with the relation between them.
+        TNumericProgram Left;
+        TNumericProgram Right;
+        int Relation = 0;
+        // Where an IF goes when its condition fails, and where a jump goes.
+        size_t Next = 0;
+        // Where the statement's expressions start: errors and stops are reported there.
+        int32_t Line = 0;
+        int Column = 0;
+    };
+    struct TKeptRoutine
+    {
+        enum TState : uint8_t { Unmade, Making, Made, Unusable };
+        TState State = Unmade;
+        // Tokens not read yet make a routine wait this many calls before it is tried again.
+        uint8_t Failures = 0;
+        uint32_t Countdown = 0;
+        uint16_t ResultType = 0;
+        int32_t ParamCount = 0;
+        // The frame: the parameters' types and name numbers.
+        std::vector<uint16_t> SlotTypes;
+        std::vector<uint32_t> SlotNames;
+        std::vector<TRoutineStatement> Statements;
+    };
+    class TKeptRoutineMaker;
 
     class TDepth;
     class TRunScope;
@@ -419,6 +460,20 @@ private:
     bool readOpenArray(uint16_t type, uint32_t &handle, int32_t &count);
     void releaseArgument(const TArgument &argument);
     bool readResult(uint16_t type, double &value);
+    // Runs a script routine's call, its arguments read, from its kept statements; false where
+    // it has none and the statements run it.
+    bool callKeptRoutine(const TProc &proc, size_t firstArgument);
+    // The kept routine of the name, made when it can be; null where there is none (yet).
+    TKeptRoutine *keptRoutine(uint32_t nameId);
+    bool runKeptRoutine(const TKeptRoutine &routine, const double *arguments);
+    bool keptValue(const TNumericProgram &program, size_t frame, double &value);
+    bool keptCall(const TNumericStep &call, const double *arguments, double &result);
+    uint8_t *keptResult(uint16_t type);
+    // Reports an error where the running kept statement stands, as the statements would.
+    void keptError(int number);
+    // Routines were posted or removed: what was kept of them may name others now.
+    void dropKeptRoutines() { m_keptRoutines.clear(); }
+    bool stackNearlyFull();
 
     TScanner m_scanner;
     int32_t m_lastLine = 0;
@@ -460,6 +515,17 @@ private:
     std::vector<TBoundName> m_boundNames;
     std::string m_keptLeft;
     std::string m_keptRight;
+    // By name number, what was kept of the routines so far.
+    std::vector<std::unique_ptr<TKeptRoutine>> m_keptRoutines;
+    // The frames of the kept routines running, innermost last.
+    std::vector<double> m_keptSlots;
+    // By type, the bytes of the result slot, found once per kept call from the statements.
+    std::array<uint8_t *, 17> m_keptResults {};
+    const TRoutineStatement *m_keptStatement = nullptr;
+    // Routines being made, and those made since the outermost started: they go with it when
+    // it cannot be kept, since they may call it.
+    int m_keptMaking = 0;
+    std::vector<uint32_t> m_keptMadeNow;
     std::vector<void *> m_libraryHandles;
 };
 

@@ -198,7 +198,8 @@ void TBasicParser::callScriptRoutine(const TProc &proc)
         if (PeekToken() == tok::Comma)
             NextToken();
     }
-    if (ErrorFlag() || (proc.ParamCount > 0 && !ExpectToken(tok::CloseParen, ")")))
+    if (ErrorFlag() || (proc.ParamCount > 0 && !ExpectToken(tok::CloseParen, ")"))
+        || callKeptRoutine(proc, base))
         return;
     const size_t scopes = m_scopes.size();
     const size_t positions = m_positions.size();

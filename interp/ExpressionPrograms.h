@@ -9,15 +9,26 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace interp {
 
 // Programs never nest deeper than this many pending operands.
 inline constexpr size_t maxOperands = 32;
 
-// Runs a program's steps; each variable's value comes from the operand reader, which may refuse.
-template<typename TSteps, typename TOperand>
-inline bool evaluateSteps(const TSteps &steps, double &value, TOperand operand)
+// Programs that name no routine call none.
+struct TNoCalls
+{
+    template<typename TStep> bool operator()(const TStep &, const double *, double &) const
+    {
+        return false;
+    }
+};
+
+// Runs a program's steps; each variable's value comes from the operand reader, which may refuse,
+// and each call's result from the caller, given the call's arguments.
+template<typename TSteps, typename TOperand, typename TCall = TNoCalls>
+inline bool evaluateSteps(const TSteps &steps, double &value, TOperand operand, TCall call = {})
 {
     double operands[maxOperands];
     size_t count = 0;
@@ -46,6 +57,12 @@ inline bool evaluateSteps(const TSteps &steps, double &value, TOperand operand)
             break;
         case TStep::Complement:
             operands[count - 1] = Complement(operands[count - 1]);
+            break;
+        case TStep::Call:
+            count -= size_t(step.Count);
+            if (!call(step, operands + count, operands[count]))
+                return false;
+            ++count;
             break;
         }
     }
@@ -91,10 +108,15 @@ inline int compareTextBytes(std::string_view a, std::string_view b)
 class TBasicParser::TNumericCompiler
 {
 public:
-    TNumericCompiler(TScanner &scanner, TNumericProgram &program)
+    // Names a word of the expression for a program that runs without the scanner: false where
+    // the word cannot be kept; a routine's call comes back with its argument count.
+    using TResolve = std::function<bool(TNumericStep &step)>;
+
+    TNumericCompiler(TScanner &scanner, TNumericProgram &program, TResolve resolve = {})
         : m_scanner(scanner)
         , m_program(program)
         , m_line(scanner.Line())
+        , m_resolve(std::move(resolve))
     {
         advance();
     }
@@ -204,10 +226,31 @@ private:
             step.Kind = TNumericStep::Variable;
             step.NameId = nameId;
             step.Name = text;
+            if (m_resolve && !m_resolve(step))
+                return false;
+            if (step.Kind == TNumericStep::Call)
+                return call(std::move(step));
             break;
         default:
             return false;
         }
+        push(std::move(step));
+        return true;
+    }
+    // The arguments in parentheses, as many as the routine has parameters, then the call.
+    bool call(TNumericStep step)
+    {
+        if (step.Count > 0 && (m_next != tok::OpenParen || !take()))
+            return false;
+        for (int32_t i = 0; i < step.Count; ++i) {
+            if (i > 0 && (m_next != tok::Comma || !take()))
+                return false;
+            if (!sum())
+                return false;
+        }
+        if (step.Count > 0 && (m_next != tok::CloseParen || !take()))
+            return false;
+        m_operands -= size_t(step.Count);
         push(std::move(step));
         return true;
     }
@@ -222,6 +265,7 @@ private:
     int m_nextEnd = 0;
     size_t m_operands = 0;
     size_t m_depth = 0;
+    TResolve m_resolve;
 };
 
 } // namespace interp

@@ -282,4 +282,92 @@ TEST(CallTest, VarStringsInRecordsAndArraysKeepTheirNeighbours)
     EXPECT_EQ(run.error, 0) << run.errorText;
 }
 
+// Numeric routines that call only themselves and each other run from statements decoded once.
+// What they give, and where their errors stand, must be what the statements give when every
+// line is watched, which keeps them from being decoded.
+TEST(CallTest, DecodedRoutinesRunAsTheStatementsDo)
+{
+    struct TCase
+    {
+        const char *name;
+        const char *script;
+        const char *output;
+        int error = 0;
+        int32_t line = 0;
+    };
+    const TCase cases[] = {
+        {"recursion",
+            "FUNCTION FIB(N : INTEGER) : INTEGER\nIF N < 2 THEN\nRETURN N\nENDIF\n"
+            "RETURN FIB(N - 1) + FIB(N - 2)\nENDFUNC\n"
+            "PROCEDURE MAIN\nWRITE(FIB(15):0)\nENDPROC",
+            "610"},
+        // A function that sets no result gives what its type's result slot last held.
+        {"result by name or none",
+            "FUNCTION F(N : INTEGER) : INTEGER\nIF N > 0 THEN\nF := N * 2\nENDIF\nENDFUNC\n"
+            "FUNCTION SUM(N : INTEGER) : INTEGER\nIF N = 0 THEN\nRETURN F(0)\nENDIF\n"
+            "RETURN F(N) + SUM(N - 1)\nENDFUNC\n"
+            "PROCEDURE MAIN\nWRITE(SUM(40):0, ' ', F(0):0)\nENDPROC",
+            "1642 1642"},
+        {"parameters and results stored by type",
+            "FUNCTION T(N : INTEGER; B : BYTE; W : REAL) : WORD\nIF N = 0 THEN\n"
+            "RETURN B * 1000 + W\nENDIF\nB := B + 100\nW := W / 2\n"
+            "RETURN T(N - 1, B, W)\nENDFUNC\n"
+            "FUNCTION H(N : INTEGER) : REAL\nIF N > 0 THEN\nRETURN H(N - 1) + T(N, N, N)\n"
+            "ENDIF\nRETURN 0.5\nENDFUNC\n"
+            "PROCEDURE MAIN\nWRITE(H(30):0)\nENDPROC",
+            "942344"},
+        {"else, nesting and each other",
+            "FUNCTION EVEN(N : INTEGER) : INTEGER\nIF N = 0 THEN\nRETURN 1\nELSE\n"
+            "IF N < 0 THEN RETURN EVEN(-N) ENDIF\nRETURN ODD(N - 1)\nENDIF\nENDFUNC\n"
+            "FUNCTION ODD(N : INTEGER) : INTEGER\n"
+            "IF N = 0 THEN RETURN 0 ELSE RETURN EVEN(N - 1) ENDIF\nENDFUNC\n"
+            "PROCEDURE MAIN\nWRITE(EVEN(31):0, EVEN(-40):0, ODD(7) * 2 POWER 3:0)\nENDPROC",
+            "018"},
+        {"remainder by zero",
+            "FUNCTION R(N : INTEGER) : INTEGER\nIF N > 0 THEN\nRETURN R(N - 1)\nENDIF\n"
+            "RETURN 5 % N\nENDFUNC\n"
+            "PROCEDURE MAIN\nWRITE(R(40):0)\nENDPROC",
+            "", divisionByZeroError, 5},
+    };
+    for (const TCase &test : cases) {
+        SCOPED_TRACE(test.name);
+        TScriptHost decoded;
+        TScriptHost watched;
+        watched.engine.Events.OnSrcLineEnter = [] {};
+        decoded.Load(test.script);
+        watched.Load(test.script);
+        // The first run reads the tokens a routine is decoded from; the second runs decoded.
+        for (int pass = 0; pass < 2; ++pass) {
+            const TScriptRun run = decoded.Run();
+            const TScriptRun statements = watched.Run();
+            EXPECT_EQ(run.output, test.output);
+            EXPECT_EQ(run.error, test.error) << run.errorText;
+            EXPECT_EQ(run.errorLine, test.line);
+            EXPECT_EQ(statements.output, run.output);
+            EXPECT_EQ(statements.errorText, run.errorText);
+            EXPECT_EQ(statements.errorLine, run.errorLine);
+        }
+    }
+}
+
+// Deep recursion of a decoded routine ends in the nesting error on the line of the call, and
+// leaves nothing behind for the next run.
+TEST(CallTest, DecodedRecursionTooDeepIsAnError)
+{
+    TScriptHost host;
+    host.Load("FUNCTION DOWN(N : INTEGER) : INTEGER\nRETURN DOWN(N + 1)\nENDFUNC\n"
+              "FUNCTION FIB(N : INTEGER) : INTEGER\nIF N < 2 THEN\nRETURN N\nENDIF\n"
+              "RETURN FIB(N - 1) + FIB(N - 2)\nENDFUNC\n"
+              "PROCEDURE MAIN\nWRITE(DOWN(1):0)\nENDPROC\n"
+              "PROCEDURE OTHER\nWRITE(FIB(10):0)\nENDPROC");
+    const int constants = host.engine.Variables().RowCount();
+    for (int pass = 0; pass < 2; ++pass) {
+        const TScriptRun run = host.Run();
+        EXPECT_EQ(run.error, nestingTooDeepError);
+        EXPECT_EQ(run.errorLine, 2);
+        EXPECT_EQ(host.engine.Variables().RowCount(), constants);
+        EXPECT_EQ(host.Run("OTHER").output, "55");
+    }
+}
+
 } // namespace
