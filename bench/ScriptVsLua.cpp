@@ -2,8 +2,9 @@
 // floating-point arithmetic, string building and a recursive routine; and the compile of a
 // 150-line script next to Lua's load of a script of the same size. Our engine runs in this
 // process; Lua runs as its own process (lua5.4), which times the same work with os.clock()
-// inside itself, so its start-up is not counted; our side is timed in processor time too. The
-// summary gives each ratio against Lua with the goal of 5 at most.
+// inside itself, so its start-up is not counted; our side is timed in processor time too. Each
+// side's outcome is checked, so neither does less than the other. The summary gives each ratio
+// against Lua with the goal of 5 at most.
 #include "Summary.h"
 #include "interp/HyperTerp.h"
 
@@ -12,6 +13,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -22,34 +25,45 @@ using namespace interp;
 struct TWork
 {
     const char *name;
-    // Our script: a routine WORK doing the work once.
+    // Our script: a routine WORK doing the work once and leaving its outcome in the global R.
     const char *script;
-    // Lua: a function work() doing the same.
+    // Lua: a function work() doing the same and returning its outcome.
     const char *lua;
+    // The outcome both must reach, so that neither side does less than the other.
+    double outcome;
 };
 
 const TWork works[] = {
     {"Count",
-        "PROCEDURE WORK\nVAR I : INTEGER; C : INTEGER ENDVAR\nFOR I := 1 TO 100000\n"
-        "C := C + 1\nENDFOR\nENDPROC",
-        "function work() local c = 0 for i = 1, 100000 do c = c + 1 end return c end"},
+        "GLOBAL R : REAL ENDVAR\nPROCEDURE WORK\nVAR I : INTEGER; C : INTEGER ENDVAR\n"
+        "FOR I := 1 TO 100000\nC := C + 1\nENDFOR\nR := C\nENDPROC",
+        "function work() local c = 0 for i = 1, 100000 do c = c + 1 end return c end", 100000},
     {"Real",
-        "PROCEDURE WORK\nVAR I : INTEGER; S : REAL ENDVAR\nFOR I := 1 TO 50000\n"
-        "S := S + I * 0.5 / (I + 1.0) - S * 0.001\nENDFOR\nENDPROC",
+        "GLOBAL R : REAL ENDVAR\nPROCEDURE WORK\nVAR I : INTEGER; S : REAL ENDVAR\n"
+        "FOR I := 1 TO 50000\nS := S + I * 0.5 / (I + 1.0) - S * 0.001\nENDFOR\nR := S\nENDPROC",
         "function work() local s = 0.0 for i = 1, 50000 do s = s + i * 0.5 / (i + 1.0) - s * "
-        "0.001 end return s end"},
+        "0.001 end return s end",
+        499.98979189879645},
+    // The text's length byte is 120 when it is 'x'.
     {"String",
-        "PROCEDURE WORK\nVAR I : INTEGER; S : STRING; N : INTEGER ENDVAR\nFOR I := 1 TO 20000\n"
-        "S := S + 'ab'\nIF S[0] = 'x' THEN\nN := N + 1\nS := ''\nENDIF\nENDFOR\nENDPROC",
+        "GLOBAL R : REAL ENDVAR\nPROCEDURE WORK\nVAR I : INTEGER; S : STRING; N : INTEGER ENDVAR\n"
+        "FOR I := 1 TO 20000\nS := S + 'ab'\nIF S[0] = 'x' THEN\nN := N + 1\nS := ''\nENDIF\n"
+        "ENDFOR\nR := N\nENDPROC",
         "function work() local s, n = '', 0 for i = 1, 20000 do s = s .. 'ab' if #s == 120 then "
-        "n = n + 1 s = '' end end return n end"},
+        "n = n + 1 s = '' end end return n end",
+        333},
     {"Recursion",
-        "FUNCTION FIB(N : INTEGER) : INTEGER\nIF N < 2 THEN\nRETURN N\nENDIF\n"
-        "RETURN FIB(N - 1) + FIB(N - 2)\nENDFUNC\nPROCEDURE WORK\nVAR F : INTEGER ENDVAR\n"
-        "F := FIB(18)\nENDPROC",
+        "GLOBAL R : REAL ENDVAR\nFUNCTION FIB(N : INTEGER) : INTEGER\nIF N < 2 THEN\nRETURN N\n"
+        "ENDIF\nRETURN FIB(N - 1) + FIB(N - 2)\nENDFUNC\nPROCEDURE WORK\nR := FIB(18)\nENDPROC",
         "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end "
-        "function work() return fib(18) end"},
+        "function work() return fib(18) end",
+        2584},
 };
+
+bool reached(const TWork &work, double outcome)
+{
+    return std::abs(outcome - work.outcome) <= 1e-9 * std::abs(work.outcome);
+}
 
 QStringList linesOf(const std::string &text)
 {
@@ -87,8 +101,9 @@ std::string quoted(const std::string &text)
     return result + "]==]";
 }
 
-// Runs a Lua program that prints the seconds one repetition took; NaN when Lua is missing.
-double luaSeconds(const std::string &program, int repetitions)
+// Runs a Lua program that prints the seconds one repetition took, then what the last one gave;
+// NaN when Lua is missing.
+double luaSeconds(const std::string &program, int repetitions, double *outcome = nullptr)
 {
     const QString lua = QStandardPaths::findExecutable(QStringLiteral("lua5.4"));
     if (lua.isEmpty())
@@ -97,14 +112,17 @@ double luaSeconds(const std::string &program, int repetitions)
     const QString file = dir.filePath(QStringLiteral("work.lua"));
     QFile out(file);
     out.open(QIODevice::WriteOnly);
-    out.write(QByteArray::fromStdString(program + "\nlocal t = os.clock()\nfor r = 1, "
-        + std::to_string(repetitions) + " do once() end\nprint((os.clock() - t) / "
-        + std::to_string(repetitions) + ")\n"));
+    out.write(QByteArray::fromStdString(program + "\nlocal t = os.clock()\nlocal last\nfor r = 1, "
+        + std::to_string(repetitions) + " do last = once() end\nprint((os.clock() - t) / "
+        + std::to_string(repetitions) + ")\nprint(string.format('%.17g', last or 0))\n"));
     out.close();
     QProcess process;
     process.start(lua, {file});
     process.waitForFinished(-1);
-    return process.readAllStandardOutput().trimmed().toDouble();
+    const QList<QByteArray> lines = process.readAllStandardOutput().trimmed().split('\n');
+    if (outcome)
+        *outcome = lines.value(1).toDouble();
+    return lines.value(0).toDouble();
 }
 
 void BM_Script(benchmark::State &state)
@@ -121,6 +139,10 @@ void BM_Script(benchmark::State &state)
         engine.RunProcedure("WORK");
         state.SetIterationTime(double(std::clock() - start) / CLOCKS_PER_SEC);
     }
+    std::string outcome;
+    if (!engine.GetVariableText("R", outcome, 64)
+        || !reached(work, std::strtod(outcome.c_str(), nullptr)))
+        state.SkipWithError(("the script's outcome " + outcome + " is not the work's").c_str());
 }
 BENCHMARK(BM_Script)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -128,11 +150,16 @@ void BM_Lua(benchmark::State &state)
 {
     const TWork &work = works[state.range(0)];
     state.SetLabel(work.name);
-    const std::string program = std::string(work.lua) + "\nfunction once() work() end";
+    const std::string program = std::string(work.lua) + "\nfunction once() return work() end";
     for (auto _ : state) {
-        const double seconds = luaSeconds(program, 20);
+        double outcome = 0;
+        const double seconds = luaSeconds(program, 20, &outcome);
         if (std::isnan(seconds)) {
             state.SkipWithError("lua5.4 is not installed");
+            break;
+        }
+        if (!reached(work, outcome)) {
+            state.SkipWithError("Lua's outcome is not the work's");
             break;
         }
         state.SetIterationTime(seconds);
