@@ -76,6 +76,14 @@ inline bool IsRelation(int op)
     return op == tok::Equal || (op >= tok::Greater && op <= tok::LessEqual);
 }
 
+// Whether the token after a comparison, read before, ends the condition: nothing may join the
+// comparison to another one.
+inline bool endsCondition(int after)
+{
+    return after >= 0 && after != tok::Or && after != tok::Xor && after != tok::And
+        && after != tok::Equal && after != tok::NotEqual;
+}
+
 template<typename T> uint8_t compared(int op, const T &a, const T &b)
 {
     switch (op) {

@@ -168,10 +168,8 @@ private:
                        : !number(statement.Right, outermost)))
             return false;
         statement.NamedCondition = m_named;
-        // Nothing may join the comparison to another condition.
         const int after = peek();
-        if (after == tok::Or || after == tok::Xor || after == tok::And || after == tok::Equal
-            || after == tok::NotEqual)
+        if (!endsCondition(after))
             return false;
         if (after == tok::Then)
             next();

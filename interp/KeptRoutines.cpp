@@ -226,8 +226,7 @@ private:
             || !expression(statement.Right, statement))
             return false;
         const int after = peek();
-        if (after < 0 || after == tok::Or || after == tok::Xor || after == tok::And
-            || after == tok::Equal || after == tok::NotEqual)
+        if (!endsCondition(after))
             return false;
         if (after == tok::Then)
             next();

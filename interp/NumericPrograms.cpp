@@ -161,10 +161,7 @@ bool TBasicParser::makeCondition(TKeptCondition &condition)
             || !TNumericCompiler(m_scanner, condition.Right).Make())
             return false;
         m_scanner.Reposition(line, condition.Right.EndColumn);
-        // Nothing may join the comparison to another condition.
-        const int after = m_scanner.NextCachedToken(nameId);
-        return after >= 0 && after != tok::Or && after != tok::Xor && after != tok::And
-            && after != tok::Equal && after != tok::NotEqual;
+        return endsCondition(m_scanner.NextCachedToken(nameId));
     });
 }
 

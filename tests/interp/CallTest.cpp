@@ -287,15 +287,7 @@ TEST(CallTest, VarStringsInRecordsAndArraysKeepTheirNeighbours)
 // line is watched, which keeps them from being decoded.
 TEST(CallTest, DecodedRoutinesRunAsTheStatementsDo)
 {
-    struct TCase
-    {
-        const char *name;
-        const char *script;
-        const char *output;
-        int error = 0;
-        int32_t line = 0;
-    };
-    const TCase cases[] = {
+    const TScriptCase cases[] = {
         {"recursion",
             "FUNCTION FIB(N : INTEGER) : INTEGER\nIF N < 2 THEN\nRETURN N\nENDIF\n"
             "RETURN FIB(N - 1) + FIB(N - 2)\nENDFUNC\n"
@@ -329,7 +321,7 @@ TEST(CallTest, DecodedRoutinesRunAsTheStatementsDo)
             "PROCEDURE MAIN\nWRITE(R(40):0)\nENDPROC",
             "", divisionByZeroError, 5},
     };
-    for (const TCase &test : cases) {
+    for (const TScriptCase &test : cases) {
         SCOPED_TRACE(test.name);
         TScriptHost decoded;
         TScriptHost watched;
