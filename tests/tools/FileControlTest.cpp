@@ -156,15 +156,15 @@ TEST_F(FileControlTest, PausedProgramRestarts)
     form.StopProgram();
     ASSERT_TRUE(idle(form));
     EXPECT_EQ(boxesWith("no data will be lost"), 1);
-    EXPECT_EQ(row(form, "Default.dld", TFormFileControl::colRunOptions), "Run Always (Stopped)");
-    form.SelectFiles({"Default.dld"});
+    EXPECT_EQ(row(form, "FieldCal.dld", TFormFileControl::colRunOptions), "Run Always (Stopped)");
+    form.SelectFiles({"FieldCal.dld"});
     whenShown(form.FormRestartOptions, [&] {
         form.FormRestartOptions->cbRestart->setChecked(true);
         form.FormRestartOptions->accept();
     });
     form.RunOptions();
     ASSERT_TRUE(idle(form));
-    EXPECT_EQ(row(form, "Default.dld", TFormFileControl::colRunOptions), "Run Always");
+    EXPECT_EQ(row(form, "FieldCal.dld", TFormFileControl::colRunOptions), "Run Always");
 }
 
 TEST_F(FileControlTest, RestartingWithErasingWarnsOfTheCardOnTheSmallestSeriesToo)

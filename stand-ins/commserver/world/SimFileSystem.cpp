@@ -1,5 +1,7 @@
 #include "stand-ins/commserver/world/SimFileSystem.h"
 
+#include "stand-ins/commserver/world/SimFieldCal.h"
+
 namespace commserver {
 
 namespace {
@@ -55,6 +57,10 @@ TSimFileSystem TSimFileSystem::withProgram(
     if (validFileName(program)) {
         TSimFile file {program, text, true, true, false, false, now};
         system.m_devices.first().files.append(file);
+        // The field calibration program keeps its calibrations in a file beside it.
+        if (program == TSimFieldCal::ProgramName)
+            system.m_devices.first().files.append({TSimFieldCal::CalibrationFileName,
+                TSimFieldCal::calibrationFile(), false, false, false, false, now});
     }
     return system;
 }

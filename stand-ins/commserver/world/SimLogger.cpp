@@ -126,6 +126,12 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
             array(QStringLiteral("Flag"), Bool, {4}, S::Flag),
             array(QStringLiteral("SiteNote"), Character, {16}, S::SiteNote),
             scalar(QStringLiteral("ProgStart"), Time, {}, {}, S::StartTime)});
+    if (type == ldiQL60) {
+        m_fieldCal.emplace();
+        for (const TSimFieldCal::TVariable &variable : TSimFieldCal::variables())
+            m_tables.last().fields.append(array(variable.name, variable.isFloat ? Float4 : Int4,
+                variable.size > 1 ? QList<qint32> {variable.size} : QList<qint32> {}, S::FieldCal));
+    }
     addPortsAndFlags(type);
     // The status table reports on the data tables, which are added after it.
     const qint32 dataTableCount = 3;
@@ -341,6 +347,9 @@ QVariant TSimLogger::value(
         measures.signal = measured.value(*location - 1, S::PanelTemperature);
         return elementValue(table, measures, element, time);
     }
+    if (m_fieldCal && field.signal == TSimSignal::FieldCal)
+        if (std::optional<QVariant> calibrating = m_fieldCal->value(field.name, element, time))
+            return *calibrating;
     if (!m_written.empty()) {
         const auto written = m_written.find(
             {&table - m_tables.constData(), &field - table.fields.constData(), element});
@@ -455,6 +464,8 @@ TSimVariableOutcome TSimLogger::write(const QString &tableName, const QString &f
             recompile(now);
             made = TSimStatusEffect::Recompiled;
         }
+        if (m_fieldCal && field->signal == TSimSignal::FieldCal)
+            m_fieldCal->written(field->name, *first, *value, now);
         if (effect)
             *effect = made;
         return O::Done;
@@ -599,6 +610,8 @@ QVariant TSimLogger::elementValue(
         return element == 0 && second % 60 < 10;
     case S::Flag:
         return false;
+    case S::FieldCal:
+        return field.dataType == SimDataTypes::Float4 ? QVariant(0.0) : QVariant(qint64(0));
     default:
         return statusValue(field, element, time);
     }

@@ -3,8 +3,10 @@
 // passes. A record is never stored: its values follow from the logger's seed, its table and its
 // time, so any record the table still holds can be produced again, the same every time.
 // Table-based loggers hold "Public", "Status" and three data tables; array-based loggers hold
-// their final-storage areas and "ports_and_flags". Knows nothing of messages or files.
+// their final-storage areas and "ports_and_flags". QL60 loggers run the field calibration program,
+// whose variables are in their "Public" table. Knows nothing of messages or files.
 #include "messaging/wire/TessaroDevice.h"
+#include "stand-ins/commserver/world/SimFieldCal.h"
 
 #include <QList>
 #include <QString>
@@ -54,6 +56,8 @@ enum class TSimSignal {
     WatchdogErrors,
     SkippedScan,
     SkippedRecord,
+    // A variable of the field calibration program (see TSimFieldCal).
+    FieldCal,
 };
 
 struct TSimField
@@ -252,6 +256,8 @@ private:
     QString m_compileResults;
     // By upper-case device name.
     std::map<QString, qint64> m_freeBytes;
+    // The field calibration of the program, for loggers that run it.
+    std::optional<TSimFieldCal> m_fieldCal;
 };
 
 } // namespace commserver

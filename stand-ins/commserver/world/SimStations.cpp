@@ -2,6 +2,7 @@
 
 #include "messaging/wire/VmrStream.h"
 #include "messaging/wire/VmrTypes.h"
+#include "stand-ins/commserver/world/SimFieldCal.h"
 #include "stand-ins/commserver/world/SimValues.h"
 
 #include <QStringList>
@@ -184,8 +185,10 @@ TSimStation &TSimStations::station(const TSimDevice &device, const QDateTime &no
     made.clock
         = TSimLoggerClock(qint64((device.id * 7919) % 90 + 5) * 1000, 20 + device.id % 30, now);
     if (TTessaroDevice::IsALogger(device.type)) {
-        made.program = {DefaultProgramName, defaultProgram(device.name)};
-        made.settings[CurrentProgram] = ascii(QStringLiteral("CPU:") + DefaultProgramName);
+        made.program = device.type == ldiQL60
+            ? TSimProgram {TSimFieldCal::ProgramName, TSimFieldCal::programText()}
+            : TSimProgram {DefaultProgramName, defaultProgram(device.name)};
+        made.settings[CurrentProgram] = ascii(QStringLiteral("CPU:") + made.program.name);
     }
     return *m_stations.insert(device.id, made);
 }
