@@ -26,6 +26,12 @@ TCalType typeOf(const QString &code)
 
 } // namespace
 
+bool IsShuntCal(TCalType type)
+{
+    return type == TCalType::ShuntCalQuarter || type == TCalType::ShuntCalHalf
+        || type == TCalType::ShuntCalFull;
+}
+
 QString CalTypeToStr(TCalType type)
 {
     switch (type) {

@@ -18,6 +18,8 @@ enum class TCalType : int {
 };
 
 QString CalTypeToStr(TCalType type);
+// The bridge shunt calibrations: strain from a gauge's resistance and a shunt's.
+bool IsShuntCal(TCalType type);
 
 class TCalibration
 {
