@@ -280,6 +280,7 @@ void TFormMain::createForms()
     };
     Subscribe(FormMonitor);
     FormMonitor->show();
+    createHiddenCommands();
 }
 
 void TFormMain::closeEvent(QCloseEvent *event)

@@ -11,7 +11,8 @@
 // FormMainProgram.cpp (program send, associate, retrieve), FormMainStatus.cpp (status checks),
 // FormMainTools.cpp (file control and terminal),
 // FormMainSettings.cpp (settings file, language, first run, help), FormMainLauncher.cpp
-// (sibling programs).
+// (sibling programs), FormMainHiddenCommands.cpp (network backup and restore, calibration
+// wizard).
 #include "app/ConnectionState.h"
 #include "messaging/core/Observer.h"
 
@@ -37,6 +38,7 @@ class QTextEdit;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class TCalibrationWizard;
 class TCommFailedDialog;
 class TConnectionStatusPanel;
 class TDataCollector;
@@ -58,6 +60,7 @@ class TNetMapManipulator;
 class TProgressDialog;
 class TServerConnection;
 class TServerSettings;
+class TSimpleBackupDialog;
 class TStationTools;
 class TStatisticTools;
 class TStatusDialog;
@@ -169,6 +172,8 @@ public:
     TCommFailedDialog *CommFailedDialog;
     TTimedMessage *TimedMessage;
     TZephWizardDialog *ZephWizardDialog;
+    TSimpleBackupDialog *SimpleBackupDialog = nullptr;
+    TCalibrationWizard *CalibrationWizard = nullptr;
     // The forms of the window; made once the server started.
     TFormOrvaneSetup *FormOrvaneSetup = nullptr;
     TFormOrvaneCollect *FormOrvaneCollect = nullptr;
@@ -386,12 +391,21 @@ private:
     void languageChanged();
     void initializeStrings();
     void LoadInifileApp();
+    // The settings beside the window's placement.
+    void LoadOptions();
     void SaveIniFileApp();
     void writeIniFileApp();
     void checkFirstLoad();
     void ServerConnectionConnected();
     void LogToDisk(bool on);
     void miOptionsClick();
+
+    // The commands this edition keeps hidden.
+    void createHiddenCommands();
+    void miBackupRestoreClick();
+    // A restore was asked for while the backup dialog ran.
+    bool restoreAsked = false;
+
     void miPathsClick();
     void WMHelp();
     void AboutClick();

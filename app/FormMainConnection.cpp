@@ -5,6 +5,7 @@
 
 #include "app/ConnectionStatusPanel.h"
 #include "app/MainTexts.h"
+#include "app/calibration/CalibrationWizard.h"
 #include "app/dialogs/FormMaxTime.h"
 #include "app/monitor/FormMonitor.h"
 #include "app/status/FormStatus.h"
@@ -389,6 +390,8 @@ void TFormMain::SetupFormConnected()
     miStatusTable->setEnabled(tableBased);
     miFileControl->setEnabled(TTessaroDevice::supportsFileSystem(TDeviceTypeId(FCurrLgrType)));
     setProgramCommands(true);
+    findChild<QAction *>("miCalibrate")
+        ->setEnabled(TCalibrationWizard::Supports(TDeviceTypeId(FCurrLgrType)));
     actConnect->setText(mainStr("STR_DisconnectCaption", "Dis&connect"));
     actConnect->setIcon(DisconnectImage);
     actConnect->setToolTip(mainStr("STR_DisconnectHint", "Disconnect from Datalogger"));
@@ -411,6 +414,7 @@ void TFormMain::SetupFormDisconnected()
     miStatusTable->setEnabled(false);
     miFileControl->setEnabled(false);
     setProgramCommands(false);
+    findChild<QAction *>("miCalibrate")->setEnabled(false);
     edLoggerTime->clear();
     edComputerTime->clear();
     actConnect->setText(mainStr("STR_ConnectCaption", "&Connect"));

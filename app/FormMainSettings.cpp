@@ -207,18 +207,7 @@ void TFormMain::LoadInifileApp()
         : QRect(0, 0, 750, 550);
     resize(QSize(750, 550).boundedTo(screen.size()).expandedTo(minimumSize()));
     move(screen.center() - rect().center());
-    FirstLoad = InifileApp->readBool("Main", "FirstLoad", true);
-    LgrToSelect = InifileApp->readString("Main", "currLgr");
-    const bool hints = InifileApp->readBool("Options", "Hints", true);
-    findChild<QAction *>("miShowHints")->setChecked(hints);
-    setupToolbar();
-    AskDisconnect = InifileApp->readBool("Options", "AskDisconnect", true);
-    cbPauseClock->setChecked(InifileApp->readBool("Options", "ClockPaused", false));
-    StatusOnConnect = InifileApp->readBool("Options", "StatusOnConnect", false);
-    StatusOnProgram = InifileApp->readBool("Options", "StatusOnProgram", false);
-    StatusOnInterval = InifileApp->readBool("Options", "StatusOnInterval", false);
-    StatusInterval
-        = boundedStatusInterval(InifileApp->readInteger("Options", "StatusInterval", 60000));
+    LoadOptions();
     if (InifileApp->valueExists("WindowInfo", "width")) {
         const QRect stored(InifileApp->readInteger("WindowInfo", "left", x()),
             InifileApp->readInteger("WindowInfo", "top", y()),
@@ -231,6 +220,22 @@ void TFormMain::LoadInifileApp()
         if (InifileApp->readInteger("WindowInfo", "WindowState", 0) == 2)
             setWindowState(Qt::WindowMaximized);
     }
+}
+
+void TFormMain::LoadOptions()
+{
+    FirstLoad = InifileApp->readBool("Main", "FirstLoad", true);
+    LgrToSelect = InifileApp->readString("Main", "currLgr");
+    const bool hints = InifileApp->readBool("Options", "Hints", true);
+    findChild<QAction *>("miShowHints")->setChecked(hints);
+    setupToolbar();
+    AskDisconnect = InifileApp->readBool("Options", "AskDisconnect", true);
+    cbPauseClock->setChecked(InifileApp->readBool("Options", "ClockPaused", false));
+    StatusOnConnect = InifileApp->readBool("Options", "StatusOnConnect", false);
+    StatusOnProgram = InifileApp->readBool("Options", "StatusOnProgram", false);
+    StatusOnInterval = InifileApp->readBool("Options", "StatusOnInterval", false);
+    StatusInterval
+        = boundedStatusInterval(InifileApp->readInteger("Options", "StatusInterval", 60000));
 }
 
 void TFormMain::SaveIniFileApp()

@@ -12,6 +12,11 @@ TSimpleBackupDialog::TSimpleBackupDialog(QObject *owner)
 {
 }
 
+TFormBackup *TSimpleBackupDialog::form() const
+{
+    return FormBackup;
+}
+
 bool TSimpleBackupDialog::execute(const QString &fileSpec, QString &fileName)
 {
     const auto form

@@ -25,7 +25,7 @@ public:
     // with a backup made or a network restored; fileName then takes the form's file name.
     bool execute(const QString &fileSpec, QString &fileName);
     // The form while the dialog runs.
-    TFormBackup *form() const { return FormBackup; }
+    TFormBackup *form() const;
 
 private:
     QPointer<TFormBackup> FormBackup;
