@@ -5,15 +5,13 @@
 #include "messaging/ipc/VmrSocketIPCServer.h"
 #include "messaging/wire/VmrMsg.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/app/TimedMessageText.h"
 #include "tools/commfailed/CommFailedDialog.h"
 
-#include <QApplication>
 #include <QDialog>
-#include <QEvent>
 #include <QLabel>
 #include <QRegularExpression>
 
-#include <functional>
 #include <optional>
 
 namespace {
@@ -188,42 +186,13 @@ TEST_F(ConnectionTest, AReconnectionThatWorksReturnsToConnected)
     form->UnSubscribe(&listener);
 }
 
-namespace {
-
-// Calls back with each widget as it is shown.
-class ShowSpy : public QObject
-{
-public:
-    explicit ShowSpy(std::function<void(QWidget *)> shown)
-        : m_shown(std::move(shown))
-    {
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && watched->isWidgetType())
-            m_shown(static_cast<QWidget *>(watched));
-        return false;
-    }
-
-private:
-    std::function<void(QWidget *)> m_shown;
-};
-
-} // namespace
-
 TEST_F(ConnectionTest, InvalidTableDefinitionsAreUpdatedBeforeConnecting)
 {
     ASSERT_TRUE(inject(Field, "tabledefsstate", 3));
     // The message may outlast the update: the state is taken as the message shows.
     std::optional<TConnectionState> stateWhenShown;
-    const ShowSpy spy([&](QWidget *widget) {
-        const auto *message = widget->objectName() == "TimedMessage"
-            ? widget->findChild<QLabel *>("Message")
-            : nullptr;
-        if (message && message->text() == "Updating Table Definitions.\r\nPlease Wait...")
+    QObject::connect(form->TimedMessage, &TTimedMessage::messageShow, [&] {
+        if (shownText(form->TimedMessage) == "Updating Table Definitions.\r\nPlease Wait...")
             stateWhenShown = form->ConnState();
     });
     form->connectLogger(false);

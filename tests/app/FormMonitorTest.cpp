@@ -13,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "stand-ins/commserver/protocol/CloneTables.h"
 #include "tests/app/StallWatchdog.h"
+#include "tests/app/TimedMessageText.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -179,9 +180,9 @@ TEST_F(FormMonitorTest, FailedPollsAreRetriedThreeTimesThenMonitoringEnds)
     monitor();
     QStringList shownRetries;
     QObject::connect(page->TimedMessage, &TTimedMessage::messageShow, [&] {
-        for (const QLabel *label : page->TimedMessage->dialog()->findChildren<QLabel *>())
-            if (label->text().contains("Retry"))
-                shownRetries.append(label->text().section("\r\n", 2));
+        const QString text = shownText(page->TimedMessage);
+        if (text.contains("Retry"))
+            shownRetries.append(text.section("\r\n", 2));
     });
     server.state().injectPollOutcomes(Station, "Public_Cloned", {7, 1, 6, 6, 6, 6});
     ASSERT_TRUE(waitForLog(QStringLiteral("collect %1 3").arg(Station), 20000));

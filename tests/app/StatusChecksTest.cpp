@@ -8,6 +8,7 @@
 #include "controls/TimedMessage.h"
 #include "platform/IniFile.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/app/TimedMessageText.h"
 #include "tools/filecontrol/FileControlDialog.h"
 #include "tools/filecontrol/FileControlForm.h"
 
@@ -47,15 +48,7 @@ protected:
 
     TFormStatus *window() const { return form->StatusDialog->form(); }
 
-    QString timedMessage() const
-    {
-        const QDialog *shown = window() ? window()->TimedMessage->dialog() : nullptr;
-        QString text;
-        if (shown)
-            for (const QLabel *label : shown->findChildren<QLabel *>())
-                text += label->text();
-        return text;
-    }
+    QString timedMessage() const { return shownText(window() ? window()->TimedMessage : nullptr); }
 };
 
 } // namespace

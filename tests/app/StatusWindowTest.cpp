@@ -2,6 +2,7 @@
 // show the window only for errors, a busy logger, a logger without a program, reset buttons and
 // a datalogger that leaves the network map.
 #include "tests/app/StatusFixture.h"
+#include "tests/app/TimedMessageText.h"
 
 #include "app/status/FormTableFill.h"
 #include "controls/TimedMessage.h"
@@ -20,15 +21,7 @@ class StatusWindowTest : public StatusFixture
 {
 protected:
     // What the timed message of errors says.
-    QString timedMessage() const
-    {
-        const QDialog *shown = form() ? form()->TimedMessage->dialog() : nullptr;
-        QString text;
-        if (shown)
-            for (const QLabel *label : shown->findChildren<QLabel *>())
-                text += label->text();
-        return text;
-    }
+    QString timedMessage() const { return shownText(form() ? form()->TimedMessage : nullptr); }
 
     void stopProgram(const QString &station)
     {
