@@ -69,7 +69,9 @@ TEST(LocalWindowChannel, ASocketLeftByADeadOwnerIsReplaced)
     QWidget window;
     // What a process that was killed leaves behind: its socket's file.
     QFile stale(QDir::tempPath() + QLatin1Char('/') + LocalWindowChannel::serverName(id));
-    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    // A socket of a killed earlier run whose process had this one's id may stand there already.
+    stale.remove();
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly)) << stale.errorString().toStdString();
     stale.close();
     LocalWindowChannel channel(&window, id);
     EXPECT_TRUE(channel.isListening());
