@@ -4,8 +4,7 @@
 #include "app/backup/FormBackup.h"
 #include "app/backup/SimpleBackupDialog.h"
 #include "client/server/ServerSettings.h"
-#include "platform/MessageBox.h"
-#include "tests/client/StandInFixture.h"
+#include "tests/tools/ToolsFixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,28 +15,18 @@
 
 namespace {
 
-class BackupDialogTest : public StandInFixture
+class BackupDialogTest : public ToolsFixture
 {
 protected:
     void SetUp() override
     {
-        StandInFixture::SetUp();
-        TMessageBox::AnswerHook = [this](const TMessageBox::Request &request) {
-            boxes.append(request.text);
-            return QMessageBox::Ok;
-        };
+        ToolsFixture::SetUp();
         dialog.ServerConnection = &*connection;
         dialog.OnBeforeRestore = [this](QObject *) { log.append("before restore: " + ini()); };
         connection->Connect();
         QDir().mkpath(work.file("sys/inifiles"));
         writeIni("[Main]\ncurrLgr=QL5_Weir\n");
     }
-    void TearDown() override
-    {
-        StandInFixture::TearDown();
-        TMessageBox::AnswerHook = nullptr;
-    }
-
     QString iniPath() const { return work.file("sys/inifiles/ORVANE.ini"); }
     QString ini() const
     {
@@ -86,7 +75,6 @@ protected:
     QString spec() const { return work.file("sys/inifiles/*.*") + "\r\n"; }
 
     TSimpleBackupDialog dialog;
-    QStringList boxes;
     bool stillOpen = false;
 };
 

@@ -6,9 +6,8 @@
 #include "app/calibration/FormCal.h"
 #include "client/station/StationTools.h"
 #include "messaging/wire/VmrStream.h"
-#include "platform/MessageBox.h"
 #include "tests/app/StallWatchdog.h"
-#include "tests/client/StandInFixture.h"
+#include "tests/tools/ToolsFixture.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -24,16 +23,12 @@ namespace {
 
 const QString Ridge = QStringLiteral("QL60_Ridge");
 
-class CalibrationWizardTest : public StandInFixture
+class CalibrationWizardTest : public ToolsFixture
 {
 protected:
     void SetUp() override
     {
-        StandInFixture::SetUp();
-        TMessageBox::AnswerHook = [this](const TMessageBox::Request &request) {
-            boxes.append(request.text);
-            return QMessageBox::Ok;
-        };
+        ToolsFixture::SetUp();
         wizard.ServerConnection = &*connection;
         connection->Connect();
     }
@@ -41,8 +36,7 @@ protected:
     {
         if (form())
             form()->close();
-        StandInFixture::TearDown();
-        TMessageBox::AnswerHook = nullptr;
+        ToolsFixture::TearDown();
     }
 
     TFormCal *form() const { return wizard.calWizard(); }
@@ -97,7 +91,6 @@ protected:
     }
 
     TCalibrationWizard wizard;
-    QStringList boxes;
 };
 
 TEST_F(CalibrationWizardTest, AnOffsetOnOneElementRefusesTextThatIsNoNumber)

@@ -6,10 +6,9 @@
 #include "app/ports/BooleanDialog.h"
 #include "app/ports/FormBoolDisplay.h"
 #include "platform/IniFile.h"
-#include "platform/MessageBox.h"
 #include "stand-ins/commserver/world/SimCollectAreas.h"
 #include "tests/app/StallWatchdog.h"
-#include "tests/client/StandInFixture.h"
+#include "tests/tools/ToolsFixture.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -88,27 +87,17 @@ TEST(BoolLayoutTest, EachModelHasItsGridAndDefaultFields)
 
 namespace {
 
-class PortsFlagsTest : public StandInFixture
+class PortsFlagsTest : public ToolsFixture
 {
 protected:
     void SetUp() override
     {
-        StandInFixture::SetUp();
-        TMessageBox::AnswerHook = [this](const TMessageBox::Request &request) {
-            boxes.append(request.text);
-            return request.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
-        };
+        ToolsFixture::SetUp();
         dialog.SetServerConn(&*connection);
         dialog.SetCloneTables(true);
         dialog.SetPaused(false);
         connection->Connect();
     }
-    void TearDown() override
-    {
-        StandInFixture::TearDown();
-        TMessageBox::AnswerHook = nullptr;
-    }
-
     // Opens the window for the station; true once it shows its grid. The definitions are
     // asked for again with each network map until the connection has logged on.
     testing::AssertionResult open(const QString &station, int rows, int cols)
@@ -140,7 +129,6 @@ protected:
 
     TIniFile settings {work.file("station.ini")};
     TBooleanDialog dialog;
-    QStringList boxes;
 };
 
 TEST_F(PortsFlagsTest, LampsFollowTheLoggerAndAClickSwitchesTheValueThere)
