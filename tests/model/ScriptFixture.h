@@ -31,7 +31,7 @@ protected:
                 programFolder() + QLatin1String(file));
         }
         TKzSession::TSetup made = setup(arguments);
-        made.scriptApi = routines();
+        made.scriptApi = scriptApi();
         session = std::make_unique<TKzSession>(made);
         session->SetWindow(&window);
         openProgram(QStringLiteral("QL7X.DLF"));
@@ -86,6 +86,9 @@ protected:
         return terp.CurrentOutput ? static_cast<TMeasurementBase *>(terp.CurrentOutput)
                                   : terp.CurrentSensor;
     }
+
+    // The routines the session's interpreter knows.
+    virtual std::vector<TKzHyperTerp::TRoutine> scriptApi() const { return routines(); }
 
     static std::vector<TKzHyperTerp::TRoutine> routines()
     {

@@ -1,0 +1,527 @@
+#include "model/ScriptApi.h"
+
+#include "messaging/core/VmrException.h"
+
+// Routines of families still being built: a script that calls one fails with a clear error
+// instead of failing to compile.
+namespace kzApi {
+
+namespace {
+
+[[noreturn]] void NotAvailable(const char *name)
+{
+    throw EVmrException(
+        QStringLiteral("The script routine %1 is not available yet").arg(QLatin1String(name)));
+}
+
+} // namespace
+
+// --- Wiring ---
+void GetSlotNumber(TBasicParser &, TProcParms &)
+{
+    NotAvailable("GetSlotNumber");
+}
+void IsAvailable(TBasicParser &, TProcParms &)
+{
+    NotAvailable("IsAvailable");
+}
+void PercentageAvailable(TBasicParser &, TProcParms &)
+{
+    NotAvailable("PercentageAvailable");
+}
+void ReqAbsoluteConnection(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqAbsoluteConnection");
+}
+void Req2LeadConnection(TBasicParser &, TProcParms &)
+{
+    NotAvailable("Req2LeadConnection");
+}
+void Req2LeadAbsoluteConnection(TBasicParser &, TProcParms &)
+{
+    NotAvailable("Req2LeadAbsoluteConnection");
+}
+void ReqCommonConnection(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqCommonConnection");
+}
+void ReqConnection(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqConnection");
+}
+void ReqJumperConnection(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqJumperConnection");
+}
+void ReqParentConnection(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqParentConnection");
+}
+void ReqPartialParentConnection(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqPartialParentConnection");
+}
+void ReqPartialConnection(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqPartialConnection");
+}
+void ReqPartialConnectionNoBridge(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqPartialConnectionNoBridge");
+}
+void ReqSpecialConnectionFromLogger(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqSpecialConnectionFromLogger");
+}
+void ReqAbsoluteSpecialConnectionFromLogger(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqAbsoluteSpecialConnectionFromLogger");
+}
+void ReqPartialAbsoluteSpecialConnectionFromLogger(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqPartialAbsoluteSpecialConnectionFromLogger");
+}
+void Req2LeadSpecialConnectionFromLogger(TBasicParser &, TProcParms &)
+{
+    NotAvailable("Req2LeadSpecialConnectionFromLogger");
+}
+void ReqPartialSpecialConnectionFromLogger(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqPartialSpecialConnectionFromLogger");
+}
+void ReqSpecialConnectionFromSensor(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqSpecialConnectionFromSensor");
+}
+void ReqPartialAbsoluteConnection(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqPartialAbsoluteConnection");
+}
+
+// --- end of Wiring ---
+
+// --- Memory ---
+void Alias(TBasicParser &, TProcParms &)
+{
+    NotAvailable("Alias");
+}
+void AliasSilent(TBasicParser &, TProcParms &)
+{
+    NotAvailable("AliasSilent");
+}
+void ChangeDefaultLabel(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ChangeDefaultLabel");
+}
+void ReqArray(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqArray");
+}
+void ReqFlag(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqFlag");
+}
+void ReqMemLoc(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqMemLoc");
+}
+void ReqMemLocSilent(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqMemLocSilent");
+}
+void ReqRefMemLoc(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqRefMemLoc");
+}
+void ReqScratchLoc(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqScratchLoc");
+}
+void ReqStar4(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqStar4");
+}
+void GetInLocName(TBasicParser &, TProcParms &)
+{
+    NotAvailable("GetInLocName");
+}
+void GetInLocAddr(TBasicParser &, TProcParms &)
+{
+    NotAvailable("GetInLocAddr");
+}
+void repsEnable(TBasicParser &, TProcParms &)
+{
+    NotAvailable("repsEnable");
+}
+void repsDisable(TBasicParser &, TProcParms &)
+{
+    NotAvailable("repsDisable");
+}
+void RegisterReference(TBasicParser &, TProcParms &)
+{
+    NotAvailable("RegisterReference");
+}
+void getRefCount(TBasicParser &, TProcParms &)
+{
+    NotAvailable("getRefCount");
+}
+void getRefIndex(TBasicParser &, TProcParms &)
+{
+    NotAvailable("getRefIndex");
+}
+
+// --- end of Memory ---
+
+// --- Fields ---
+void Beep(TBasicParser &, TProcParms &)
+{
+    NotAvailable("Beep");
+}
+void ChangeMuxInteger(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ChangeMuxInteger");
+}
+void CommitFloat(TBasicParser &, TProcParms &)
+{
+    NotAvailable("CommitFloat");
+}
+void CommitInteger(TBasicParser &, TProcParms &)
+{
+    NotAvailable("CommitInteger");
+}
+void CommitString(TBasicParser &, TProcParms &)
+{
+    NotAvailable("CommitString");
+}
+void DisplayWarning(TBasicParser &, TProcParms &)
+{
+    NotAvailable("DisplayWarning");
+}
+void DocumentSensor(TBasicParser &, TProcParms &)
+{
+    NotAvailable("DocumentSensor");
+}
+void FieldDisable(TBasicParser &, TProcParms &)
+{
+    NotAvailable("FieldDisable");
+}
+void FieldEnable(TBasicParser &, TProcParms &)
+{
+    NotAvailable("FieldEnable");
+}
+void OverRideMsg(TBasicParser &, TProcParms &)
+{
+    NotAvailable("OverRideMsg");
+}
+void ReqFloatField(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqFloatField");
+}
+void ReqFloatFieldMM(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqFloatFieldMM");
+}
+void ReqIntegerField(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqIntegerField");
+}
+void ReqIntegerFieldMM(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqIntegerFieldMM");
+}
+void ReqOption(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqOption");
+}
+void ReqComboOption(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqComboOption");
+}
+void ReqBoolOption(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqBoolOption");
+}
+void ReqRadioOption(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqRadioOption");
+}
+void ReqStringField(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqStringField");
+}
+void Stop(TBasicParser &, TProcParms &)
+{
+    NotAvailable("Stop");
+}
+void getLastChangedHandle(TBasicParser &, TProcParms &)
+{
+    NotAvailable("getLastChangedHandle");
+}
+void ReqTextOut(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReqTextOut");
+}
+
+// --- end of Fields ---
+
+// --- Text ---
+void AutoOutput(TBasicParser &, TProcParms &)
+{
+    NotAvailable("AutoOutput");
+}
+void DataInterval(TBasicParser &, TProcParms &)
+{
+    NotAvailable("DataInterval");
+}
+void DataTable(TBasicParser &, TProcParms &)
+{
+    NotAvailable("DataTable");
+}
+void FSLabelChanged(TBasicParser &, TProcParms &)
+{
+    NotAvailable("FSLabelChanged");
+}
+void UpdateIntermediateStorage(TBasicParser &, TProcParms &)
+{
+    NotAvailable("UpdateIntermediateStorage");
+}
+void CommitOutputLabel(TBasicParser &, TProcParms &)
+{
+    NotAvailable("CommitOutputLabel");
+}
+void Emit(TBasicParser &, TProcParms &)
+{
+    NotAvailable("Emit");
+}
+void Emitln(TBasicParser &, TProcParms &)
+{
+    NotAvailable("Emitln");
+}
+void EmitMain(TBasicParser &, TProcParms &)
+{
+    NotAvailable("EmitMain");
+}
+void EmitlnMain(TBasicParser &, TProcParms &)
+{
+    NotAvailable("EmitlnMain");
+}
+void EmitMainBeforeScan(TBasicParser &, TProcParms &)
+{
+    NotAvailable("EmitMainBeforeScan");
+}
+void EmitlnMainBeforeScan(TBasicParser &, TProcParms &)
+{
+    NotAvailable("EmitlnMainBeforeScan");
+}
+void EmitInTableSection(TBasicParser &, TProcParms &)
+{
+    NotAvailable("EmitInTableSection");
+}
+void EmitlnInTableSection(TBasicParser &, TProcParms &)
+{
+    NotAvailable("EmitlnInTableSection");
+}
+void GetFSLabels(TBasicParser &, TProcParms &)
+{
+    NotAvailable("GetFSLabels");
+}
+void addHeaderText(TBasicParser &, TProcParms &)
+{
+    NotAvailable("addHeaderText");
+}
+
+// --- end of Text ---
+
+// --- Queries ---
+void AdvOutputsEnabled(TBasicParser &, TProcParms &)
+{
+    NotAvailable("AdvOutputsEnabled");
+}
+void TimeEnabled(TBasicParser &, TProcParms &)
+{
+    NotAvailable("TimeEnabled");
+}
+void AdvFlagsEnabled(TBasicParser &, TProcParms &)
+{
+    NotAvailable("AdvFlagsEnabled");
+}
+void AdvComparisonEnabled(TBasicParser &, TProcParms &)
+{
+    NotAvailable("AdvComparisonEnabled");
+}
+void GetAdvancedTimeValue(TBasicParser &, TProcParms &)
+{
+    NotAvailable("GetAdvancedTimeValue");
+}
+void GetAdvancedTimeUnits(TBasicParser &, TProcParms &)
+{
+    NotAvailable("GetAdvancedTimeUnits");
+}
+void AdvFlagNumber(TBasicParser &, TProcParms &)
+{
+    NotAvailable("AdvFlagNumber");
+}
+void AdvFlagCondition(TBasicParser &, TProcParms &)
+{
+    NotAvailable("AdvFlagCondition");
+}
+void AdvMeasurementName(TBasicParser &, TProcParms &)
+{
+    NotAvailable("AdvMeasurementName");
+}
+void AdvOperator(TBasicParser &, TProcParms &)
+{
+    NotAvailable("AdvOperator");
+}
+void AdvComparisonValue(TBasicParser &, TProcParms &)
+{
+    NotAvailable("AdvComparisonValue");
+}
+void GetLoggerType(TBasicParser &, TProcParms &)
+{
+    NotAvailable("GetLoggerType");
+}
+void GetCardModel(TBasicParser &, TProcParms &)
+{
+    NotAvailable("GetCardModel");
+}
+void GetCardName(TBasicParser &, TProcParms &)
+{
+    NotAvailable("GetCardName");
+}
+void GetScanRate(TBasicParser &, TProcParms &)
+{
+    NotAvailable("GetScanRate");
+}
+void GetScanUnits(TBasicParser &, TProcParms &)
+{
+    NotAvailable("GetScanUnits");
+}
+void HandleExists(TBasicParser &, TProcParms &)
+{
+    NotAvailable("HandleExists");
+}
+void IsHighRes(TBasicParser &, TProcParms &)
+{
+    NotAvailable("IsHighRes");
+}
+void IsEnabled(TBasicParser &, TProcParms &)
+{
+    NotAvailable("IsEnabled");
+}
+void IsTableDriven(TBasicParser &, TProcParms &)
+{
+    NotAvailable("IsTableDriven");
+}
+void ReadGlobal(TBasicParser &, TProcParms &)
+{
+    NotAvailable("ReadGlobal");
+}
+void RetrieveFloat(TBasicParser &, TProcParms &)
+{
+    NotAvailable("RetrieveFloat");
+}
+void RetrieveBool(TBasicParser &, TProcParms &)
+{
+    NotAvailable("RetrieveBool");
+}
+void RetrieveInteger(TBasicParser &, TProcParms &)
+{
+    NotAvailable("RetrieveInteger");
+}
+void RetrieveString(TBasicParser &, TProcParms &)
+{
+    NotAvailable("RetrieveString");
+}
+void RetrieveUnits(TBasicParser &, TProcParms &)
+{
+    NotAvailable("RetrieveUnits");
+}
+void SupportsTarbasic(TBasicParser &, TProcParms &)
+{
+    NotAvailable("SupportsTarbasic");
+}
+void RetrieveProperty(TBasicParser &, TProcParms &)
+{
+    NotAvailable("RetrieveProperty");
+}
+void Get(TBasicParser &, TProcParms &)
+{
+    NotAvailable("Get");
+}
+void PCCardEnabled(TBasicParser &, TProcParms &)
+{
+    NotAvailable("PCCardEnabled");
+}
+void AnyPCCardEnabled(TBasicParser &, TProcParms &)
+{
+    NotAvailable("AnyPCCardEnabled");
+}
+void AdvTableBehavior(TBasicParser &, TProcParms &)
+{
+    NotAvailable("AdvTableBehavior");
+}
+void AdvStoreFileMarkEnabled(TBasicParser &, TProcParms &)
+{
+    NotAvailable("AdvStoreFileMarkEnabled");
+}
+void AdvSetWhenFullEnabled(TBasicParser &, TProcParms &)
+{
+    NotAvailable("AdvSetWhenFullEnabled");
+}
+void AdvGetFileMarkFlag(TBasicParser &, TProcParms &)
+{
+    NotAvailable("AdvGetFileMarkFlag");
+}
+void AdvGetTableFullFlag(TBasicParser &, TProcParms &)
+{
+    NotAvailable("AdvGetTableFullFlag");
+}
+void AdvDataEventEnabled(TBasicParser &, TProcParms &)
+{
+    NotAvailable("AdvDataEventEnabled");
+}
+void AdvTriggerRecordsBefore(TBasicParser &, TProcParms &)
+{
+    NotAvailable("AdvTriggerRecordsBefore");
+}
+void AdvTriggerInLocName(TBasicParser &, TProcParms &)
+{
+    NotAvailable("AdvTriggerInLocName");
+}
+void AdvTriggerOperator(TBasicParser &, TProcParms &)
+{
+    NotAvailable("AdvTriggerOperator");
+}
+void AdvTriggerValue(TBasicParser &, TProcParms &)
+{
+    NotAvailable("AdvTriggerValue");
+}
+void AdvStopTriggerEnabled(TBasicParser &, TProcParms &)
+{
+    NotAvailable("AdvStopTriggerEnabled");
+}
+void AdvTriggerRecordsAfter(TBasicParser &, TProcParms &)
+{
+    NotAvailable("AdvTriggerRecordsAfter");
+}
+void AdvStopTriggerInLocName(TBasicParser &, TProcParms &)
+{
+    NotAvailable("AdvStopTriggerInLocName");
+}
+void AdvStopTriggerOperator(TBasicParser &, TProcParms &)
+{
+    NotAvailable("AdvStopTriggerOperator");
+}
+void AdvStopTriggerValue(TBasicParser &, TProcParms &)
+{
+    NotAvailable("AdvStopTriggerValue");
+}
+void AdvPCCardRecords(TBasicParser &, TProcParms &)
+{
+    NotAvailable("AdvPCCardRecords");
+}
+
+// --- end of Queries ---
+
+} // namespace kzApi
