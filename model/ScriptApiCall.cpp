@@ -1,0 +1,31 @@
+#include "model/ScriptApiCall.h"
+
+#include "model/KzSession.h"
+
+namespace kzApi {
+
+QString TextArgument(interp::TProcParms &parms, int index)
+{
+    const std::string text = parms.GetParameter(index).GetAsString();
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+void SetTextResult(interp::TProcParms &parms, const QString &text)
+{
+    const QByteArray bytes = text.toLatin1();
+    parms.Result().SetAsString(std::string_view(bytes.constData(), size_t(bytes.size())));
+}
+
+void ClearStatus()
+{
+    SetStatus(0, QString());
+}
+
+void SetStatus(int code, const QString &message)
+{
+    TScriptApiState &api = TKzSession::Instance().ScriptApi;
+    api.Status = code;
+    api.SetMessage(message);
+}
+
+} // namespace kzApi
