@@ -16,6 +16,12 @@ TAttribute *TAttributeList::Add(std::unique_ptr<TAttribute> attribute)
     return m_items.back().get();
 }
 
+TAttribute *TAttributeList::Insert(int index, std::unique_ptr<TAttribute> attribute)
+{
+    const auto at = index >= 0 && index < Count() ? m_items.begin() + index : m_items.end();
+    return m_items.insert(at, std::move(attribute))->get();
+}
+
 void TAttributeList::Delete(int index)
 {
     if (index >= 0 && index < Count())

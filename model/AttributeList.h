@@ -13,6 +13,8 @@ public:
     // Nothing beyond the end.
     TAttribute *GetItem(int index) const;
     TAttribute *Add(std::unique_ptr<TAttribute> attribute);
+    // At the 0-based position, or at the end for a position outside the list.
+    TAttribute *Insert(int index, std::unique_ptr<TAttribute> attribute);
     void Delete(int index);
     void Clear() { m_items.clear(); }
     int IndexOf(const TAttribute *attribute) const;

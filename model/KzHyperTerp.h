@@ -8,6 +8,7 @@
 
 #include <vector>
 
+class TAttribute;
 class TDevice;
 class TOutput;
 class TSensor;
@@ -34,4 +35,6 @@ public:
     // The first sensor of an addition with repetitions, and the name of the sensor being added.
     TSensor *RepParentSensor = nullptr;
     QString AddingSensorName;
+    // The repetition block array that a result request made or extended last.
+    TAttribute *LastRepBlockArray = nullptr;
 };

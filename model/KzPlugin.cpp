@@ -1,10 +1,45 @@
 #include "model/KzPlugin.h"
 
+#include "model/ArrayAttribute.h"
+#include "model/Datalogger.h"
 #include "model/KzSession.h"
+#include "model/Multiplexer.h"
 #include "model/Output.h"
 #include "model/ScriptApi.h"
+#include "model/Sensor.h"
 
 namespace kzPlugin {
+
+namespace {
+
+TKzHyperTerp &terp()
+{
+    return TKzSession::Instance().Interpreter();
+}
+
+bool sameHandle(const TAttribute &attribute, const QString &handle)
+{
+    return attribute.Handle.compare(handle, Qt::CaseInsensitive) == 0;
+}
+
+// A sensor's attributes in order, each array followed by the aliases that still belong to it.
+TAttribute *findOnSensor(const TSensor &sensor, const QString &handle)
+{
+    for (int index = 0; index < sensor.Attributes.Count(); ++index) {
+        TAttribute *attribute = sensor.Attributes.GetItem(index);
+        if (sameHandle(*attribute, handle))
+            return attribute;
+        if (const auto *array = dynamic_cast<const TArrayAttribute *>(attribute)) {
+            for (const auto &alias : array->AliasList()) {
+                if (alias->Parent == array && sameHandle(*alias, handle))
+                    return alias.get();
+            }
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
 
 const std::vector<TKzHyperTerp::TRoutine> &ScriptApiRoutines()
 {
@@ -139,11 +174,94 @@ const std::vector<TKzHyperTerp::TRoutine> &ScriptApiRoutines()
     return routines;
 }
 
+void SetCurrentDevice(TDevice *device)
+{
+    terp().CurrentDevice = device;
+}
+
+TDevice *GetCurrentDevice()
+{
+    return terp().CurrentDevice;
+}
+
+void SetCurrentSensor(TSensor *sensor)
+{
+    terp().CurrentSensor = sensor;
+}
+
+TSensor *GetCurrentSensor()
+{
+    return terp().CurrentSensor;
+}
+
 void SetCurrentOutput(TOutput *output)
 {
-    TKzHyperTerp &terp = TKzSession::Instance().Interpreter();
-    terp.CurrentOutput = output;
-    terp.CurrentSensor = output ? output->ParentSensor() : nullptr;
+    terp().CurrentOutput = output;
+    terp().CurrentSensor = output ? output->ParentSensor() : nullptr;
+}
+
+TOutput *GetCurrentOutput()
+{
+    return terp().CurrentOutput;
+}
+
+TMeasurementBase *GetCurrentMeasurement()
+{
+    if (TOutput *output = terp().CurrentOutput)
+        return output;
+    return terp().CurrentSensor;
+}
+
+TAttribute *FindAttribute(const QString &handle)
+{
+    const TSensor *sensor = terp().CurrentSensor;
+    if (!sensor)
+        return nullptr;
+    if (const TOutput *output = terp().CurrentOutput) {
+        for (int index = 0; index < output->Attributes.Count(); ++index) {
+            if (sameHandle(*output->Attributes.GetItem(index), handle))
+                return output->Attributes.GetItem(index);
+        }
+        return nullptr;
+    }
+    if (TAttribute *found = findOnSensor(*sensor, handle))
+        return found;
+    // The main window's device is set only while an attached device's scripts are generated:
+    // they may read what the device's wiring sensor on the datalogger holds.
+    const TSensor *wiring = FindMuxWiringSensor(TKzSession::Instance().CurrentDevice);
+    return wiring ? findOnSensor(*wiring, handle) : nullptr;
+}
+
+TAttribute *AddAttribute(std::unique_ptr<TAttribute> attribute)
+{
+    TMeasurementBase *measurement = GetCurrentMeasurement();
+    return measurement ? measurement->Attributes.Add(std::move(attribute)) : nullptr;
+}
+
+TAttribute *InsertAttribute(std::unique_ptr<TAttribute> attribute, int position)
+{
+    TMeasurementBase *measurement = GetCurrentMeasurement();
+    return measurement ? measurement->Attributes.Insert(position, std::move(attribute)) : nullptr;
+}
+
+void CheckStatus()
+{
+    if (TKzSession::Instance().ScriptApi.Failed())
+        terp().Stop();
+}
+
+TSensor *FindMuxWiringSensor(const TDevice *device)
+{
+    const auto *multiplexer = dynamic_cast<const TMultiplexer *>(device);
+    const TDatalogger *datalogger = TKzSession::Instance().CurrentDatalogger;
+    if (!multiplexer || !multiplexer->MuxToLoggerWiring || !datalogger)
+        return nullptr;
+    const int wiringId = multiplexer->MuxToLoggerWiring->SensorID;
+    for (const auto &sensor : datalogger->Sensors) {
+        if (sensor->MuxToLogger && sensor->SensorID == wiringId)
+            return sensor.get();
+    }
+    return nullptr;
 }
 
 } // namespace kzPlugin

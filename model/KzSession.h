@@ -97,6 +97,9 @@ public:
     TDatalogger *CurrentDatalogger = nullptr;
     TProgram *CurrentProgram = nullptr;
     bool IsProgramOpen() const { return CurrentDatalogger && CurrentProgram; }
+    // The attached device whose scripts the code generator runs; none at any other time. Not
+    // the interpreter's device, which is the one requests are made on.
+    TDevice *CurrentDevice = nullptr;
     // The open program's input locations; its program object owns them.
     TKzInLocCollection *InLocs = nullptr;
     // An older program file is being imported: results keep the locations they name.

@@ -15,4 +15,6 @@ public:
     // Among devices of the same model; 0 when the model occurs once.
     int InstanceNumber = 0;
     int PlaceHolder = 0;
+    // The sensor among the datalogger's that wires the device to it; the datalogger owns it.
+    TSensor *MuxToLoggerWiring = nullptr;
 };
