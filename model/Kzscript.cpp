@@ -187,14 +187,15 @@ void runScript(TKzSession &session, const QString &procedure, TDevice *datalogge
         stopped = watchdog().Disarm(terp);
     } catch (const std::exception &error) {
         stopped = watchdog().Disarm(terp);
-        if (api.Status == 0) {
+        // A status of -1 left by an earlier routine is no success of a run that broke off.
+        if (!api.Failed()) {
             api.Status = RaisedError;
             api.SetMessage(FormatScriptError(
                 api.CurrentFile, terp.CurrentLine(), QString::fromUtf8(error.what())));
         }
     } catch (...) {
         stopped = watchdog().Disarm(terp);
-        if (api.Status == 0) {
+        if (!api.Failed()) {
             api.Status = RaisedError;
             api.SetMessage(FormatScriptError(api.CurrentFile, terp.CurrentLine(),
                 QStringLiteral("An unknown error ended the script.")));

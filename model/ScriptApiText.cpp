@@ -2,6 +2,7 @@
 
 #include "model/Datalogger.h"
 #include "model/EditableAttribute.h"
+#include "model/KzPlugin.h"
 #include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
@@ -30,12 +31,6 @@ bool duplicating()
     return session().KeyWords.Duplicating;
 }
 
-void checkStatus(interp::TBasicParser &engine)
-{
-    if (session().ScriptApi.Failed())
-        engine.Stop();
-}
-
 // Program lines come from the code procedures only: the same routines in "allocate" or an
 // editor procedure must leave the program alone.
 bool makingCode()
@@ -47,7 +42,7 @@ bool makingCode()
 }
 
 // Ends the run: a program line that does not fit would be cut, and the program would be wrong.
-void failLineTooLong(interp::TBasicParser &engine)
+void failLineTooLong()
 {
     TKzSession &kz = session();
     kzApi::SetStatus(kzPlugin::programLineTooLong,
@@ -55,7 +50,7 @@ void failLineTooLong(interp::TBasicParser &engine)
             "A program line made by the procedure %1 of %2 is longer than %3 characters.")
             .arg(kz.Interpreter().CurrentProcedure, kz.ScriptApi.CurrentFile)
             .arg(kzPlugin::maxProgramLine));
-    engine.Stop();
+    kzPlugin::CheckStatus();
 }
 
 bool appendByLineRule(QStringList &lines, const QString &text)
@@ -72,8 +67,7 @@ bool appendByLineRule(QStringList &lines, const QString &text)
 
 using TAppend = bool (*)(const QString &);
 
-void emitTarbasic(interp::TBasicParser &engine, interp::TProcParms &parms, TAppend append,
-    bool anyProcedure, bool endLine)
+void emitTarbasic(interp::TProcParms &parms, TAppend append, bool anyProcedure, bool endLine)
 {
     kzApi::ClearStatus();
     if (!(anyProcedure ? !duplicating() : makingCode()))
@@ -82,7 +76,7 @@ void emitTarbasic(interp::TBasicParser &engine, interp::TProcParms &parms, TAppe
     if (endLine)
         text += QLatin1Char('\n');
     if (!append(text))
-        failLineTooLong(engine);
+        failLineTooLong();
 }
 
 // The device, sensor and output the line belongs to: "1\12\\~" for sensor 12 on device 1.
@@ -98,12 +92,12 @@ QString ownerPrefix()
 }
 
 // Adds s to the pending text; false, with the run failed, when it no longer fits on a line.
-bool addToPending(interp::TBasicParser &engine, interp::TProcParms &parms)
+bool addToPending(interp::TProcParms &parms)
 {
     QString &pending = program()->PendingText;
     const QString text = kzApi::TextArgument(parms, 1);
     if (pending.size() + text.size() > kzPlugin::maxProgramLine) {
-        failLineTooLong(engine);
+        failLineTooLong();
         return false;
     }
     pending += text;
@@ -176,50 +170,50 @@ bool AppendTableSectionText(const QString &text)
 
 namespace kzApi {
 
-void Emit(TBasicParser &engine, TProcParms &parms)
+void Emit(TBasicParser &, TProcParms &parms)
 {
     ClearStatus();
     if (makingCode() && program())
-        addToPending(engine, parms);
+        addToPending(parms);
 }
 
-void Emitln(TBasicParser &engine, TProcParms &parms)
+void Emitln(TBasicParser &, TProcParms &parms)
 {
     ClearStatus();
-    if (!makingCode() || !program() || !addToPending(engine, parms))
+    if (!makingCode() || !program() || !addToPending(parms))
         return;
     program()->Instructions.append(ownerPrefix() + program()->PendingText);
     program()->PendingText.clear();
 }
 
-void EmitMain(TBasicParser &engine, TProcParms &parms)
+void EmitMain(TBasicParser &, TProcParms &parms)
 {
-    emitTarbasic(engine, parms, kzPlugin::AppendMainText, false, false);
+    emitTarbasic(parms, kzPlugin::AppendMainText, false, false);
 }
 
-void EmitlnMain(TBasicParser &engine, TProcParms &parms)
+void EmitlnMain(TBasicParser &, TProcParms &parms)
 {
-    emitTarbasic(engine, parms, kzPlugin::AppendMainText, false, true);
+    emitTarbasic(parms, kzPlugin::AppendMainText, false, true);
 }
 
-void EmitMainBeforeScan(TBasicParser &engine, TProcParms &parms)
+void EmitMainBeforeScan(TBasicParser &, TProcParms &parms)
 {
-    emitTarbasic(engine, parms, kzPlugin::AppendMainBeforeScanText, false, false);
+    emitTarbasic(parms, kzPlugin::AppendMainBeforeScanText, false, false);
 }
 
-void EmitlnMainBeforeScan(TBasicParser &engine, TProcParms &parms)
+void EmitlnMainBeforeScan(TBasicParser &, TProcParms &parms)
 {
-    emitTarbasic(engine, parms, kzPlugin::AppendMainBeforeScanText, false, true);
+    emitTarbasic(parms, kzPlugin::AppendMainBeforeScanText, false, true);
 }
 
-void EmitInTableSection(TBasicParser &engine, TProcParms &parms)
+void EmitInTableSection(TBasicParser &, TProcParms &parms)
 {
-    emitTarbasic(engine, parms, kzPlugin::AppendTableSectionText, true, false);
+    emitTarbasic(parms, kzPlugin::AppendTableSectionText, true, false);
 }
 
-void EmitlnInTableSection(TBasicParser &engine, TProcParms &parms)
+void EmitlnInTableSection(TBasicParser &, TProcParms &parms)
 {
-    emitTarbasic(engine, parms, kzPlugin::AppendTableSectionText, true, true);
+    emitTarbasic(parms, kzPlugin::AppendTableSectionText, true, true);
 }
 
 void addHeaderText(TBasicParser &, TProcParms &parms)
@@ -281,14 +275,14 @@ void FSLabelChanged(TBasicParser &, TProcParms &parms)
     parms.Result().SetAsBoolean(output && output->FSLabelChanged);
 }
 
-void AutoOutput(TBasicParser &engine, TProcParms &parms)
+void AutoOutput(TBasicParser &, TProcParms &parms)
 {
     if (duplicating()) {
         ClearStatus();
         return;
     }
     queueDefaultOutput(TextArgument(parms, 1), TextArgument(parms, 2));
-    checkStatus(engine);
+    kzPlugin::CheckStatus();
 }
 
 } // namespace kzApi

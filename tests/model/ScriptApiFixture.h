@@ -9,8 +9,13 @@ class ScriptApiFixture : public ScriptFixture
 protected:
     std::vector<TKzHyperTerp::TRoutine> scriptApi() const override
     {
-        return kzPlugin::ScriptApiRoutines();
+        std::vector<TKzHyperTerp::TRoutine> api = kzPlugin::ScriptApiRoutines();
+        for (const TKzHyperTerp::TRoutine &routine : testRoutines())
+            api.push_back(routine);
+        return api;
     }
+    // Routines a test adds to the API's, to set up or look at what the API cannot.
+    virtual std::vector<TKzHyperTerp::TRoutine> testRoutines() const { return {}; }
 
     // Runs "allocate" of a sensor file made of these lines; the sensor stays with the fixture.
     int allocate(const QStringList &lines, const QString &file = QStringLiteral("API.KZS"))
@@ -23,9 +28,23 @@ protected:
     int run(const QString &procedure, const QStringList &lines,
         const QString &file = QStringLiteral("API.KZS"))
     {
-        scriptFile(file, QStringList {"PROCEDURE " + procedure} + lines + QStringList {"ENDPROC"});
-        sensor = std::make_unique<TSensor>(file, ++datalogger->NextSensorID);
-        return Kzscript::RunMeasurementScript(procedure, datalogger.get(), *sensor, true);
+        sensor = newSensor(file);
+        return runOn(*sensor, procedure, lines, file);
+    }
+
+    std::unique_ptr<TSensor> newSensor(const QString &file = QStringLiteral("API.KZS"))
+    {
+        return std::make_unique<TSensor>(file, ++datalogger->NextSensorID);
+    }
+
+    // Runs one procedure of a file made of these lines for a measurement the test made.
+    int runOn(TMeasurementBase &measurement, const QString &procedure, const QStringList &lines,
+        const QString &file = QStringLiteral("API.KZS"),
+        const QString &section = QStringLiteral("SensorFile"))
+    {
+        scriptFile(file, QStringList {"PROCEDURE " + procedure} + lines + QStringList {"ENDPROC"},
+            section);
+        return Kzscript::RunMeasurementScript(procedure, datalogger.get(), measurement, true);
     }
 
     // Runs one procedure of an output file made of these lines, for a new output of the
@@ -34,13 +53,11 @@ protected:
         const QString &file = QStringLiteral("APIOUT.OUT"))
     {
         if (!sensor)
-            sensor
-                = std::make_unique<TSensor>(QStringLiteral("API.KZS"), ++datalogger->NextSensorID);
-        scriptFile(file, QStringList {"PROCEDURE " + procedure} + lines + QStringList {"ENDPROC"},
-            QStringLiteral("OutputFile"));
+            sensor = newSensor();
+        scriptFile(file, {}, QStringLiteral("OutputFile"));
         output = std::make_unique<TOutput>(file, sensor.get(), nullptr, 0);
         kzPlugin::SetCurrentOutput(output.get());
-        return Kzscript::RunMeasurementScript(procedure, datalogger.get(), *output, true);
+        return runOn(*output, procedure, lines, file, QStringLiteral("OutputFile"));
     }
 
     std::unique_ptr<TSensor> sensor;

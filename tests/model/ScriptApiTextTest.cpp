@@ -6,17 +6,18 @@
 class ScriptApiText : public ScriptApiFixture
 {
 protected:
-    std::vector<TKzHyperTerp::TRoutine> scriptApi() const override
+    std::vector<TKzHyperTerp::TRoutine> testRoutines() const override
     {
         // A result with its input location, as the memory routines make one.
-        std::vector<TKzHyperTerp::TRoutine> api = kzPlugin::ScriptApiRoutines();
-        api.push_back({"procedure TakeResult(handle:string;name:string);",
-            [](interp::TBasicParser &, interp::TProcParms &parms) {
-                TKzSession::Instance().Interpreter().CurrentSensor->Attributes.Add(
-                    std::make_unique<TVariableAttribute>(
-                        text(parms, 1), QString(), text(parms, 2), QString(), QString(), 0));
-            }});
-        return api;
+        return {{"procedure TakeResult(handle:string;name:string);",
+                    [](interp::TBasicParser &, interp::TProcParms &parms) {
+                        TKzSession::Instance().Interpreter().CurrentSensor->Attributes.Add(
+                            std::make_unique<TVariableAttribute>(text(parms, 1), QString(),
+                                text(parms, 2), QString(), QString(), 0));
+                    }},
+            {"procedure Raise;", [](interp::TBasicParser &, interp::TProcParms &) {
+                 throw EVmrException(QStringLiteral("broken"));
+             }}};
     }
 
     TTarbasicProgram &part() { return program->TarbasicProgram; }
@@ -179,6 +180,9 @@ TEST_F(ScriptApiText, AutoOutputQueuesTheOutputOfAResultOfTheSensor)
     ASSERT_NE(added, nullptr);
     EXPECT_TRUE(added->Outputs.empty());
     EXPECT_EQ(program->HeaderLines, QStringList {"went on"});
+    // The -1 it leaves is no success of a run that breaks off later.
+    EXPECT_EQ(add({"AutoOutput('Other', 'AVGT')", "Raise"}), nullptr);
+    EXPECT_EQ(session->ScriptApi.Status, -2);
 
     const struct
     {
