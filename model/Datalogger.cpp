@@ -163,12 +163,22 @@ void TDatalogger::AddCard(
 
 QString TDatalogger::GetCardModel(int slot) const
 {
+    return CardOfSlot(slot).value(0);
+}
+
+QString TDatalogger::GetCardName(int slot) const
+{
+    return CardOfSlot(slot).value(1);
+}
+
+QStringList TDatalogger::CardOfSlot(int slot) const
+{
     if (slot == 0)
         return {};
     for (const QString &card : Cards) {
         const QStringList fields = card.split(QLatin1Char(','));
         if (Kzcomma::ToInteger(fields.value(2)) == slot)
-            return fields.value(0);
+            return fields;
     }
     return {};
 }

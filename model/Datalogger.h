@@ -67,6 +67,7 @@ public:
     void AddCard(
         const QString &cardModel, const QString &cardShortName, int slot, const QString &cardFile);
     QString GetCardModel(int slot) const;
+    QString GetCardName(int slot) const;
     int ConnectorCount() const { return int(Connectors.size()); }
     // What terminal indexes read from definitions now add: the terminal count before the last
     // card.
@@ -76,5 +77,8 @@ public:
     static inline std::function<void()> OnModified;
 
 private:
+    // The fields of the card entry of the slot; none for an empty slot.
+    QStringList CardOfSlot(int slot) const;
+
     int m_connectorOffset = 0;
 };
