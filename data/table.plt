@@ -9,6 +9,6 @@ EndComments
 PROCEDURE allocate
   IF SupportsTarbasic THEN
     DataTable(RetrieveProperty('_TABLE_NAME_'), 1, -1)
-    DataInterval(0, VAL(RetrieveProperty('_INTERVAL_')), RetrieveProperty('_INTERVAL_UNITS_'), -1)
+    DataInterval(0, strToInt(RetrieveProperty('_INTERVAL_')), RetrieveProperty('_INTERVAL_UNITS_'), -1)
   ENDIF
 ENDPROC

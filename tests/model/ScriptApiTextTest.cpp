@@ -201,3 +201,21 @@ TEST_F(ScriptApiText, AutoOutputQueuesTheOutputOfAResultOfTheSensor)
         EXPECT_TRUE(program->HeaderLines.isEmpty());
     }
 }
+
+TEST_F(ScriptApiText, TheShippedTableTemplateDeclaresItsTable)
+{
+    openProgram(QStringLiteral("QL95X.DLF"));
+    for (const char *file : {"default.plt", "table.plt"}) {
+        QFile::copy(qEnvironmentVariable("ORVANE_BIN_DIR") + QLatin1Char('/') + QLatin1String(file),
+            programFolder() + QLatin1String(file));
+    }
+    ASSERT_NE(Kzscript::AddSensor(*datalogger, QStringLiteral("default.plt")), nullptr);
+    program->AddOutputTable(
+        0, QStringLiteral("Hourly"), QStringLiteral("60"), QStringLiteral("Min"));
+    EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join('\n').toStdString();
+    ASSERT_EQ(part().DataTables.size(), 1u);
+    ASSERT_EQ(part().DataIntervals.size(), 1u);
+    EXPECT_EQ(Kzmain::DefaultOutputSensor()->Outputs.size(), 1u);
+    EXPECT_EQ(part().DataIntervals[0]->Interval, 60);
+    EXPECT_EQ(program->StorageRates, QStringList {"60"});
+}
