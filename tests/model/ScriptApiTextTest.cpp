@@ -180,6 +180,13 @@ TEST_F(ScriptApiText, AutoOutputQueuesTheOutputOfAResultOfTheSensor)
     ASSERT_NE(added, nullptr);
     EXPECT_TRUE(added->Outputs.empty());
     EXPECT_EQ(program->HeaderLines, QStringList {"went on"});
+    // A repetition copy keeps the first sensor's outputs: it asks for none, whatever it names.
+    session->KeyWords.Duplicating = true;
+    added = add({"AutoOutput('Nowhere', 'NOSUCH')"});
+    session->KeyWords.Duplicating = false;
+    ASSERT_NE(added, nullptr);
+    EXPECT_TRUE(added->Outputs.empty());
+    EXPECT_EQ(program->HeaderLines, QStringList {"went on"});
     // The -1 it leaves is no success of a run that breaks off later.
     EXPECT_EQ(add({"AutoOutput('Other', 'AVGT')", "Raise"}), nullptr);
     EXPECT_EQ(session->ScriptApi.Status, -2);
