@@ -30,6 +30,8 @@ const TPropertyTable &TAliasAttribute::Properties() const
 
 QString TAliasAttribute::GetProperty(const QString &name)
 {
+    if (auto shown = ShownProperty(name))
+        return *shown;
     if (AttributeTexts::IsValueName(name) || name == QLatin1String("INLOCNAME"))
         return Value;
     return TVariableAttribute::GetProperty(name);
@@ -111,6 +113,8 @@ TAliasAttribute *TArrayAttribute::AddAlias(std::unique_ptr<TAliasAttribute> alia
 
 QString TArrayAttribute::GetProperty(const QString &name)
 {
+    if (auto shown = ShownProperty(name))
+        return *shown;
     if (AttributeTexts::IsValueName(name))
         return InLocNumberText();
     if (name == QLatin1String("INLOCNAME"))

@@ -26,6 +26,8 @@ public:
     QString GetProperty(const QString &name) override;
     // A changed name is made unique; no location is renamed.
     void LoadSavedValue(const QDomElement &element) override;
+    // An alias names an element, not a location.
+    void StoreFromControls() override { StoreNameRow(false); }
 
     static QString DefaultName(const QString &name, int index);
 };
@@ -55,6 +57,16 @@ public:
     QDomElement SaveToXml(QDomElement &parent) const override;
     void LoadSavedValue(const QDomElement &element) override;
 
+    // The array shows no controls of its own: each alias shows its row.
+    void CreateControls(TEditorHost &parent) override;
+    void DestroyControls() override;
+    void PlaceControls(int &top) override;
+    void GetControlBounds(TControlBounds &bounds) const override;
+    void ShiftControls(int distance) override;
+    void StoreFromControls() override;
+    QString ReadControl(const QString &name) override;
+    bool Validate(QString &message, int maximumLength) override;
+
     TAliasAttribute *AliasAt(int index) const;
     // The alias's position in the list (0 when there is none) and its name (empty).
     int FindAlias(int index, QString &name) const;
@@ -72,11 +84,28 @@ private:
     std::vector<TArrayElementAttribute *> m_elements;
 };
 
+// Edited like a variable: one name row of its own instead of its aliases' rows.
 class TRepBlockArrayAttribute : public TArrayAttribute
 {
 public:
     using TArrayAttribute::TArrayAttribute;
     const char *ClassName() const override { return "TRepBlockArrayAttribute"; }
+
+    void CreateControls(TEditorHost &parent) override;
+    void DestroyControls() override { TEditableAttribute::DestroyControls(); }
+    void PlaceControls(int &top) override { TEditableAttribute::PlaceControls(top); }
+    void GetControlBounds(TControlBounds &bounds) const override;
+    void ShiftControls(int distance) override { TEditableAttribute::ShiftControls(distance); }
+    void StoreFromControls() override { StoreNameRow(true); }
+    QString ReadControl(const QString &name) override { return ReadNameRow(name); }
+    bool Validate(QString &message, int maximumLength) override
+    {
+        return ValidateNameRow(message, maximumLength);
+    }
+    QString GetEditText() const { return UnitEditText(); }
+
+protected:
+    QString HiddenText() const override { return NameRowHiddenText(); }
 };
 
 class TArrayElementAttribute : public TAttribute

@@ -8,6 +8,8 @@
 
 #include <QDomElement>
 
+#include <optional>
+
 // A text that should have been a boolean; the script run that asked fails.
 class EConvertError : public EVmrException
 {
@@ -90,6 +92,9 @@ public:
 
 protected:
     static void SetText(QString &field, const QString &text) { field = text.left(255); }
+    // While the sensor editor shows an attribute, every property is what its controls show, so
+    // that scripts running meanwhile see what the user typed.
+    virtual std::optional<QString> ShownProperty(const QString &) { return std::nullopt; }
 };
 
 // An attribute that keeps its value as an integer too: it answers its own value by it, and a
@@ -99,6 +104,8 @@ template<class Base> class TIntegerValue : public Base
 public:
     QString GetProperty(const QString &name) override
     {
+        if (auto shown = this->ShownProperty(name))
+            return *shown;
         return AttributeTexts::IsValueName(name) ? QString::number(m_integer)
                                                  : Base::GetProperty(name);
     }
@@ -127,6 +134,8 @@ template<class Base> class TRealValue : public Base
 public:
     QString GetProperty(const QString &name) override
     {
+        if (auto shown = this->ShownProperty(name))
+            return *shown;
         return AttributeTexts::IsValueName(name) ? Kzmisc::FormatLoggerNumber(m_real)
                                                  : Base::GetProperty(name);
     }

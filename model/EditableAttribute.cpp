@@ -87,6 +87,8 @@ TVariableAttribute::TVariableAttribute(const QString &handle, const QString &cap
 
 QString TVariableAttribute::GetProperty(const QString &name)
 {
+    if (auto shown = ShownProperty(name))
+        return *shown;
     if (AttributeTexts::IsValueName(name))
         return InLocNumberText();
     if (name == QLatin1String("INLOCNAME"))
@@ -244,6 +246,8 @@ const TPropertyTable &TOptionAttribute::Properties() const
 
 QString TOptionAttribute::GetProperty(const QString &name)
 {
+    if (auto shown = ShownProperty(name))
+        return *shown;
     if (name == QLatin1String("OPTION_INDEX"))
         return QString::number(OptionsIndex - 1);
     if (AttributeTexts::IsValueName(name) || name == QLatin1String("OPTION"))
@@ -265,6 +269,8 @@ TReferenceMemLocAttribute::TReferenceMemLocAttribute(
 
 QString TReferenceMemLocAttribute::GetProperty(const QString &name)
 {
+    if (auto shown = ShownProperty(name))
+        return *shown;
     if (AttributeTexts::IsValueName(name))
         return InLocNumberText();
     if (name == QLatin1String("INLOCNAME"))

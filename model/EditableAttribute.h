@@ -2,6 +2,7 @@
 // Attributes the user may edit in the sensor editor: texts, numbers, choices and the results
 // that name an input location.
 #include "model/Attribute.h"
+#include "model/EditControls.h"
 
 class TEditableAttribute : public TAttribute
 {
@@ -11,8 +12,76 @@ public:
     quint16 InLocAddr = 0;
     bool UserEdited = false;
 
+    // The sensor editor's row of controls (EditControls.h). The events pass the attribute: the
+    // user changed a value, changed the unit, pressed "Edit...".
+    using TAttributeEvent = std::function<void(TEditableAttribute *)>;
+    TAttributeEvent OnValueChange;
+    TAttributeEvent OnUnitsChange;
+    TAttributeEvent OnEditClick;
+
+    virtual void CreateControls(TEditorHost &parent);
+    virtual void AddEditButton(TEditorHost &parent);
+    virtual void DestroyControls();
+    virtual void PlaceControls(int &top);
+    virtual void GetControlBounds(TControlBounds &bounds) const;
+    virtual void ShiftControls(int distance);
+    // Takes what the user edited into the attribute; text that does not fit is not taken.
+    virtual void StoreFromControls() { }
+    // A property as the controls show it; empty for names the class does not show.
+    virtual QString ReadControl(const QString &name);
+    // Shows the value in the value control unless the user changed it; fires nothing.
+    virtual void WriteControl(const QString &name, const QString &value);
+    // False with a message, cut to the length, and the failing control focused.
+    virtual bool Validate(QString &message, int maximumLength);
+    virtual bool GetUserEdited() const { return UserEdited; }
+
+    bool HasControls() const { return m_controls != nullptr; }
+    // The entry field kind of the value: 9 name, 7 integer, 6 real, 11 any other text.
+    int FieldKind() const;
+
+    QString GetProperty(const QString &name) override;
+    void SetEnabled(bool enabled) override;
+    void SetValue(const QString &value) override;
+
 protected:
     TEditableAttribute() = default;
+
+    std::optional<QString> ShownProperty(const QString &name) override;
+    // What a hidden attribute's label shows before " (hidden)".
+    virtual QString HiddenText() const { return Caption; }
+    // The first step of every CreateControls: a new list on the parent whose controls call
+    // ControlChanged.
+    void CreateControlList(TEditorHost &parent);
+    // A hidden attribute shows only a label; true when it is hidden.
+    bool CreateHiddenLabel();
+    void ControlChanged();
+    void UnitsChanged();
+    void EditButtonClick();
+    // The message cut to the length and the control focused; false.
+    static bool Fail(
+        TEditControl *control, QString &message, int maximumLength, const QString &text);
+
+    // The row of a result name: caption, name field and unit control, used by variables and
+    // repeated-block arrays alike.
+    void CreateNameRow();
+    QString ReadNameRow(const QString &name);
+    // The location of the old name takes the new one, made unique, when renameLocation is set.
+    void StoreNameRow(bool renameLocation);
+    bool ValidateNameRow(QString &message, int maximumLength);
+    QString NameRowHiddenText() const;
+    // The unit control's text: the unit list's, else the free unit field's, else empty.
+    QString UnitEditText() const;
+
+    std::unique_ptr<TEditControlList> m_controls;
+    // The caption label, or the check box or radio group where there is no separate label.
+    TEditControl *m_mainControl = nullptr;
+    // The control that holds the value: entry field, drop-down list, check box, radio group.
+    TEditControl *m_valueControl = nullptr;
+    TEditControl *m_unitLabel = nullptr;
+    TEditControl *m_unitCombo = nullptr;
+    TEditControl *m_freeUnitField = nullptr;
+    TEditControl *m_editButton = nullptr;
+
     // The number of the input location named Value, kept in InLocAddr.
     QString InLocNumberText();
     // A user sensor file's stored properties, except the location number: that one belongs to
@@ -30,6 +99,9 @@ public:
 
     bool bold = false;
     int alignment = 0;
+
+    void CreateControls(TEditorHost &parent) override;
+    QString ReadControl(const QString &name) override;
 };
 
 class TVariableAttribute : public TEditableAttribute
@@ -46,7 +118,15 @@ public:
     // A stored name that differs renames the location, made unique.
     void LoadSavedValue(const QDomElement &element) override;
 
+    void CreateControls(TEditorHost &parent) override;
+    void StoreFromControls() override { StoreNameRow(true); }
+    QString ReadControl(const QString &name) override { return ReadNameRow(name); }
+    bool Validate(QString &message, int maximumLength) override;
+    QString GetEditText() const { return UnitEditText(); }
+
 protected:
+    QString HiddenText() const override { return NameRowHiddenText(); }
+
     struct TNoLocation
     {
     };
@@ -66,6 +146,13 @@ public:
     const TPropertyTable &Properties() const override;
 
     int DigitCount = 4;
+
+    void CreateControls(TEditorHost &parent) override;
+    void StoreFromControls() override;
+    bool Validate(QString &message, int maximumLength) override;
+
+protected:
+    QString HiddenText() const override;
 };
 
 class TIntegerAttributeMinMax : public TIntegerAttribute
@@ -79,6 +166,8 @@ public:
 
     int Minimum = 0;
     int Maximum = 0;
+
+    bool Validate(QString &message, int maximumLength) override;
 };
 
 class TFloatAttribute : public TRealValue<TEditableAttribute>
@@ -87,6 +176,13 @@ public:
     TFloatAttribute() = default;
     TFloatAttribute(const QString &handle, const QString &caption, double value, int helpContext);
     const char *ClassName() const override { return "TFloatAttribute"; }
+
+    void CreateControls(TEditorHost &parent) override;
+    void StoreFromControls() override;
+    bool Validate(QString &message, int maximumLength) override;
+
+protected:
+    QString HiddenText() const override;
 };
 
 class TFloatAttributeMinMax : public TFloatAttribute
@@ -100,6 +196,8 @@ public:
 
     double Minimum = 0;
     double Maximum = 0;
+
+    bool Validate(QString &message, int maximumLength) override;
 };
 
 class TStringAttribute : public TEditableAttribute
@@ -115,6 +213,12 @@ public:
     // Kept within 0 to 255.
     void SetCharCount(int count);
 
+    void CreateControls(TEditorHost &parent) override;
+    void StoreFromControls() override;
+
+protected:
+    QString HiddenText() const override;
+
 private:
     int m_charCount = 0;
 };
@@ -125,8 +229,17 @@ public:
     TBooleanAttribute() = default;
     TBooleanAttribute(const QString &handle, const QString &caption, bool value, int helpContext);
     const char *ClassName() const override { return "TBooleanAttribute"; }
-    // "True" or "False"; a text that reads as neither raises EConvertError.
+    // "True" or "False"; a text that reads as neither raises EConvertError. The check box is
+    // left alone.
     void SetValue(const QString &value) override;
+
+    void CreateControls(TEditorHost &parent) override;
+    void StoreFromControls() override;
+    QString ReadControl(const QString &name) override;
+    void WriteControl(const QString &name, const QString &value) override;
+
+protected:
+    QString HiddenText() const override;
 };
 
 class TOptionAttribute : public TEditableAttribute
@@ -145,6 +258,12 @@ public:
     QString GetProperty(const QString &name) override;
     int AsInteger(const QString &) override { return OptionsIndex; }
     QString GetOptionText() const;
+
+    // Drop-down lists and radio groups read, store, write and check their choice alike.
+    void StoreFromControls() override;
+    QString ReadControl(const QString &name) override;
+    void WriteControl(const QString &name, const QString &value) override;
+    bool Validate(QString &message, int maximumLength) override;
 };
 
 class TComboAttribute : public TOptionAttribute
@@ -152,6 +271,12 @@ class TComboAttribute : public TOptionAttribute
 public:
     using TOptionAttribute::TOptionAttribute;
     const char *ClassName() const override { return "TComboAttribute"; }
+    void CreateControls(TEditorHost &parent) override;
+
+protected:
+    QString HiddenText() const override;
+    // The caption label and the list, before the row's edit button.
+    void CreateOptionRow();
 };
 
 class TRadioAttribute : public TOptionAttribute
@@ -159,6 +284,10 @@ class TRadioAttribute : public TOptionAttribute
 public:
     using TOptionAttribute::TOptionAttribute;
     const char *ClassName() const override { return "TRadioAttribute"; }
+    void CreateControls(TEditorHost &parent) override;
+
+protected:
+    QString HiddenText() const override;
 };
 
 // Names another sensor's result.
@@ -170,4 +299,10 @@ public:
         const QString &handle, const QString &caption, const QString &inLocName, int helpContext);
     const char *ClassName() const override { return "TReferenceMemLocAttribute"; }
     QString GetProperty(const QString &name) override;
+
+    void CreateControls(TEditorHost &parent) override;
+    bool Validate(QString &message, int maximumLength) override;
+    // Fills the list with the results the program offers, selecting Value.
+    void FillCombo(TEditControlList &list, TEditControl *combo);
+    void RefreshCombo();
 };
