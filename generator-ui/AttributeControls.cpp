@@ -198,6 +198,11 @@ TEditControl *TWidgetControlList::CreateButton(const QString &caption)
     return Keep(Factory().CreateButton(caption));
 }
 
+TEditControl *TWidgetControlList::CreateEdit(const QString &text)
+{
+    return Keep(Factory().CreateEdit(text));
+}
+
 void TWidgetControlList::AlignRow(int &top)
 {
     TControlFactory::AlignRow(&m_widgets, top);

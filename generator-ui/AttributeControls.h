@@ -52,6 +52,7 @@ public:
     TEditControl *CreateRadioGroup(
         const QString &caption, const QString &items, int index) override;
     TEditControl *CreateButton(const QString &caption) override;
+    TEditControl *CreateEdit(const QString &text);
     void AlignRow(int &top) override;
     void FitComboBoxWidth(TEditControl *combo) override;
     int Count() const override { return int(m_controls.size()); }

@@ -194,12 +194,16 @@ TControlFactory::TBounds TControlFactory::GetBounds() const
     return Controls ? GetBounds(*Controls) : TBounds {controlLeft, 0};
 }
 
+void TControlFactory::ShiftAll(const TControlList &list, int dx)
+{
+    for (QWidget *control : list)
+        control->move(control->x() + dx, control->y());
+}
+
 void TControlFactory::ShiftAll(int dx)
 {
-    if (!Controls)
-        return;
-    for (QWidget *control : std::as_const(*Controls))
-        control->move(control->x() + dx, control->y());
+    if (Controls)
+        ShiftAll(*Controls, dx);
 }
 
 void TControlFactory::ShiftControlsRightOf(const QWidget *control, int dx)

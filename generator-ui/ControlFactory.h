@@ -58,6 +58,7 @@ public:
     // The smallest left edge (never more than 320) and the largest right edge (from 0).
     static TBounds GetBounds(const TControlList &list);
     TBounds GetBounds() const;
+    static void ShiftAll(const TControlList &list, int dx);
     void ShiftAll(int dx);
     void ShiftControlsRightOf(const QWidget *control, int dx);
     // Twice the widest item + 24; a widened box pushes the rest of its row to the right.

@@ -26,8 +26,6 @@ public:
     QString GetProperty(const QString &name) override;
     // A changed name is made unique; no location is renamed.
     void LoadSavedValue(const QDomElement &element) override;
-    // An alias names an element, not a location.
-    void StoreFromControls() override { StoreNameRow(false); }
 
     static QString DefaultName(const QString &name, int index);
 };
@@ -96,7 +94,7 @@ public:
     void PlaceControls(int &top) override { TEditableAttribute::PlaceControls(top); }
     void GetControlBounds(TControlBounds &bounds) const override;
     void ShiftControls(int distance) override { TEditableAttribute::ShiftControls(distance); }
-    void StoreFromControls() override { StoreNameRow(true); }
+    void StoreFromControls() override { StoreNameRow(); }
     QString ReadControl(const QString &name) override { return ReadNameRow(name); }
     bool Validate(QString &message, int maximumLength) override
     {

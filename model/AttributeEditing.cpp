@@ -37,8 +37,6 @@ int rightEdge(const QRect &r)
     return r.x() + r.width();
 }
 
-// Number texts are read with "." whatever the user's locale; a lone sign or point, inner
-// blanks and letters are not numbers.
 bool readsAsInteger(const QString &text, int &value)
 {
     static const QRegularExpression pattern(QStringLiteral("^\\s*-?\\d+\\s*$"));
@@ -81,7 +79,29 @@ QString rangeMessage(const QString &minimum, const QString &maximum)
     return kzmsg::LoadMessage(rangeError) + minimum + QLatin1String(" to ") + maximum;
 }
 
-bool readsAsTrue(const QString &text)
+} // namespace
+
+const QString TEditableAttribute::unitMarksMessage
+    = QStringLiteral("A unit may not hold \",\", \"&\" or \"@\"");
+
+bool TEditableAttribute::IsIntegerText(const QString &text)
+{
+    int value = 0;
+    return readsAsInteger(text, value);
+}
+
+bool TEditableAttribute::IsRealText(const QString &text)
+{
+    return readsAsReal(text);
+}
+
+bool TEditableAttribute::HasUnitMarks(const QString &unit)
+{
+    return std::any_of(
+        unitMarks.cbegin(), unitMarks.cend(), [&](QChar mark) { return unit.contains(mark); });
+}
+
+bool TEditableAttribute::ReadsAsTrue(const QString &text)
 {
     try {
         return AttributeTexts::ReadBoolean(text);
@@ -90,7 +110,18 @@ bool readsAsTrue(const QString &text)
     }
 }
 
-} // namespace
+void TEditableAttribute::RenameResult(const QString &typed)
+{
+    const bool alias = dynamic_cast<const TAliasAttribute *>(this) != nullptr;
+    TKzInLocCollection *locations = TKzSession::Instance().InLocs;
+    TInloc *location = !alias && locations ? locations->FindByName(Value) : nullptr;
+    QString name = typed.trimmed();
+    if (location && name.compare(Value, Qt::CaseInsensitive) != 0)
+        name = locations->UniqueName(2, name);
+    SetValue(name);
+    if (location)
+        location->SetName(Value);
+}
 
 // --- TEditableAttribute ---
 
@@ -282,21 +313,12 @@ QString TEditableAttribute::ReadNameRow(const QString &name)
     return {};
 }
 
-void TEditableAttribute::StoreNameRow(bool renameLocation)
+void TEditableAttribute::StoreNameRow()
 {
     if (!m_controls)
         return;
-    if (m_valueControl) {
-        TKzInLocCollection *locations = TKzSession::Instance().InLocs;
-        TInloc *location = renameLocation && locations ? locations->FindByName(Value) : nullptr;
-        QString name = m_valueControl->Text().trimmed();
-        // Another result's name would make the two share one location.
-        if (location && name.compare(Value, Qt::CaseInsensitive) != 0)
-            name = locations->UniqueName(2, name);
-        SetValue(name);
-        if (location)
-            location->SetName(Value);
-    }
+    if (m_valueControl)
+        RenameResult(m_valueControl->Text());
     if (m_unitCombo)
         UnitsIndex = m_unitCombo->ItemIndex() + 1;
     else if (m_freeUnitField)
@@ -309,13 +331,8 @@ bool TEditableAttribute::ValidateNameRow(QString &message, int maximumLength)
         return true;
     if (ReadNameRow(QString()).trimmed().isEmpty())
         return Fail(m_valueControl, message, maximumLength, kzmsg::LoadMessage(valueRequired));
-    if (m_freeUnitField) {
-        const QString unit = m_freeUnitField->Text();
-        if (std::any_of(unitMarks.cbegin(), unitMarks.cend(),
-                [&](QChar mark) { return unit.contains(mark); }))
-            return Fail(m_freeUnitField, message, maximumLength,
-                QStringLiteral("A unit may not hold \",\", \"&\" or \"@\""));
-    }
+    if (m_freeUnitField && HasUnitMarks(m_freeUnitField->Text()))
+        return Fail(m_freeUnitField, message, maximumLength, unitMarksMessage);
     return true;
 }
 
@@ -502,7 +519,7 @@ void TBooleanAttribute::CreateControls(TEditorHost &parent)
 {
     CreateControlList(parent);
     if (!CreateHiddenLabel())
-        m_mainControl = m_valueControl = m_controls->CreateCheckBox(Caption, readsAsTrue(Value));
+        m_mainControl = m_valueControl = m_controls->CreateCheckBox(Caption, ReadsAsTrue(Value));
     AddEditButton(parent);
 }
 
@@ -522,7 +539,7 @@ QString TBooleanAttribute::ReadControl(const QString &name)
 void TBooleanAttribute::WriteControl(const QString &name, const QString &value)
 {
     if (AttributeTexts::IsValueName(name) && m_valueControl)
-        m_valueControl->SetChecked(readsAsTrue(value));
+        m_valueControl->SetChecked(ReadsAsTrue(value));
 }
 
 QString TBooleanAttribute::HiddenText() const

@@ -36,6 +36,19 @@ public:
     virtual bool GetUserEdited() const { return UserEdited; }
 
     bool HasControls() const { return m_controls != nullptr; }
+
+    // Text checks of the editor's fields: numbers read with "." whatever the locale; a lone sign
+    // or point, inner blanks and letters are not numbers.
+    static bool IsIntegerText(const QString &text);
+    static bool IsRealText(const QString &text);
+    // "," "&" "@" in a typed unit would read as separators or marks.
+    static bool HasUnitMarks(const QString &unit);
+    static const QString unitMarksMessage;
+    // A text that does not read as a boolean is false.
+    static bool ReadsAsTrue(const QString &text);
+    // A result takes the name; unless it is an alias, the location of its old name takes it
+    // too, made unique so that it cannot take another result's location name.
+    void RenameResult(const QString &name);
     // The entry field kind of the value: 9 name, 7 integer, 6 real, 11 any other text.
     int FieldKind() const;
 
@@ -65,8 +78,7 @@ protected:
     // repeated-block arrays alike.
     void CreateNameRow();
     QString ReadNameRow(const QString &name);
-    // The location of the old name takes the new one, made unique, when renameLocation is set.
-    void StoreNameRow(bool renameLocation);
+    void StoreNameRow();
     bool ValidateNameRow(QString &message, int maximumLength);
     QString NameRowHiddenText() const;
     // The unit control's text: the unit list's, else the free unit field's, else empty.
@@ -119,7 +131,7 @@ public:
     void LoadSavedValue(const QDomElement &element) override;
 
     void CreateControls(TEditorHost &parent) override;
-    void StoreFromControls() override { StoreNameRow(true); }
+    void StoreFromControls() override { StoreNameRow(); }
     QString ReadControl(const QString &name) override { return ReadNameRow(name); }
     bool Validate(QString &message, int maximumLength) override;
     QString GetEditText() const { return UnitEditText(); }
