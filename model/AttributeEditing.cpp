@@ -283,6 +283,19 @@ bool TEditableAttribute::Fail(
     return false;
 }
 
+bool TEditableAttribute::ValidateNumber(QString &message, int maximumLength,
+    const std::function<bool(const QString &)> &accepts, const QString &refusal)
+{
+    if (!m_valueControl)
+        return true;
+    const QString text = m_valueControl->Text();
+    if (text.trimmed().isEmpty())
+        return Fail(m_valueControl, message, maximumLength, kzmsg::LoadMessage(valueRequired));
+    if (!accepts(text))
+        return Fail(m_valueControl, message, maximumLength, refusal);
+    return true;
+}
+
 void TEditableAttribute::CreateNameRow()
 {
     m_mainControl = m_controls->CreateLabel(Caption);
@@ -412,15 +425,7 @@ void TIntegerAttribute::StoreFromControls()
 
 bool TIntegerAttribute::Validate(QString &message, int maximumLength)
 {
-    if (!m_valueControl)
-        return true;
-    const QString text = m_valueControl->Text();
-    if (text.trimmed().isEmpty())
-        return Fail(m_valueControl, message, maximumLength, kzmsg::LoadMessage(valueRequired));
-    int value = 0;
-    if (!readsAsInteger(text, value))
-        return Fail(m_valueControl, message, maximumLength, kzmsg::LoadMessage(numberFormat));
-    return true;
+    return ValidateNumber(message, maximumLength, IsIntegerText, kzmsg::LoadMessage(numberFormat));
 }
 
 QString TIntegerAttribute::HiddenText() const
@@ -430,17 +435,12 @@ QString TIntegerAttribute::HiddenText() const
 
 bool TIntegerAttributeMinMax::Validate(QString &message, int maximumLength)
 {
-    if (!m_valueControl)
-        return true;
-    const QString text = m_valueControl->Text();
-    if (text.trimmed().isEmpty())
-        return Fail(m_valueControl, message, maximumLength, kzmsg::LoadMessage(valueRequired));
-    int value = 0;
-    if (!readsAsInteger(text, value) || value < Minimum || value > Maximum) {
-        return Fail(m_valueControl, message, maximumLength,
-            rangeMessage(QString::number(Minimum), QString::number(Maximum)));
-    }
-    return true;
+    const auto inRange = [this](const QString &text) {
+        int value = 0;
+        return readsAsInteger(text, value) && value >= Minimum && value <= Maximum;
+    };
+    return ValidateNumber(message, maximumLength, inRange,
+        rangeMessage(QString::number(Minimum), QString::number(Maximum)));
 }
 
 void TFloatAttribute::CreateControls(TEditorHost &parent)
@@ -462,14 +462,7 @@ void TFloatAttribute::StoreFromControls()
 
 bool TFloatAttribute::Validate(QString &message, int maximumLength)
 {
-    if (!m_valueControl)
-        return true;
-    const QString text = m_valueControl->Text();
-    if (text.trimmed().isEmpty())
-        return Fail(m_valueControl, message, maximumLength, kzmsg::LoadMessage(valueRequired));
-    if (!readsAsReal(text))
-        return Fail(m_valueControl, message, maximumLength, kzmsg::LoadMessage(numberFormat));
-    return true;
+    return ValidateNumber(message, maximumLength, IsRealText, kzmsg::LoadMessage(numberFormat));
 }
 
 QString TFloatAttribute::HiddenText() const
@@ -479,16 +472,10 @@ QString TFloatAttribute::HiddenText() const
 
 bool TFloatAttributeMinMax::Validate(QString &message, int maximumLength)
 {
-    if (!m_valueControl)
-        return true;
-    const QString text = m_valueControl->Text();
-    if (text.trimmed().isEmpty())
-        return Fail(m_valueControl, message, maximumLength, kzmsg::LoadMessage(valueRequired));
-    if (!withinLimits(text, Minimum, Maximum)) {
-        return Fail(m_valueControl, message, maximumLength,
-            rangeMessage(Kzmisc::FormatLoggerNumber(Minimum), Kzmisc::FormatLoggerNumber(Maximum)));
-    }
-    return true;
+    return ValidateNumber(
+        message, maximumLength,
+        [this](const QString &text) { return withinLimits(text, Minimum, Maximum); },
+        rangeMessage(Kzmisc::FormatLoggerNumber(Minimum), Kzmisc::FormatLoggerNumber(Maximum)));
 }
 
 void TStringAttribute::CreateControls(TEditorHost &parent)

@@ -73,6 +73,10 @@ protected:
     // The message cut to the length and the control focused; false.
     static bool Fail(
         TEditControl *control, QString &message, int maximumLength, const QString &text);
+    // A value field's check: empty fails with "A value is required", text that accepts refuses
+    // with the refusal.
+    bool ValidateNumber(QString &message, int maximumLength,
+        const std::function<bool(const QString &)> &accepts, const QString &refusal);
 
     // The row of a result name: caption, name field and unit control, used by variables and
     // repeated-block arrays alike.

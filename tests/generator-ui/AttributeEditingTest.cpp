@@ -2,9 +2,7 @@
 #include "generator-ui/OvcSimpleFieldX.h"
 #include "generator-ui/RadioGroup.h"
 #include "model/ArrayAttribute.h"
-#include "model/KzInLocCollection.h"
-#include "model/KzSession.h"
-#include "tests/support/TempDir.h"
+#include "tests/generator-ui/EditorSession.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,20 +14,9 @@
 namespace {
 
 // A session with input locations, and one scroll-box stand-in per attribute shown.
-class AttributeEditing : public testing::Test
+class AttributeEditing : public testing::Test, protected EditorSession
 {
 protected:
-    AttributeEditing()
-    {
-        TKzSession::TSetup setup;
-        setup.programFolder = dir.file("bin") + '/';
-        setup.userDataFolder = dir.file("data") + '/';
-        setup.iniFileName = dir.file("OrvaneKZWin.INI");
-        setup.productVersion = "2.6";
-        session = std::make_unique<TKzSession>(setup);
-        session->InLocs = &locations;
-    }
-
     // Shows the attribute's row on a parent of its own.
     template<class A> A &show(std::unique_ptr<A> made, bool custom = false)
     {
@@ -56,39 +43,12 @@ protected:
         return parentOf(attribute).findChildren<W *>(Qt::FindDirectChildrenOnly).value(index);
     }
 
-    // The row as "kind:text" per control, in the order made.
-    static QString describe(const QWidget &parent)
-    {
-        QStringList parts;
-        for (QObject *child : parent.children()) {
-            if (auto *field = qobject_cast<TOvcSimpleFieldX *>(child))
-                parts << QString("F%1/%2:%3")
-                             .arg(field->FieldKind)
-                             .arg(field->MaxLength)
-                             .arg(field->text());
-            else if (auto *label = qobject_cast<QLabel *>(child))
-                parts << "L:" + label->text();
-            else if (auto *combo = qobject_cast<QComboBox *>(child))
-                parts << "C:" + combo->currentText();
-            else if (auto *group = qobject_cast<TRadioGroup *>(child))
-                parts << "R:" + group->title();
-            else if (auto *box = qobject_cast<QCheckBox *>(child))
-                parts << QString("X:%1=%2").arg(box->text()).arg(box->isChecked());
-            else if (auto *button = qobject_cast<QPushButton *>(child))
-                parts << "B:" + button->text();
-        }
-        return parts.join('|');
-    }
-
     static void type(QWidget *field, const QString &text)
     {
         field->setFocus();
         QTest::keyClicks(field, text);
     }
 
-    TempDir dir;
-    TKzInLocCollection locations;
-    std::unique_ptr<TKzSession> session;
     std::vector<std::unique_ptr<TEditableAttribute>> attributes;
     std::vector<std::unique_ptr<QWidget>> parents;
 };
@@ -153,7 +113,7 @@ TEST_F(AttributeEditing, ControlsMadeByClass)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TEditableAttribute &shown = show(c.make(), c.custom);
-        EXPECT_EQ(describe(parentOf(shown)), c.row);
+        EXPECT_EQ(describeRow(parentOf(shown)), c.row);
         EXPECT_TRUE(shown.HasControls());
     }
 }
@@ -226,7 +186,7 @@ TEST_F(AttributeEditing, ArrayShowsItsAliasesAndReadsThemJoined)
     hiddenAlias->UserHidden = true;
     array.AddAlias(std::move(hiddenAlias));
     show(std::move(made));
-    EXPECT_EQ(describe(parentOf(array)), "L:Speed|F9/9:WS");
+    EXPECT_EQ(describeRow(parentOf(array)), "L:Speed|F9/9:WS");
     EXPECT_EQ(array.GetProperty(""), " WS ");
     TControlBounds bounds {0, 0, 0, 0};
     array.GetControlBounds(bounds);

@@ -1,15 +1,8 @@
 #include "generator-ui/FormEditAttribute.h"
-#include "generator-ui/OvcSimpleFieldX.h"
 #include "model/EditableAttribute.h"
-#include "model/KzInLocCollection.h"
-#include "model/KzSession.h"
 #include "platform/MessageBox.h"
-#include "tests/support/TempDir.h"
+#include "tests/generator-ui/EditorSession.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -17,18 +10,11 @@
 
 namespace {
 
-class FormEditAttributeTest : public testing::Test
+class FormEditAttributeTest : public testing::Test, protected EditorSession
 {
 protected:
     FormEditAttributeTest()
     {
-        TKzSession::TSetup setup;
-        setup.programFolder = dir.file("bin") + '/';
-        setup.userDataFolder = dir.file("data") + '/';
-        setup.iniFileName = dir.file("OrvaneKZWin.INI");
-        setup.productVersion = "2.6";
-        session = std::make_unique<TKzSession>(setup);
-        session->InLocs = &locations;
         TMessageBox::AnswerHook = [this](const TMessageBox::Request &request) {
             shown << request.text;
             return QMessageBox::Ok;
@@ -40,19 +26,7 @@ protected:
     bool run(TEditableAttribute &attribute, const std::function<void()> &edit)
     {
         QTimer::singleShot(0, &form, [&] {
-            rows.clear();
-            for (QObject *child : form.ScrollBox->widget()->children()) {
-                if (auto *field = qobject_cast<TOvcSimpleFieldX *>(child))
-                    rows << QString("F%1:%2").arg(field->FieldKind).arg(field->text());
-                else if (auto *edit = qobject_cast<QLineEdit *>(child))
-                    rows << "E:" + edit->text();
-                else if (auto *label = qobject_cast<QLabel *>(child))
-                    rows << "L:" + label->text();
-                else if (auto *combo = qobject_cast<QComboBox *>(child))
-                    rows << "C:" + combo->currentText();
-                else if (auto *box = qobject_cast<QCheckBox *>(child))
-                    rows << QString("X:%1=%2").arg(box->text()).arg(box->isChecked());
-            }
+            rows = describeRow(*form.ScrollBox->widget()).split('|');
             title = form.windowTitle();
             edit();
         });
@@ -64,9 +38,6 @@ protected:
         control->SetText(text);
     }
 
-    TempDir dir;
-    TKzInLocCollection locations;
-    std::unique_ptr<TKzSession> session;
     TFormEditAttribute form;
     QStringList rows;
     QStringList shown;
@@ -85,7 +56,7 @@ TEST_F(FormEditAttributeTest, FreeUnitStringTakesTheTypedUnitOnOk)
     }));
     EXPECT_EQ(title, "Options for SITE");
     EXPECT_EQ(rows,
-        QStringList({"L:Caption", "E:Site", "L:Value", "F11:North", "L:Units", "F11:V",
+        QStringList({"L:Caption", "E:Site", "L:Value", "F11/15:North", "L:Units", "F11/15:V",
             "X:Visible to User=1"}));
     EXPECT_EQ(site.Caption, "Place");
     EXPECT_EQ(site.Units, "@mA");
@@ -105,7 +76,7 @@ TEST_F(FormEditAttributeTest, CancelLeavesTheAttributeAsItWas)
         form.CancelBtn->click();
     }));
     EXPECT_EQ(rows,
-        QStringList({"L:Caption", "E:Count", "L:Value", "F7:4", "L:Units", "C:min",
+        QStringList({"L:Caption", "E:Count", "L:Value", "F7/5:4", "L:Units", "C:min",
             "X:Visible to User=1"}));
     EXPECT_EQ(count.Caption, "Count");
     EXPECT_EQ(count.AsInteger({}), 4);

@@ -1,0 +1,61 @@
+#pragma once
+// A generator session over a scratch folder, with input locations for the results that the
+// editor's tests show, rename and check.
+#include "generator-ui/OvcSimpleFieldX.h"
+#include "generator-ui/RadioGroup.h"
+#include "model/KzInLocCollection.h"
+#include "model/KzSession.h"
+#include "tests/support/TempDir.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <memory>
+
+struct EditorSession
+{
+    EditorSession()
+    {
+        TKzSession::TSetup setup;
+        setup.programFolder = dir.file("bin") + '/';
+        setup.userDataFolder = dir.file("data") + '/';
+        setup.iniFileName = dir.file("OrvaneKZWin.INI");
+        setup.productVersion = "2.6";
+        session = std::make_unique<TKzSession>(setup);
+        session->InLocs = &locations;
+    }
+
+    TempDir dir;
+    TKzInLocCollection locations;
+    std::unique_ptr<TKzSession> session;
+};
+
+// A row of attribute controls as "kind:text" per control, in the order made, joined by "|": an
+// entry field with its kind and length, an edit, a label, a drop-down list's choice, a radio
+// group's caption, a check box with its state, a button.
+inline QString describeRow(const QWidget &parent)
+{
+    QStringList parts;
+    for (QObject *child : parent.children()) {
+        if (auto *field = qobject_cast<TOvcSimpleFieldX *>(child))
+            parts << QString("F%1/%2:%3")
+                         .arg(field->FieldKind)
+                         .arg(field->MaxLength)
+                         .arg(field->text());
+        else if (auto *edit = qobject_cast<QLineEdit *>(child))
+            parts << "E:" + edit->text();
+        else if (auto *label = qobject_cast<QLabel *>(child))
+            parts << "L:" + label->text();
+        else if (auto *combo = qobject_cast<QComboBox *>(child))
+            parts << "C:" + combo->currentText();
+        else if (auto *group = qobject_cast<TRadioGroup *>(child))
+            parts << "R:" + group->title();
+        else if (auto *box = qobject_cast<QCheckBox *>(child))
+            parts << QString("X:%1=%2").arg(box->text()).arg(box->isChecked());
+        else if (auto *button = qobject_cast<QPushButton *>(child))
+            parts << "B:" + button->text();
+    }
+    return parts.join('|');
+}
