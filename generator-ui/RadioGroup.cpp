@@ -45,10 +45,11 @@ void TRadioGroup::LayoutButtons()
 {
     if (m_items.isEmpty())
         return;
-    const int top = fontMetrics().height();
-    const int step = std::max(1, (height() - top) / int(m_items.size()));
+    // Below the caption, wherever the style draws it.
+    const QRect room = contentsRect();
+    const int step = std::max(1, room.height() / int(m_items.size()));
     for (int i = 0; i < m_items.size(); ++i)
-        m_items[i]->setGeometry(8, top + i * step, width() - 12, step);
+        m_items[i]->setGeometry(room.left() + 4, room.top() + i * step, room.width() - 4, step);
 }
 
 void TRadioGroup::resizeEvent(QResizeEvent *event)
