@@ -17,6 +17,7 @@ public:
     void ShowStatus(const QString &) override { }
     int MessageBox(const QString &, const QString &, unsigned) override { return 1; }
     void SetHourglass(bool) override { }
+    void Beep() override { }
 };
 
 struct TGeneratorSession

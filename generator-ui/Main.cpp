@@ -298,6 +298,11 @@ void TMain::SetHourglass(bool busy)
         QApplication::restoreOverrideCursor();
 }
 
+void TMain::Beep()
+{
+    QApplication::beep();
+}
+
 void TMain::ChangeFont()
 {
     if (const std::optional<QFont> chosen = TCommonDialogs::getFont(this, font()))

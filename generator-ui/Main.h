@@ -52,6 +52,7 @@ public:
     void ShowStatus(const QString &text) override;
     int MessageBox(const QString &text, const QString &caption, unsigned flags) override;
     void SetHourglass(bool busy) override;
+    void Beep() override;
 
     // Controls the tests and the pages reach.
     QMenuBar *MainMenu;

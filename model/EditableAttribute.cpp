@@ -118,12 +118,17 @@ void TVariableAttribute::LoadSavedValue(const QDomElement &element)
 
 TIntegerAttribute::TIntegerAttribute(const QString &handle, const QString &caption, int value,
     const QString &format, int helpContext)
-    : DigitCount(format.compare(QLatin1String("PRM_2"), Qt::CaseInsensitive) == 0 ? 2 : 4)
+    : DigitCount(DigitCountOf(format))
 {
     SetText(Handle, handle);
     SetText(Caption, caption);
     HelpContext = helpContext;
     SetInteger(value);
+}
+
+int TIntegerAttribute::DigitCountOf(const QString &format)
+{
+    return format.compare(QLatin1String("PRM_2"), Qt::CaseInsensitive) == 0 ? 2 : 4;
 }
 
 const TPropertyTable &TIntegerAttribute::Properties() const

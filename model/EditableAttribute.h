@@ -161,6 +161,9 @@ public:
     const char *ClassName() const override { return "TIntegerAttribute"; }
     const TPropertyTable &Properties() const override;
 
+    // "PRM_2" in any case asks for two digits, any other format for four.
+    static int DigitCountOf(const QString &format);
+
     int DigitCount = 4;
 
     void CreateControls(TEditorHost &parent) override;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -20,6 +21,7 @@ class TDevice;
 class TDeviceModel;
 class TIniFile;
 class TKzInLocCollection;
+class TKzSensorEditor;
 class TKzWindow;
 class TOutput;
 class TProgram;
@@ -121,6 +123,10 @@ public:
 
     // The status and messages of the script run under way.
     TScriptApiState ScriptApi;
+    // The slots of the star-4 table of array-based programs that sensors took.
+    std::array<bool, 100> Star4Slots {};
+    // The sensor editor while it shows a sensor; none at any other time.
+    TKzSensorEditor *SensorEditor = nullptr;
     // The default outputs that the run of an added sensor or output queued; none outside such an
     // addition.
     std::deque<std::unique_ptr<TOutput>> *OutputQueue = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
-// What the generator's model asks of its main window: a status line, message boxes and the
-// hourglass. The model holds no window of its own, so it builds and runs under tests with a
-// stand-in for this interface.
+// What the generator's model asks of its main window: a status line, message boxes, the
+// hourglass and the beep. The model holds no window of its own, so it builds and runs under tests
+// with a stand-in for this interface.
 #include <QString>
 
 class TKzWindow
@@ -14,4 +14,6 @@ public:
     virtual int MessageBox(const QString &text, const QString &caption, unsigned flags) = 0;
     // The busy cursor while long work runs.
     virtual void SetHourglass(bool busy) = 0;
+    // The system's default beep.
+    virtual void Beep() = 0;
 };

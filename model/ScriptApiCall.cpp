@@ -1,6 +1,7 @@
 #include "model/ScriptApiCall.h"
 
 #include "model/KzSession.h"
+#include "model/Kzmsg.h"
 
 namespace kzApi {
 
@@ -8,6 +9,11 @@ QString TextArgument(interp::TProcParms &parms, int index)
 {
     const std::string text = parms.GetParameter(index).GetAsString();
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+int IntegerArgument(interp::TProcParms &parms, int index)
+{
+    return parms.GetParameter(index).GetAsInteger();
 }
 
 void SetTextResult(interp::TProcParms &parms, const QString &text)
@@ -26,6 +32,21 @@ void SetStatus(int code, const QString &message)
     TScriptApiState &api = TKzSession::Instance().ScriptApi;
     api.Status = code;
     api.SetMessage(message);
+}
+
+void SetBadHandle(const QString &handle)
+{
+    SetStatus(8, kzmsg::LoadMessage(71) + handle);
+}
+
+void SetBadInLocName(const QString &name)
+{
+    SetStatus(9, kzmsg::LoadMessage(72) + name);
+}
+
+bool Duplicating()
+{
+    return TKzSession::Instance().KeyWords.Duplicating;
 }
 
 } // namespace kzApi

@@ -1,6 +1,7 @@
 #pragma once
 // A session whose interpreter knows the real script API, with a program open on our QL7X
 // datalogger; a sensor's or an output's procedure runs from a few script lines.
+#include "model/ArrayAttribute.h"
 #include "model/KzPlugin.h"
 #include "tests/model/ScriptFixture.h"
 
@@ -58,6 +59,41 @@ protected:
         output = std::make_unique<TOutput>(file, sensor.get(), nullptr, 0);
         kzPlugin::SetCurrentOutput(output.get());
         return runOn(*output, procedure, lines, file, QStringLiteral("OutputFile"));
+    }
+
+    // The class, then each published property that differs from a new attribute of the class,
+    // as "name=value" in the order the program file keeps them.
+    static std::string dump(const TAttribute &attribute)
+    {
+        std::unique_ptr<TAttribute> initial
+            = TAttributeList::CreateByClassName(QLatin1String(attribute.ClassName()));
+        if (dynamic_cast<const TAliasAttribute *>(&attribute))
+            initial = std::make_unique<TAliasAttribute>();
+        if (!initial)
+            return std::string("(no class ") + attribute.ClassName() + ")";
+        QStringList text {QLatin1String(attribute.ClassName())};
+        for (const TPropertyDescriptor &property : attribute.Properties()) {
+            const QStringList value = property.get(&attribute);
+            if (value != property.get(initial.get()))
+                text << QLatin1String(property.name) + QLatin1Char('=')
+                        + value.join(QLatin1Char('|'));
+        }
+        return text.join(QLatin1Char(' ')).toStdString();
+    }
+
+    static QStringList handles(const TMeasurementBase &measurement)
+    {
+        QStringList list;
+        for (int index = 0; index < measurement.Attributes.Count(); ++index)
+            list << measurement.Attributes.GetItem(index)->Handle;
+        return list;
+    }
+
+    // The value of the fixture sensor's attribute, as scripts record what a routine returned.
+    std::string recorded(const char *handle) const
+    {
+        const TAttribute *attribute = sensor->Attributes.FindByHandle(QLatin1String(handle));
+        return attribute ? attribute->GetValue().toStdString() : "(none)";
     }
 
     std::unique_ptr<TSensor> sensor;

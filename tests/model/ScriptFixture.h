@@ -25,7 +25,7 @@ protected:
 
     void begin(const QStringList &arguments = {})
     {
-        for (const char *file : {"QL7X.DLF", "QL95X.DLF"}) {
+        for (const char *file : {"QL7X.DLF", "QL95X.DLF", "QL1.DLF"}) {
             QFile::copy(
                 qEnvironmentVariable("ORVANE_BIN_DIR") + QLatin1Char('/') + QLatin1String(file),
                 programFolder() + QLatin1String(file));

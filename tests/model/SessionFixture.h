@@ -22,9 +22,11 @@ public:
         return 1;
     }
     void SetHourglass(bool) override { }
+    void Beep() override { ++beeps; }
 
     QStringList statuses;
     QStringList messages;
+    int beeps = 0;
 };
 
 class SessionFixture : public testing::Test
