@@ -4,8 +4,12 @@
 #include "model/KzSession.h"
 #include "model/Kzcomma.h"
 #include "model/Kzmisc.h"
+#include "model/Output.h"
 #include "model/Sensor.h"
 
+#include <QFileInfo>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -342,4 +346,58 @@ QString TDevice::FindTerminalByJumper(int exceptTerminal, int jumperId) const
         }
     }
     return {};
+}
+
+TSensor *TDevice::FindSensor(int sensorId) const
+{
+    for (const auto &sensor : Sensors) {
+        if (sensor->SensorID == sensorId)
+            return sensor.get();
+    }
+    return nullptr;
+}
+
+bool TDevice::HasSensors() const
+{
+    return std::any_of(Sensors.begin(), Sensors.end(), [](const auto &sensor) {
+        return QFileInfo(sensor->FileName)
+                   .suffix()
+                   .compare(QLatin1String("PLT"), Qt::CaseInsensitive)
+            != 0;
+    });
+}
+
+void TDevice::NumberSensorInstances()
+{
+    for (const auto &sensor : Sensors)
+        sensor->InstanceNumber = 0;
+    for (const auto &sensor : Sensors) {
+        if (sensor->InstanceNumber != 0
+            || sensor->FileName.compare(QLatin1String("table.plt"), Qt::CaseInsensitive) == 0)
+            continue;
+        sensor->InstanceNumber = 1;
+        int counter = 2;
+        for (const auto &other : Sensors) {
+            if (other->SensorID != sensor->SensorID && other->InstanceNumber == 0
+                && other->FileName.compare(sensor->FileName, Qt::CaseInsensitive) == 0)
+                other->InstanceNumber = counter++;
+        }
+        if (counter == 2)
+            sensor->InstanceNumber = 0;
+    }
+    if (auto *datalogger = dynamic_cast<TDatalogger *>(this))
+        Kzmisc::NumberMultiplexerInstances(*datalogger);
+}
+
+bool TDevice::TableHasOutputs(int tableNumber) const
+{
+    for (const auto &sensor : Sensors) {
+        for (const auto &output : sensor->Outputs) {
+            if (output->TableNumber == tableNumber && output->IsParentAttributeEnabled()
+                && !output->OutputLabels.isEmpty()
+                && output->ShortName.compare(QLatin1String("n/a"), Qt::CaseInsensitive) != 0)
+                return true;
+        }
+    }
+    return false;
 }

@@ -45,6 +45,16 @@ public:
     // The sensors placed on the device, in the order added.
     std::vector<std::unique_ptr<TSensor>> Sensors;
 
+    TSensor *FindSensor(int sensorId) const;
+    // A sensor besides the entries made from ".PLT" templates.
+    bool HasSensors() const;
+    // Sensors of one file are numbered from 1 when there are two or more of them; on the
+    // datalogger the attached devices are numbered afterwards.
+    void NumberSensorInstances();
+    // Some sensor stores a labelled output of the table that is not "n/a" and whose attribute is
+    // enabled or absent.
+    bool TableHasOutputs(int tableNumber) const;
+
     // Reads the definition file (found by its name part); a missing file changes nothing.
     virtual void LoadDefinition(const QString &fileName);
 

@@ -1,13 +1,11 @@
 #include "model/KzInLocCollection.h"
 
-#include "model/Datalogger.h"
-#include "model/DeviceModel.h"
-#include "model/KzSession.h"
 #include "model/Kzinlocs.h"
 #include "model/Kzioerr.h"
+#include "model/Kzmisc.h"
 #include "platform/Windows1252.h"
 
-#include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
@@ -75,17 +73,9 @@ bool TKzInLocCollection::IsDuplicateName(const QString &name) const
     return found > 1;
 }
 
-int TKzInLocCollection::WriteSection(const QString &path) const
+QString TKzInLocCollection::SectionText(const QString &path) const
 {
-    TKzSession &session = TKzSession::Instance();
-    const TDatalogger *datalogger = session.CurrentDatalogger;
-    const QString model = datalogger && !datalogger->PelmicName.isEmpty()
-        ? datalogger->PelmicName
-        : session.DeviceModels().CurrentName;
-    const QFileInfo file(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    QString text = QStringLiteral("};") + model + QStringLiteral("\r\n;") + file.completeBaseName()
-        + QStringLiteral(".DLD\r\n;Created by ") + QString::fromLatin1(TKzSession::ApplicationTitle)
-        + QStringLiteral(" (") + session.GetProductVersion() + QStringLiteral(")\r\n;$\r\n");
+    QString text = Kzmisc::PelmicHeader(path) + QStringLiteral(";$\r\n");
     int listed = 0;
     for (int number = 1; number <= std::min(HighestNumber(), maxListedNumber); ++number) {
         const TInloc *entry = Find(number);
@@ -97,7 +87,11 @@ int TKzInLocCollection::WriteSection(const QString &path) const
         if (++listed % namesPerLine == 0)
             text += QStringLiteral("\r\n");
     }
-    text += QStringLiteral("\r\n;$\r\n\r\n");
+    return text + QStringLiteral("\r\n;$\r\n\r\n");
+}
 
-    return kzioerr::WriteFileOrShowError(path, Windows1252::fromUnicode(text)) ? 0 : -1;
+int TKzInLocCollection::WriteSection(const QString &path) const
+{
+    return kzioerr::WriteFileOrShowError(path, Windows1252::fromUnicode(SectionText(path))) ? 0
+                                                                                            : -1;
 }

@@ -25,6 +25,8 @@ public:
     }
     void RemoveExpressionTemporaries();
     bool IsDuplicateName(const QString &name) const;
+    // The Pelmic header of the program file and the section of location names.
+    QString SectionText(const QString &path) const;
     // Writes the section as a new file: 0, or -1 after the error was shown.
     int WriteSection(const QString &path) const;
 };

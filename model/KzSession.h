@@ -7,6 +7,7 @@
 #include "model/KzHyperTerp.h"
 #include "model/ScriptApiState.h"
 
+#include <QDateTime>
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,7 @@
 #include <array>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 
 class TDatalogger;
@@ -112,6 +114,10 @@ public:
     bool LoggerIsArrayBased() const;
     // Definition files a generation step did not find.
     QStringList MissingFiles;
+    // The attached device whose code is generated; none at any other time.
+    TDevice *CurrentDevice = nullptr;
+    // The time that generated files carry; tests fix it.
+    std::function<QDateTime()> Clock = &QDateTime::currentDateTime;
     TKeyWords KeyWords;
     // Partial connections may bridge channels, except while a script asks for one that may not.
     bool Bridging = true;

@@ -4,6 +4,8 @@
 // with a stand-in for this interface.
 #include <QString>
 
+class TMeasurementBase;
+
 class TKzWindow
 {
 public:
@@ -16,4 +18,8 @@ public:
     virtual void SetHourglass(bool busy) = 0;
     // The system's default beep.
     virtual void Beep() = 0;
+    // Generation stops because the measurement's definition file now has the detected version,
+    // not the one the program recorded. Without a dialog of its own the window says so in a box.
+    virtual void ShowVersionConflict(
+        const TMeasurementBase &measurement, const QString &detectedVersion);
 };

@@ -1,8 +1,13 @@
 #include "model/Kzmisc.h"
 
 #include "model/Datalogger.h"
+#include "model/DeviceModel.h"
 #include "model/KzSession.h"
 #include "model/Kzioerr.h"
+#include "model/Multiplexer.h"
+#include "model/Output.h"
+#include "model/Program.h"
+#include "model/Sensor.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Windows1252.h"
@@ -254,15 +259,28 @@ QString InstructionCode(const QString &text)
     return code;
 }
 
+QString PelmicHeader(const QString &programFile)
+{
+    TKzSession &session = TKzSession::Instance();
+    const TDatalogger *datalogger = session.CurrentDatalogger;
+    const QString model = datalogger && !datalogger->PelmicName.isEmpty()
+        ? datalogger->PelmicName
+        : session.DeviceModels().CurrentName;
+    const QFileInfo file(QString(programFile).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    return QStringLiteral("};") + model + QStringLiteral("\r\n;") + file.completeBaseName()
+        + QStringLiteral(".DLD\r\n;Created by ") + QString::fromLatin1(TKzSession::ApplicationTitle)
+        + QStringLiteral(" (") + session.GetProductVersion() + QStringLiteral(")\r\n");
+}
+
 QString DateText()
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = TKzSession::Instance().Clock().date();
     return QStringLiteral("%1/%2/%3").arg(today.month()).arg(today.day()).arg(today.year());
 }
 
 QString TimeText()
 {
-    return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+    return TKzSession::Instance().Clock().time().toString(QStringLiteral("hh:mm:ss"));
 }
 
 std::optional<QStringList> ReadDefinitionLines(const QString &path, int *ioError)
@@ -459,6 +477,63 @@ int ChannelNumberOnCard(const QString &typeName, int number)
         break;
     }
     return number;
+}
+
+void NumberMultiplexerInstances(TDatalogger &datalogger)
+{
+    for (const auto &sensor : datalogger.Sensors) {
+        if (sensor->MuxToLogger)
+            sensor->InstanceNumber = 0;
+    }
+    auto &devices = datalogger.Multiplexers;
+    for (const auto &device : devices)
+        device->InstanceNumber = 0;
+    if (devices.size() < 2)
+        return;
+    const auto number = [](TMultiplexer &device, int value) {
+        device.InstanceNumber = value;
+        if (device.MuxToLoggerWiring)
+            device.MuxToLoggerWiring->InstanceNumber = value;
+    };
+    for (auto first = devices.begin(); first != devices.end(); ++first) {
+        if ((*first)->InstanceNumber != 0)
+            continue;
+        number(**first, 1);
+        int counter = 2;
+        for (auto later = std::next(first); later != devices.end(); ++later) {
+            if ((*later)->InstanceNumber == 0
+                && (*later)->Name.compare((*first)->Name, Qt::CaseInsensitive) == 0)
+                number(**later, counter++);
+        }
+        // A model met once goes unnumbered; its wiring sensor keeps its 1.
+        if (counter == 2)
+            (*first)->InstanceNumber = 0;
+    }
+}
+
+void CollectTableOutputs(int tableNumber)
+{
+    TKzSession &session = TKzSession::Instance();
+    if (!session.CurrentProgram)
+        return;
+    std::vector<TOutput *> &list = session.CurrentProgram->OutputList;
+    list.clear();
+    for (const TDevice *device : Kzmain::DevicesOfOpenProgram()) {
+        for (const auto &sensor : device->Sensors) {
+            for (const auto &output : sensor->Outputs) {
+                if (output->TableNumber == tableNumber)
+                    list.push_back(output.get());
+            }
+        }
+    }
+}
+
+void SortTableOutputs()
+{
+    if (TProgram *program = TKzSession::Instance().CurrentProgram) {
+        std::stable_sort(program->OutputList.begin(), program->OutputList.end(),
+            [](const TOutput *a, const TOutput *b) { return a->OutputID < b->OutputID; });
+    }
 }
 
 void ReadIntegrationSettings(const QString &section, QString &integration, QString &supports)

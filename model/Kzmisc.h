@@ -9,6 +9,7 @@
 #include <optional>
 
 class TDatalogger;
+class TOutput;
 
 namespace Kzmisc {
 
@@ -37,6 +38,10 @@ bool IsValidName9(const QString &text);
 bool IsValidName16(const QString &text);
 // The integer after the last "_"; 0 when there is none.
 int RepNumberOf(const QString &name);
+
+// The three comment lines that begin a Pelmic program file: the model, the program's name with
+// the extension ".DLD" and the generator that made it, each ended by CR LF.
+QString PelmicHeader(const QString &programFile);
 
 // Short texts.
 QString CommaPrefix(const QString &text);
@@ -94,6 +99,15 @@ QString FormatLoggerNumber(double value);
 // message 144 the range's ends come back as the model's definition writes them.
 int ValidateScanInterval(const QString &interval, int unitsIndex, const TDatalogger &datalogger,
     QString &lowest, QString &highest);
+
+// Devices of one model are numbered from 1, with their wiring sensors, when there are two or
+// more of them.
+void NumberMultiplexerInstances(TDatalogger &datalogger);
+
+// The open program's working output list: the outputs of one table on the datalogger and then on
+// each attached device, sensor by sensor; and that list sorted by OutputID.
+void CollectTableOutputs(int tableNumber);
+void SortTableOutputs();
 
 // The chosen "Integration" and "Supports" entries of a datalogger model's section.
 void ReadIntegrationSettings(const QString &section, QString &integration, QString &supports);

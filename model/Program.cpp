@@ -12,7 +12,10 @@
 #include "model/Output.h"
 #include "model/ProgramSaver.h"
 #include "model/Sensor.h"
+#include "model/TableBasedCodeGenerator.h"
+#include "model/TarbasicCodeGenerator.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <map>
@@ -320,6 +323,58 @@ void TProgram::RecountInLocReferences()
             }
         }
     }
+}
+
+int TProgram::GeneratePelmicProgram(double &finalStorageEstimate)
+{
+    TKzSession &session = TKzSession::Instance();
+    finalStorageEstimate = 0;
+    if (!session.CurrentDatalogger->HasSensors())
+        return 54;
+    std::unique_ptr<TProgramGenerator> generator;
+    if (session.LoggerIsTableDriven())
+        generator = std::make_unique<TTableBasedCodeGenerator>(Filename);
+    else
+        generator = std::make_unique<TArrayBasedCodeGenerator>(Filename);
+    const int result = generator->Generate();
+    finalStorageEstimate = generator->FinalStorageEstimate;
+    if (result != 0 && !session.DebugMode())
+        DeleteGeneratedFiles();
+    return result;
+}
+
+int TProgram::GenerateTarbasicProgram(
+    int mode, int &compileResult, int &exitCode, QString &precompilerPath, int maxPathLength)
+{
+    TKzSession &session = TKzSession::Instance();
+    compileResult = 0;
+    exitCode = 0;
+    precompilerPath.clear();
+    TDatalogger &datalogger = *session.CurrentDatalogger;
+    datalogger.PruneFlags();
+    const bool checking = mode == TTarbasicCodeGenerator::ExpressionCheck;
+    if (!checking && !datalogger.HasSensors())
+        return 54;
+    TTarbasicCodeGenerator generator(Filename, mode);
+    const int result = generator.Generate();
+    compileResult = generator.CompileResult;
+    exitCode = generator.ExitCode;
+    precompilerPath = generator.PrecompilerPath.left(maxPathLength);
+    if (result != 0 && !checking && !session.DebugMode())
+        DeleteGeneratedFiles();
+    return result;
+}
+
+void TProgram::DeleteGeneratedFiles() const
+{
+    const QFileInfo info(Filename);
+    const QString base = info.path() + QLatin1Char('/') + info.completeBaseName();
+    const TDatalogger *datalogger = TKzSession::Instance().CurrentDatalogger;
+    const QString extension = datalogger && !datalogger->Extension.isEmpty()
+        ? datalogger->Extension
+        : QStringLiteral(".DLD");
+    for (const QString &suffix : {extension, QStringLiteral(".DEF"), QStringLiteral(".FSL")})
+        QFile::remove(base + suffix);
 }
 
 void TProgram::WriteMemoryAllocation(QIODevice &file) const

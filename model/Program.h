@@ -99,6 +99,16 @@ public:
     void RestoreInLocList();
     void RecountInLocReferences();
 
+    // The program of the datalogger's family; 0, a message number, or -1 when the failure was
+    // shown. A failed generation leaves no program, summary or label file of the program's name
+    // behind (unless debugging), so nothing stale can be sent.
+    int GeneratePelmicProgram(double &finalStorageEstimate);
+    // Mode 1 only checks the user calculations, in a ".TMP" program, and deletes nothing.
+    int GenerateTarbasicProgram(
+        int mode, int &compileResult, int &exitCode, QString &precompilerPath, int maxPathLength);
+    // The generated program and the ".DEF" and ".FSL" files of the program's name.
+    void DeleteGeneratedFiles() const;
+
     // Raises on a write error.
     void WriteMemoryAllocation(QIODevice &file) const;
     QString CheckOutputLabels(int tableIndex) const;

@@ -2,18 +2,22 @@
 
 #include "model/ArrayAttribute.h"
 #include "model/Datalogger.h"
+#include "model/DeviceModel.h"
 #include "model/EditableAttribute.h"
 #include "model/KzInLocCollection.h"
 #include "model/KzSession.h"
 #include "model/Kzioerr.h"
 #include "model/Multiplexer.h"
 #include "model/Program.h"
+#include "model/ProgramGenerator.h"
 #include "model/ProgramSaver.h"
 #include "model/Sensor.h"
 
 #include "platform/Windows1252.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 using Properties::Accessor;
 using Properties::Member;
@@ -49,6 +53,24 @@ QString withoutAt(const QString &units)
 QString withoutFinalLineFeed(const QString &line)
 {
     return line.endsWith(QLatin1Char('\n')) ? line.chopped(1) : line;
+}
+
+// The code of an instruction-list line: its second "~"-separated word, runs of "~" separating
+// as one; empty for a line without "~".
+QString codeOf(const QString &line)
+{
+    return line.split(QLatin1Char('~'), Qt::SkipEmptyParts).value(1);
+}
+
+QString scanUnitsText(const QString &units)
+{
+    static const std::pair<const char *, const char *> shortNames[] = {{"Microseconds", "uSec"},
+        {"Milliseconds", "mSec"}, {"Seconds", "Sec"}, {"Minutes", "Min"}, {"Hours", "Hr"}};
+    for (const auto &[name, shortName] : shortNames) {
+        if (units.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return QLatin1String(shortName);
+    }
+    return units;
 }
 
 QString declaration(const TInloc &location)
@@ -140,6 +162,80 @@ void TTarbasicProgram::Clear()
     for (QStringList *list : {&MeasurementInstructions, &MeasurementLabels, &OutputInstructions,
              &TableCalls, &TableSectionStrings, &TablePltToMain, &TablePltToMainBeforeScan})
         list->clear();
+}
+
+bool TTarbasicProgram::TableHasOutputs(int table)
+{
+    const std::vector<TDevice *> devices = Kzmain::DevicesOfOpenProgram();
+    return std::any_of(devices.begin(), devices.end(),
+        [table](const TDevice *device) { return device->TableHasOutputs(table); });
+}
+
+int TTarbasicProgram::BuildTableSections(TProgramGenerator &generator)
+{
+    if (CheckOnly)
+        return 0;
+    OutputInstructions.clear();
+    QStringList &instructions = TKzSession::Instance().CurrentProgram->Instructions;
+    int result = 0;
+    for (size_t table = 0; table < DataTables.size() && result == 0; ++table) {
+        if (!TableHasOutputs(int(table)))
+            continue;
+        instructions.clear();
+        result = generator.GenerateTableCode(int(table));
+        if (result != 0)
+            break;
+        if (!instructions.isEmpty())
+            TableCalls.append(
+                QStringLiteral("\tCallTable(") + DataTables[table]->TableName + QLatin1Char(')'));
+        for (const QString &line : std::as_const(instructions))
+            OutputInstructions.append(codeOf(line));
+        OutputInstructions.append(QStringLiteral("EndTable"));
+    }
+    instructions.clear();
+    return result;
+}
+
+int TTarbasicProgram::BuildMainProgram(TProgramGenerator &generator)
+{
+    TKzSession &session = TKzSession::Instance();
+    const TDatalogger &datalogger = *session.CurrentDatalogger;
+    const QString units = scanUnitsText(
+        datalogger.ScanUnits.split(QLatin1Char(',')).value(datalogger.ScanUnitsIndex));
+    QStringList &instructions = session.CurrentProgram->Instructions;
+    instructions.clear();
+    MeasurementInstructions.clear();
+    int result = CheckOnly ? 0 : generator.GenerateSensorsCode();
+    if (result == 0)
+        result = generator.GenerateCalculations(CheckOnly ? 1 : 0);
+    if (result == 0)
+        result = generator.CleanUpDefaultTable();
+
+    MeasurementInstructions << QString() << QStringLiteral("'Main Program")
+                            << QStringLiteral("BeginProg");
+    for (const QString &line : std::as_const(TablePltToMainBeforeScan))
+        MeasurementInstructions.append(withoutFinalLineFeed(line));
+    const QString rate = QString::number(qRound64(datalogger.ScanRate));
+    const QString model = session.DeviceModels().CurrentName;
+    QString scan = QStringLiteral("\tScan(%1,%2").arg(rate, units);
+    if (datalogger.Wireless)
+        scan += QLatin1Char(')');
+    else if (same(model, QStringLiteral("QL95")) || same(model, QStringLiteral("QL95X")))
+        scan += QStringLiteral(",0,0)");
+    else
+        scan += QStringLiteral(",1,0)");
+    MeasurementInstructions.append(scan);
+    if (result != 0)
+        return result;
+    for (const QString &line : std::as_const(instructions))
+        MeasurementInstructions.append(codeOf(line));
+    MeasurementInstructions.append(QStringLiteral("\t\t'Call Data Tables and Store Data"));
+    for (const QString &line : std::as_const(TableCalls))
+        MeasurementInstructions.append(QLatin1Char('\t') + line);
+    for (const QString &line : std::as_const(TablePltToMain))
+        MeasurementInstructions.append(withoutFinalLineFeed(line));
+    MeasurementInstructions << QStringLiteral("\tNextScan") << QStringLiteral("EndProg");
+    return result;
 }
 
 void TTarbasicProgram::BuildDeclarations()

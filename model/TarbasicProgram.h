@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+class TProgramGenerator;
+
 class TTarbasicDataTable
 {
 public:
@@ -65,11 +67,20 @@ public:
 
     // Empties what a generation builds; the alias and units lines stay.
     void Clear();
+    // The data tables' code from the output scripts, with their table calls: 0 or the first
+    // failing step's result. Nothing while only checking.
+    int BuildTableSections(TProgramGenerator &generator);
+    // The main program: the sensors' and calculations' lines inside the scan, then the table
+    // calls. 0 or the first failing step's result; the frame of the program is built either way.
+    int BuildMainProgram(TProgramGenerator &generator);
     // The declarations of the input locations the open program's variables and arrays use, and
     // the units lines; an enabled attribute declares its location, a disabled one does not.
     void BuildDeclarations();
     // The program from the built lists into FileName: 0, or -1 after showing a file error.
     int WriteFile() const;
+
+    // The datalogger or an attached device stores an output of the table.
+    static bool TableHasOutputs(int table);
 
     // From the enabled aliases of every array of every sensor of the open program.
     void UpdateAliases();

@@ -1,0 +1,343 @@
+#include "model/ProgramGenerator.h"
+
+#include "model/Attribute.h"
+#include "model/Datalogger.h"
+#include "model/KzSession.h"
+#include "model/KzWindow.h"
+#include "model/Kzioerr.h"
+#include "model/Kzmisc.h"
+#include "model/Kzscript.h"
+#include "model/Multiplexer.h"
+#include "model/Output.h"
+#include "model/Program.h"
+#include "model/Sensor.h"
+#include "model/Star4Table.h"
+#include "platform/Windows1252.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+
+namespace {
+
+const QString generateProcedure = QStringLiteral("GenerateDLDCode");
+const QString cleanUpProcedure = QStringLiteral("CleanUp");
+constexpr int maxLineLength = 255;
+
+TKzSession &session()
+{
+    return TKzSession::Instance();
+}
+
+TProgram &program()
+{
+    return *session().CurrentProgram;
+}
+
+TDatalogger &datalogger()
+{
+    return *session().CurrentDatalogger;
+}
+
+// A run without the procedure counts as a run.
+int ranOrMissing(int state)
+{
+    return state == Kzscript::NothingToRun ? Kzscript::Ran : state;
+}
+
+// A missing definition file is listed for the results page.
+bool fileMissing(const TMeasurementBase &measurement)
+{
+    const QString path = Kzmisc::DataFilePath(measurement.FileName);
+    if (QFileInfo(path).isFile())
+        return false;
+    session().MissingFiles.append(path);
+    return true;
+}
+
+// A definition file whose version is not the one the program recorded is shown as a conflict.
+bool versionConflict(const TMeasurementBase &measurement)
+{
+    QString fileVersion;
+    if (session().CompareFileVersion(measurement.FileName, measurement.FileVersion, fileVersion)
+        == 0)
+        return false;
+    if (TKzWindow *window = session().Window())
+        window->ShowVersionConflict(measurement, fileVersion);
+    return true;
+}
+
+// The block of one instruction list line: the prefix through the first "~" and a leading "P"
+// are not part of it.
+void writeBlock(int number, const QString &line, TProgramText &text)
+{
+    QString body = line.section(QLatin1Char('~'), 1);
+    if (!line.contains(QLatin1Char('~')))
+        body = line;
+    if (body.startsWith(QLatin1Char('P'), Qt::CaseInsensitive))
+        body.remove(0, 1);
+    const QStringList fields = body.split(QLatin1Char(','));
+    text.Line(QStringLiteral("%1:P%2").arg(number).arg(fields.first()));
+    for (qsizetype field = 1; field < fields.size(); ++field)
+        text.Line(QStringLiteral("%1:%2").arg(field).arg(fields[field]));
+    text.Line();
+}
+
+} // namespace
+
+TProgramText::TProgramText()
+{
+    m_buffer.open(QIODevice::WriteOnly);
+}
+
+void TProgramText::Line(const QString &text)
+{
+    m_buffer.write(Windows1252::fromUnicode(text) + "\r\n");
+}
+
+TProgramGenerator::TProgramGenerator(const QString &fileName)
+    : FileName(fileName.left(maxLineLength))
+{
+}
+
+TProgramGenerator::~TProgramGenerator() = default;
+
+void TProgramGenerator::AddInstruction(QString &text)
+{
+    QString trimmed = text;
+    while (!trimmed.isEmpty() && trimmed.front().unicode() < 33)
+        trimmed.remove(0, 1);
+    while (!trimmed.isEmpty() && trimmed.back().unicode() < 33)
+        trimmed.chop(1);
+    program().Instructions.append(trimmed.remove(QLatin1Char(' ')));
+    text.clear();
+}
+
+void TProgramGenerator::WriteHeader(const QString &programFile, TProgramText &text)
+{
+    text.Device().write(Windows1252::fromUnicode(Kzmisc::PelmicHeader(programFile)));
+    text.Line();
+    for (const QString &line : std::as_const(program().HeaderLines))
+        text.Line(line);
+    text.Line();
+}
+
+void TProgramGenerator::WriteInstructions(TProgramText &text)
+{
+    int number = 0;
+    for (const QString &line : std::as_const(program().Instructions)) {
+        if (!line.isEmpty())
+            writeBlock(++number, line, text);
+    }
+}
+
+int TProgramGenerator::CopyVS1File(TProgramText &text) const
+{
+    const QFileInfo info(FileName);
+    const QString path
+        = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".VS1");
+    QFile file(path);
+    if (!file.exists())
+        return 0;
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly)) {
+        const int error = errno;
+        kzioerr::ShowIOError(error ? kzioerr::IOErrorCodeOf(error, false) : 100);
+        return -1;
+    }
+    // A file of this kind holds a few settings lines; its size is bounded by what it may hold.
+    constexpr qint64 maxLines = 10000;
+    for (qint64 count = 0; !file.atEnd() && count < maxLines; ++count) {
+        QByteArray line = file.readLine(4096);
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        if (line.startsWith('\x05'))
+            continue;
+        text.Line(Windows1252::toUnicode(line.left(maxLineLength)));
+    }
+    return 0;
+}
+
+int TProgramGenerator::GenerateSensorsCode()
+{
+    TDatalogger &logger = datalogger();
+    logger.NumberSensorInstances();
+    int result = 0;
+    for (int id = 0; id <= logger.NextSensorID && result == 0; ++id) {
+        if (TSensor *sensor = logger.FindSensor(id)) {
+            if (!sensor->IsDeviceEntry() && !sensor->Duplicate && !sensor->IsUserCalculation()
+                && !sensor->IsControl())
+                result = GenerateSensorCode(*sensor, logger);
+            continue;
+        }
+        for (const auto &device : logger.Multiplexers) {
+            if (device->PlaceHolder == id) {
+                result = GenerateDeviceCode(*device);
+                break;
+            }
+        }
+    }
+    session().KeyWords.SetReps(1);
+    return result;
+}
+
+int TProgramGenerator::GenerateSensorCode(TSensor &sensor, TDevice &device)
+{
+    TKeyWords &keyWords = session().KeyWords;
+    keyWords.SetReps(sensor.Reps);
+    int result = fileMissing(sensor) || versionConflict(sensor) ? -1 : 0;
+    if (result == 0) {
+        const QString problem = program().CheckReferences(sensor);
+        if (!problem.isEmpty()) {
+            session().ScriptApi.SetMessage(problem);
+            result = 19;
+        } else {
+            result = ranOrMissing(
+                Kzscript::RunMeasurementScript(generateProcedure, &device, sensor, true));
+        }
+    }
+    keyWords.SetReps(1);
+    return result;
+}
+
+int TProgramGenerator::GenerateDeviceCode(TMultiplexer &device)
+{
+    TKzSession &state = session();
+    TKzHyperTerp &terp = state.Interpreter();
+    TDatalogger &logger = datalogger();
+    state.CurrentDevice = &device;
+    int result = 0;
+    if (TSensor *wiring = device.MuxToLoggerWiring) {
+        // The wiring sensor has no code without both procedures: unlike a plain sensor, a missing
+        // one is a failure.
+        result = Kzscript::RunMeasurementScript(generateProcedure, &logger, *wiring, true);
+        if (result == 0) {
+            terp.CurrentDevice = &device;
+            for (const auto &sensor : device.Sensors) {
+                if (sensor->Duplicate)
+                    continue;
+                result = GenerateSensorCode(*sensor, device);
+                if (result != 0)
+                    break;
+            }
+        }
+        if (result == 0) {
+            terp.CurrentDevice = &logger;
+            result = Kzscript::RunMeasurementScript(cleanUpProcedure, &logger, *wiring, true);
+        }
+    }
+    terp.CurrentDevice = &logger;
+    state.CurrentDevice = nullptr;
+    return result;
+}
+
+int TProgramGenerator::GenerateCalculations(int mode)
+{
+    int result = 0;
+    for (const auto &sensor : datalogger().Sensors) {
+        if (mode != 1 && sensor->IsControl())
+            result = GenerateSensorCode(*sensor, datalogger());
+        if (result != 0)
+            break;
+    }
+    return result;
+}
+
+int TProgramGenerator::GenerateTablesCode()
+{
+    int result = 0;
+    for (int table = 0; table < program().StorageRates.size() && result == 0; ++table)
+        result = GenerateTableCode(table);
+    TKeyWords &keyWords = session().KeyWords;
+    keyWords.SetTableIndex(0);
+    keyWords.SetReps(1);
+    return result;
+}
+
+int TProgramGenerator::GenerateTableCode(int table)
+{
+    TKzSession &state = session();
+    TKeyWords &keyWords = state.KeyWords;
+    keyWords.SetTableIndex(table);
+    bool held = false;
+    for (const TDevice *device : Kzmain::DevicesOfOpenProgram())
+        held = held || device->TableHasOutputs(table);
+    if (!held)
+        return 0;
+    Kzmisc::CollectTableOutputs(table);
+    Kzmisc::SortTableOutputs();
+    const QString duplicates = program().CheckOutputLabels(table);
+    if (!duplicates.isEmpty()) {
+        state.ScriptApi.SetMessage(duplicates);
+        return 21;
+    }
+    // The scripts may change the working list; the table's outputs are the ones collected now.
+    const std::vector<TOutput *> outputs = program().OutputList;
+    for (TOutput *output : outputs) {
+        if (!output->IsParentAttributeEnabled())
+            continue;
+        // A missing output file is only listed; the table goes on without it.
+        if (fileMissing(*output))
+            continue;
+        if (versionConflict(*output))
+            return -1;
+        keyWords.SetSource(QString());
+        if (ranOrMissing(Kzscript::RunMeasurementScript(
+                generateProcedure, state.CurrentDatalogger, *output, true))
+            != 0) {
+            // The table index goes back to the first table rather than to the outputs page's.
+            keyWords.SetTableIndex(0);
+            keyWords.SetReps(1);
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int TProgramGenerator::CleanUpDefaultTable()
+{
+    TSensor *entry = Kzmain::DefaultOutputSensor();
+    if (!entry)
+        return -1;
+    return ranOrMissing(Kzscript::RunMeasurementScript(
+        cleanUpProcedure, session().CurrentDatalogger, *entry, true));
+}
+
+QString TProgramGenerator::ProgramFileName() const
+{
+    const QFileInfo info(FileName);
+    const QString base = info.suffix().isEmpty()
+        ? FileName
+        : FileName.left(FileName.size() - info.suffix().size() - 1);
+    return base + datalogger().Extension;
+}
+
+void TProgramGenerator::StartPelmicRun()
+{
+    TKzSession &state = session();
+    state.Interpreter().CurrentDevice = state.CurrentDatalogger;
+    program().Instructions.clear();
+    kzPlugin::ClearStar4Slots();
+    program().IntermediateStorage = 0;
+}
+
+int TProgramGenerator::GeneratePelmicCode()
+{
+    int result = GenerateSensorsCode();
+    if (result == 0)
+        result = GenerateCalculations(0);
+    if (result == 0)
+        result = GenerateTablesCode();
+    return result;
+}
+
+int TProgramGenerator::StoreFile(const QString &path, const QByteArray &bytes)
+{
+    return kzioerr::WriteFileOrShowError(path, bytes) ? 0 : -1;
+}
+
+QString TProgramGenerator::ScanRateText()
+{
+    return QStringLiteral("%1").arg(datalogger().ScanRate, 6, 'f', 4);
+}
