@@ -329,15 +329,16 @@ int TProgram::GeneratePelmicProgram(double &finalStorageEstimate)
 {
     TKzSession &session = TKzSession::Instance();
     finalStorageEstimate = 0;
-    if (!session.CurrentDatalogger->HasSensors())
-        return 54;
-    std::unique_ptr<TProgramGenerator> generator;
-    if (session.LoggerIsTableDriven())
-        generator = std::make_unique<TTableBasedCodeGenerator>(Filename);
-    else
-        generator = std::make_unique<TArrayBasedCodeGenerator>(Filename);
-    const int result = generator->Generate();
-    finalStorageEstimate = generator->FinalStorageEstimate;
+    int result = 54;
+    if (session.CurrentDatalogger->HasSensors()) {
+        std::unique_ptr<TProgramGenerator> generator;
+        if (session.LoggerIsTableDriven())
+            generator = std::make_unique<TTableBasedCodeGenerator>(Filename);
+        else
+            generator = std::make_unique<TArrayBasedCodeGenerator>(Filename);
+        result = generator->Generate();
+        finalStorageEstimate = generator->FinalStorageEstimate;
+    }
     if (result != 0 && !session.DebugMode())
         DeleteGeneratedFiles();
     return result;
@@ -353,13 +354,14 @@ int TProgram::GenerateTarbasicProgram(
     TDatalogger &datalogger = *session.CurrentDatalogger;
     datalogger.PruneFlags();
     const bool checking = mode == TTarbasicCodeGenerator::ExpressionCheck;
-    if (!checking && !datalogger.HasSensors())
-        return 54;
-    TTarbasicCodeGenerator generator(Filename, mode);
-    const int result = generator.Generate();
-    compileResult = generator.CompileResult;
-    exitCode = generator.ExitCode;
-    precompilerPath = generator.PrecompilerPath.left(maxPathLength);
+    int result = 54;
+    if (checking || datalogger.HasSensors()) {
+        TTarbasicCodeGenerator generator(Filename, mode);
+        result = generator.Generate();
+        compileResult = generator.CompileResult;
+        exitCode = generator.ExitCode;
+        precompilerPath = generator.PrecompilerPath.left(maxPathLength);
+    }
     if (result != 0 && !checking && !session.DebugMode())
         DeleteGeneratedFiles();
     return result;
