@@ -17,6 +17,7 @@ protected:
     void SetUp() override
     {
         ScriptFixture::SetUp();
+        kzPlugin::ClearStar4Slots();
         session->Clock = [] { return QDateTime(QDate(2026, 3, 7), QTime(9, 5, 2)); };
     }
 
@@ -59,6 +60,25 @@ protected:
                             kzPlugin::TakeStar4Slot(slot);
                             running()->Attributes.Add(std::make_unique<TStar4Attribute>(
                                 QStringLiteral("star4_%1").arg(slot), text(parms, 1), slot));
+                        }});
+        list.push_back({"procedure Lead(type:string;first:string;second:string);",
+            [](TBasicParser &, TProcParms &parms) {
+                TDevice &device = *TKzSession::Instance().Interpreter().CurrentDevice;
+                device.Connect(device.FindChannelIndex(text(parms, 1)), 1, QStringLiteral("lead"),
+                    {text(parms, 2), text(parms, 3)}, 100, QString(), 0, 1.0);
+                running()->Attributes.Add(std::make_unique<TAttribute>(
+                    "lead", "Lead", QString(), QString(), 1, QString(), 0));
+            }});
+        list.push_back({"procedure Flag(caption:string);", [](TBasicParser &, TProcParms &parms) {
+                            TKzSession &state = TKzSession::Instance();
+                            TFlag *flag = state.CurrentDatalogger->GetFreeFlag();
+                            flag->SetUsed(true);
+                            running()->Attributes.Add(std::make_unique<TFlagAttribute>(
+                                "flag", text(parms, 1), flag->FlagNumber));
+                        }});
+        list.push_back({"procedure Note(s:string);", [](TBasicParser &, TProcParms &parms) {
+                            running()->Attributes.Add(
+                                std::make_unique<TDocumentationAttribute>(text(parms, 1), 18));
                         }});
         return list;
     }
