@@ -7,7 +7,6 @@
 #include "model/KzHyperTerp.h"
 #include "model/ScriptApiState.h"
 
-#include <QDateTime>
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
@@ -15,7 +14,6 @@
 #include <array>
 #include <chrono>
 #include <deque>
-#include <functional>
 #include <memory>
 
 class TDatalogger;
@@ -116,8 +114,6 @@ public:
     QStringList MissingFiles;
     // The attached device whose code is generated; none at any other time.
     TDevice *CurrentDevice = nullptr;
-    // The time that generated files carry; tests fix it.
-    std::function<QDateTime()> Clock = &QDateTime::currentDateTime;
     TKeyWords KeyWords;
     // Partial connections may bridge channels, except while a script asks for one that may not.
     bool Bridging = true;

@@ -274,13 +274,13 @@ QString PelmicHeader(const QString &programFile)
 
 QString DateText()
 {
-    const QDate today = TKzSession::Instance().Clock().date();
+    const QDate today = Clock().date();
     return QStringLiteral("%1/%2/%3").arg(today.month()).arg(today.day()).arg(today.year());
 }
 
 QString TimeText()
 {
-    return TKzSession::Instance().Clock().time().toString(QStringLiteral("hh:mm:ss"));
+    return Clock().time().toString(QStringLiteral("hh:mm:ss"));
 }
 
 std::optional<QStringList> ReadDefinitionLines(const QString &path, int *ioError)

@@ -3,9 +3,11 @@
 // are found, time-unit names, name rules, short texts, definition-file keys and the integration
 // settings of the generator's settings file. The folders and the settings file are the session's
 // (model/KzSession.h).
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class TDatalogger;
@@ -54,7 +56,9 @@ QString RemoveBlanks(const QString &text, int maximumLength);
 QString StripAt(const QString &text);
 QString CleanLine(const QString &text);
 QString InstructionCode(const QString &text);
-// Month/day/year without leading zeros, and hh:mm:ss.
+// The time that generated files carry; tests fix it.
+inline std::function<QDateTime()> Clock = &QDateTime::currentDateTime;
+// Month/day/year without leading zeros, and hh:mm:ss, of the clock.
 QString DateText();
 QString TimeText();
 

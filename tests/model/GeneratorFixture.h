@@ -5,6 +5,7 @@
 // made from definition files of a few script lines.
 #include "model/ArrayAttribute.h"
 #include "model/EditableAttribute.h"
+#include "model/Kzmisc.h"
 #include "model/Multiplexer.h"
 #include "model/Star4Table.h"
 #include "tests/model/ScriptFixture.h"
@@ -18,7 +19,12 @@ protected:
     {
         ScriptFixture::SetUp();
         kzPlugin::ClearStar4Slots();
-        session->Clock = [] { return QDateTime(QDate(2026, 3, 7), QTime(9, 5, 2)); };
+        Kzmisc::Clock = [] { return QDateTime(QDate(2026, 3, 7), QTime(9, 5, 2)); };
+    }
+    void TearDown() override
+    {
+        Kzmisc::Clock = &QDateTime::currentDateTime;
+        ScriptFixture::TearDown();
     }
 
     std::vector<TKzHyperTerp::TRoutine> scriptApi() const override
