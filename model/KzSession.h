@@ -112,8 +112,6 @@ public:
     bool LoggerIsArrayBased() const;
     // Definition files a generation step did not find.
     QStringList MissingFiles;
-    // The attached device whose code is generated; none at any other time.
-    TDevice *CurrentDevice = nullptr;
     TKeyWords KeyWords;
     // Partial connections may bridge channels, except while a script asks for one that may not.
     bool Bridging = true;

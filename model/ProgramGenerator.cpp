@@ -4,6 +4,7 @@
 #include "model/Datalogger.h"
 #include "model/KzSession.h"
 #include "model/KzWindow.h"
+#include "model/Kzexpc.h"
 #include "model/Kzioerr.h"
 #include "model/Kzmisc.h"
 #include "model/Kzscript.h"
@@ -236,12 +237,50 @@ int TProgramGenerator::GenerateCalculations(int mode)
 {
     int result = 0;
     for (const auto &sensor : datalogger().Sensors) {
-        if (mode != 1 && sensor->IsControl())
+        if (sensor->IsUserCalculation())
+            result = GenerateUserCalculation(*sensor);
+        else if (mode != 1 && sensor->IsControl())
             result = GenerateSensorCode(*sensor, datalogger());
         if (result != 0)
             break;
     }
     return result;
+}
+
+int TProgramGenerator::GenerateUserCalculation(TSensor &entry)
+{
+    if (!entry.IsUserCalculation())
+        return 0;
+    const bool tarbasic = session().LoggerSupportsTarbasic();
+    QStringList &instructions = program().Instructions;
+    QString expression;
+    const int count = entry.Attributes.Count();
+    for (int index = 0; index < count; ++index) {
+        const TAttribute *attribute = entry.Attributes.GetItem(index);
+        if (!dynamic_cast<const TExpressionAttribute *>(attribute))
+            continue;
+        QString line = attribute->GetValue().trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        const bool continued = line.endsWith(QLatin1Char('_'));
+        if (continued)
+            line.chop(1);
+        if (expression.size() + line.size() > maxLineLength)
+            return 52;
+        expression += line;
+        if (continued && index < count - 1)
+            continue;
+        int position = 0;
+        const int result = kzexpc::TranslateExpression(expression, tarbasic, entry.ConnectedToID,
+            entry.SensorID, program().InLocs(), instructions, position);
+        // The Tarbasic writer knows a user calculation by its final "=".
+        if (tarbasic)
+            instructions.append(QStringLiteral(" ~") + expression + QLatin1Char('='));
+        expression.clear();
+        if (result != 0)
+            return result;
+    }
+    return 0;
 }
 
 int TProgramGenerator::GenerateTablesCode()

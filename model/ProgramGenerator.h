@@ -56,6 +56,9 @@ public:
     int GenerateDeviceCode(TMultiplexer &device);
     // Mode 0: user calculations and control entries; 1: user calculations only.
     int GenerateCalculations(int mode);
+    // Each expression of the entry, its lines ending in "_" joined to the next, as Pelmic math,
+    // or for Tarbasic dataloggers as a line of the main program.
+    int GenerateUserCalculation(TSensor &entry);
     int GenerateTablesCode();
     int GenerateTableCode(int table);
     // "CleanUp" of the default output-table entry; -1 without one.

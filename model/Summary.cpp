@@ -4,6 +4,7 @@
 #include "model/Datalogger.h"
 #include "model/DeviceModel.h"
 #include "model/EditableAttribute.h"
+#include "model/KzPlugin.h"
 #include "model/KzSession.h"
 #include "model/Kzioerr.h"
 #include "model/Kzmisc.h"
@@ -72,9 +73,8 @@ int TSummary::WriteFile(const QString &programFile)
     }
     WriteMuxTests();
     for (const auto &device : datalogger.Multiplexers) {
-        QString name = device->Connected && device->MuxToLoggerWiring
-            ? device->MuxToLoggerWiring->LeafName()
-            : device->Name;
+        const TSensor *wiring = kzPlugin::FindMuxWiringSensor(device.get());
+        QString name = device->Connected && wiring ? wiring->LeafName() : device->Name;
         if (device->InstanceNumber > 0)
             name += QStringLiteral(" (%1)").arg(device->InstanceNumber);
         m_text.Line();

@@ -135,6 +135,12 @@ TEST_F(ArrayGenerator, FailuresAndWhatTheyLeave)
                         "ref", "Reference", "Nowhere", 0));
             },
             19, 0},
+        {"expression too long",
+            [&] {
+                sensor("CALC.KZS", {"Emitln('P1')"});
+                addCalculation({"T = " + QString(200, 'A') + " _", "+ " + QString(60, 'B')});
+            },
+            52, 0},
         {"script status", [&] { sensor("BAD.KZS", {"SetStatus(7, 'broken')"}); }, 7, 0},
         {"duplicate labels",
             [&] {

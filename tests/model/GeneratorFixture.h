@@ -132,6 +132,15 @@ protected:
         return device;
     }
 
+    // The user calculation entry with these expression lines.
+    void addCalculation(const QStringList &expressions)
+    {
+        auto entry = std::make_unique<TSensor>("usrentrd.kzs", ++datalogger->NextSensorID);
+        for (const QString &line : expressions)
+            entry->Attributes.Add(std::make_unique<TExpressionAttribute>("expr", line));
+        datalogger->Sensors.push_back(std::move(entry));
+    }
+
     QString programFile(const QString &extension = QStringLiteral(".DLD")) const
     {
         return dir.file(QStringLiteral("Test") + extension);

@@ -50,16 +50,18 @@ TEST_F(TarbasicGenerator, TablesMainProgramAndDeclarations)
     addOutput(*sensor, "NONE1.OUT", 2, {"AirTemp_SMP"}, {});
     datalogger->AddFlag();
     datalogger->AddFlag();
+    addCalculation({"T = AirTemp _", "; a note", "+ 1"});
 
     ASSERT_EQ(generate(0), 0);
     EXPECT_EQ(datalogger->Flags.size(), 8u);
     EXPECT_EQ(read(programFile()),
         lines({"'QL1 Series", "'Created by Brisklet for Orvane (2.6)", "",
-            "'Declare Variables and Units", "Public AirTemp", "Public Flag(8) as boolean", "",
-            "Units AirTemp=mV", "", "'Define Data Tables", "DataTable(Hourly,1,-1)",
-            "\tAverage(1,AirTemp,FP2,0)", "EndTable", "", "DataTable(Daily,1,-1)",
-            "\tMaximum(1,AirTemp,FP2,0,0)", "EndTable", "EndTable", "", "'Main Program",
-            "BeginProg", "\tScan(5,Sec,1,0)", "\tVoltSe(AirTemp,1)",
+            "'Declare Variables and Units", "Public AirTemp", "Public T",
+            "Public Flag(8) as boolean", "", "Units AirTemp=mV", "", "'Define Data Tables",
+            "DataTable(Hourly,1,-1)", "\tAverage(1,AirTemp,FP2,0)", "EndTable", "",
+            "DataTable(Daily,1,-1)", "\tMaximum(1,AirTemp,FP2,0,0)", "EndTable", "EndTable", "",
+            "'Main Program", "BeginProg", "\tScan(5,Sec,1,0)", "\tVoltSe(AirTemp,1)",
+            "\t\t'User Entered Calculation", "\t\tT = AirTemp + 1",
             "\t\t'Call Data Tables and Store Data", "\t\tCallTable(Hourly)", "\t\tCallTable(Daily)",
             "\tPortSet(1,0)", "\tNextScan", "EndProg"}));
     EXPECT_NE(read(programFile(".DEF")), "<missing>");
