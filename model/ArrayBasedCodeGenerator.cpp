@@ -4,7 +4,7 @@
 #include "model/DeviceModel.h"
 #include "model/KzSession.h"
 #include "model/Program.h"
-#include "model/Star4Table.h"
+#include "model/ScriptApiMemory.h"
 
 int TArrayBasedCodeGenerator::Generate()
 {

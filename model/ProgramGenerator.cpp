@@ -12,7 +12,7 @@
 #include "model/Output.h"
 #include "model/Program.h"
 #include "model/Sensor.h"
-#include "model/Star4Table.h"
+#include "model/ScriptApiMemory.h"
 #include "platform/Windows1252.h"
 
 #include <QFile>

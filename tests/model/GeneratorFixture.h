@@ -7,7 +7,7 @@
 #include "model/EditableAttribute.h"
 #include "model/Kzmisc.h"
 #include "model/Multiplexer.h"
-#include "model/Star4Table.h"
+#include "model/ScriptApiMemory.h"
 #include "tests/model/ScriptFixture.h"
 
 #include <QDateTime>
@@ -63,7 +63,7 @@ protected:
              }});
         list.push_back({"procedure Star4(caption:string);", [](TBasicParser &, TProcParms &parms) {
                             const int slot = kzPlugin::FindFreeStar4Slot();
-                            kzPlugin::TakeStar4Slot(slot);
+                            TKzSession::Instance().Star4Slots[std::size_t(slot)] = true;
                             running()->Attributes.Add(std::make_unique<TStar4Attribute>(
                                 QStringLiteral("star4_%1").arg(slot), text(parms, 1), slot));
                         }});
