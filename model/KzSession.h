@@ -132,6 +132,10 @@ public:
     std::deque<std::unique_ptr<TOutput>> *OutputQueue = nullptr;
     // A script that runs longer is stopped and fails.
     std::chrono::milliseconds ScriptTimeLimit {10000};
+    // While the generator waits for the precompiler; the user may stop one that runs longer than
+    // the limit.
+    bool PrecompilerRunning = false;
+    std::chrono::milliseconds PrecompilerTimeLimit {60000};
 
     TKzHyperTerp &Interpreter() { return *m_interpreter; }
     // The datalogger models beside the program; its current one is the open program's. Read the

@@ -82,6 +82,16 @@ public:
     // The datalogger or an attached device stores an output of the table.
     static bool TableHasOutputs(int table);
 
+    // Runs the datalogger's precompiler on the program file and waits for it with the windows
+    // live but deaf to the user; past the session's time limit the user may stop it, which
+    // counts as not compiled (exit code -1, as for a crash). 0 with its exit code; -1 not
+    // started, -2 not found (path is the one tried), -3 no precompiler named, -4 a command line
+    // over 512 characters.
+    int RunPrecompiler(QString &path, int maxLength, int &exitCode) const;
+    // -1 with the text after the colon of the result file's first "line N:" line, or with
+    // message 107 when there is no result file; else 0 and the message is left alone.
+    int ReadCompileResult(QString &message, int maxLength) const;
+
     // From the enabled aliases of every array of every sensor of the open program.
     void UpdateAliases();
     // Look-ups over the alias lines, without case. An element is written "array(index)".

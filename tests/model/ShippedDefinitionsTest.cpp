@@ -110,7 +110,7 @@ TEST_F(ShippedDefinitions, DataloggersLoadTheirKeysTerminalsAndChannels)
     const TChannelAttribute &seventh = ql7x->Channels[0].ChannelAttributes[6];
     EXPECT_EQ(ql7x->Connectors[seventh.Indexes[0]].TerminalName, "4H");
     auto ql1 = TDatalogger::CreateFromFile(QStringLiteral("QL1.DLF"));
-    EXPECT_EQ(ql1->TarbasicPreComp, "ql1pre");
+    EXPECT_EQ(ql1->TarbasicPreComp, "QL1COMP1.EXE");
     EXPECT_EQ(ql1->ValidScanIntervals, "10|60000,0.01|3600,1|60");
     QString lowest;
     QString highest;

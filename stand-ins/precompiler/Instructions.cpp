@@ -1,0 +1,64 @@
+#include "stand-ins/precompiler/Instructions.h"
+
+#include <QStringList>
+
+namespace precompiler {
+
+namespace {
+
+constexpr unsigned argument(int k)
+{
+    return 1u << (k - 1);
+}
+
+// One line per instruction; what the generator's scripts emit must be listed here.
+constexpr TInstruction instructions[] = {
+    // Outputs of a data table: repetitions, source, format, then options.
+    {"Average", 3, 4, argument(2), TPlace::DataTable},
+    {"Sample", 3, 4, argument(2), TPlace::DataTable},
+    {"Maximum", 3, 5, argument(2), TPlace::DataTable},
+    {"Minimum", 3, 5, argument(2), TPlace::DataTable},
+    {"Totalize", 3, 4, argument(2), TPlace::DataTable},
+    {"StdDev", 3, 4, argument(2), TPlace::DataTable},
+    {"WindVector", 5, 8, argument(2) | argument(3), TPlace::DataTable},
+    {"FieldNames", 1, 1, 0, TPlace::DataTable},
+    // Measurements: terminal or channel first, the destination after it.
+    {"VoltSE", 2, 4, argument(2), TPlace::Program},
+    {"VoltDiff", 2, 4, argument(2), TPlace::Program},
+    {"PulseCount", 2, 5, argument(2), TPlace::Program},
+    {"BrHalf", 3, 5, argument(3), TPlace::Program},
+    {"Therm107", 3, 5, argument(3), TPlace::Program},
+    {"PanelTemp", 1, 2, argument(1), TPlace::Program},
+    {"Battery", 1, 1, argument(1), TPlace::Program},
+    // Control of ports and timing.
+    {"ExciteV", 2, 3, 0, TPlace::Program},
+    {"PortSet", 2, 2, 0, TPlace::Program},
+    {"Delay", 2, 3, 0, TPlace::Program},
+};
+
+} // namespace
+
+const TInstruction *FindInstruction(const QString &name)
+{
+    for (const TInstruction &instruction : instructions) {
+        if (name.compare(QLatin1String(instruction.name), Qt::CaseInsensitive) == 0)
+            return &instruction;
+    }
+    return nullptr;
+}
+
+bool IsTimeUnit(const QString &text)
+{
+    static const QStringList units {"uSec", "mSec", "Sec", "Min", "Hr"};
+    return units.contains(text, Qt::CaseInsensitive);
+}
+
+bool IsFunction(const QString &name)
+{
+    static const QStringList functions {"SIN", "COS", "TAN", "COTAN", "SQRT", "SQR", "LN", "LOG",
+        "EXP", "RCP", "ABS", "FRAC", "INT", "ATN", "ARCTAN", "ARCSIN", "ARCCOS", "ARCCOT", "MAX",
+        "MIN"};
+    return functions.contains(name, Qt::CaseInsensitive);
+}
+
+} // namespace precompiler

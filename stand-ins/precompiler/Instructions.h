@@ -1,0 +1,29 @@
+#pragma once
+// The instructions the checker knows besides the block and declaration statements: where each
+// may stand, how many arguments it takes and which of them name variables.
+#include <QString>
+
+namespace precompiler {
+
+enum class TPlace { DataTable, Program };
+
+struct TInstruction
+{
+    const char *name;
+    int minArguments;
+    int maxArguments;
+    // Bit k - 1 set: argument k is a declared variable, possibly with an index.
+    unsigned variableArguments;
+    TPlace place;
+};
+
+// Without regard to case; none for a name that is no instruction.
+const TInstruction *FindInstruction(const QString &name);
+
+// Interval units of "Scan" and "DataInterval", without regard to case.
+bool IsTimeUnit(const QString &text);
+
+// Functions that expressions may call, without regard to case.
+bool IsFunction(const QString &name);
+
+} // namespace precompiler

@@ -1,0 +1,92 @@
+#pragma once
+// Checks a Tarbasic program line by line: the statements it knows, blocks that open and close in
+// order (DataTable/EndTable, BeginProg/EndProg, Scan/NextScan, If/EndIf, For/Next), instructions
+// where they belong with the arguments they take, and names declared ("Public", "Dim", "Const",
+// "Alias", data tables) before they are used. At most one error is reported per line.
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace precompiler {
+
+struct TError
+{
+    int line;
+    QString text;
+};
+
+class TTarbasicChecker
+{
+public:
+    // The lines in order, counted from 1.
+    void CheckLine(const QString &line);
+    // The next line, which cannot be read as a statement for the reason given.
+    void SkipLine(const QString &why);
+    // An error of the file as a whole, on line 0.
+    void ReportFileError(const QString &text);
+    // The errors by line, blocks left open included.
+    QList<TError> Finish();
+
+private:
+    enum class TBlock { DataTable, Program, Scan, If, For };
+    enum class TKind { Variable, Constant, Alias, Table };
+    struct TName
+    {
+        TKind kind;
+        int size;
+    };
+    struct TOpen
+    {
+        TBlock block;
+        int line;
+    };
+
+    void CheckStatement(const QString &statement);
+    void Report(const QString &text);
+
+    // Blocks.
+    static QString Opener(TBlock block);
+    static QString Closer(TBlock block);
+    void Open(TBlock block) { m_blocks.append({block, m_lineNumber}); }
+    void Close(TBlock block);
+    bool Inside(TBlock block) const;
+    bool Directly(TBlock block) const
+    {
+        return !m_blocks.isEmpty() && m_blocks.last().block == block;
+    }
+    bool Where(bool allowed, const QString &word, const QString &place);
+
+    // Statements.
+    void Declare(const QString &word, const QString &rest);
+    void DeclareConstant(const QString &rest);
+    void DeclareAlias(const QString &rest);
+    void DeclareUnits(const QString &rest);
+    void DataTable(const QString &rest);
+    void DataInterval(const QString &rest);
+    void Scan(const QString &rest);
+    void CallTable(const QString &rest);
+    void If(const QString &word, const QString &rest);
+    void For(const QString &rest);
+    bool Instruction(const QString &word, const QString &rest);
+    bool Assignment(const QString &statement);
+
+    // Names and values.
+    const TName *Find(const QString &name) const;
+    bool AddName(const QString &name, TKind kind, int size);
+    bool Arguments(
+        const QString &word, const QString &rest, int minimum, int maximum, QStringList &arguments);
+    bool IsVariable(const QString &text);
+    bool IsTimeUnitArgument(const QString &text);
+    bool IsIntegerArgument(const QString &word, const QString &text);
+    bool Expression(const QString &text);
+
+    QHash<QString, TName> m_names;
+    QList<TOpen> m_blocks;
+    QList<TError> m_errors;
+    int m_lineNumber = 0;
+    bool m_lineReported = false;
+    bool m_programSeen = false;
+};
+
+} // namespace precompiler
