@@ -323,6 +323,50 @@ bool TDevice::Connect(int typeIndex, int channelNumber, const QString &handle,
     return true;
 }
 
+TSensor *TDevice::FindSensor(int sensorId) const
+{
+    for (const std::unique_ptr<TSensor> &sensor : Sensors) {
+        if (sensor->SensorID == sensorId)
+            return sensor.get();
+    }
+    return nullptr;
+}
+
+bool TDevice::HasSensors() const
+{
+    return std::any_of(Sensors.begin(), Sensors.end(), [](const std::unique_ptr<TSensor> &sensor) {
+        return QFileInfo(sensor->FileName)
+                   .suffix()
+                   .compare(QLatin1String("PLT"), Qt::CaseInsensitive)
+            != 0;
+    });
+}
+
+void TDevice::NumberSensorInstances()
+{
+    for (const std::unique_ptr<TSensor> &sensor : Sensors)
+        sensor->InstanceNumber = 0;
+    const auto sameFile = [](const TSensor &a, const TSensor &b) {
+        return a.FileName.compare(b.FileName, Qt::CaseInsensitive) == 0;
+    };
+    for (const std::unique_ptr<TSensor> &first : Sensors) {
+        if (first->InstanceNumber != 0 || first->IsOutputTable())
+            continue;
+        first->InstanceNumber = 1;
+        int counter = 2;
+        for (const std::unique_ptr<TSensor> &other : Sensors) {
+            if (other->InstanceNumber == 0 && other->SensorID != first->SensorID
+                && sameFile(*other, *first))
+                other->InstanceNumber = counter++;
+        }
+        // A file used once needs no number.
+        if (counter == 2)
+            first->InstanceNumber = 0;
+    }
+    if (TDatalogger *datalogger = TKzSession::Instance().CurrentDatalogger)
+        Kzmisc::NumberMultiplexerInstances(*datalogger);
+}
+
 void TDevice::DisconnectSensor(int sensorId)
 {
     for (TConnector &terminal : Connectors)
@@ -346,47 +390,6 @@ QString TDevice::FindTerminalByJumper(int exceptTerminal, int jumperId) const
         }
     }
     return {};
-}
-
-TSensor *TDevice::FindSensor(int sensorId) const
-{
-    for (const auto &sensor : Sensors) {
-        if (sensor->SensorID == sensorId)
-            return sensor.get();
-    }
-    return nullptr;
-}
-
-bool TDevice::HasSensors() const
-{
-    return std::any_of(Sensors.begin(), Sensors.end(), [](const auto &sensor) {
-        return QFileInfo(sensor->FileName)
-                   .suffix()
-                   .compare(QLatin1String("PLT"), Qt::CaseInsensitive)
-            != 0;
-    });
-}
-
-void TDevice::NumberSensorInstances()
-{
-    for (const auto &sensor : Sensors)
-        sensor->InstanceNumber = 0;
-    for (const auto &sensor : Sensors) {
-        if (sensor->InstanceNumber != 0
-            || sensor->FileName.compare(QLatin1String("table.plt"), Qt::CaseInsensitive) == 0)
-            continue;
-        sensor->InstanceNumber = 1;
-        int counter = 2;
-        for (const auto &other : Sensors) {
-            if (other->SensorID != sensor->SensorID && other->InstanceNumber == 0
-                && other->FileName.compare(sensor->FileName, Qt::CaseInsensitive) == 0)
-                other->InstanceNumber = counter++;
-        }
-        if (counter == 2)
-            sensor->InstanceNumber = 0;
-    }
-    if (auto *datalogger = dynamic_cast<TDatalogger *>(this))
-        Kzmisc::NumberMultiplexerInstances(*datalogger);
 }
 
 bool TDevice::TableHasOutputs(int tableNumber) const

@@ -2,10 +2,15 @@
 // The generator's main window over scratch folders, with shared names of the test's own.
 #include "generator-ui/Main.h"
 #include "messaging/ipc/VmrIPCMap.h"
+#include "model/Datalogger.h"
+#include "model/DeviceModel.h"
+#include "model/Program.h"
+#include "platform/MessageBox.h"
 #include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -27,6 +32,8 @@ protected:
     }
     ~MainFixture() override
     {
+        TMessageBox::AnswerHook = nullptr;
+        closeProgram();
         main.reset();
         qunsetenv("ORVANE_SHARED_PREFIX");
         qunsetenv("ToolbarPort");
@@ -51,6 +58,54 @@ protected:
         return *main;
     }
 
+    // Files the build ships beside the program, copied into the scratch program folder.
+    void copyShipped(const QStringList &files)
+    {
+        for (const QString &file : files) {
+            ASSERT_TRUE(
+                QFile::copy(qEnvironmentVariable("ORVANE_BIN_DIR") + QLatin1Char('/') + file,
+                    dir.file(QStringLiteral("bin/")) + file))
+                << file.toStdString();
+        }
+    }
+
+    // A program on the datalogger of a shipped definition file, open in the main window's session.
+    void openProgram(const QString &definition)
+    {
+        closeProgram();
+        copyShipped({definition});
+        TKzSession &session = main->Session();
+        datalogger = TDatalogger::CreateFromFile(definition);
+        session.DeviceModels().CurrentName = datalogger->Name;
+        session.CurrentDatalogger = datalogger.get();
+        program = std::make_unique<TProgram>(dir.file(QStringLiteral("Test.KZW")));
+        session.CurrentProgram = program.get();
+        session.InLocs = &program->InLocs();
+    }
+
+    void closeProgram()
+    {
+        if (main) {
+            main->Session().CurrentProgram = nullptr;
+            main->Session().InLocs = nullptr;
+            main->Session().CurrentDatalogger = nullptr;
+        }
+        datalogger.reset();
+        program.reset();
+    }
+
+    // Message boxes are recorded instead of shown, each answered with the button given.
+    void recordMessages(QMessageBox::StandardButton answer = QMessageBox::Ok)
+    {
+        TMessageBox::AnswerHook = [this, answer](const TMessageBox::Request &request) {
+            messages << request.text;
+            return answer;
+        };
+    }
+
     TempDir dir;
     std::unique_ptr<TMain> main;
+    std::unique_ptr<TDatalogger> datalogger;
+    std::unique_ptr<TProgram> program;
+    QStringList messages;
 };

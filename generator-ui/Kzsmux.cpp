@@ -1,0 +1,71 @@
+#include "generator-ui/Kzsmux.h"
+
+#include "generator-ui/GetReps.h"
+#include "model/Device.h"
+#include "model/KzSession.h"
+#include "model/Kzmisc.h"
+#include "model/Kzmsg.h"
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace kzsmux {
+
+namespace {
+
+constexpr int unlimitedReps = 99;
+
+void inform(const QString &text)
+{
+    TKzSession::Instance().ShowMessage(text, TMessageBox::MB_OK | TMessageBox::MB_ICONASTERISK);
+}
+
+} // namespace
+
+bool CanAddSensorFile(TDevice &device, const QString &fileName)
+{
+    if (QFileInfo(fileName).fileName().isEmpty())
+        return false;
+    const QString path = Kzmisc::DataFilePath(fileName);
+    if (!QFileInfo::exists(path)) {
+        inform(kzmsg::LoadMessage(14) + QDir::toNativeSeparators(path));
+        return false;
+    }
+    if (Kzmisc::IsExclusiveFile(fileName) && device.HasSensors()) {
+        inform(kzmsg::LoadMessage(58));
+        return false;
+    }
+    return true;
+}
+
+int AskSensorReps(const QString &fileName, const QString &sensorName, int initial, int maximum)
+{
+    bool enabled = false;
+    if (Kzmisc::ReadRepsSettings(fileName, enabled) <= 0 || !enabled)
+        return 1;
+    // A script that counts no connection leaves no room to go by: without a limit, OK would
+    // otherwise add nothing.
+    const bool roomKnown = maximum > 0;
+    TGetReps dialog(QApplication::activeWindow());
+    return dialog.Execute(TGetReps::Sensors, sensorName, roomKnown ? maximum : unlimitedReps,
+        roomKnown ? initial : 1, roomKnown);
+}
+
+bool ConfirmRoomForReps(
+    TDevice &device, const QString &fileName, int reps, int &count, QString &typeName)
+{
+    // A refusal without a connection type comes from a script with no counted request: nothing
+    // limits how many of it fit.
+    if (device.CheckRoomForSensor(fileName, reps, count, typeName) || typeName.isEmpty())
+        return true;
+    const QString adding = TKzSession::Instance().Interpreter().AddingSensorName;
+    inform(kzmsg::FormatMessage(kzmsg::LoadMessage(79), adding) + typeName
+        + kzmsg::FormatMessage(kzmsg::LoadMessage(78), device.Name) + QStringLiteral("\r\n(")
+        + QString::number(count) + kzmsg::LoadMessage(162) + QString::number(reps)
+        + kzmsg::LoadMessage(163));
+    return false;
+}
+
+} // namespace kzsmux

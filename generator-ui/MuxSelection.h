@@ -1,0 +1,24 @@
+#pragma once
+// "Select Device Model": the model of a device to attach to the datalogger, from the device
+// definition files that suit the datalogger, each with its picture.
+#include "generator-ui/OKBottomDlg.h"
+
+class QGroupBox;
+class TDatalogger;
+class TImageComboBox;
+
+class TMuxSelection : public TOKRightDlg
+{
+public:
+    explicit TMuxSelection(QWidget *parent = nullptr);
+
+    // The chosen model's device name; empty when cancelled or when there is nothing to choose.
+    QString Execute(const TDatalogger &datalogger);
+
+    QGroupBox *GroupModel;
+    TImageComboBox *Multiplexers;
+    QPushButton *BtnHelp;
+
+private:
+    void Fill(const TDatalogger &datalogger);
+};
