@@ -332,6 +332,19 @@ TSensor *TDevice::FindSensor(int sensorId) const
     return nullptr;
 }
 
+void TDevice::RemoveSensor(TSensor *sensor)
+{
+    const auto held = std::find_if(Sensors.begin(), Sensors.end(),
+        [sensor](const std::unique_ptr<TSensor> &entry) { return entry.get() == sensor; });
+    if (held == Sensors.end())
+        return;
+    if (TDatalogger *datalogger = TKzSession::Instance().CurrentDatalogger)
+        datalogger->ReleaseSensorFlags(sensor->SensorID);
+    DisconnectSensor(sensor->SensorID);
+    sensor->ReleaseInputLocations();
+    Sensors.erase(held);
+}
+
 bool TDevice::HasSensors() const
 {
     return std::any_of(Sensors.begin(), Sensors.end(), [](const std::unique_ptr<TSensor> &sensor) {

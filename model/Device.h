@@ -46,10 +46,12 @@ public:
     std::vector<std::unique_ptr<TSensor>> Sensors;
 
     TSensor *FindSensor(int sensorId) const;
-    // A sensor besides the entries made from ".PLT" templates.
+    // Gives back what the sensor took (flags, terminals, input locations) and destroys it.
+    void RemoveSensor(TSensor *sensor);
+    // Entries made from output-table templates (".PLT") do not count.
     bool HasSensors() const;
-    // Sensors of one file are numbered from 1 when there are two or more of them; on the
-    // datalogger the attached devices are numbered afterwards.
+    // Sensors of one file are numbered from 1 when there are two or more of them; the open
+    // program's attached devices are numbered afterwards.
     void NumberSensorInstances();
     // Some sensor stores a labelled output of the table that is not "n/a" and whose attribute is
     // enabled or absent.

@@ -1,0 +1,1217 @@
+#include "generator-ui/SensorsScreen.h"
+
+#include "controls/ValueWithoutEvent.h"
+#include "generator-ui/GridCellDelegate.h"
+#include "generator-ui/GridHelpers.h"
+#include "generator-ui/InitGrids.h"
+#include "generator-ui/Kzsmux.h"
+#include "generator-ui/Main.h"
+#include "generator-ui/MuxSelection.h"
+#include "model/ArrayAttribute.h"
+#include "model/Datalogger.h"
+#include "model/KzInLocCollection.h"
+#include "model/KzPlugin.h"
+#include "model/KzSession.h"
+#include "model/Kzinlocs.h"
+#include "model/Kzmisc.h"
+#include "model/Kzmsg.h"
+#include "model/Kzscript.h"
+#include "model/Multiplexer.h"
+#include "model/Program.h"
+#include "model/Sensor.h"
+#include "platform/IniFile.h"
+#include "platform/MessageBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int folderImage = 0;
+constexpr int sensorImage = 1;
+const QColor deviceColour(255, 0, 0);
+const QColor attachedColour(0, 0, 255);
+// Characters a measurement name may not hold; typing them does nothing.
+const QString refusedNameCharacters = QStringLiteral("\"'()*-./:<>?[]\\^|");
+
+enum TreeKind { NoKind = 0, DataloggerKind = 1, UnwiredDeviceKind = 2, WiredDeviceKind = 3 };
+
+TKzSession &session()
+{
+    return TKzSession::Instance();
+}
+
+int kindOf(const TDevice *device)
+{
+    if (dynamic_cast<const TDatalogger *>(device))
+        return DataloggerKind;
+    if (const auto *mux = dynamic_cast<const TMultiplexer *>(device))
+        return mux->Connected ? WiredDeviceKind : UnwiredDeviceKind;
+    return NoKind;
+}
+
+// The text up to the first "\" (or, without one, up to the first "~"), cut off the path with its
+// delimiter; empty when neither is left.
+QString nextPathSegment(QString &path)
+{
+    qsizetype end = path.indexOf(QLatin1Char('\\'));
+    if (end < 0)
+        end = path.indexOf(QLatin1Char('~'));
+    if (end < 0)
+        return {};
+    const QString segment = path.left(end);
+    path.remove(0, end + 1);
+    return segment;
+}
+
+// "Sensors" before everything else; otherwise by ordinal, case-sensitive text.
+bool sortsBefore(const QTreeWidgetItem *a, const QTreeWidgetItem *b)
+{
+    const auto isSensors = [](const QTreeWidgetItem *node) {
+        return node->text(0).compare(QLatin1String("Sensors"), Qt::CaseInsensitive) == 0;
+    };
+    if (isSensors(a) != isSensors(b))
+        return isSensors(a);
+    return a->text(0) < b->text(0);
+}
+
+void sortTree(QTreeWidgetItem *node)
+{
+    QList<QTreeWidgetItem *> children = node->takeChildren();
+    std::stable_sort(children.begin(), children.end(), sortsBefore);
+    node->addChildren(children);
+    for (QTreeWidgetItem *child : std::as_const(children))
+        sortTree(child);
+}
+
+QIcon treeIcon(int image)
+{
+    return QApplication::style()->standardIcon(
+        image == folderImage ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+}
+
+} // namespace
+
+TSensorsScreen::TSensorsScreen(TMain &main, QWidget *parent)
+    : QWidget(parent)
+    , LblAvailable(new QLabel(QStringLiteral("Available Sensors"), this))
+    , OutLineNoteBook(new QTabBar(this))
+    , AvailableSensors(new QTreeWidget(this))
+    , BtnAddSensor(new QPushButton(QStringLiteral("->"), this))
+    , GrpSelected(new QGroupBox(QStringLiteral("Selected"), this))
+    , SourceGrid(new QTableWidget(1, 2, GrpSelected))
+    , EditMeasurement(new QLineEdit(GrpSelected))
+    , BtnAddDevice(new QPushButton(QStringLiteral("Add Device"), this))
+    , BtnEdit(new QPushButton(QStringLiteral("Edit"), this))
+    , BtnRemove(new QPushButton(QStringLiteral("Remove"), this))
+    , PnlBottom(new QWidget(this))
+    , ImgSensor(new QLabel(PnlBottom))
+    , BevelImage(new QFrame(PnlBottom))
+    , memoComments(new QPlainTextEdit(PnlBottom))
+    , puGrid(new QMenu(this))
+    , puEditSensor(new QMenu(this))
+    , m_main(main)
+{
+    setObjectName(QStringLiteral("SensorsScreen"));
+    setWindowTitle(QStringLiteral("Sensors"));
+    OutLineNoteBook->setObjectName(QStringLiteral("OutLineNoteBook"));
+    OutLineNoteBook->setExpanding(false);
+    AvailableSensors->setObjectName(QStringLiteral("AvailableSensors"));
+    AvailableSensors->setHeaderHidden(true);
+    AvailableSensors->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    AvailableSensors->setRootIsDecorated(false);
+    AvailableSensors->installEventFilter(this);
+    SourceGrid->setObjectName(QStringLiteral("SourceGrid"));
+    SourceGrid->setHorizontalHeaderLabels(
+        {QStringLiteral("Sensors"), QStringLiteral("Measurements")});
+    SourceGrid->verticalHeader()->hide();
+    SourceGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SourceGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    SourceGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SourceGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    SourceGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SourceGrid->setItemDelegate(new TGridCellDelegate(SourceGrid, EditMeasurement));
+    SourceGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    SourceGrid->installEventFilter(this);
+    EditMeasurement->setObjectName(QStringLiteral("EditMeasurement"));
+    EditMeasurement->installEventFilter(this);
+    EditMeasurement->hide();
+    BtnAddSensor->setObjectName(QStringLiteral("BtnAddSensor"));
+    BtnAddSensor->setToolTip(QStringLiteral("Add Sensor"));
+    BtnAddDevice->setObjectName(QStringLiteral("BtnAddDevice"));
+    BtnAddDevice->setToolTip(QStringLiteral("Add Device to Datalogger"));
+    BtnAddDevice->hide();
+    BtnEdit->setObjectName(QStringLiteral("BtnEdit"));
+    BtnEdit->setToolTip(QStringLiteral("Edit Sensor"));
+    BtnRemove->setObjectName(QStringLiteral("BtnRemove"));
+    BtnRemove->setToolTip(QStringLiteral("Remove Sensor"));
+    PnlBottom->setObjectName(QStringLiteral("PnlBottom"));
+    ImgSensor->setObjectName(QStringLiteral("ImgSensor"));
+    ImgSensor->setAlignment(Qt::AlignCenter);
+    ImgSensor->hide();
+    BevelImage->setObjectName(QStringLiteral("BevelImage"));
+    BevelImage->setFrameShape(QFrame::VLine);
+    BevelImage->setFrameShadow(QFrame::Sunken);
+    BevelImage->hide();
+    memoComments->setObjectName(QStringLiteral("memoComments"));
+    memoComments->setReadOnly(true);
+
+    ActionAddSensor = new QAction(QStringLiteral("Add Sensor"), this);
+    ActionAddDevice = new QAction(QStringLiteral("Add Device"), this);
+    ActionEditSensor = new QAction(QStringLiteral("Edit"), this);
+    ActionRemoveSensor = new QAction(QStringLiteral("Remove"), this);
+    puGrid->addAction(ActionEditSensor);
+    puGrid->addAction(ActionRemoveSensor);
+    miDeleteUserSensor = puEditSensor->addAction(QStringLiteral("Delete Sensor"));
+    connect(ActionAddSensor, &QAction::triggered, this, &TSensorsScreen::AddSelectedSensor);
+    connect(ActionAddDevice, &QAction::triggered, this, [this] {
+        if (session().IsProgramOpen())
+            AddMultiplexer(TMuxSelection(&m_main).Execute(*session().CurrentDatalogger));
+    });
+    connect(ActionEditSensor, &QAction::triggered, this, &TSensorsScreen::EditCurrentSensor);
+    connect(ActionRemoveSensor, &QAction::triggered, this, &TSensorsScreen::RemoveCurrentRow);
+    connect(miDeleteUserSensor, &QAction::triggered, this, &TSensorsScreen::DeleteCustomSensor);
+    const auto follow = [](QPushButton *button, QAction *action) {
+        connect(button, &QPushButton::clicked, action, &QAction::trigger);
+        connect(action, &QAction::changed, button,
+            [button, action] { button->setEnabled(action->isEnabled()); });
+    };
+    follow(BtnAddSensor, ActionAddSensor);
+    follow(BtnAddDevice, ActionAddDevice);
+    follow(BtnEdit, ActionEditSensor);
+    follow(BtnRemove, ActionRemoveSensor);
+    ActionEditSensor->setEnabled(false);
+    ActionRemoveSensor->setEnabled(false);
+    BtnEdit->setEnabled(false);
+    BtnRemove->setEnabled(false);
+
+    connect(AvailableSensors, &QTreeWidget::currentItemChanged, this, [this] {
+        ShowSelectedInfo();
+        UpdateActions();
+    });
+    connect(AvailableSensors, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *node) {
+        if (IsSensorNode(node) && ActionAddSensor->isEnabled())
+            AddSelectedSensor();
+    });
+    AvailableSensors->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(AvailableSensors, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QTreeWidgetItem *node = AvailableSensors->itemAt(at);
+        if (!node)
+            return;
+        AvailableSensors->setCurrentItem(node);
+        // Only the user's own sensor files may be deleted here.
+        if (session().AllowSensorEditing && IsSensorNode(node)
+            && Kzmisc::IsUserSensorFile(SelectedSensorFile()))
+            puEditSensor->exec(AvailableSensors->viewport()->mapToGlobal(at));
+    });
+    connect(SourceGrid, &QTableWidget::currentCellChanged, this, [this](int row) {
+        PlaceMeasurementEditor(row);
+        ShowSelectedInfo();
+        UpdateActions();
+    });
+    connect(SourceGrid, &QTableWidget::cellDoubleClicked, this, [this] {
+        if (ActionEditSensor->isEnabled())
+            EditCurrentSensor();
+    });
+    connect(SourceGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const int row = SourceGrid->rowAt(at.y());
+        if (row >= 0)
+            SourceGrid->setCurrentCell(row, std::max(0, SourceGrid->columnAt(at.x())));
+        puGrid->exec(SourceGrid->viewport()->mapToGlobal(at));
+    });
+    connect(SourceGrid->verticalScrollBar(), &QScrollBar::valueChanged, this,
+        [this] { PlaceMeasurementEditor(SourceGrid->currentRow()); });
+    connect(EditMeasurement, &QLineEdit::textEdited, this, [this](const QString &typed) {
+        // A blank becomes "_" and characters that no name may hold are dropped as they come.
+        QString name;
+        for (const QChar c : typed) {
+            if (c == QLatin1Char(' '))
+                name += QLatin1Char('_');
+            else if (!refusedNameCharacters.contains(c))
+                name += c;
+        }
+        if (name != typed) {
+            const int cursor = EditMeasurement->cursorPosition() - int(typed.size() - name.size());
+            EditMeasurement->setText(name);
+            EditMeasurement->setCursorPosition(std::max(0, cursor));
+        }
+    });
+    connect(OutLineNoteBook, &QTabBar::currentChanged, this, &TSensorsScreen::TabChanged);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (old == EditMeasurement && session().IsProgramOpen())
+            CommitMeasurementEdit();
+        if (now == EditMeasurement || old == EditMeasurement)
+            SourceGrid->viewport()->update();
+        ShowSelectedInfo();
+        UpdateActions();
+    });
+
+    CurrentDevice = session().CurrentDatalogger;
+    ShowHints();
+    UpdateActions();
+}
+
+TSensorsScreen::~TSensorsScreen() = default;
+
+TDevice *TSensorsScreen::GetCurrentDevice() const
+{
+    if (CurrentDevice)
+        return CurrentDevice;
+    return session().CurrentDatalogger;
+}
+
+int TSensorsScreen::ExclusiveSensorCount() const
+{
+    const auto *datalogger = dynamic_cast<const TDatalogger *>(GetCurrentDevice());
+    if (!datalogger)
+        return 0;
+    return int(std::count_if(datalogger->Sensors.begin(), datalogger->Sensors.end(),
+        [](const std::unique_ptr<TSensor> &sensor) { return sensor->Exclusive; }));
+}
+
+bool TSensorsScreen::CanAddSensor() const
+{
+    return IsSensorNode(AvailableSensors->currentItem()) && ExclusiveSensorCount() == 0;
+}
+
+bool TSensorsScreen::IsSensorNode(const QTreeWidgetItem *node) const
+{
+    return node && node->parent() && node->childCount() == 0;
+}
+
+void TSensorsScreen::RefreshSensorTree(bool force)
+{
+    TDevice *device = GetCurrentDevice();
+    if (!session().IsProgramOpen() || !device) {
+        AvailableSensors->clear();
+        return;
+    }
+    if (kindOf(device) == NoKind)
+        return;
+    if (!force && TreeBuilt && !m_buildPending && ExclusiveSensorCount() == LastExclusiveCount
+        && device->Name.compare(LastTreeDevice, Qt::CaseInsensitive) == 0)
+        return;
+    AvailableSensors->clear();
+    new QTreeWidgetItem(AvailableSensors, {kzmsg::LoadMessage(170)});
+    if (m_buildPending)
+        return;
+    m_buildPending = true;
+    QMetaObject::invokeMethod(this, &TSensorsScreen::BuildSensorTree, Qt::QueuedConnection);
+}
+
+void TSensorsScreen::BuildSensorTree()
+{
+    if (!m_buildPending)
+        return;
+    m_buildPending = false;
+    TDevice *device = GetCurrentDevice();
+    const int kind = kindOf(device);
+    if (!session().IsProgramOpen() || kind == NoKind) {
+        AvailableSensors->clear();
+        return;
+    }
+    LastTreeDevice = device->Name;
+    TreeBuilt = true;
+    LastExclusiveCount = ExclusiveSensorCount();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Catalog.clear();
+    CollectSensorFiles(session().ProgramFolder(), QStringLiteral(".KZS"), kind, *device);
+    CollectSensorFiles(Kzmisc::UserSensorFolder(), QStringLiteral(".KZU"), kind, *device);
+    QString root;
+    if (kind == DataloggerKind)
+        root = session().CurrentDatalogger->DisplayName;
+    else
+        root = device->Name;
+    if (kind == WiredDeviceKind && session().DebugMode())
+        root += QLatin1Char('/') + device->Filename;
+    if (LastExclusiveCount > 0) {
+        Catalog.clear();
+        root = kzmsg::LoadMessage(89);
+    }
+    FillSensorTree(root);
+    QTreeWidgetItem *top = AvailableSensors->topLevelItem(0);
+    if (kind == DataloggerKind) {
+        top->setExpanded(true);
+        for (int child = 0; child < top->childCount(); ++child)
+            top->child(child)->setExpanded(true);
+    } else {
+        AvailableSensors->expandAll();
+    }
+    AvailableSensors->setCurrentItem(top);
+    ValueWithoutEvent::setFocusToControl(AvailableSensors);
+    QApplication::restoreOverrideCursor();
+    UpdateActions();
+}
+
+void TSensorsScreen::CollectSensorFiles(
+    const QString &folder, const QString &extension, int kind, const TDevice &device)
+{
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return;
+    const QString datalogger = session().CurrentDatalogger->Name;
+    const bool onDevice = kind != DataloggerKind;
+    const QStringList files = QDir(folder).entryList(
+        {QLatin1Char('*') + extension}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QString &file : files) {
+        QString path;
+        if (session().FilterDefinitionFile(datalogger, onDevice ? device.Name : QString(),
+                QDir(folder).filePath(file), kind, onDevice ? device.Filename : QString(), path)
+                != 0
+            || path.isEmpty())
+            continue;
+        // Long names are written with a leading "\" as well as without: the tree takes both.
+        while (path.contains(QLatin1String("\\\\")))
+            path.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+        Catalog.append(path + QLatin1Char('~') + file);
+    }
+}
+
+void TSensorsScreen::FillSensorTree(const QString &rootText)
+{
+    AvailableSensors->clear();
+    auto *root = new QTreeWidgetItem(AvailableSensors, {rootText});
+    root->setIcon(0, treeIcon(folderImage));
+    for (const QString &entry : std::as_const(Catalog)) {
+        QString rest = entry;
+        QTreeWidgetItem *node = root;
+        for (QString segment = nextPathSegment(rest); !segment.isEmpty();
+             segment = nextPathSegment(rest)) {
+            QTreeWidgetItem *child = nullptr;
+            for (int at = 0; at < node->childCount() && !child; ++at) {
+                if (node->child(at)->text(0).compare(segment, Qt::CaseInsensitive) == 0)
+                    child = node->child(at);
+            }
+            if (!child) {
+                child = new QTreeWidgetItem(node, {segment});
+                child->setIcon(0, treeIcon(folderImage));
+            }
+            node = child;
+        }
+        if (node != root)
+            node->setIcon(0, treeIcon(sensorImage));
+    }
+    sortTree(root);
+}
+
+QString TSensorsScreen::SelectedSensorFile() const
+{
+    const QTreeWidgetItem *node = AvailableSensors->currentItem();
+    if (!IsSensorNode(node))
+        return {};
+    QStringList parts;
+    for (; node->parent(); node = node->parent())
+        parts.prepend(node->text(0));
+    const QString path = parts.join(QLatin1Char('\\'));
+    for (const QString &entry : Catalog) {
+        if (entry.section(QLatin1Char('~'), 0, 0) == path)
+            return Kzmisc::DataFilePath(entry.section(QLatin1Char('~'), -1));
+    }
+    return {};
+}
+
+void TSensorsScreen::ShowHints()
+{
+    ImgSensor->hide();
+    BevelImage->hide();
+    ShownFile.clear();
+    const QString hints = kzmsg::LoadMessage(156) + QLatin1Char('\n') + kzmsg::LoadMessage(157);
+    if (memoComments->toPlainText() != hints)
+        memoComments->setPlainText(hints);
+    AvailableSensors->setToolTip(QString());
+}
+
+void TSensorsScreen::ShowFileInfo(const QString &file, const QString &imageFile)
+{
+    if (file.compare(ShownFile, Qt::CaseInsensitive) == 0)
+        return;
+    memoComments->setPlainText(session().ReadFileComments(file).join(QLatin1Char('\n')));
+    ShowSensorImage(imageFile);
+    ShownFile = file;
+    if (session().DebugMode())
+        AvailableSensors->setToolTip(QFileInfo(file).fileName());
+}
+
+void TSensorsScreen::ShowSelectedInfo()
+{
+    if (AvailableSensors->hasFocus()) {
+        if (!IsSensorNode(AvailableSensors->currentItem())) {
+            ShowHints();
+            return;
+        }
+        const QString file = SelectedSensorFile();
+        if (file.isEmpty())
+            return;
+        const QString section = Kzmisc::HeaderSectionOf(file);
+        ShowFileInfo(file,
+            Kzmisc::ImageFilePath(
+                file, TIniFile(file).readString(section, QStringLiteral("ImageFile"))));
+        return;
+    }
+    if (!SourceGrid->hasFocus())
+        return;
+    const int row = SourceGrid->currentRow();
+    TSensor *sensor = SourceGrid->currentColumn() == 0 ? RowSensor(row) : nullptr;
+    if (!sensor) {
+        memoComments->clear();
+        ShownFile.clear();
+        return;
+    }
+    ShowFileInfo(Kzmisc::DataFilePath(sensor->FileName),
+        Kzmisc::ImageFilePath(sensor->FileName, sensor->ImageFilename));
+}
+
+void TSensorsScreen::ShowSensorImage(const QString &path)
+{
+    SensorPicture = QPixmap();
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !SensorPicture.load(path)) {
+        ImgSensor->hide();
+        BevelImage->hide();
+    } else {
+        ImgSensor->show();
+        BevelImage->show();
+    }
+    DrawSensorImage();
+}
+
+void TSensorsScreen::DrawSensorImage()
+{
+    const QSize panel = PnlBottom->size();
+    int left = 0;
+    if (ImgSensor->isVisibleTo(PnlBottom)) {
+        const QSize box(panel.width() / 9 * 2, panel.height());
+        ImgSensor->setGeometry(QRect(QPoint(0, 0), box));
+        // Shrunk to fit, never enlarged, centred.
+        const double scale = std::min({1.0, double(box.width()) / SensorPicture.width(),
+            double(box.height()) / SensorPicture.height()});
+        ImgSensor->setPixmap(SensorPicture.scaled(
+            QSize(qRound(SensorPicture.width() * scale), qRound(SensorPicture.height() * scale)),
+            Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        BevelImage->setGeometry(box.width() + 5, 0, 2, box.height());
+        left = BevelImage->geometry().right() + 1 + 5;
+    }
+    memoComments->setGeometry(left, 0, panel.width() - left, panel.height());
+}
+
+TSensor *TSensorsScreen::RowSensor(int row) const
+{
+    return row < 0 ? nullptr : kzInitGrids::ObjectAs<TSensor>(SourceGrid, row, 0);
+}
+
+void TSensorsScreen::RefillGrid()
+{
+    kzInitGrids::FillSensorGrid(SourceGrid);
+    for (int row = 0; row < SourceGrid->rowCount(); ++row) {
+        QColor colour(Qt::black);
+        if (kzInitGrids::ObjectAs<TMultiplexer>(SourceGrid, row, 0)) {
+            colour = deviceColour;
+        } else if (const TSensor *sensor = RowSensor(row)) {
+            if (sensor->MuxToLogger)
+                colour = deviceColour;
+            else if (dynamic_cast<const TMultiplexer *>(sensor->Device))
+                colour = attachedColour;
+        }
+        for (int column = 0; column < SourceGrid->columnCount(); ++column) {
+            if (QTableWidgetItem *item = SourceGrid->item(row, column))
+                item->setForeground(colour);
+            else
+                SourceGrid->setItem(row, column, new QTableWidgetItem);
+            SourceGrid->item(row, column)->setForeground(colour);
+        }
+    }
+    SourceGrid->setColumnWidth(0, SourceGrid->viewport()->width() / 2);
+    SourceGrid->horizontalHeader()->setStretchLastSection(true);
+}
+
+void TSensorsScreen::SelectSensorRow(const TSensor *sensor)
+{
+    for (int row = 0; sensor && row < SourceGrid->rowCount(); ++row) {
+        if (RowSensor(row) == sensor) {
+            SourceGrid->setCurrentCell(row, 0);
+            return;
+        }
+    }
+}
+
+void TSensorsScreen::SelectDeviceRow(const TMultiplexer *device)
+{
+    for (int row = 0; row < SourceGrid->rowCount(); ++row) {
+        const TSensor *sensor = RowSensor(row);
+        if (kzInitGrids::ObjectAs<TMultiplexer>(SourceGrid, row, 0) == device
+            || (sensor && sensor->MuxToLogger && sensor->Device == device)) {
+            SourceGrid->setCurrentCell(row, 0);
+            return;
+        }
+    }
+}
+
+void TSensorsScreen::ResetPage()
+{
+    ImgSensor->hide();
+    BevelImage->hide();
+    memoComments->clear();
+    ShownFile.clear();
+    RefillGrid();
+    if (!session().IsProgramOpen() || !GetCurrentDevice()) {
+        AvailableSensors->clear();
+        while (OutLineNoteBook->count() > 0)
+            OutLineNoteBook->removeTab(0);
+    } else {
+        UpdateTabs();
+    }
+    Kzmisc::FitGridHeight(SourceGrid, GrpSelected->contentsRect().height() - 8);
+    UpdateActions();
+}
+
+void TSensorsScreen::SetCurrentDevice(TDevice *device)
+{
+    if (!device || !session().IsProgramOpen())
+        CurrentDevice = nullptr;
+    else
+        CurrentDevice = device;
+    ResetPage();
+    m_main.ShowDeviceCaption(GetCurrentDevice());
+}
+
+void TSensorsScreen::UpdateTabs()
+{
+    const TDatalogger *datalogger = session().CurrentDatalogger;
+    if (!datalogger)
+        return;
+    QStringList texts {datalogger->DisplayName};
+    int selected = 0;
+    for (const std::unique_ptr<TMultiplexer> &device : datalogger->Multiplexers) {
+        QString text = device->Name;
+        if (device->InstanceNumber >= 1)
+            text.prepend(QString::number(device->InstanceNumber) + QStringLiteral("  "));
+        texts << text;
+        if (CurrentDevice && device->Name.compare(CurrentDevice->Name, Qt::CaseInsensitive) == 0)
+            selected = int(texts.size()) - 1;
+    }
+    if (CurrentDevice == datalogger)
+        selected = 0;
+    QStringList shown;
+    for (int tab = 0; tab < OutLineNoteBook->count(); ++tab)
+        shown << OutLineNoteBook->tabText(tab);
+    const QSignalBlocker quiet(OutLineNoteBook);
+    if (shown != texts) {
+        while (OutLineNoteBook->count() > 0)
+            OutLineNoteBook->removeTab(0);
+        for (const QString &text : std::as_const(texts))
+            OutLineNoteBook->addTab(text);
+    }
+    OutLineNoteBook->setCurrentIndex(selected);
+}
+
+void TSensorsScreen::TabChanged(int index)
+{
+    TDatalogger *datalogger = session().CurrentDatalogger;
+    if (!datalogger || !GetCurrentDevice() || index < 0)
+        return;
+    const std::size_t device = std::size_t(index - 1);
+    SetCurrentDevice(index == 0 || device >= datalogger->Multiplexers.size()
+            ? static_cast<TDevice *>(datalogger)
+            : datalogger->Multiplexers[device].get());
+    RefreshSensorTree(false);
+}
+
+void TSensorsScreen::UpdateActions()
+{
+    const bool open = session().IsProgramOpen();
+    ActionAddSensor->setEnabled(open && CanAddSensor());
+    ActionAddDevice->setEnabled(open && dynamic_cast<TDatalogger *>(GetCurrentDevice()));
+    if (!open)
+        return;
+    if (AvailableSensors->hasFocus()) {
+        ActionEditSensor->setEnabled(false);
+        ActionRemoveSensor->setEnabled(false);
+        if (AvailableSensors->topLevelItemCount() == 0)
+            memoComments->clear();
+        return;
+    }
+    if (!SourceGrid->hasFocus() && !EditMeasurement->hasFocus())
+        return;
+    const int row = SourceGrid->currentRow();
+    TSensor *sensor = RowSensor(row);
+    if (auto *device = row < 0 ? nullptr : kzInitGrids::ObjectAs<TMultiplexer>(SourceGrid, row, 0))
+        sensor = kzPlugin::FindMuxWiringSensor(device);
+    bool edit = false;
+    bool remove = false;
+    if (!sensor) {
+        remove = row >= 0 && kzInitGrids::ObjectAs<TMultiplexer>(SourceGrid, row, 0);
+    } else if (sensor->IsDefaultOutputTable()) {
+        edit = true;
+    } else if (sensor->IsUserCalculation()) {
+        edit = remove = true;
+    } else if (sensor->CanEdit) {
+        edit = sensor->HasVisibleFields();
+        remove = true;
+    } else if (sensor->Duplicate && sensor->Device) {
+        if (const TSensor *first = sensor->Device->FindSensor(sensor->ParentSensorID)) {
+            edit = first->HasVisibleFields();
+            remove = true;
+        }
+    }
+    ActionEditSensor->setEnabled(edit);
+    ActionRemoveSensor->setEnabled(remove);
+}
+
+void TSensorsScreen::MarkModified()
+{
+    if (TProgram *program = session().CurrentProgram)
+        program->Modified = true;
+}
+
+void TSensorsScreen::RebuildAliases()
+{
+    if (session().LoggerSupportsTarbasic())
+        session().CurrentProgram->TarbasicProgram.UpdateAliases();
+}
+
+void TSensorsScreen::AddSelectedSensor()
+{
+    const QTreeWidgetItem *node = AvailableSensors->currentItem();
+    if (!node)
+        return;
+    TKzSession &kz = session();
+    kz.Interpreter().AddingSensorName = node->text(0);
+    const QString file = SelectedSensorFile();
+    TDevice *device = GetCurrentDevice();
+    if (file.isEmpty() || !device)
+        return;
+    TSensor *added = nullptr;
+    auto *mux = dynamic_cast<TMultiplexer *>(device);
+    if (!mux || mux->Connected) {
+        added = AddSensorFile(file);
+    } else {
+        added = AddSensorWithDevice(*mux, file, node->text(0));
+    }
+    SelectSensorRow(added);
+    if (added)
+        kzPlugin::SetCurrentSensor(added);
+}
+
+TSensor *TSensorsScreen::AddSensorFile(const QString &fileName, int *sensorId)
+{
+    TKzSession &kz = session();
+    TDevice *device = GetCurrentDevice();
+    if (sensorId)
+        *sensorId = 0;
+    TSensor *added = nullptr;
+    if (device && kzsmux::CanAddSensorFile(*device, fileName)) {
+        const QString path = Kzmisc::DataFilePath(fileName);
+        int count = 0;
+        QString typeName;
+        device->CheckRoomForSensor(path, 0, count, typeName);
+        const int reps
+            = kzsmux::AskSensorReps(path, kz.Interpreter().AddingSensorName, count, count);
+        if (reps == 1
+            || (reps > 1 && kzsmux::ConfirmRoomForReps(*device, path, reps, count, typeName)))
+            added = AddSensorGroup(*device, fileName, reps);
+    }
+    if (added && sensorId)
+        *sensorId = added->SensorID;
+    RebuildAliases();
+    RefillGrid();
+    ShowSelectedInfo();
+    kz.KeyWords.RepIndex = 0;
+    return added;
+}
+
+TSensor *TSensorsScreen::AddSensorGroup(TDevice &device, const QString &fileName, int reps)
+{
+    TKzSession &kz = session();
+    kz.KeyWords.RepIndex = reps > 1 ? 1 : 0;
+    kz.KeyWords.SetReps(reps);
+    TSensor *first = Kzscript::AddSensor(device, fileName);
+    if (!first) {
+        kz.KeyWords.SetReps(1);
+        return nullptr;
+    }
+    if (Kzmisc::IsUserSensorFile(fileName)) {
+        QString error;
+        if (!first->LoadUserValues(error))
+            kz.ShowMessage(error, TMessageBox::MB_OK | TMessageBox::MB_ICONEXCLAMATION);
+    }
+    first->Device = &device;
+    MarkModified();
+    first->Reps = 1;
+    const bool accepted = first->IsUserCalculation()
+        ? EditCalculations(*first)
+        : !first->CanEdit || !first->HasVisibleFields() || EditSensorFields(*first);
+    if (!accepted) {
+        device.RemoveSensor(first);
+        kz.KeyWords.SetReps(1);
+        return nullptr;
+    }
+    if (reps > 1) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        kz.Interpreter().RepParentSensor = first;
+        int added = 1;
+        for (int k = 2; k <= reps; ++k) {
+            kz.KeyWords.RepIndex = k;
+            kz.Interpreter().CurrentSensor = first;
+            if (!first->AddRepetition())
+                break;
+            ++added;
+        }
+        kz.Interpreter().RepParentSensor = nullptr;
+        // The group counts what was added: a shorter group must not claim sensors after it.
+        first->Reps = added;
+        RenameRepetitions(*first);
+        QApplication::restoreOverrideCursor();
+    }
+    kz.KeyWords.SetReps(1);
+    MoveCalculationsLast();
+    return first;
+}
+
+TSensor *TSensorsScreen::AddSensorWithDevice(
+    TMultiplexer &device, const QString &fileName, const QString &sensorName)
+{
+    TKzSession &kz = session();
+    TDatalogger *datalogger = kz.CurrentDatalogger;
+    const QString name = device.Name;
+    const QString header = Kzmisc::HeaderSectionOf(fileName);
+    const TIniFile file(Kzmisc::DataFilePath(fileName));
+    const QString muxFile = file.readString(header, QStringLiteral("MuxFile"));
+    kz.Interpreter().AddingSensorName = file.readString(header, QStringLiteral("Device"));
+    CurrentDevice = datalogger;
+    TSensor *wiring = AddSensorFile(muxFile);
+    device.MuxToLoggerWiring = wiring;
+    if (!wiring) {
+        CurrentDevice = &device;
+        return nullptr;
+    }
+    wiring->MuxToLogger = true;
+    wiring->Device = &device;
+    CurrentDevice = &device;
+    kz.DefinitionLoading = true;
+    device.LoadDefinition(muxFile);
+    kz.DefinitionLoading = false;
+    device.Name = name;
+    device.Connected = true;
+    device.Filename = muxFile;
+    kz.Interpreter().AddingSensorName = sensorName;
+    if (TSensor *added = AddSensorFile(fileName)) {
+        RefreshSensorTree(true);
+        return added;
+    }
+    datalogger->RemoveSensor(wiring);
+    DropMultiplexer(&device);
+    SetCurrentDevice(datalogger);
+    RefreshSensorTree(false);
+    AddMultiplexer(name);
+    return nullptr;
+}
+
+void TSensorsScreen::MoveCalculationsLast()
+{
+    auto &sensors = session().CurrentDatalogger->Sensors;
+    if (sensors.size() < 2)
+        return;
+    // The first entry is the program's default output table and stays first.
+    std::stable_partition(
+        sensors.begin() + 1, sensors.end(), [](const std::unique_ptr<TSensor> &sensor) {
+            return !sensor->IsUserCalculation() && !sensor->IsControl();
+        });
+}
+
+void TSensorsScreen::RenameRepetitions(TSensor &first)
+{
+    if (!first.Device)
+        return;
+    TKzSession &kz = session();
+    for (int index = 0; index < first.Attributes.Count(); ++index) {
+        const TAttribute *attribute = first.Attributes.GetItem(index);
+        if (!attribute->HasUnits())
+            continue;
+        const QString base = Kzinlocs::StripRepSuffix(attribute->GetValue());
+        for (const std::unique_ptr<TSensor> &copy : first.Device->Sensors) {
+            if (copy->ParentSensorID != first.SensorID || copy.get() == &first)
+                continue;
+            for (int at = 0; at < copy->Attributes.Count(); ++at) {
+                TAttribute *same = copy->Attributes.GetItem(at);
+                if (same->Handle != attribute->Handle)
+                    continue;
+                auto *editable = dynamic_cast<TEditableAttribute *>(same);
+                if (!kz.LoggerSupportsTarbasic() && editable) {
+                    const int number = Kzmisc::RepNumberOf(same->GetValue());
+                    same->SetValue(number == 0 ? base : Kzinlocs::RepInLocName(base, number));
+                    if (TInloc *location = editable->InLocAddr != 0 && kz.InLocs
+                            ? kz.InLocs->Find(editable->InLocAddr)
+                            : nullptr)
+                        location->SetName(same->GetValue());
+                }
+                same->SetUnitsIndex(attribute->UnitsIndex);
+            }
+            copy->RefreshOutputs();
+        }
+    }
+}
+
+void TSensorsScreen::RenameReferences(const QString &oldName, const QString &newName)
+{
+    for (TDevice *device : Kzmain::DevicesOfOpenProgram()) {
+        for (const std::unique_ptr<TSensor> &sensor : device->Sensors)
+            sensor->RenameReference(oldName, newName);
+    }
+}
+
+void TSensorsScreen::RenameMeasurement(TAttribute *attribute, const QString &name)
+{
+    if (!attribute || name.isEmpty())
+        return;
+    RenameReferences(attribute->DisplayValue(), name);
+    TEditableAttribute *changed = nullptr;
+    if (auto *alias = dynamic_cast<TAliasAttribute *>(attribute)) {
+        alias->SetValue(name);
+        changed = alias;
+    } else if (dynamic_cast<TArrayAttribute *>(attribute)
+        || dynamic_cast<TArrayElementAttribute *>(attribute)) {
+        auto *element = dynamic_cast<TArrayElementAttribute *>(attribute);
+        TArrayAttribute *array
+            = element ? element->BaseArray() : static_cast<TArrayAttribute *>(attribute);
+        const int index = element ? element->Index : 1;
+        if (!array)
+            return;
+        TAliasAttribute *alias = array->AliasAt(index);
+        if (!alias) {
+            // Named after the array, as the aliases scripts ask for are.
+            alias = array->AddAlias(std::make_unique<TAliasAttribute>(array,
+                TAliasAttribute::DefaultName(array->Handle, index), index, attribute->Caption, name,
+                attribute->Units, attribute->ValidOutPuts, attribute->HelpContext));
+            alias->SetUnitsIndex(attribute->UnitsIndex);
+        }
+        alias->SetValue(name);
+        changed = alias;
+    } else if (auto *variable = dynamic_cast<TVariableAttribute *>(attribute)) {
+        variable->SetValue(name);
+        if (variable->InLocAddr != 0 && session().InLocs)
+            session().InLocs->Rename(variable->InLocAddr, name);
+        changed = variable;
+    }
+    if (changed)
+        changed->UserEdited = true;
+}
+
+void TSensorsScreen::PlaceMeasurementEditor(int row)
+{
+    const TSensor *sensor = RowSensor(row);
+    TAttribute *attribute
+        = row < 0 ? nullptr : kzInitGrids::ObjectAs<TAttribute>(SourceGrid, row, 1);
+    if (!sensor || !sensor->CanEdit || !attribute) {
+        EditMeasurement->hide();
+        return;
+    }
+    Kzmisc::PlaceEditInGrid(SourceGrid, EditMeasurement, 1, row);
+}
+
+void TSensorsScreen::CommitMeasurementEdit()
+{
+    const int row = SourceGrid->currentRow();
+    TSensor *sensor = RowSensor(row);
+    TAttribute *attribute
+        = row < 0 ? nullptr : kzInitGrids::ObjectAs<TAttribute>(SourceGrid, row, 1);
+    const QString name = EditMeasurement->text();
+    if (!sensor || !attribute || !EditMeasurement->isVisible() || name.isEmpty()
+        || name.compare(attribute->DisplayValue(), Qt::CaseInsensitive) == 0)
+        return;
+    RenameMeasurement(attribute, name);
+    SourceGrid->item(row, 1)->setText(name);
+    sensor->RefreshOutputs();
+    MarkModified();
+}
+
+void TSensorsScreen::EditCurrentSensor()
+{
+    const int row = SourceGrid->currentRow();
+    const int column = SourceGrid->currentColumn();
+    TSensor *sensor = RowSensor(row);
+    if (!sensor)
+        return;
+    if (sensor->IsUserCalculation()) {
+        EditCalculations(*sensor);
+        ResetPage();
+        SourceGrid->setCurrentCell(std::min(row, SourceGrid->rowCount() - 1), column);
+        return;
+    }
+    if (sensor->Duplicate && sensor->ParentSensorID >= 0 && sensor->Device) {
+        sensor = sensor->Device->FindSensor(sensor->ParentSensorID);
+        if (!sensor)
+            return;
+    }
+    EditSensor(*sensor);
+    if (row < SourceGrid->rowCount())
+        SourceGrid->setCurrentCell(row, column);
+}
+
+void TSensorsScreen::EditSensor(TSensor &sensor)
+{
+    QStringList before;
+    sensor.AddResultNames(before, false, true);
+    if (!EditSensorFields(sensor))
+        return;
+    QStringList after;
+    sensor.AddResultNames(after, false, true);
+    // Names pair by position; a name the edit took away has nothing to rename to.
+    for (qsizetype at = 0; at < std::min(before.size(), after.size()); ++at)
+        RenameReferences(before[at], after[at]);
+    sensor.RefreshOutputs();
+    if (sensor.Reps > 1)
+        RenameRepetitions(sensor);
+    MarkModified();
+    RefillGrid();
+}
+
+void TSensorsScreen::EditFirstSensor()
+{
+    if (SourceGrid->rowCount() < 2)
+        return;
+    SourceGrid->setCurrentCell(0, 0);
+    ValueWithoutEvent::setFocusToControl(SourceGrid);
+    if (ActionEditSensor->isEnabled())
+        EditCurrentSensor();
+}
+
+void TSensorsScreen::RemoveCurrentRow()
+{
+    const int row = SourceGrid->currentRow();
+    if (row < 0)
+        return;
+    TDatalogger *datalogger = session().CurrentDatalogger;
+    if (TSensor *sensor = RowSensor(row)) {
+        if (sensor->MuxToLogger)
+            RemoveMultiplexer(dynamic_cast<TMultiplexer *>(sensor->Device), sensor);
+        else
+            RemoveSensor(sensor);
+    } else if (auto *device = kzInitGrids::ObjectAs<TMultiplexer>(SourceGrid, row, 0)) {
+        RemoveMultiplexer(device, kzPlugin::FindMuxWiringSensor(device));
+    } else {
+        return;
+    }
+    RefillGrid();
+    const TDevice *current = GetCurrentDevice();
+    ValueWithoutEvent::setFocusToControl(current && current->HasSensors()
+            ? static_cast<QWidget *>(SourceGrid)
+            : static_cast<QWidget *>(AvailableSensors));
+    int select = std::min(row, SourceGrid->rowCount() - 1);
+    while (select >= 1
+        && std::holds_alternative<std::monostate>(kzInitGrids::ObjectAt(SourceGrid, select, 0)))
+        --select;
+    SourceGrid->setCurrentCell(select, 0);
+    PlaceMeasurementEditor(select);
+    if (datalogger)
+        MarkModified();
+    UpdateActions();
+}
+
+void TSensorsScreen::RemoveSensor(TSensor *sensor)
+{
+    TDatalogger *datalogger = session().CurrentDatalogger;
+    TDevice *device = sensor ? sensor->Device : nullptr;
+    auto *mux = dynamic_cast<TMultiplexer *>(device);
+    if (!datalogger || (device != datalogger && !mux))
+        return;
+    TSensor *first = sensor;
+    if (sensor->Duplicate) {
+        first = nullptr;
+        for (const std::unique_ptr<TSensor> &entry : device->Sensors) {
+            if (entry.get() == sensor)
+                break;
+            if (entry->Reps >= 2 && !entry->Duplicate)
+                first = entry.get();
+        }
+    }
+    if (first && (first->Reps > 1 || sensor->Duplicate)) {
+        // The group is the first sensor and its own copies: a stored group size may be wrong,
+        // and the sensors after the group are not the group's.
+        const int parent = first->SensorID;
+        std::vector<TSensor *> group {first};
+        for (const std::unique_ptr<TSensor> &entry : device->Sensors) {
+            if (entry->Duplicate && entry->ParentSensorID == parent && entry.get() != first)
+                group.push_back(entry.get());
+        }
+        for (TSensor *member : group)
+            device->RemoveSensor(member);
+    } else {
+        device->RemoveSensor(sensor);
+    }
+    if (mux && mux->Sensors.empty()) {
+        const int place = mux->PlaceHolder;
+        const QString name = mux->Name;
+        if (TSensor *wiring = kzPlugin::FindMuxWiringSensor(mux))
+            datalogger->RemoveSensor(wiring);
+        DropMultiplexer(mux);
+        SetCurrentDevice(datalogger);
+        AddMultiplexer(name, place);
+    }
+    RebuildAliases();
+}
+
+void TSensorsScreen::RemoveMultiplexer(TMultiplexer *device, TSensor *wiring)
+{
+    TDatalogger *datalogger = session().CurrentDatalogger;
+    if (!device || !datalogger)
+        return;
+    if (device->Connected) {
+        while (!device->Sensors.empty())
+            device->RemoveSensor(device->Sensors.back().get());
+        if (wiring)
+            datalogger->RemoveSensor(wiring);
+    }
+    DropMultiplexer(device);
+    SetCurrentDevice(datalogger);
+    RefreshSensorTree(false);
+    RebuildAliases();
+}
+
+void TSensorsScreen::DropMultiplexer(TMultiplexer *device)
+{
+    auto &devices = session().CurrentDatalogger->Multiplexers;
+    if (CurrentDevice == device)
+        CurrentDevice = session().CurrentDatalogger;
+    std::erase_if(devices,
+        [device](const std::unique_ptr<TMultiplexer> &entry) { return entry.get() == device; });
+}
+
+void TSensorsScreen::AddMultiplexer(const QString &name, int place)
+{
+    TKzSession &kz = session();
+    kz.Interpreter().AddingSensorName = name;
+    if (name.isEmpty() || !kz.IsProgramOpen())
+        return;
+    auto device = std::make_unique<TMultiplexer>(name);
+    if (place > 0)
+        device->PlaceHolder = place;
+    TMultiplexer *added = device.get();
+    kz.CurrentDatalogger->Multiplexers.push_back(std::move(device));
+    SetCurrentDevice(added);
+    RefreshSensorTree(false);
+    SelectDeviceRow(added);
+    MarkModified();
+}
+
+void TSensorsScreen::DeleteCustomSensor()
+{
+    const QString file = SelectedSensorFile();
+    if (file.isEmpty() || !Kzmisc::IsUserSensorFile(file))
+        return;
+    const QString path = QDir::toNativeSeparators(file);
+    if (session().ShowMessage(QStringLiteral("Are you sure you wish to delete this sensor?\r\n")
+                + path + QStringLiteral(" will be deleted."),
+            TMessageBox::MB_YESNO | TMessageBox::MB_ICONQUESTION)
+        != TMessageBox::IDYES)
+        return;
+    // The trash keeps the user's file should the answer have been a slip.
+    if (!QFile::moveToTrash(file)) {
+        session().ShowMessage(
+            QStringLiteral("The sensor file %1 could not be moved to the trash.").arg(path),
+            TMessageBox::MB_OK | TMessageBox::MB_ICONEXCLAMATION);
+        return;
+    }
+    RefreshSensorTree(true);
+}
+
+void TSensorsScreen::ArrangeControls()
+{
+    setFont(m_main.font());
+    const int width = this->width();
+    const int upper = height() - height() / 5;
+    const int margin = 8;
+    const int buttonHeight = BtnEdit->sizeHint().height();
+    const int arrowWidth = std::max(30, width / 20);
+    const int arrowLeft = (width - arrowWidth) / 2;
+    const int frameLeft = arrowLeft + arrowWidth + margin;
+    const int frameBottom = upper - 16 - buttonHeight;
+    LblAvailable->adjustSize();
+    LblAvailable->move(12, margin);
+    const int treeTop = LblAvailable->geometry().bottom() + 1 + 4;
+    const int treeRight = arrowLeft - 20;
+    OutLineNoteBook->setGeometry(12, treeTop, treeRight - 12, OutLineNoteBook->sizeHint().height());
+    const int listTop
+        = OutLineNoteBook->count() > 0 ? OutLineNoteBook->geometry().bottom() + 1 : treeTop;
+    AvailableSensors->setGeometry(12, listTop, treeRight - 12, frameBottom - listTop);
+    GrpSelected->setGeometry(frameLeft, margin, width - 12 - frameLeft, frameBottom - margin);
+    const QRect inside = GrpSelected->contentsRect();
+    SourceGrid->setGeometry(inside.adjusted(4, 0, -4, -4));
+    Kzmisc::FitGridHeight(SourceGrid, inside.height() - 8);
+    SourceGrid->setColumnWidth(0, SourceGrid->viewport()->width() / 2);
+    SourceGrid->horizontalHeader()->setStretchLastSection(true);
+    BtnAddSensor->setGeometry(
+        arrowLeft, margin + (frameBottom - margin - buttonHeight) / 2, arrowWidth, buttonHeight);
+    int left = frameLeft;
+    for (QPushButton *button : {BtnAddDevice, BtnEdit, BtnRemove}) {
+        if (button->isHidden())
+            continue;
+        button->setGeometry(
+            left, frameBottom + margin, std::max(75, button->sizeHint().width()), buttonHeight);
+        left = button->geometry().right() + 1 + margin;
+    }
+    PnlBottom->setGeometry(12, upper, width - 24, height() - upper - margin);
+    DrawSensorImage();
+    PlaceMeasurementEditor(SourceGrid->currentRow());
+}
+
+void TSensorsScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    ArrangeControls();
+}
+
+void TSensorsScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    ArrangeControls();
+    UpdateActions();
+}
+
+bool TSensorsScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (watched == AvailableSensors) {
+        if (enter) {
+            if (IsSensorNode(AvailableSensors->currentItem()) && ActionAddSensor->isEnabled())
+                AddSelectedSensor();
+            return true;
+        }
+        if (key == Qt::Key_Delete) {
+            DeleteCustomSensor();
+            return true;
+        }
+    } else if (watched == SourceGrid && key == Qt::Key_Delete) {
+        if (ActionRemoveSensor->isEnabled())
+            RemoveCurrentRow();
+        return true;
+    } else if (watched == EditMeasurement && enter) {
+        CommitMeasurementEdit();
+        const int next = SourceGrid->currentRow() + 1;
+        if (next < SourceGrid->rowCount() - 1) {
+            SourceGrid->setCurrentCell(next, 0);
+            if (EditMeasurement->isVisible())
+                EditMeasurement->setFocus();
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

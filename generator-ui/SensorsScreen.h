@@ -1,0 +1,147 @@
+#pragma once
+// Page 1 of the generator's main window, "Sensors": the tree of sensor definition files that may
+// be added to the current device (the datalogger or an attached device, chosen on the tabs above
+// the tree), the grid of the sensors already on the program with their measurement names, and
+// the comments and picture of the definition file in view. From here the user adds sensors (with
+// repetitions, and attached devices with their first sensor), renames measurements in the grid,
+// removes sensors and devices and deletes custom sensors.
+#include <QPixmap>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTabBar;
+class QTableWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TAttribute;
+class TDevice;
+class TMain;
+class TMultiplexer;
+class TSensor;
+
+class TSensorsScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TSensorsScreen(TMain &main, QWidget *parent = nullptr);
+    ~TSensorsScreen() override;
+
+    // Rebuilds the tree for the current device: at once with force, else only when the device or
+    // its exclusive sensors changed. The root says that the tree is being built until it is; the
+    // build itself follows from the event loop, so that the window is painted first.
+    void RefreshSensorTree(bool force);
+    bool TreeBuildPending() const { return m_buildPending; }
+    void SetCurrentDevice(TDevice *device);
+    // The datalogger of the open program when no device was chosen; none without a program.
+    TDevice *GetCurrentDevice() const;
+    void ResetPage();
+    void ArrangeControls();
+    // Selects the first sensor row and edits it (after a program is opened).
+    void EditFirstSensor();
+    // The sensor added from the definition file to the current device, with its id; none (and 0)
+    // when nothing was added.
+    TSensor *AddSensorFile(const QString &fileName, int *sensorId = nullptr);
+    // The tree's selected sensor, added to the current device.
+    void AddSelectedSensor();
+    void AddMultiplexer(const QString &name, int place = 0);
+    // The definition file of the tree's selected sensor; empty for a folder.
+    QString SelectedSensorFile() const;
+    // Renames a measurement as the grid's edit box does.
+    void RenameMeasurement(TAttribute *attribute, const QString &name);
+    // The sensor (a group whole) or device of the grid's current row.
+    void RemoveCurrentRow();
+    void DeleteCustomSensor();
+    int ExclusiveSensorCount() const;
+    bool CanAddSensor() const;
+
+    // The sensor editor and the expressions screen; false when the user cancelled, which takes
+    // a sensor just added off again. Until they are built they accept at once.
+    std::function<bool(TSensor &)> EditSensorFields = [](TSensor &) { return true; };
+    std::function<bool(TSensor &)> EditCalculations = [](TSensor &) { return true; };
+
+    QLabel *LblAvailable;
+    QTabBar *OutLineNoteBook;
+    QTreeWidget *AvailableSensors;
+    QPushButton *BtnAddSensor;
+    QGroupBox *GrpSelected;
+    QTableWidget *SourceGrid;
+    QLineEdit *EditMeasurement;
+    QPushButton *BtnAddDevice;
+    QPushButton *BtnEdit;
+    QPushButton *BtnRemove;
+    QWidget *PnlBottom;
+    QLabel *ImgSensor;
+    QFrame *BevelImage;
+    QPlainTextEdit *memoComments;
+    QMenu *puGrid;
+    QMenu *puEditSensor;
+    QAction *miDeleteUserSensor;
+    QAction *ActionAddSensor;
+    QAction *ActionAddDevice;
+    QAction *ActionEditSensor;
+    QAction *ActionRemoveSensor;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildSensorTree();
+    void CollectSensorFiles(
+        const QString &folder, const QString &extension, int kind, const TDevice &device);
+    void FillSensorTree(const QString &rootText);
+    bool IsSensorNode(const QTreeWidgetItem *node) const;
+    void RefillGrid();
+    void SelectSensorRow(const TSensor *sensor);
+    void SelectDeviceRow(const TMultiplexer *device);
+    void ShowFileInfo(const QString &file, const QString &imageFile);
+    void ShowHints();
+    void ShowSensorImage(const QString &path);
+    void DrawSensorImage();
+    void ShowSelectedInfo();
+    void UpdateActions();
+    void UpdateTabs();
+    void TabChanged(int index);
+    void PlaceMeasurementEditor(int row);
+    void CommitMeasurementEdit();
+    void RenameReferences(const QString &oldName, const QString &newName);
+    void RenameRepetitions(TSensor &first);
+    // The file's sensor, with reps - 1 repetitions after it, on the device; none when the first
+    // could not be added or its editor was cancelled.
+    TSensor *AddSensorGroup(TDevice &device, const QString &fileName, int reps);
+    // An attached device not wired yet is wired by the sensor file's device wiring, then takes
+    // the sensor; when the sensor cannot be added the wiring is undone.
+    TSensor *AddSensorWithDevice(
+        TMultiplexer &device, const QString &fileName, const QString &sensorName);
+    void MoveCalculationsLast();
+    void EditCurrentSensor();
+    void EditSensor(TSensor &sensor);
+    void RemoveSensor(TSensor *sensor);
+    void RemoveMultiplexer(TMultiplexer *device, TSensor *wiring);
+    // Takes the device (none to free) out of the datalogger's list.
+    void DropMultiplexer(TMultiplexer *device);
+    TSensor *RowSensor(int row) const;
+    void MarkModified();
+    void RebuildAliases();
+
+    TMain &m_main;
+    TDevice *CurrentDevice = nullptr;
+    QStringList Catalog;
+    QString LastTreeDevice;
+    int LastExclusiveCount = 0;
+    bool TreeBuilt = false;
+    bool m_buildPending = false;
+    QString ShownFile;
+    QPixmap SensorPicture;
+};

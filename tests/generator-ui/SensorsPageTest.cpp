@@ -1,0 +1,294 @@
+#include "generator-ui/GetReps.h"
+#include "generator-ui/InitGrids.h"
+#include "generator-ui/SensorsScreen.h"
+#include "model/ArrayAttribute.h"
+#include "model/KzInLocCollection.h"
+#include "model/Multiplexer.h"
+#include "model/Sensor.h"
+#include "tests/generator-ui/MainFixture.h"
+#include "tests/support/WaitFor.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+class SensorsPage : public MainFixture
+{
+protected:
+    void SetUp() override
+    {
+        create();
+        openProgram(QStringLiteral("QL7X.DLF"));
+        recordMessages();
+        page = std::make_unique<TSensorsScreen>(*main);
+        page->resize(760, 480);
+        page->show();
+    }
+
+    // Focus decides what the page's commands act on; a dialog that was shown took the window's.
+    void focus(QWidget *control)
+    {
+        QApplication::setActiveWindow(page.get());
+        control->setFocus();
+    }
+    void TearDown() override { page.reset(); }
+
+    // A sensor definition file: header lines after the section, an empty allocate.
+    void writeSensor(const QString &folder, const QString &name, const QStringList &header,
+        const QString &section = QStringLiteral("SensorFile"))
+    {
+        QDir().mkpath(dir.file(folder));
+        QFile file(dir.file(folder + QLatin1Char('/') + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // The first of two keys counts: the header given may set its own version.
+        const QStringList lines = QStringList {"[" + section + "]"} + header
+            + QStringList {"BriskletVersion=2.0", "comments", "About " + name, "EndComments",
+                "PROCEDURE allocate", "ENDPROC"};
+        file.write(lines.join("\r\n").toLatin1() + "\r\n");
+    }
+
+    void buildTree()
+    {
+        page->RefreshSensorTree(true);
+        ASSERT_TRUE(waitFor([&] { return !page->TreeBuildPending(); }));
+    }
+
+    // The tree as indented lines.
+    std::string tree() const
+    {
+        QStringList lines;
+        const std::function<void(QTreeWidgetItem *, int)> walk
+            = [&](QTreeWidgetItem *node, int depth) {
+                  lines << QString(depth * 2, QLatin1Char(' ')) + node->text(0);
+                  for (int child = 0; child < node->childCount(); ++child)
+                      walk(node->child(child), depth + 1);
+              };
+        for (int top = 0; top < page->AvailableSensors->topLevelItemCount(); ++top)
+            walk(page->AvailableSensors->topLevelItem(top), 0);
+        return lines.join(QLatin1Char('\n')).toStdString();
+    }
+
+    QTreeWidgetItem *node(const QStringList &path) const
+    {
+        QTreeWidgetItem *at = page->AvailableSensors->topLevelItem(0);
+        for (const QString &text : path) {
+            QTreeWidgetItem *next = nullptr;
+            for (int child = 0; at && child < at->childCount() && !next; ++child) {
+                if (at->child(child)->text(0) == text)
+                    next = at->child(child);
+            }
+            at = next;
+        }
+        return at;
+    }
+
+    std::string grid() const
+    {
+        QStringList rows;
+        const QTableWidget *cells = page->SourceGrid;
+        for (int row = 0; row < cells->rowCount(); ++row) {
+            const auto text = [&](int column) {
+                return cells->item(row, column) ? cells->item(row, column)->text() : QString();
+            };
+            rows << text(0) + QLatin1Char('|') + text(1);
+        }
+        return rows.join(QLatin1Char('\n')).toStdString();
+    }
+
+    TSensor &sensorOnLogger(const QString &shortName)
+    {
+        auto sensor = std::make_unique<TSensor>();
+        sensor->ShortName = shortName;
+        sensor->FileName = shortName + QStringLiteral(".KZS");
+        sensor->SensorID = ++datalogger->NextSensorID;
+        sensor->Device = datalogger.get();
+        sensor->CanEdit = true;
+        datalogger->Sensors.push_back(std::move(sensor));
+        return *datalogger->Sensors.back();
+    }
+
+    std::unique_ptr<TSensorsScreen> page;
+};
+
+TEST_F(SensorsPage, TreeOfTheFilesThatSuitTheDevice)
+{
+    writeSensor("bin", "A.KZS", {"LongName=\\Analog\\Voltage\\Single Ended"});
+    writeSensor("bin", "B.KZS", {"LongName=Analog\\voltage\\Differential"});
+    writeSensor("bin", "C.KZS", {"LongName=\\Analog\\Voltage\\single ended", "DataLoggers="});
+    writeSensor("bin", "D.KZS", {"LongName=\\Weather\\Rain", "DataLoggers=QL7X,QL95X"});
+    writeSensor("bin", "E.KZS", {"LongName=\\Weather\\Elsewhere", "DataLoggers=QL1 Series"});
+    writeSensor("bin", "F.KZS", {"LongName=\\Weather\\Later", "BriskletVersion=99"});
+    writeSensor("bin", "G.KZS", {"LongName=\\Mux\\Only", "MuxOnly=True", "Device=RX16"});
+    writeSensor("bin", "H.KZS", {"LongName=aqua\\Lower"});
+    writeSensor("bin", "CALC.KZS", {"LongName=\\Math\\Sum"}, "CalcFile");
+    writeSensor("data/SENSORS", "MINE.KZU", {"LongName=\\Analog\\Mine"});
+    buildTree();
+    // "Sensors" first, then case-sensitive order; one leaf for two spellings of a path.
+    EXPECT_EQ(tree(),
+        "QL7X\n"
+        "  Sensors\n"
+        "    Analog\n"
+        "      Mine\n"
+        "      Voltage\n"
+        "        Differential\n"
+        "        Single Ended\n"
+        "    Weather\n"
+        "      Rain\n"
+        "    aqua\n"
+        "      Lower\n"
+        "  Calculations & Control\n"
+        "    Math\n"
+        "      Sum");
+    // The first file whose path is spelled like the leaf.
+    page->AvailableSensors->setCurrentItem(node({"Sensors", "Analog", "Voltage", "Single Ended"}));
+    EXPECT_TRUE(page->SelectedSensorFile().endsWith("/A.KZS"));
+    page->AvailableSensors->setCurrentItem(node({"Sensors", "Analog", "Mine"}));
+    EXPECT_TRUE(page->SelectedSensorFile().endsWith("SENSORS/MINE.KZU"));
+    EXPECT_TRUE(page->ActionAddSensor->isEnabled());
+    page->AvailableSensors->setCurrentItem(node({"Sensors", "Analog"}));
+    EXPECT_EQ(page->SelectedSensorFile(), "");
+    EXPECT_FALSE(page->ActionAddSensor->isEnabled());
+
+    // An exclusive sensor on the datalogger leaves nothing to add.
+    sensorOnLogger("Vane").Exclusive = true;
+    page->RefreshSensorTree(false);
+    ASSERT_TRUE(waitFor([&] { return !page->TreeBuildPending(); }));
+    EXPECT_EQ(tree(), "No more sensors can be added.");
+    EXPECT_FALSE(page->ActionAddSensor->isEnabled());
+}
+
+TEST_F(SensorsPage, RepetitionsAddAGroupAndRemoveItWhole)
+{
+    writeSensor("bin", "THERM.KZS",
+        {"LongName=\\Temperature\\Probe", "ShortName=Therm", "Reps=4", "UserRepsEnabled=1"});
+    writeSensor("bin", "ONCE.KZS", {"LongName=\\Temperature\\Once", "ShortName=Once"});
+    buildTree();
+    page->AvailableSensors->setCurrentItem(node({"Sensors", "Temperature", "Probe"}));
+    QString prompt;
+    QTimer::singleShot(0, qApp, [&] {
+        auto *dialog = static_cast<TGetReps *>(QApplication::activeModalWidget());
+        prompt = dialog->Prompt->text();
+        dialog->SpinEdit->setValue(3);
+        dialog->OKBtn->click();
+    });
+    page->BtnAddSensor->click();
+    EXPECT_EQ(prompt, "How many Probe sensors do you want to add?");
+    page->AvailableSensors->setCurrentItem(node({"Sensors", "Temperature", "Once"}));
+    page->AddSelectedSensor();
+    EXPECT_EQ(grid(), "1 Therm (1 of 3)|\n2 Therm (2 of 3)|\n3 Therm (3 of 3)|\nOnce|\n|");
+    ASSERT_EQ(datalogger->Sensors.size(), 4u);
+    EXPECT_EQ(datalogger->Sensors[0]->Reps, 3);
+    EXPECT_EQ(datalogger->Sensors[2]->ParentSensorID, datalogger->Sensors[0]->SensorID);
+    EXPECT_TRUE(program->Modified);
+
+    // A stored group may claim more than it holds: only its own copies go with it.
+    datalogger->Sensors[0]->Reps = 5;
+    focus(page->SourceGrid);
+    page->SourceGrid->setCurrentCell(1, 0);
+    ASSERT_TRUE(page->ActionRemoveSensor->isEnabled());
+    page->BtnRemove->click();
+    EXPECT_EQ(grid(), "Once|\n|");
+}
+
+TEST_F(SensorsPage, MeasurementsRenamedInTheGrid)
+{
+    TSensor &volts = sensorOnLogger("SEVolt");
+    auto *result = static_cast<TVariableAttribute *>(volts.Attributes.Add(
+        std::make_unique<TVariableAttribute>("Result", "Voltage", "Volts", "mV", "AVG", 0)));
+    auto *levels = static_cast<TArrayAttribute *>(volts.Attributes.Add(
+        std::make_unique<TArrayAttribute>("Levels", "Levels", "Lvl", "m", QString(), 3, 0)));
+    volts.Attributes.Add(std::make_unique<TArrayElementAttribute>(levels, 2));
+    TSensor &pump = sensorOnLogger("Pump");
+    auto *source = static_cast<TReferenceMemLocAttribute *>(
+        pump.Attributes.Add(std::make_unique<TReferenceMemLocAttribute>()));
+    source->SetValue("Volts");
+    page->ResetPage();
+    ASSERT_EQ(grid(), "SEVolt|Volts\n|Lvl(1)\n|Lvl(2)\nPump|\n|");
+
+    // Typing: a blank becomes "_", characters no name may hold are dropped.
+    focus(page->SourceGrid);
+    page->SourceGrid->setCurrentCell(0, 0);
+    ASSERT_TRUE(page->EditMeasurement->isVisible());
+    focus(page->EditMeasurement);
+    page->EditMeasurement->selectAll();
+    QTest::keyClicks(page->EditMeasurement, "In V-o.l(t)s/");
+    EXPECT_EQ(page->EditMeasurement->text(), "In_Volts");
+    QTest::keyClick(page->EditMeasurement, Qt::Key_Return);
+    EXPECT_EQ(result->GetValue(), "In_Volts");
+    EXPECT_TRUE(result->UserEdited);
+    EXPECT_EQ(program->InLocs().NameOf(result->InLocAddr), "In_Volts");
+    EXPECT_EQ(source->GetValue(), "In_Volts");
+    EXPECT_EQ(page->SourceGrid->item(0, 1)->text(), "In_Volts");
+    // Enter went on to the next row's name.
+    EXPECT_EQ(page->SourceGrid->currentRow(), 1);
+
+    // The same name in other letters changes nothing.
+    page->SourceGrid->setCurrentCell(0, 0);
+    focus(page->EditMeasurement);
+    page->EditMeasurement->setText("IN_VOLTS");
+    QTest::keyClick(page->EditMeasurement, Qt::Key_Return);
+    EXPECT_EQ(result->GetValue(), "In_Volts");
+
+    // An array element is renamed through its alias, made on first use.
+    page->RenameMeasurement(volts.Attributes.GetItem(2), "Deep");
+    ASSERT_NE(levels->AliasAt(2), nullptr);
+    EXPECT_EQ(levels->AliasAt(2)->GetValue(), "Deep");
+    EXPECT_EQ(levels->AliasAt(2)->Handle, TAliasAttribute::DefaultName("Levels", 2));
+    page->RenameMeasurement(volts.Attributes.GetItem(2), "Deeper");
+    EXPECT_EQ(levels->AliasList().size(), 1u);
+    EXPECT_EQ(levels->AliasAt(2)->GetValue(), "Deeper");
+}
+
+TEST_F(SensorsPage, DevicesAddedAndRemovedWithTheirTabs)
+{
+    writeSensor("bin", "PLAIN.KZS", {"LongName=\\Plain", "ShortName=Plain"});
+    buildTree();
+    sensorOnLogger("First");
+    page->AddMultiplexer("RX16");
+    page->AddMultiplexer("RX16");
+    EXPECT_EQ(grid(), "First|\n1 RX16 (not wired)|\n2 RX16 (not wired)|\n|");
+    ASSERT_EQ(page->OutLineNoteBook->count(), 3);
+    EXPECT_EQ(page->OutLineNoteBook->tabText(0), "QL7X");
+    EXPECT_EQ(page->OutLineNoteBook->tabText(2), "2  RX16");
+    EXPECT_EQ(page->GetCurrentDevice(), datalogger->Multiplexers[1].get());
+    EXPECT_EQ(page->SourceGrid->currentRow(), 2);
+
+    page->OutLineNoteBook->setCurrentIndex(0);
+    EXPECT_EQ(page->GetCurrentDevice(), datalogger.get());
+    focus(page->SourceGrid);
+    page->SourceGrid->setCurrentCell(1, 0);
+    ASSERT_TRUE(page->ActionRemoveSensor->isEnabled());
+    EXPECT_FALSE(page->ActionEditSensor->isEnabled());
+    page->RemoveCurrentRow();
+    EXPECT_EQ(grid(), "First|\nRX16 (not wired)|\n|");
+    EXPECT_EQ(page->OutLineNoteBook->count(), 2);
+    EXPECT_EQ(datalogger->Multiplexers.size(), 1u);
+}
+
+TEST_F(SensorsPage, CustomSensorDeletedToTheTrashAfterYes)
+{
+    qputenv("XDG_DATA_HOME", dir.file("trash-home").toUtf8());
+    writeSensor("data/SENSORS", "MINE.KZU", {"LongName=\\Mine"});
+    const QString file = dir.file("data/SENSORS/MINE.KZU");
+    buildTree();
+    page->AvailableSensors->setCurrentItem(node({"Sensors", "Mine"}));
+    recordMessages(QMessageBox::No);
+    page->DeleteCustomSensor();
+    EXPECT_TRUE(QFile::exists(file));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0],
+        "Are you sure you wish to delete this sensor?\r\n" + file + " will be deleted.");
+    recordMessages(QMessageBox::Yes);
+    page->DeleteCustomSensor();
+    EXPECT_FALSE(QFile::exists(file));
+    ASSERT_TRUE(waitFor([&] { return !page->TreeBuildPending(); }));
+    EXPECT_EQ(tree(), "QL7X");
+    qunsetenv("XDG_DATA_HOME");
+}
