@@ -292,3 +292,43 @@ TEST_F(SensorsPage, CustomSensorDeletedToTheTrashAfterYes)
     EXPECT_EQ(tree(), "QL7X");
     qunsetenv("XDG_DATA_HOME");
 }
+
+TEST_F(SensorsPage, WiredDeviceLosingItsLastSensorStaysInPlaceUnwired)
+{
+    sensorOnLogger("First");
+    page->AddMultiplexer("RX16");
+    TMultiplexer *device = datalogger->Multiplexers.back().get();
+    const int place = device->PlaceHolder;
+    TSensor &wiring = sensorOnLogger("RX16");
+    wiring.FileName = "RX16.MUX";
+    wiring.MuxToLogger = true;
+    wiring.Device = device;
+    device->MuxToLoggerWiring = &wiring;
+    device->Connected = true;
+    auto probe = std::make_unique<TSensor>();
+    probe->ShortName = "Probe";
+    probe->SensorID = ++datalogger->NextSensorID;
+    probe->Device = device;
+    device->Sensors.push_back(std::move(probe));
+    sensorOnLogger("Last");
+    page->ResetPage();
+    ASSERT_EQ(grid(), "First|\nRX16|\nProbe|\nLast|\n|");
+    EXPECT_EQ(page->SourceGrid->item(1, 0)->foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(page->SourceGrid->item(2, 0)->foreground().color(), QColor(0, 0, 255));
+    EXPECT_EQ(page->SourceGrid->item(3, 0)->foreground().color(), QColor(Qt::black));
+
+    focus(page->SourceGrid);
+    page->SourceGrid->setCurrentCell(2, 0);
+    page->RemoveCurrentRow();
+    EXPECT_EQ(grid(), "First|\nRX16 (not wired)|\nLast|\n|");
+    ASSERT_EQ(datalogger->Multiplexers.size(), 1u);
+    EXPECT_EQ(datalogger->Multiplexers[0]->PlaceHolder, place);
+    EXPECT_FALSE(datalogger->Multiplexers[0]->Connected);
+    EXPECT_EQ(datalogger->Sensors.size(), 2u);
+
+    // A wired device's own row takes the device, its sensors and its wiring.
+    page->SourceGrid->setCurrentCell(1, 0);
+    page->RemoveCurrentRow();
+    EXPECT_EQ(grid(), "First|\nLast|\n|");
+    EXPECT_TRUE(datalogger->Multiplexers.empty());
+}
