@@ -66,6 +66,10 @@ public:
     void SaveDeviceXml(QDomElement &element) const;
     // Appends what the element holds; false when a group it must have is missing.
     bool LoadDeviceXml(const QDomElement &element);
+    // Joins the element attributes read from a file to their arrays again: a sensor's own
+    // elements, and for the array of a repeated block the first matching element of each
+    // repetition that follows it.
+    void RelinkArrays();
 
     int FindChannelIndex(const QString &typeName) const;
     // True when a channel of the type and number has room for the share on every terminal; the

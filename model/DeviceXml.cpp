@@ -1,11 +1,14 @@
 // Devices in the program file: the published properties of the device classes and of the
 // records they hold, and the groups that hold the records.
+#include "model/ArrayAttribute.h"
 #include "model/Datalogger.h"
 #include "model/Multiplexer.h"
 #include "model/ProgramSaver.h"
 #include "model/Sensor.h"
 
 #include <QDomDocument>
+
+#include <algorithm>
 
 using Properties::Member;
 
@@ -234,7 +237,47 @@ bool TDevice::LoadDeviceXml(const QDomElement &element)
         sensor->LoadFromXml(item);
         Sensors.push_back(std::move(sensor));
     }
+    RelinkArrays();
     return true;
+}
+
+namespace {
+
+// Links the sensor's elements of the array to it; only the first when first is set.
+void linkElements(const TSensor &sensor, TArrayAttribute *array, bool first)
+{
+    for (int index = 0; index < sensor.Attributes.Count(); ++index) {
+        auto *element = dynamic_cast<TArrayElementAttribute *>(sensor.Attributes.GetItem(index));
+        if (!element
+            || TArrayElementAttribute::BaseHandle(element->Handle)
+                    .compare(array->Handle, Qt::CaseInsensitive)
+                != 0)
+            continue;
+        element->SetBaseArray(array);
+        if (first)
+            return;
+    }
+}
+
+} // namespace
+
+void TDevice::RelinkArrays()
+{
+    for (size_t position = 0; position < Sensors.size(); ++position) {
+        const TSensor &sensor = *Sensors[position];
+        for (int index = 0; index < sensor.Attributes.Count(); ++index) {
+            auto *array = dynamic_cast<TArrayAttribute *>(sensor.Attributes.GetItem(index));
+            if (!array)
+                continue;
+            linkElements(sensor, array, false);
+            if (!dynamic_cast<TRepBlockArrayAttribute *>(array))
+                continue;
+            for (size_t next = position + 1;
+                 next < Sensors.size() && next < position + size_t(std::max(sensor.Reps, 1));
+                 ++next)
+                linkElements(*Sensors[next], array, true);
+        }
+    }
 }
 
 void TDatalogger::SaveToXml(QDomElement &parent) const
@@ -250,9 +293,11 @@ void TDatalogger::SaveToXml(QDomElement &parent) const
     for (const auto &device : Multiplexers) {
         QDomElement item = TProgramSaver::AddChild(devices, QStringLiteral("multiplexer"));
         device->SaveDeviceXml(item);
-        // The wiring sensors come with the sensor model; until then no device is wired.
+        const int wiringId = device->Connected && device->MuxToLoggerWiring
+            ? device->MuxToLoggerWiring->SensorID
+            : 0;
         TProgramSaver::AddChild(item, QStringLiteral("muxtologgerwiringid"))
-            .appendChild(parent.ownerDocument().createTextNode(QStringLiteral("0")));
+            .appendChild(parent.ownerDocument().createTextNode(QString::number(wiringId)));
     }
 }
 
@@ -270,11 +315,23 @@ bool TDatalogger::LoadFromXml(const QDomElement &element)
     }
     for (const QDomElement &item : items(devices)) {
         Multiplexers.push_back(std::make_unique<TMultiplexer>(QString()));
-        if (!Multiplexers.back()->LoadDeviceXml(item)
-            || group(item, "muxtologgerwiringid").isNull())
+        TMultiplexer &device = *Multiplexers.back();
+        const QDomElement wiring = group(item, "muxtologgerwiringid");
+        qint64 wiringId = 0;
+        if (!device.LoadDeviceXml(item) || wiring.isNull()
+            || !Properties::ReadInteger(wiring.text(), wiringId))
             return false;
+        // An unwired device stores 0, which may well be a real sensor's id.
+        for (const auto &sensor : Sensors) {
+            if (device.Connected && sensor->SensorID == wiringId) {
+                device.MuxToLoggerWiring = sensor.get();
+                break;
+            }
+        }
     }
     if (DisplayName.isEmpty())
         DisplayName = Name;
+    for (const auto &device : Multiplexers)
+        device->RelinkWiring(*this);
     return true;
 }

@@ -3,8 +3,9 @@
 // hourglass and the beep. The model holds no window of its own, so it builds and runs under tests
 // with a stand-in for this interface.
 #include <QString>
+#include <QStringList>
 
-class TMeasurementBase;
+struct TSecurityRequest;
 
 class TKzWindow
 {
@@ -18,8 +19,13 @@ public:
     virtual void SetHourglass(bool busy) = 0;
     // The system's default beep.
     virtual void Beep() = 0;
-    // Generation stops because the measurement's definition file now has the detected version,
-    // not the one the program recorded. Without a dialog of its own the window says so in a box.
-    virtual void ShowVersionConflict(
-        const TMeasurementBase &measurement, const QString &detectedVersion);
+
+    // The program settings dialogs: true after OK with the entered values. A window that has no
+    // dialogs answers as Cancel would.
+    virtual bool ExecuteSecurityDialog(TSecurityRequest &) { return false; }
+    virtual bool ExecutePowerUpDialog(int &) { return false; }
+    virtual bool ExecuteLoggerIDDialog(int &) { return false; }
+    // Why a definition file's version stops the generation, as lines. Without a dialog of its
+    // own the window says so in a box.
+    virtual void ShowVersionConflict(const QStringList &lines);
 };

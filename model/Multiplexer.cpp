@@ -2,10 +2,27 @@
 
 #include "model/Datalogger.h"
 #include "model/KzSession.h"
+#include "model/Sensor.h"
 
 TMultiplexer::TMultiplexer(const QString &name)
 {
     Name = name;
     if (TDatalogger *datalogger = TKzSession::Instance().CurrentDatalogger)
         PlaceHolder = ++datalogger->NextSensorID;
+}
+
+void TMultiplexer::RelinkWiring(const TDatalogger &datalogger)
+{
+    TSensor *found = nullptr;
+    if (MuxToLoggerWiring) {
+        for (const auto &sensor : datalogger.Sensors) {
+            if (sensor->MuxToLogger && sensor->SensorID == MuxToLoggerWiring->SensorID) {
+                found = sensor.get();
+                break;
+            }
+        }
+    }
+    MuxToLoggerWiring = found;
+    if (found)
+        found->Device = this;
 }

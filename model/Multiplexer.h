@@ -3,6 +3,8 @@
 // wiring sensor that lives among the datalogger's sensors.
 #include "model/Device.h"
 
+class TDatalogger;
+
 class TMultiplexer : public TDevice
 {
 public:
@@ -15,6 +17,10 @@ public:
     // Among devices of the same model; 0 when the model occurs once.
     int InstanceNumber = 0;
     int PlaceHolder = 0;
-    // The sensor among the datalogger's that wires the device to it; the datalogger owns it.
+    // The sensor that wires the device to the datalogger; it lives among the datalogger's
+    // sensors, which own it. Not a published property: the program file stores its id.
     TSensor *MuxToLoggerWiring = nullptr;
+
+    // Finds the wiring sensor again among the datalogger's sensors by its id, after a load.
+    void RelinkWiring(const TDatalogger &datalogger);
 };

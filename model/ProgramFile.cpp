@@ -1,5 +1,6 @@
 // The program file as a whole: the root with the generator's version, the program object and the
 // datalogger, written through a temporary file and read back with every required group checked.
+#include "model/AttributeList.h"
 #include "model/Datalogger.h"
 #include "model/KzSession.h"
 #include "model/Program.h"
@@ -29,53 +30,71 @@ bool isArrayAttribute(const QString &tag)
         || tag.compare(QLatin1String("TRepBlockArrayAttribute"), Qt::CaseInsensitive) == 0;
 }
 
+QString noGroup(const char *name)
+{
+    return QStringLiteral("A sensor or output has no \"%1\".").arg(QLatin1String(name));
+}
+
 // The measurement readers take what is there; the file must still hold every group a saved
-// measurement has. Empty when it does, else what is missing.
-QString missingMeasurementGroup(const QDomElement &measurement, bool sensor)
+// measurement has, and only attributes of a known class: one skipped would be gone at the next
+// save. Empty when it does, else what is wrong.
+QString measurementFault(const QDomElement &measurement, bool sensor)
 {
     const QDomElement attributes = measurement.firstChildElement(QStringLiteral("attributes"));
     if (attributes.isNull())
-        return QStringLiteral("attributes");
+        return noGroup("attributes");
     for (QDomElement attribute = attributes.firstChildElement(); !attribute.isNull();
          attribute = attribute.nextSiblingElement()) {
+        if (!TAttributeList::CreateByClassName(attribute.tagName()))
+            return QStringLiteral("The attribute element \"%1\" names no attribute class.")
+                .arg(attribute.tagName());
         if (isArrayAttribute(attribute.tagName())
             && attribute.firstChildElement(QStringLiteral("aliaslist")).isNull())
-            return QStringLiteral("aliaslist");
+            return noGroup("aliaslist");
     }
     if (!sensor)
         return {};
     const QDomElement outputs = measurement.firstChildElement(QStringLiteral("outputs"));
     if (outputs.isNull())
-        return QStringLiteral("outputs");
+        return noGroup("outputs");
     for (QDomElement output = outputs.firstChildElement(); !output.isNull();
          output = output.nextSiblingElement()) {
-        const QString missing = missingMeasurementGroup(output, false);
-        if (!missing.isEmpty())
-            return missing;
+        const QString fault = measurementFault(output, false);
+        if (!fault.isEmpty())
+            return fault;
     }
     return {};
 }
 
-QString missingSensorGroup(const QDomElement &device)
+QString sensorFault(const QDomElement &device)
 {
     const QDomElement sensors = device.firstChildElement(QStringLiteral("sensors"));
     for (QDomElement sensor = sensors.firstChildElement(); !sensor.isNull();
          sensor = sensor.nextSiblingElement()) {
-        const QString missing = missingMeasurementGroup(sensor, true);
-        if (!missing.isEmpty())
-            return missing;
+        const QString fault = measurementFault(sensor, true);
+        if (!fault.isEmpty())
+            return fault;
     }
     return {};
 }
 
-QString missingGroupOfDevices(const QDomElement &datalogger)
+QString faultOfDevices(const QDomElement &datalogger)
 {
-    QString missing = missingSensorGroup(datalogger);
+    QString fault = sensorFault(datalogger);
     const QDomElement devices = datalogger.firstChildElement(QStringLiteral("multiplexers"));
-    for (QDomElement device = devices.firstChildElement(); missing.isEmpty() && !device.isNull();
+    for (QDomElement device = devices.firstChildElement(); fault.isEmpty() && !device.isNull();
          device = device.nextSiblingElement())
-        missing = missingSensorGroup(device);
-    return missing;
+        fault = sensorFault(device);
+    return fault;
+}
+
+// An older program file is a binary stream; a file that begins as XML is one of ours, however
+// damaged.
+bool looksLikeXml(QFile &file)
+{
+    file.seek(0);
+    const QByteArray start = file.read(64).trimmed();
+    return start.startsWith('<') || start.startsWith("\xEF\xBB\xBF");
 }
 
 TLoadResult failed(TLoadedProgram &loaded, const QString &why)
@@ -119,11 +138,27 @@ TLoadResult LoadFromFile(const QString &fileName, TLoadedProgram &loaded)
 {
     lastLoadError().clear();
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxFileSize)
-        return NotXml;
+    if (!file.open(QIODevice::ReadOnly))
+        return failed(loaded, file.errorString());
+    if (file.size() == 0)
+        return failed(loaded, QStringLiteral("The file is empty."));
+    if (file.size() > maxFileSize)
+        return failed(loaded,
+            QStringLiteral("The file is larger than %1 MB; no program is that large.")
+                .arg(maxFileSize / (1024 * 1024)));
     QDomDocument document;
-    if (!document.setContent(&file))
-        return NotXml;
+    QString parseError;
+    int line = 0;
+    int column = 0;
+    if (!document.setContent(&file, &parseError, &line, &column)) {
+        if (!looksLikeXml(file))
+            return NotXml;
+        return failed(loaded,
+            QStringLiteral("The file is damaged at line %1, column %2: %3")
+                .arg(line)
+                .arg(column)
+                .arg(parseError));
+    }
     file.close();
 
     const QDomElement root = document.documentElement();
@@ -146,9 +181,9 @@ TLoadResult LoadFromFile(const QString &fileName, TLoadedProgram &loaded)
         return failed(loaded, QStringLiteral("The program part is missing or incomplete."));
 
     const QDomElement datalogger = root.firstChildElement(QStringLiteral("datalogger"));
-    const QString missing = datalogger.isNull() ? QString() : missingGroupOfDevices(datalogger);
-    if (!missing.isEmpty())
-        return failed(loaded, QStringLiteral("A sensor or output has no \"%1\".").arg(missing));
+    const QString fault = datalogger.isNull() ? QString() : faultOfDevices(datalogger);
+    if (!fault.isEmpty())
+        return failed(loaded, fault);
     loaded.datalogger = std::make_unique<TDatalogger>();
     session.CurrentDatalogger = loaded.datalogger.get();
     if (datalogger.isNull() || !loaded.datalogger->LoadFromXml(datalogger))

@@ -13,6 +13,7 @@
 #include "model/Program.h"
 #include "model/Sensor.h"
 #include "model/ScriptApiMemory.h"
+#include "model/VersionConflict.h"
 #include "platform/Windows1252.h"
 
 #include <QFile>
@@ -64,8 +65,11 @@ bool versionConflict(const TMeasurementBase &measurement)
     if (session().CompareFileVersion(measurement.FileName, measurement.FileVersion, fileVersion)
         == 0)
         return false;
-    if (TKzWindow *window = session().Window())
-        window->ShowVersionConflict(measurement, fileVersion);
+    if (TKzWindow *window = session().Window()) {
+        const auto *sensor = dynamic_cast<const TSensor *>(&measurement);
+        window->ShowVersionConflict(sensor ? VersionConflict::SensorLines(*sensor, fileVersion)
+                                           : VersionConflict::OutputLines(measurement, fileVersion));
+    }
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "model/ProgramSaver.h"
 
 #include <QDomDocument>
-#include <QLocale>
 
 namespace Properties {
 
@@ -12,10 +11,12 @@ QString RealText(double value)
 
 bool ReadReal(const QString &text, double &value)
 {
+    // Files written under a locale with a decimal comma hold "2,6"; we write "." everywhere.
     bool ok = false;
-    double read = text.trimmed().toDouble(&ok);
-    if (!ok)
-        read = QLocale().toDouble(text.trimmed(), &ok);
+    QString trimmed = text.trimmed();
+    double read = trimmed.toDouble(&ok);
+    if (!ok && trimmed.count(QLatin1Char(',')) == 1 && !trimmed.contains(QLatin1Char('.')))
+        read = trimmed.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
     if (ok)
         value = read;
     return ok;

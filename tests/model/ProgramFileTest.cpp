@@ -1,5 +1,7 @@
 // The program file: a program with sensors, output tables and settings comes back equal; the
 // version rule; required and optional groups; loose reading of property elements.
+#include "model/ArrayAttribute.h"
+#include "model/Multiplexer.h"
 #include "model/ProgramSaver.h"
 #include "tests/model/ScriptFixture.h"
 
@@ -125,10 +127,158 @@ TEST_F(ProgramFile, VersionsAndFilesThatAreNoProgram)
         // A newer file leaves the open program; a failed load leaves none.
         EXPECT_EQ(session->IsProgramOpen(), c.result != TProgramSaver::LoadFailed);
     }
+    // Only a readable file that is no XML goes to the importer of older files; ours that are
+    // damaged, too big or unreadable fail with their reason.
     write(dir.file("Old.KZW"), QByteArray("\x06TKzProgram\x00\x01", 13));
     EXPECT_EQ(load(dir.file("Old.KZW")), TProgramSaver::NotXml);
-    EXPECT_EQ(load(dir.file("Missing.KZW")), TProgramSaver::NotXml);
+    write(dir.file("Empty.KZW"), "");
+    write(dir.file("Cut.KZW"), read(saved).left(500));
+    QFile big(dir.file("Big.KZW"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(65 * 1024 * 1024));
+    big.close();
+    const struct
+    {
+        const char *file;
+        const char *error;
+    } faults[] = {
+        {"Missing.KZW", "No such file"},
+        {"Empty.KZW", "The file is empty."},
+        {"Cut.KZW", "The file is damaged at line"},
+        {"Big.KZW", "The file is larger than 64 MB"},
+    };
+    for (const auto &fault : faults) {
+        SCOPED_TRACE(fault.file);
+        EXPECT_EQ(load(dir.file(QLatin1String(fault.file))), TProgramSaver::LoadFailed);
+        EXPECT_TRUE(TProgramSaver::LastLoadError().contains(QLatin1String(fault.error)))
+            << TProgramSaver::LastLoadError().toStdString();
+        EXPECT_FALSE(session->IsProgramOpen());
+    }
 }
+
+TEST_F(ProgramFile, AVersionWrittenWithADecimalCommaLoads)
+{
+    fill();
+    ASSERT_EQ(TProgramSaver::SaveToFile(saved), 0);
+    EXPECT_TRUE(read(saved).contains("version=\"2.6\""));
+    const QString path = changed(
+        [](QDomDocument &document) { document.documentElement().setAttribute("version", "2,6"); });
+    EXPECT_EQ(load(path), TProgramSaver::Loaded);
+    const QString newer = changed(
+        [](QDomDocument &document) { document.documentElement().setAttribute("version", "2,7"); });
+    EXPECT_EQ(load(newer), TProgramSaver::NewerVersion);
+}
+
+TEST_F(ProgramFile, AnAttributeOfNoKnownClassRefusesTheFile)
+{
+    fill();
+    ASSERT_EQ(TProgramSaver::SaveToFile(saved), 0);
+    const QString path = changed([](QDomDocument &document) {
+        QDomElement attributes = document.elementsByTagName("attributes").item(0).toElement();
+        attributes.appendChild(document.createElement("TGaugeAttribute"));
+    });
+    EXPECT_EQ(load(path), TProgramSaver::LoadFailed);
+    EXPECT_TRUE(TProgramSaver::LastLoadError().contains("\"TGaugeAttribute\""));
+}
+
+// Links that the generic properties cannot hold: a wired device's wiring sensor, and the
+// element attributes of a sensor and of a repeated block pointing into their arrays.
+class ProgramFileLinks : public ProgramFile, public testing::WithParamInterface<const char *>
+{
+protected:
+    void SetUp() override
+    {
+        ProgramFile::SetUp();
+        const QString definition = programFolder() + GetParam();
+        ASSERT_TRUE(QFile::exists(definition)
+            || QFile::copy(qEnvironmentVariable("ORVANE_BIN_DIR") + '/' + GetParam(), definition));
+        openProgram(QLatin1String(GetParam()));
+        ASSERT_FALSE(datalogger->Name.isEmpty());
+    }
+
+    TSensor &added(const QString &file)
+    {
+        TSensor *sensor = Kzscript::AddSensor(*datalogger, file);
+        EXPECT_NE(sensor, nullptr);
+        return *sensor;
+    }
+
+    template<class T> static T *attribute(const TSensor &sensor, int index)
+    {
+        return dynamic_cast<T *>(sensor.Attributes.GetItem(index));
+    }
+};
+
+TEST_P(ProgramFileLinks, ComeBackAfterSaveAndLoad)
+{
+    fill();
+    scriptFile("BLOCK.KZS", {"PROCEDURE allocate", "ENDPROC"});
+    scriptFile("RX16.KZS", {"PROCEDURE allocate", "ENDPROC"});
+    // A block of three repetitions: the first holds the block's array, each one an element.
+    TSensor &first = added("BLOCK.KZS");
+    first.Reps = 3;
+    auto *block = static_cast<TArrayAttribute *>(first.Attributes.Add(
+        std::make_unique<TRepBlockArrayAttribute>("Blk", "Block", "", "mV", "", 3, 0)));
+    block->AddAlias(std::make_unique<TAliasAttribute>(block, "Blk_A1", 1, "", "Low", "", "", 0));
+    auto *own = static_cast<TArrayAttribute *>(
+        first.Attributes.Add(std::make_unique<TArrayAttribute>("Arr", "Own", "", "", "", 2, 0)));
+    for (int index : {1, 2})
+        first.Attributes.Add(std::make_unique<TArrayElementAttribute>(own, index));
+    first.Attributes.Add(std::make_unique<TArrayElementAttribute>(block, 1));
+    for (int rep : {2, 3}) {
+        TSensor &copy = added("BLOCK.KZS");
+        copy.ParentSensorID = first.SensorID;
+        copy.Attributes.Add(std::make_unique<TArrayElementAttribute>(block, rep));
+    }
+    // A wired device and one that is not, whose stored 0 is no sensor of its.
+    TSensor &wiring = added("RX16.KZS");
+    wiring.MuxToLogger = true;
+    for (bool connected : {true, false}) {
+        datalogger->Multiplexers.push_back(std::make_unique<TMultiplexer>("RX16"));
+        datalogger->Multiplexers.back()->Connected = connected;
+    }
+    datalogger->Multiplexers[0]->MuxToLoggerWiring = &wiring;
+    wiring.Device = datalogger->Multiplexers[0].get();
+    const int wiringId = wiring.SensorID;
+    const int firstAt = int(datalogger->Sensors.size()) - 4;
+    const int nextSensorId = datalogger->NextSensorID;
+
+    ASSERT_EQ(TProgramSaver::SaveToFile(saved), 0);
+    EXPECT_TRUE(read(saved).contains(
+        QStringLiteral("<muxtologgerwiringid>%1</muxtologgerwiringid>").arg(wiringId).toUtf8()));
+    ASSERT_EQ(load(saved), TProgramSaver::Loaded);
+
+    TMultiplexer &device = *datalogger->Multiplexers[0];
+    TSensor &loadedWiring = *datalogger->Sensors[firstAt + 3];
+    EXPECT_EQ(device.MuxToLoggerWiring, &loadedWiring);
+    EXPECT_EQ(loadedWiring.Device, &device);
+    EXPECT_EQ(datalogger->Multiplexers[1]->MuxToLoggerWiring, nullptr);
+
+    const TSensor &loadedFirst = *datalogger->Sensors[firstAt];
+    auto *loadedBlock = attribute<TArrayAttribute>(loadedFirst, 0);
+    auto *loadedOwn = attribute<TArrayAttribute>(loadedFirst, 1);
+    ASSERT_TRUE(loadedBlock && loadedOwn);
+    EXPECT_EQ(loadedBlock->AliasList().at(0)->Parent, loadedBlock);
+    EXPECT_EQ(attribute<TArrayElementAttribute>(loadedFirst, 2)->BaseArray(), loadedOwn);
+    EXPECT_EQ(attribute<TArrayElementAttribute>(loadedFirst, 3)->BaseArray(), loadedOwn);
+    EXPECT_EQ(attribute<TArrayElementAttribute>(loadedFirst, 4)->BaseArray(), loadedBlock);
+    for (int rep : {1, 2}) {
+        auto *element = attribute<TArrayElementAttribute>(*datalogger->Sensors[firstAt + rep], 0);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->BaseArray(), loadedBlock);
+    }
+    EXPECT_EQ(attribute<TArrayElementAttribute>(loadedFirst, 4)->DisplayValue(), "Low");
+    // The loaded program writes the same file again, but for the sensor ids that reading each
+    // device reserved, as making one does.
+    EXPECT_EQ(datalogger->NextSensorID, nextSensorId + 2);
+    datalogger->NextSensorID = nextSensorId;
+    const QString again = dir.file(QStringLiteral("Again.KZW"));
+    ASSERT_EQ(TProgramSaver::SaveToFile(again), 0);
+    EXPECT_EQ(read(again).toStdString(), read(saved).toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachFamily, ProgramFileLinks, testing::Values("QL7X.DLF", "QL5TD.DLF", "QL1.DLF"));
 
 TEST_F(ProgramFile, RequiredGroupsFailTheLoadOptionalOnesKeepTheirDefaults)
 {
