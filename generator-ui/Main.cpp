@@ -3,12 +3,23 @@
 #include "controls/VmrAboutBox.h"
 #include "generator-ui/DeviceChoices.h"
 #include "generator-ui/Home.h"
+#include "generator-ui/MenuArbitrator.h"
+#include "generator-ui/SecurityDialogs.h"
+#include "generator-ui/SettingsDialogs.h"
 #include "generator-ui/StepPanel.h"
+#include "generator-ui/VersionDialogs.h"
 #include "generator-ui/WizardBar.h"
 #include "messaging/core/Trace.h"
 #include "messaging/ipc/VmrSocketIPCClient.h"
+#include "model/Datalogger.h"
+#include "model/DeviceModel.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
+#include "model/Kzscript.h"
+#include "model/Program.h"
+#include "model/ProgramSaver.h"
+#include "model/ProgramSettings.h"
+#include "model/Sensor.h"
 #include "platform/CommonDialogs.h"
 #include "platform/Help.h"
 #include "platform/IniFile.h"
@@ -19,6 +30,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -29,6 +41,32 @@
 namespace {
 
 const QString mainSection = QStringLiteral("TMain");
+const QString programFilter = QStringLiteral("Brisklet programs (*.KZW)");
+const QString integrationMenu = QStringLiteral("Integration");
+const QString supportsMenu = QStringLiteral("Supports");
+
+bool isKzwExtension(const QString &suffix)
+{
+    return suffix.compare(QLatin1String("KZW"), Qt::CaseInsensitive) == 0;
+}
+
+// Keeps the busy cursor and the disabled menus for as long as it lives, whichever way the
+// command ends.
+class TBusy
+{
+public:
+    explicit TBusy(const std::function<void(bool)> &set)
+        : m_set(set)
+    {
+        m_set(true);
+    }
+    ~TBusy() { m_set(false); }
+    TBusy(const TBusy &) = delete;
+    TBusy &operator=(const TBusy &) = delete;
+
+private:
+    std::function<void(bool)> m_set;
+};
 
 // The pages by number share five widgets: both wiring views are one page.
 int widgetOfPage(int page)
@@ -80,6 +118,11 @@ TMain::TMain(TKzSession::TSetup setup, QWidget *parent)
         page->setObjectName(QLatin1String(name));
         Pages->addWidget(page);
     }
+    QWidget *results = Pages->widget(widgetOfPage(ResultsPage));
+    LblSaved = new QLabel(results);
+    LblSaved->setObjectName(QStringLiteral("LblSaved"));
+    LblSaved->setWordWrap(true);
+    (new QVBoxLayout(results))->addWidget(LblSaved, 0, Qt::AlignTop);
     auto *childLayout = new QVBoxLayout(PnlChild);
     childLayout->setContentsMargins(0, 0, 0, 0);
     childLayout->addWidget(Pages);
@@ -115,23 +158,78 @@ TMain::TMain(TKzSession::TSetup setup, QWidget *parent)
     if (!qEnvironmentVariable("ToolbarPort").isEmpty() && VmrSocketIPCClient->IPCServerActive())
         VmrSocketIPCClient->SetActive(true);
 
-    DeviceChoices = new TDeviceChoices(this);
-    Home->OnNew = [this] { NewProgram(); };
-    PnlLeft->OnStepClicked = [this](int page) { ShowPage(page); };
+    CreateDialogs();
+    BindCommands();
     ShowPage(HomePage);
     for (QAction *hidden : {ItmOptions, ItmScanInterval, ItmSecurity, ItmDataloggerID, ItmPowerUp,
              ItmQL1Compiler, ItmQL95Config})
         hidden->setVisible(false);
     PnlLeft->ApplyShownSteps();
     // Those who start the program (the main application, benchmarks) see when it is up.
-    connect(this, &TVmrForm::afterFormShow, this,
-        [] { CustomTrace(QStringLiteral("Brisklet"), QStringLiteral("FormShow")); });
+    connect(this, &TVmrForm::afterFormShow, this, [this] {
+        CustomTrace(QStringLiteral("Brisklet"), QStringLiteral("FormShow"));
+        OpenCommandLineProgram();
+    });
 }
 
 TMain::~TMain()
 {
     VmrSocketIPCClient->SetActive(false);
+    CloseProgram();
     m_session->SetWindow(nullptr);
+}
+
+void TMain::CreateDialogs()
+{
+    DeviceChoices = new TDeviceChoices(this);
+    PSQL7 = new TPSQL7(this);
+    PSQL3 = new TPSQL3(this);
+    DataloggerID = new TDataloggerID(this);
+    PowerUpdlg = new TPowerUpdlg(this);
+    VersionConflict = new TVersionConflict(this);
+    NoOpen = new TNoOpen(this);
+}
+
+void TMain::BindCommands()
+{
+    const auto newProgram = [this] {
+        if (CanCloseProgram() && NewProgram())
+            ShowSensorsPage();
+    };
+    const auto openProgram = [this] {
+        if (SelectProgramFile())
+            ShowSensorsPage();
+    };
+    Home->OnNew = newProgram;
+    Home->OnOpen = openProgram;
+    connect(ItmNew, &QAction::triggered, this, newProgram);
+    connect(ItmOpen, &QAction::triggered, this, openProgram);
+    connect(ItmSave, &QAction::triggered, this, &TMain::SaveClick);
+    connect(ItmSaveAs, &QAction::triggered, this, [this] {
+        if (m_session->IsProgramOpen())
+            SaveProgramAs(true);
+    });
+    connect(ItmClose, &QAction::triggered, this, &TMain::CloseClick);
+    connect(ItmSecurity, &QAction::triggered, this, [this] {
+        if (m_session->IsProgramOpen() && m_program->PassWords.PrepareDialog()) {
+            m_program->Modified = true;
+            ClearGenerated();
+        }
+    });
+    connect(ItmDataloggerID, &QAction::triggered, this, [this] {
+        if (m_session->IsProgramOpen() && m_session->DeviceModels().HasLoggerID()
+            && m_program->LoggerID.Edit())
+            ClearGenerated();
+    });
+    connect(ItmPowerUp, &QAction::triggered, this, [this] {
+        if (m_session->IsProgramOpen() && m_session->DeviceModels().HasPowerUpSetting()
+            && m_program->PowerUpSetting.Edit())
+            ClearGenerated();
+    });
+    connect(PnlWizard->BtnPrevious, &QPushButton::clicked, this, &TMain::PreviousClick);
+    connect(PnlWizard->BtnNext, &QPushButton::clicked, this, &TMain::NextClick);
+    connect(PnlWizard->BtnFinish, &QPushButton::clicked, this, &TMain::FinishStep);
+    PnlLeft->OnStepClicked = [this](int page) { StepLabelClick(page); };
 }
 
 void TMain::CreateMenus()
@@ -173,7 +271,6 @@ void TMain::CreateMenus()
 
     for (QMenu *menu : {MnuFile, MnuProgram, MnuHelp})
         connect(menu, &QMenu::aboutToShow, this, &TMain::UpdateMenus);
-    connect(ItmNew, &QAction::triggered, this, &TMain::NewProgram);
     connect(ItmExit, &QAction::triggered, this, &QWidget::close);
     connect(ItmFont, &QAction::triggered, this, &TMain::ChangeFont);
     connect(ItmHelpContents, &QAction::triggered, this, &TMain::ShowHelp);
@@ -225,8 +322,19 @@ void TMain::UpdateMruMenu()
         action->setData(files[index]);
         MnuFile->addAction(action);
         m_mruActions.append(action);
+        // Queued: opening the file rebuilds this very list.
+        connect(action, &QAction::triggered, this, [this, file = files[index]] {
+            QMetaObject::invokeMethod(
+                this, [this, file] { MruListClick(file); }, Qt::QueuedConnection);
+        });
     }
     m_mruSeparator->setVisible(!files.isEmpty());
+}
+
+void TMain::AddToMru(const QString &file)
+{
+    m_session->AddToMru(file);
+    UpdateMruMenu();
 }
 
 void TMain::UpdateCaption(const QString &subtitle)
@@ -246,39 +354,549 @@ void TMain::UpdateMenus()
         always->setEnabled(true);
     for (QAction *withProgram : {ItmSave, ItmSaveAs, ItmClose, ItmScanInterval})
         withProgram->setEnabled(open);
-    // These follow the datalogger model of the open program.
-    for (QAction *byModel :
-        {ItmQL95Config, ItmSecurity, ItmDataloggerID, ItmPowerUp, ItmQL1Compiler})
-        byModel->setEnabled(false);
+    const TDeviceModel &models = m_session->DeviceModels();
+    ItmQL1Compiler->setEnabled(
+        open && m_session->LoggerSupportsTarbasic() && Kzmisc::IsQL1Series(models.CurrentName));
+    ItmSecurity->setEnabled(open && TDeviceModel::HasSecurityCodes());
+    ItmDataloggerID->setEnabled(open && models.HasLoggerID());
+    ItmPowerUp->setEnabled(open && models.HasPowerUpSetting());
+    ItmQL95Config->setEnabled(open && Kzmisc::IsQL95Family(models.CurrentName));
     ItmPrint->setEnabled(open && m_currentPage >= ResultsPage && m_currentPage <= TextPage);
     MnuProgram->setEnabled(open);
-    PnlLeft->SetProgramOpen(open);
-    PnlWizard->BtnPrevious->setEnabled(open);
-    PnlWizard->BtnNext->setEnabled(open);
-    PnlWizard->BtnFinish->setEnabled(open);
+}
+
+bool TMain::IsUntitled(const QString &fileName)
+{
+    return QFileInfo(fileName).fileName().compare(QLatin1String(untitledName), Qt::CaseInsensitive)
+        == 0;
+}
+
+int TMain::NextStep(int page)
+{
+    // The outputs page is no step of this edition.
+    const int next = page > SensorsPage ? ResultsPage : page + 1;
+    return next == OutputsPage ? NextStep(next) : next;
 }
 
 void TMain::ShowPage(int page)
 {
+    if (m_session->LoggerSupportsTarbasic() && m_program)
+        m_program->TarbasicProgram.UpdateAliases();
+    if (!m_history.contains(page))
+        m_history.append(page);
     m_currentPage = page;
-    Pages->setCurrentIndex(widgetOfPage(page));
-    PnlLeft->SetCurrentPage(page);
+    RefreshPages();
+    if (page != ResultsPage)
+        ClearGenerated();
+}
+
+void TMain::GoToPage(int page)
+{
+    m_history.clear();
+    for (int step = HomePage; step < page; step = NextStep(step))
+        m_history.append(step);
+    ShowPage(page);
+}
+
+bool TMain::CanLeavePage()
+{
+    // The sensors and outputs pages check their entries here once they are built.
+    return true;
+}
+
+void TMain::RefreshPages()
+{
+    const bool open = m_session->IsProgramOpen();
+    PnlWizard->BtnPrevious->setEnabled(HomePage < m_currentPage);
+    PnlWizard->BtnNext->setEnabled(m_currentPage < SensorsPage && open);
+    PnlWizard->BtnFinish->setEnabled(open && !m_generated);
+    PnlLeft->SetProgramOpen(open);
+    UpdateHelpButton();
+    PnlLeft->SetCurrentPage(m_currentPage);
+    Pages->setCurrentIndex(widgetOfPage(m_currentPage));
+    if (m_currentPage == HomePage)
+        ShowModelCaption();
+    else if (m_currentPage == OutputsPage || m_currentPage == ResultsPage)
+        UpdateCaption();
     UpdateMenus();
 }
 
-void TMain::NewProgram()
+void TMain::UpdateHelpButton()
+{
+    struct THelp
+    {
+        const char *caption;
+        int windowContext;
+        int buttonContext;
+    };
+    static const THelp pages[] = {
+        {"New/Open Help", 100, 100},
+        {"Sensors Help", 101, 101},
+        {"Outputs Help", 103, 103},
+        {"Finish Help", 104, 104},
+        {"Wiring Help", 298, 298},
+        {"Wiring Help", 298, 299},
+    };
+    if (m_currentPage >= HomePage && m_currentPage <= TextPage) {
+        const THelp &help = pages[m_currentPage];
+        PnlWizard->BtnHelp->setText(QLatin1String(help.caption));
+        setProperty("HelpContext", help.windowContext);
+        PnlWizard->BtnHelp->setProperty("HelpContext", help.buttonContext);
+    } else {
+        PnlWizard->BtnHelp->setText(QStringLiteral("Help"));
+        PnlWizard->BtnHelp->setProperty("HelpContext", 1);
+    }
+}
+
+void TMain::ShowModelCaption()
+{
+    UpdateCaption(m_session->DeviceModels().CurrentDisplayName);
+}
+
+void TMain::ShowSensorsPage()
+{
+    GoToPage(SensorsPage);
+}
+
+void TMain::ClearGenerated()
+{
+    m_generated = false;
+    PnlWizard->BtnFinish->setEnabled(m_session->IsProgramOpen());
+}
+
+void TMain::PreviousClick()
+{
+    if (!CanLeavePage() || m_history.size() < 2)
+        return;
+    m_history.removeLast();
+    ShowPage(m_history.last());
+}
+
+void TMain::NextClick()
+{
+    if (CanLeavePage())
+        ShowPage(NextStep(m_currentPage));
+}
+
+void TMain::StepLabelClick(int page)
+{
+    if (!m_session->IsProgramOpen() || !CanLeavePage() || page == m_currentPage)
+        return;
+    if (page == ResultsPage)
+        FinishStep();
+    else if (page == DiagramPage || page == TextPage)
+        ShowPage(page);
+    else
+        GoToPage(page);
+}
+
+void TMain::SetMenusEnabled(bool enabled)
+{
+    for (QMenu *menu : {MnuFile, MnuProgram, MnuTools, MnuHelp})
+        menu->menuAction()->setEnabled(enabled);
+}
+
+bool TMain::IntegrationPasses(const TDatalogger &datalogger)
+{
+    return TDynamicMenuArbitrator::Check(datalogger, integrationMenu)
+        && TDynamicMenuArbitrator::Check(datalogger, supportsMenu);
+}
+
+bool TMain::NewProgram(const QString &fileName)
+{
+    const QString path = Kzmisc::WorkDirFilePath(fileName);
+    TDeviceChoices::TChoice choice;
+    if (DeviceChoices->Execute(m_session->LastModel, choice) != 0)
+        return false;
+    TDeviceModel chosen(TDeviceModel::Dataloggers);
+    chosen.SelectByName(choice.name);
+    const std::unique_ptr<TDatalogger> model = TDatalogger::CreateFromFile(chosen.CurrentFile);
+    bool created = false;
+    if (IntegrationPasses(*model)) {
+        const TBusy busy([this](bool on) {
+            SetHourglass(on);
+            SetMenusEnabled(!on);
+        });
+        CloseProgram();
+        m_program = std::make_unique<TProgram>(path);
+        m_session->CurrentProgram = m_program.get();
+        m_session->InLocs = &m_program->InLocs();
+        TDeviceModel &models = m_session->DeviceModels();
+        models.SelectByName(choice.name);
+        m_datalogger = TDatalogger::CreateFromFile(models.CurrentFile);
+        m_session->CurrentDatalogger = m_datalogger.get();
+        m_datalogger->ScanRate = model->ScanRate;
+        m_datalogger->ScanUnits = model->ScanUnits;
+        m_datalogger->ScanUnitsIndex = model->ScanUnitsIndex;
+        BuildIntegrationMenus();
+        const QString defaultOutputs = QStringLiteral("default.plt");
+        if (m_session->ValidateDefinitionFile(*m_datalogger, defaultOutputs) == 0)
+            Kzscript::AddSensor(*m_datalogger, defaultOutputs);
+        if (m_session->LoggerSupportsTarbasic()) {
+            AddOutputTable(QStringLiteral("Table1"), QStringLiteral("60"), QStringLiteral("Min"));
+            AddOutputTable(QStringLiteral("Table2"), QStringLiteral("1440"), QStringLiteral("Min"));
+        } else if (m_session->LoggerIsTableDriven()) {
+            AddOutputTable(
+                QStringLiteral("Table1"), QStringLiteral("3600"), QStringLiteral("Seconds"));
+            AddOutputTable(
+                QStringLiteral("Table2"), QStringLiteral("86400"), QStringLiteral("Seconds"));
+        } else {
+            AddOutputTable(QStringLiteral("101"), QStringLiteral("60"), QStringLiteral("Minutes"));
+            AddOutputTable(
+                QStringLiteral("102"), QStringLiteral("1440"), QStringLiteral("Minutes"));
+        }
+        m_program->Modified = false;
+        m_session->LastModel = models.CurrentDisplayName;
+        ShowModelCaption();
+        UpdateMenus();
+        created = true;
+    }
+    ApplyPrecompilerChoice();
+    ClearGenerated();
+    return created;
+}
+
+void TMain::AddOutputTable(const QString &name, const QString &interval, const QString &units)
+{
+    if (!m_session->IsProgramOpen())
+        return;
+    const int tables = int(m_program->StorageRates.size());
+    const int limit = Kzmisc::IsQL1Series(m_session->DeviceModels().CurrentName) ? 4 : 10;
+    if (tables >= limit)
+        return;
+    if (m_session->LoggerSupportsTarbasic()) {
+        // The table is made under the array ID the template expects and then takes its name.
+        m_program->AddOutputTable(tables, QStringLiteral("101"), interval, units);
+        if (!m_program->TarbasicProgram.DataTables.empty())
+            m_program->TarbasicProgram.DataTables.back()->TableName = name;
+        if (!m_program->ArrayIDs.isEmpty())
+            m_program->ArrayIDs.last() = name;
+    } else {
+        m_program->AddOutputTable(tables, name, interval, units);
+    }
+    m_program->Modified = true;
+}
+
+bool TMain::SelectProgramFile()
 {
     if (!CanCloseProgram())
+        return false;
+    QString folder;
+    if (!m_openFolder.isEmpty() && QFileInfo(m_openFolder).isDir())
+        folder = m_openFolder;
+    else if (QFileInfo(m_session->WorkingDirectory()).isDir())
+        folder = m_session->WorkingDirectory();
+    QString path = TCommonDialogs::getOpenFileName(
+        this, kzmsg::LoadMessage(92), folder, programFilter + QStringLiteral(";;All files (*)"));
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".KZW");
+    bool opened = false;
+    if (!OpenProgramFile(path)) {
+        GoToPage(HomePage);
+    } else if (!IntegrationPasses(*m_datalogger)) {
+        CloseProgram();
+        GoToPage(HomePage);
+    } else {
+        m_openFolder = QFileInfo(path).absolutePath();
+        const QString definition = Kzmisc::DataFilePath(m_datalogger->Filename);
+        opened = QFileInfo::exists(definition);
+        if (!opened) {
+            CloseProgram();
+            m_session->ShowMessage(kzmsg::LoadMessage(14) + QFileInfo(definition).fileName(),
+                TMessageBox::MB_OK | TMessageBox::MB_ICONHAND);
+        }
+    }
+    ShowModelCaption();
+    return opened;
+}
+
+void TMain::OpenCommandLineProgram()
+{
+    QString file = m_session->ProgramFile();
+    if (file.isEmpty())
         return;
-    TDeviceChoices::TChoice choice;
-    DeviceChoices->Execute(m_session->LastModel, choice);
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".KZW");
+    // Opened as a recently used program is: a file of another kind is not ours to open.
+    MruListClick(QFileInfo(file).absoluteFilePath());
+}
+
+void TMain::MruListClick(const QString &file)
+{
+    if (!CanCloseProgram() || !isKzwExtension(QFileInfo(file).suffix()))
+        return;
+    if (!OpenProgramFile(file)) {
+        GoToPage(HomePage);
+    } else if (IntegrationPasses(*m_datalogger)) {
+        ShowSensorsPage();
+    } else {
+        CloseProgram();
+        GoToPage(HomePage);
+    }
+}
+
+bool TMain::OpenProgramFile(const QString &path)
+{
+    if (!QFileInfo::exists(path)) {
+        if (m_session->ShowMessage(
+                path + kzmsg::LoadMessage(2), TMessageBox::MB_YESNO | TMessageBox::MB_ICONASTERISK)
+            != TMessageBox::IDYES)
+            return false;
+        if (!NewProgram(path))
+            return false;
+        ShowSensorsPage();
+        return true;
+    }
+    CloseProgram();
+    TProgramSaver::TLoadedProgram loaded;
+    switch (TProgramSaver::LoadFromFile(path, loaded)) {
+    case TProgramSaver::Loaded:
+        m_program = std::move(loaded.program);
+        m_datalogger = std::move(loaded.datalogger);
+        break;
+    case TProgramSaver::LoadFailed:
+        m_session->ShowMessage(
+            kzmsg::LoadMessage(91) + path + QStringLiteral("\r\n") + TProgramSaver::LastLoadError(),
+            TMessageBox::MB_OK | TMessageBox::MB_ICONHAND);
+        break;
+    case TProgramSaver::NotXml:
+        m_session->ShowMessage(kzmsg::LoadMessage(91) + path
+                + QStringLiteral("\r\nPrograms of the older binary format are not supported yet."),
+            TMessageBox::MB_OK | TMessageBox::MB_ICONHAND);
+        break;
+    case TProgramSaver::NewerVersion:
+        NoOpen->Execute(path, loaded.version);
+        break;
+    }
+    if (!m_program || !m_datalogger) {
+        CloseProgram();
+        UpdateMenus();
+        return false;
+    }
+    m_program->RestoreInLocList();
+    if (m_session->LoggerSupportsTarbasic())
+        m_program->TarbasicProgram.UpdateAliases();
+    m_session->DeviceModels().SelectByName(m_datalogger->Name);
+    m_program->Modified = false;
+    m_program->Filename = path;
+    UpdateCaption();
+    UpdateMenus();
+    AddToMru(path);
+    ApplyPrecompilerChoice();
+    BuildIntegrationMenus();
+    ClearGenerated();
+    return true;
 }
 
 bool TMain::CanCloseProgram()
 {
-    // Only an open program can hold unsaved changes.
-    return !m_session->IsProgramOpen();
+    if (!m_session->IsProgramOpen() || !m_program->Modified)
+        return true;
+    const int answer = m_session->ShowMessage(
+        kzmsg::LoadMessage(0).replace(QLatin1String("%s"), m_program->Filename),
+        TMessageBox::MB_YESNOCANCEL | TMessageBox::MB_ICONQUESTION);
+    if (answer == TMessageBox::IDNO)
+        return true;
+    if (answer != TMessageBox::IDYES || !CanLeavePage())
+        return false;
+    // Saved only: a generation, with its offer to send, has no place in the middle of a close.
+    if (IsUntitled(m_program->Filename))
+        return SaveProgramAs(false) == TMessageBox::IDYES;
+    const bool saved = SaveProgram(m_program->Filename, false);
+    UpdateCaption();
+    return saved;
 }
+
+bool TMain::SaveProgram(const QString &path, bool generate)
+{
+    bool saved = false;
+    try {
+        ShowPage(ResultsPage);
+        m_program->StoreInLocList();
+        saved = TProgramSaver::SaveToFile(path) == 0;
+    } catch (const std::exception &error) {
+        CustomTrace(QStringLiteral("Brisklet"), QString::fromLocal8Bit(error.what()));
+    }
+    if (!saved) {
+        m_session->ShowMessage(
+            kzmsg::LoadMessage(90) + path, TMessageBox::MB_OK | TMessageBox::MB_ICONEXCLAMATION);
+        return false;
+    }
+    m_program->Modified = false;
+    AddToMru(path);
+    LblSaved->setText(
+        QStringLiteral("The program has been saved as %1.").arg(QDir::toNativeSeparators(path)));
+    if (generate)
+        m_generated = false;
+    return true;
+}
+
+int TMain::SaveProgramAs(bool generate)
+{
+    if (!CanLeavePage())
+        return TMessageBox::IDCANCEL;
+    QString path = Kzmisc::WorkDirFilePath(m_program->Filename);
+    for (;;) {
+        path
+            = TCommonDialogs::getSaveFileName(this, QStringLiteral("Save As"), path, programFilter);
+        if (path.isEmpty())
+            return TMessageBox::IDCANCEL;
+        const QString suffix = QFileInfo(path).suffix();
+        if (suffix.isEmpty()) {
+            path += QStringLiteral(".KZW");
+            break;
+        }
+        if (isKzwExtension(suffix))
+            break;
+        m_session->ShowMessage(
+            kzmsg::LoadMessage(169), TMessageBox::MB_OK | TMessageBox::MB_ICONASTERISK);
+    }
+    int answer = TMessageBox::IDYES;
+    if (QFileInfo::exists(path)) {
+        answer = m_session->ShowMessage(kzmsg::LoadMessage(1).replace(QLatin1String("%s"), path),
+            TMessageBox::MB_YESNOCANCEL | TMessageBox::MB_ICONASTERISK);
+    }
+    if (answer != TMessageBox::IDYES)
+        return answer == TMessageBox::IDNO ? TMessageBox::IDNO : TMessageBox::IDCANCEL;
+    const QString oldName = m_program->Filename;
+    m_program->Filename = path;
+    // A failed save keeps the name the program is saved under.
+    const bool saved = SaveProgram(path, generate);
+    if (!saved)
+        m_program->Filename = oldName;
+    UpdateCaption();
+    return saved ? TMessageBox::IDYES : TMessageBox::IDCANCEL;
+}
+
+void TMain::SaveClick()
+{
+    if (!m_session->IsProgramOpen() || !CanLeavePage())
+        return;
+    if (!m_program->Filename.isEmpty() && !IsUntitled(m_program->Filename))
+        SaveProgram(m_program->Filename, true);
+    else
+        SaveProgramAs(true);
+}
+
+void TMain::CloseClick()
+{
+    if (!CanLeavePage() || !CanCloseProgram())
+        return;
+    GoToPage(HomePage);
+    CloseProgram();
+    ShowModelCaption();
+    RefreshPages();
+}
+
+void TMain::CloseProgram()
+{
+    if (m_session->IsProgramOpen())
+        StorePrecompilerChoice();
+    m_session->KeyWords.Reset();
+    m_session->CurrentDatalogger = nullptr;
+    m_session->CurrentProgram = nullptr;
+    m_session->InLocs = nullptr;
+    // The sensors give their input locations back to the program, so they go first.
+    m_datalogger.reset();
+    m_program.reset();
+    ItmIntegration->setVisible(false);
+    RemoveIntegrationMenus();
+    UpdateMenus();
+}
+
+void TMain::FinishStep()
+{
+    if (!CanLeavePage() || !SaveAndGenerate())
+        return;
+    m_generated = true;
+    PnlWizard->BtnFinish->setEnabled(false);
+}
+
+bool TMain::SaveAndGenerate()
+{
+    if (!m_session->IsProgramOpen() || !CanLeavePage())
+        return false;
+    const bool saved = IsUntitled(m_program->Filename) ? SaveProgramAs(false) == TMessageBox::IDYES
+                                                       : SaveProgram(m_program->Filename, false);
+    if (!saved) {
+        LblSaved->clear();
+        return false;
+    }
+    GoToPage(ResultsPage);
+    return true;
+}
+
+void TMain::BuildIntegrationMenus()
+{
+    RemoveIntegrationMenus();
+    if (!m_datalogger)
+        return;
+    Kzmisc::ReadIntegrationSettings(
+        m_datalogger->Name, m_session->IntegrationChoice, m_session->SupportsChoice);
+    AddIntegrationMenu(integrationMenu,
+        TIntegrationMenu::Description(*m_datalogger, integrationMenu), m_session->IntegrationChoice,
+        m_session->IntegrationKey);
+    AddIntegrationMenu(supportsMenu, TIntegrationMenu::Description(*m_datalogger, supportsMenu),
+        m_session->SupportsChoice, m_session->SupportsKey);
+}
+
+void TMain::AddIntegrationMenu(
+    const QString &menuName, const QString &description, const QString &storedChoice, QString &key)
+{
+    key.clear();
+    if (description.isEmpty())
+        return;
+    const TIntegrationMenu parsed = TIntegrationMenu::Parse(description);
+    auto *menu = new QMenu(parsed.caption, MnuProgram);
+    menu->setObjectName(menuName);
+    menu->menuAction()->setObjectName(menuName);
+    for (const TIntegrationMenu::TEntry &entry : parsed.entries) {
+        QAction *item = menu->addAction(entry.caption);
+        item->setObjectName(QLatin1Char('_') + entry.key);
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, item] { IntegrationItemClick(item); });
+    }
+    const int chosen = parsed.ChosenEntry(storedChoice);
+    if (!menu->actions().isEmpty())
+        menu->actions().value(std::max(chosen, 0))->setChecked(true);
+    if (chosen >= 0)
+        key = parsed.entries[chosen].key;
+    MnuProgram->insertMenu(MnuProgram->actions().value(8), menu);
+    m_integrationMenus.append(menu);
+}
+
+void TMain::RemoveIntegrationMenus()
+{
+    qDeleteAll(m_integrationMenus);
+    m_integrationMenus.clear();
+}
+
+void TMain::IntegrationItemClick(QAction *item)
+{
+    auto *menu = qobject_cast<QMenu *>(item->parent());
+    if (!menu || !m_datalogger)
+        return;
+    for (QAction *sibling : menu->actions())
+        sibling->setChecked(sibling == item);
+    const QString caption = item->text().remove(QLatin1Char('&'));
+    const QString key = item->objectName().mid(1);
+    if (menu->objectName() == integrationMenu) {
+        m_session->IntegrationChoice = caption;
+        m_session->IntegrationKey = key;
+    } else {
+        m_session->SupportsChoice = caption;
+        m_session->SupportsKey = key;
+    }
+    Kzmisc::WriteIntegrationSettings(
+        m_datalogger->Name, m_session->IntegrationChoice, m_session->SupportsChoice);
+    ClearGenerated();
+}
+
+void TMain::ApplyPrecompilerChoice() { }
+
+void TMain::StorePrecompilerChoice() { }
 
 void TMain::ShowStatus(const QString &text)
 {
@@ -301,6 +919,26 @@ void TMain::SetHourglass(bool busy)
 void TMain::Beep()
 {
     QApplication::beep();
+}
+
+bool TMain::ExecuteSecurityDialog(TSecurityRequest &request)
+{
+    return request.singleCode ? PSQL3->Execute(request) : PSQL7->Execute(request);
+}
+
+bool TMain::ExecutePowerUpDialog(int &value)
+{
+    return PowerUpdlg->Execute(value);
+}
+
+bool TMain::ExecuteLoggerIDDialog(int &id)
+{
+    return DataloggerID->Execute(id);
+}
+
+void TMain::ShowVersionConflict(const QStringList &lines)
+{
+    VersionConflict->ShowConflict(lines);
 }
 
 void TMain::ChangeFont()

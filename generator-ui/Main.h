@@ -12,9 +12,18 @@
 #include <memory>
 
 class QAction;
+class QLabel;
+class TDatalogger;
 class TDevice;
 class TDeviceChoices;
 class THome;
+class TNoOpen;
+class TPSQL3;
+class TPSQL7;
+class TDataloggerID;
+class TPowerUpdlg;
+class TProgram;
+class TVersionConflict;
 class QMenu;
 class QMenuBar;
 class QStackedWidget;
@@ -41,18 +50,61 @@ public:
     // The device's names as the caption's subtitle (model/KzSession.h).
     void ShowDeviceCaption(const TDevice *device);
     void UpdateMenus();
+
+    // The name of a program that was never saved under a name of its own.
+    static constexpr const char *untitledName = "untitled.kzw";
+    static bool IsUntitled(const QString &fileName);
+
+    // Pages and steps. The history is what Previous walks back through.
     void ShowPage(int page);
+    // The history becomes the steps that lead to the page.
+    void GoToPage(int page);
+    static int NextStep(int page);
     int CurrentPage() const { return m_currentPage; }
-    // A new program begins with the choice of its datalogger model.
-    void NewProgram();
-    // Whether the open program may be closed (the user may be asked to save it).
+    const QList<int> &PageHistory() const { return m_history; }
+    bool CanLeavePage();
+    void RefreshPages();
+    void ShowSensorsPage();
+    // The generated program is out of date; Finish may run again.
+    void ClearGenerated();
+    bool Generated() const { return m_generated; }
+
+    // Commands on programs. A new program begins with the choice of its datalogger model; true
+    // when one was made (the file name is taken into the working directory).
+    bool NewProgram(const QString &fileName = QLatin1String(untitledName));
+    // File Open: true when a program was opened and may be shown.
+    bool SelectProgramFile();
+    void MruListClick(const QString &file);
+    // The program file named on the command line, opened once the window shows.
+    void OpenCommandLineProgram();
+    // True when the program is open. A missing file may be created instead.
+    bool OpenProgramFile(const QString &path);
+    // True when written. A failure is shown and leaves the program modified.
+    bool SaveProgram(const QString &path, bool generate);
+    // IDYES saved, IDNO not overwritten, IDCANCEL cancelled (also after a failed save, which
+    // keeps the program's old name).
+    int SaveProgramAs(bool generate);
+    // Whether the open program may be dropped; the user may be asked to save it first.
     bool CanCloseProgram();
+    void CloseProgram();
+    void FinishStep();
+    bool SaveAndGenerate();
+    // A new output table, unless the model's limit of tables is reached.
+    void AddOutputTable(const QString &name, const QString &interval, const QString &units);
+    // The model's "Integration" and "Supports" menus in the Program menu, with their choices.
+    void BuildIntegrationMenus();
+    void IntegrationItemClick(QAction *item);
+    QList<QMenu *> IntegrationMenus() const { return m_integrationMenus; }
 
     // What the model asks of the window.
     void ShowStatus(const QString &text) override;
     int MessageBox(const QString &text, const QString &caption, unsigned flags) override;
     void SetHourglass(bool busy) override;
     void Beep() override;
+    bool ExecuteSecurityDialog(TSecurityRequest &request) override;
+    bool ExecutePowerUpDialog(int &value) override;
+    bool ExecuteLoggerIDDialog(int &id) override;
+    void ShowVersionConflict(const QStringList &lines) override;
 
     // Controls the tests and the pages reach.
     QMenuBar *MainMenu;
@@ -85,6 +137,14 @@ public:
     TDeviceChoices *DeviceChoices;
     TWizardBar *PnlWizard;
     QStatusBar *StatusBar;
+    // What the results page shows until it generates: where the program was saved.
+    QLabel *LblSaved;
+    TPSQL7 *PSQL7;
+    TPSQL3 *PSQL3;
+    TDataloggerID *DataloggerID;
+    TPowerUpdlg *PowerUpdlg;
+    TVersionConflict *VersionConflict;
+    TNoOpen *NoOpen;
 
     // The recently used programs as the File menu lists them, most recent first.
     QList<QAction *> MruActions() const { return m_mruActions; }
@@ -105,16 +165,43 @@ protected:
 
 private:
     void CreateMenus();
+    void CreateDialogs();
     void BindIPCClient();
+    void BindCommands();
     void UpdateMruMenu();
+    void AddToMru(const QString &file);
     void ChangeFont();
     void ApplyFont(const QFont &font);
     void FormClose();
+    void ShowModelCaption();
+    void UpdateHelpButton();
+    void SetMenusEnabled(bool enabled);
+    void PreviousClick();
+    void NextClick();
+    void StepLabelClick(int page);
+    void SaveClick();
+    void CloseClick();
+    // Both menus of the model have a choice.
+    static bool IntegrationPasses(const TDatalogger &datalogger);
+    void AddIntegrationMenu(const QString &menuName, const QString &description,
+        const QString &storedChoice, QString &key);
+    void RemoveIntegrationMenus();
+    // The QL1 Series precompiler the user chose last goes with its programs.
+    void ApplyPrecompilerChoice();
+    void StorePrecompilerChoice();
 
     std::unique_ptr<TKzSession> m_session;
     TVmrSocketIPCClient *VmrSocketIPCClient;
     QList<QAction *> m_mruActions;
     QAction *m_mruSeparator = nullptr;
+    QList<QMenu *> m_integrationMenus;
     int m_currentPage = HomePage;
+    QList<int> m_history;
+    bool m_generated = false;
     bool m_closing = false;
+    // The open dialog starts where the last program was opened.
+    QString m_openFolder;
+    // The open program; the session points at them.
+    std::unique_ptr<TDatalogger> m_datalogger;
+    std::unique_ptr<TProgram> m_program;
 };

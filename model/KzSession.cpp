@@ -3,6 +3,7 @@
 #include "model/Datalogger.h"
 #include "model/DeviceModel.h"
 #include "model/Multiplexer.h"
+#include "model/Program.h"
 
 #include "controls/VmrAppInfo.h"
 #include "messaging/core/VmrException.h"
@@ -409,7 +410,20 @@ QString TKzSession::DeviceSubtitle(const TDevice *device) const
     return CurrentDatalogger->DisplayName;
 }
 
-QString TKzSession::CaptionText(const QString & /*subtitle*/) const
+QString TKzSession::CaptionText(const QString &subtitle) const
 {
-    return QString::fromLatin1(ApplicationTitle);
+    // Each part of the caption keeps to the length the window title always had.
+    constexpr int maxTextLength = 255;
+    QString caption = QString::fromLatin1(ApplicationTitle);
+    if (!IsProgramOpen())
+        return caption;
+    // A blank stands between the title and the path when there is no subtitle to part them.
+    caption += subtitle.isEmpty() ? QStringLiteral(" ")
+                                  : QStringLiteral(" (%1) ").arg(subtitle.left(maxTextLength));
+    caption = (caption + CurrentProgram->Filename).left(maxTextLength);
+    const QString units = CurrentDatalogger->ScanUnits.section(
+        QLatin1Char(','), CurrentDatalogger->ScanUnitsIndex, CurrentDatalogger->ScanUnitsIndex);
+    return (caption + QStringLiteral("          Scan Interval = ")
+        + QString::asprintf("%6.4f ", CurrentDatalogger->ScanRate) + units)
+        .left(maxTextLength);
 }

@@ -88,9 +88,12 @@ public:
     // False when the settings file could not be written.
     bool WriteSettings();
 
-    // The current model's chosen "Integration" and "Supports" menu entries.
+    // The current model's chosen "Integration" and "Supports" menu entries (captions without
+    // "&"), and their keys.
     QString IntegrationChoice;
     QString SupportsChoice;
+    QString IntegrationKey;
+    QString SupportsKey;
 
     bool DebugMode() const { return m_debugMode; }
     QString ProgramFile() const { return m_programFile; }

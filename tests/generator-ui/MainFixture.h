@@ -1,16 +1,23 @@
 #pragma once
 // The generator's main window over scratch folders, with shared names of the test's own.
+#include "generator-ui/DeviceChoices.h"
+#include "generator-ui/ImageComboBox.h"
 #include "generator-ui/Main.h"
 #include "messaging/ipc/VmrIPCMap.h"
 #include "model/Datalogger.h"
 #include "model/DeviceModel.h"
 #include "model/Program.h"
+#include "model/KzPlugin.h"
+#include "platform/CommonDialogs.h"
 #include "platform/MessageBox.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -34,6 +41,7 @@ protected:
     {
         TMessageBox::AnswerHook = nullptr;
         closeProgram();
+        TCommonDialogs::FileAnswerHook = nullptr;
         main.reset();
         qunsetenv("ORVANE_SHARED_PREFIX");
         qunsetenv("ToolbarPort");
@@ -49,6 +57,7 @@ protected:
         made.userDataFolder = dir.file(QStringLiteral("data"));
         made.iniFileName = iniFile();
         made.productVersion = QStringLiteral("2.6");
+        made.scriptApi = kzPlugin::ScriptApiRoutines();
         return made;
     }
 
@@ -103,9 +112,49 @@ protected:
         };
     }
 
-    TempDir dir;
-    std::unique_ptr<TMain> main;
     std::unique_ptr<TDatalogger> datalogger;
     std::unique_ptr<TProgram> program;
+    // Message boxes are recorded in messages instead of shown, answered in turn with the
+    // buttons given and then with Ok.
+    void answerMessages(const QList<QMessageBox::StandardButton> &answers)
+    {
+        messages.clear();
+        m_messageAnswers = answers;
+        TMessageBox::AnswerHook = [this](const TMessageBox::Request &request) {
+            messages << request.text;
+            return m_messageAnswers.isEmpty() ? QMessageBox::Ok : m_messageAnswers.takeFirst();
+        };
+    }
+
+    // File dialogs are recorded in fileRequests, answered in turn with the paths and then
+    // cancelled.
+    void answerFiles(const QStringList &paths)
+    {
+        fileRequests.clear();
+        m_fileAnswers = paths;
+        TCommonDialogs::FileAnswerHook = [this](const TCommonDialogs::FileRequest &request) {
+            fileRequests << request;
+            return m_fileAnswers.isEmpty() ? QString() : m_fileAnswers.takeFirst();
+        };
+    }
+
+    // The model choice, the next time it shows, takes the model of that display name.
+    void chooseModel(const QString &displayName)
+    {
+        TDeviceChoices *choices = main->DeviceChoices;
+        QTimer::singleShot(0, choices, [choices, displayName] {
+            choices->ChoicesComboBox->setCurrentIndex(
+                choices->ChoicesComboBox->findText(displayName));
+            choices->BtnOK->click();
+        });
+    }
+
+    TempDir dir;
+    std::unique_ptr<TMain> main;
     QStringList messages;
+    QList<TCommonDialogs::FileRequest> fileRequests;
+
+private:
+    QList<QMessageBox::StandardButton> m_messageAnswers;
+    QStringList m_fileAnswers;
 };

@@ -1,0 +1,85 @@
+#include "generator-ui/MenuArbitrator.h"
+
+#include "model/Datalogger.h"
+#include "model/KzSession.h"
+#include "model/Kzmisc.h"
+#include "platform/IniFile.h"
+
+namespace {
+
+constexpr int maxEntries = 5;
+
+bool isMenu(const QString &menuName, const char *name)
+{
+    return menuName.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+TIntegrationMenu TIntegrationMenu::Parse(const QString &description)
+{
+    TIntegrationMenu menu;
+    menu.caption = description.section(QLatin1Char(','), 0, 0).trimmed();
+    bool number = false;
+    const int context = description.section(QLatin1Char(','), 1, 1).trimmed().toInt(&number);
+    menu.helpContext = number ? context : 0;
+    const QString entries = description.section(QLatin1Char(','), 2);
+    for (const QString &item : entries.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        if (menu.entries.size() == maxEntries)
+            break;
+        TEntry entry;
+        entry.caption = item.section(QLatin1Char(','), 0, 0).trimmed();
+        entry.key = item.section(QLatin1Char(','), 1).trimmed();
+        entry.isDefault = entry.caption.startsWith(QLatin1Char('&'));
+        if (entry.isDefault)
+            entry.caption.remove(0, 1);
+        menu.entries.append(entry);
+    }
+    return menu;
+}
+
+QString TIntegrationMenu::Description(const TDatalogger &datalogger, const QString &menuName)
+{
+    const TIniFile definition(Kzmisc::DataFilePath(datalogger.Filename));
+    return definition.readString(QStringLiteral("MENU"), menuName);
+}
+
+int TIntegrationMenu::ChosenEntry(const QString &choice) const
+{
+    int chosen = -1;
+    for (int index = 0; index < entries.size(); ++index) {
+        if (entries[index].isDefault
+            || entries[index].caption.compare(choice, Qt::CaseInsensitive) == 0)
+            chosen = index;
+    }
+    return chosen;
+}
+
+bool TDynamicMenuArbitrator::Check(const TDatalogger &datalogger, const QString &menuName)
+{
+    const bool integration = isMenu(menuName, "Integration");
+    if (!integration && !isMenu(menuName, "Supports"))
+        return true;
+    QString integrationChoice;
+    QString supportsChoice;
+    Kzmisc::ReadIntegrationSettings(datalogger.Name, integrationChoice, supportsChoice);
+    const TIntegrationMenu menu
+        = TIntegrationMenu::Parse(TIntegrationMenu::Description(datalogger, menuName));
+    if (menu.entries.isEmpty())
+        return true;
+    QString &choice = integration ? integrationChoice : supportsChoice;
+    for (const TIntegrationMenu::TEntry &entry : menu.entries) {
+        if (entry.caption.compare(choice, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    int offered = 0;
+    for (int index = 0; index < menu.entries.size(); ++index) {
+        if (menu.entries[index].isDefault) {
+            offered = index;
+            break;
+        }
+    }
+    choice = menu.entries[offered].caption;
+    Kzmisc::WriteIntegrationSettings(datalogger.Name, integrationChoice, supportsChoice);
+    return true;
+}

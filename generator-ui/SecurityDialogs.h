@@ -1,0 +1,52 @@
+#pragma once
+// The keypad security codes of a generated program: the three-level dialog of the bigger models
+// and the one-code dialog of the small ones. The model says which one shows and with which texts
+// (model/ProgramSettings.h); these only take the codes.
+#include "controls/VmrForm.h"
+
+#include <array>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+struct TSecurityRequest;
+
+class TPSQL7 : public TVmrForm
+{
+public:
+    explicit TPSQL7(QWidget *parent = nullptr);
+
+    // Shows the request's caption, texts and codes; true after OK with the entered codes in it.
+    bool Execute(TSecurityRequest &request);
+
+    // Level 2 takes keys only while level 1 has a code, level 3 only while both have one.
+    void QState();
+    // Why the entered codes cannot be confirmed; empty when they can. Codes that are no number
+    // become "0000" first.
+    QString CloseQueryFault();
+
+    std::array<QLineEdit *, 3> Codes;
+    // Three text lines per level.
+    std::array<std::array<QLabel *, 3>, 3> LevelLines;
+    QPushButton *OKBtn;
+    QPushButton *CancelBtn;
+    QPushButton *HelpBtn;
+
+private:
+    void OKBtnClick();
+    bool m_settingState = false;
+};
+
+class TPSQL3 : public TVmrForm
+{
+public:
+    explicit TPSQL3(QWidget *parent = nullptr);
+
+    // The one code is the request's third; true after OK.
+    bool Execute(TSecurityRequest &request);
+
+    QLineEdit *Code;
+    QPushButton *OKBtn;
+    QPushButton *CancelBtn;
+    QPushButton *HelpBtn;
+};

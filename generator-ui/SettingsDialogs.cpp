@@ -1,0 +1,87 @@
+#include "generator-ui/SettingsDialogs.h"
+
+#include "generator-ui/DialogButtons.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+TDataloggerID::TDataloggerID(QWidget *parent)
+    : TVmrForm(parent, Qt::Dialog)
+    , IDField(new QLineEdit(this))
+{
+    setObjectName(QStringLiteral("DataloggerID"));
+    setWindowTitle(QStringLiteral("Set Datalogger ID"));
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(
+        QStringLiteral("If the ID is zero then the datalogger ID will not be changed."), this));
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("DataloggerID:"), this));
+    IDField->setObjectName(QStringLiteral("IDField"));
+    IDField->setMaxLength(4);
+    IDField->setValidator(new QIntValidator(-32768, 32767, this));
+    row->addWidget(IDField);
+    row->addStretch(1);
+    layout->addLayout(row);
+    const TDialogButtons buttons(this, layout, 303);
+    OKBtn = buttons.OK;
+    CancelBtn = buttons.Cancel;
+    HelpBtn = buttons.Help;
+}
+
+bool TDataloggerID::Execute(int &id)
+{
+    IDField->setText(QString::number(id));
+    if (!ExecuteWithOwnerFont(this))
+        return false;
+    id = IDField->text().trimmed().toInt();
+    return true;
+}
+
+TPowerUpdlg::TPowerUpdlg(QWidget *parent)
+    : TVmrForm(parent, Qt::Dialog)
+{
+    setObjectName(QStringLiteral("PowerUpdlg"));
+    setWindowTitle(QStringLiteral("Select Power-Up Settings"));
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+    const char *texts[] = {
+        "Clear Ports, Flags, User Timer, Input storage, and Intermediate storage",
+        "Clear Intermediate storage only",
+        "Retain Ports, Flags, User Timer, Input storage, and Intermediate storage",
+        "Do not change current datalogger Power-Up settings",
+    };
+    for (size_t index = 0; index < Choices.size(); ++index) {
+        Choices[index] = new QRadioButton(QLatin1String(texts[index]), this);
+        Choices[index]->setObjectName(QStringLiteral("Choice%1").arg(index));
+        layout->addWidget(Choices[index]);
+    }
+    const TDialogButtons buttons(this, layout, 304);
+    OKBtn = buttons.OK;
+    CancelBtn = buttons.Cancel;
+    HelpBtn = buttons.Help;
+}
+
+bool TPowerUpdlg::Execute(int &value)
+{
+    // Radio buttons of one parent exclude each other, so none can be cleared alone.
+    for (QRadioButton *choice : Choices)
+        choice->setAutoExclusive(false);
+    for (size_t index = 0; index < Choices.size(); ++index)
+        Choices[index]->setChecked(int(index) == value);
+    for (QRadioButton *choice : Choices)
+        choice->setAutoExclusive(true);
+    if (!ExecuteWithOwnerFont(this))
+        return false;
+    value = 3;
+    for (int index = 0; index < 3; ++index) {
+        if (Choices[index]->isChecked())
+            value = index;
+    }
+    return true;
+}

@@ -1,0 +1,425 @@
+// The main window's commands on programs: New, Open, Save, Save As, Close, the unsaved-changes
+// query, the recently used list, the steps and their history, and the per-model menus.
+#include "generator-ui/DeviceChoices.h"
+#include "generator-ui/ImageComboBox.h"
+#include "generator-ui/VersionDialogs.h"
+#include "generator-ui/WizardBar.h"
+#include "model/Datalogger.h"
+#include "model/KzSession.h"
+#include "model/Program.h"
+#include "model/Sensor.h"
+#include "platform/IniFile.h"
+#include "tests/generator-ui/MainFixture.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+class MainCommands : public MainFixture
+{
+protected:
+    void SetUp() override
+    {
+        copyShipped({"QL7X.DLF", "QL5TD.DLF", "QL1.DLF", "default.plt", "table.plt"});
+        create();
+        answerMessages({});
+    }
+
+    TProgram &program() { return *main->Session().CurrentProgram; }
+    bool modified() { return program().Modified; }
+
+    // A new program of the model, saved nowhere yet.
+    void newProgram(const QString &displayName = QStringLiteral("QL7X"))
+    {
+        chooseModel(displayName);
+        ASSERT_TRUE(main->NewProgram());
+        main->ShowSensorsPage();
+    }
+
+    // Programs are saved where new ones are made.
+    QString work(const QString &name) const { return main->Session().WorkingDirectory() + name; }
+
+    static QByteArray read(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+TEST_F(MainCommands, NewGivesEachFamilyItsDefaultTablesUnmodified)
+{
+    const struct
+    {
+        const char *model;
+        QStringList names;
+        QStringList rates;
+        QStringList units;
+    } cases[] = {
+        {"QL7X", {"101", "102"}, {"60", "1440"}, {"Minutes", "Minutes"}},
+        {"QL5TD/QL5ZV", {"Table1", "Table2"}, {"3600", "86400"}, {"Seconds", "Seconds"}},
+        {"QL1 Series", {"Table1", "Table2"}, {"60", "1440"}, {"Min", "Min"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.model);
+        newProgram(QLatin1String(c.model));
+        EXPECT_EQ(program().ArrayIDs, c.names);
+        EXPECT_EQ(program().StorageRates, c.rates);
+        EXPECT_EQ(program().StorageUnits, c.units);
+        EXPECT_EQ(program().AdvancedOutputs.size(), 2u);
+        EXPECT_FALSE(modified());
+        EXPECT_TRUE(TMain::IsUntitled(program().Filename));
+        EXPECT_EQ(main->CurrentPage(), TMain::SensorsPage);
+        EXPECT_EQ(main->PageHistory(), QList<int>({0, 1}));
+        EXPECT_TRUE(main->windowTitle().contains(QLatin1String(c.model)));
+        EXPECT_EQ(main->Session().LastModel, QLatin1String(c.model));
+        // Nothing to save: the next command asks nothing.
+        answerMessages({});
+        EXPECT_TRUE(main->CanCloseProgram());
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    }
+    main->ShowDeviceCaption(nullptr);
+    EXPECT_EQ(main->windowTitle().toStdString(),
+        ("Brisklet for Orvane " + program().Filename + "          Scan Interval = 5.0000 Seconds")
+            .toStdString());
+    const std::vector<std::unique_ptr<TSensor>> &sensors
+        = main->Session().CurrentDatalogger->Sensors;
+    ASSERT_EQ(sensors.size(), 1u);
+    EXPECT_TRUE(sensors[0]->IsDefaultOutputTable());
+    EXPECT_EQ(program().TarbasicProgram.DataTables.back()->TableName, "Table2");
+}
+
+TEST_F(MainCommands, CancelledModelChoiceKeepsTheOpenProgram)
+{
+    newProgram();
+    TProgram *before = main->Session().CurrentProgram;
+    QTimer::singleShot(0, main->DeviceChoices, [this] { main->DeviceChoices->BtnCancel->click(); });
+    EXPECT_FALSE(main->NewProgram());
+    EXPECT_EQ(main->Session().CurrentProgram, before);
+}
+
+TEST_F(MainCommands, TheModelsLimitOfOutputTables)
+{
+    for (const auto &[model, limit] : {std::pair("QL1 Series", 4), std::pair("QL7X", 10)}) {
+        SCOPED_TRACE(model);
+        newProgram(QLatin1String(model));
+        for (int table = 0; table < 12; ++table)
+            main->AddOutputTable(QString::number(200 + table), "60", "Minutes");
+        EXPECT_EQ(program().StorageRates.size(), limit);
+        EXPECT_TRUE(modified());
+    }
+}
+
+TEST_F(MainCommands, StepsAndTheirHistory)
+{
+    newProgram();
+    TWizardBar *bar = main->PnlWizard;
+    EXPECT_FALSE(bar->BtnNext->isEnabled());
+    EXPECT_TRUE(bar->BtnPrevious->isEnabled());
+    EXPECT_EQ(TMain::NextStep(0), 1);
+    EXPECT_EQ(TMain::NextStep(1), 3);
+    main->GoToPage(TMain::ResultsPage);
+    EXPECT_EQ(main->PageHistory(), QList<int>({0, 1, 3}));
+    EXPECT_EQ(bar->BtnHelp->text(), "Finish Help");
+    bar->BtnPrevious->click();
+    EXPECT_EQ(main->CurrentPage(), TMain::SensorsPage);
+    bar->BtnPrevious->click();
+    EXPECT_EQ(main->CurrentPage(), TMain::HomePage);
+    EXPECT_EQ(main->PageHistory(), QList<int>({0}));
+    EXPECT_EQ(bar->BtnHelp->text(), "New/Open Help");
+    EXPECT_FALSE(bar->BtnPrevious->isEnabled());
+    bar->BtnNext->click();
+    EXPECT_EQ(main->CurrentPage(), TMain::SensorsPage);
+    EXPECT_EQ(main->PageHistory(), QList<int>({0, 1}));
+
+    // Finish saves (the untitled program through Save As) and shows the results page.
+    answerFiles({work("Plant")});
+    bar->BtnFinish->click();
+    EXPECT_EQ(main->CurrentPage(), TMain::ResultsPage);
+    EXPECT_EQ(main->PageHistory(), QList<int>({0, 1, 3}));
+    EXPECT_TRUE(main->Generated());
+    EXPECT_FALSE(bar->BtnFinish->isEnabled());
+    EXPECT_EQ(program().Filename, work("Plant.KZW"));
+    EXPECT_TRUE(QFile::exists(work("Plant.KZW")));
+    // A page move makes the program one to finish again.
+    bar->BtnPrevious->click();
+    EXPECT_TRUE(bar->BtnFinish->isEnabled());
+}
+
+TEST_F(MainCommands, SaveAsTakesOnlyKzwFilesAndAsksBeforeOverwriting)
+{
+    newProgram();
+    const QString taken = work("Taken.KZW");
+    QFile::copy(dir.file("bin/QL7X.DLF"), taken);
+    const QByteArray before = read(taken);
+    const struct
+    {
+        QStringList answers;
+        QMessageBox::StandardButton overwrite;
+        int result;
+        const char *savedAs;
+        const char *message;
+    } cases[] = {
+        {{work("Plant.txt"), work("Plant")}, QMessageBox::Ok, TMessageBox::IDYES, "Plant.KZW",
+            "Brisklet can only save programs with the extension KZW"},
+        {{work("Other.kzw")}, QMessageBox::Ok, TMessageBox::IDYES, "Other.kzw", nullptr},
+        {{taken}, QMessageBox::No, TMessageBox::IDNO, nullptr,
+            "File %1 already exists.  Overwrite?"},
+        {{taken}, QMessageBox::Cancel, TMessageBox::IDCANCEL, nullptr, "already exists"},
+        {{}, QMessageBox::Ok, TMessageBox::IDCANCEL, nullptr, nullptr},
+        {{taken}, QMessageBox::Yes, TMessageBox::IDYES, "Taken.KZW", "already exists"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answers.join(' ').toStdString());
+        const QString name = program().Filename;
+        answerFiles(c.answers);
+        answerMessages({c.overwrite});
+        EXPECT_EQ(main->SaveProgramAs(false), c.result);
+        EXPECT_EQ(program().Filename, c.savedAs ? work(QLatin1String(c.savedAs)) : name);
+        if (c.message) {
+            ASSERT_TRUE(messages.value(0).contains(QString(c.message).arg(taken)))
+                << messages.join('|').toStdString();
+        } else {
+            EXPECT_TRUE(messages.isEmpty());
+        }
+        if (!c.savedAs) {
+            EXPECT_EQ(read(taken), before);
+        }
+    }
+    EXPECT_NE(read(taken), before);
+    // The file dialog began at the program's name in the working directory.
+    EXPECT_EQ(fileRequests.last().folder, work("Other.kzw"));
+}
+
+TEST_F(MainCommands, AFailedSaveLosesNothing)
+{
+    newProgram();
+    const QString path = work("Kept.KZW");
+    answerFiles({path});
+    ASSERT_EQ(main->SaveProgramAs(false), TMessageBox::IDYES);
+    const QByteArray saved = read(path);
+    main->AddOutputTable("Extra", "60", "Minutes");
+    // A folder stands where the new file would be renamed to.
+    ASSERT_TRUE(QDir().mkpath(work("Blocked.KZW/inside")));
+    for (const QString &target : {work("Blocked.KZW"), dir.file("no/such/folder/P.KZW")}) {
+        SCOPED_TRACE(target.toStdString());
+        answerMessages({});
+        EXPECT_FALSE(main->SaveProgram(target, false));
+        EXPECT_EQ(messages, QStringList({"Error saving:  " + target}));
+        EXPECT_TRUE(modified());
+    }
+    // Save As keeps the name the program was saved under.
+    answerFiles({work("Blocked.KZW")});
+    answerMessages({QMessageBox::Yes});
+    EXPECT_EQ(main->SaveProgramAs(false), TMessageBox::IDCANCEL);
+    EXPECT_EQ(program().Filename, path);
+    // Yes to the unsaved-changes query with a save that fails keeps the program open.
+    program().Filename = work("Blocked.KZW");
+    answerMessages({QMessageBox::Yes});
+    EXPECT_FALSE(main->CanCloseProgram());
+    EXPECT_EQ(messages.value(1), "Error saving:  " + work("Blocked.KZW"));
+    EXPECT_TRUE(main->Session().IsProgramOpen());
+    EXPECT_EQ(read(path), saved);
+}
+
+TEST_F(MainCommands, TheUnsavedChangesQuery)
+{
+    const struct
+    {
+        QMessageBox::StandardButton answer;
+        bool mayClose;
+        bool stillModified;
+    } cases[] = {
+        {QMessageBox::Cancel, false, true},
+        {QMessageBox::No, true, true},
+        {QMessageBox::Yes, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer);
+        newProgram();
+        answerFiles({work("Query.KZW")});
+        QFile::remove(work("Query.KZW"));
+        main->AddOutputTable("Extra", "60", "Minutes");
+        answerMessages({c.answer});
+        const QString name = program().Filename;
+        EXPECT_EQ(main->CanCloseProgram(), c.mayClose);
+        EXPECT_EQ(messages.value(0), name + " has been changed. Save?")
+            << messages.join('|').toStdString();
+        EXPECT_EQ(modified(), c.stillModified);
+    }
+    // A saved program is saved under its own name without a dialog.
+    main->AddOutputTable("Extra", "60", "Minutes");
+    answerFiles({});
+    answerMessages({QMessageBox::Yes});
+    EXPECT_TRUE(main->CanCloseProgram());
+    EXPECT_TRUE(fileRequests.isEmpty());
+    EXPECT_FALSE(modified());
+}
+
+TEST_F(MainCommands, OpenSaveCloseAndOpenAgain)
+{
+    newProgram("QL5TD/QL5ZV");
+    main->AddOutputTable("Hourly", "3600", "Seconds");
+    program().PassWords.Lock_1 = "1234";
+    answerFiles({work("Round.KZW")});
+    ASSERT_EQ(main->SaveProgramAs(false), TMessageBox::IDYES);
+    const QByteArray saved = read(work("Round.KZW"));
+    main->ItmClose->trigger();
+    EXPECT_FALSE(main->Session().IsProgramOpen());
+    EXPECT_EQ(main->CurrentPage(), TMain::HomePage);
+    EXPECT_EQ(main->windowTitle(), "Brisklet for Orvane");
+
+    // The name without extension opens the ".KZW" file.
+    answerFiles({work("Round")});
+    main->ItmOpen->trigger();
+    ASSERT_TRUE(main->Session().IsProgramOpen());
+    EXPECT_EQ(main->CurrentPage(), TMain::SensorsPage);
+    EXPECT_EQ(program().Filename, work("Round.KZW"));
+    EXPECT_FALSE(modified());
+    EXPECT_EQ(program().ArrayIDs, QStringList({"Table1", "Table2", "Hourly"}));
+    EXPECT_EQ(program().PassWords.Lock_1, "1234");
+    EXPECT_EQ(main->Session().MruList().value(0), work("Round.KZW"));
+    EXPECT_EQ(fileRequests.last().folder, main->Session().WorkingDirectory());
+    // Saved again unchanged, the file is the same but for the program's state of then.
+    answerMessages({});
+    main->ItmSave->trigger();
+    EXPECT_EQ(read(work("Round.KZW")).toStdString(),
+        QByteArray(saved).replace("<Modified>True<", "<Modified>False<").toStdString());
+    EXPECT_EQ(main->CurrentPage(), TMain::ResultsPage);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+TEST_F(MainCommands, TheRecentlyUsedListKeepsFourAndAsksForMissingFiles)
+{
+    newProgram();
+    QStringList files;
+    for (int n = 1; n <= 5; ++n) {
+        files << work(QStringLiteral("P%1.KZW").arg(n));
+        answerFiles({files.last()});
+        ASSERT_EQ(main->SaveProgramAs(false), TMessageBox::IDYES);
+    }
+    EXPECT_EQ(main->Session().MruList(), QStringList({files[4], files[3], files[2], files[1]}));
+    ASSERT_EQ(main->MruActions().size(), 4);
+    main->MruActions()[2]->trigger();
+    ASSERT_TRUE(waitFor([&] { return program().Filename == files[2]; }));
+    EXPECT_EQ(main->CurrentPage(), TMain::SensorsPage);
+    EXPECT_EQ(main->Session().MruList().value(0), files[2]);
+
+    // A file deleted since asks whether to create it; No goes back to the first step.
+    QFile::remove(files[1]);
+    answerMessages({QMessageBox::No});
+    main->MruListClick(files[1]);
+    EXPECT_EQ(messages, QStringList({files[1] + " not found.  Create it?"}));
+    EXPECT_EQ(main->CurrentPage(), TMain::HomePage);
+    // Yes makes a new program of that name.
+    answerMessages({QMessageBox::Yes});
+    chooseModel("QL7X");
+    main->MruListClick(files[1]);
+    ASSERT_TRUE(main->Session().IsProgramOpen());
+    EXPECT_EQ(program().Filename, work("P2.KZW"));
+    EXPECT_EQ(main->CurrentPage(), TMain::SensorsPage);
+}
+
+TEST_F(MainCommands, FilesThatCannotBeOpened)
+{
+    newProgram();
+    answerFiles({work("Good.KZW")});
+    ASSERT_EQ(main->SaveProgramAs(false), TMessageBox::IDYES);
+    QByteArray newer = read(work("Good.KZW"));
+    newer.replace("version=\"2.6\"", "version=\"2.7\"");
+    const QString newerPath = work("newer.kzw");
+    QFile newerFile(newerPath);
+    ASSERT_TRUE(newerFile.open(QIODevice::WriteOnly));
+    newerFile.write(newer);
+    newerFile.close();
+    QFile old(work("Old.KZW"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray("\x06TKzProgram\x00\x01", 13));
+    old.close();
+    QFile cut(work("Cut.KZW"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(read(work("Good.KZW")).left(300));
+    cut.close();
+
+    const struct
+    {
+        QString path;
+        QString message;
+    } cases[] = {
+        {work("Old.KZW"),
+            "Error reading:  " + work("Old.KZW")
+                + "\r\nPrograms of the older binary format are not supported yet."},
+        {work("Cut.KZW"), "Error reading:  " + work("Cut.KZW") + "\r\nThe file is damaged at line"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        answerMessages({});
+        EXPECT_FALSE(main->OpenProgramFile(c.path));
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(c.message)) << messages[0].toStdString();
+        EXPECT_FALSE(main->Session().IsProgramOpen());
+    }
+    QString shown;
+    QTimer::singleShot(0, main->NoOpen, [&] {
+        shown = main->NoOpen->FeedBack()->toPlainText();
+        main->NoOpen->OKBtn->click();
+    });
+    EXPECT_FALSE(main->OpenProgramFile(newerPath));
+    EXPECT_TRUE(shown.startsWith("NEWER.KZW was created with version 2.7 of Brisklet for Orvane."))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Unable to open NEWER.KZW."));
+    EXPECT_FALSE(main->Session().IsProgramOpen());
+}
+
+// A model whose definition offers an "Integration" menu.
+class IntegrationMenus : public MainCommands
+{
+protected:
+    void SetUp() override
+    {
+        MainCommands::SetUp();
+        QFile definition(dir.file("bin/QL7X.DLF"));
+        ASSERT_TRUE(definition.open(QIODevice::Append));
+        definition.write("\r\n[MENU]\r\nIntegration=Network Integration,512,Modbus Master,modbus|"
+                         "&None,none|Packet Router,router\r\n");
+    }
+
+    QMenu *menu() const { return main->IntegrationMenus().value(0); }
+    QStringList marks() const
+    {
+        QStringList shown;
+        for (QAction *item : menu()->actions())
+            shown << item->text() + (item->isChecked() ? "*" : "");
+        return shown;
+    }
+};
+
+TEST_F(IntegrationMenus, TheDefaultOrTheStoredChoiceIsMarkedAndAChoiceIsStored)
+{
+    newProgram();
+    ASSERT_EQ(main->IntegrationMenus().size(), 1);
+    EXPECT_EQ(menu()->title(), "Network Integration");
+    EXPECT_EQ(menu()->objectName(), "Integration");
+    EXPECT_EQ(marks(), QStringList({"Modbus Master", "None*", "Packet Router"}));
+    EXPECT_EQ(menu()->actions()[2]->objectName(), "_router");
+    EXPECT_EQ(main->Session().IntegrationKey, "none");
+    // With no stored choice the default is taken and kept for the model.
+    TIniFile settings(iniFile());
+    EXPECT_EQ(settings.readString("QL7X", "Integration"), "None");
+
+    main->IntegrationItemClick(menu()->actions()[2]);
+    EXPECT_EQ(marks(), QStringList({"Modbus Master", "None", "Packet Router*"}));
+    EXPECT_EQ(main->Session().IntegrationChoice, "Packet Router");
+    EXPECT_EQ(main->Session().IntegrationKey, "router");
+    EXPECT_EQ(TIniFile(iniFile()).readString("QL7X", "Integration"), "Packet Router");
+
+    // A stored choice that is one of the entries is kept and marked.
+    newProgram();
+    EXPECT_EQ(main->Session().IntegrationChoice, "Packet Router");
+    EXPECT_EQ(main->Session().IntegrationKey, "router");
+    EXPECT_EQ(main->IntegrationMenus().size(), 1);
+    main->ItmClose->trigger();
+    EXPECT_TRUE(main->IntegrationMenus().isEmpty());
+}
