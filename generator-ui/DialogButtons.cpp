@@ -1,37 +1,43 @@
 #include "generator-ui/DialogButtons.h"
 
-#include "controls/VmrForm.h"
-
 #include <QBoxLayout>
 #include <QPushButton>
 
-TDialogButtons::TDialogButtons(TVmrForm *form, QBoxLayout *layout, int helpContext)
-    : OK(new QPushButton(QStringLiteral("OK"), form))
-    , Cancel(new QPushButton(QStringLiteral("Cancel"), form))
-    , Help(new QPushButton(QStringLiteral("&Help"), form))
+TButtonDialog::TButtonDialog(
+    const QString &name, const QString &title, int helpContext, QWidget *parent)
+    : TVmrForm(parent, Qt::Dialog)
+    , OKBtn(new QPushButton(QStringLiteral("OK"), this))
+    , CancelBtn(new QPushButton(QStringLiteral("Cancel"), this))
+    , HelpBtn(new QPushButton(QStringLiteral("&Help"), this))
+    , Content(new QVBoxLayout)
 {
-    OK->setObjectName(QStringLiteral("OKBtn"));
-    Cancel->setObjectName(QStringLiteral("CancelBtn"));
-    Help->setObjectName(QStringLiteral("HelpBtn"));
-    OK->setDefault(true);
+    setObjectName(name);
+    setWindowTitle(title);
+    setModal(true);
+    setProperty("HelpContext", helpContext);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    HelpBtn->setObjectName(QStringLiteral("HelpBtn"));
+    OKBtn->setDefault(true);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
-    for (QPushButton *button : {OK, Cancel, Help}) {
+    for (QPushButton *button : {OKBtn, CancelBtn, HelpBtn}) {
         button->setMinimumSize(75, 25);
         row->addWidget(button);
     }
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(Content);
     layout->addLayout(row);
-    form->setProperty("HelpContext", helpContext);
-    QObject::connect(OK, &QPushButton::clicked, form, &QDialog::accept);
-    QObject::connect(Cancel, &QPushButton::clicked, form, &QDialog::reject);
-    QObject::connect(Help, &QPushButton::clicked, form,
-        [form, helpContext] { form->HelpShowContext(helpContext); });
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(HelpBtn, &QPushButton::clicked, this,
+        [this, helpContext] { HelpShowContext(helpContext); });
 }
 
-bool ExecuteWithOwnerFont(TVmrForm *form)
+bool TButtonDialog::ExecuteWithOwnerFont()
 {
-    if (QWidget *owner = form->parentWidget())
-        form->setFont(owner->font());
-    form->adjustSize();
-    return form->exec() == QDialog::Accepted;
+    if (QWidget *owner = parentWidget())
+        setFont(owner->font());
+    adjustSize();
+    return exec() == QDialog::Accepted;
 }

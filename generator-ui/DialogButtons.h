@@ -1,21 +1,24 @@
 #pragma once
-// The OK, Cancel and Help row that the program settings dialogs share.
-#include <QString>
+// The base of the program settings dialogs: their content above a row of OK, Cancel and Help.
+#include "controls/VmrForm.h"
 
-class QBoxLayout;
 class QPushButton;
-class TVmrForm;
+class QVBoxLayout;
 
-struct TDialogButtons
+class TButtonDialog : public TVmrForm
 {
-    // Adds the row to the layout; OK accepts, Cancel rejects and Help shows the help context.
-    TDialogButtons(TVmrForm *form, QBoxLayout *layout, int helpContext);
+public:
+    QPushButton *OKBtn;
+    QPushButton *CancelBtn;
+    QPushButton *HelpBtn;
 
-    QPushButton *OK;
-    QPushButton *Cancel;
-    QPushButton *Help;
+protected:
+    // OK accepts, Cancel rejects and Help shows the help context.
+    TButtonDialog(const QString &name, const QString &title, int helpContext, QWidget *parent);
+    // Shows the dialog modally with its owner's font, as every dialog of the main window does;
+    // true after OK.
+    bool ExecuteWithOwnerFont();
+
+    // What the dialog shows above its buttons.
+    QVBoxLayout *Content;
 };
-
-// Shows the form modally with its owner's font, as every dialog of the main window does; true
-// after OK.
-bool ExecuteWithOwnerFont(TVmrForm *form);

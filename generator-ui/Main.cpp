@@ -439,11 +439,11 @@ void TMain::UpdateHelpButton()
     };
     if (m_currentPage >= HomePage && m_currentPage <= TextPage) {
         const THelp &help = pages[m_currentPage];
-        PnlWizard->BtnHelp->setText(QLatin1String(help.caption));
+        PnlWizard->SetHelpCaption(QLatin1String(help.caption));
         setProperty("HelpContext", help.windowContext);
         PnlWizard->BtnHelp->setProperty("HelpContext", help.buttonContext);
     } else {
-        PnlWizard->BtnHelp->setText(QStringLiteral("Help"));
+        PnlWizard->SetHelpCaption(QStringLiteral("Help"));
         PnlWizard->BtnHelp->setProperty("HelpContext", 1);
     }
 }
@@ -894,9 +894,17 @@ void TMain::IntegrationItemClick(QAction *item)
     ClearGenerated();
 }
 
-void TMain::ApplyPrecompilerChoice() { }
+void TMain::ApplyPrecompilerChoice()
+{
+    // Here a QL1 Series program takes the precompiler stored by kzbasic's LoadPrecompilerChoice
+    // once the precompiler's settings are built; until then it keeps its definition's one.
+}
 
-void TMain::StorePrecompilerChoice() { }
+void TMain::StorePrecompilerChoice()
+{
+    // Here kzbasic's SavePrecompilerChoice keeps a QL1 Series program's precompiler once the
+    // precompiler's settings are built.
+}
 
 void TMain::ShowStatus(const QString &text)
 {

@@ -1,6 +1,5 @@
 #include "generator-ui/SecurityDialogs.h"
 
-#include "generator-ui/DialogButtons.h"
 #include "model/ProgramSettings.h"
 #include "platform/MessageBox.h"
 
@@ -41,12 +40,9 @@ QLineEdit *codeField(QWidget *parent, QValidator *validator)
 } // namespace
 
 TPSQL7::TPSQL7(QWidget *parent)
-    : TVmrForm(parent, Qt::Dialog)
+    : TButtonDialog(
+        QStringLiteral("PSQL7"), QStringLiteral("QL7 Program Security"), helpContext, parent)
 {
-    setObjectName(QStringLiteral("PSQL7"));
-    setWindowTitle(QStringLiteral("QL7 Program Security"));
-    setModal(true);
-    auto *layout = new QVBoxLayout(this);
     auto *levels = new QGridLayout;
     auto *digits
         = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), this);
@@ -63,15 +59,11 @@ TPSQL7::TPSQL7(QWidget *parent)
         connect(Codes[level], &QLineEdit::textChanged, this, &TPSQL7::QState);
     }
     levels->setColumnStretch(2, 1);
-    layout->addLayout(levels);
+    Content->addLayout(levels);
     for (const char *note :
         {"Level 2 will not accept keystrokes until level 1 has a non-zero value.",
             "Level 3 will not accept keystrokes until level 2 has a non-zero value."})
-        layout->addWidget(new QLabel(QLatin1String(note), this));
-    const TDialogButtons buttons(this, layout, helpContext);
-    OKBtn = buttons.OK;
-    CancelBtn = buttons.Cancel;
-    HelpBtn = buttons.Help;
+        Content->addWidget(new QLabel(QLatin1String(note), this));
     disconnect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(OKBtn, &QPushButton::clicked, this, &TPSQL7::OKBtnClick);
 }
@@ -87,7 +79,7 @@ bool TPSQL7::Execute(TSecurityRequest &request)
         Codes[level]->setText(request.codes[level]);
     }
     QState();
-    if (!ExecuteWithOwnerFont(this))
+    if (!ExecuteWithOwnerFont())
         return false;
     for (int level = 0; level < 3; ++level)
         request.codes[level] = Codes[level]->text();
@@ -149,30 +141,23 @@ void TPSQL7::OKBtnClick()
 }
 
 TPSQL3::TPSQL3(QWidget *parent)
-    : TVmrForm(parent, Qt::Dialog)
+    : TButtonDialog(
+        QStringLiteral("PSQL3"), QStringLiteral("QL3 Program Security"), helpContext, parent)
 {
-    setObjectName(QStringLiteral("PSQL3"));
-    setWindowTitle(QStringLiteral("QL3 Program Security"));
-    setModal(true);
-    auto *layout = new QVBoxLayout(this);
     auto *row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Security Code"), this));
     Code = codeField(this, new QIntValidator(0, 9999, this));
     Code->setObjectName(QStringLiteral("Code"));
     row->addWidget(Code);
     row->addStretch(1);
-    layout->addLayout(row);
-    const TDialogButtons buttons(this, layout, helpContext);
-    OKBtn = buttons.OK;
-    CancelBtn = buttons.Cancel;
-    HelpBtn = buttons.Help;
+    Content->addLayout(row);
 }
 
 bool TPSQL3::Execute(TSecurityRequest &request)
 {
     setWindowTitle(request.caption);
     Code->setText(request.codes[2]);
-    const bool ok = ExecuteWithOwnerFont(this);
+    const bool ok = ExecuteWithOwnerFont();
     if (!isNumber(Code->text()))
         Code->setText(QStringLiteral("0000"));
     if (ok)

@@ -2,16 +2,15 @@
 // The keypad security codes of a generated program: the three-level dialog of the bigger models
 // and the one-code dialog of the small ones. The model says which one shows and with which texts
 // (model/ProgramSettings.h); these only take the codes.
-#include "controls/VmrForm.h"
+#include "generator-ui/DialogButtons.h"
 
 #include <array>
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 struct TSecurityRequest;
 
-class TPSQL7 : public TVmrForm
+class TPSQL7 : public TButtonDialog
 {
 public:
     explicit TPSQL7(QWidget *parent = nullptr);
@@ -28,16 +27,13 @@ public:
     std::array<QLineEdit *, 3> Codes;
     // Three text lines per level.
     std::array<std::array<QLabel *, 3>, 3> LevelLines;
-    QPushButton *OKBtn;
-    QPushButton *CancelBtn;
-    QPushButton *HelpBtn;
 
 private:
     void OKBtnClick();
     bool m_settingState = false;
 };
 
-class TPSQL3 : public TVmrForm
+class TPSQL3 : public TButtonDialog
 {
 public:
     explicit TPSQL3(QWidget *parent = nullptr);
@@ -46,7 +42,4 @@ public:
     bool Execute(TSecurityRequest &request);
 
     QLineEdit *Code;
-    QPushButton *OKBtn;
-    QPushButton *CancelBtn;
-    QPushButton *HelpBtn;
 };

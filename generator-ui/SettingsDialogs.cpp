@@ -1,8 +1,5 @@
 #include "generator-ui/SettingsDialogs.h"
 
-#include "generator-ui/DialogButtons.h"
-
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -11,14 +8,11 @@
 #include <QVBoxLayout>
 
 TDataloggerID::TDataloggerID(QWidget *parent)
-    : TVmrForm(parent, Qt::Dialog)
+    : TButtonDialog(
+        QStringLiteral("DataloggerID"), QStringLiteral("Set Datalogger ID"), 303, parent)
     , IDField(new QLineEdit(this))
 {
-    setObjectName(QStringLiteral("DataloggerID"));
-    setWindowTitle(QStringLiteral("Set Datalogger ID"));
-    setModal(true);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(
+    Content->addWidget(new QLabel(
         QStringLiteral("If the ID is zero then the datalogger ID will not be changed."), this));
     auto *row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("DataloggerID:"), this));
@@ -27,29 +21,22 @@ TDataloggerID::TDataloggerID(QWidget *parent)
     IDField->setValidator(new QIntValidator(-32768, 32767, this));
     row->addWidget(IDField);
     row->addStretch(1);
-    layout->addLayout(row);
-    const TDialogButtons buttons(this, layout, 303);
-    OKBtn = buttons.OK;
-    CancelBtn = buttons.Cancel;
-    HelpBtn = buttons.Help;
+    Content->addLayout(row);
 }
 
 bool TDataloggerID::Execute(int &id)
 {
     IDField->setText(QString::number(id));
-    if (!ExecuteWithOwnerFont(this))
+    if (!ExecuteWithOwnerFont())
         return false;
     id = IDField->text().trimmed().toInt();
     return true;
 }
 
 TPowerUpdlg::TPowerUpdlg(QWidget *parent)
-    : TVmrForm(parent, Qt::Dialog)
+    : TButtonDialog(
+        QStringLiteral("PowerUpdlg"), QStringLiteral("Select Power-Up Settings"), 304, parent)
 {
-    setObjectName(QStringLiteral("PowerUpdlg"));
-    setWindowTitle(QStringLiteral("Select Power-Up Settings"));
-    setModal(true);
-    auto *layout = new QVBoxLayout(this);
     const char *texts[] = {
         "Clear Ports, Flags, User Timer, Input storage, and Intermediate storage",
         "Clear Intermediate storage only",
@@ -59,12 +46,8 @@ TPowerUpdlg::TPowerUpdlg(QWidget *parent)
     for (size_t index = 0; index < Choices.size(); ++index) {
         Choices[index] = new QRadioButton(QLatin1String(texts[index]), this);
         Choices[index]->setObjectName(QStringLiteral("Choice%1").arg(index));
-        layout->addWidget(Choices[index]);
+        Content->addWidget(Choices[index]);
     }
-    const TDialogButtons buttons(this, layout, 304);
-    OKBtn = buttons.OK;
-    CancelBtn = buttons.Cancel;
-    HelpBtn = buttons.Help;
 }
 
 bool TPowerUpdlg::Execute(int &value)
@@ -76,7 +59,7 @@ bool TPowerUpdlg::Execute(int &value)
         Choices[index]->setChecked(int(index) == value);
     for (QRadioButton *choice : Choices)
         choice->setAutoExclusive(true);
-    if (!ExecuteWithOwnerFont(this))
+    if (!ExecuteWithOwnerFont())
         return false;
     value = 3;
     for (int index = 0; index < 3; ++index) {

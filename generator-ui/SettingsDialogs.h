@@ -1,14 +1,13 @@
 #pragma once
 // Two settings of a generated program: the datalogger's ID and what it keeps at power-up.
-#include "controls/VmrForm.h"
+#include "generator-ui/DialogButtons.h"
 
 #include <array>
 
 class QLineEdit;
-class QPushButton;
 class QRadioButton;
 
-class TDataloggerID : public TVmrForm
+class TDataloggerID : public TButtonDialog
 {
 public:
     explicit TDataloggerID(QWidget *parent = nullptr);
@@ -17,12 +16,9 @@ public:
     bool Execute(int &id);
 
     QLineEdit *IDField;
-    QPushButton *OKBtn;
-    QPushButton *CancelBtn;
-    QPushButton *HelpBtn;
 };
 
-class TPowerUpdlg : public TVmrForm
+class TPowerUpdlg : public TButtonDialog
 {
 public:
     explicit TPowerUpdlg(QWidget *parent = nullptr);
@@ -32,7 +28,4 @@ public:
     bool Execute(int &value);
 
     std::array<QRadioButton *, 4> Choices;
-    QPushButton *OKBtn;
-    QPushButton *CancelBtn;
-    QPushButton *HelpBtn;
 };

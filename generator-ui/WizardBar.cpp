@@ -2,6 +2,8 @@
 
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int barHeight = 41;
@@ -26,6 +28,13 @@ TWizardBar::TWizardBar(const QColor &colour, QWidget *parent)
         button->setAutoDefault(false);
     }
     setFixedHeight(barHeight);
+}
+
+void TWizardBar::SetHelpCaption(const QString &caption)
+{
+    BtnHelp->setText(caption);
+    BtnHelp->setFixedWidth(std::max(buttonSize.width(), BtnHelp->sizeHint().width()));
+    layOut();
 }
 
 void TWizardBar::layOut()

@@ -16,6 +16,9 @@ public:
     QPushButton *BtnNext;
     QPushButton *BtnFinish;
 
+    // Help takes the page's caption and grows to show it whole.
+    void SetHelpCaption(const QString &caption);
+
     static constexpr int finishMargin = 15;
     static constexpr int buttonGap = 8;
 

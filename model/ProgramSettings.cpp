@@ -71,6 +71,17 @@ bool modelIn(const QString &model, std::initializer_list<const char *> names)
     return false;
 }
 
+// The setting changes only when its dialog ends with OK.
+bool editThroughWindow(int &setting, bool (TKzWindow::*dialog)(int &))
+{
+    TKzWindow *window = TKzSession::Instance().Window();
+    int value = setting;
+    if (!window || !(window->*dialog)(value))
+        return false;
+    setting = value;
+    return true;
+}
+
 // The dialog also gives QL2XV one code, but the datalogger takes three.
 bool hasSingleCode()
 {
@@ -205,12 +216,7 @@ const TPropertyTable &TProgramPowerUp::Properties()
 
 bool TProgramPowerUp::Edit()
 {
-    TKzWindow *window = TKzSession::Instance().Window();
-    int value = PowerUp;
-    if (!window || !window->ExecutePowerUpDialog(value))
-        return false;
-    PowerUp = value;
-    return true;
+    return editThroughWindow(PowerUp, &TKzWindow::ExecutePowerUpDialog);
 }
 
 bool TProgramPowerUp::WriteArrayBasedCode(QIODevice &file) const
@@ -232,12 +238,7 @@ const TPropertyTable &TProgramID::Properties()
 
 bool TProgramID::Edit()
 {
-    TKzWindow *window = TKzSession::Instance().Window();
-    int value = ID;
-    if (!window || !window->ExecuteLoggerIDDialog(value))
-        return false;
-    ID = value;
-    return true;
+    return editThroughWindow(ID, &TKzWindow::ExecuteLoggerIDDialog);
 }
 
 bool TProgramID::WriteArrayBasedCode(QIODevice &file) const
