@@ -6,6 +6,7 @@
 #include "generator-ui/MenuArbitrator.h"
 #include "generator-ui/SecurityDialogs.h"
 #include "generator-ui/SettingsDialogs.h"
+#include "generator-ui/SensorsScreen.h"
 #include "generator-ui/StepPanel.h"
 #include "generator-ui/VersionDialogs.h"
 #include "generator-ui/WizardBar.h"
@@ -112,12 +113,14 @@ TMain::TMain(TKzSession::TSetup setup, QWidget *parent)
     Pages = new QStackedWidget(PnlChild);
     Home = new THome(Pages);
     Pages->addWidget(Home);
-    // The wiring, sensors, outputs and results pages, empty until their screens are built.
-    for (const char *name : {"FormWiring", "SensorsScreen", "OutputScreen", "DLDForm"}) {
+    // The wiring, outputs and results pages, empty until their screens are built.
+    for (const char *name : {"FormWiring", "OutputScreen", "DLDForm"}) {
         auto *page = new QWidget(Pages);
         page->setObjectName(QLatin1String(name));
         Pages->addWidget(page);
     }
+    SensorsScreen = new TSensorsScreen(*this, Pages);
+    Pages->insertWidget(widgetOfPage(SensorsPage), SensorsScreen);
     QWidget *results = Pages->widget(widgetOfPage(ResultsPage));
     LblSaved = new QLabel(results);
     LblSaved->setObjectName(QStringLiteral("LblSaved"));
@@ -385,6 +388,8 @@ void TMain::ShowPage(int page)
     if (!m_history.contains(page))
         m_history.append(page);
     m_currentPage = page;
+    if (page == SensorsPage)
+        SensorsScreen->RefreshSensorTree(false);
     RefreshPages();
     if (page != ResultsPage)
         ClearGenerated();

@@ -24,6 +24,7 @@ class TDataloggerID;
 class TPowerUpdlg;
 class TProgram;
 class TVersionConflict;
+class TSensorsScreen;
 class QMenu;
 class QMenuBar;
 class QStackedWidget;
@@ -134,6 +135,7 @@ public:
     QWidget *PnlChild;
     QStackedWidget *Pages;
     THome *Home;
+    TSensorsScreen *SensorsScreen;
     TDeviceChoices *DeviceChoices;
     TWizardBar *PnlWizard;
     QStatusBar *StatusBar;
