@@ -295,7 +295,7 @@ bool TDevice::Connect(int typeIndex, int channelNumber, const QString &handle,
     const int sensorId
         = session.CurrentDatalogger ? session.CurrentDatalogger->NextSensorID : NextSensorID;
     channel->SensorID = sensorId;
-    channel->SensorName = session.RunningShortName;
+    channel->SensorName = session.ScriptApi.CurrentShortName;
     const qsizetype terminals
         = std::min<qsizetype>(std::max(channel->NumberOfTerminals, 0), channel->Indexes.size());
     for (qsizetype i = 0; i < terminals; ++i) {

@@ -43,4 +43,30 @@ void CheckStatus();
 // The datalogger's sensor that wires the device to it; none for no device or no wiring.
 TSensor *FindMuxWiringSensor(const TDevice *device);
 
+// A request for one channel of the interpreter's current device, recorded on the current sensor.
+struct TConnectionRequest
+{
+    // A channel type of the device, or "dummy" and "dont care", which take no terminal.
+    QString type {};
+    QString handle {};
+    // The first and second terminal's wire: a colour, or "caption,colour".
+    QString wire1 {};
+    QString wire2 {};
+    // -1 asks for the first free channel of the type.
+    int channel = -1;
+    // The part of each terminal the connection takes.
+    double share = 1.0;
+    // The other device of a special connection from the datalogger.
+    QString gpLabel {};
+    int jumperId = 0;
+    // Who made the terminal use (TConnectorAttribute's kinds).
+    int kind = 100;
+};
+// The channel connected, or the one asked for or found when none was (0 when none was found).
+// A failed request ends the script run.
+int RequestConnection(const TConnectionRequest &request);
+// The card slot of the datalogger terminal that the wiring sensor of the device being generated
+// took under the handle; 0 when there is none.
+int FindWiringSlot(const QString &handle);
+
 } // namespace kzPlugin

@@ -121,8 +121,6 @@ public:
     // Set while an attached device reads its definition after being wired: its terminal indexes
     // then take no connector offset.
     bool DefinitionLoading = false;
-    // The short name of the measurement whose script runs; its connections carry it.
-    QString RunningShortName;
 
     // The status and messages of the script run under way.
     TScriptApiState ScriptApi;

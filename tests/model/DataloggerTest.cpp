@@ -289,7 +289,7 @@ TEST_F(Datalogger, DeviceWiresFindTheirDataloggerTerminalOnce)
 {
     auto logger = load({"QT9", "1", "PhysicalsBegin", "1H,1L,G", "PHYSICALSEND",
         "SE,1,1,0,1|2,1,1,2", "GND,1,1,2,1"});
-    session->RunningShortName = QStringLiteral("RX16(2) wiring");
+    session->ScriptApi.CurrentShortName = QStringLiteral("RX16(2) wiring");
     logger->NextSensorID = 3;
     ASSERT_TRUE(
         logger->Connect(0, 1, QString(), {QStringLiteral("Signal,Red")}, 100, QString(), 0, 1));

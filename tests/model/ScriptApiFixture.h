@@ -3,6 +3,7 @@
 // datalogger; a sensor's or an output's procedure runs from a few script lines.
 #include "model/ArrayAttribute.h"
 #include "model/KzPlugin.h"
+#include "model/Multiplexer.h"
 #include "tests/model/ScriptFixture.h"
 
 class ScriptApiFixture : public ScriptFixture
@@ -19,17 +20,19 @@ protected:
     virtual std::vector<TKzHyperTerp::TRoutine> testRoutines() const { return {}; }
 
     // Runs "allocate" of a sensor file made of these lines; the sensor stays with the fixture.
-    int allocate(const QStringList &lines, const QString &file = QStringLiteral("API.KZS"))
+    int allocate(const QStringList &lines, const QString &file = QStringLiteral("API.KZS"),
+        TDevice *device = nullptr)
     {
-        return run(QStringLiteral("allocate"), lines, file);
+        return run(QStringLiteral("allocate"), lines, file, device);
     }
 
-    // Runs one procedure of a sensor file made of these lines for a new sensor of the
-    // datalogger, which stays with the fixture.
+    // Runs one procedure of a sensor file made of these lines for a new sensor of the device (the
+    // datalogger when none is given), which stays with the fixture.
     int run(const QString &procedure, const QStringList &lines,
-        const QString &file = QStringLiteral("API.KZS"))
+        const QString &file = QStringLiteral("API.KZS"), TDevice *device = nullptr)
     {
         sensor = newSensor(file);
+        sensor->Device = device ? device : datalogger.get();
         return runOn(*sensor, procedure, lines, file);
     }
 
@@ -38,14 +41,71 @@ protected:
         return std::make_unique<TSensor>(file, ++datalogger->NextSensorID);
     }
 
-    // Runs one procedure of a file made of these lines for a measurement the test made.
+    // Runs one procedure of a file made of these lines for a measurement the test made, on the
+    // sensor's device when it has one.
     int runOn(TMeasurementBase &measurement, const QString &procedure, const QStringList &lines,
         const QString &file = QStringLiteral("API.KZS"),
         const QString &section = QStringLiteral("SensorFile"))
     {
         scriptFile(file, QStringList {"PROCEDURE " + procedure} + lines + QStringList {"ENDPROC"},
             section);
-        return Kzscript::RunMeasurementScript(procedure, datalogger.get(), measurement, true);
+        const auto *placed = dynamic_cast<const TSensor *>(&measurement);
+        TDevice *device = placed && placed->Device ? placed->Device : datalogger.get();
+        return Kzscript::RunMeasurementScript(procedure, device, measurement, true);
+    }
+
+    // A definition file that ships with the generator, beside the test's own.
+    void ship(const char *file)
+    {
+        QFile::copy(qEnvironmentVariable("ORVANE_BIN_DIR") + QLatin1Char('/') + QLatin1String(file),
+            programFolder() + QLatin1String(file));
+    }
+
+    // Our RX16 relay multiplexer attached to the datalogger, not wired to it yet.
+    TMultiplexer &attachRx16()
+    {
+        ship("RX16.MUX");
+        datalogger->Multiplexers.push_back(std::make_unique<TMultiplexer>(QStringLiteral("RX16")));
+        TMultiplexer &device = *datalogger->Multiplexers.back();
+        session->DefinitionLoading = true;
+        device.LoadDefinition(QStringLiteral("RX16.MUX"));
+        session->DefinitionLoading = false;
+        return device;
+    }
+
+    // "terminal:handle:kind:colour" per terminal use, with ":J" for a jumper and ":S<label>" for
+    // a special connection; "|" between uses.
+    static std::string uses(const TDevice &device)
+    {
+        QStringList all;
+        for (const TConnector &terminal : device.Connectors) {
+            for (const TConnectorAttribute &use : terminal.ConnectorAttributes) {
+                QString text = QStringLiteral("%1:%2:%3:%4")
+                                   .arg(terminal.TerminalName, use.Handle)
+                                   .arg(use.CalledBy)
+                                   .arg(use.WireColor);
+                if (use.JumperID > 0)
+                    text += QStringLiteral(":J");
+                if (use.JumperID < 0)
+                    text += QStringLiteral(":S") + use.GPLabel;
+                all << text;
+            }
+        }
+        return all.join(QLatin1Char('|')).toStdString();
+    }
+
+    // "handle:tag:caption:value:units" per attribute of the measurement, "|" between them.
+    static std::string attributes(const TMeasurementBase &measurement)
+    {
+        QStringList all;
+        for (int index = 0; index < measurement.Attributes.Count(); ++index) {
+            const TAttribute &attribute = *measurement.Attributes.GetItem(index);
+            all << QStringLiteral("%1:%2:%3:%4:%5")
+                       .arg(attribute.Handle)
+                       .arg(attribute.TypeTag)
+                       .arg(attribute.Caption, attribute.GetValue(), attribute.Units);
+        }
+        return all.join(QLatin1Char('|')).toStdString();
     }
 
     // Runs one procedure of an output file made of these lines, for a new output of the
