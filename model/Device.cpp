@@ -332,19 +332,6 @@ TSensor *TDevice::FindSensor(int sensorId) const
     return nullptr;
 }
 
-void TDevice::RemoveSensor(TSensor *sensor)
-{
-    const auto held = std::find_if(Sensors.begin(), Sensors.end(),
-        [sensor](const std::unique_ptr<TSensor> &entry) { return entry.get() == sensor; });
-    if (held == Sensors.end())
-        return;
-    if (TDatalogger *datalogger = TKzSession::Instance().CurrentDatalogger)
-        datalogger->ReleaseSensorFlags(sensor->SensorID);
-    DisconnectSensor(sensor->SensorID);
-    sensor->ReleaseInputLocations();
-    Sensors.erase(held);
-}
-
 bool TDevice::HasSensors() const
 {
     return std::any_of(Sensors.begin(), Sensors.end(), [](const std::unique_ptr<TSensor> &sensor) {
@@ -390,6 +377,23 @@ void TDevice::DisconnectSensor(int sensorId)
                 channel.SensorID = 0;
         }
     }
+}
+
+void TDevice::RemoveSensor(TSensor *sensor)
+{
+    const auto held = std::find_if(Sensors.begin(), Sensors.end(),
+        [sensor](const std::unique_ptr<TSensor> &item) { return item.get() == sensor; });
+    if (held == Sensors.end())
+        return;
+    DisconnectSensor(sensor->SensorID);
+    // A sensor of an attached device may have wired datalogger terminals too.
+    if (TDatalogger *datalogger = TKzSession::Instance().CurrentDatalogger) {
+        datalogger->ReleaseSensorFlags(sensor->SensorID);
+        if (datalogger != this)
+            datalogger->DisconnectSensor(sensor->SensorID);
+    }
+    sensor->ReleaseInputLocations();
+    Sensors.erase(held);
 }
 
 QString TDevice::FindTerminalByJumper(int exceptTerminal, int jumperId) const

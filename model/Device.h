@@ -46,8 +46,6 @@ public:
     std::vector<std::unique_ptr<TSensor>> Sensors;
 
     TSensor *FindSensor(int sensorId) const;
-    // Gives back what the sensor took (flags, terminals, input locations) and destroys it.
-    void RemoveSensor(TSensor *sensor);
     // Entries made from output-table templates (".PLT") do not count.
     bool HasSensors() const;
     // Sensors of one file are numbered from 1 when there are two or more of them; the open
@@ -83,6 +81,9 @@ public:
     bool Connect(int typeIndex, int channelNumber, const QString &handle, const QStringList &wires,
         int calledBy, const QString &gpLabel, int jumperId, double share);
     void DisconnectSensor(int sensorId);
+    // Gives back everything the sensor holds: its flags, its terminals here and on the datalogger
+    // and its input locations; then the sensor leaves the device and is freed.
+    void RemoveSensor(TSensor *sensor);
     QString FindTerminalByJumper(int exceptTerminal, int jumperId) const;
 
     // The namespace of the connection request under way. Clearing it also gives back the claims

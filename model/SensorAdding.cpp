@@ -1,0 +1,178 @@
+#include "model/SensorAdding.h"
+
+#include "model/Datalogger.h"
+#include "model/KzPlugin.h"
+#include "model/KzSession.h"
+#include "model/Kzmisc.h"
+#include "model/Kzmsg.h"
+#include "model/Kzscript.h"
+#include "model/Multiplexer.h"
+#include "model/Program.h"
+#include "model/Sensor.h"
+#include "platform/IniFile.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace SensorAdding {
+
+namespace {
+
+TKzSession &session()
+{
+    return TKzSession::Instance();
+}
+
+// The repetition state lasts for one addition, also when it ends early.
+class TAddingScope
+{
+public:
+    TAddingScope(int reps, const QString &displayName)
+    {
+        TKeyWords &keyWords = session().KeyWords;
+        keyWords.RepIndex = reps > 1 ? 1 : 0;
+        keyWords.SetReps(reps);
+        session().Interpreter().AddingSensorName = displayName.left(255);
+    }
+    ~TAddingScope()
+    {
+        TKeyWords &keyWords = session().KeyWords;
+        keyWords.RepIndex = 0;
+        keyWords.SetReps(1);
+        session().Interpreter().RepParentSensor = nullptr;
+        session().Interpreter().LastRepBlockArray = nullptr;
+    }
+    TAddingScope(const TAddingScope &) = delete;
+    TAddingScope &operator=(const TAddingScope &) = delete;
+};
+
+QString roomRefusal(const TDevice &device, int count, const QString &type, int reps)
+{
+    const QString name = session().Interpreter().AddingSensorName;
+    return kzmsg::FormatMessage(kzmsg::LoadMessage(79), name) + type
+        + kzmsg::FormatMessage(kzmsg::LoadMessage(78), device.Name) + QStringLiteral("\r\n(")
+        + QString::number(count) + kzmsg::LoadMessage(162) + QString::number(reps)
+        + kzmsg::LoadMessage(163);
+}
+
+// Calculations and control entries run after the measurements they use: they go behind every
+// other sensor of the datalogger, except the default output table, which stays first.
+void orderDataloggerSensors()
+{
+    TDatalogger *datalogger = session().CurrentDatalogger;
+    if (!datalogger || datalogger->Sensors.empty())
+        return;
+    auto begin = datalogger->Sensors.begin();
+    if ((*begin)->IsDefaultOutputTable())
+        ++begin;
+    std::stable_partition(begin, datalogger->Sensors.end(),
+        [](const auto &sensor) { return !sensor->IsUserCalculation() && !sensor->IsControl(); });
+}
+
+TAddResult addToDevice(TDevice &device, const QString &file, int reps, const QString &displayName,
+    const std::function<bool(TSensor &)> &accept)
+{
+    TAddResult result;
+    if (reps <= 0)
+        return result;
+    TKzSession &kz = session();
+    TAddingScope adding(reps, displayName);
+    if (reps > 1) {
+        int count = 0;
+        QString type;
+        // Also queues the start channels that the repetitions' requests take their channels from.
+        if (!device.CheckRoomForSensor(Kzmisc::DataFilePath(file), reps, count, type)) {
+            result.refusal = roomRefusal(device, count, type, reps);
+            return result;
+        }
+    }
+    TSensor *first = Kzscript::AddSensor(device, file);
+    if (!first)
+        return result;
+    if (kz.CurrentProgram)
+        kz.CurrentProgram->Modified = true;
+    first->Device = &device;
+    first->Reps = reps;
+    if (first->IsUserFile()) {
+        QString ignored;
+        first->LoadUserValues(ignored);
+    }
+    if (accept && !accept(*first)) {
+        device.RemoveSensor(first);
+        return result;
+    }
+    result.sensor = first;
+    result.added = 1;
+    TKzHyperTerp &terp = kz.Interpreter();
+    terp.RepParentSensor = first;
+    for (int index = 2; index <= reps; ++index) {
+        kz.KeyWords.RepIndex = index;
+        terp.CurrentSensor = first;
+        if (!first->AddRepetition())
+            break;
+        ++result.added;
+    }
+    // Removing a group takes Reps sensors from its first on: it must count the ones there are.
+    first->Reps = result.added;
+    orderDataloggerSensors();
+    kzPlugin::SetCurrentSensor(first);
+    return result;
+}
+
+// An attached device is wired to the datalogger by its own definition file, added as a sensor of
+// the datalogger, before its first sensor; when that sensor is not added the wiring goes again.
+TAddResult addToUnwiredDevice(TMultiplexer &device, const QString &file, int reps,
+    const QString &displayName, const std::function<bool(TSensor &)> &accept)
+{
+    TKzSession &kz = session();
+    TDatalogger *datalogger = kz.CurrentDatalogger;
+    const QString path = Kzmisc::DataFilePath(file);
+    const TIniFile header(path);
+    const QString section = Kzmisc::HeaderSectionOf(path);
+    const QString wiringFile = header.readString(section, QStringLiteral("MuxFile")).left(255);
+    const QString deviceName = header.readString(section, QStringLiteral("Device")).left(255);
+    if (!datalogger || wiringFile.isEmpty())
+        return {};
+    const QString name = device.Name;
+    TSensor *wiring = addToDevice(*datalogger, wiringFile, 1, deviceName, {}).sensor;
+    if (!wiring)
+        return {};
+    wiring->MuxToLogger = true;
+    wiring->Device = &device;
+    device.MuxToLoggerWiring = wiring;
+    kz.DefinitionLoading = true;
+    device.LoadDefinition(wiringFile);
+    kz.DefinitionLoading = false;
+    device.Name = name;
+    device.Connected = true;
+    device.Filename = wiringFile;
+    TAddResult result = addToDevice(device, file, reps, displayName, accept);
+    if (!result.sensor) {
+        datalogger->RemoveSensor(wiring);
+        device.MuxToLoggerWiring = nullptr;
+        device.Connected = false;
+        device.Connectors.clear();
+        device.Channels.clear();
+        device.Filename.clear();
+        device.DeviceID = 0;
+    }
+    return result;
+}
+
+} // namespace
+
+TAddResult AddSensorFile(TDevice &device, const QString &file, int reps, const QString &displayName,
+    const std::function<bool(TSensor &)> &accept)
+{
+    auto *multiplexer = dynamic_cast<TMultiplexer *>(&device);
+    TAddResult result = multiplexer && !multiplexer->Connected
+        ? addToUnwiredDevice(*multiplexer, file, reps, displayName, accept)
+        : addToDevice(device, file, reps, displayName, accept);
+    TKzSession &kz = session();
+    if (kz.CurrentProgram && kz.LoggerSupportsTarbasic())
+        kz.CurrentProgram->TarbasicProgram.UpdateAliases();
+    return result;
+}
+
+} // namespace SensorAdding

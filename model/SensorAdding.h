@@ -1,0 +1,32 @@
+#pragma once
+// Adding a sensor from its definition file to the datalogger or to an attached device, as the
+// sensors page does it, without a window: the sensor's "allocate" with its repetitions, and for an
+// attached device not yet wired the device's own wiring first. Whatever fails gives back all it
+// took: terminals, flags and input locations.
+#include <QString>
+
+#include <functional>
+
+class TDevice;
+class TSensor;
+
+namespace SensorAdding {
+
+struct TAddResult
+{
+    // The first sensor of the group; none when nothing was added.
+    TSensor *sensor = nullptr;
+    // How many sensors the group holds: fewer than asked for when a repetition did not fit.
+    int added = 0;
+    // Why nothing was tried, for the caller to show; script failures the runner shows itself.
+    QString refusal;
+};
+
+// Adds reps sensors of the file (a bare name or a path) to the device: the first, then its
+// repetitions. displayName names the sensor in the messages about missing room. accept, when
+// given, sees the first sensor before any repetition is made (the sensor editor); false takes it
+// away again.
+TAddResult AddSensorFile(TDevice &device, const QString &file, int reps, const QString &displayName,
+    const std::function<bool(TSensor &)> &accept = {});
+
+} // namespace SensorAdding
