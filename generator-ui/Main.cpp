@@ -179,6 +179,9 @@ TMain::~TMain()
 {
     VmrSocketIPCClient->SetActive(false);
     CloseProgram();
+    // The pages and dialogs reach the session while they go (a dialog hiding moves the focus,
+    // which the sensors page follows): they go while the session is still there.
+    qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
     m_session->SetWindow(nullptr);
 }
 
