@@ -5,6 +5,7 @@
 #include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
+#include "model/SensorAdding.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>
@@ -60,11 +61,7 @@ bool ConfirmRoomForReps(
     // limits how many of it fit.
     if (device.CheckRoomForSensor(fileName, reps, count, typeName) || typeName.isEmpty())
         return true;
-    const QString adding = TKzSession::Instance().Interpreter().AddingSensorName;
-    inform(kzmsg::FormatMessage(kzmsg::LoadMessage(79), adding) + typeName
-        + kzmsg::FormatMessage(kzmsg::LoadMessage(78), device.Name) + QStringLiteral("\r\n(")
-        + QString::number(count) + kzmsg::LoadMessage(162) + QString::number(reps)
-        + kzmsg::LoadMessage(163));
+    inform(SensorAdding::RoomRefusal(device, count, typeName, reps));
     return false;
 }
 

@@ -15,10 +15,10 @@
 #include "model/Kzinlocs.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
-#include "model/Kzscript.h"
 #include "model/Multiplexer.h"
 #include "model/Program.h"
 #include "model/Sensor.h"
+#include "model/SensorAdding.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 
@@ -737,50 +737,24 @@ TSensor *TSensorsScreen::AddSensorFile(const QString &fileName, int *sensorId)
 
 TSensor *TSensorsScreen::AddSensorGroup(TDevice &device, const QString &fileName, int reps)
 {
-    TKzSession &kz = session();
-    kz.KeyWords.RepIndex = reps > 1 ? 1 : 0;
-    kz.KeyWords.SetReps(reps);
-    TSensor *first = Kzscript::AddSensor(device, fileName);
-    if (!first) {
-        kz.KeyWords.SetReps(1);
-        return nullptr;
-    }
-    if (Kzmisc::IsUserSensorFile(fileName)) {
-        QString error;
-        if (!first->LoadUserValues(error))
-            kz.ShowMessage(error, TMessageBox::MB_OK | TMessageBox::MB_ICONEXCLAMATION);
-    }
-    first->Device = &device;
-    MarkModified();
-    first->Reps = 1;
-    const bool accepted = first->IsUserCalculation()
-        ? EditCalculations(*first)
-        : !first->CanEdit || !first->HasVisibleFields() || EditSensorFields(*first);
-    if (!accepted) {
-        device.RemoveSensor(first);
-        kz.KeyWords.SetReps(1);
-        return nullptr;
-    }
-    if (reps > 1) {
+    if (reps > 1)
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        kz.Interpreter().RepParentSensor = first;
-        int added = 1;
-        for (int k = 2; k <= reps; ++k) {
-            kz.KeyWords.RepIndex = k;
-            kz.Interpreter().CurrentSensor = first;
-            if (!first->AddRepetition())
-                break;
-            ++added;
-        }
-        kz.Interpreter().RepParentSensor = nullptr;
-        // The group counts what was added: a shorter group must not claim sensors after it.
-        first->Reps = added;
-        RenameRepetitions(*first);
+    const SensorAdding::TAddResult result = SensorAdding::AddSensorFile(
+        device, fileName, reps, session().Interpreter().AddingSensorName, [this](TSensor &first) {
+            return first.IsUserCalculation()
+                ? EditCalculations(first)
+                : !first.CanEdit || !first.HasVisibleFields() || EditSensorFields(first);
+        });
+    if (reps > 1)
         QApplication::restoreOverrideCursor();
-    }
-    kz.KeyWords.SetReps(1);
-    MoveCalculationsLast();
-    return first;
+    if (!result.refusal.isEmpty())
+        session().ShowMessage(result.refusal, TMessageBox::MB_OK | TMessageBox::MB_ICONEXCLAMATION);
+    if (!result.sensor)
+        return nullptr;
+    MarkModified();
+    if (result.added > 1)
+        RenameRepetitions(*result.sensor);
+    return result.sensor;
 }
 
 TSensor *TSensorsScreen::AddSensorWithDevice(
@@ -788,50 +762,20 @@ TSensor *TSensorsScreen::AddSensorWithDevice(
 {
     TKzSession &kz = session();
     TDatalogger *datalogger = kz.CurrentDatalogger;
-    const QString name = device.Name;
-    const QString header = Kzmisc::HeaderSectionOf(fileName);
-    const TIniFile file(Kzmisc::DataFilePath(fileName));
-    const QString muxFile = file.readString(header, QStringLiteral("MuxFile"));
-    kz.Interpreter().AddingSensorName = file.readString(header, QStringLiteral("Device"));
     CurrentDevice = datalogger;
-    TSensor *wiring = AddSensorFile(muxFile);
-    device.MuxToLoggerWiring = wiring;
-    if (!wiring) {
-        CurrentDevice = &device;
-        return nullptr;
-    }
-    wiring->MuxToLogger = true;
-    wiring->Device = &device;
+    TSensor *wiring = SensorAdding::WireDevice(device, fileName);
     CurrentDevice = &device;
-    kz.DefinitionLoading = true;
-    device.LoadDefinition(muxFile);
-    kz.DefinitionLoading = false;
-    device.Name = name;
-    device.Connected = true;
-    device.Filename = muxFile;
+    if (!wiring)
+        return nullptr;
     kz.Interpreter().AddingSensorName = sensorName;
     if (TSensor *added = AddSensorFile(fileName)) {
         RefreshSensorTree(true);
         return added;
     }
-    datalogger->RemoveSensor(wiring);
-    DropMultiplexer(&device);
+    SensorAdding::UnwireDevice(device);
     SetCurrentDevice(datalogger);
     RefreshSensorTree(false);
-    AddMultiplexer(name);
     return nullptr;
-}
-
-void TSensorsScreen::MoveCalculationsLast()
-{
-    auto &sensors = session().CurrentDatalogger->Sensors;
-    if (sensors.size() < 2)
-        return;
-    // The first entry is the program's default output table and stays first.
-    std::stable_partition(
-        sensors.begin() + 1, sensors.end(), [](const std::unique_ptr<TSensor> &sensor) {
-            return !sensor->IsUserCalculation() && !sensor->IsControl();
-        });
 }
 
 void TSensorsScreen::RenameRepetitions(TSensor &first)

@@ -124,7 +124,6 @@ private:
     // the sensor; when the sensor cannot be added the wiring is undone.
     TSensor *AddSensorWithDevice(
         TMultiplexer &device, const QString &fileName, const QString &sensorName);
-    void MoveCalculationsLast();
     void EditCurrentSensor();
     void EditSensor(TSensor &sensor);
     void RemoveSensor(TSensor *sensor);

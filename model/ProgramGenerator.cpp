@@ -11,8 +11,8 @@
 #include "model/Multiplexer.h"
 #include "model/Output.h"
 #include "model/Program.h"
-#include "model/Sensor.h"
 #include "model/ScriptApiMemory.h"
+#include "model/Sensor.h"
 #include "model/VersionConflict.h"
 #include "platform/Windows1252.h"
 
@@ -67,8 +67,9 @@ bool versionConflict(const TMeasurementBase &measurement)
         return false;
     if (TKzWindow *window = session().Window()) {
         const auto *sensor = dynamic_cast<const TSensor *>(&measurement);
-        window->ShowVersionConflict(sensor ? VersionConflict::SensorLines(*sensor, fileVersion)
-                                           : VersionConflict::OutputLines(measurement, fileVersion));
+        window->ShowVersionConflict(sensor
+                ? VersionConflict::SensorLines(*sensor, fileVersion)
+                : VersionConflict::OutputLines(measurement, fileVersion));
     }
     return true;
 }

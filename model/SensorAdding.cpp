@@ -10,6 +10,7 @@
 #include "model/Program.h"
 #include "model/Sensor.h"
 #include "platform/IniFile.h"
+#include "platform/MessageBox.h"
 
 #include <QFileInfo>
 
@@ -47,15 +48,6 @@ public:
     TAddingScope &operator=(const TAddingScope &) = delete;
 };
 
-QString roomRefusal(const TDevice &device, int count, const QString &type, int reps)
-{
-    const QString name = session().Interpreter().AddingSensorName;
-    return kzmsg::FormatMessage(kzmsg::LoadMessage(79), name) + type
-        + kzmsg::FormatMessage(kzmsg::LoadMessage(78), device.Name) + QStringLiteral("\r\n(")
-        + QString::number(count) + kzmsg::LoadMessage(162) + QString::number(reps)
-        + kzmsg::LoadMessage(163);
-}
-
 // Calculations and control entries run after the measurements they use: they go behind every
 // other sensor of the datalogger, except the default output table, which stays first.
 void orderDataloggerSensors()
@@ -82,8 +74,11 @@ TAddResult addToDevice(TDevice &device, const QString &file, int reps, const QSt
         int count = 0;
         QString type;
         // Also queues the start channels that the repetitions' requests take their channels from.
-        if (!device.CheckRoomForSensor(Kzmisc::DataFilePath(file), reps, count, type)) {
-            result.refusal = roomRefusal(device, count, type, reps);
+        // A refusal without a connection type comes from a script with no counted request:
+        // nothing limits how many of it fit.
+        if (!device.CheckRoomForSensor(Kzmisc::DataFilePath(file), reps, count, type)
+            && !type.isEmpty()) {
+            result.refusal = RoomRefusal(device, count, type, reps);
             return result;
         }
     }
@@ -95,8 +90,9 @@ TAddResult addToDevice(TDevice &device, const QString &file, int reps, const QSt
     first->Device = &device;
     first->Reps = reps;
     if (first->IsUserFile()) {
-        QString ignored;
-        first->LoadUserValues(ignored);
+        QString error;
+        if (!first->LoadUserValues(error))
+            kz.ShowMessage(error, TMessageBox::MB_OK | TMessageBox::MB_ICONEXCLAMATION);
     }
     if (accept && !accept(*first)) {
         device.RemoveSensor(first);
@@ -125,6 +121,28 @@ TAddResult addToDevice(TDevice &device, const QString &file, int reps, const QSt
 TAddResult addToUnwiredDevice(TMultiplexer &device, const QString &file, int reps,
     const QString &displayName, const std::function<bool(TSensor &)> &accept)
 {
+    TSensor *wiring = WireDevice(device, file);
+    if (!wiring)
+        return {};
+    TAddResult result = addToDevice(device, file, reps, displayName, accept);
+    if (!result.sensor)
+        UnwireDevice(device);
+    return result;
+}
+
+} // namespace
+
+QString RoomRefusal(const TDevice &device, int count, const QString &type, int reps)
+{
+    const QString name = session().Interpreter().AddingSensorName;
+    return kzmsg::FormatMessage(kzmsg::LoadMessage(79), name) + type
+        + kzmsg::FormatMessage(kzmsg::LoadMessage(78), device.Name) + QStringLiteral("\r\n(")
+        + QString::number(count) + kzmsg::LoadMessage(162) + QString::number(reps)
+        + kzmsg::LoadMessage(163);
+}
+
+TSensor *WireDevice(TMultiplexer &device, const QString &file)
+{
     TKzSession &kz = session();
     TDatalogger *datalogger = kz.CurrentDatalogger;
     const QString path = Kzmisc::DataFilePath(file);
@@ -133,11 +151,11 @@ TAddResult addToUnwiredDevice(TMultiplexer &device, const QString &file, int rep
     const QString wiringFile = header.readString(section, QStringLiteral("MuxFile")).left(255);
     const QString deviceName = header.readString(section, QStringLiteral("Device")).left(255);
     if (!datalogger || wiringFile.isEmpty())
-        return {};
+        return nullptr;
     const QString name = device.Name;
     TSensor *wiring = addToDevice(*datalogger, wiringFile, 1, deviceName, {}).sensor;
     if (!wiring)
-        return {};
+        return nullptr;
     wiring->MuxToLogger = true;
     wiring->Device = &device;
     device.MuxToLoggerWiring = wiring;
@@ -147,20 +165,21 @@ TAddResult addToUnwiredDevice(TMultiplexer &device, const QString &file, int rep
     device.Name = name;
     device.Connected = true;
     device.Filename = wiringFile;
-    TAddResult result = addToDevice(device, file, reps, displayName, accept);
-    if (!result.sensor) {
-        datalogger->RemoveSensor(wiring);
-        device.MuxToLoggerWiring = nullptr;
-        device.Connected = false;
-        device.Connectors.clear();
-        device.Channels.clear();
-        device.Filename.clear();
-        device.DeviceID = 0;
-    }
-    return result;
+    return wiring;
 }
 
-} // namespace
+void UnwireDevice(TMultiplexer &device)
+{
+    if (TDatalogger *datalogger = session().CurrentDatalogger;
+        datalogger && device.MuxToLoggerWiring)
+        datalogger->RemoveSensor(device.MuxToLoggerWiring);
+    device.MuxToLoggerWiring = nullptr;
+    device.Connected = false;
+    device.Connectors.clear();
+    device.Channels.clear();
+    device.Filename.clear();
+    device.DeviceID = 0;
+}
 
 TAddResult AddSensorFile(TDevice &device, const QString &file, int reps, const QString &displayName,
     const std::function<bool(TSensor &)> &accept)

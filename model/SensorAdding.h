@@ -8,6 +8,7 @@
 #include <functional>
 
 class TDevice;
+class TMultiplexer;
 class TSensor;
 
 namespace SensorAdding {
@@ -28,5 +29,14 @@ struct TAddResult
 // away again.
 TAddResult AddSensorFile(TDevice &device, const QString &file, int reps, const QString &displayName,
     const std::function<bool(TSensor &)> &accept = {});
+
+// Why reps sensors of the one being added do not fit on the device: only count of them have room
+// for a connection of the type.
+QString RoomRefusal(const TDevice &device, int count, const QString &typeName, int reps);
+// Wires the attached device to the datalogger with the wiring file that the sensor file names
+// ("MuxFile"): its wiring sensor, added to the datalogger; none when that fails.
+TSensor *WireDevice(TMultiplexer &device, const QString &sensorFile);
+// Takes the wiring away again: the device stays in its place, unwired.
+void UnwireDevice(TMultiplexer &device);
 
 } // namespace SensorAdding
