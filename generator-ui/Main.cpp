@@ -14,6 +14,7 @@
 #include "messaging/ipc/VmrSocketIPCClient.h"
 #include "model/Datalogger.h"
 #include "model/DeviceModel.h"
+#include "model/Kzbasic.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/Kzscript.h"
@@ -902,16 +903,25 @@ void TMain::IntegrationItemClick(QAction *item)
     ClearGenerated();
 }
 
+bool TMain::ChoosesPrecompiler() const
+{
+    return m_datalogger && m_datalogger->SupportsTarbasic
+        && m_datalogger->Name.compare(QLatin1String("QL1 Series"), Qt::CaseInsensitive) == 0;
+}
+
 void TMain::ApplyPrecompilerChoice()
 {
-    // Here a QL1 Series program takes the precompiler stored by kzbasic's LoadPrecompilerChoice
-    // once the precompiler's settings are built; until then it keeps its definition's one.
+    if (!ChoosesPrecompiler())
+        return;
+    const QString chosen = kzbasic::LoadPrecompilerChoice();
+    if (!chosen.isEmpty())
+        m_datalogger->TarbasicPreComp = chosen;
 }
 
 void TMain::StorePrecompilerChoice()
 {
-    // Here kzbasic's SavePrecompilerChoice keeps a QL1 Series program's precompiler once the
-    // precompiler's settings are built.
+    if (ChoosesPrecompiler())
+        kzbasic::SavePrecompilerChoice(m_datalogger->TarbasicPreComp);
 }
 
 void TMain::ShowStatus(const QString &text)

@@ -188,7 +188,9 @@ private:
     void AddIntegrationMenu(const QString &menuName, const QString &description,
         const QString &storedChoice, QString &key);
     void RemoveIntegrationMenus();
-    // The QL1 Series precompiler the user chose last goes with its programs.
+    // The user's precompiler choice belongs to the QL1 Series: a program of it takes the stored
+    // one when created or opened and stores its own when closed.
+    bool ChoosesPrecompiler() const;
     void ApplyPrecompilerChoice();
     void StorePrecompilerChoice();
 

@@ -6,6 +6,7 @@
 #include "generator-ui/WizardBar.h"
 #include "model/Datalogger.h"
 #include "model/KzSession.h"
+#include "model/Kzbasic.h"
 #include "model/Program.h"
 #include "model/Sensor.h"
 #include "platform/IniFile.h"
@@ -425,4 +426,20 @@ TEST_F(IntegrationMenus, TheDefaultOrTheStoredChoiceIsMarkedAndAChoiceIsStored)
     EXPECT_EQ(main->IntegrationMenus().size(), 1);
     main->ItmClose->trigger();
     EXPECT_TRUE(main->IntegrationMenus().isEmpty());
+}
+
+TEST_F(MainCommands, AQL1ProgramTakesAndKeepsTheChosenPrecompiler)
+{
+    newProgram(QStringLiteral("QL1 Series"));
+    const QString shipped = main->Session().CurrentDatalogger->TarbasicPreComp;
+    EXPECT_FALSE(shipped.isEmpty());
+    main->Session().CurrentDatalogger->TarbasicPreComp = QStringLiteral("ql1comp2");
+    main->CloseProgram();
+    EXPECT_EQ(kzbasic::LoadPrecompilerChoice(), "ql1comp2");
+    newProgram(QStringLiteral("QL1 Series"));
+    EXPECT_EQ(main->Session().CurrentDatalogger->TarbasicPreComp, "ql1comp2");
+    // Other models neither take nor store it.
+    main->CloseProgram();
+    newProgram(QStringLiteral("QL7X"));
+    EXPECT_NE(main->Session().CurrentDatalogger->TarbasicPreComp, "ql1comp2");
 }
