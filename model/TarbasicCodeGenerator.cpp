@@ -64,6 +64,7 @@ int TTarbasicCodeGenerator::Generate()
     if (result != 0)
         return result;
     showStatus(kzmsg::LoadMessage(154));
+    CompileResult = part.RunPrecompiler(PrecompilerPath, 255, ExitCode);
     // An expression check keeps the summary of the last generated program.
     if (!checking) {
         showStatus(kzmsg::LoadMessage(155));

@@ -9,8 +9,9 @@ protected:
     void SetUp() override
     {
         GeneratorFixture::SetUp();
-        QFile::copy(
-            qEnvironmentVariable("ORVANE_BIN_DIR") + "/QL1.DLF", programFolder() + "QL1.DLF");
+        for (const char *file : {"QL1.DLF", "ql1comp1"})
+            QFile::copy(
+                qEnvironmentVariable("ORVANE_BIN_DIR") + '/' + file, programFolder() + file);
         openTarbasic();
     }
 
@@ -23,14 +24,23 @@ protected:
                 "ENDPROC"}));
     }
 
-    int generate(int mode)
+    // Generates and runs our precompiler on the program, which finds it clean or reports the
+    // error given.
+    int generate(int mode, const QString &compileError = {})
     {
         int compiled = -9;
         int exitCode = -9;
         QString path = "x";
         const int result = program->GenerateTarbasicProgram(mode, compiled, exitCode, path, 255);
-        EXPECT_EQ(compiled, 0);
-        EXPECT_EQ(exitCode, 0);
+        if (result == 0) {
+            EXPECT_EQ(compiled, 0);
+            EXPECT_EQ(path, programFolder() + "ql1comp1");
+            QString error;
+            EXPECT_EQ(program->TarbasicProgram.ReadCompileResult(error, 255),
+                compileError.isEmpty() ? 0 : -1);
+            EXPECT_EQ(error, compileError);
+            EXPECT_EQ(exitCode, compileError.isEmpty() ? 0 : 1);
+        }
         return result;
     }
 };
@@ -52,7 +62,8 @@ TEST_F(TarbasicGenerator, TablesMainProgramAndDeclarations)
     datalogger->AddFlag();
     addCalculation({"T = AirTemp _", "; a note", "+ 1"});
 
-    ASSERT_EQ(generate(0), 0);
+    // The table that nothing opened is ended all the same, which the precompiler reports.
+    ASSERT_EQ(generate(0, " EndTable without DataTable"), 0);
     EXPECT_EQ(datalogger->Flags.size(), 8u);
     EXPECT_EQ(read(programFile()),
         lines({"'QL1 Series", "'Created by Brisklet for Orvane (2.6)", "",
