@@ -57,11 +57,10 @@ int AskSensorReps(const QString &fileName, const QString &sensorName, int initia
 bool ConfirmRoomForReps(
     TDevice &device, const QString &fileName, int reps, int &count, QString &typeName)
 {
-    // A refusal without a connection type comes from a script with no counted request: nothing
-    // limits how many of it fit.
-    if (device.CheckRoomForSensor(fileName, reps, count, typeName) || typeName.isEmpty())
+    const QString refusal = SensorAdding::CheckRoomForReps(device, fileName, reps, count, typeName);
+    if (refusal.isEmpty())
         return true;
-    inform(SensorAdding::RoomRefusal(device, count, typeName, reps));
+    inform(refusal);
     return false;
 }
 

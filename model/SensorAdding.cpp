@@ -74,13 +74,9 @@ TAddResult addToDevice(TDevice &device, const QString &file, int reps, const QSt
         int count = 0;
         QString type;
         // Also queues the start channels that the repetitions' requests take their channels from.
-        // A refusal without a connection type comes from a script with no counted request:
-        // nothing limits how many of it fit.
-        if (!device.CheckRoomForSensor(Kzmisc::DataFilePath(file), reps, count, type)
-            && !type.isEmpty()) {
-            result.refusal = RoomRefusal(device, count, type, reps);
+        result.refusal = CheckRoomForReps(device, Kzmisc::DataFilePath(file), reps, count, type);
+        if (!result.refusal.isEmpty())
             return result;
-        }
     }
     TSensor *first = Kzscript::AddSensor(device, file);
     if (!first)
@@ -132,10 +128,15 @@ TAddResult addToUnwiredDevice(TMultiplexer &device, const QString &file, int rep
 
 } // namespace
 
-QString RoomRefusal(const TDevice &device, int count, const QString &type, int reps)
+QString CheckRoomForReps(
+    TDevice &device, const QString &path, int reps, int &count, QString &typeName)
 {
+    // A refusal without a connection type comes from a script with no counted request: nothing
+    // limits how many of it fit.
+    if (device.CheckRoomForSensor(path, reps, count, typeName) || typeName.isEmpty())
+        return {};
     const QString name = session().Interpreter().AddingSensorName;
-    return kzmsg::FormatMessage(kzmsg::LoadMessage(79), name) + type
+    return kzmsg::FormatMessage(kzmsg::LoadMessage(79), name) + typeName
         + kzmsg::FormatMessage(kzmsg::LoadMessage(78), device.Name) + QStringLiteral("\r\n(")
         + QString::number(count) + kzmsg::LoadMessage(162) + QString::number(reps)
         + kzmsg::LoadMessage(163);

@@ -30,9 +30,10 @@ struct TAddResult
 TAddResult AddSensorFile(TDevice &device, const QString &file, int reps, const QString &displayName,
     const std::function<bool(TSensor &)> &accept = {});
 
-// Why reps sensors of the one being added do not fit on the device: only count of them have room
-// for a connection of the type.
-QString RoomRefusal(const TDevice &device, int count, const QString &typeName, int reps);
+// Empty when reps sensors of the file (a path) fit on the device, which queues the start channels
+// of their requests; else why not: only count of them have room for a connection of the type.
+QString CheckRoomForReps(
+    TDevice &device, const QString &path, int reps, int &count, QString &typeName);
 // Wires the attached device to the datalogger with the wiring file that the sensor file names
 // ("MuxFile"): its wiring sensor, added to the datalogger; none when that fails.
 TSensor *WireDevice(TMultiplexer &device, const QString &sensorFile);
