@@ -2,6 +2,7 @@
 
 #include "controls/VmrAboutBox.h"
 #include "generator-ui/DeviceChoices.h"
+#include "generator-ui/FormWiring.h"
 #include "generator-ui/Home.h"
 #include "generator-ui/MenuArbitrator.h"
 #include "generator-ui/SecurityDialogs.h"
@@ -114,8 +115,10 @@ TMain::TMain(TKzSession::TSetup setup, QWidget *parent)
     Pages = new QStackedWidget(PnlChild);
     Home = new THome(Pages);
     Pages->addWidget(Home);
-    // The wiring, outputs and results pages, empty until their screens are built.
-    for (const char *name : {"FormWiring", "OutputScreen", "DLDForm"}) {
+    // The outputs and results pages, empty until their screens are built.
+    FormWiring = new TFormWiring(*this, Pages);
+    Pages->addWidget(FormWiring);
+    for (const char *name : {"OutputScreen", "DLDForm"}) {
         auto *page = new QWidget(Pages);
         page->setObjectName(QLatin1String(name));
         Pages->addWidget(page);
@@ -210,6 +213,10 @@ void TMain::BindCommands()
     Home->OnNew = newProgram;
     Home->OnOpen = openProgram;
     connect(ItmNew, &QAction::triggered, this, newProgram);
+    connect(ItmPrint, &QAction::triggered, this, [this] {
+        if (m_currentPage == DiagramPage || m_currentPage == TextPage)
+            FormWiring->Print();
+    });
     connect(ItmOpen, &QAction::triggered, this, openProgram);
     connect(ItmSave, &QAction::triggered, this, &TMain::SaveClick);
     connect(ItmSaveAs, &QAction::triggered, this, [this] {
@@ -423,6 +430,8 @@ void TMain::RefreshPages()
     UpdateHelpButton();
     PnlLeft->SetCurrentPage(m_currentPage);
     Pages->setCurrentIndex(widgetOfPage(m_currentPage));
+    if (m_currentPage == DiagramPage || m_currentPage == TextPage)
+        FormWiring->ShowPage();
     if (m_currentPage == HomePage)
         ShowModelCaption();
     else if (m_currentPage == OutputsPage || m_currentPage == ResultsPage)

@@ -16,6 +16,7 @@ class QLabel;
 class TDatalogger;
 class TDevice;
 class TDeviceChoices;
+class TFormWiring;
 class THome;
 class TNoOpen;
 class TPSQL3;
@@ -137,6 +138,7 @@ public:
     THome *Home;
     TSensorsScreen *SensorsScreen;
     TDeviceChoices *DeviceChoices;
+    TFormWiring *FormWiring;
     TWizardBar *PnlWizard;
     QStatusBar *StatusBar;
     // What the results page shows until it generates: where the program was saved.
