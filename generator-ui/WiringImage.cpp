@@ -2,6 +2,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStyle>
 
 TWiringImage::TWiringImage(QWidget *parent)
     : QWidget(parent)
@@ -24,6 +25,15 @@ void TWiringImage::SetPicture(const TWiringPage &page, const QSize &size, const 
 void TWiringImage::Clear()
 {
     SetPicture({}, QSize(width(), 0), m_font);
+}
+
+int TWiringImage::AvailableWidth(int pictureHeight) const
+{
+    const QWidget *viewport = parentWidget();
+    if (!viewport)
+        return width();
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return viewport->width() - (pictureHeight > viewport->height() ? scrollBar : 0);
 }
 
 void TWiringImage::paintEvent(QPaintEvent *event)

@@ -13,6 +13,9 @@ public:
 
     void SetPicture(const TWiringPage &page, const QSize &size, const QFont &font);
     void Clear();
+    // The width the scroll box shows of a picture of that height, so that a picture as wide
+    // needs no horizontal scroll bar.
+    int AvailableWidth(int pictureHeight) const;
     const TWiringPage &Picture() const { return m_page; }
 
     // The page's scroll box takes the focus on a click.

@@ -261,8 +261,10 @@ void TWiringText::Draw()
         DrawCommonConnections();
 
     m_deviceWires.reset();
-    m_pictureSize = QSize(std::max(m_widest + column1, Image ? Image->parentWidget()->width() : 0),
-        std::max((m_lineHeight + 2) * lineCount, m_y + m_lineHeight));
+    // Wider than the page shows only when a text needs it.
+    const int height = std::max((m_lineHeight + 2) * lineCount, m_y + m_lineHeight);
+    m_pictureSize
+        = QSize(std::max(m_widest + column1, Image ? Image->AvailableWidth(height) : 0), height);
     QApplication::restoreOverrideCursor();
     ShowOnScreen();
 }
