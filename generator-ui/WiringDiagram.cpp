@@ -95,14 +95,15 @@ QColor TWiringDiagram::WireColorOf(const QString &name)
 
 int TWiringDiagram::WireSteps(const TSensor &sensor) const
 {
-    // A pair of jumper ends takes three steps, a lone end one; the sensor's own count knows
-    // neither.
+    // A pair of jumper ends takes three steps, a lone end one, a common connection one; the
+    // sensor's own count knows none of them.
     QList<int> jumpers;
     forEachUse(*Device, [&](const TConnector &, const TConnectorAttribute &use) {
         if (use.JumperID > 0 && use.SensorID == sensor.SensorID)
             jumpers.append(use.JumperID);
     });
     int steps = sensor.CountWires();
+    forEachAttribute(sensor, commonConnectionTag, [&](TAttribute &) { ++steps; });
     while (!jumpers.isEmpty()) {
         const int id = jumpers.takeFirst();
         steps += jumpers.removeOne(id) ? 3 : 1;

@@ -270,9 +270,12 @@ TEST_F(Wiring, JumperEndsWithAndWithoutPartner)
     const TWiringItem *label = findText(page, "Navy Blue");
     ASSERT_TRUE(label);
     EXPECT_EQ(label->from, QPoint(jumperX + 5, joins[0].from.y() + 5));
-    // The pair takes three steps and the lone end one, as the page estimate counts them.
+    // The pair takes three steps and the lone end one, as the page estimate counts them, and a
+    // common connection one.
     const TSensor &wind = *logger->FindSensor(2);
     EXPECT_EQ(view->WireSteps(wind), wind.CountWires() + 3 + 1);
+    const TSensor &temperature = *logger->FindSensor(1);
+    EXPECT_EQ(view->WireSteps(temperature), temperature.CountWires() + 2);
 }
 
 TEST_F(Wiring, DiagramOfAnAttachedDevice)
