@@ -219,8 +219,14 @@ void TWiringDiagram::DrawSensor(const TSensor &sensor)
     if (Device == CurrentDatalogger())
         DrawLoggerWires(sensor);
     DrawJumpers(sensor);
+    JoinMarginWires();
+}
+
+void TWiringDiagram::JoinMarginWires()
+{
     if (m_marginWireY > 0)
         AddLine(QPoint(m_x1, m_firstWireY), QPoint(m_x1, m_marginWireY), Qt::black, m_penWidth);
+    m_marginWireY = 0;
 }
 
 void TWiringDiagram::DrawPlainWires(const TSensor &sensor)
@@ -310,20 +316,24 @@ void TWiringDiagram::DrawJumpers(const TSensor &sensor)
     for (qsizetype at = 0; at < ends.size(); ++at) {
         if (ends[at].drawn)
             continue;
-        const int y0 = drawEnd(ends[at]);
-        for (TEnd &other : ends) {
-            if (other.drawn || other.id != ends[at].id)
-                continue;
-            const int yf = drawEnd(other);
-            AddLine(
-                QPoint(jumperX, y0), QPoint(jumperX, yf), WireColorOf(other.colour), m_penWidth);
-            const QString caption = other.caption.trimmed();
-            const QString colour = other.colour.trimmed();
-            DrawText(jumperX + 5, y0 + 5, false,
-                caption.isEmpty() ? colour : caption + QStringLiteral(", ") + colour);
-            Step(LineStep);
-            break;
+        TEnd *partner = nullptr;
+        for (qsizetype other = 0; other < ends.size() && !partner; ++other) {
+            if (other != at && !ends[other].drawn && ends[other].id == ends[at].id)
+                partner = &ends[other];
         }
+        // The two ends of a pair and the line that joins them stay on one page.
+        if (partner && Printing() && m_y1 + LineStep > PageHeight())
+            NewPage();
+        const int y0 = drawEnd(ends[at]);
+        if (!partner)
+            continue;
+        const int yf = drawEnd(*partner);
+        AddLine(QPoint(jumperX, y0), QPoint(jumperX, yf), WireColorOf(partner->colour), m_penWidth);
+        const QString caption = partner->caption.trimmed();
+        const QString colour = partner->colour.trimmed();
+        DrawText(jumperX + 5, y0 + 5, false,
+            caption.isEmpty() ? colour : caption + QStringLiteral(", ") + colour);
+        Step(LineStep);
     }
 }
 
@@ -397,6 +407,9 @@ int TWiringDiagram::CheckExtent()
 
 void TWiringDiagram::NewPage()
 {
+    // A sensor's wires are joined on each page they run over.
+    JoinMarginWires();
+    m_firstWireY = TopY;
     m_pageBreak = true;
     StartPage();
     DrawText(LeftMargin, 0, false, m_title);

@@ -42,6 +42,8 @@ private:
     void DrawDeviceLeads(const TSensor &sensor);
     void DrawLoggerWires(const TSensor &sensor);
     void DrawJumpers(const TSensor &sensor);
+    // The black line at the left ends of the wires that start at the margin.
+    void JoinMarginWires();
     void DrawText(int x, int y, bool groundAllowed, const QString &text);
     void DrawWire(
         const TWireLabel &label, const QString &colourName, const QString &caption, int xa, int xb);

@@ -383,3 +383,42 @@ TEST_F(Wiring, NoCommonConnectionsNoHeading)
     const auto view = screenView<TWiringText>(logger.get());
     EXPECT_FALSE(findText(view->Pages().first(), "Common Connections"));
 }
+
+TEST_F(Wiring, PrintedBlockLongerThanAPageKeepsItsLinesOnEachPage)
+{
+    // A sensor with twelve wires and five jumper pairs: more than one small page holds.
+    TSensor *big = addSensor(*logger, 20, "BIG.KZS", "Big", "Big", {{1, "Signal", ""}});
+    for (int n = 0; n < 12; ++n) {
+        logger->Connectors.append(terminal("W", 5, {{20, "Big", "Wire", "Red"}}));
+        logger->Connectors.back().TerminalName = QStringLiteral("W%1").arg(n);
+    }
+    for (int n = 0; n < 10; ++n) {
+        logger->Connectors.append(terminal("J", 6, {{20, "Big", "", "Blue", jumper, 30 + n / 2}}));
+        logger->Connectors.back().TerminalName = QStringLiteral("J%1").arg(n);
+    }
+    TASPrinter &small = smallPagePrinter(2);
+    auto view = TWiring::CreateForPrinter<TWiringDiagram>(
+        logger.get(), QStringLiteral("DejaVu Sans"), QStringLiteral("Test.KZW"), small);
+    view->Draw();
+    const int pageHeight = small.PageHeight();
+    const int jumperX = view->LeftMargin + view->WireLength;
+    int joins = 0;
+    int bigPages = 0;
+    for (const TWiringPage &page : view->Pages()) {
+        bigPages += findText(page, "W0") || findText(page, "J9") ? 1 : 0;
+        for (const TWiringItem &line : itemsOf(page, TWiringItem::Line)) {
+            if (line.from.x() != line.to.x())
+                continue;
+            EXPECT_GE(line.from.y(), view->TopY - view->TextLift);
+            EXPECT_LE(line.from.y(), line.to.y());
+            EXPECT_LE(line.to.y(), pageHeight);
+            if (line.from.x() == jumperX) {
+                ++joins;
+                EXPECT_EQ(line.to.y() - line.from.y(), view->LineStep);
+            }
+        }
+    }
+    EXPECT_EQ(joins, 5 + 1) << "the big sensor's pairs and the wind sensor's";
+    EXPECT_GE(bigPages, 2);
+    EXPECT_EQ(big->SensorID, 20);
+}
