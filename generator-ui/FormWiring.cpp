@@ -9,6 +9,7 @@
 #include "model/Datalogger.h"
 #include "model/Multiplexer.h"
 #include "model/Program.h"
+#include "platform/MessageBox.h"
 
 #include <QPushButton>
 #include <QScrollArea>
@@ -132,11 +133,14 @@ void TFormWiring::Print()
     if (!printer.ExecuteDialog(this))
         return;
     const QString fontName = m_main.Session().FontName;
-    if (page == TMain::DiagramPage)
-        TWiring::CreateForPrinter<TWiringDiagram>(
+    const bool printed = page == TMain::DiagramPage
+        ? TWiring::CreateForPrinter<TWiringDiagram>(
             device, fontName, programFileName(m_main), printer)
-            ->Print();
-    else
-        TWiring::CreateForPrinter<TWiringText>(device, fontName, programFileName(m_main), printer)
-            ->Print();
+              ->Print()
+        : TWiring::CreateForPrinter<TWiringText>(device, fontName, programFileName(m_main), printer)
+              ->Print();
+    if (!printed) {
+        TMessageBox::warning(this, QStringLiteral("Print"),
+            QStringLiteral("The printer could not be started; nothing was printed."));
+    }
 }

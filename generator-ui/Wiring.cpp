@@ -36,14 +36,16 @@ TWiring::TWiring(
 
 TWiring::~TWiring() = default;
 
-void TWiring::Print()
+bool TWiring::Print()
 {
     if (!m_printer)
-        return;
+        return false;
     Draw();
     QPainter painter(&m_printer->Device());
-    if (painter.isActive())
-        PrintPages(painter);
+    if (!painter.isActive())
+        return false;
+    PrintPages(painter);
+    return true;
 }
 
 void TWiring::PrintPages(QPainter &painter)

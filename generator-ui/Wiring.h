@@ -57,8 +57,8 @@ public:
 
     // Lays out the view and, on the screen, hands it to the picture.
     virtual void Draw() = 0;
-    // Prints the view as a document of its own.
-    void Print();
+    // Prints the view as a document of its own; false when the printer could not be started.
+    bool Print();
     // Prints the view's pages into a document the caller runs, each page after a new one.
     void PrintPages(QPainter &painter);
 

@@ -247,6 +247,13 @@ TEST_F(Printing, WiringPagesShowEachDeviceOnItsTab)
     };
     main->ItmPrint->trigger();
     const auto text = runTool("pdftotext", {pdf("page.pdf"), "-"});
+    recordMessages();
+    TASPrinter::DialogHook = [this](QPrinter &printer) {
+        printer.setOutputFileName(dir.file(QStringLiteral("missing/folder/page.pdf")));
+        return true;
+    };
+    main->ItmPrint->trigger();
+    EXPECT_EQ(messages, QStringList({"The printer could not be started; nothing was printed."}));
     if (!text)
         GTEST_SKIP() << "pdftotext is not installed";
     EXPECT_TRUE(text->contains("QLTEST Wiring Diagram for Test.KZW"));
