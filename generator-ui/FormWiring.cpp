@@ -91,6 +91,21 @@ TDevice *TFormWiring::CurrentDevice() const
     return datalogger->Multiplexers[index].get();
 }
 
+void TFormWiring::ShowDevice(const TDevice *device)
+{
+    RebuildTabs();
+    const TDatalogger *datalogger = m_main.Session().CurrentDatalogger;
+    if (!datalogger)
+        return;
+    int tab = 0;
+    for (size_t at = 0; at < datalogger->Multiplexers.size(); ++at) {
+        if (datalogger->Multiplexers[at].get() == device)
+            tab = int(at) + 1;
+    }
+    const QSignalBlocker quiet(tcWiring);
+    tcWiring->setCurrentIndex(tab);
+}
+
 namespace {
 
 QString programFileName(TMain &main)

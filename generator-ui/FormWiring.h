@@ -20,6 +20,8 @@ public:
     void ShowPage();
     void RebuildTabs();
     TDevice *CurrentDevice() const;
+    // The sensors page's current device leads: its tab becomes current here, without drawing.
+    void ShowDevice(const TDevice *device);
     void Redraw();
     // Prints the page's view of the current device after the printer dialog.
     void Print();

@@ -1,6 +1,7 @@
 #include "generator-ui/SensorsScreen.h"
 
 #include "controls/ValueWithoutEvent.h"
+#include "generator-ui/FormWiring.h"
 #include "generator-ui/GridCellDelegate.h"
 #include "generator-ui/GridHelpers.h"
 #include "generator-ui/InitGrids.h"
@@ -586,6 +587,7 @@ void TSensorsScreen::SetCurrentDevice(TDevice *device)
         CurrentDevice = nullptr;
     else
         CurrentDevice = device;
+    m_main.FormWiring->ShowDevice(CurrentDevice);
     ResetPage();
     m_main.ShowDeviceCaption(GetCurrentDevice());
 }

@@ -3,6 +3,7 @@
 #include "generator-ui/DiagramSelection.h"
 #include "generator-ui/FormWiring.h"
 #include "generator-ui/PrintSelection.h"
+#include "generator-ui/SensorsScreen.h"
 #include "generator-ui/WiringImage.h"
 #include "platform/IniFile.h"
 #include "tests/generator-ui/MainFixture.h"
@@ -234,6 +235,12 @@ TEST_F(Printing, WiringPagesShowEachDeviceOnItsTab)
 
     main->ShowPage(TMain::TextPage);
     EXPECT_EQ(form.tcWiring->currentIndex(), 0) << "the tab shown before stays";
+    // The sensors page's device leads the wiring page's tab.
+    main->SensorsScreen->SetCurrentDevice(datalogger->Multiplexers.front().get());
+    EXPECT_EQ(form.tcWiring->currentIndex(), 1);
+    main->SensorsScreen->SetCurrentDevice(datalogger.get());
+    EXPECT_EQ(form.tcWiring->currentIndex(), 0);
+    main->ShowPage(TMain::TextPage);
     EXPECT_TRUE(pictureHas(form.WiringImage->Picture(), "Common Connections"));
     EXPECT_GT(form.WiringImage->height(), form.ScrollBox->viewport()->height());
 
