@@ -10,12 +10,15 @@
 #include "model/Program.h"
 #include "model/Sensor.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace Kzscript {
 
@@ -57,8 +60,30 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_engine = nullptr;
+        m_paused = nullptr;
         engine.ClearStopRequest();
         return m_fired;
+    }
+
+    // The run's time stands still between the two: it keeps what was left of it.
+    void Pause()
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_engine)
+            return;
+        m_left = m_deadline - std::chrono::steady_clock::now();
+        m_paused = std::exchange(m_engine, nullptr);
+    }
+    void Resume()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_paused)
+                return;
+            m_engine = std::exchange(m_paused, nullptr);
+            m_deadline = std::chrono::steady_clock::now() + m_left;
+        }
+        m_changed.notify_one();
     }
 
 private:
@@ -80,7 +105,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     interp::TBasicParser *m_engine = nullptr;
+    interp::TBasicParser *m_paused = nullptr;
     std::chrono::steady_clock::time_point m_deadline;
+    std::chrono::steady_clock::duration m_left {};
     bool m_fired = false;
     bool m_quit = false;
     std::thread m_thread;
@@ -113,6 +140,17 @@ private:
 // Set while a run is under way: an interpreter error then counts for it, and its end rolls back.
 bool runUnderWay = false;
 bool interpreterErrorInRun = false;
+
+// Runs and additions in progress, the runs among them, and what waits for their end.
+int busyDepth = 0;
+int runDepth = 0;
+std::vector<std::function<void()>> waitingWork;
+
+void doWaitingWork()
+{
+    for (std::function<void()> &work : std::exchange(waitingWork, {}))
+        WhenIdle(std::move(work));
+}
 
 QString missingFileMessage(const QString &path)
 {
@@ -212,11 +250,63 @@ void runScript(TKzSession &session, const QString &procedure, TDevice *datalogge
 
 } // namespace
 
+TBusyScope::TBusyScope()
+{
+    ++busyDepth;
+}
+
+TBusyScope::~TBusyScope()
+{
+    if (--busyDepth > 0 || waitingWork.empty())
+        return;
+    if (QCoreApplication *application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, &doWaitingWork, Qt::QueuedConnection);
+    else
+        doWaitingWork();
+}
+
+bool Busy()
+{
+    return busyDepth > 0;
+}
+
+bool RunUnderWay()
+{
+    return runDepth > 0;
+}
+
+void WhenIdle(std::function<void()> work)
+{
+    if (Busy())
+        waitingWork.push_back(std::move(work));
+    else
+        work();
+}
+
+TUserWait::TUserWait()
+{
+    watchdog().Pause();
+}
+
+TUserWait::~TUserWait()
+{
+    watchdog().Resume();
+}
+
 int RunMeasurementScript(
     const QString &procedure, TDevice *datalogger, TMeasurementBase &measurement, bool showMessages)
 {
     if (!datalogger)
         return NothingToRun;
+    // The context, status and messages belong to the run under way: they stay as they are.
+    if (RunUnderWay())
+        return RunRefused;
+    const TBusyScope busy;
+    struct TRunDepth
+    {
+        TRunDepth() { ++runDepth; }
+        ~TRunDepth() { --runDepth; }
+    } depth;
     TKzSession &session = TKzSession::Instance();
     TKzHyperTerp &terp = session.Interpreter();
     auto *sensor = dynamic_cast<TSensor *>(&measurement);
@@ -302,6 +392,9 @@ TSensor *AddSensor(TDevice &device, const QString &fileName)
 
 TOutput *AddOutput(TSensor &sensor, std::unique_ptr<TOutput> output)
 {
+    // The current output is the running script's.
+    if (RunUnderWay())
+        return nullptr;
     TKzSession &session = TKzSession::Instance();
     TOutputQueueScope queue;
     kzPlugin::SetCurrentOutput(output.get());

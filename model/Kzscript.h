@@ -4,6 +4,7 @@
 // and reports its errors. On it rest the adding of sensors and outputs.
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class TDevice;
@@ -22,6 +23,34 @@ enum : int {
     TimedOut = -3,
     InterpreterError = 5,
     FileMissing = 6,
+    // Another run had not ended: a box it shows keeps the event loop turning, and what arrives
+    // meanwhile must not run a second script on the interpreter it uses. Nothing was done.
+    RunRefused = -4,
+};
+
+// A script run, or an addition of sensors, in progress, from its start to its end.
+class TBusyScope
+{
+public:
+    TBusyScope();
+    ~TBusyScope();
+    TBusyScope(const TBusyScope &) = delete;
+    TBusyScope &operator=(const TBusyScope &) = delete;
+};
+bool Busy();
+bool RunUnderWay();
+// Does the work now when nothing is in progress, else after the outermost run or addition has
+// ended, from the event loop, so that whoever started it has returned first.
+void WhenIdle(std::function<void()> work);
+
+// While a script waits for the user (a box it shows), its time limit stands still.
+class TUserWait
+{
+public:
+    TUserWait();
+    ~TUserWait();
+    TUserWait(const TUserWait &) = delete;
+    TUserWait &operator=(const TUserWait &) = delete;
 };
 
 // The run state; the datalogger is the device the measurement belongs to, none runs nothing.

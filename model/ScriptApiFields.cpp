@@ -5,6 +5,7 @@
 #include "model/KzSession.h"
 #include "model/KzWindow.h"
 #include "model/Kzmsg.h"
+#include "model/Kzscript.h"
 #include "model/ScriptApi.h"
 #include "model/ScriptApiCall.h"
 #include "model/Sensor.h"
@@ -342,6 +343,7 @@ void DisplayWarning(TBasicParser &, TProcParms &parms)
     const QString warning = TextArgument(parms, 1);
     if (!Duplicating()) {
         const TArrowCursor arrow;
+        const Kzscript::TUserWait waiting;
         session().ShowMessage(warning, TMessageBox::MB_OK | TMessageBox::MB_ICONEXCLAMATION);
     }
     ClearStatus();

@@ -185,6 +185,16 @@ void UnwireDevice(TMultiplexer &device)
 TAddResult AddSensorFile(TDevice &device, const QString &file, int reps, const QString &displayName,
     const std::function<bool(TSensor &)> &accept)
 {
+    // A box of a script keeps the event loop turning: an addition arriving meanwhile would change
+    // the model under the run.
+    if (Kzscript::Busy()) {
+        TAddResult refused;
+        refused.refusal = QStringLiteral("The %1 cannot be added until the script that is running "
+                                         "has ended.")
+                              .arg(displayName);
+        return refused;
+    }
+    const Kzscript::TBusyScope busy;
     auto *multiplexer = dynamic_cast<TMultiplexer *>(&device);
     TAddResult result = multiplexer && !multiplexer->Connected
         ? addToUnwiredDevice(*multiplexer, file, reps, displayName, accept)

@@ -1,10 +1,14 @@
 // The script routines for editor fields, fixed values, documentation, messages and Stop.
 #include "model/KzSensorEditor.h"
+#include "model/SensorAdding.h"
 #include "platform/MessageBox.h"
 #include "tests/model/ScriptApiFixture.h"
+#include "tests/support/WaitFor.h"
 
 #include <QCursor>
 #include <QGuiApplication>
+
+#include <thread>
 
 namespace {
 
@@ -201,6 +205,54 @@ TEST_F(ScriptApiFields, AWarningShowsWithTheArrowAndClearsTheStatus)
     EXPECT_EQ(cursorWindow.messages, QStringList {"Check the jumper"});
     EXPECT_EQ(cursorWindow.shape, Qt::ArrowCursor);
     EXPECT_EQ(cursorWindow.flags, TMessageBox::MB_OK | TMessageBox::MB_ICONEXCLAMATION);
+}
+
+TEST_F(ScriptApiFields, WhileAWarningIsOpenNothingReachesTheRunOrTheModel)
+{
+    // The box turns the event loop: another run, an addition and a close arrive through it, and
+    // the user reads longer than a run may last.
+    class TBusyWindow : public TRecordingWindow
+    {
+    public:
+        int MessageBox(const QString &text, const QString &caption, unsigned flags) override
+        {
+            duringBox();
+            return TRecordingWindow::MessageBox(text, caption, flags);
+        }
+        std::function<void()> duringBox;
+    } boxWindow;
+    session->SetWindow(&boxWindow);
+    session->ScriptTimeLimit = std::chrono::milliseconds(50);
+    scriptFile(
+        "OTHER.KZS", {"PROCEDURE allocate", "ReqConnection('SE', 'Lead', 'Red')", "ENDPROC"});
+    TSensor other(QStringLiteral("OTHER.KZS"), 99);
+    int otherRun = 0;
+    SensorAdding::TAddResult otherAdd;
+    bool closed = false;
+    boxWindow.duringBox = [&] {
+        otherRun = Kzscript::RunMeasurementScript(
+            QStringLiteral("allocate"), datalogger.get(), other, true);
+        otherAdd = SensorAdding::AddSensorFile(
+            *datalogger, QStringLiteral("OTHER.KZS"), 1, QStringLiteral("Other"));
+        Kzscript::WhenIdle([&] { closed = true; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    };
+    const int state = allocate({"DisplayWarning('Check the jumper')",
+        "ReqConnection('SE', 'Signal', 'Yellow')", "CommitString('Went', 'on')"});
+    session->SetWindow(&window);
+    EXPECT_EQ(state, 0);
+    EXPECT_EQ(recorded("Went"), "on");
+    EXPECT_EQ(otherRun, Kzscript::RunRefused);
+    EXPECT_EQ(attributes(other), "");
+    EXPECT_EQ(otherAdd.sensor, nullptr);
+    EXPECT_EQ(otherAdd.refusal.toStdString(),
+        "The Other cannot be added until the script that is running has ended.");
+    EXPECT_TRUE(datalogger->Sensors.empty());
+    EXPECT_EQ(uses(*datalogger), "1H:Signal:100:Yellow");
+    EXPECT_EQ(boxWindow.messages, QStringList {"Check the jumper"});
+    // The close comes once the run has ended, from the event loop.
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(waitFor([&] { return closed; }));
 }
 
 TEST_F(ScriptApiFields, BeepSoundsAndReadsZero)
