@@ -365,6 +365,9 @@ int RunMeasurementScript(
 
 TSensor *AddSensor(TDevice &device, const QString &fileName)
 {
+    // The running script's connections carry the sensor number that a new sensor would take.
+    if (RunUnderWay())
+        return nullptr;
     TKzSession &session = TKzSession::Instance();
     TOutputQueueScope queue;
     TDatalogger *datalogger = session.CurrentDatalogger;

@@ -228,12 +228,14 @@ TEST_F(ScriptApiFields, WhileAWarningIsOpenNothingReachesTheRunOrTheModel)
     TSensor other(QStringLiteral("OTHER.KZS"), 99);
     int otherRun = 0;
     SensorAdding::TAddResult otherAdd;
+    TSensor *otherSensor = nullptr;
     bool closed = false;
     boxWindow.duringBox = [&] {
         otherRun = Kzscript::RunMeasurementScript(
             QStringLiteral("allocate"), datalogger.get(), other, true);
         otherAdd = SensorAdding::AddSensorFile(
             *datalogger, QStringLiteral("OTHER.KZS"), 1, QStringLiteral("Other"));
+        otherSensor = Kzscript::AddSensor(*datalogger, QStringLiteral("OTHER.KZS"));
         Kzscript::WhenIdle([&] { closed = true; });
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     };
@@ -248,7 +250,9 @@ TEST_F(ScriptApiFields, WhileAWarningIsOpenNothingReachesTheRunOrTheModel)
     EXPECT_EQ(otherAdd.refusal.toStdString(),
         "The Other cannot be added until the script that is running has ended.");
     EXPECT_TRUE(datalogger->Sensors.empty());
+    EXPECT_EQ(otherSensor, nullptr);
     EXPECT_EQ(uses(*datalogger), "1H:Signal:100:Yellow");
+    EXPECT_EQ(datalogger->Connectors[0].ConnectorAttributes[0].SensorID, sensor->SensorID);
     EXPECT_EQ(boxWindow.messages, QStringList {"Check the jumper"});
     // The close comes once the run has ended, from the event loop.
     EXPECT_FALSE(closed);
