@@ -35,6 +35,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -312,14 +313,28 @@ void TMain::BindIPCClient()
         success = true;
     };
     // The answer goes out before the window closes: the close is posted, never done in here.
-    VmrSocketIPCClient->OnCloseQuery = [this](TVmrSocketIPCClient *, TIPCCloseResponse &answer) {
-        if (!CanCloseProgram()) {
-            answer = crCannotClose;
-            return;
-        }
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-        answer = crOk;
-    };
+    // While a script's box is open the question waits for the run's end, answered from there.
+    VmrSocketIPCClient->OnCloseQuery
+        = [this](TVmrSocketIPCClient *client, TIPCCloseResponse &answer) {
+              const auto answerNow = [this] {
+                  if (!CanCloseProgram())
+                      return crCannotClose;
+                  QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+                  return crOk;
+              };
+              if (!Kzscript::Busy()) {
+                  answer = answerNow();
+                  return;
+              }
+              client->SetAutoCloseResponse(false);
+              answer = crCancel;
+              Kzscript::WhenIdle([window = QPointer<TMain>(this), client, answerNow] {
+                  if (!window)
+                      return;
+                  client->SetAutoCloseResponse(true);
+                  client->SendCloseResponse(answerNow());
+              });
+          };
     VmrSocketIPCClient->OnClose = [this](TVmrSocketIPCClient *) {
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     };
@@ -1018,6 +1033,15 @@ void TMain::closeEvent(QCloseEvent *event)
 {
     if (m_closing) {
         event->accept();
+        return;
+    }
+    // A script's box is open: the program closes after the run, which still uses it.
+    if (Kzscript::Busy()) {
+        event->ignore();
+        Kzscript::WhenIdle([window = QPointer<TMain>(this)] {
+            if (window)
+                window->close();
+        });
         return;
     }
     if (!CanCloseProgram()) {

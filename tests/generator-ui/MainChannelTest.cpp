@@ -1,5 +1,7 @@
 // The main window on the inter-application channel, with the server in this process.
 #include "messaging/ipc/VmrSocketIPCClient.h"
+#include "model/Kzscript.h"
+#include "model/Sensor.h"
 #include "tests/generator-ui/MainFixture.h"
 #include "tests/generator-ui/TestIpcServer.h"
 #include "tests/support/FakeServer.h"
@@ -69,4 +71,40 @@ TEST_F(MainChannel, AServerThatNeverAnswersDoesNotHoldTheWindow)
     QTimer::singleShot(0, [&] { ticked = true; });
     EXPECT_TRUE(waitFor([&] { return ticked && silent.receivedCount(1501) == 1; }));
     EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(MainChannel, AScriptsWarningHoldsTheCloseUntilItsRunHasEnded)
+{
+    TestIpcServer ipc;
+    ASSERT_TRUE(ipc.start());
+    qputenv("ToolbarPort", QByteArray::number(ipc.server.Port()));
+    copyShipped({"QL7X.DLF", "default.plt", "table.plt"});
+    TMain &w = create();
+    w.show();
+    ASSERT_TRUE(ipc.registered());
+    chooseModel(QStringLiteral("QL7X"));
+    ASSERT_TRUE(w.NewProgram());
+    QFile file(dir.file(QStringLiteral("bin/WARN.KZS")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[SensorFile]\r\nBriskletVersion=2.0\r\nLongName=\\Test\\Warn\r\nShortName=Warn\r\n"
+               "comments\r\nEndComments\r\nPROCEDURE allocate\r\n"
+               "  DisplayWarning('Check the jumper')\r\n  ReqConnection('SE', 'Lead', 'Red')\r\n"
+               "ENDPROC\r\n");
+    file.close();
+    // The box is open while the main application asks the program to close.
+    TMessageBox::AnswerHook = [&](const TMessageBox::Request &request) {
+        messages << request.text;
+        ipc.server.CloseClients();
+        runEventsFor(500);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(ipc.events.isEmpty());
+        return QMessageBox::Ok;
+    };
+    TSensor *sensor
+        = Kzscript::AddSensor(*w.Session().CurrentDatalogger, QStringLiteral("WARN.KZS"));
+    ASSERT_TRUE(sensor);
+    EXPECT_EQ(sensor->Attributes.GetItem(0)->Handle, "Lead");
+    EXPECT_EQ(messages, QStringList {"Check the jumper"});
+    EXPECT_TRUE(waitFor([&] { return ipc.events.contains(QStringLiteral("approved")); }));
+    EXPECT_TRUE(waitFor([&] { return !w.isVisible(); }));
 }
