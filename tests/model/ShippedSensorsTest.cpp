@@ -6,6 +6,7 @@
 #include "model/SensorAdding.h"
 #include "tests/model/ScriptApiFixture.h"
 
+#include <functional>
 #include <span>
 
 namespace {
@@ -22,12 +23,17 @@ protected:
             ship(file);
     }
 
-    // A new program on the model; with a multiplexer the file goes to an RX16 attached to it,
-    // else to the datalogger. "not offered" when the sensor lists would not show the file.
-    std::string addAndGenerate(const char *model, const char *file, int reps, bool onMultiplexer)
+    // A new program on the model, holding what before adds; with a multiplexer the file goes to
+    // an RX16 attached to it, else to the datalogger. edit sees the added sensor before the
+    // program lines are asked for, as the sensor editor would. "not offered" when the sensor
+    // lists would not show the file.
+    std::string addAndGenerate(const char *model, const char *file, int reps, bool onMultiplexer,
+        const std::function<void()> &before = {}, const std::function<void(TSensor &)> &edit = {})
     {
         openProgram(QLatin1String(model));
         kzPlugin::ClearStar4Slots();
+        if (before)
+            before();
         window.messages.clear();
         TDevice *device = datalogger.get();
         if (onMultiplexer) {
@@ -49,6 +55,8 @@ protected:
             text << QStringLiteral("message: ") + message;
         if (!result.refusal.isEmpty())
             text << QStringLiteral("refused: ") + result.refusal;
+        if (result.sensor && edit)
+            edit(*result.sensor);
         if (result.sensor) {
             // The sensors' share of any family's program: the lines their scripts emit.
             TArrayBasedCodeGenerator generator(dir.file(QStringLiteral("Test")));
@@ -441,6 +449,43 @@ TEST_F(ShippedSensors, AddedToEachModelTheyGiveTheModelAndTheLinesTheirScriptsAs
             EXPECT_EQ(addAndGenerate(c.model, c.file, c.reps, c.onMultiplexer), c.expected);
         }
     }
+}
+
+TEST_F(ShippedSensors, AControlEntryGivesItsLinesOnceItsMeasurementIsPicked)
+{
+    const auto addVoltage = [this] {
+        SensorAdding::AddSensorFile(
+            *datalogger, QStringLiteral("SEVOLT.KZS"), 1, QStringLiteral("Single Ended Voltage"));
+    };
+    const auto pickVoltage = [](TSensor &control) {
+        control.Attributes.FindByHandle(QStringLiteral("Source"))
+            ->SetValue(QStringLiteral("SEVolt"));
+    };
+    EXPECT_EQ(addAndGenerate("QL7X.DLF", "PUMPCTRL.KZS", 1, false, addVoltage, pickVoltage),
+        R"-(added 1 of 1
+generated 0 0
+QL7X: sensor 1 SEVolt reps 1
+  TAttribute Lead tag 1: "SE" = "1"
+  TVariableAttribute Result tag 0: "Voltage" = "SEVolt" units "mV,V" chosen "V" outputs "AVG+,SMP,MAX" location 1
+  output AVG.OUT of SEVolt table 0 automatic
+QL7X: sensor 2 PumpCtl reps 1
+  TAttribute Port tag 1: "CONTROL" = "1"
+  TReferenceMemLocAttribute Source tag 0: "Measurement" = "SEVolt" location 1
+  TFloatAttribute SetPoint tag 0: "Set point" = "10.0"
+  TFlagAttribute PumpFlag tag 0: "Pump running" = "1"
+  TStar4Attribute star4_1 tag 0: "Pump cycle" = "1"
+  TScratchInLocAttribute PumpDiff tag 0: "" = "PumpDif_2"
+  TRefCountAttribute Pump tag 0: "" = ""
+QL7X 1H: Lead by 100 sensor 1 wire /Red 100%
+QL7X C1: Port by 100 sensor 2 wire /Orange 100%
+flags 1 of 2
+star-4 slots 1
+location 1 SEVolt refs 1
+location 2 PumpDif_2 refs 0 scratch
+code QL7X\1\\~P1,1,1,1
+code QL7X\2\\~P35,1,10.0,2
+code QL7X\2\\~P89,2,3,1,1
+)-");
 }
 
 } // namespace
