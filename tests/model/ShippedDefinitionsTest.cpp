@@ -81,6 +81,16 @@ TEST_F(ShippedDefinitions, DataloggersLoadTheirKeysTerminalsAndChannels)
             {1, 2, 3, 4, 5, 6, 7, 8}},
         {"QL95X.DLF", "QL95X", "QL95X Modular", 8, {"SE:1 1-1", "POWER:2 1-2", "SERIAL:1 1-1"},
             true, false, false, true, 1.0, "Milliseconds,Seconds,Minutes", 1, {}},
+        {"QL2X.DLF", "QL2X", "QL2X", 12,
+            {"SE:4 1-4", "DIFF:2 1-2", "EXCITE:1 1-1", "PULSE:1 1-1", "CONTROL:1 1-1",
+                "POWER:1 1-1"},
+            false, false, false, false, 10.0, "Seconds", 0, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"QL3.DLF", "QL3", "QL3", 12,
+            {"SE:4 1-4", "DIFF:2 1-2", "EXCITE:1 1-1", "PULSE:1 1-1", "CONTROL:1 1-1",
+                "POWER:1 1-1"},
+            false, false, false, false, 10.0, "Seconds", 0, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"QLW1.DLF", "QLW1", "QLW1 Wireless", 6, {"SE:2 1-2", "PULSE:1 1-1", "POWER:1 1-1"},
+            true, false, false, true, 5.0, "Milliseconds,Seconds,Minutes", 1, {1, 2, 3, 4}},
     };
     for (const auto &c : cases) {
         auto logger = TDatalogger::CreateFromFile(QLatin1String(c.file));
@@ -111,6 +121,12 @@ TEST_F(ShippedDefinitions, DataloggersLoadTheirKeysTerminalsAndChannels)
     EXPECT_EQ(ql7x->Connectors[seventh.Indexes[0]].TerminalName, "4H");
     auto ql1 = TDatalogger::CreateFromFile(QStringLiteral("QL1.DLF"));
     EXPECT_EQ(ql1->TarbasicPreComp, "QL1COMP1.EXE");
+    // Every Tarbasic model names its precompiler; only the wireless one scans without options.
+    for (const char *file : {"QL95X.DLF", "QLW1.DLF"}) {
+        auto tarbasic = TDatalogger::CreateFromFile(QLatin1String(file));
+        EXPECT_EQ(tarbasic->TarbasicPreComp, "QL1COMP1.EXE") << file;
+        EXPECT_EQ(tarbasic->Wireless, QLatin1String(file) == QLatin1String("QLW1.DLF")) << file;
+    }
     EXPECT_EQ(ql1->ValidScanIntervals, "10|60000,0.01|3600,1|60");
     QString lowest;
     QString highest;
@@ -165,8 +181,9 @@ TEST_F(ShippedDefinitions, TheDeviceAndTheModelList)
     EXPECT_EQ(session->ValidateDefinitionFile(device, QStringLiteral("Gone.MUX")), 17);
 
     TDeviceModel models(TDeviceModel::Dataloggers);
-    EXPECT_EQ(models.Names, QStringList({"QL1 Series", "QL5TD/QL5ZV", "QL7X", "QL95X"}));
-    ASSERT_EQ(models.Images.size(), 4);
+    EXPECT_EQ(models.Names,
+        QStringList({"QL1 Series", "QL2X", "QL3", "QL5TD/QL5ZV", "QL7X", "QL95X", "QLW1"}));
+    ASSERT_EQ(models.Images.size(), 7);
     for (const QImage &image : models.Images) {
         EXPECT_EQ(image.size(), QSize(75, 50));
         EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
