@@ -19,6 +19,7 @@
 #include <QFileInfo>
 
 #include <map>
+#include <optional>
 
 using Properties::Member;
 
@@ -427,11 +428,16 @@ QString TProgram::CheckOutputLabels(int tableIndex) const
 
 QString TProgram::CheckReferences(const TSensor &sensor) const
 {
-    const QStringList names = Kzmain::GetVariableNames();
+    // The program's names are gathered only for a sensor that references one: a generation
+    // asks every sensor, and most reference none.
+    std::optional<QStringList> names;
     for (int index = 0; index < sensor.Attributes.Count(); ++index) {
         const TAttribute *attribute = sensor.Attributes.GetItem(index);
-        if (!dynamic_cast<const TReferenceMemLocAttribute *>(attribute)
-            || names.contains(attribute->GetValue(), Qt::CaseInsensitive))
+        if (!dynamic_cast<const TReferenceMemLocAttribute *>(attribute))
+            continue;
+        if (!names)
+            names = Kzmain::GetVariableNames();
+        if (names->contains(attribute->GetValue(), Qt::CaseInsensitive))
             continue;
         const QString suffix = sensor.GetInstanceSuffix();
         return (sensor.LeafName() + suffix + QStringLiteral(" references ") + attribute->GetValue()
