@@ -598,12 +598,17 @@ void TMain::AddOutputTable(const QString &name, const QString &interval, const Q
     if (tables >= limit)
         return;
     if (m_session->LoggerSupportsTarbasic()) {
-        // The table is made under the array ID the template expects and then takes its name.
+        // The table is made under the array ID the template expects and then takes its name
+        // and units, which the template cannot know before its table exists.
         m_program->AddOutputTable(tables, QStringLiteral("101"), interval, units);
         if (!m_program->TarbasicProgram.DataTables.empty())
             m_program->TarbasicProgram.DataTables.back()->TableName = name;
+        if (!m_program->TarbasicProgram.DataIntervals.empty())
+            m_program->TarbasicProgram.DataIntervals.back()->Units = units;
         if (!m_program->ArrayIDs.isEmpty())
             m_program->ArrayIDs.last() = name;
+        if (!m_program->StorageUnits.isEmpty())
+            m_program->StorageUnits.last() = units;
     } else {
         m_program->AddOutputTable(tables, name, interval, units);
     }

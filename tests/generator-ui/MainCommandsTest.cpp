@@ -61,17 +61,14 @@ TEST_F(MainCommands, NewGivesEachFamilyItsDefaultTablesUnmodified)
     } cases[] = {
         {"QL7X", {"101", "102"}, {"60", "1440"}, {"Minutes", "Minutes"}},
         {"QL5TD/QL5ZV", {"Table1", "Table2"}, {"3600", "86400"}, {"Seconds", "Seconds"}},
-        // A Tarbasic table takes its units from the table template's run.
-        {"QL1 Series", {"Table1", "Table2"}, {"60", "1440"}, {}},
+        {"QL1 Series", {"Table1", "Table2"}, {"60", "1440"}, {"Min", "Min"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.model);
         newProgram(QLatin1String(c.model));
         EXPECT_EQ(program().ArrayIDs, c.names);
         EXPECT_EQ(program().StorageRates, c.rates);
-        if (!c.units.isEmpty()) {
-            EXPECT_EQ(program().StorageUnits, c.units);
-        }
+        EXPECT_EQ(program().StorageUnits, c.units);
         EXPECT_EQ(program().AdvancedOutputs.size(), 2u);
         EXPECT_FALSE(modified());
         EXPECT_TRUE(TMain::IsUntitled(program().Filename));
