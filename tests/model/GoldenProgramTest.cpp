@@ -3,6 +3,7 @@
 // shipped templates and our golden sensor files, and compared byte for byte with the program and
 // summary written by hand in golden/. Every Tarbasic program must also pass our precompiler.
 #include "model/Kzmisc.h"
+#include "model/ProgramSaver.h"
 #include "model/ScriptApiMemory.h"
 #include "model/SensorAdding.h"
 #include "tests/model/ScriptApiFixture.h"
@@ -186,12 +187,29 @@ TEST_F(GoldenPrograms, EachFamilyWritesItsProgramByteForByte)
         SCOPED_TRACE(golden.name);
         newProgram(QLatin1String(golden.definition), QLatin1String(golden.name));
         (this->*golden.build)();
-        ASSERT_EQ(generate(), 0) << window.messages.join('\n').toStdString();
         const QString made = dir.file(QLatin1String(golden.name));
-        EXPECT_EQ(readAll(made + ".DLD"), readAll(goldenFolder() + golden.program));
-        if (golden.summary)
-            EXPECT_EQ(readAll(made + ".DEF"), readAll(goldenFolder() + golden.summary));
-        else
-            EXPECT_FALSE(QFile::exists(made + ".DEF"));
+        // The program as made, and as its saved ".KZW" brings it back.
+        for (const char *from : {"made", "saved"}) {
+            SCOPED_TRACE(from);
+            ASSERT_EQ(generate(), 0) << window.messages.join('\n').toStdString();
+            EXPECT_EQ(readAll(made + ".DLD"), readAll(goldenFolder() + golden.program));
+            if (golden.summary)
+                EXPECT_EQ(readAll(made + ".DEF"), readAll(goldenFolder() + golden.summary));
+            else
+                EXPECT_FALSE(QFile::exists(made + ".DEF"));
+            QFile::remove(made + ".DLD");
+            QFile::remove(made + ".DEF");
+            // As the window's Save and Open do.
+            program->StoreInLocList();
+            ASSERT_EQ(TProgramSaver::SaveToFile(made + ".KZW"), 0);
+            TProgramSaver::TLoadedProgram loaded;
+            ASSERT_EQ(TProgramSaver::LoadFromFile(made + ".KZW", loaded), TProgramSaver::Loaded)
+                << TProgramSaver::LastLoadError().toStdString();
+            program = std::move(loaded.program);
+            datalogger = std::move(loaded.datalogger);
+            program->RestoreInLocList();
+            if (session->LoggerSupportsTarbasic())
+                program->TarbasicProgram.UpdateAliases();
+        }
     }
 }
