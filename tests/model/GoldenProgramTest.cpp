@@ -14,9 +14,13 @@
 
 namespace {
 
+// Beside this file, which the compiler may name relative to the build folder: the parent of the
+// program folder.
 QString goldenFolder()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/golden/");
+    const QDir build(qEnvironmentVariable("ORVANE_BIN_DIR") + QStringLiteral("/.."));
+    return QFileInfo(build.absoluteFilePath(QStringLiteral(__FILE__))).absolutePath()
+        + QStringLiteral("/golden/");
 }
 
 std::string readAll(const QString &path)
