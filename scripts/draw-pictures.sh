@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Paints the main application's pictures (datalogger types, tool bar, company logo) into data/.
+# Paints the main application's pictures (datalogger types, tool bar, company logo, a sensor) into data/
 # The pictures are committed; run this only to change them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

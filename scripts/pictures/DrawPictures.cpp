@@ -1,5 +1,6 @@
 // Paints the main application's pictures into data/: the two datalogger types, the tool-bar
-// commands and the company logo. Run through scripts/draw-pictures.sh; the PNGs are committed.
+// commands, the company logo and a sensor picture. Run through scripts/draw-pictures.sh; the
+// PNGs are committed.
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -226,6 +227,44 @@ void logo(QPainter &p)
     p.drawText(QRectF(70, 40, 186, 18), Qt::AlignLeft | Qt::AlignVCenter, "FIELD DATA SYSTEMS");
 }
 
+// A climate station as the sensor editor shows it: a mast with a screened thermometer, a rain
+// cloud and a snow stake.
+void climateStation(QPainter &p)
+{
+    p.fillRect(QRectF(0, 0, 75, 50), Qt::white);
+    p.setPen(QPen(QColor(90, 90, 90), 2));
+    p.drawLine(QPointF(24, 12), QPointF(24, 47));
+    p.drawLine(QPointF(16, 47), QPointF(32, 47));
+    // Radiation screen: stacked white plates.
+    p.setPen(QPen(QColor(110, 110, 110), 1));
+    p.setBrush(QColor(245, 245, 245));
+    for (int plate = 0; plate < 4; ++plate)
+        p.drawRect(QRectF(26.5, 18.5 + plate * 4, 14, 3));
+    // Thermometer bulb beside the mast.
+    p.setPen(QPen(QColor(200, 60, 50), 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(8, 16), QPointF(8, 34));
+    p.setBrush(QColor(200, 60, 50));
+    p.drawEllipse(QPointF(8, 37), 3, 3);
+    // Cloud with rain.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(150, 170, 195));
+    p.drawEllipse(QRectF(44, 6, 14, 10));
+    p.drawEllipse(QRectF(52, 3, 16, 13));
+    p.drawRoundedRect(QRectF(44, 10, 26, 7), 3, 3);
+    p.setPen(QPen(QColor(60, 110, 190), 1.2, Qt::SolidLine, Qt::RoundCap));
+    for (int drop = 0; drop < 4; ++drop)
+        p.drawLine(QPointF(48 + drop * 6, 20), QPointF(46 + drop * 6, 25));
+    // Snow stake with two level marks.
+    p.setPen(QPen(QColor(60, 130, 120), 2));
+    p.drawLine(QPointF(60, 28), QPointF(60, 47));
+    p.setPen(QPen(QColor(60, 130, 120), 1));
+    p.drawLine(QPointF(56, 34), QPointF(64, 34));
+    p.drawLine(QPointF(56, 41), QPointF(64, 41));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(225, 235, 245));
+    p.drawRoundedRect(QRectF(46, 44, 28, 5), 2, 2);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -252,5 +291,6 @@ int main(int argc, char **argv)
     written &= save("pictures/Calvent.png", tool, tableSign);
     written &= save("pictures/Brisklet.png", tool, scriptSign);
     written &= save("Draxton-Logo.png", QSize(260, 64), logo);
+    written &= save("images/CLIMATE.png", QSize(75, 50), climateStation);
     return written ? 0 : 1;
 }

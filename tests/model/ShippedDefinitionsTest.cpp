@@ -201,7 +201,7 @@ TEST_F(ShippedDefinitions, SensorOutputAndTableFilesOfferedAsTheirHeadersSay)
         = folder.entryList({QStringLiteral("*.KZS"), QStringLiteral("*.kzs"),
                                QStringLiteral("*.OUT"), QStringLiteral("*.plt")},
             QDir::Files);
-    EXPECT_EQ(files.size(), 15);
+    EXPECT_EQ(files.size(), 16);
     for (const QString &name : files) {
         SCOPED_TRACE(name.toStdString());
         TIniFile file(folder.filePath(name));
