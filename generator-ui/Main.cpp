@@ -3,6 +3,7 @@
 #include "controls/VmrAboutBox.h"
 #include "generator-ui/DeviceChoices.h"
 #include "generator-ui/FormWiring.h"
+#include "generator-ui/GenericInputs.h"
 #include "generator-ui/Home.h"
 #include "generator-ui/MenuArbitrator.h"
 #include "generator-ui/SecurityDialogs.h"
@@ -199,6 +200,12 @@ void TMain::CreateDialogs()
     PowerUpdlg = new TPowerUpdlg(this);
     VersionConflict = new TVersionConflict(this);
     NoOpen = new TNoOpen(this);
+    GenericInputs = new TGenericInputs(this);
+    GenericInputs->AvailableSensors = SensorsScreen->AvailableSensors;
+    SensorsScreen->EditSensorFields = [this](TSensor &sensor) {
+        GenericInputs->CustomSensorMode = SensorsScreen->InCustomSensorMode();
+        return GenericInputs->Execute(sensor);
+    };
 }
 
 void TMain::BindCommands()

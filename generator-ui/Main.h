@@ -25,6 +25,7 @@ class TDataloggerID;
 class TPowerUpdlg;
 class TProgram;
 class TVersionConflict;
+class TGenericInputs;
 class TSensorsScreen;
 class QMenu;
 class QMenuBar;
@@ -137,6 +138,7 @@ public:
     QStackedWidget *Pages;
     THome *Home;
     TSensorsScreen *SensorsScreen;
+    TGenericInputs *GenericInputs;
     TDeviceChoices *DeviceChoices;
     TFormWiring *FormWiring;
     TWizardBar *PnlWizard;

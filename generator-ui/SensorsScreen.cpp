@@ -181,6 +181,7 @@ TSensorsScreen::TSensorsScreen(TMain &main, QWidget *parent)
     ActionRemoveSensor = new QAction(QStringLiteral("Remove"), this);
     puGrid->addAction(ActionEditSensor);
     puGrid->addAction(ActionRemoveSensor);
+    miCreateUserSensor = puEditSensor->addAction(QStringLiteral("Create Custom Sensor"));
     miDeleteUserSensor = puEditSensor->addAction(QStringLiteral("Delete Sensor"));
     connect(ActionAddSensor, &QAction::triggered, this, &TSensorsScreen::AddSelectedSensor);
     connect(ActionAddDevice, &QAction::triggered, this, [this] {
@@ -189,6 +190,7 @@ TSensorsScreen::TSensorsScreen(TMain &main, QWidget *parent)
     });
     connect(ActionEditSensor, &QAction::triggered, this, &TSensorsScreen::EditCurrentSensor);
     connect(ActionRemoveSensor, &QAction::triggered, this, &TSensorsScreen::RemoveCurrentRow);
+    connect(miCreateUserSensor, &QAction::triggered, this, &TSensorsScreen::CreateCustomSensor);
     connect(miDeleteUserSensor, &QAction::triggered, this, &TSensorsScreen::DeleteCustomSensor);
     const auto follow = [](QPushButton *button, QAction *action) {
         connect(button, &QPushButton::clicked, action, &QAction::trigger);
@@ -218,10 +220,14 @@ TSensorsScreen::TSensorsScreen(TMain &main, QWidget *parent)
         if (!node)
             return;
         AvailableSensors->setCurrentItem(node);
+        if (!session().AllowSensorEditing || !IsSensorNode(node))
+            return;
         // Only the user's own sensor files may be deleted here.
-        if (session().AllowSensorEditing && IsSensorNode(node)
-            && Kzmisc::IsUserSensorFile(SelectedSensorFile()))
-            puEditSensor->exec(AvailableSensors->viewport()->mapToGlobal(at));
+        const bool userFile = Kzmisc::IsUserSensorFile(SelectedSensorFile());
+        miCreateUserSensor->setText(userFile ? QStringLiteral("Edit/Create Custom Sensor")
+                                             : QStringLiteral("Create Custom Sensor"));
+        miDeleteUserSensor->setVisible(userFile);
+        puEditSensor->exec(AvailableSensors->viewport()->mapToGlobal(at));
     });
     connect(SourceGrid, &QTableWidget::currentCellChanged, this, [this](int row) {
         PlaceMeasurementEditor(row);
@@ -687,17 +693,17 @@ void TSensorsScreen::RebuildAliases()
         session().CurrentProgram->TarbasicProgram.UpdateAliases();
 }
 
-void TSensorsScreen::AddSelectedSensor()
+TSensor *TSensorsScreen::AddSelectedSensor()
 {
     const QTreeWidgetItem *node = AvailableSensors->currentItem();
     if (!node)
-        return;
+        return nullptr;
     TKzSession &kz = session();
     kz.Interpreter().AddingSensorName = node->text(0);
     const QString file = SelectedSensorFile();
     TDevice *device = GetCurrentDevice();
     if (file.isEmpty() || !device)
-        return;
+        return nullptr;
     TSensor *added = nullptr;
     auto *mux = dynamic_cast<TMultiplexer *>(device);
     if (!mux || mux->Connected) {
@@ -708,6 +714,7 @@ void TSensorsScreen::AddSelectedSensor()
     SelectSensorRow(added);
     if (added)
         kzPlugin::SetCurrentSensor(added);
+    return added;
 }
 
 TSensor *TSensorsScreen::AddSensorFile(const QString &fileName, int *sensorId)
@@ -722,8 +729,10 @@ TSensor *TSensorsScreen::AddSensorFile(const QString &fileName, int *sensorId)
         int count = 0;
         QString typeName;
         device->CheckRoomForSensor(path, 0, count, typeName);
-        const int reps
-            = kzsmux::AskSensorReps(path, kz.Interpreter().AddingSensorName, count, count);
+        // A custom sensor is designed once, whatever repetitions it allows.
+        const int reps = m_customSensorMode
+            ? 1
+            : kzsmux::AskSensorReps(path, kz.Interpreter().AddingSensorName, count, count);
         if (reps == 1
             || (reps > 1 && kzsmux::ConfirmRoomForReps(*device, path, reps, count, typeName)))
             added = AddSensorGroup(*device, fileName, reps);
@@ -745,7 +754,8 @@ TSensor *TSensorsScreen::AddSensorGroup(TDevice &device, const QString &fileName
         device, fileName, reps, session().Interpreter().AddingSensorName, [this](TSensor &first) {
             return first.IsUserCalculation()
                 ? EditCalculations(first)
-                : !first.CanEdit || !first.HasVisibleFields() || EditSensorFields(first);
+                : !first.CanEdit || (!m_customSensorMode && !first.HasVisibleFields())
+                    || EditSensorFields(first);
         });
     if (reps > 1)
         QApplication::restoreOverrideCursor();
@@ -1073,6 +1083,19 @@ void TSensorsScreen::DeleteCustomSensor()
             TMessageBox::MB_OK | TMessageBox::MB_ICONEXCLAMATION);
         return;
     }
+    RefreshSensorTree(true);
+}
+
+void TSensorsScreen::CreateCustomSensor()
+{
+    m_customSensorMode = true;
+    if (TSensor *added = AddSelectedSensor())
+        RemoveSensor(added);
+    m_customSensorMode = false;
+    const int row = SourceGrid->currentRow();
+    RefillGrid();
+    SourceGrid->setCurrentCell(std::min(row, SourceGrid->rowCount() - 1), 0);
+    // A new user sensor file is listed.
     RefreshSensorTree(true);
 }
 

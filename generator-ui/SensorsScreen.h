@@ -51,8 +51,8 @@ public:
     // The sensor added from the definition file to the current device, with its id; none (and 0)
     // when nothing was added.
     TSensor *AddSensorFile(const QString &fileName, int *sensorId = nullptr);
-    // The tree's selected sensor, added to the current device.
-    void AddSelectedSensor();
+    // The tree's selected sensor, added to the current device; none when nothing was added.
+    TSensor *AddSelectedSensor();
     void AddMultiplexer(const QString &name, int place = 0);
     // The definition file of the tree's selected sensor; empty for a folder.
     QString SelectedSensorFile() const;
@@ -61,6 +61,11 @@ public:
     // The sensor (a group whole) or device of the grid's current row.
     void RemoveCurrentRow();
     void DeleteCustomSensor();
+    // The tree's selected sensor is added in custom-sensor mode, where the editor saves it as a
+    // user sensor file, and taken off again: the program keeps nothing of it.
+    void CreateCustomSensor();
+    // Set while "Create Custom Sensor" runs: the sensor editor then edits the definition too.
+    bool InCustomSensorMode() const { return m_customSensorMode; }
     int ExclusiveSensorCount() const;
     bool CanAddSensor() const;
 
@@ -85,6 +90,7 @@ public:
     QPlainTextEdit *memoComments;
     QMenu *puGrid;
     QMenu *puEditSensor;
+    QAction *miCreateUserSensor;
     QAction *miDeleteUserSensor;
     QAction *ActionAddSensor;
     QAction *ActionAddDevice;
@@ -141,6 +147,7 @@ private:
     int LastExclusiveCount = 0;
     bool TreeBuilt = false;
     bool m_buildPending = false;
+    bool m_customSensorMode = false;
     QString ShownFile;
     QPixmap SensorPicture;
 };

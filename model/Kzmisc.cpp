@@ -127,7 +127,10 @@ QString ImageFilePath(const QString &sensorFile, const QString &pictureFile)
         if (!user.isEmpty())
             return user;
     }
-    return fileIn(DefaultImageFolder(), picture);
+    // The shipped folder's own spelling may differ ("images"): it is found without case too.
+    const QString shipped = Paths::findNoCase(
+        TKzSession::Instance().ProgramFolder(), QStringLiteral("Images/") + picture);
+    return shipped.isEmpty() ? DefaultImageFolder() + picture : shipped;
 }
 
 void SetWorkDir(const QString &folder)

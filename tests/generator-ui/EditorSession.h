@@ -32,13 +32,15 @@ struct EditorSession
     std::unique_ptr<TKzSession> session;
 };
 
-// A row of attribute controls as "kind:text" per control, in the order made, joined by "|": an
-// entry field with its kind and length, an edit, a label, a drop-down list's choice, a radio
-// group's caption, a check box with its state, a button.
+// The shown rows of attribute controls as "kind:text" per control, in the order made, joined by
+// "|": an entry field with its kind and length, an edit, a label, a drop-down list's choice, a
+// radio group's caption, a check box with its state, a button.
 inline QString describeRow(const QWidget &parent)
 {
     QStringList parts;
-    for (QObject *child : parent.children()) {
+    for (QWidget *child : parent.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isVisibleTo(&parent))
+            continue;
         if (auto *field = qobject_cast<TOvcSimpleFieldX *>(child))
             parts << QString("F%1/%2:%3")
                          .arg(field->FieldKind)
