@@ -369,12 +369,15 @@ void TGenericInputs::LayoutForm()
         }
         scrollHeight = cut > 0 ? cut : room;
     }
-    const int clientWidth = std::min(width, screen.width());
+    // A box that scrolls gives its bar room beside the rows.
+    const int bar
+        = scrollHeight < height + firstTop ? ScrollBox->verticalScrollBar()->sizeHint().width() : 0;
+    const int clientWidth = std::min(width + bar, screen.width());
     resize(clientWidth, scrollHeight + below);
 
     const std::vector<TEditableAttribute *> rows = ShownAttributes();
     const TControlBounds bounds = RowBounds(rows);
-    ShiftRows(rows, (clientWidth + bounds.Left - bounds.Right) / 2 - bounds.Left);
+    ShiftRows(rows, (clientWidth - bar + bounds.Left - bounds.Right) / 2 - bounds.Left);
     move(screen.center() - rect().center());
     LastChangedHandle.clear();
     RunUserChange(nullptr);
