@@ -31,6 +31,14 @@ TEST_F(KzmiscFiles, DefinitionFilesAreFoundWithoutRegardToCase)
     EXPECT_EQ(Kzmisc::DataFilePath(QStringLiteral("TEMP107.KZS")), programFolder() + "Temp107.kzs");
 }
 
+TEST_F(KzmiscFiles, ShippedPicturesAreFoundWhateverTheCaseOfTheirFolder)
+{
+    QDir().mkpath(programFolder() + "images");
+    writeFile(programFolder() + "images/vane.png", {QStringLiteral("x")});
+    EXPECT_EQ(Kzmisc::ImageFilePath(QStringLiteral("Vane.KZS"), QStringLiteral("VANE.png")),
+        programFolder() + "images/vane.png");
+}
+
 TEST_F(KzmiscFiles, UserPicturesWinOnlyForUserSensors)
 {
     QDir().mkpath(Kzmisc::UserImageFolder());
