@@ -2,10 +2,14 @@
 
 #include "controls/VmrAboutBox.h"
 #include "generator-ui/DeviceChoices.h"
+#include "generator-ui/Fonts.h"
+#include "generator-ui/FormOptions.h"
 #include "generator-ui/FormWiring.h"
 #include "generator-ui/GenericInputs.h"
 #include "generator-ui/Home.h"
+#include "generator-ui/MathScreen.h"
 #include "generator-ui/MenuArbitrator.h"
+#include "generator-ui/ScanRateDialog.h"
 #include "generator-ui/SecurityDialogs.h"
 #include "generator-ui/SensorsScreen.h"
 #include "generator-ui/SettingsDialogs.h"
@@ -206,6 +210,12 @@ void TMain::CreateDialogs()
         GenericInputs->CustomSensorMode = SensorsScreen->InCustomSensorMode();
         return GenericInputs->Execute(sensor);
     };
+    Fonts = new Tfonts(this);
+    ScanRateDialog = new TScanRateDialog(this);
+    MathScreen = new TMathScreen(this);
+    MenuArbitrator = new TDynamicMenuArbitrator(this);
+    FormOptions = new TFormOptions(this);
+    SensorsScreen->EditCalculations = [this](TSensor &entry) { return MathScreen->Execute(entry); };
 }
 
 void TMain::BindCommands()
@@ -247,6 +257,24 @@ void TMain::BindCommands()
         if (m_session->IsProgramOpen() && m_session->DeviceModels().HasPowerUpSetting()
             && m_program->PowerUpSetting.Edit())
             ClearGenerated();
+    });
+    connect(ItmScanInterval, &QAction::triggered, this, [this] {
+        double rate = m_datalogger ? m_datalogger->ScanRate : 0.0;
+        if (!m_session->IsProgramOpen() || !ScanRateDialog->Execute(rate, m_datalogger.get()))
+            return;
+        m_datalogger->ScanRate = rate;
+        m_program->Modified = true;
+        UpdateCaption();
+        ClearGenerated();
+    });
+    connect(ItmOptions, &QAction::triggered, this, [this] {
+        bool rebuildTree = false;
+        if (!FormOptions->Execute(font().family(), rebuildTree))
+            return;
+        ApplyFont(QFont(FormOptions->FontName(), font().pointSize()));
+        if (rebuildTree)
+            SensorsScreen->RefreshSensorTree(true);
+        RefreshPages();
     });
     connect(PnlWizard->BtnPrevious, &QPushButton::clicked, this, &TMain::PreviousClick);
     connect(PnlWizard->BtnNext, &QPushButton::clicked, this, &TMain::NextClick);
@@ -538,8 +566,8 @@ void TMain::SetMenusEnabled(bool enabled)
 
 bool TMain::IntegrationPasses(const TDatalogger &datalogger)
 {
-    return TDynamicMenuArbitrator::Check(datalogger, integrationMenu)
-        && TDynamicMenuArbitrator::Check(datalogger, supportsMenu);
+    return MenuArbitrator->Check(datalogger, integrationMenu)
+        && MenuArbitrator->Check(datalogger, supportsMenu);
 }
 
 bool TMain::NewProgram(const QString &fileName)
@@ -1005,8 +1033,12 @@ void TMain::ShowVersionConflict(const QStringList &lines)
 
 void TMain::ChangeFont()
 {
-    if (const std::optional<QFont> chosen = TCommonDialogs::getFont(this, font()))
-        ApplyFont(*chosen);
+    const QString name = Fonts->Execute(font().family());
+    if (name.isEmpty())
+        return;
+    QFont chosen = font();
+    chosen.setFamily(name);
+    ApplyFont(chosen);
 }
 
 void TMain::ApplyFont(const QFont &chosen)

@@ -17,6 +17,11 @@ class TDatalogger;
 class TDevice;
 class TDeviceChoices;
 class TFormWiring;
+class TDynamicMenuArbitrator;
+class TFormOptions;
+class Tfonts;
+class TMathScreen;
+class TScanRateDialog;
 class THome;
 class TNoOpen;
 class TPSQL3;
@@ -151,6 +156,11 @@ public:
     TPowerUpdlg *PowerUpdlg;
     TVersionConflict *VersionConflict;
     TNoOpen *NoOpen;
+    Tfonts *Fonts;
+    TScanRateDialog *ScanRateDialog;
+    TMathScreen *MathScreen;
+    TDynamicMenuArbitrator *MenuArbitrator;
+    TFormOptions *FormOptions;
 
     // The recently used programs as the File menu lists them, most recent first.
     QList<QAction *> MruActions() const { return m_mruActions; }
@@ -188,7 +198,7 @@ private:
     void SaveClick();
     void CloseClick();
     // Both menus of the model have a choice.
-    static bool IntegrationPasses(const TDatalogger &datalogger);
+    bool IntegrationPasses(const TDatalogger &datalogger);
     void AddIntegrationMenu(const QString &menuName, const QString &description,
         const QString &storedChoice, QString &key);
     void RemoveIntegrationMenus();

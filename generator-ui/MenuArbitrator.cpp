@@ -5,6 +5,10 @@
 #include "model/Kzmisc.h"
 #include "platform/IniFile.h"
 
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
 namespace {
 
 constexpr int maxEntries = 5;
@@ -55,6 +59,30 @@ int TIntegrationMenu::ChosenEntry(const QString &choice) const
     return chosen;
 }
 
+TDynamicMenuArbitrator::TDynamicMenuArbitrator(QWidget *parent)
+    : TOKBottomDlg(parent)
+    , Prompt(new QLabel(this))
+    , SubMenus(new QComboBox(this))
+    , HelpBtn(new QPushButton(QStringLiteral("&Help"), this))
+{
+    setObjectName(QStringLiteral("DynamicMenuArbitrator"));
+    Prompt->setObjectName(QStringLiteral("Prompt"));
+    Prompt->setWordWrap(true);
+    Prompt->setGeometry(20, 20, 273, 60);
+    Prompt->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    SubMenus->setObjectName(QStringLiteral("SubMenus"));
+    SubMenus->setGeometry(20, 88, 273, 24);
+    HelpBtn->setObjectName(QStringLiteral("HelpBtn"));
+    HelpBtn->setFixedSize(OKBtn->size());
+    // Three buttons under the frame, centred as the two of the base are.
+    const int top = OKBtn->y();
+    OKBtn->move(36, top);
+    CancelBtn->move(119, top);
+    HelpBtn->move(202, top);
+    connect(HelpBtn, &QPushButton::clicked, this,
+        [this] { HelpShowContext(property("HelpContext").toInt()); });
+}
+
 bool TDynamicMenuArbitrator::Check(const TDatalogger &datalogger, const QString &menuName)
 {
     const bool integration = isMenu(menuName, "Integration");
@@ -68,18 +96,23 @@ bool TDynamicMenuArbitrator::Check(const TDatalogger &datalogger, const QString 
     if (menu.entries.isEmpty())
         return true;
     QString &choice = integration ? integrationChoice : supportsChoice;
-    for (const TIntegrationMenu::TEntry &entry : menu.entries) {
+    int offered = -1;
+    SubMenus->clear();
+    for (int index = 0; index < menu.entries.size(); ++index) {
+        const TIntegrationMenu::TEntry &entry = menu.entries[index];
         if (entry.caption.compare(choice, Qt::CaseInsensitive) == 0)
             return true;
-    }
-    int offered = 0;
-    for (int index = 0; index < menu.entries.size(); ++index) {
-        if (menu.entries[index].isDefault) {
+        if (entry.isDefault && offered < 0)
             offered = index;
-            break;
-        }
+        SubMenus->addItem(entry.caption);
     }
-    choice = menu.entries[offered].caption;
+    setWindowTitle(menu.caption);
+    Prompt->setText(menu.caption);
+    setProperty("HelpContext", menu.helpContext);
+    SubMenus->setCurrentIndex(std::max(offered, 0));
+    if (exec() != 1)
+        return false;
+    choice = SubMenus->currentText();
     Kzmisc::WriteIntegrationSettings(datalogger.Name, integrationChoice, supportsChoice);
     return true;
 }

@@ -1,11 +1,14 @@
 #pragma once
 // The per-model "Integration" and "Supports" menus: a datalogger definition file may describe
 // them in its section "MENU" as a caption, a help context and up to five entries, each a caption
-// and a key; an entry written with a leading "&" is the default. Before a program opens, the
-// check makes sure the menu has a choice.
+// and a key; an entry written with a leading "&" is the default.
+#include "generator-ui/OKBottomDlg.h"
+
 #include <QList>
 #include <QString>
 
+class QComboBox;
+class QLabel;
 class TDatalogger;
 
 struct TIntegrationMenu
@@ -31,11 +34,18 @@ struct TIntegrationMenu
     QList<TEntry> entries;
 };
 
-class TDynamicMenuArbitrator
+// The choice of an entry of such a menu, asked before a program of the model opens when no
+// stored choice names one of its entries.
+class TDynamicMenuArbitrator : public TOKBottomDlg
 {
 public:
-    // True when the menu needs no choice, a stored choice names one of its entries, or a choice
-    // is made now. The choosing dialog is still to come: until then the entry it would offer
-    // first (the default, else the first) is taken and stored as OK would.
-    static bool Check(const TDatalogger &datalogger, const QString &menuName);
+    explicit TDynamicMenuArbitrator(QWidget *parent = nullptr);
+
+    // True when the menu needs no choice, a stored choice names one of its entries, or the user
+    // chose one now (which is stored for the model); false when the user cancelled.
+    bool Check(const TDatalogger &datalogger, const QString &menuName);
+
+    QLabel *Prompt;
+    QComboBox *SubMenus;
+    QPushButton *HelpBtn;
 };

@@ -2,6 +2,7 @@
 // query, the recently used list, the steps and their history, and the per-model menus.
 #include "generator-ui/DeviceChoices.h"
 #include "generator-ui/ImageComboBox.h"
+#include "generator-ui/MenuArbitrator.h"
 #include "generator-ui/VersionDialogs.h"
 #include "generator-ui/WizardBar.h"
 #include "model/Datalogger.h"
@@ -10,6 +11,7 @@
 #include "model/Program.h"
 #include "model/Sensor.h"
 #include "platform/IniFile.h"
+#include "tests/generator-ui/DialogAnswers.h"
 #include "tests/generator-ui/MainFixture.h"
 
 #include <QDomDocument>
@@ -399,14 +401,17 @@ protected:
 
 TEST_F(IntegrationMenus, TheDefaultOrTheStoredChoiceIsMarkedAndAChoiceIsStored)
 {
+    // With no stored choice the user is asked, the default offered.
+    WhenShown asked(
+        main->MenuArbitrator, [this](QWidget *) { main->MenuArbitrator->OKBtn->click(); });
     newProgram();
+    EXPECT_TRUE(asked.Shown());
     ASSERT_EQ(main->IntegrationMenus().size(), 1);
     EXPECT_EQ(menu()->title(), "Network Integration");
     EXPECT_EQ(menu()->objectName(), "Integration");
     EXPECT_EQ(marks(), QStringList({"Modbus Master", "None*", "Packet Router"}));
     EXPECT_EQ(menu()->actions()[2]->objectName(), "_router");
     EXPECT_EQ(main->Session().IntegrationKey, "none");
-    // With no stored choice the default is taken and kept for the model.
     TIniFile settings(iniFile());
     EXPECT_EQ(settings.readString("QL7X", "Integration"), "None");
 

@@ -1,0 +1,94 @@
+#pragma once
+// "Expressions": the user's calculations of a program, one "name = formula" line each, edited
+// beside the measurement names they may use and checked before they are taken: by the expression
+// translator for Pelmic dataloggers, by the datalogger's precompiler for Tarbasic ones. The user
+// leaves with OK only after a clean check; Cancel puts back the calculations and the program's
+// input locations as they were when the screen opened, also those a check made.
+#include "controls/VmrForm.h"
+#include "model/InLocCollection.h"
+
+#include <memory>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class TAttribute;
+class TSensor;
+
+class TMathScreen : public TVmrForm
+{
+    Q_OBJECT
+public:
+    static constexpr int helpContext = 102;
+    // The handle of the expression lines the screen stores.
+    static inline const QString expressionHandle = QStringLiteral("_987654321");
+
+    explicit TMathScreen(QWidget *parent = nullptr);
+    ~TMathScreen() override;
+
+    // Edits the user calculations of the entry; true when the user left with OK.
+    bool Execute(TSensor &entry);
+    void LoadExpressions();
+    void ArrangeControls();
+    // The editor's lines as the entry's expressions; the translator's temporaries go.
+    void StoreExpressions();
+    // True when no error was found; an error is shown and the caret put where it lies, and a
+    // clean check is announced when asked.
+    bool CheckExpressions(bool announceSuccess);
+    void RefreshMeasurements();
+
+    QWidget *PnlTop;
+    QLabel *Prompt1;
+    QLabel *Prompt2;
+    QLabel *prompt3;
+    QPlainTextEdit *editor;
+    QPlainTextEdit *InLocList;
+    QPlainTextEdit *Functions;
+    QPushButton *Check;
+    QPushButton *OKBtn;
+    QPushButton *CancelBtn;
+    QPushButton *HelpBtn;
+    QWidget *PnlBottom;
+    QPlainTextEdit *Comments;
+    QLabel *IndicatorPanel;
+    QMenu *EditPopUp;
+    QAction *PopupCut;
+    QAction *PopupCopy;
+    QAction *PopupPaste;
+
+    void CheckClick();
+    void OKBtnClick();
+    // As Escape and the window's close button do.
+    void CancelBtnClick();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // Where an error lies: a 1-based line and column of the editor.
+    struct TErrorPlace
+    {
+        QString text;
+        int line = 1;
+        int column = 1;
+    };
+    bool CheckPelmic(TErrorPlace &error);
+    bool CheckTarbasic(TErrorPlace &error);
+    void ShowError(const TErrorPlace &error);
+    void PlaceCaret(int line, int column);
+    void RemoveExpressions();
+    void Restore();
+    void ShowPopup(QPlainTextEdit *source, const QPoint &at);
+    void editorShowStatus();
+    // OK changes the program when the lines differ from those it had.
+    bool ExpressionsChanged() const;
+    void MarkProgramModified();
+
+    TSensor *m_entry = nullptr;
+    std::vector<std::unique_ptr<TAttribute>> m_expressionBackup;
+    std::vector<TInloc> m_inLocBackup;
+};

@@ -1,0 +1,297 @@
+// "Expressions": the check through the translator (Pelmic) and through the precompiler (Tarbasic)
+// with the message and the caret it leaves, OK only after a clean check, and Cancel putting back
+// the calculations and the input locations, also those a check made.
+#include "generator-ui/MathScreen.h"
+#include "model/Kzmisc.h"
+#include "model/TarbasicProgram.h"
+#include "platform/MessageBox.h"
+#include "platform/Registry.h"
+#include "tests/app/StallWatchdog.h"
+#include "tests/model/GeneratorFixture.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTimer>
+
+class MathScreenTest : public GeneratorFixture
+{
+protected:
+    void SetUp() override
+    {
+        Registry::setRootFolder(dir.file(QStringLiteral("registry")));
+        GeneratorFixture::SetUp();
+        program->InLocs().GetOrAdd(QStringLiteral("TempC"));
+        TMessageBox::AnswerHook = [this](const TMessageBox::Request &request) {
+            messages << request.text;
+            return QMessageBox::Ok;
+        };
+    }
+    void TearDown() override
+    {
+        TMessageBox::AnswerHook = nullptr;
+        qunsetenv("ORVANE_PRECOMPILER_FAULT");
+        GeneratorFixture::TearDown();
+        Registry::setRootFolder(QString());
+    }
+
+    TSensor &calculation(const QStringList &expressions)
+    {
+        addCalculation(expressions);
+        return *datalogger->Sensors.back();
+    }
+
+    // Runs the screen on the entry; while it shows, the steps run in turn and end it.
+    bool run(TSensor &entry, const std::function<void()> &steps)
+    {
+        QTimer::singleShot(0, &screen, [this, steps] {
+            steps();
+            // A failed step must not leave the test waiting.
+            if (screen.isVisible())
+                screen.reject();
+        });
+        return screen.Execute(entry);
+    }
+
+    static QStringList expressions(const TSensor &entry)
+    {
+        QStringList lines;
+        for (int index = 0; index < entry.Attributes.Count(); ++index) {
+            const TAttribute *attribute = entry.Attributes.GetItem(index);
+            if (dynamic_cast<const TExpressionAttribute *>(attribute))
+                lines << attribute->Handle + ':' + attribute->GetValue();
+        }
+        return lines;
+    }
+
+    QStringList locations() const
+    {
+        QStringList names;
+        for (const auto &location : program->InLocs().Entries())
+            names << QStringLiteral("%1=%2/%3/%4")
+                         .arg(location->Number())
+                         .arg(location->GetName())
+                         .arg(location->Flags)
+                         .arg(location->ReferenceCount);
+        return names;
+    }
+
+    // The editor's text, a check, and where the caret stands then as "line:column".
+    QString check(const QString &text)
+    {
+        screen.editor->setPlainText(text);
+        screen.editor->moveCursor(QTextCursor::End);
+        messages.clear();
+        screen.Check->click();
+        const QTextCursor caret = screen.editor->textCursor();
+        return QStringLiteral("%1:%2")
+            .arg(caret.blockNumber() + 1)
+            .arg(caret.positionInBlock() + 1);
+    }
+
+    TMathScreen screen;
+    QStringList messages;
+};
+
+TEST_F(MathScreenTest, PelmicErrorsNameTheLineAndPutTheCaretOnIt)
+{
+    struct Case
+    {
+        const char *text;
+        int message; // 0: clean
+        int line;
+    };
+    const QString longSum = QString("1+").repeated(125) + "1";
+    const Case cases[] = {
+        {"TempF = (TempC * 1.8) + 32", 0, 0},
+        // Comments and empty lines are no expressions, yet they count as lines.
+        {"; just a note\n\nx = undefined + 1", 53, 3},
+        {"x = sin(TempC)", 35, 1},
+        {"x = (TempC\ny = 1", 29, 1},
+        {"x = TempC MOD TempC", 48, 1},
+        // "_" continues a line on the next; ending the last line it is dropped.
+        {"a = TempC + _\n    1", 0, 0},
+        {"b = TempC * 2 _", 0, 0},
+        {"c = TempC * 2 _\n\n; done", 0, 0},
+    };
+    TSensor &entry = calculation({});
+    run(entry, [&] {
+        for (const Case &tried : cases) {
+            SCOPED_TRACE(tried.text);
+            const QString caret = check(QString::fromLatin1(tried.text));
+            if (tried.message == 0) {
+                EXPECT_EQ(messages, QStringList({"No errors detected"}));
+                continue;
+            }
+            EXPECT_EQ(messages,
+                QStringList(
+                    {kzmsg::LoadMessage(tried.message) + ", line " + QString::number(tried.line)}));
+            EXPECT_TRUE(caret.startsWith(QString::number(tried.line) + ':')) << caret.toStdString();
+            EXPECT_TRUE(screen.editor->hasFocus() || !screen.isActiveWindow());
+        }
+        // More than 255 characters joined: message 52 at the line that made it too long.
+        const QString caret = check("d = TempC + _\n" + longSum + "_\n+ 1");
+        EXPECT_EQ(messages, QStringList({kzmsg::LoadMessage(52) + ", line 2"}));
+        EXPECT_EQ(caret, "2:1");
+        screen.CancelBtn->click();
+    });
+}
+
+TEST_F(MathScreenTest, OKTakesTheLinesOnlyAfterACleanCheck)
+{
+    TSensor &entry = calculation({"Old = 1"});
+    bool stayedOpen = false;
+    const bool accepted = run(entry, [&] {
+        EXPECT_EQ(screen.editor->toPlainText(), "Old = 1\n");
+        // The measurements include the calculations' own results.
+        EXPECT_EQ(screen.InLocList->toPlainText(), "Old");
+        screen.editor->setPlainText("x = (TempC\n; keep me\n\nTempF = TempC * 2");
+        screen.OKBtn->click();
+        stayedOpen = screen.isVisible();
+        EXPECT_EQ(messages, QStringList({kzmsg::LoadMessage(29) + ", line 1"}));
+        screen.editor->setPlainText("; keep me   \n\nTempF = TempC * 2\n");
+        messages.clear();
+        screen.OKBtn->click();
+    });
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(accepted);
+    EXPECT_TRUE(messages.isEmpty());
+    // The comment is kept, not checked; blank lines are no expressions.
+    EXPECT_EQ(
+        expressions(entry), QStringList({"_987654321:; keep me", "_987654321:TempF = TempC * 2"}));
+    EXPECT_NE(program->InLocs().NumberOf("TempF"), 0);
+    EXPECT_TRUE(program->Modified);
+}
+
+TEST_F(MathScreenTest, CancelPutsBackTheLinesAndTheLocationsAsTheyWere)
+{
+    TSensor &entry = calculation({"Old = TempC", "; a note"});
+    const QStringList before = locations();
+    bool checkMadeLocations = false;
+    const bool accepted = run(entry, [&] {
+        check("New = TempC + 1\nNewer = New * 2");
+        EXPECT_EQ(messages, QStringList({"No errors detected"}));
+        checkMadeLocations = program->InLocs().NumberOf("Newer") != 0;
+        EXPECT_EQ(screen.editor->toPlainText(), "New = TempC + 1\nNewer = New * 2");
+        screen.CancelBtn->click();
+    });
+    EXPECT_FALSE(accepted);
+    EXPECT_TRUE(checkMadeLocations);
+    EXPECT_EQ(expressions(entry), QStringList({"expr:Old = TempC", "expr:; a note"}));
+    EXPECT_EQ(locations(), before);
+    EXPECT_FALSE(program->Modified);
+}
+
+class MathScreenTarbasic : public MathScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        MathScreenTest::SetUp();
+        for (const char *file : {"QL1.DLF", "ql1comp1"})
+            QFile::copy(
+                qEnvironmentVariable("ORVANE_BIN_DIR") + '/' + file, programFolder() + file);
+        openProgram("QL1.DLF");
+        // A program's default output-table entry, which every Tarbasic program has.
+        addSensor(scriptFile("default.plt", {"PROCEDURE allocate", "ENDPROC"}));
+        datalogger->TarbasicPreComp = QStringLiteral("QL1COMP1.EXE");
+    }
+
+    // What a check leaves behind: its program and the precompiler's result.
+    bool leftovers() const
+    {
+        return QFile::exists(dir.file("Test.TMP"))
+            || QFile::exists(Kzmisc::UserDataFilePath("tarbasic.tmp"));
+    }
+};
+
+TEST_F(MathScreenTarbasic, ThePrecompilerJudgesAndEveryRunThatCheckedNothingIsAnError)
+{
+    writeFile(programFolder() + "ql1comp8", {"no program"});
+    struct Case
+    {
+        const char *name;
+        const char *precompiler;
+        const char *fault;
+        QString message;
+    };
+    const Case cases[] = {
+        {"clean", "QL1COMP1.EXE", "", "No errors detected"},
+        {"missing", "QL1COMP9.EXE", "",
+            kzmsg::FormatMessage(kzmsg::LoadMessage(104), programFolder() + "QL1COMP9.EXE")},
+        {"none named", "", "", kzmsg::LoadMessage(105)},
+        {"not startable", "ql1comp8", "",
+            "Tarbasic precompiler (" + programFolder()
+                + "ql1comp8) could not be started.  Unable to check syntax of the expressions."},
+        {"crashed", "QL1COMP1.EXE", "crash",
+            "Tarbasic precompiler (" + programFolder()
+                + "ql1comp1) ended abnormally; the program was not checked."},
+    };
+    TSensor &entry = calculation({});
+    run(entry, [&] {
+        for (const Case &tried : cases) {
+            SCOPED_TRACE(tried.name);
+            datalogger->TarbasicPreComp = QString::fromLatin1(tried.precompiler);
+            qputenv("ORVANE_PRECOMPILER_FAULT", tried.fault);
+            const QString caret = check("x = 2 * 3\n\ny = 4");
+            EXPECT_EQ(messages, QStringList({tried.message}));
+            if (tried.message != "No errors detected") {
+                EXPECT_EQ(caret, "1:1");
+            }
+            EXPECT_FALSE(leftovers());
+        }
+        qunsetenv("ORVANE_PRECOMPILER_FAULT");
+        datalogger->TarbasicPreComp = QStringLiteral("QL1COMP1.EXE");
+        // An error the precompiler finds is the text after the colon of its "line" line.
+        check("y = 4\nx = (2 * 3");
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_FALSE(messages[0].isEmpty());
+        EXPECT_NE(messages[0], "No errors detected");
+        EXPECT_FALSE(messages[0].startsWith("Tarbasic precompiler"));
+        EXPECT_FALSE(leftovers());
+        // Only a clean check lets OK close the screen.
+        messages.clear();
+        screen.OKBtn->click();
+        EXPECT_TRUE(screen.isVisible());
+        EXPECT_EQ(messages.size(), 1);
+        screen.CancelBtn->click();
+    });
+    // A check that made the assigned variables known leaves nothing after Cancel.
+    EXPECT_EQ(program->InLocs().NumberOf("x"), 0);
+}
+
+TEST_F(MathScreenTarbasic, CommandLineTooLongIsAnError)
+{
+    // Quoted, the precompiler, the program and the result file pass 512 characters.
+    const QString deep = dir.file(QString(205, 'd'));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    ASSERT_TRUE(QFile::copy(programFolder() + "ql1comp1", deep + "/ql1comp1"));
+    ASSERT_TRUE(
+        Registry::writeString(Registry::LocalMachine, "SOFTWARE\\Velmorr", "QL1Compilers", deep));
+    program->Filename = dir.file(QString(215, 'p') + ".KZW");
+    TSensor &entry = calculation({});
+    run(entry, [&] {
+        check("x = 1");
+        EXPECT_EQ(messages, QStringList({kzmsg::LoadMessage(108)}))
+            << messages.join("|").toStdString();
+        EXPECT_FALSE(QFile::exists(dir.file(QString(215, 'p') + ".TMP")));
+        screen.CancelBtn->click();
+    });
+}
+
+TEST_F(MathScreenTarbasic, TheWindowStaysLiveWhileThePrecompilerRuns)
+{
+    qputenv("ORVANE_PRECOMPILER_FAULT", "sleep:2000");
+    TSensor &entry = calculation({});
+    qint64 longest = -1;
+    run(entry, [&] {
+        StallWatchdog watchdog;
+        check("x = 2 * 3");
+        longest = watchdog.longest();
+        EXPECT_EQ(messages, QStringList({"No errors detected"}));
+        screen.OKBtn->click();
+    });
+    EXPECT_GE(longest, 0);
+    EXPECT_LT(longest, 100);
+    EXPECT_EQ(expressions(entry), QStringList({"_987654321:x = 2 * 3"}));
+}
