@@ -1,6 +1,7 @@
 #include "generator-ui/Fonts.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -25,8 +26,11 @@ void TFontList::Fill(const QString &current)
     names.sort(Qt::CaseInsensitive);
     clear();
     addItems(names);
-    const int found = findText(current, Qt::MatchFixedString);
-    setCurrentIndex(found >= 0 ? found : 0);
+    int found = findText(current, Qt::MatchFixedString);
+    // A font the screen lacks is shown in the one put in its place, which OK then keeps.
+    if (found < 0)
+        found = findText(QFontInfo(QFont(current)).family(), Qt::MatchFixedString);
+    setCurrentIndex(std::max(found, 0));
 }
 
 Tfonts::Tfonts(QWidget *parent)

@@ -12,7 +12,7 @@ class TFontList : public QComboBox
 public:
     TFontList(QDialog &preview, QWidget *parent);
 
-    // Lists the fonts anew with the name chosen (the first when the screen has no such font) and
+    // Lists the fonts anew with the name chosen (the screen's stand-in for a font it lacks) and
     // shows the dialog in it.
     void Fill(const QString &current);
 };

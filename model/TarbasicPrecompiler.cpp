@@ -101,6 +101,12 @@ public:
         limit.setSingleShot(true);
         bool overdue = false;
         QObject::connect(&m_process, &QProcess::finished, &loop, &QEventLoop::quit);
+        // A process that cannot be started ends without finishing.
+        QObject::connect(
+            &m_process, &QProcess::stateChanged, &loop, [&](QProcess::ProcessState state) {
+                if (state == QProcess::NotRunning)
+                    loop.quit();
+            });
         QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
             overdue = true;
             loop.quit();
@@ -176,14 +182,16 @@ int TTarbasicProgram::RunPrecompiler(QString &path, int maxLength, int &exitCode
     QProcess process;
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    // Started without waiting for the start: on a busy machine that wait alone stalls the
+    // windows.
     process.start(path, {FileName(), resultPath});
-    if (!process.waitForStarted()) {
+    const bool stopped = TPrecompilerWait(process).Run(path);
+    if (process.error() == QProcess::FailedToStart) {
         noteInResult(resultPath,
             QStringLiteral("Tarbasic precompiler (%1) could not be started: %2")
                 .arg(path, process.errorString()));
         return -1;
     }
-    const bool stopped = TPrecompilerWait(process).Run(path);
     if (stopped) {
         exitCode = -1;
         noteInResult(resultPath,

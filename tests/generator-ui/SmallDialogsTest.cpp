@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -179,6 +180,7 @@ TEST_P(FontChoice, OKTakesTheFontAndCancelChangesNothing)
         GTEST_SKIP() << "the screen has fewer than two fonts";
     const QString before = main->font().family();
     const int size = main->font().pointSize();
+    const QString shownIn = QFontInfo(main->font()).family();
     QString other;
     QString shown;
     WhenShown answer(main->Fonts, [&](QWidget *) {
@@ -191,7 +193,8 @@ TEST_P(FontChoice, OKTakesTheFontAndCancelChangesNothing)
     });
     main->ItmFont->trigger();
     EXPECT_TRUE(answer.Shown());
-    EXPECT_EQ(shown.compare(before, Qt::CaseInsensitive) == 0, fonts.contains(before));
+    // The font the window is shown in, also when the screen lacks the one it names.
+    EXPECT_EQ(shown, shownIn);
     EXPECT_EQ(main->font().family(), ok ? other : before);
     EXPECT_EQ(main->Session().FontName, ok ? other : before);
     EXPECT_EQ(main->font().pointSize(), size);
