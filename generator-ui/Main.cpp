@@ -216,6 +216,7 @@ void TMain::CreateDialogs()
     MenuArbitrator = new TDynamicMenuArbitrator(this);
     FormOptions = new TFormOptions(this);
     SensorsScreen->EditCalculations = [this](TSensor &entry) { return MathScreen->Execute(entry); };
+    QL95Config = new TQL95Config(this);
 }
 
 void TMain::BindCommands()
@@ -253,6 +254,7 @@ void TMain::BindCommands()
             && m_program->LoggerID.Edit())
             ClearGenerated();
     });
+    connect(ItmQL95Config, &QAction::triggered, this, &TMain::ConfigureCards);
     connect(ItmPowerUp, &QAction::triggered, this, [this] {
         if (m_session->IsProgramOpen() && m_session->DeviceModels().HasPowerUpSetting()
             && m_program->PowerUpSetting.Edit())
@@ -466,8 +468,8 @@ void TMain::GoToPage(int page)
 
 bool TMain::CanLeavePage()
 {
-    // The sensors and outputs pages check their entries here once they are built.
-    return true;
+    // The outputs page checks its entries here once it is built.
+    return m_currentPage != SensorsPage || SensorsScreen->CheckNames();
 }
 
 void TMain::RefreshPages()
@@ -523,6 +525,7 @@ void TMain::ShowModelCaption()
 
 void TMain::ShowSensorsPage()
 {
+    SensorsScreen->SetCurrentDevice(m_session->CurrentDatalogger);
     GoToPage(SensorsPage);
 }
 
@@ -579,6 +582,11 @@ bool TMain::NewProgram(const QString &fileName)
     TDeviceModel chosen(TDeviceModel::Dataloggers);
     chosen.SelectByName(choice.name);
     const std::unique_ptr<TDatalogger> model = TDatalogger::CreateFromFile(chosen.CurrentFile);
+    // The modular datalogger is made with the cards the user places now.
+    const bool modular = Kzmisc::IsQL95Family(chosen.CurrentName);
+    TQL95Configuration cards;
+    if (modular && QL95Config->Execute(*model, cards, true) != 0)
+        return false;
     bool created = false;
     if (IntegrationPasses(*model)) {
         const TBusy busy([this](bool on) {
@@ -597,6 +605,7 @@ bool TMain::NewProgram(const QString &fileName)
         m_datalogger->ScanUnits = model->ScanUnits;
         m_datalogger->ScanUnitsIndex = model->ScanUnitsIndex;
         BuildIntegrationMenus();
+        const bool cardsAdded = modular && ApplyCardConfig(cards);
         const QString defaultOutputs = QStringLiteral("default.plt");
         if (m_session->ValidateDefinitionFile(*m_datalogger, defaultOutputs) == 0)
             Kzscript::AddSensor(*m_datalogger, defaultOutputs);
@@ -613,7 +622,7 @@ bool TMain::NewProgram(const QString &fileName)
             AddOutputTable(
                 QStringLiteral("102"), QStringLiteral("1440"), QStringLiteral("Minutes"));
         }
-        m_program->Modified = false;
+        m_program->Modified = cardsAdded;
         m_session->LastModel = models.CurrentDisplayName;
         ShowModelCaption();
         UpdateMenus();
@@ -863,6 +872,55 @@ void TMain::CloseClick()
     RefreshPages();
 }
 
+void TMain::ConfigureCards()
+{
+    if (!m_session->IsProgramOpen() || !Kzmisc::IsQL95Family(m_session->DeviceModels().CurrentName))
+        return;
+    TQL95Configuration cards;
+    if (QL95Config->Execute(*m_datalogger, cards, false) != 0)
+        return;
+    ApplyCardConfig(cards);
+    if (m_currentPage == SensorsPage)
+        SensorsScreen->SetCurrentDevice(m_datalogger.get());
+    ClearGenerated();
+}
+
+bool TMain::ApplyCardConfig(const TQL95Configuration &configuration)
+{
+    bool added = false;
+    for (const TQL95Slot &slot : configuration) {
+        if (!slot.Occupied() || slot.Installed)
+            continue;
+        const qsizetype before = m_datalogger->Cards.size();
+        m_datalogger->AddCard(slot.Model, slot.ShortName, slot.SlotNumber, slot.CardFile);
+        // A card file named by the settings may have gone since: the user is told, not left
+        // to wonder where the card went.
+        if (m_datalogger->Cards.size() == before) {
+            m_session->ShowMessage(kzmsg::LoadMessage(14) + Kzmisc::DataFilePath(slot.CardFile),
+                TMessageBox::MB_OK | TMessageBox::MB_ICONEXCLAMATION);
+        }
+        added = true;
+    }
+    if (added)
+        m_program->Modified = true;
+    const QString section = QStringLiteral("QL95Config");
+    TIniFile &settings = m_session->IniFile();
+    const bool stored = settings.update([&] {
+        settings.eraseSection(section);
+        const qsizetype kept = std::min<qsizetype>(9, m_datalogger->Cards.size());
+        for (qsizetype card = 0; card < kept; ++card) {
+            settings.writeString(
+                section, QStringLiteral("C%1").arg(card + 1), m_datalogger->Cards[card]);
+        }
+    });
+    if (!stored) {
+        m_session->ShowMessage(kzmsg::LoadMessage(90) + m_session->GetIniFileName(),
+            TMessageBox::MB_OK | TMessageBox::MB_ICONEXCLAMATION);
+    }
+    SensorsScreen->RefreshSensorTree(true);
+    return added;
+}
+
 void TMain::CloseProgram()
 {
     if (m_session->IsProgramOpen())
@@ -871,6 +929,8 @@ void TMain::CloseProgram()
     m_session->CurrentDatalogger = nullptr;
     m_session->CurrentProgram = nullptr;
     m_session->InLocs = nullptr;
+    // The page lets go of the rows that show the program's sensors before they go.
+    SensorsScreen->SetCurrentDevice(nullptr);
     // The sensors give their input locations back to the program, so they go first.
     m_datalogger.reset();
     m_program.reset();
@@ -961,6 +1021,8 @@ void TMain::IntegrationItemClick(QAction *item)
     } else {
         m_session->SupportsChoice = caption;
         m_session->SupportsKey = key;
+        if (m_currentPage == SensorsPage)
+            SensorsScreen->RefreshSensorTree(true);
     }
     Kzmisc::WriteIntegrationSettings(
         m_datalogger->Name, m_session->IntegrationChoice, m_session->SupportsChoice);

@@ -5,6 +5,7 @@
 // and answers what the model asks of the screen. Started by the main application with
 // "ToolbarPort" set, it registers there as "KZWin" and obeys hide, show, restore and close.
 #include "controls/VmrForm.h"
+#include "generator-ui/QL95Config.h"
 #include "model/KzSession.h"
 #include "model/KzWindow.h"
 
@@ -36,6 +37,7 @@ class QMenu;
 class QMenuBar;
 class QStackedWidget;
 class QStatusBar;
+class QTableWidget;
 class TStepPanel;
 class TVmrSocketIPCClient;
 class TWizardBar;
@@ -71,6 +73,9 @@ public:
     int CurrentPage() const { return m_currentPage; }
     const QList<int> &PageHistory() const { return m_history; }
     bool CanLeavePage();
+    // The measurement names of the sensors page's grid: false, with the first fault shown at its
+    // cell, when one may not stand. Other pages have nothing to check.
+    bool ValidateNameGrid(QTableWidget *grid);
     void RefreshPages();
     void ShowSensorsPage();
     // The generated program is out of date; Finish may run again.
@@ -102,6 +107,9 @@ public:
     // The model's "Integration" and "Supports" menus in the Program menu, with their choices.
     void BuildIntegrationMenus();
     void IntegrationItemClick(QAction *item);
+    // The cards newly placed in the configuration go onto the datalogger in slot order; true
+    // when any did. The settings file keeps the datalogger's cards for the next new program.
+    bool ApplyCardConfig(const TQL95Configuration &configuration);
     QList<QMenu *> IntegrationMenus() const { return m_integrationMenus; }
 
     // What the model asks of the window.
@@ -161,6 +169,7 @@ public:
     TMathScreen *MathScreen;
     TDynamicMenuArbitrator *MenuArbitrator;
     TFormOptions *FormOptions;
+    TQL95Config *QL95Config;
 
     // The recently used programs as the File menu lists them, most recent first.
     QList<QAction *> MruActions() const { return m_mruActions; }
@@ -197,6 +206,7 @@ private:
     void StepLabelClick(int page);
     void SaveClick();
     void CloseClick();
+    void ConfigureCards();
     // Both menus of the model have a choice.
     bool IntegrationPasses(const TDatalogger &datalogger);
     void AddIntegrationMenu(const QString &menuName, const QString &description,

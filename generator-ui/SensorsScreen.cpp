@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -276,7 +277,10 @@ TSensorsScreen::TSensorsScreen(TMain &main, QWidget *parent)
     UpdateActions();
 }
 
-TSensorsScreen::~TSensorsScreen() = default;
+TSensorsScreen::~TSensorsScreen()
+{
+    StopTreeBuild();
+}
 
 TDevice *TSensorsScreen::GetCurrentDevice() const
 {
@@ -308,46 +312,86 @@ void TSensorsScreen::RefreshSensorTree(bool force)
 {
     TDevice *device = GetCurrentDevice();
     if (!session().IsProgramOpen() || !device) {
+        StopTreeBuild();
         AvailableSensors->clear();
         return;
     }
     if (kindOf(device) == NoKind)
         return;
-    if (!force && TreeBuilt && !m_buildPending && ExclusiveSensorCount() == LastExclusiveCount
+    if (!force && TreeBuilt && ExclusiveSensorCount() == LastExclusiveCount
         && device->Name.compare(LastTreeDevice, Qt::CaseInsensitive) == 0)
         return;
     AvailableSensors->clear();
     new QTreeWidgetItem(AvailableSensors, {kzmsg::LoadMessage(170)});
-    if (m_buildPending)
-        return;
-    m_buildPending = true;
-    QMetaObject::invokeMethod(this, &TSensorsScreen::BuildSensorTree, Qt::QueuedConnection);
-}
-
-void TSensorsScreen::BuildSensorTree()
-{
-    if (!m_buildPending)
-        return;
-    m_buildPending = false;
-    TDevice *device = GetCurrentDevice();
-    const int kind = kindOf(device);
-    if (!session().IsProgramOpen() || kind == NoKind) {
-        AvailableSensors->clear();
-        return;
-    }
     LastTreeDevice = device->Name;
     TreeBuilt = true;
     LastExclusiveCount = ExclusiveSensorCount();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     Catalog.clear();
-    CollectSensorFiles(session().ProgramFolder(), QStringLiteral(".KZS"), kind, *device);
-    CollectSensorFiles(Kzmisc::UserSensorFolder(), QStringLiteral(".KZU"), kind, *device);
+    m_build = {};
+    m_build.device = device;
+    m_build.kind = kindOf(device);
+    CollectSensorFiles(session().ProgramFolder(), QStringLiteral(".KZS"));
+    CollectSensorFiles(Kzmisc::UserSensorFolder(), QStringLiteral(".KZU"));
+    if (!m_buildPending) {
+        m_buildPending = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    // The root's text is painted first; each later step looks at the files for a short while and
+    // lets the window go on, so that a folder of many files never holds it up.
+    QMetaObject::invokeMethod(
+        this, [this, generation = ++m_buildGeneration] { BuildSensorTree(generation); },
+        Qt::QueuedConnection);
+}
+
+void TSensorsScreen::StopTreeBuild()
+{
+    ++m_buildGeneration;
+    if (!m_buildPending)
+        return;
+    m_buildPending = false;
+    QApplication::restoreOverrideCursor();
+}
+
+void TSensorsScreen::BuildSensorTree(int generation)
+{
+    if (generation != m_buildGeneration)
+        return;
+    TDevice *device = GetCurrentDevice();
+    if (!session().IsProgramOpen() || device != m_build.device || kindOf(device) != m_build.kind) {
+        // The device changed under the build: it starts again for the current one.
+        StopTreeBuild();
+        RefreshSensorTree(true);
+        return;
+    }
+    constexpr int sliceMs = 10;
+    QElapsedTimer slice;
+    slice.start();
+    const QString datalogger = session().CurrentDatalogger->Name;
+    const bool onDevice = m_build.kind != DataloggerKind;
+    while (m_build.next < m_build.files.size() && slice.elapsed() < sliceMs) {
+        const QString &file = m_build.files[m_build.next++];
+        QString path;
+        if (session().FilterDefinitionFile(datalogger, onDevice ? device->Name : QString(), file,
+                m_build.kind, onDevice ? device->Filename : QString(), path)
+                != 0
+            || path.isEmpty())
+            continue;
+        // Long names are written with a leading "\" as well as without: the tree takes both.
+        while (path.contains(QLatin1String("\\\\")))
+            path.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+        Catalog.append(path + QLatin1Char('~') + QFileInfo(file).fileName());
+    }
+    if (m_build.next < m_build.files.size()) {
+        QMetaObject::invokeMethod(
+            this, [this, generation] { BuildSensorTree(generation); }, Qt::QueuedConnection);
+        return;
+    }
     QString root;
-    if (kind == DataloggerKind)
+    if (m_build.kind == DataloggerKind)
         root = session().CurrentDatalogger->DisplayName;
     else
         root = device->Name;
-    if (kind == WiredDeviceKind && session().DebugMode())
+    if (m_build.kind == WiredDeviceKind && session().DebugMode())
         root += QLatin1Char('/') + device->Filename;
     if (LastExclusiveCount > 0) {
         Catalog.clear();
@@ -355,7 +399,7 @@ void TSensorsScreen::BuildSensorTree()
     }
     FillSensorTree(root);
     QTreeWidgetItem *top = AvailableSensors->topLevelItem(0);
-    if (kind == DataloggerKind) {
+    if (m_build.kind == DataloggerKind) {
         top->setExpanded(true);
         for (int child = 0; child < top->childCount(); ++child)
             top->child(child)->setExpanded(true);
@@ -364,38 +408,30 @@ void TSensorsScreen::BuildSensorTree()
     }
     AvailableSensors->setCurrentItem(top);
     ValueWithoutEvent::setFocusToControl(AvailableSensors);
-    QApplication::restoreOverrideCursor();
+    m_build = {};
+    StopTreeBuild();
     UpdateActions();
 }
 
-void TSensorsScreen::CollectSensorFiles(
-    const QString &folder, const QString &extension, int kind, const TDevice &device)
+void TSensorsScreen::CollectSensorFiles(const QString &folder, const QString &extension)
 {
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return;
-    const QString datalogger = session().CurrentDatalogger->Name;
-    const bool onDevice = kind != DataloggerKind;
-    const QStringList files = QDir(folder).entryList(
-        {QLatin1Char('*') + extension}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-    for (const QString &file : files) {
-        QString path;
-        if (session().FilterDefinitionFile(datalogger, onDevice ? device.Name : QString(),
-                QDir(folder).filePath(file), kind, onDevice ? device.Filename : QString(), path)
-                != 0
-            || path.isEmpty())
-            continue;
-        // Long names are written with a leading "\" as well as without: the tree takes both.
-        while (path.contains(QLatin1String("\\\\")))
-            path.replace(QLatin1String("\\\\"), QLatin1String("\\"));
-        Catalog.append(path + QLatin1Char('~') + file);
-    }
+    const QDir directory(folder);
+    for (const QString &file : directory.entryList(
+             {QLatin1Char('*') + extension}, QDir::Files, QDir::Name | QDir::IgnoreCase))
+        m_build.files.append(directory.filePath(file));
 }
 
 void TSensorsScreen::FillSensorTree(const QString &rootText)
 {
     AvailableSensors->clear();
-    auto *root = new QTreeWidgetItem(AvailableSensors, {rootText});
-    root->setIcon(0, treeIcon(folderImage));
+    // Built apart from the view and handed over whole: a view told of every node as it comes
+    // takes far longer over a large catalogue.
+    const QIcon folder = treeIcon(folderImage);
+    const QIcon sensor = treeIcon(sensorImage);
+    auto *root = new QTreeWidgetItem(QStringList {rootText});
+    root->setIcon(0, folder);
     for (const QString &entry : std::as_const(Catalog)) {
         QString rest = entry;
         QTreeWidgetItem *node = root;
@@ -408,14 +444,15 @@ void TSensorsScreen::FillSensorTree(const QString &rootText)
             }
             if (!child) {
                 child = new QTreeWidgetItem(node, {segment});
-                child->setIcon(0, treeIcon(folderImage));
+                child->setIcon(0, folder);
             }
             node = child;
         }
         if (node != root)
-            node->setIcon(0, treeIcon(sensorImage));
+            node->setIcon(0, sensor);
     }
     sortTree(root);
+    AvailableSensors->addTopLevelItem(root);
 }
 
 QString TSensorsScreen::SelectedSensorFile() const
@@ -577,6 +614,9 @@ void TSensorsScreen::ResetPage()
     ShownFile.clear();
     RefillGrid();
     if (!session().IsProgramOpen() || !GetCurrentDevice()) {
+        // The tree shown is gone, so the next program's is built whatever its device.
+        StopTreeBuild();
+        TreeBuilt = false;
         AvailableSensors->clear();
         while (OutLineNoteBook->count() > 0)
             OutLineNoteBook->removeTab(0);
@@ -866,6 +906,13 @@ void TSensorsScreen::RenameMeasurement(TAttribute *attribute, const QString &nam
     }
     if (changed)
         changed->UserEdited = true;
+}
+
+bool TSensorsScreen::CheckNames()
+{
+    if (EditMeasurement->hasFocus())
+        CommitMeasurementEdit();
+    return m_main.ValidateNameGrid(SourceGrid);
 }
 
 void TSensorsScreen::PlaceMeasurementEditor(int row)

@@ -38,7 +38,8 @@ public:
 
     // Rebuilds the tree for the current device: at once with force, else only when the device or
     // its exclusive sensors changed. The root says that the tree is being built until it is; the
-    // build itself follows from the event loop, so that the window is painted first.
+    // build itself runs from the event loop in short steps, so that the window is painted first
+    // and never held up by a folder of many files.
     void RefreshSensorTree(bool force);
     bool TreeBuildPending() const { return m_buildPending; }
     void SetCurrentDevice(TDevice *device);
@@ -58,6 +59,8 @@ public:
     QString SelectedSensorFile() const;
     // Renames a measurement as the grid's edit box does.
     void RenameMeasurement(TAttribute *attribute, const QString &name);
+    // The names in the grid, a name still being typed included, as the main window checks them.
+    bool CheckNames();
     // The sensor (a group whole) or device of the grid's current row.
     void RemoveCurrentRow();
     void DeleteCustomSensor();
@@ -103,9 +106,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void BuildSensorTree();
-    void CollectSensorFiles(
-        const QString &folder, const QString &extension, int kind, const TDevice &device);
+    // One step of the tree build under way; a later build's generation stops this one.
+    void BuildSensorTree(int generation);
+    void StopTreeBuild();
+    void CollectSensorFiles(const QString &folder, const QString &extension);
     void FillSensorTree(const QString &rootText);
     bool IsSensorNode(const QTreeWidgetItem *node) const;
     void RefillGrid();
@@ -148,6 +152,15 @@ private:
     bool TreeBuilt = false;
     bool m_buildPending = false;
     bool m_customSensorMode = false;
+    int m_buildGeneration = 0;
+    // The build under way: the definition files still to look at, for the device it began for.
+    struct
+    {
+        QStringList files;
+        qsizetype next = 0;
+        const TDevice *device = nullptr;
+        int kind = 0;
+    } m_build;
     QString ShownFile;
     QPixmap SensorPicture;
 };

@@ -1,5 +1,7 @@
 #include "generator-ui/GetReps.h"
+#include "generator-ui/ImageComboBox.h"
 #include "generator-ui/InitGrids.h"
+#include "generator-ui/MuxSelection.h"
 #include "generator-ui/SensorsScreen.h"
 #include "model/ArrayAttribute.h"
 #include "model/KzInLocCollection.h"
@@ -331,4 +333,135 @@ TEST_F(SensorsPage, WiredDeviceLosingItsLastSensorStaysInPlaceUnwired)
     page->RemoveCurrentRow();
     EXPECT_EQ(grid(), "First|\nLast|\n|");
     EXPECT_TRUE(datalogger->Multiplexers.empty());
+}
+
+TEST_F(SensorsPage, ADeviceAddedAndWiredByItsFirstSensor)
+{
+    copyShipped({"RX16.MUX", "RX16THRM.KZS"});
+    buildTree();
+    sensorOnLogger("First");
+    // Add Device offers the device files that suit the datalogger.
+    QStringList offered;
+    QTimer::singleShot(0, qApp, [&] {
+        auto *dialog = dynamic_cast<TMuxSelection *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        for (int item = 0; item < dialog->Multiplexers->count(); ++item)
+            offered << dialog->Multiplexers->itemText(item);
+        dialog->OKBtn->click();
+    });
+    ASSERT_TRUE(page->ActionAddDevice->isEnabled());
+    page->ActionAddDevice->trigger();
+    EXPECT_EQ(offered, QStringList({"RX16"}));
+    ASSERT_EQ(datalogger->Multiplexers.size(), 1u);
+    TMultiplexer *device = datalogger->Multiplexers[0].get();
+    EXPECT_EQ(page->GetCurrentDevice(), device);
+    buildTree();
+    EXPECT_EQ(tree(), "RX16\n  Sensors\n    Temperature\n      Multiplexed Thermistor");
+
+    // The first sensor wires the device to the datalogger, then sits on the device.
+    page->AvailableSensors->setCurrentItem(
+        node({"Sensors", "Temperature", "Multiplexed Thermistor"}));
+    page->AddSelectedSensor();
+    ASSERT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_TRUE(device->Connected);
+    EXPECT_EQ(device->Filename, "RX16.MUX");
+    ASSERT_EQ(device->Sensors.size(), 1u);
+    EXPECT_EQ(device->Sensors[0]->ShortName, "MuxTherm");
+    const TSensor *wiring = datalogger->Sensors.back().get();
+    EXPECT_TRUE(wiring->MuxToLogger);
+    EXPECT_EQ(wiring->Device, device);
+    EXPECT_EQ(grid(), "First|\nRX16|\nMuxTherm|MuxT\n|");
+    // The wired device's tree is built from the files of its own wiring.
+    ASSERT_TRUE(waitFor([&] { return !page->TreeBuildPending(); }));
+    EXPECT_NE(node({"Sensors", "Temperature", "Multiplexed Thermistor"}), nullptr);
+
+    // Its last sensor gone, the device stays at its place, unwired, and its wiring is gone.
+    focus(page->SourceGrid);
+    page->SourceGrid->setCurrentCell(2, 0);
+    ASSERT_TRUE(page->ActionRemoveSensor->isEnabled());
+    page->BtnRemove->click();
+    EXPECT_EQ(grid(), "First|\nRX16 (not wired)|\n|");
+    ASSERT_EQ(datalogger->Multiplexers.size(), 1u);
+    EXPECT_FALSE(datalogger->Multiplexers[0]->Connected);
+    EXPECT_EQ(datalogger->Sensors.size(), 1u);
+    // The datalogger's inputs were given back: the device can be wired again.
+    page->SetCurrentDevice(datalogger->Multiplexers[0].get());
+    buildTree();
+    page->AvailableSensors->setCurrentItem(
+        node({"Sensors", "Temperature", "Multiplexed Thermistor"}));
+    page->AddSelectedSensor();
+    EXPECT_EQ(grid(), "First|\nRX16|\nMuxTherm|MuxT\n|");
+}
+
+TEST_F(SensorsPage, NamesCheckedBeforeThePageIsLeft)
+{
+    TSensor &volts = sensorOnLogger("SEVolt");
+    auto *result = static_cast<TVariableAttribute *>(volts.Attributes.Add(
+        std::make_unique<TVariableAttribute>("Result", "Voltage", "Volts", "mV", "AVG", 0)));
+    auto *levels = static_cast<TArrayAttribute *>(volts.Attributes.Add(
+        std::make_unique<TArrayAttribute>("Levels", "Levels", "Lvl", "m", QString(), 3, 0)));
+    TAttribute *element = volts.Attributes.Add(std::make_unique<TArrayElementAttribute>(levels, 2));
+    TSensor &other = sensorOnLogger("Other");
+    other.Attributes.Add(
+        std::make_unique<TVariableAttribute>("Result", "Voltage", "Other", "mV", "AVG", 0));
+    main->ShowPage(TMain::SensorsPage);
+    page->ResetPage();
+    ASSERT_EQ(grid(), "SEVolt|Volts\n|Lvl(1)\n|Lvl(2)\nOther|Other\n|");
+    EXPECT_TRUE(page->CheckNames());
+
+    const struct
+    {
+        TAttribute *attribute;
+        const char *name;
+        int row;
+        const char *message;
+    } cases[] = {
+        {result, "", 0, "Input is required in this field"},
+        {result, "Volts_In_V", 0,
+            "The measurement name 'Volts_In_V' has illegal characters or it has more than 9 "
+            "characters"},
+        {result, "9Volts", 0,
+            "The measurement name '9Volts' has illegal characters or it has more than 9 "
+            "characters"},
+        // Checked from the bottom up: the other sensor's name is found first.
+        {result, "Other", 3, "The measurement name 'Other' has been used more than once"},
+        // An array element is named by its alias, which may be longer.
+        {element, "Deepest_Level_16", -1, nullptr},
+        {element, "Deepest_Level_17x", 2,
+            "The alias name 'Deepest_Level_17x' has illegal characters or it has more than 16 "
+            "characters"},
+        {element, "Deep", -1, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        page->RenameMeasurement(result, "Volts");
+        if (*c.name)
+            page->RenameMeasurement(c.attribute, QLatin1String(c.name));
+        else
+            result->SetValue(QString());
+        page->ResetPage();
+        messages.clear();
+        EXPECT_EQ(page->CheckNames(), c.message == nullptr);
+        if (c.message) {
+            EXPECT_EQ(messages.value(0), QLatin1String(c.message));
+            EXPECT_EQ(page->SourceGrid->currentRow(), c.row);
+            EXPECT_EQ(page->SourceGrid->currentColumn(), 1);
+        } else {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        }
+    }
+    // A name still being typed is taken before the check.
+    focus(page->SourceGrid);
+    page->SourceGrid->setCurrentCell(0, 0);
+    focus(page->EditMeasurement);
+    page->EditMeasurement->setText("Volts_Long");
+    messages.clear();
+    EXPECT_FALSE(page->CheckNames());
+    EXPECT_EQ(result->GetValue(), "Volts_Long");
+    // The main window asks its sensors page before the page is left; other pages have nothing
+    // to check.
+    main->SensorsScreen->ResetPage();
+    EXPECT_FALSE(main->CanLeavePage());
+    main->ShowPage(TMain::HomePage);
+    EXPECT_TRUE(main->CanLeavePage());
 }

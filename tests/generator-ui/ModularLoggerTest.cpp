@@ -1,0 +1,180 @@
+// A new program of the modular datalogger begins with its cards: the user places them in the
+// configuration dialog, the program's datalogger gets them and the settings keep them for the
+// next one. Its definition also offers the per-model menus, whose first entries are taken while
+// no choice is stored.
+#include "generator-ui/QL95Config.h"
+#include "generator-ui/SensorsScreen.h"
+#include "model/Datalogger.h"
+#include "model/KzSession.h"
+#include "model/Kzmisc.h"
+#include "model/Program.h"
+#include "model/Sensor.h"
+#include "platform/IniFile.h"
+#include "tests/generator-ui/MainFixture.h"
+
+#include <QMenu>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+class ModularLogger : public MainFixture
+{
+protected:
+    void SetUp() override
+    {
+        copyShipped({"QL95X.DLF", "QL7423.CRD", "QL7428.CRD", "QL8463.CRD", "DIFFVOLT.KZS",
+            "FLOWPULS.KZS", "default.plt", "table.plt"});
+        create();
+        answerMessages({});
+    }
+
+    TIniFile &settings() { return main->Session().IniFile(); }
+    TDatalogger &logger() { return *main->Session().CurrentDatalogger; }
+    TProgram &program() { return *main->Session().CurrentProgram; }
+
+    // Stored choices for both of the model's menus, so that no choice is asked for.
+    void storeChoices(const QString &supports = QStringLiteral("Standard Sensors"))
+    {
+        settings().writeString("QL95X", "Integration", "Modbus Slave");
+        settings().writeString("QL95X", "Supports", supports);
+    }
+
+    // New for the modular datalogger: the card dialog, when it shows, gets the work done and
+    // the button pressed. The sensors page shows the program, its tree built.
+    bool newProgram(const std::function<void(TQL95Config &)> &work,
+        QPushButton *TQL95Config::*button = &TQL95Config::BtnOK)
+    {
+        chooseModel("QL95X Modular");
+        TQL95Config *dialog = main->QL95Config;
+        new TWhenShown(dialog, [dialog, work, button] {
+            work(*dialog);
+            (dialog->*button)->click();
+        });
+        if (!main->NewProgram())
+            return false;
+        main->ShowSensorsPage();
+        return waitFor([&] { return !main->SensorsScreen->TreeBuildPending(); });
+    }
+
+    // The card of the tree's node into the slot, as "->" places it.
+    static void place(TQL95Config &dialog, const QString &node, int slot)
+    {
+        const QList<QTreeWidgetItem *> found = dialog.tvCards->findItems(node, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << node.toStdString();
+        dialog.tvCards->setCurrentItem(found[0]);
+        dialog.CardGrid->setCurrentCell(slot - 1, 0);
+        dialog.BtnAdd->click();
+    }
+
+    QTreeWidgetItem *leaf(const QString &text) const
+    {
+        const QList<QTreeWidgetItem *> found = main->SensorsScreen->AvailableSensors->findItems(
+            text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.value(0);
+    }
+
+    QList<QPair<QString, QString>> storedCards()
+    {
+        return settings().readSectionValues("QL95Config");
+    }
+};
+
+TEST_F(ModularLogger, NewPlacesTheCardsAndTheSettingsKeepThem)
+{
+    storeChoices();
+    settings().writeString("QL95Config", "C1", "QL8463,2 Channel Bridge,6,QL8463.CRD");
+    // A card file gone since the last program, and a slot the chassis does not have.
+    settings().writeString("QL95Config", "C5", "QL7428,Gone,9,QL7499.CRD");
+    settings().writeString("QL95Config", "C9", "QL7428,8 Channel Analog HR,13,QL7428.CRD");
+    QStringList nodes;
+    QString bridge;
+    ASSERT_TRUE(newProgram([&](TQL95Config &dialog) {
+        for (int node = 0; node < dialog.tvCards->topLevelItemCount(); ++node)
+            nodes << dialog.tvCards->topLevelItem(node)->text(0);
+        bridge = dialog.CardGrid->item(5, 1)->text();
+        place(dialog, "QL7423 8 Channel Analog", 4);
+    }));
+    EXPECT_EQ(nodes,
+        QStringList(
+            {"QL7423 8 Channel Analog", "QL7428 8 Channel Analog HR", "QL8463 2 Channel Bridge"}));
+    EXPECT_EQ(bridge, "QL8463 2 Channel Bridge");
+    // In slot order, each once.
+    const QStringList cards
+        = {"QL7423,8 Channel Analog,4,QL7423.CRD", "QL8463,2 Channel Bridge,6,QL8463.CRD"};
+    EXPECT_EQ(logger().Cards, cards);
+    EXPECT_EQ(messages, QStringList({"File not found: " + Kzmisc::DataFilePath("QL7499.CRD")}));
+    EXPECT_TRUE(program().Modified);
+    EXPECT_EQ(storedCards(), (QList<QPair<QString, QString>> {{"C1", cards[0]}, {"C2", cards[1]}}));
+
+    // The cards' differential inputs are the datalogger's now: the sensor that needs one of the
+    // cards is offered and takes a card's input.
+    QTreeWidgetItem *differential = leaf("Differential Voltage");
+    ASSERT_NE(differential, nullptr);
+    main->SensorsScreen->AvailableSensors->setCurrentItem(differential);
+    main->SensorsScreen->AddSelectedSensor();
+    const TSensor &sensor = *logger().Sensors.back();
+    EXPECT_EQ(sensor.ShortName, "DiffVolt");
+    EXPECT_TRUE(messages.size() == 1) << messages.join('|').toStdString();
+}
+
+TEST_F(ModularLogger, WithoutCardsTheProgramIsUnchangedAndCardsComeLaterFromTheMenu)
+{
+    storeChoices();
+    settings().writeString("QL95Config", "C1", "QL8463,2 Channel Bridge,6,QL8463.CRD");
+    // Cancel makes no program, and keeps the stored cards.
+    EXPECT_FALSE(
+        newProgram([](TQL95Config &dialog) { dialog.ClearSlot(6); }, &TQL95Config::BtnCancel));
+    EXPECT_FALSE(main->Session().IsProgramOpen());
+    EXPECT_EQ(storedCards().size(), 1);
+
+    ASSERT_TRUE(newProgram([](TQL95Config &dialog) { dialog.ClearSlot(6); }));
+    EXPECT_TRUE(logger().Cards.isEmpty());
+    EXPECT_FALSE(program().Modified);
+    EXPECT_TRUE(storedCards().isEmpty());
+    EXPECT_EQ(leaf("Differential Voltage"), nullptr);
+
+    // The menu command shows the datalogger's cards as installed and adds the new ones.
+    logger().AddCard("QL8463", "2 Channel Bridge", 6, "QL8463.CRD");
+    QColor installed;
+    new TWhenShown(main->QL95Config, [&] {
+        TQL95Config &dialog = *main->QL95Config;
+        installed = dialog.CardGrid->item(5, 1)->foreground().color();
+        place(dialog, "QL7428 8 Channel Analog HR", 5);
+        dialog.BtnOK->click();
+    });
+    main->ItmQL95Config->trigger();
+    EXPECT_EQ(installed, QColor(0, 128, 0));
+    EXPECT_EQ(logger().Cards,
+        QStringList(
+            {"QL8463,2 Channel Bridge,6,QL8463.CRD", "QL7428,8 Channel Analog HR,5,QL7428.CRD"}));
+    EXPECT_TRUE(program().Modified);
+    EXPECT_EQ(storedCards().size(), 2);
+    ASSERT_TRUE(waitFor([&] { return !main->SensorsScreen->TreeBuildPending(); }));
+    EXPECT_NE(leaf("Differential Voltage"), nullptr);
+}
+
+TEST_F(ModularLogger, TheModelsMenusTakeTheirFirstEntriesWhileNoChoiceIsStored)
+{
+    ASSERT_TRUE(newProgram([](TQL95Config &) {}));
+    TKzSession &session = main->Session();
+    EXPECT_EQ(session.IntegrationChoice, "Stand Alone");
+    EXPECT_EQ(session.IntegrationKey, "none");
+    EXPECT_EQ(session.SupportsChoice, "Standard Sensors");
+    EXPECT_EQ(session.SupportsKey, "standard");
+    EXPECT_EQ(settings().readString("QL95X", "Integration"), "Stand Alone");
+    EXPECT_EQ(settings().readString("QL95X", "Supports"), "Standard Sensors");
+    ASSERT_EQ(main->IntegrationMenus().size(), 2);
+    EXPECT_EQ(main->IntegrationMenus()[0]->title(), "Network Integration");
+    EXPECT_TRUE(main->IntegrationMenus()[0]->actions()[0]->isChecked());
+    EXPECT_EQ(main->IntegrationMenus()[1]->title(), "Sensor Families");
+    // A sensor of another family of sensors is not offered.
+    EXPECT_EQ(leaf("Pulse Flow Meter"), nullptr);
+
+    // A stored choice that names an entry is taken as it is.
+    main->CloseProgram();
+    storeChoices("irrigation");
+    ASSERT_TRUE(newProgram([](TQL95Config &) {}));
+    EXPECT_EQ(session.IntegrationKey, "modbus");
+    EXPECT_EQ(session.SupportsKey, "irrigation");
+    EXPECT_TRUE(main->IntegrationMenus()[1]->actions()[1]->isChecked());
+    EXPECT_NE(leaf("Pulse Flow Meter"), nullptr);
+}
