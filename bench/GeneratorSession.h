@@ -34,6 +34,11 @@ struct TGeneratorSession
         session->SetWindow(&window);
         datalogger = std::make_unique<TDatalogger>();
         program = std::make_unique<TProgram>(dir.filePath("bench.KZW"));
+        Reopen();
+    }
+    // The session's open program is this one again.
+    void Reopen()
+    {
         session->CurrentDatalogger = datalogger.get();
         session->CurrentProgram = program.get();
         session->InLocs = &program->InLocs();
