@@ -269,6 +269,15 @@ int kelm_standin_inject(const char *station, const char *what, int value)
             simulated.failure = TSimFailure(value);
             return false;
         });
+    else if (kind.startsWith("filecontrol") && kind.size() > 11)
+        state.station(name, [&](TSimStation &simulated, const TSimDevice &) {
+            const quint32 command = kind.mid(11).toUInt();
+            if (value == 0)
+                simulated.fileControlOutcomes.remove(command);
+            else
+                simulated.fileControlOutcomes[command] = quint32(value);
+            return false;
+        });
     else if (kind == "connect" || kind == "tabledefinitions")
         state.station(name, [&](TSimStation &simulated, const TSimDevice &) {
             (kind == "connect" ? simulated.connectOutcome : simulated.tableDefinitionsOutcome)

@@ -300,4 +300,38 @@ TEST_F(FileManagerTest, RunOptionsStopPauseAndFormat)
     EXPECT_EQ(files.GetFileList(Station, "CPU"), "");
 }
 
+TEST_F(FileManagerTest, AStationAnswersEachCommandWithTheOutcomeATestGivesIt)
+{
+    const auto answerWith = [this](quint32 command, quint32 outcome) {
+        server.state().station(
+            Station, [&](commserver::TSimStation &station, const commserver::TSimDevice &) {
+                station.fileControlOutcomes[command] = outcome;
+                return false;
+            });
+    };
+    for (quint32 outcome = 2; outcome <= 10; ++outcome) {
+        SCOPED_TRACE(outcome);
+        answerWith(TFileManager::fcStop, outcome);
+        answerWith(2, outcome);
+        answerWith(TFileManager::fcDelete, outcome);
+        log.clear();
+        ASSERT_TRUE(files.StopProgram(Station, 7));
+        ASSERT_TRUE(waitForLog(QStringLiteral("stopped %1").arg(outcome)));
+        ASSERT_TRUE(files.ChangeFileAttribute(Station, "CPU", "", 2));
+        ASSERT_TRUE(waitForLog(QStringLiteral("changed  %1").arg(outcome)));
+        ASSERT_TRUE(files.DeleteFile(Station, "CPU", "Default.dld"));
+        ASSERT_TRUE(waitForLog(QStringLiteral("deleted CPU:Default.dld %1").arg(outcome)));
+    }
+    // Nothing was carried out; with its outcome taken back, a command is.
+    refresh();
+    TFileAttributes attributes;
+    ASSERT_TRUE(files.GetFileAttributes(Station, "CPU", "Default.dld", attributes));
+    EXPECT_TRUE(attributes.RunNow);
+    EXPECT_TRUE(attributes.RunOnStart);
+    answerWith(TFileManager::fcStop, 0);
+    log.clear();
+    ASSERT_TRUE(files.StopProgram(Station, 7));
+    ASSERT_TRUE(waitForLog("stopped 1"));
+}
+
 } // namespace

@@ -44,6 +44,33 @@ TEST(SimFileSystem, DevicesRefuseWhatDoesNotFit)
     EXPECT_EQ(files.control(99, "", 4), TSimFileSystem::InvalidCommand);
 }
 
+TEST(SimFileSystem, ASentProgramStaysOnTheCpuAsTheOneThatRuns)
+{
+    TSimFileSystem files = TSimFileSystem::withProgram("p.dld", "BEGIN", 1);
+    files.store("CPU", "boot.dld", "BEGIN", 1);
+    ASSERT_EQ(
+        files.control(TSimFileSystem::RunOnPowerUp, "CPU:boot.dld", 2), TSimFileSystem::Success);
+    ASSERT_EQ(files.keepRunningProgram("New.DLD", "BEGIN\r\nEND", 3), TSimFileSystem::Stored);
+    const TSimFile *sent = files.find("CPU:New.DLD");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->name, "New.DLD");
+    EXPECT_TRUE(sent->runNow);
+    EXPECT_FALSE(files.find("CPU:p.dld")->runNow);
+    // The other files keep their power-up marks: they are the sender's to clear.
+    EXPECT_TRUE(files.find("CPU:boot.dld")->runOnPowerUp);
+    // Sent again in other case, it replaces the file and keeps its name.
+    ASSERT_EQ(files.keepRunningProgram("new.dld", "BEGIN", 4), TSimFileSystem::Stored);
+    EXPECT_EQ(files.device("CPU")->files.size(), 3);
+    EXPECT_EQ(files.find("CPU:new.dld")->name, "New.DLD");
+    // A clear of the power-up mark names no file and clears every mark.
+    ASSERT_EQ(files.control(TSimFileSystem::RunOnPowerUp, "", 5), TSimFileSystem::Success);
+    EXPECT_FALSE(files.find("CPU:boot.dld")->runOnPowerUp);
+    EXPECT_FALSE(files.find("CPU:p.dld")->runOnPowerUp);
+    // Stopping ends the running program, which may then go.
+    ASSERT_EQ(files.control(TSimFileSystem::Stop, "", 6), TSimFileSystem::Success);
+    EXPECT_EQ(files.control(TSimFileSystem::Delete, "CPU:New.DLD", 7), TSimFileSystem::Success);
+}
+
 TEST(SimFileSystem, KeptFilesComeBackAndADamagedIndexIsSetAside)
 {
     TempDir work;

@@ -364,14 +364,18 @@ void programSend(TRequest &request)
     // Until the server has read the new program's tables, the ones it has are out of date.
     request.state().definitionsOutdated(request.session.object);
     bool compiled = false;
+    TSimProgram previous;
     const bool stored = changeStation(request, [&](TSimStation &station) {
+        previous = station.program;
         compiled = TSimStations::loadProgram(
             station, name, program, VmrTimetoDateTime(request.state().clock().now()))
                        .compiled;
     });
     // A program that runs defines the logger's tables anew.
-    if (stored && compiled)
+    if (stored && compiled) {
+        FileFamily::keepSentProgram(request, previous, name, program);
         request.state().tablesChanged(request.session.object);
+    }
     // The new program settings went out with the change; the result comes last. A program the
     // server could not keep counts as one the logger had no room for.
     status(!stored ? 5 : compiled ? 0 : 2, total);

@@ -71,6 +71,7 @@ struct TLogger
     quint32 id = 0;
     TSimProgram program;
     TSimFailure failure = TSimFailure::None;
+    QMap<quint32, quint32> fileControlOutcomes;
 };
 
 // The session's logger; none, after rejecting the request, when its device has no file system.
@@ -80,7 +81,8 @@ std::optional<TLogger> loggerOf(TRequest &request)
     request.state().station(
         request.session.object, [&](TSimStation &station, const TSimDevice &device) {
             if (TTessaroDevice::supportsFileSystem(device.type))
-                logger = TLogger {device.id, station.program, station.failure};
+                logger = TLogger {
+                    device.id, station.program, station.failure, station.fileControlOutcomes};
             return false;
         });
     if (!logger)
@@ -352,6 +354,10 @@ void fileControl(TRequest &request)
     if (!logger)
         return;
     quint32 outcome = TSimFileSystem::Success;
+    if (const quint32 injected = logger->fileControlOutcomes.value(command)) {
+        request.acknowledge(FileControlAck, transaction, injected);
+        return;
+    }
     if (request.state().networkLockedByOther(request.connection.id())) {
         request.acknowledge(FileControlAck, transaction, TSimFileSystem::NetworkLocked);
         return;
@@ -381,6 +387,23 @@ void fileControl(TRequest &request)
 }
 
 } // namespace
+
+void FileFamily::keepSentProgram(
+    TRequest &request, const TSimProgram &previous, const QString &name, const QByteArray &program)
+{
+    std::optional<TLogger> logger;
+    request.state().station(request.session.object, [&](TSimStation &, const TSimDevice &device) {
+        if (TTessaroDevice::supportsFileSystem(device.type))
+            logger = TLogger {device.id, previous, TSimFailure::None, {}};
+        return false;
+    });
+    if (!logger || !TSimFileSystem::validFileName(name))
+        return;
+    changeFiles(request, *logger, [&](TSimFileSystem &files) {
+        return files.keepRunningProgram(name, program, request.state().clock().now())
+            == TSimFileSystem::Stored;
+    });
+}
 
 void FileFamily::addRoutes(TRouteTable &routes)
 {

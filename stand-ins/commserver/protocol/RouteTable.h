@@ -77,7 +77,11 @@ void sessionEnded(const TServerProtocol &connection, const TSession &session);
 // The files on a logger's storage devices.
 namespace FileFamily {
 void addRoutes(TRouteTable &routes);
-}
+// A program the request's station compiled stays on its "CPU" when it has a file system;
+// previous is the program it ran before, which a logger's files seen for the first time hold.
+void keepSentProgram(
+    TRequest &request, const TSimProgram &previous, const QString &name, const QByteArray &program);
+} // namespace FileFamily
 // The network lock, backup and restore.
 namespace ConfigurationFamily {
 void addRoutes(TRouteTable &routes);

@@ -119,6 +119,21 @@ TSimFileSystem::StoreOutcome TSimFileSystem::store(
     return Stored;
 }
 
+TSimFileSystem::StoreOutcome TSimFileSystem::keepRunningProgram(
+    const QString &fileName, const QByteArray &contents, qint64 now)
+{
+    const StoreOutcome stored = store(QStringLiteral("CPU"), fileName, contents, now);
+    if (stored != Stored)
+        return stored;
+    const TSimFile *kept = device(QStringLiteral("CPU"))->find(fileName);
+    for (TSimStorageDevice &each : m_devices)
+        for (TSimFile &file : each.files) {
+            file.runNow = &file == kept;
+            file.paused = false;
+        }
+    return Stored;
+}
+
 TSimFileSystem::ControlOutcome TSimFileSystem::control(
     quint32 command, const QString &argument, qint64 now)
 {

@@ -90,6 +90,10 @@ public:
     // Stores (or replaces) a file on a device split() accepted, with a valid name.
     StoreOutcome store(
         const QString &device, const QString &fileName, const QByteArray &contents, qint64 now);
+    // A program the logger was sent and compiled: stored on "CPU" under the name sent (a file of
+    // that name in other case is replaced and keeps its name) and the one program that runs.
+    StoreOutcome keepRunningProgram(
+        const QString &fileName, const QByteArray &contents, qint64 now);
     // Carries out one file-control command with its argument.
     ControlOutcome control(quint32 command, const QString &argument, qint64 now);
 

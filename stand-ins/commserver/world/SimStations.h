@@ -52,6 +52,9 @@ struct TSimStation
     // to it (and the clock checks that prove the link), and reading its table definitions.
     quint32 connectOutcome = 0;
     quint32 tableDefinitionsOutcome = 0;
+    // The outcome each file-control command (by its code) answers with instead of being carried
+    // out; a command not listed is carried out.
+    QMap<quint32, quint32> fileControlOutcomes;
 };
 
 // How a program compiled.
