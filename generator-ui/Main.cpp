@@ -1,6 +1,9 @@
 #include "generator-ui/Main.h"
 
 #include "controls/VmrAboutBox.h"
+#include "generator-ui/ASPrinter.h"
+#include "generator-ui/DLDForm.h"
+#include "generator-ui/DiagramSelection.h"
 #include "generator-ui/DeviceChoices.h"
 #include "generator-ui/Fonts.h"
 #include "generator-ui/FormOptions.h"
@@ -9,6 +12,7 @@
 #include "generator-ui/Home.h"
 #include "generator-ui/MathScreen.h"
 #include "generator-ui/MenuArbitrator.h"
+#include "generator-ui/PrintSelection.h"
 #include "generator-ui/ScanRateDialog.h"
 #include "generator-ui/SecurityDialogs.h"
 #include "generator-ui/SensorsScreen.h"
@@ -121,21 +125,18 @@ TMain::TMain(TKzSession::TSetup setup, QWidget *parent)
     Pages = new QStackedWidget(PnlChild);
     Home = new THome(Pages);
     Pages->addWidget(Home);
-    // The outputs and results pages, empty until their screens are built.
     FormWiring = new TFormWiring(*this, Pages);
     Pages->addWidget(FormWiring);
-    for (const char *name : {"OutputScreen", "DLDForm"}) {
+    // The outputs page, empty until its screen is built.
+    for (const char *name : {"OutputScreen"}) {
         auto *page = new QWidget(Pages);
         page->setObjectName(QLatin1String(name));
         Pages->addWidget(page);
     }
+    DLDForm = new TDLDForm(*m_session, VmrSocketIPCClient, Pages);
+    Pages->addWidget(DLDForm);
     SensorsScreen = new TSensorsScreen(*this, Pages);
     Pages->insertWidget(widgetOfPage(SensorsPage), SensorsScreen);
-    QWidget *results = Pages->widget(widgetOfPage(ResultsPage));
-    LblSaved = new QLabel(results);
-    LblSaved->setObjectName(QStringLiteral("LblSaved"));
-    LblSaved->setWordWrap(true);
-    (new QVBoxLayout(results))->addWidget(LblSaved, 0, Qt::AlignTop);
     auto *childLayout = new QVBoxLayout(PnlChild);
     childLayout->setContentsMargins(0, 0, 0, 0);
     childLayout->addWidget(Pages);
@@ -231,11 +232,15 @@ void TMain::BindCommands()
     };
     Home->OnNew = newProgram;
     Home->OnOpen = openProgram;
+    connect(DLDForm, &TDLDForm::BusyChanged, this, &TMain::RefreshPages);
     connect(ItmNew, &QAction::triggered, this, newProgram);
     connect(ItmPrint, &QAction::triggered, this, [this] {
-        if (m_currentPage == DiagramPage || m_currentPage == TextPage)
+        if (m_currentPage == ResultsPage)
+            DLDForm->PrintSelection();
+        else if (m_currentPage == DiagramPage || m_currentPage == TextPage)
             FormWiring->Print();
     });
+    DLDForm->PrintHandler = [this](TDLDForm &page) { PrintResults(page); };
     connect(ItmOpen, &QAction::triggered, this, openProgram);
     connect(ItmSave, &QAction::triggered, this, &TMain::SaveClick);
     connect(ItmSaveAs, &QAction::triggered, this, [this] {
@@ -418,8 +423,10 @@ void TMain::UpdateMenus()
     const bool open = m_session->IsProgramOpen();
     for (QAction *always : {ItmNew, ItmOpen, ItmExit, ItmHelpContents, ItmAbout})
         always->setEnabled(true);
-    for (QAction *withProgram : {ItmSave, ItmSaveAs, ItmClose, ItmScanInterval})
-        withProgram->setEnabled(open);
+    ItmScanInterval->setEnabled(open);
+    // While the results page generates or sends, the program stays as it is.
+    for (QAction *withProgram : {ItmSave, ItmSaveAs, ItmClose})
+        withProgram->setEnabled(open && !DLDForm->Busy());
     const TDeviceModel &models = m_session->DeviceModels();
     ItmQL1Compiler->setEnabled(
         open && m_session->LoggerSupportsTarbasic() && Kzmisc::IsQL1Series(models.CurrentName));
@@ -477,7 +484,7 @@ void TMain::RefreshPages()
     const bool open = m_session->IsProgramOpen();
     PnlWizard->BtnPrevious->setEnabled(HomePage < m_currentPage);
     PnlWizard->BtnNext->setEnabled(m_currentPage < SensorsPage && open);
-    PnlWizard->BtnFinish->setEnabled(open && !m_generated);
+    PnlWizard->BtnFinish->setEnabled(open && !m_generated && !DLDForm->Busy());
     PnlLeft->SetProgramOpen(open);
     UpdateHelpButton();
     PnlLeft->SetCurrentPage(m_currentPage);
@@ -532,7 +539,7 @@ void TMain::ShowSensorsPage()
 void TMain::ClearGenerated()
 {
     m_generated = false;
-    PnlWizard->BtnFinish->setEnabled(m_session->IsProgramOpen());
+    PnlWizard->BtnFinish->setEnabled(m_session->IsProgramOpen() && !DLDForm->Busy());
 }
 
 void TMain::PreviousClick()
@@ -631,6 +638,26 @@ bool TMain::NewProgram(const QString &fileName)
     ApplyPrecompilerChoice();
     ClearGenerated();
     return created;
+}
+
+void TMain::PrintResults(TDLDForm &page)
+{
+    TDiagramSelection selection(this);
+    const int choices = selection.Execute(m_session->IniFile().fileName());
+    TASPrinter &printer = TASPrinter::Printer();
+    if (choices == 0 || !printer.ExecuteDialog(this))
+        return;
+    TPrintParts parts;
+    parts.programPath = m_program ? m_program->Filename : QString();
+    parts.results = page.ltbResults;
+    parts.summaryFile = page.SummaryFile();
+    parts.datalogger = m_datalogger.get();
+    parts.fontName = font().family();
+    parts.programFileName = parts.programPath;
+    if (!PrintSelection(choices, parts, printer)) {
+        TMessageBox::warning(this, QStringLiteral("Print"),
+            QStringLiteral("The printer could not be started; nothing was printed."));
+    }
 }
 
 void TMain::AddOutputTable(const QString &name, const QString &interval, const QString &units)
@@ -808,10 +835,8 @@ bool TMain::SaveProgram(const QString &path, bool generate)
     }
     m_program->Modified = false;
     AddToMru(path);
-    LblSaved->setText(
-        QStringLiteral("The program has been saved as %1.").arg(QDir::toNativeSeparators(path)));
     if (generate)
-        m_generated = false;
+        DLDForm->ShowResults();
     return true;
 }
 
@@ -854,7 +879,7 @@ int TMain::SaveProgramAs(bool generate)
 
 void TMain::SaveClick()
 {
-    if (!m_session->IsProgramOpen() || !CanLeavePage())
+    if (!m_session->IsProgramOpen() || DLDForm->Busy() || !CanLeavePage())
         return;
     if (!m_program->Filename.isEmpty() && !IsUntitled(m_program->Filename))
         SaveProgram(m_program->Filename, true);
@@ -864,7 +889,7 @@ void TMain::SaveClick()
 
 void TMain::CloseClick()
 {
-    if (!CanLeavePage() || !CanCloseProgram())
+    if (DLDForm->Busy() || !CanLeavePage() || !CanCloseProgram())
         return;
     GoToPage(HomePage);
     CloseProgram();
@@ -941,7 +966,7 @@ void TMain::CloseProgram()
 
 void TMain::FinishStep()
 {
-    if (!CanLeavePage() || !SaveAndGenerate())
+    if (DLDForm->Busy() || !CanLeavePage() || !SaveAndGenerate())
         return;
     m_generated = true;
     PnlWizard->BtnFinish->setEnabled(false);
@@ -954,10 +979,11 @@ bool TMain::SaveAndGenerate()
     const bool saved = IsUntitled(m_program->Filename) ? SaveProgramAs(false) == TMessageBox::IDYES
                                                        : SaveProgram(m_program->Filename, false);
     if (!saved) {
-        LblSaved->clear();
+        DLDForm->ClearResults();
         return false;
     }
     GoToPage(ResultsPage);
+    DLDForm->ShowResults();
     return true;
 }
 
@@ -1106,6 +1132,7 @@ void TMain::ChangeFont()
 void TMain::ApplyFont(const QFont &chosen)
 {
     setFont(chosen);
+    DLDForm->ApplyFont(chosen);
     m_session->FontName = chosen.family();
     PnlLeft->PlaceLabels();
 }

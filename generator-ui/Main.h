@@ -17,6 +17,7 @@ class QLabel;
 class TDatalogger;
 class TDevice;
 class TDeviceChoices;
+class TDLDForm;
 class TFormWiring;
 class TDynamicMenuArbitrator;
 class TFormOptions;
@@ -156,8 +157,7 @@ public:
     TFormWiring *FormWiring;
     TWizardBar *PnlWizard;
     QStatusBar *StatusBar;
-    // What the results page shows until it generates: where the program was saved.
-    QLabel *LblSaved;
+    TDLDForm *DLDForm;
     TPSQL7 *PSQL7;
     TPSQL3 *PSQL3;
     TDataloggerID *DataloggerID;
@@ -191,6 +191,8 @@ protected:
 private:
     void CreateMenus();
     void CreateDialogs();
+    // The results page's print: what to print, the printer, then the parts as one job.
+    void PrintResults(TDLDForm &page);
     void BindIPCClient();
     void BindCommands();
     void UpdateMruMenu();

@@ -10,6 +10,7 @@
 #include "model/Program.h"
 #include "platform/CommonDialogs.h"
 #include "platform/MessageBox.h"
+#include "platform/Registry.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 
@@ -62,6 +63,8 @@ protected:
         qputenv("ORVANE_SHARED_PREFIX", prefix.toUtf8());
         TVmrIPCMap::setBlockName(prefix + QStringLiteral("Tessaro_3.2"));
         qunsetenv("ToolbarPort");
+        // A generated program's path is written for the main application to read.
+        Registry::setRootFolder(dir.file(QStringLiteral("registry")));
         QDir().mkpath(dir.file(QStringLiteral("bin")));
         QDir().mkpath(dir.file(QStringLiteral("data")));
     }
@@ -74,6 +77,7 @@ protected:
         qunsetenv("ORVANE_SHARED_PREFIX");
         qunsetenv("ToolbarPort");
         TVmrIPCMap::setBlockName(QStringLiteral("Global\\Tessaro_3.2"));
+        Registry::setRootFolder(QString());
     }
 
     QString iniFile() const { return dir.file(QStringLiteral("OrvaneKZWin.INI")); }

@@ -52,9 +52,11 @@ void TDownloadDialog::Execute(const QString &file, bool showRunOptions)
             self->OnSendStart(self);
     };
     DownloadWindow->OnSendFinished
-        = [self](const QString &station, TDeviceTypeId type, const QString &path) {
+        = [self](const QString &station, TDeviceTypeId type, const QString &path, bool succeeded) {
               if (self && self->OnSendFinished)
                   self->OnSendFinished(self, station, type, path);
+              if (self && self->OnSendOutcome)
+                  self->OnSendOutcome(self, station, type, path, succeeded);
           };
     DownloadWindow->ShowRunOpts = showRunOptions;
     DownloadWindow->TargetStation = TargetStation;

@@ -39,6 +39,11 @@ public:
     std::function<void(QObject *)> OnSendStart;
     // Sender, station, station type, program file.
     std::function<void(QObject *, const QString &, TDeviceTypeId, const QString &)> OnSendFinished;
+    // Right after OnSendFinished, with whether the program reached the station: the narrow form's
+    // program send compiled there (outcome 0); the wide form's file arrived, was listed and took
+    // its run options. Every other end (a failure, a refusal, Cancel) is no success.
+    std::function<void(QObject *, const QString &, TDeviceTypeId, const QString &, bool)>
+        OnSendOutcome;
 
 private:
     QPointer<TFormDownload> DownloadWindow;

@@ -398,6 +398,7 @@ void TFormDownload::Send()
     }
     sendStarted = false;
     sendFinished = false;
+    sendSucceeded = false;
     if (Compress && !compress()) {
         finish();
         return;
@@ -469,7 +470,7 @@ void TFormDownload::sendEnded()
         return;
     sendFinished = true;
     if (OnSendFinished)
-        OnSendFinished(currStation, stationType, FFileName);
+        OnSendFinished(currStation, stationType, FFileName, sendSucceeded);
 }
 
 void TFormDownload::finish()
@@ -547,6 +548,7 @@ void TFormDownload::programSent(const QString &station, int code)
 {
     if (stage != stProgram || !isCurrent(station))
         return;
+    sendSucceeded = code == 0;
     sendEnded();
     const QString results = StationTools->GetCompileResults(currStation);
     const QString resources = QStringLiteral("ResourceStrings");
@@ -608,6 +610,7 @@ void TFormDownload::filesUpdated(const QString &station)
     if (stage != stFileListed || !isCurrent(station))
         return;
     if (RunOptions == -1 || types.wiringFile) {
+        sendSucceeded = true;
         finish();
         return;
     }
@@ -650,6 +653,7 @@ void TFormDownload::runOptionsSet(const QString &station, int code)
 {
     if (stage != stRunOptions || !isCurrent(station))
         return;
+    sendSucceeded = code == 1;
     sendEnded();
     // The logger would not run the program: its compile results would tell of an older one.
     if (code > 1) {

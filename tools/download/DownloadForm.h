@@ -72,8 +72,8 @@ public:
     QString fileName() const { return FFileName; }
 
     std::function<void()> OnSendStart;
-    // Station, its type and the file that was sent.
-    std::function<void(const QString &, TDeviceTypeId, const QString &)> OnSendFinished;
+    // Station, its type, the file that was sent and whether it reached the station.
+    std::function<void(const QString &, TDeviceTypeId, const QString &, bool)> OnSendFinished;
 
     TServerConnection *ServerConnection;
     TStationTools *StationTools;
@@ -149,6 +149,8 @@ private:
     // OnSendStart was raised for the send, and OnSendFinished since.
     bool sendStarted = false;
     bool sendFinished = false;
+    // The program reached the station; set before the send is reported ended.
+    bool sendSucceeded = false;
     QTimer compileResultsTimer;
     QString compileResultsStation;
 };

@@ -1,0 +1,262 @@
+// The results page after Finish and Save: what each outcome of a generation shows and in which
+// colour, which files stay, what the main application is told through the registry, and the
+// offer to send.
+#include "controls/LabelTextBox.h"
+#include "generator-ui/DLDForm.h"
+#include "generator-ui/WizardBar.h"
+#include "model/Datalogger.h"
+#include "model/KzSession.h"
+#include "model/Kzscript.h"
+#include "model/Program.h"
+#include "tests/app/StallWatchdog.h"
+#include "tests/generator-ui/MainFixture.h"
+#include "tools/download/DownloadDialog.h"
+#include "tools/download/DownloadForm.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+const QString OfferText = "The program was created successfully.\r\nDo you wish to send the "
+                          "program to a datalogger?";
+const QString SendWarning = "Sending a program will cause data on the datalogger to be erased.";
+
+} // namespace
+
+class ResultsPage : public MainFixture
+{
+protected:
+    void SetUp() override
+    {
+        copyShipped({"QL7X.DLF", "QL1.DLF", "default.plt", "table.plt", "SEVOLT.KZS", "AVG.OUT",
+            "SMP.OUT", "MAX.OUT"});
+    }
+    void TearDown() override { qunsetenv("ORVANE_PRECOMPILER_FAULT"); }
+
+    void start(const QStringList &arguments = {})
+    {
+        TKzSession::TSetup made = setup();
+        made.arguments = arguments;
+        main = std::make_unique<TMain>(made);
+        answerMessages({});
+    }
+
+    // A saved program of the model, with a voltage sensor unless told otherwise.
+    void newProgram(const QString &model, bool sensor = true)
+    {
+        chooseModel(model);
+        ASSERT_TRUE(main->NewProgram(QStringLiteral("Field.KZW")));
+        main->ShowSensorsPage();
+        if (sensor) {
+            ASSERT_TRUE(Kzscript::AddSensor(*main->Session().CurrentDatalogger, "SEVOLT.KZS"));
+        }
+    }
+
+    TDLDForm &page() { return *main->DLDForm; }
+    QString results() { return page().ltbResults->getText(); }
+    // New programs go to the working directory, which is the user data folder here.
+    QString generated() const { return dir.file("data/Field.DLD"); }
+    QString registered() const
+    {
+        return Registry::readString(Registry::CurrentUser, "SOFTWARE\\Velmorr\\Orvane", "Program");
+    }
+    // The colour of the first label that holds the text.
+    QColor colourOf(const QString &text)
+    {
+        for (TTextLabel *label : page().ltbResults->findChildren<TTextLabel *>())
+            if (label->text().contains(text))
+                return label->fontColor();
+        ADD_FAILURE() << "no label holds " << text.toStdString();
+        return {};
+    }
+    // Our precompiler, or a file of its name that cannot be started, or one that passes every
+    // program after the given time.
+    enum TPrecompiler { Ours, NotRunnable, Passing };
+    void installPrecompiler(TPrecompiler kind = Ours, int seconds = 0)
+    {
+        const QString target = dir.file("bin/ql1comp1");
+        if (kind == Ours) {
+            ASSERT_TRUE(QFile::copy(qEnvironmentVariable("ORVANE_BIN_DIR") + "/ql1comp1", target));
+            return;
+        }
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        if (kind == NotRunnable) {
+            file.write("not a program");
+            return;
+        }
+        file.write(QStringLiteral("#!/bin/sh\nsleep %1\necho \"0 errors.\" > \"$2\"\n")
+                       .arg(seconds)
+                       .toUtf8());
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    }
+};
+
+TEST_F(ResultsPage, EachOutcomeAsShown)
+{
+    const QColor red(Qt::red);
+    const QColor blue(Qt::blue);
+    const struct
+    {
+        const char *name;
+        const char *model;
+        bool sensor;
+        std::function<void()> prepare;
+        QList<std::pair<QString, QColor>> shown;
+        bool succeeds;
+    } cases[] = {
+        {"no sensor", "QL7X", false, nullptr, {{"No sensors have been selected.", blue}}, false},
+        {"array-based", "QL7X", true, nullptr,
+            {{"Datalogger Program Successfully Generated!", Qt::black}}, true},
+        {"missing definition", "QL7X", true, [this] { QFile::remove(dir.file("bin/SEVOLT.KZS")); },
+            {{"File not found: ", red}}, false},
+        {"precompiler missing", "QL1 Series", true, nullptr,
+            {{"Tarbasic precompiler (", red},
+                {"Datalogger Program Successfully Generated!", Qt::black}},
+            true},
+        {"no precompiler named", "QL1 Series", true,
+            [this] { main->Session().CurrentDatalogger->TarbasicPreComp.clear(); },
+            {{"Unknown Tarbasic precompiler.", red}}, true},
+        {"precompiler cannot start", "QL1 Series", true,
+            [this] { installPrecompiler(NotRunnable); },
+            {{"Unable to compile this program.", red}, {"could not be started", red},
+                {" exit code: -1", red}},
+            false},
+        {"precompiler crashes", "QL1 Series", true,
+            [this] {
+                installPrecompiler();
+                qputenv("ORVANE_PRECOMPILER_FAULT", "crash");
+            },
+            {{"Unable to compile this program.", red}, {"ended abnormally", red}}, false},
+        {"program refused", "QL1 Series", true, [this] { installPrecompiler(); },
+            {{"Unable to compile this program.", red}, {" exit code: 1", red}}, false},
+        {"compiled", "QL1 Series", true, [this] { installPrecompiler(Passing); },
+            {{"Datalogger Program Successfully Generated!", Qt::black}}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        ASSERT_NO_FATAL_FAILURE(newProgram(QLatin1String(c.model), c.sensor));
+        if (c.prepare)
+            c.prepare();
+        answerMessages({QMessageBox::No});
+        main->FinishStep();
+
+        EXPECT_EQ(main->CurrentPage(), TMain::ResultsPage);
+        const QString text = results();
+        EXPECT_TRUE(text.contains("Your Brisklet program settings have been saved in:"));
+        for (const auto &[shown, colour] : c.shown) {
+            EXPECT_TRUE(text.contains(shown))
+                << shown.toStdString() << " in " << text.toStdString();
+            EXPECT_EQ(colourOf(shown), colour) << shown.toStdString();
+        }
+        EXPECT_EQ(QFileInfo::exists(generated()), c.succeeds);
+        EXPECT_EQ(registered(), c.succeeds ? QDir::toNativeSeparators(generated()) : QString());
+        EXPECT_EQ(messages, c.succeeds ? QStringList {OfferText} : QStringList {});
+        EXPECT_EQ(page().BtnSend != nullptr, c.succeeds);
+        EXPECT_FALSE(page().PageControl->isTabVisible(page().PageControl->indexOf(page().tsCode)));
+        EXPECT_FALSE(QFileInfo::exists(dir.file("data/tarbasic.tmp")));
+        EXPECT_FALSE(page().Busy());
+        EXPECT_FALSE(main->PnlWizard->BtnFinish->isEnabled());
+
+        messages.clear();
+        main.reset();
+        QFile::remove(generated());
+        QFile::remove(dir.file("bin/ql1comp1"));
+        qunsetenv("ORVANE_PRECOMPILER_FAULT");
+        ASSERT_TRUE(
+            Registry::deleteValue(Registry::CurrentUser, "SOFTWARE\\Velmorr\\Orvane", "Program"));
+        QFile::remove(dir.file("bin/SEVOLT.KZS"));
+        copyShipped({"SEVOLT.KZS"});
+    }
+}
+
+TEST_F(ResultsPage, DebugModeKeepsAFailedProgramAndShowsItAndThePrecompilersOutput)
+{
+    start({"debug"});
+    ASSERT_NO_FATAL_FAILURE(newProgram("QL1 Series"));
+    installPrecompiler();
+    qputenv("ORVANE_PRECOMPILER_FAULT", "crash");
+    main->FinishStep();
+
+    EXPECT_TRUE(results().contains("Unable to compile this program."));
+    EXPECT_TRUE(results().contains(" exit code: -1"));
+    EXPECT_TRUE(QFileInfo::exists(generated()));
+    EXPECT_TRUE(registered().isEmpty());
+    QTabWidget *tabs = page().PageControl;
+    EXPECT_TRUE(tabs->isTabVisible(tabs->indexOf(page().tsCode)));
+    EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(page().tsSummary)));
+    EXPECT_TRUE(page().ltbCode->getText().contains("VoltSE("));
+
+    // A success in debug mode shows the precompiler's output in black.
+    qunsetenv("ORVANE_PRECOMPILER_FAULT");
+    QFile::remove(dir.file("bin/ql1comp1"));
+    installPrecompiler(Passing);
+    answerMessages({QMessageBox::No});
+    main->ClearGenerated();
+    main->FinishStep();
+    EXPECT_TRUE(results().contains("Datalogger Program Successfully Generated!"))
+        << results().toStdString();
+    EXPECT_EQ(colourOf(" exit code: 0"), QColor(Qt::black));
+    EXPECT_TRUE(tabs->isTabVisible(tabs->indexOf(page().tsCode)));
+}
+
+TEST_F(ResultsPage, TheOfferToSendLeadsToTheDownloadWindowUnlessSwitchedOff)
+{
+    start();
+    main->Session().SendProgramOnFinish = false;
+    ASSERT_NO_FATAL_FAILURE(newProgram("QL7X"));
+    main->FinishStep();
+    EXPECT_TRUE(results().contains("Datalogger Program Successfully Generated!"))
+        << results().toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+
+    // Save on a saved program generates again, and offers the send.
+    main->Session().SendProgramOnFinish = true;
+    main->Session().CurrentProgram->Modified = true;
+    answerMessages({QMessageBox::Yes, QMessageBox::No});
+    main->ItmSave->trigger();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0], OfferText);
+    EXPECT_TRUE(messages[1].startsWith(SendWarning));
+    EXPECT_EQ(page().DownloadDialog->form(), nullptr);
+
+    // Yes to both: the download window opens on the program.
+    answerMessages({QMessageBox::Yes});
+    page().BtnSend->click();
+    ASSERT_NE(page().DownloadDialog->form(), nullptr);
+    EXPECT_EQ(page().DownloadDialog->form()->fileName(), generated());
+    EXPECT_EQ(page().DownloadDialog->LoginFileName, dir.file("data/Login.xml"));
+    page().DownloadDialog->form()->close();
+}
+
+TEST_F(ResultsPage, ASlowPrecompilerKeepsTheWindowLiveAndFinishCannotStartTwice)
+{
+    start();
+    ASSERT_NO_FATAL_FAILURE(newProgram("QL1 Series"));
+    installPrecompiler(Passing, 2);
+    answerMessages({QMessageBox::No});
+    // Meanwhile the commands that would change or generate the program are off, and a second
+    // Finish does nothing.
+    bool offMeanwhile = false;
+    QTimer::singleShot(500, main.get(), [&] {
+        offMeanwhile = page().Busy() && !main->PnlWizard->BtnFinish->isEnabled()
+            && !main->ItmSave->isEnabled() && !main->ItmClose->isEnabled();
+        main->FinishStep();
+    });
+    StallWatchdog watchdog;
+    QElapsedTimer clock;
+    clock.start();
+    main->FinishStep();
+    EXPECT_GE(clock.elapsed(), 2000);
+    EXPECT_LT(watchdog.longest(), 100);
+    EXPECT_TRUE(offMeanwhile);
+    EXPECT_TRUE(results().contains("Datalogger Program Successfully Generated!"))
+        << results().toStdString();
+    EXPECT_EQ(results().count("Datalogger Program Successfully Generated!"), 1);
+    EXPECT_EQ(messages, QStringList {OfferText});
+    EXPECT_TRUE(main->ItmSave->isEnabled());
+}
