@@ -30,6 +30,7 @@
 #include "model/Kzscript.h"
 #include "model/Program.h"
 #include "model/ProgramSaver.h"
+#include "model/kzimport25.h"
 #include "model/ProgramSettings.h"
 #include "model/Sensor.h"
 #include "platform/CommonDialogs.h"
@@ -760,6 +761,7 @@ bool TMain::OpenProgramFile(const QString &path)
     }
     CloseProgram();
     TProgramSaver::TLoadedProgram loaded;
+    bool imported = false;
     switch (TProgramSaver::LoadFromFile(path, loaded)) {
     case TProgramSaver::Loaded:
         m_program = std::move(loaded.program);
@@ -771,9 +773,10 @@ bool TMain::OpenProgramFile(const QString &path)
             TMessageBox::MB_OK | TMessageBox::MB_ICONHAND);
         break;
     case TProgramSaver::NotXml:
-        m_session->ShowMessage(kzmsg::LoadMessage(91) + path
-                + QStringLiteral("\r\nPrograms of the older binary format are not supported yet."),
-            TMessageBox::MB_OK | TMessageBox::MB_ICONHAND);
+        ImportOldProgramFile(path, loaded);
+        imported = true;
+        m_program = std::move(loaded.program);
+        m_datalogger = std::move(loaded.datalogger);
         break;
     case TProgramSaver::NewerVersion:
         NoOpen->Execute(path, loaded.version);
@@ -784,7 +787,9 @@ bool TMain::OpenProgramFile(const QString &path)
         UpdateMenus();
         return false;
     }
-    m_program->RestoreInLocList();
+    // An imported program's locations were rebuilt before its sensors took theirs.
+    if (!imported)
+        m_program->RestoreInLocList();
     if (m_session->LoggerSupportsTarbasic())
         m_program->TarbasicProgram.UpdateAliases();
     m_session->DeviceModels().SelectByName(m_datalogger->Name);
@@ -797,6 +802,33 @@ bool TMain::OpenProgramFile(const QString &path)
     BuildIntegrationMenus();
     ClearGenerated();
     return true;
+}
+
+void TMain::ImportOldProgramFile(const QString &path, TProgramSaver::TLoadedProgram &loaded)
+{
+    kzimport25::TImportedProgram imported;
+    const auto showReadError = [this, &path](const QString &why) {
+        m_session->ShowMessage(kzmsg::LoadMessage(91) + path + QStringLiteral("\r\n") + why,
+            TMessageBox::MB_OK | TMessageBox::MB_ICONHAND);
+    };
+    switch (kzimport25::ImportOldProgram(path, imported)) {
+    case kzimport25::Imported:
+        try {
+            kzimport25::ConvertImportedProgram(imported, loaded);
+        } catch (const std::exception &error) {
+            showReadError(QString::fromLocal8Bit(error.what()));
+        }
+        break;
+    case kzimport25::UnsupportedVersion:
+        NoOpen->Execute(path, imported.version);
+        break;
+    case kzimport25::ReadFailed:
+        showReadError(imported.error);
+        break;
+    case kzimport25::Missing:
+        break;
+    }
+    kzimport25::FreeImportedObjects(imported);
 }
 
 bool TMain::CanCloseProgram()

@@ -8,6 +8,7 @@
 #include "generator-ui/QL95Config.h"
 #include "model/KzSession.h"
 #include "model/KzWindow.h"
+#include "model/ProgramSaver.h"
 
 #include <QList>
 #include <memory>
@@ -93,6 +94,8 @@ public:
     void OpenCommandLineProgram();
     // True when the program is open. A missing file may be created instead.
     bool OpenProgramFile(const QString &path);
+    // An older binary program file into loaded; what stops it is shown.
+    void ImportOldProgramFile(const QString &path, TProgramSaver::TLoadedProgram &loaded);
     // True when written. A failure is shown and leaves the program modified.
     bool SaveProgram(const QString &path, bool generate);
     // IDYES saved, IDNO not overwritten, IDCANCEL cancelled (also after a failed save, which

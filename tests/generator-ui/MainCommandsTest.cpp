@@ -8,11 +8,14 @@
 #include "model/Datalogger.h"
 #include "model/KzSession.h"
 #include "model/Kzbasic.h"
+#include "model/Multiplexer.h"
+#include "model/Output.h"
 #include "model/Program.h"
 #include "model/Sensor.h"
 #include "platform/IniFile.h"
 #include "tests/generator-ui/DialogAnswers.h"
 #include "tests/generator-ui/MainFixture.h"
+#include "tests/model/OldProgramWriter.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -352,8 +355,7 @@ TEST_F(MainCommands, FilesThatCannotBeOpened)
         QString message;
     } cases[] = {
         {work("Old.KZW"),
-            "Error reading:  " + work("Old.KZW")
-                + "\r\nPrograms of the older binary format are not supported yet."},
+            "Error reading:  " + work("Old.KZW") + "\r\nA record does not begin with \"TPF0\""},
         {work("Cut.KZW"), "Error reading:  " + work("Cut.KZW") + "\r\nThe file is damaged at line"},
     };
     for (const auto &c : cases) {
@@ -374,6 +376,32 @@ TEST_F(MainCommands, FilesThatCannotBeOpened)
         << shown.toStdString();
     EXPECT_TRUE(shown.contains("Unable to open NEWER.KZW."));
     EXPECT_FALSE(main->Session().IsProgramOpen());
+}
+
+TEST_F(MainCommands, AnOlderProgramOpensConvertedAndSavesAsXml)
+{
+    TOldProgramSample sample;
+    sample.devices = 1;
+    const QString path = work("Older.KZW");
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(sample.Bytes());
+    old.close();
+
+    ASSERT_TRUE(main->OpenProgramFile(path));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
+    EXPECT_FALSE(modified());
+    EXPECT_EQ(program().Filename, path);
+    const TDatalogger &datalogger = *main->Session().CurrentDatalogger;
+    EXPECT_EQ(datalogger.Name, "QL7X");
+    EXPECT_EQ(datalogger.Multiplexers.size(), 1u);
+    EXPECT_EQ(datalogger.Sensors[0]->Outputs.size(), 2u);
+
+    ASSERT_TRUE(main->SaveProgram(path, false));
+    EXPECT_TRUE(read(path).startsWith("<?xml"));
+    main->CloseProgram();
+    ASSERT_TRUE(main->OpenProgramFile(path));
+    EXPECT_EQ(main->Session().CurrentDatalogger->Multiplexers.size(), 1u);
 }
 
 // A model whose definition offers an "Integration" menu.
