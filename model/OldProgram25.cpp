@@ -173,8 +173,7 @@ const TPropertyTable &TDataLoggerModel25::Properties()
                 return ok && id >= 0 && id <= 255;
             }),
         Accessor<TDataLoggerModel25>(
-            "Name", TPropertyDescriptor::Text,
-            [](const TDataLoggerModel25 &m) { return m.Name(); },
+            "Name", TPropertyDescriptor::Text, [](const TDataLoggerModel25 &m) { return m.Name(); },
             [](TDataLoggerModel25 &m, const QString &text) {
                 m.SetName(text.left(255));
                 return true;

@@ -3,8 +3,8 @@
 #include "interp/FileUt32.h"
 #include "model/ArrayAttribute.h"
 #include "model/Datalogger.h"
-#include "model/Kzmisc.h"
 #include "model/KzSession.h"
+#include "model/Kzmisc.h"
 #include "model/Multiplexer.h"
 #include "model/Output.h"
 #include "model/Sensor.h"
@@ -122,8 +122,8 @@ void addAlias(TArrayAttribute &array, const TSensorAttribute25 &old)
     array.AddAlias(std::move(alias));
 }
 
-std::unique_ptr<TAttribute> convertArray(const TSensorAttribute25 &old, const TSensor25 &oldSensor,
-    TDevice &device)
+std::unique_ptr<TAttribute> convertArray(
+    const TSensorAttribute25 &old, const TSensor25 &oldSensor, TDevice &device)
 {
     if (old.ArraySubscript != 1) {
         TArrayAttribute *base = findArray(device, old.Value);
@@ -134,7 +134,8 @@ std::unique_ptr<TAttribute> convertArray(const TSensorAttribute25 &old, const TS
         return std::make_unique<TArrayElementAttribute>(base, old.ArraySubscript);
     }
     int dimension = 0;
-    for (const QString &line : std::as_const(TKzSession::Instance().CurrentProgram->InLocStringList)) {
+    for (const QString &line :
+        std::as_const(TKzSession::Instance().CurrentProgram->InLocStringList)) {
         if (sameText(fileUt32::ExtractWord(2, line, comma), old.Value)) {
             dimension = integerOf(fileUt32::ExtractWord(3, line, comma), 0);
             break;
@@ -145,17 +146,17 @@ std::unique_ptr<TAttribute> convertArray(const TSensorAttribute25 &old, const TS
             return other.get() != &old && other->Value == old.Value && other->ArraySubscript >= 2;
         });
     std::unique_ptr<TArrayAttribute> array = elementsFollow
-        ? std::make_unique<TArrayAttribute>(old.Handle, QString(), old.Value, QString(), QString(),
-            dimension, 0)
-        : std::make_unique<TRepBlockArrayAttribute>(old.Handle, QString(), old.Value, QString(),
-            QString(), dimension, 0);
+        ? std::make_unique<TArrayAttribute>(
+            old.Handle, QString(), old.Value, QString(), QString(), dimension, 0)
+        : std::make_unique<TRepBlockArrayAttribute>(
+            old.Handle, QString(), old.Value, QString(), QString(), dimension, 0);
     if (!old.Alias.isEmpty())
         addAlias(*array, old);
     return array;
 }
 
-std::unique_ptr<TAttribute> createAttribute(const TSensorAttribute25 &old,
-    const TSensor25 &oldSensor, TDevice &device, TSensor *sensor)
+std::unique_ptr<TAttribute> createAttribute(
+    const TSensorAttribute25 &old, const TSensor25 &oldSensor, TDevice &device, TSensor *sensor)
 {
     const QString &h = old.Handle;
     const bool hasLimits = !old.MinValue.isEmpty() || !old.MaxValue.isEmpty();
@@ -175,13 +176,15 @@ std::unique_ptr<TAttribute> createAttribute(const TSensorAttribute25 &old,
         return std::make_unique<TVariableAttribute>(
             h, old.Caption, old.Value, old.OptionList, old.ValidOutPuts, old.HelpContext);
     case 3:
-        return std::make_unique<TReferenceMemLocAttribute>(h, old.Caption, old.Value, old.HelpContext);
+        return std::make_unique<TReferenceMemLocAttribute>(
+            h, old.Caption, old.Value, old.HelpContext);
     case 4:
         if (old.InputTag == 6 && hasLimits)
             return std::make_unique<TFloatAttributeMinMax>(h, old.Caption, realOf(old.Value),
                 realOf(old.MinValue), realOf(old.MaxValue), old.HelpContext);
         if (old.InputTag == 6)
-            return std::make_unique<TFloatAttribute>(h, old.Caption, realOf(old.Value), old.HelpContext);
+            return std::make_unique<TFloatAttribute>(
+                h, old.Caption, realOf(old.Value), old.HelpContext);
         if ((old.InputTag == 7 || old.InputTag == 8) && hasLimits)
             return std::make_unique<TIntegerAttributeMinMax>(h, old.Caption,
                 integerOf(old.Value, 0), QStringLiteral("4"), integerOf(old.MinValue, 0),
@@ -194,7 +197,8 @@ std::unique_ptr<TAttribute> createAttribute(const TSensorAttribute25 &old,
                 h, old.Caption, old.Value, integerOf(old.MaxValue, 50), old.HelpContext);
         return nullptr;
     case 5: {
-        auto radio = std::make_unique<TRadioAttribute>(h, old.Caption, old.OptionList, old.HelpContext);
+        auto radio
+            = std::make_unique<TRadioAttribute>(h, old.Caption, old.OptionList, old.HelpContext);
         radio->OptionsIndex = old.OptionsIndex;
         return radio;
     }

@@ -1,8 +1,8 @@
 #include "model/kzimport25.h"
 
 #include "model/DeviceModel.h"
-#include "model/Kzmisc.h"
 #include "model/KzSession.h"
+#include "model/Kzmisc.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,8 +27,9 @@ public:
     void Count()
     {
         if (++m_objects > maxRecords)
-            throw EComponentStreamError(
-                QStringLiteral("The file holds more than %1 records").arg(maxRecords).toStdString());
+            throw EComponentStreamError(QStringLiteral("The file holds more than %1 records")
+                                            .arg(maxRecords)
+                                            .toStdString());
     }
     void Read(const TStreamTarget &target)
     {
@@ -37,8 +38,8 @@ public:
     }
     template<class C> void ReadPlain(C &object) { Read({&object, &C::Properties(), nullptr}); }
     // count records, each into a new object appended to the list.
-    template<class C, class Make> void ReadList(std::vector<std::unique_ptr<C>> &list, int count,
-        Make make)
+    template<class C, class Make>
+    void ReadList(std::vector<std::unique_ptr<C>> &list, int count, Make make)
     {
         for (int i = 0; i < count; ++i) {
             auto object = make(i);
@@ -51,7 +52,8 @@ public:
     // terminals, channels with their indexes, and flags.
     void ReadLoggerParts(TDatalogger25 &logger)
     {
-        ReadList(logger.Sensors, logger.SensorCount, [](int) { return std::make_unique<TSensor25>(); });
+        ReadList(
+            logger.Sensors, logger.SensorCount, [](int) { return std::make_unique<TSensor25>(); });
         for (const auto &sensor : logger.Sensors) {
             for (int i = 0; i < sensor->SensorAttributeCount; ++i) {
                 auto attribute = std::make_unique<TSensorAttribute25>(m_context);
@@ -75,8 +77,8 @@ public:
                 ReadList(attribute->Index, attribute->IndexCount,
                     [](int) { return std::make_unique<TInteger>(); });
         }
-        ReadList(logger.Flags, logger.FlagCount,
-            [](int i) { return std::make_unique<TFlag25>(i + 1); });
+        ReadList(
+            logger.Flags, logger.FlagCount, [](int i) { return std::make_unique<TFlag25>(i + 1); });
     }
 
 private:
@@ -94,8 +96,8 @@ void readRest(TRecordSequence &records, TImportContext &context, TImportedProgra
         [](int) { return std::make_unique<TTarbasicDataTable>(); });
     for (qsizetype i = 0; i < program.StorageRates.size(); ++i) {
         records.Count();
-        auto output
-            = std::make_unique<TAdvancedOutput>(program.StorageUnits.value(i), program.StorageRates[i]);
+        auto output = std::make_unique<TAdvancedOutput>(
+            program.StorageUnits.value(i), program.StorageRates[i]);
         if (program.AdvancedOutputsCount > 0)
             records.ReadPlain(*output);
         program.AdvancedOutputs.push_back(std::move(output));
@@ -225,7 +227,8 @@ TImportResult ImportOldProgram(const QString &fileName, TImportedProgram &import
     TImportContext context;
     context.modelNames = models.Names;
     context.modelFiles = models.Files;
-    const TImportResult result = ReadOldProgram(bytes, fileName, context,
+    const TImportResult result = ReadOldProgram(
+        bytes, fileName, context,
         [&session](const QString &version) { return session.IsVersionSupported(version); },
         imported);
     if (result != Imported)

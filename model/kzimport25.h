@@ -48,18 +48,17 @@ TImportResult ImportOldProgram(const QString &fileName, TImportedProgram &import
 // Converts the imported objects into a new program for the file's path and a new datalogger,
 // which become the session's open ones; the caller owns them. Raises on a conversion fault,
 // leaving neither converted nor open.
-void ConvertImportedProgram(
-    TImportedProgram &imported, TProgramSaver::TLoadedProgram &converted);
+void ConvertImportedProgram(TImportedProgram &imported, TProgramSaver::TLoadedProgram &converted);
 
 // Resets the template keywords and frees the imported objects.
 void FreeImportedObjects(TImportedProgram &imported);
 
 // The conversion steps, for tests: each uses the session's open program and datalogger.
 void ConvertDatalogger(TDatalogger25 &imported, TDatalogger &datalogger);
-void ConvertSensor(const TSensor25 &old, const TDatalogger25 &imported, TDevice &device,
-    TSensor &sensor);
-bool ConvertOutput(const TSensor25 &old, const TDatalogger25 &imported, TDevice &device,
-    int position);
+void ConvertSensor(
+    const TSensor25 &old, const TDatalogger25 &imported, TDevice &device, TSensor &sensor);
+bool ConvertOutput(
+    const TSensor25 &old, const TDatalogger25 &imported, TDevice &device, int position);
 std::unique_ptr<TAttribute> ConvertAttribute(TSensorAttribute25 &old, const TSensor25 &oldSensor,
     const TDatalogger25 &imported, TDevice &device, TSensor *sensor);
 

@@ -23,8 +23,8 @@ class OldProgramImport : public SessionFixture
 protected:
     void SetUp() override
     {
-        writeDefinition("QL7X.DLF",
-            {"QL7X", "[main]", "HighResolution=Hi-Res", "LowResolution=Lo-Res"});
+        writeDefinition(
+            "QL7X.DLF", {"QL7X", "[main]", "HighResolution=Hi-Res", "LowResolution=Lo-Res"});
         start();
     }
     QString write(const QByteArray &bytes, const QString &name = QStringLiteral("OLD.KZW"))
@@ -251,8 +251,7 @@ TEST(OldFormatClasses, SettersTakeEffectAsRecordsAreRead)
         QByteArray name;
         int id;
         QString file;
-    } modelCases[] = {
-        {"{QL7X}", 1, "QL7X.DLF"}, {"ql4;", 0, "QL4.DLF"}, {"QL9", 0, ""}};
+    } modelCases[] = {{"{QL7X}", 1, "QL7X.DLF"}, {"ql4;", 0, "QL4.DLF"}, {"QL9", 0, ""}};
     for (const auto &c : modelCases) {
         TDataLoggerModel25 model(context);
         model.SetName(c.name);
@@ -276,10 +275,12 @@ TEST(OldFormatClasses, RecordsRefuseWhatTheClassDoesNotPublish)
     } cases[] = {
         {"unknown property", W().Begin().Integer("Nothing", 1).End().bytes},
         {"computed property", W().Begin().Boolean("IsRealSensor", true).End().bytes},
-        {"not under Persistent", QByteArray(W().Begin().bytes).append("\x03Tag\x02\x01\x00\x00", 8)},
+        {"not under Persistent",
+            QByteArray(W().Begin().bytes).append("\x03Tag\x02\x01\x00\x00", 8)},
         {"text for a number", W().Begin().Text("SensorID", "5").End().bytes},
         {"number out of range", W().Begin().Integer("ConnectedToID", 70000).End().bytes},
-        {"list without Strings", W().Begin().Raw("Children", QByteArray("\x01\x00", 2)).End().bytes},
+        {"list without Strings",
+            W().Begin().Raw("Children", QByteArray("\x01\x00", 2)).End().bytes},
         {"object that is no list", W().Begin().Integer("Children.Strings", 1).End().bytes},
     };
     for (const auto &c : cases) {
@@ -518,7 +519,12 @@ TEST_F(OldProgramImport, DamagedFilesFailWithAReason)
     for (int i = 0; i < 5; ++i)
         huge.Empty();
     W longText;
-    longText.Begin().Raw("CreatedByVersion", QByteArray("\x0c\xff\xff\xff\x7f" "abc", 8)).End();
+    longText.Begin()
+        .Raw("CreatedByVersion",
+            QByteArray("\x0c\xff\xff\xff\x7f"
+                       "abc",
+                8))
+        .End();
     W badTag;
     badTag.Begin().Raw("CreatedByVersion", QByteArray("\x63", 1)).End();
     W child;
@@ -541,7 +547,8 @@ TEST_F(OldProgramImport, DamagedFilesFailWithAReason)
     };
     for (const auto &c : cases) {
         EXPECT_EQ(import(c.bytes), kzimport25::ReadFailed) << c.why;
-        EXPECT_TRUE(imported.error.contains(c.error)) << c.why << ": " << imported.error.toStdString();
+        EXPECT_TRUE(imported.error.contains(c.error))
+            << c.why << ": " << imported.error.toStdString();
     }
     // More records than any older program has.
     W many;

@@ -200,10 +200,7 @@ struct TOldProgramSample
             .Lines("SensorOutputs", {"Average"})
             .Lines("OutputLabels", {"No LABEL"})
             .End();
-        w.Begin()
-            .Text("FileName", "TABLE.plt")
-            .Lines("SensorMeasurements", {"Temp,,x"})
-            .End();
+        w.Begin().Text("FileName", "TABLE.plt").Lines("SensorMeasurements", {"Temp,,x"}).End();
         w.Begin().Text("FileName", "wire.mux").Integer("SensorID", 5).End();
         w.Begin()
             .Integer("TypeTag", 2)
@@ -249,7 +246,10 @@ struct TOldProgramSample
                 .Integer("SensorID", 5)
                 .Integer("PlaceHolder", 31 + i)
                 .End();
-            w.Begin().Integer("DeviceID", 100 + i).Integer("SensorCount", deviceOutputs ? 2 : 1).End();
+            w.Begin()
+                .Integer("DeviceID", 100 + i)
+                .Integer("SensorCount", deviceOutputs ? 2 : 1)
+                .End();
             // Before 1.2 a device's logger numbered its sensors from 1 itself.
             w.Begin()
                 .Text("FileName", "rain.kzs")
@@ -257,7 +257,11 @@ struct TOldProgramSample
                 .Lines("Children", deviceOutputs ? QList<QByteArray> {"2"} : QList<QByteArray> {})
                 .End();
             if (deviceOutputs)
-                w.Begin().Text("FileName", "rainsum.OUT").Integer("SensorID", 2).Integer("Father", 1).End();
+                w.Begin()
+                    .Text("FileName", "rainsum.OUT")
+                    .Integer("SensorID", 2)
+                    .Integer("Father", 1)
+                    .End();
         }
         return w.bytes;
     }
