@@ -559,3 +559,72 @@ TEST_F(OldProgramImport, DamagedFilesFailWithAReason)
     EXPECT_EQ(import(many.bytes), kzimport25::ReadFailed);
     EXPECT_TRUE(imported.error.contains("more than")) << imported.error.toStdString();
 }
+
+TEST_F(OldProgramImport, AttributesAreChosenByTheirStoredTags)
+{
+    TOldProgramSample sample;
+    sample.tarbasic = true;
+    convert(sample);
+    TDatalogger &datalogger = *converted.datalogger;
+    TImportContext context;
+    TDatalogger25 imported(context);
+    imported.SupportsTarbasic = true;
+    TSensor25 oldSensor;
+    TSensor sensor;
+    const struct
+    {
+        int typeTag;
+        int inputTag;
+        QString value;
+        QString maxValue;
+        int subscript;
+        const char *made;
+    } cases[] = {
+        {1, 0, "", "", 0, "TAttribute"},
+        {103, 0, "", "", 0, "TAttribute"},
+        {3, 0, "Temp", "", 0, "TReferenceMemLocAttribute"},
+        {4, 6, "2.5", "9", 0, "TFloatAttributeMinMax"},
+        {4, 7, "x", "", 0, "TIntegerAttribute"},
+        {4, 11, "text", "", 0, "TStringAttribute"},
+        {4, 9, "", "", 0, nullptr},
+        {5, 0, "", "", 0, "TRadioAttribute"},
+        {6, 6, "1.5", "", 0, "TImmutableFloatAttribute"},
+        {6, 7, "3", "", 0, "TImmutableIntegerAttribute"},
+        {7, 0, "scratch", "", 0, "TScratchInLocAttribute"},
+        {8, 0, "x", "", 0, "TFlagAttribute"},
+        {9, 0, "", "", 0, "TStar4Attribute"},
+        {16, 0, "a = b", "", 0, "TExpressionAttribute"},
+        {18, 0, "", "", 0, nullptr},
+        {22, 0, "", "", 0, nullptr},
+        // Tarbasic results with a subscript are arrays; an element needs its array on the device.
+        {2, 0, "Arr", "", 1, "TRepBlockArrayAttribute"},
+        {2, 0, "Arr", "", 2, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typeTag);
+        TSensorAttribute25 old(context);
+        old.TypeTag = quint8(c.typeTag);
+        old.InputTag = quint8(c.inputTag);
+        old.Value = c.value;
+        old.MaxValue = c.maxValue;
+        old.ArraySubscript = c.subscript;
+        const std::unique_ptr<TAttribute> made
+            = kzimport25::ConvertAttribute(old, oldSensor, imported, datalogger, &sensor);
+        EXPECT_STREQ(made ? made->ClassName() : nullptr, c.made);
+    }
+    // With the array on the device, an element of it; its alias joins the array.
+    auto array = std::make_unique<TArrayAttribute>("A", "", "Block", "", "", 4, 0);
+    TArrayAttribute *base = array.get();
+    datalogger.Sensors[0]->Attributes.Add(std::move(array));
+    TSensorAttribute25 element(context);
+    element.TypeTag = 2;
+    element.Value = "Block";
+    element.ArraySubscript = 2;
+    element.Alias = "second";
+    const std::unique_ptr<TAttribute> made
+        = kzimport25::ConvertAttribute(element, oldSensor, imported, datalogger, &sensor);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(static_cast<TArrayElementAttribute &>(*made).BaseArray(), base);
+    ASSERT_EQ(base->AliasList().size(), 1u);
+    EXPECT_EQ(base->AliasList()[0]->Handle, TAliasAttribute::DefaultName("A", 2));
+}
