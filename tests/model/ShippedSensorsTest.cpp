@@ -292,9 +292,8 @@ QL5TD/QL5ZV 1L: Leads by 100 sensor 1 wire /Black 100%
 location 1 DiffVolt refs 1
 code QL5TD/QL5ZV\1\\~P2,1,2500,1,1,1,0
 )-"},
-    {"QL95X.DLF", "DIFFVOLT.KZS", 1, false, R"-(added 0 of 1
-message: Unknown connection type:  DIFF
-)-"},
+    // It needs a card that an empty modular datalogger lacks.
+    {"QL95X.DLF", "DIFFVOLT.KZS", 1, false, "not offered\n"},
     {"QL7X.DLF", "FLOWPULS.KZS", 1, false, R"-(added 1 of 1
 generated 0 0
 QL7X: sensor 1 Flow reps 1
@@ -425,9 +424,9 @@ RX16: sensor 3 MuxTherm reps 1
 RX16 1H: Pair by 100 sensor 3 wire /Red 100%
 RX16 1L: Pair by 100 sensor 3 wire /Black 100%
 location 1 MuxT refs 1
-code QL7X\2\\~P86,1,2
+code QL7X\2\\~P86,41
 code RX16\3\\~P12,1,1,1,1
-code QL7X\2\\~P86,1,0
+code QL7X\2\\~P86,51
 )-"},
     // One control port is too few for the multiplexer's reset and clock lines.
     {"QL5TD.DLF", "RX16THRM.KZS", 1, true, R"-(added 0 of 1
