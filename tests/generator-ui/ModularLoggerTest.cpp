@@ -2,6 +2,7 @@
 // configuration dialog, the program's datalogger gets them and the settings keep them for the
 // next one. Its definition also offers the per-model menus, whose first entries are taken while
 // no choice is stored.
+#include "generator-ui/MenuArbitrator.h"
 #include "generator-ui/QL95Config.h"
 #include "generator-ui/SensorsScreen.h"
 #include "model/Datalogger.h"
@@ -25,9 +26,12 @@ protected:
             "FLOWPULS.KZS", "default.plt", "table.plt"});
         create();
         answerMessages({});
+        // The editor's own tests answer it; here a sensor is taken as its file gives it.
+        main->SensorsScreen->EditSensorFields = [](TSensor &) { return true; };
     }
 
     TIniFile &settings() { return main->Session().IniFile(); }
+    int menuChoices = 0;
     TDatalogger &logger() { return *main->Session().CurrentDatalogger; }
     TProgram &program() { return *main->Session().CurrentProgram; }
 
@@ -44,6 +48,15 @@ protected:
         QPushButton *TQL95Config::*button = &TQL95Config::BtnOK)
     {
         chooseModel("QL95X Modular");
+        // The model's menus ask for a choice while none is stored: the first entry is taken.
+        QTimer menuChoice;
+        QObject::connect(&menuChoice, &QTimer::timeout, [this] {
+            if (main->MenuArbitrator->isVisible()) {
+                ++menuChoices;
+                main->MenuArbitrator->OKBtn->click();
+            }
+        });
+        menuChoice.start(5);
         TQL95Config *dialog = main->QL95Config;
         new TWhenShown(dialog, [dialog, work, button] {
             work(*dialog);
@@ -152,9 +165,10 @@ TEST_F(ModularLogger, WithoutCardsTheProgramIsUnchangedAndCardsComeLaterFromTheM
     EXPECT_NE(leaf("Differential Voltage"), nullptr);
 }
 
-TEST_F(ModularLogger, TheModelsMenusTakeTheirFirstEntriesWhileNoChoiceIsStored)
+TEST_F(ModularLogger, TheModelsMenusAskWhileNoChoiceIsStored)
 {
     ASSERT_TRUE(newProgram([](TQL95Config &) {}));
+    EXPECT_EQ(menuChoices, 2);
     TKzSession &session = main->Session();
     EXPECT_EQ(session.IntegrationChoice, "Stand Alone");
     EXPECT_EQ(session.IntegrationKey, "none");
@@ -172,7 +186,9 @@ TEST_F(ModularLogger, TheModelsMenusTakeTheirFirstEntriesWhileNoChoiceIsStored)
     // A stored choice that names an entry is taken as it is.
     main->CloseProgram();
     storeChoices("irrigation");
+    menuChoices = 0;
     ASSERT_TRUE(newProgram([](TQL95Config &) {}));
+    EXPECT_EQ(menuChoices, 0);
     EXPECT_EQ(session.IntegrationKey, "modbus");
     EXPECT_EQ(session.SupportsKey, "irrigation");
     EXPECT_TRUE(main->IntegrationMenus()[1]->actions()[1]->isChecked());
