@@ -72,9 +72,9 @@ protected:
         ADD_FAILURE() << "no label holds " << text.toStdString();
         return {};
     }
-    // Our precompiler, or a file of its name that cannot be started, or one that passes every
-    // program after the given time.
-    enum TPrecompiler { Ours, NotRunnable, Passing };
+    // Our precompiler, or a file of its name that cannot be started, one that passes every
+    // program after the given time, or one that refuses every program.
+    enum TPrecompiler { Ours, NotRunnable, Passing, Refusing };
     void installPrecompiler(TPrecompiler kind = Ours, int seconds = 0)
     {
         const QString target = dir.file("bin/ql1comp1");
@@ -88,9 +88,12 @@ protected:
             file.write("not a program");
             return;
         }
-        file.write(QStringLiteral("#!/bin/sh\nsleep %1\necho \"0 errors.\" > \"$2\"\n")
-                       .arg(seconds)
-                       .toUtf8());
+        if (kind == Refusing)
+            file.write("#!/bin/sh\necho \"line 3: unknown instruction\" > \"$2\"\nexit 1\n");
+        else
+            file.write(QStringLiteral("#!/bin/sh\nsleep %1\necho \"0 errors.\" > \"$2\"\n")
+                           .arg(seconds)
+                           .toUtf8());
         file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
     }
 };
@@ -131,9 +134,9 @@ TEST_F(ResultsPage, EachOutcomeAsShown)
                 qputenv("ORVANE_PRECOMPILER_FAULT", "crash");
             },
             {{"Unable to compile this program.", red}, {"ended abnormally", red}}, false},
-        {"program refused", "QL1 Series", true, [this] { installPrecompiler(); },
+        {"program refused", "QL1 Series", true, [this] { installPrecompiler(Refusing); },
             {{"Unable to compile this program.", red}, {" exit code: 1", red}}, false},
-        {"compiled", "QL1 Series", true, [this] { installPrecompiler(Passing); },
+        {"compiled by ours", "QL1 Series", true, [this] { installPrecompiler(); },
             {{"Datalogger Program Successfully Generated!", Qt::black}}, true},
     };
     for (const auto &c : cases) {
