@@ -21,35 +21,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
-
-// Runs the work once, from the event loop, after the window first shows: the way to act in a
-// modal dialog that the code under test opens later on.
-class TWhenShown : public QObject
-{
-public:
-    TWhenShown(QWidget *window, std::function<void()> work)
-        : QObject(window)
-        , m_work(std::move(work))
-    {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, watched, m_work);
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_work;
-};
 
 class MainFixture : public testing::Test
 {

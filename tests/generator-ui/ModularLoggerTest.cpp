@@ -11,6 +11,7 @@
 #include "model/Program.h"
 #include "model/Sensor.h"
 #include "platform/IniFile.h"
+#include "tests/generator-ui/DialogAnswers.h"
 #include "tests/generator-ui/MainFixture.h"
 
 #include <QMenu>
@@ -58,7 +59,7 @@ protected:
         });
         menuChoice.start(5);
         TQL95Config *dialog = main->QL95Config;
-        new TWhenShown(dialog, [dialog, work, button] {
+        WhenShown cards(dialog, [dialog, work, button](QWidget *) {
             work(*dialog);
             (dialog->*button)->click();
         });
@@ -148,7 +149,7 @@ TEST_F(ModularLogger, WithoutCardsTheProgramIsUnchangedAndCardsComeLaterFromTheM
     // The menu command shows the datalogger's cards as installed and adds the new ones.
     logger().AddCard("QL8463", "2 Channel Bridge", 6, "QL8463.CRD");
     QColor installed;
-    new TWhenShown(main->QL95Config, [&] {
+    WhenShown cards(main->QL95Config, [&](QWidget *) {
         TQL95Config &dialog = *main->QL95Config;
         installed = dialog.CardGrid->item(5, 1)->foreground().color();
         place(dialog, "QL7428 8 Channel Analog HR", 5);
