@@ -370,10 +370,8 @@ bool TLabelTextBox::SaveToFile(const QString &fileName, const QString &header, Q
     return true;
 }
 
-void TLabelTextBox::Print(const QString &header, QPrinter *printer)
+void TLabelTextBox::FillDocument(QTextDocument &document, const QString &header) const
 {
-    trace(QStringLiteral("Print_begin"));
-    QTextDocument document;
     QTextCursor cursor(&document);
     for (const TTextRun &run : CreateRichText(header, true)) {
         QTextCharFormat format;
@@ -383,6 +381,13 @@ void TLabelTextBox::Print(const QString &header, QPrinter *printer)
         if (run.endsLine)
             cursor.insertBlock();
     }
+}
+
+void TLabelTextBox::Print(const QString &header, QPrinter *printer)
+{
+    trace(QStringLiteral("Print_begin"));
+    QTextDocument document;
+    FillDocument(document, header);
     QPrinter defaultPrinter;
     QPrinter *target = printer ? printer : &defaultPrinter;
     target->setDocName(QStringLiteral("Network Analysis"));

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QPrinter;
+class QTextDocument;
 
 enum TMouseMoveAction { Highlight, HighlightLine, Underline, UnderlineLine, None };
 
@@ -75,6 +76,8 @@ public:
     // The content as runs, lines indented with blanks to the labels' positions; a header, when
     // given, is the first line.
     QList<TTextRun> CreateRichText(const QString &header, bool headerWhenEmpty) const;
+    // Those runs in a text document, each in its label's font and colour, the header first.
+    void FillDocument(QTextDocument &document, const QString &header) const;
     // Rich text (RTF); false with the reason when the file cannot be written.
     virtual bool SaveToFile(
         const QString &fileName, const QString &header, QString *error = nullptr);

@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QPainter>
 #include <QPrinter>
-#include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
@@ -70,20 +69,6 @@ private:
     int m_parts = 0;
 };
 
-// The box's text under its title, in the box's own fonts and colours.
-void addRuns(QTextDocument &document, const QList<TTextRun> &runs)
-{
-    QTextCursor cursor(&document);
-    for (const TTextRun &run : runs) {
-        QTextCharFormat format;
-        format.setFont(run.font);
-        format.setForeground(run.color);
-        cursor.insertText(run.text, format);
-        if (run.endsLine)
-            cursor.insertBlock();
-    }
-}
-
 // The summary file's lines under the title; false when the file cannot be read.
 bool summaryDocument(QTextDocument &document, const TPrintParts &parts)
 {
@@ -104,9 +89,7 @@ bool PrintSelection(int choices, const TPrintParts &parts, TASPrinter &printer)
         return false;
     if ((choices & TDiagramSelection::Results) && parts.results) {
         QTextDocument document;
-        addRuns(document,
-            parts.results->CreateRichText(
-                QStringLiteral("Results for ") + parts.programPath, true));
+        parts.results->FillDocument(document, QStringLiteral("Results for ") + parts.programPath);
         job.PrintDocument(document);
     }
     QTextDocument summary;
