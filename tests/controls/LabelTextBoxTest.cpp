@@ -1,14 +1,13 @@
 #include "controls/LabelTextBox.h"
 
+#include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTest>
 #include <QTextDocument>
 #include <gtest/gtest.h>
@@ -19,13 +18,10 @@ namespace {
 // (neither reader keeps runs of blanks); none when the tool is missing.
 std::optional<QStringList> readBack(const QString &tool, const QStringList &arguments)
 {
-    if (QStandardPaths::findExecutable(tool).isEmpty())
+    const std::optional<QString> read = runTool(tool, arguments);
+    if (!read)
         return std::nullopt;
-    QProcess process;
-    process.start(tool, arguments);
-    EXPECT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
-    QString output = QString::fromUtf8(process.readAllStandardOutput());
+    QString output = *read;
     if (tool == u"unrtf") {
         QTextDocument html;
         html.setHtml(output);

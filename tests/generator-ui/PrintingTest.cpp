@@ -8,29 +8,16 @@
 #include "platform/IniFile.h"
 #include "tests/generator-ui/MainFixture.h"
 #include "tests/generator-ui/WiringFixture.h"
+#include "tests/support/RunTool.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QImage>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTabBar>
 
 namespace {
-
-// What a tool prints for the file; none when the tool is missing.
-std::optional<QString> runTool(const QString &tool, const QStringList &arguments)
-{
-    if (QStandardPaths::findExecutable(tool).isEmpty())
-        return std::nullopt;
-    QProcess process;
-    process.start(tool, arguments);
-    EXPECT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 bool pictureHas(const TWiringPage &page, const QString &text)
 {
