@@ -41,5 +41,7 @@ function(orvane_test_folder folder)
         # One value per property: a list value would be split into separate property names.
         PROPERTIES LABELS ${folder} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                    ENVIRONMENT_MODIFICATION "ORVANE_BIN_DIR=set:${ORVANE_BIN_DIR}"
-        DISCOVERY_TIMEOUT 60)
+        DISCOVERY_TIMEOUT 60
+        # Parameter values print as raw bytes (pointers included): names stay "<case>/<n>".
+        NO_PRETTY_VALUES)
 endfunction()
