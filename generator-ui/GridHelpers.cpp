@@ -71,6 +71,25 @@ void PlaceEditInGrid(QTableWidget *grid, QLineEdit *edit, int column, int row)
     PlaceControlOnCell(edit, grid, column, row);
 }
 
+void FilterNameTyping(QLineEdit *edit)
+{
+    static const QString refused = QStringLiteral("\"'()*-./:<>?[]\\^|");
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &typed) {
+        QString name;
+        for (const QChar c : typed) {
+            if (c == QLatin1Char(' '))
+                name += QLatin1Char('_');
+            else if (!refused.contains(c))
+                name += c;
+        }
+        if (name != typed) {
+            const int cursor = edit->cursorPosition() - int(typed.size() - name.size());
+            edit->setText(name);
+            edit->setCursorPosition(std::max(0, cursor));
+        }
+    });
+}
+
 void ControlsExtent(QWidget *control, int &right, int &bottom)
 {
     right = 0;

@@ -22,6 +22,8 @@ void PlaceControlOnCell(QWidget *control, QTableWidget *grid, int column, int ro
 // placed on the cell.
 void PlaceComboInGrid(QTableWidget *grid, QComboBox *combo, int column, int row);
 void PlaceEditInGrid(QTableWidget *grid, QLineEdit *edit, int column, int row);
+// Typing into a name box: a blank becomes "_" and characters no name may hold are dropped.
+void FilterNameTyping(QLineEdit *edit);
 // The largest right and bottom edges of the control's visible children; 0 and 0 without any.
 void ControlsExtent(QWidget *control, int &right, int &bottom);
 

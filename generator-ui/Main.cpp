@@ -12,6 +12,7 @@
 #include "generator-ui/Home.h"
 #include "generator-ui/MathScreen.h"
 #include "generator-ui/MenuArbitrator.h"
+#include "generator-ui/OutputScreen.h"
 #include "generator-ui/PrintSelection.h"
 #include "generator-ui/ScanRateDialog.h"
 #include "generator-ui/SecurityDialogs.h"
@@ -28,6 +29,7 @@
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/Kzscript.h"
+#include "model/Output.h"
 #include "model/Program.h"
 #include "model/ProgramSaver.h"
 #include "model/kzimport25.h"
@@ -49,6 +51,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QStatusTipEvent>
 #include <QVBoxLayout>
 
@@ -128,16 +131,12 @@ TMain::TMain(TKzSession::TSetup setup, QWidget *parent)
     Pages->addWidget(Home);
     FormWiring = new TFormWiring(*this, Pages);
     Pages->addWidget(FormWiring);
-    // The outputs page, empty until its screen is built.
-    for (const char *name : {"OutputScreen"}) {
-        auto *page = new QWidget(Pages);
-        page->setObjectName(QLatin1String(name));
-        Pages->addWidget(page);
-    }
     DLDForm = new TDLDForm(*m_session, VmrSocketIPCClient, Pages);
     Pages->addWidget(DLDForm);
     SensorsScreen = new TSensorsScreen(*this, Pages);
     Pages->insertWidget(widgetOfPage(SensorsPage), SensorsScreen);
+    OutputScreen = new TOutputScreen(*this, Pages);
+    Pages->insertWidget(widgetOfPage(OutputsPage), OutputScreen);
     auto *childLayout = new QVBoxLayout(PnlChild);
     childLayout->setContentsMargins(0, 0, 0, 0);
     childLayout->addWidget(Pages);
@@ -211,6 +210,10 @@ void TMain::CreateDialogs()
     SensorsScreen->EditSensorFields = [this](TSensor &sensor) {
         GenericInputs->CustomSensorMode = SensorsScreen->InCustomSensorMode();
         return GenericInputs->Execute(sensor);
+    };
+    OutputScreen->EditOutputFields = [this](TOutput &output) {
+        GenericInputs->CustomSensorMode = false;
+        return GenericInputs->Execute(output);
     };
     Fonts = new Tfonts(this);
     ScanRateDialog = new TScanRateDialog(this);
@@ -461,6 +464,8 @@ void TMain::ShowPage(int page)
     m_currentPage = page;
     if (page == SensorsPage)
         SensorsScreen->RefreshSensorTree(false);
+    else if (page == OutputsPage)
+        OutputScreen->SetDatalogger(m_datalogger.get());
     RefreshPages();
     if (page != ResultsPage)
         ClearGenerated();
@@ -476,7 +481,8 @@ void TMain::GoToPage(int page)
 
 bool TMain::CanLeavePage()
 {
-    // The outputs page checks its entries here once it is built.
+    if (m_currentPage == OutputsPage)
+        return OutputScreen->CommitTable();
     return m_currentPage != SensorsPage || SensorsScreen->CheckNames();
 }
 
@@ -634,6 +640,7 @@ bool TMain::NewProgram(const QString &fileName)
         m_session->LastModel = models.CurrentDisplayName;
         ShowModelCaption();
         UpdateMenus();
+        OutputScreen->SetDatalogger(m_datalogger.get());
         created = true;
     }
     ApplyPrecompilerChoice();
@@ -685,6 +692,22 @@ void TMain::AddOutputTable(const QString &name, const QString &interval, const Q
         m_program->AddOutputTable(tables, name, interval, units);
     }
     m_program->Modified = true;
+}
+
+void TMain::AddOutputTableFromPage()
+{
+    if (m_currentPage != OutputsPage || !m_session->IsProgramOpen())
+        return;
+    const int tables = int(m_program->StorageRates.size());
+    const QString name = OutputScreen->NextTableName();
+    if (m_session->LoggerIsTableDriven() && !m_session->LoggerSupportsTarbasic())
+        AddOutputTable(name, QStringLiteral("3600"), QStringLiteral("Seconds"));
+    else
+        AddOutputTable(name, QStringLiteral("60"), QStringLiteral("Minutes"));
+    if (int(m_program->StorageRates.size()) == tables)
+        return;
+    OutputScreen->AddTableTab(name);
+    OutputScreen->TableTabs->setCurrentIndex(OutputScreen->TableTabs->count() - 1);
 }
 
 bool TMain::SelectProgramFile()
@@ -800,6 +823,7 @@ bool TMain::OpenProgramFile(const QString &path)
     AddToMru(path);
     ApplyPrecompilerChoice();
     BuildIntegrationMenus();
+    OutputScreen->SetDatalogger(m_datalogger.get());
     ClearGenerated();
     return true;
 }
@@ -991,6 +1015,8 @@ void TMain::CloseProgram()
     // The sensors give their input locations back to the program, so they go first.
     m_datalogger.reset();
     m_program.reset();
+    // The outputs page's rows point at what was just freed.
+    OutputScreen->SetDatalogger(nullptr);
     ItmIntegration->setVisible(false);
     RemoveIntegrationMenus();
     UpdateMenus();

@@ -35,6 +35,7 @@ class TProgram;
 class TVersionConflict;
 class TGenericInputs;
 class TSensorsScreen;
+class TOutputScreen;
 class QMenu;
 class QMenuBar;
 class QStackedWidget;
@@ -108,6 +109,9 @@ public:
     bool SaveAndGenerate();
     // A new output table, unless the model's limit of tables is reached.
     void AddOutputTable(const QString &name, const QString &interval, const QString &units);
+    // A table named by the outputs page, every 60 minutes (every hour on table-driven models),
+    // selected on the page.
+    void AddOutputTableFromPage();
     // The model's "Integration" and "Supports" menus in the Program menu, with their choices.
     void BuildIntegrationMenus();
     void IntegrationItemClick(QAction *item);
@@ -156,6 +160,7 @@ public:
     THome *Home;
     TSensorsScreen *SensorsScreen;
     TGenericInputs *GenericInputs;
+    TOutputScreen *OutputScreen;
     TDeviceChoices *DeviceChoices;
     TFormWiring *FormWiring;
     TWizardBar *PnlWizard;

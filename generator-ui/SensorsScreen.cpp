@@ -51,8 +51,6 @@ constexpr int folderImage = 0;
 constexpr int sensorImage = 1;
 const QColor deviceColour(255, 0, 0);
 const QColor attachedColour(0, 0, 255);
-// Characters a measurement name may not hold; typing them does nothing.
-const QString refusedNameCharacters = QStringLiteral("\"'()*-./:<>?[]\\^|");
 
 enum TreeKind { NoKind = 0, DataloggerKind = 1, UnwiredDeviceKind = 2, WiredDeviceKind = 3 };
 
@@ -247,21 +245,7 @@ TSensorsScreen::TSensorsScreen(TMain &main, QWidget *parent)
     });
     connect(SourceGrid->verticalScrollBar(), &QScrollBar::valueChanged, this,
         [this] { PlaceMeasurementEditor(SourceGrid->currentRow()); });
-    connect(EditMeasurement, &QLineEdit::textEdited, this, [this](const QString &typed) {
-        // A blank becomes "_" and characters that no name may hold are dropped as they come.
-        QString name;
-        for (const QChar c : typed) {
-            if (c == QLatin1Char(' '))
-                name += QLatin1Char('_');
-            else if (!refusedNameCharacters.contains(c))
-                name += c;
-        }
-        if (name != typed) {
-            const int cursor = EditMeasurement->cursorPosition() - int(typed.size() - name.size());
-            EditMeasurement->setText(name);
-            EditMeasurement->setCursorPosition(std::max(0, cursor));
-        }
-    });
+    Kzmisc::FilterNameTyping(EditMeasurement);
     connect(OutLineNoteBook, &QTabBar::currentChanged, this, &TSensorsScreen::TabChanged);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         if (old == EditMeasurement && session().IsProgramOpen())
