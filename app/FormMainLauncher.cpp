@@ -3,6 +3,7 @@
 
 #include "app/launcher/Launcher.h"
 #include "controls/VmrAboutBox.h"
+#include "messaging/core/Trace.h"
 #include "messaging/ipc/VmrSocketIPCClient.h"
 #include "messaging/ipc/VmrSocketIPCServer.h"
 #include "messaging/wire/VmrMsg.h"
@@ -11,6 +12,14 @@ namespace {
 
 // Kinds of the messages the program generator forwards to this window's own client.
 enum ForwardedKind : quint32 { fkSendProgram = 1, fkText = 4, fkSendStarted = 5, fkSendEnded = 6 };
+
+// A client's send shows on the window's channel as it holds back the line-state handling.
+void traceSendInProgress(const QString &client, bool sending)
+{
+    CustomTrace(QStringLiteral("PX700"),
+        QStringLiteral("Send in progress %1 by %2")
+            .arg(QLatin1String(sending ? "set" : "cleared"), client));
+}
 
 } // namespace
 
@@ -50,10 +59,12 @@ void TFormMain::SocketClientForwardedMsg(const QString &source, TVmrMsg *msg)
     case fkSendStarted:
         setSendingProgram(true);
         SendFlagClient = source;
+        traceSendInProgress(source, true);
         break;
     case fkSendEnded:
         setSendingProgram(false);
         SendFlagClient.clear();
+        traceSendInProgress(source, false);
         break;
     case fkText:
         // A text the generator tells for no use of ours.

@@ -12,17 +12,11 @@
 
 #include <memory>
 
-class ProgramProcessFixture : public ::testing::Test
+// The program's processes of one test; those still running are killed when it goes.
+class ProgramProcess
 {
-protected:
-    void TearDown() override
-    {
-        for (const auto &process : processes)
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(10000);
-            }
-    }
+public:
+    ~ProgramProcess() { stopPrograms(); }
 
     // Starts the program; display names the X display to show it on, else it runs offscreen.
     QProcess *startProgram(const QString &display = {})
@@ -35,18 +29,28 @@ protected:
             environment.insert("DISPLAY", display);
         }
         environment.insert("ORVANE_REGISTRY_DIR", registry.path());
-        environment.insert("ORVANE_SHM_NAMESPACE",
-            QStringLiteral("orvane_process_test_%1").arg(QCoreApplication::applicationPid()));
+        environment.insert("ORVANE_SHM_NAMESPACE", shmNamespace());
         environment.insert("HOME", home.path());
+        serverPort = freePort();
+        toolbarPort = freePort();
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process->start(qEnvironmentVariable("ORVANE_BIN_DIR") + "/orvane",
-            {"--workdir=" + work.path(), "--ipPort=" + QString::number(freePort()),
-                "--toolbarport=" + QString::number(freePort())});
+            {"--workdir=" + work.path(), "--ipPort=" + QString::number(serverPort),
+                "--toolbarport=" + QString::number(toolbarPort)});
         EXPECT_TRUE(process->waitForStarted(10000));
         processes.push_back(std::move(process));
         return processes.back().get();
+    }
+
+    void stopPrograms()
+    {
+        for (const auto &process : processes)
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(10000);
+            }
     }
 
     // Waits for the trace line; the time it took, or -1 when it did not come.
@@ -63,9 +67,24 @@ protected:
         return -1;
     }
 
+    // The shared blocks the program makes are named in this space.
+    static QString shmNamespace()
+    {
+        return QStringLiteral("orvane_process_test_%1").arg(QCoreApplication::applicationPid());
+    }
+
     TempDir work;
     TempDir registry;
     TempDir home;
     TTraceReader reader {QStringLiteral("PX700")};
     std::vector<std::unique_ptr<QProcess>> processes;
+    // The ports of the last start: its communication server's and its inter-application server's.
+    quint32 serverPort = 0;
+    quint32 toolbarPort = 0;
+};
+
+class ProgramProcessFixture : public ::testing::Test, protected ProgramProcess
+{
+protected:
+    void TearDown() override { stopPrograms(); }
 };
