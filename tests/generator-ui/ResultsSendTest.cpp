@@ -9,6 +9,7 @@
 #include "model/Kzscript.h"
 #include "stand-ins/commserver/CommServer.h"
 #include "stand-ins/commserver/ServerState.h"
+#include "tests/generator-ui/CleanUpSteps.h"
 #include "tests/generator-ui/MainFixture.h"
 #include "tests/generator-ui/TestIpcServer.h"
 #include "tools/download/DownloadDialog.h"
@@ -119,8 +120,9 @@ protected:
 
     // Finish on a new program with a sensor, yes to the offer and the warning, and Send to the
     // station in the download window. A datalogger whose programs have another extension than
-    // ".DLD" gets the wide window, which may send a compressed copy.
-    void finishAndSend(const QString &extension = {}, bool compress = false)
+    // ".DLD" gets the wide window, which may send a compressed copy and may leave the program
+    // that runs running.
+    void finishAndSend(const QString &extension = {}, bool compress = false, bool runNow = true)
     {
         chooseModel(QStringLiteral("QL7X"));
         ASSERT_TRUE(main->NewProgram(QStringLiteral("Field.KZW")));
@@ -141,6 +143,7 @@ protected:
             15000));
         EXPECT_EQ(form->isWide(), !extension.isEmpty());
         form->cbCompress->setChecked(compress);
+        form->cbRunNow->setChecked(runNow);
         form->StationList->findItems(Field, Qt::MatchExactly).first()->setSelected(true);
         form->BtnSend->click();
     }
@@ -204,4 +207,16 @@ TEST_F(ResultsSend, TheWideFormsCompressedCopyIsTheProgramThatStays)
     ASSERT_TRUE(sendEnded());
     EXPECT_EQ(kinds, QList<quint32>({5, 6}));
     EXPECT_EQ(cpuFiles(), QStringList {"Field_str.Q95"});
+}
+
+TEST_F(ResultsSend, AProgramLeftRunningIsStoppedBeforeItsDelete)
+{
+    QStringList steps;
+    recordCleanUp(*main->DLDForm, steps);
+    ASSERT_NO_FATAL_FAILURE(finishAndSend(QStringLiteral(".Q95"), false, false));
+    ASSERT_TRUE(sendEnded());
+    EXPECT_EQ(steps,
+        QStringList(
+            {"stop " + seeded[0], "delete " + seeded[0], "delete Boot.dld", "delete notes.txt"}));
+    EXPECT_EQ(cpuFiles(), QStringList {"Field.Q95"});
 }
