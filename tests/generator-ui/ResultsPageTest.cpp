@@ -4,10 +4,15 @@
 #include "controls/LabelTextBox.h"
 #include "generator-ui/DLDForm.h"
 #include "generator-ui/WizardBar.h"
+#include "model/Attribute.h"
 #include "model/Datalogger.h"
+#include "model/EditableAttribute.h"
 #include "model/KzSession.h"
 #include "model/Kzscript.h"
+#include "model/Output.h"
 #include "model/Program.h"
+#include "model/Sensor.h"
+#include "platform/Help.h"
 #include "tests/app/StallWatchdog.h"
 #include "tests/generator-ui/MainFixture.h"
 #include "tools/download/DownloadDialog.h"
@@ -23,6 +28,7 @@ namespace {
 const QString OfferText = "The program was created successfully.\r\nDo you wish to send the "
                           "program to a datalogger?";
 const QString SendWarning = "Sending a program will cause data on the datalogger to be erased.";
+const QString LongPrecompilerName(200, 'q');
 
 } // namespace
 
@@ -32,7 +38,7 @@ protected:
     void SetUp() override
     {
         copyShipped({"QL7X.DLF", "QL1.DLF", "default.plt", "table.plt", "SEVOLT.KZS", "AVG.OUT",
-            "SMP.OUT", "MAX.OUT"});
+            "SMP.OUT", "MAX.OUT", "usrentrd.kzs"});
     }
     void TearDown() override { qunsetenv("ORVANE_PRECOMPILER_FAULT"); }
 
@@ -56,6 +62,13 @@ protected:
     }
 
     TDLDForm &page() { return *main->DLDForm; }
+    TDatalogger &logger() { return *main->Session().CurrentDatalogger; }
+    // The open program's file beside its settings file.
+    QString programFile(const QString &extension) const
+    {
+        const QFileInfo settings(main->Session().CurrentProgram->Filename);
+        return settings.path() + '/' + settings.completeBaseName() + extension;
+    }
     QString results() { return page().ltbResults->getText(); }
     // New programs go to the working directory, which is the user data folder here.
     QString generated() const { return dir.file("data/Field.DLD"); }
@@ -88,12 +101,12 @@ protected:
             file.write("not a program");
             return;
         }
+        file.write("#!/bin/sh\n");
         if (kind == Refusing)
-            file.write("#!/bin/sh\necho \"line 3: unknown instruction\" > \"$2\"\nexit 1\n");
+            file.write("echo \"line 3: unknown instruction\" > \"$2\"\nexit 1\n");
         else
-            file.write(QStringLiteral("#!/bin/sh\nsleep %1\necho \"0 errors.\" > \"$2\"\n")
-                           .arg(seconds)
-                           .toUtf8());
+            file.write(
+                QStringLiteral("sleep %1\necho \"0 errors.\" > \"$2\"\n").arg(seconds).toUtf8());
         file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
     }
 };
@@ -110,6 +123,8 @@ TEST_F(ResultsPage, EachOutcomeAsShown)
         std::function<void()> prepare;
         QList<std::pair<QString, QColor>> shown;
         bool succeeds;
+        // A script error offers its help.
+        bool help = false;
     } cases[] = {
         {"no sensor", "QL7X", false, nullptr, {{"No sensors have been selected.", blue}}, false},
         {"array-based", "QL7X", true, nullptr,
@@ -134,6 +149,49 @@ TEST_F(ResultsPage, EachOutcomeAsShown)
                 qputenv("ORVANE_PRECOMPILER_FAULT", "crash");
             },
             {{"Unable to compile this program.", red}, {"ended abnormally", red}}, false},
+        {"precompiler command line too long", "QL1 Series", true,
+            [this] {
+                // Each path within the 255 characters a path may have, the three together
+                // beyond the command line's limit.
+                ASSERT_TRUE(QFile::copy(qEnvironmentVariable("ORVANE_BIN_DIR") + "/ql1comp1",
+                    dir.file("bin/" + LongPrecompilerName)));
+                logger().TarbasicPreComp = LongPrecompilerName;
+                const QString folder = dir.file("data/" + QString(200, 'a'));
+                ASSERT_TRUE(QDir().mkpath(folder));
+                main->Session().CurrentProgram->Filename = folder + "/Field.KZW";
+            },
+            {{"precompiler command line > 512 characters; unable to run Tarbasic precompiler", red},
+                {"Datalogger Program Successfully Generated!", Qt::black}},
+            true},
+        {"expression error", "QL7X", true,
+            [this] {
+                auto entry = std::make_unique<TSensor>("usrentrd.kzs", ++logger().NextSensorID);
+                entry->Attributes.Add(
+                    std::make_unique<TExpressionAttribute>("expr", "T = (SEVolt + 1"));
+                logger().Sensors.push_back(std::move(entry));
+            },
+            {{"Expression Error:", red}, {"Missing right parenthesis", red}}, false},
+        {"reference to nothing", "QL7X", true,
+            [this] {
+                logger().Sensors.back()->Attributes.Add(
+                    std::make_unique<TReferenceMemLocAttribute>("ref", "Reference", "Nowhere", 0));
+            },
+            {{"Unable to compile this program.", red},
+                {"Single Ended Voltage references Nowhere, but the reference measurement does not "
+                 "exist.",
+                    red}},
+            false, true},
+        {"duplicate output labels", "QL7X", true,
+            [this] {
+                TSensor *first = logger().Sensors.back().get();
+                TSensor *second = Kzscript::AddSensor(logger(), "SEVOLT.KZS");
+                ASSERT_TRUE(second && !first->Outputs.empty() && !second->Outputs.empty());
+                first->Outputs.front()->OutputLabels = QStringList {"Same"};
+                second->Outputs.front()->OutputLabels = QStringList {"same"};
+            },
+            {{"Unable to compile this program.", red},
+                {"Duplicate Output Label \"same\" in Data Table", red}},
+            false, true},
         {"program refused", "QL1 Series", true, [this] { installPrecompiler(Refusing); },
             {{"Unable to compile this program.", red}, {" exit code: 1", red}}, false},
         {"compiled by ours", "QL1 Series", true, [this] { installPrecompiler(); },
@@ -145,6 +203,7 @@ TEST_F(ResultsPage, EachOutcomeAsShown)
         ASSERT_NO_FATAL_FAILURE(newProgram(QLatin1String(c.model), c.sensor));
         if (c.prepare)
             c.prepare();
+        const QString generated = programFile(".DLD");
         answerMessages({QMessageBox::No});
         main->FinishStep();
 
@@ -156,9 +215,19 @@ TEST_F(ResultsPage, EachOutcomeAsShown)
                 << shown.toStdString() << " in " << text.toStdString();
             EXPECT_EQ(colourOf(shown), colour) << shown.toStdString();
         }
-        EXPECT_EQ(QFileInfo::exists(generated()), c.succeeds);
-        EXPECT_EQ(registered(), c.succeeds ? QDir::toNativeSeparators(generated()) : QString());
+        EXPECT_EQ(QFileInfo::exists(generated), c.succeeds);
+        EXPECT_EQ(registered(), c.succeeds ? QDir::toNativeSeparators(generated) : QString());
         EXPECT_EQ(messages, c.succeeds ? QStringList {OfferText} : QStringList {});
+        QPushButton *help = nullptr;
+        for (QPushButton *button : page().ltbResults->findChildren<QPushButton *>())
+            if (button->text() == "Help")
+                help = button;
+        EXPECT_EQ(help != nullptr, c.help);
+        if (help) {
+            messages.clear();
+            help->click();
+            EXPECT_EQ(messages, QStringList {THelp::notInstalledText()});
+        }
         EXPECT_EQ(page().BtnSend != nullptr, c.succeeds);
         EXPECT_FALSE(page().PageControl->isTabVisible(page().PageControl->indexOf(page().tsCode)));
         EXPECT_FALSE(QFileInfo::exists(dir.file("data/tarbasic.tmp")));
@@ -167,8 +236,11 @@ TEST_F(ResultsPage, EachOutcomeAsShown)
 
         messages.clear();
         main.reset();
-        QFile::remove(generated());
+        QFile::remove(generated);
         QFile::remove(dir.file("bin/ql1comp1"));
+        QFile::remove(dir.file("bin/" + LongPrecompilerName));
+        // The window keeps the precompiler of the last program in its settings.
+        QFile::remove(iniFile());
         qunsetenv("ORVANE_PRECOMPILER_FAULT");
         ASSERT_TRUE(
             Registry::deleteValue(Registry::CurrentUser, "SOFTWARE\\Velmorr\\Orvane", "Program"));
