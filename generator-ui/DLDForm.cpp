@@ -34,6 +34,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
@@ -74,6 +76,39 @@ bool isCleanedStation(const QString &station, const QString &target)
 {
     return station.compare(target, Qt::CaseInsensitive) == 0;
 }
+
+// A file of the program's name as it was before a generation, to tell afterwards whether the
+// generation wrote it: a file written anew is put in place whole, so it is another file, or at
+// least one changed since.
+class TFileBefore
+{
+public:
+    explicit TFileBefore(const QString &path)
+        : m_path(QFile::encodeName(path))
+        , m_existed(::stat(m_path.constData(), &m_before) == 0)
+    {
+    }
+
+    bool Written() const
+    {
+        struct stat now = {};
+        if (::stat(m_path.constData(), &now) != 0)
+            return false;
+        return !m_existed || now.st_dev != m_before.st_dev || now.st_ino != m_before.st_ino
+            || now.st_size != m_before.st_size || now.st_mtim.tv_sec != m_before.st_mtim.tv_sec
+            || now.st_mtim.tv_nsec != m_before.st_mtim.tv_nsec;
+    }
+    void RemoveWhenWritten() const
+    {
+        if (Written())
+            QFile::remove(QFile::decodeName(m_path));
+    }
+
+private:
+    QByteArray m_path;
+    struct stat m_before = {};
+    bool m_existed;
+};
 
 } // namespace
 
@@ -279,6 +314,13 @@ int TDLDForm::Generate()
     m_exitCode = 0;
     m_precompilerName.clear();
     const QString resultFile = Kzmisc::UserDataFilePath(ResultFileName);
+    const QString extension = m_session.CurrentDatalogger->Extension.isEmpty()
+        ? QStringLiteral(".DLD")
+        : m_session.CurrentDatalogger->Extension;
+    // A failure takes away what this run wrote of the program's files, and nothing else.
+    const TFileBefore written[] = {TFileBefore(withExtension(program.Filename, extension)),
+        TFileBefore(withExtension(program.Filename, QStringLiteral(".DEF"))),
+        TFileBefore(withExtension(program.Filename, QStringLiteral(".FSL")))};
 
     int result = 0;
     if (tarbasic) {
@@ -288,9 +330,6 @@ int TDLDForm::Generate()
         double estimate = 0;
         result = program.GeneratePelmicProgram(estimate);
     }
-    const QString extension = m_session.CurrentDatalogger->Extension.isEmpty()
-        ? QStringLiteral(".DLD")
-        : m_session.CurrentDatalogger->Extension;
     m_generatedProgram = withExtension(program.Filename, extension);
     m_summaryFile = withExtension(program.Filename, QStringLiteral(".DEF"));
 
@@ -372,9 +411,8 @@ int TDLDForm::Generate()
         ShowCompileResults();
     QFile::remove(resultFile);
     if (result != 0 && !m_session.DebugMode()) {
-        // What this run wrote goes; the label file is never written by a generation.
-        QFile::remove(m_generatedProgram);
-        QFile::remove(m_summaryFile);
+        for (const TFileBefore &file : written)
+            file.RemoveWhenWritten();
     }
     m_session.MissingFiles.clear();
     return result;

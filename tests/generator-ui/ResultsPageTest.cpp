@@ -86,8 +86,9 @@ protected:
         return {};
     }
     // Our precompiler, or a file of its name that cannot be started, one that passes every
-    // program after the given time, or one that refuses every program.
-    enum TPrecompiler { Ours, NotRunnable, Passing, Refusing };
+    // program after the given time, or one that refuses every program (and leaves a label file
+    // beside it).
+    enum TPrecompiler { Ours, NotRunnable, Passing, Refusing, RefusingWithLabels };
     void installPrecompiler(TPrecompiler kind = Ours, int seconds = 0)
     {
         const QString target = dir.file("bin/ql1comp1");
@@ -102,7 +103,9 @@ protected:
             return;
         }
         file.write("#!/bin/sh\n");
-        if (kind == Refusing)
+        if (kind == RefusingWithLabels)
+            file.write("echo labels > \"${1%.*}.FSL\"\n");
+        if (kind == Refusing || kind == RefusingWithLabels)
             file.write("echo \"line 3: unknown instruction\" > \"$2\"\nexit 1\n");
         else
             file.write(
@@ -246,6 +249,45 @@ TEST_F(ResultsPage, EachOutcomeAsShown)
             Registry::deleteValue(Registry::CurrentUser, "SOFTWARE\\Velmorr\\Orvane", "Program"));
         QFile::remove(dir.file("bin/SEVOLT.KZS"));
         copyShipped({"SEVOLT.KZS"});
+    }
+}
+
+TEST_F(ResultsPage, AFailureDeletesWhatThisRunWroteAndNothingElse)
+{
+    // The precompiler refuses the program after the program and its summary were written; a label
+    // file of the program's name goes when this run wrote it, and stays when it is older.
+    const struct
+    {
+        const char *name;
+        TPrecompiler precompiler;
+        bool olderLabels;
+    } cases[] = {
+        {"labels written by this run", RefusingWithLabels, false},
+        {"older labels", Refusing, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        ASSERT_NO_FATAL_FAILURE(newProgram("QL1 Series"));
+        installPrecompiler(c.precompiler);
+        QFile labels(programFile(".FSL"));
+        if (c.olderLabels) {
+            ASSERT_TRUE(labels.open(QIODevice::WriteOnly));
+            labels.write("older");
+            labels.close();
+        }
+        answerMessages({});
+        main->FinishStep();
+
+        EXPECT_TRUE(results().contains("Unable to compile this program."))
+            << results().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(programFile(".DLD")));
+        EXPECT_FALSE(QFileInfo::exists(programFile(".DEF")));
+        EXPECT_EQ(labels.exists(), c.olderLabels);
+
+        main.reset();
+        labels.remove();
+        QFile::remove(dir.file("bin/ql1comp1"));
     }
 }
 
