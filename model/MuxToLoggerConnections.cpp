@@ -16,18 +16,20 @@ void TMuxToLoggerConnections::LoadFromDatalogger(const TDatalogger *datalogger)
                 continue;
             const QString word = use.SensorName.section(wordEnd, 0, 0);
             Entries.append(
-                word + QLatin1Char('~') + use.WireColor + QLatin1Char('~') + terminal.TerminalName);
+                QStringList {word, use.WireColor, terminal.TerminalName, use.WireCaption}.join(
+                    QLatin1Char('~')));
         }
     }
 }
 
-QString TMuxToLoggerConnections::TakeTerminal(const QString &sensorName, const QString &wireColor)
+QString TMuxToLoggerConnections::TakeTerminal(const QString &sensorName, const QString &wire)
 {
     const QString word = sensorName.section(QLatin1Char(' '), 0, 0);
     for (QString &entry : Entries) {
         const QStringList fields = entry.split(QLatin1Char('~'));
-        if (fields.size() == 3 && fields[0].compare(word, Qt::CaseInsensitive) == 0
-            && fields[1].compare(wireColor, Qt::CaseInsensitive) == 0) {
+        if (fields.size() == 4 && fields[0].compare(word, Qt::CaseInsensitive) == 0
+            && (fields[1].compare(wire, Qt::CaseInsensitive) == 0
+                || fields[3].compare(wire, Qt::CaseInsensitive) == 0)) {
             entry.clear();
             return fields[2];
         }

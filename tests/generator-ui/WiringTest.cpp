@@ -1,6 +1,8 @@
 #include "generator-ui/ASPrinter.h"
 #include "generator-ui/WiringDiagram.h"
 #include "generator-ui/WiringText.h"
+#include "model/SensorAdding.h"
+#include "tests/generator-ui/MainFixture.h"
 #include "tests/generator-ui/WiringFixture.h"
 #include "tests/model/SessionFixture.h"
 
@@ -421,4 +423,40 @@ TEST_F(Wiring, PrintedBlockLongerThanAPageKeepsItsLinesOnEachPage)
     EXPECT_EQ(joins, 5 + 1) << "the big sensor's pairs and the wind sensor's";
     EXPECT_GE(bigPages, 2);
     EXPECT_EQ(big->SensorID, 20);
+}
+
+// The shipped relay multiplexer on the array-based datalogger, wired by its first sensor.
+class ShippedDeviceWiring : public MainFixture
+{
+};
+
+TEST_F(ShippedDeviceWiring, UnusedTerminalsNameTheDataloggerTerminalTheirWireReaches)
+{
+    copyShipped(
+        {"QL7X.DLF", "default.plt", "table.plt", "RX16.MUX", "RX16THRM.KZS", "AVG.OUT", "SMP.OUT"});
+    create();
+    recordMessages();
+    chooseModel(QStringLiteral("QL7X"));
+    ASSERT_TRUE(main->NewProgram(QStringLiteral("Field.KZW")));
+    TDatalogger &logger = *main->Session().CurrentDatalogger;
+    logger.Multiplexers.push_back(std::make_unique<TMultiplexer>(QStringLiteral("RX16")));
+    TMultiplexer &device = *logger.Multiplexers.back();
+    ASSERT_TRUE(
+        SensorAdding::AddSensorFile(device, "RX16THRM.KZS", 1, "Multiplexed Thermistor").sensor)
+        << messages.join('|').toStdString();
+
+    // The device's wiring records each of the device's terminals as its wire's caption.
+    QStringList expected;
+    for (const TConnector &terminal : logger.Connectors)
+        for (const TConnectorAttribute &use : terminal.ConnectorAttributes)
+            if (use.SensorID == device.MuxToLoggerWiring->SensorID)
+                expected << "10:" + use.WireCaption + " | 100:QL7X " + terminal.TerminalName;
+    EXPECT_EQ(expected.size(), 5);
+    const auto view = TWiring::CreateForScreen<TWiringText>(
+        &device, nullptr, QStringLiteral("DejaVu Sans"), QStringLiteral("Field.KZW"));
+    view->Draw();
+    const QStringList shown = rows(view->Pages().first());
+    for (const QString &row : expected)
+        EXPECT_TRUE(shown.contains(row)) << row.toStdString() << " in\n"
+                                         << shown.join('\n').toStdString();
 }

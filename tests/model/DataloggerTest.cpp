@@ -297,13 +297,16 @@ TEST_F(Datalogger, DeviceWiresFindTheirDataloggerTerminalOnce)
     ASSERT_TRUE(logger->Connect(1, 1, QString(), {QStringLiteral("Black")}, 104, QString(), 0, 1));
     TMuxToLoggerConnections wires;
     wires.LoadFromDatalogger(logger.get());
-    EXPECT_EQ(wires.Entries, QStringList({"RX16~Red~1H", "RX16~Red~1L"}));
+    EXPECT_EQ(wires.Entries, QStringList({"RX16~Red~1H~Signal", "RX16~Red~1L~"}));
     EXPECT_EQ(wires.TakeTerminal(QStringLiteral("rx16 device"), QStringLiteral("RED")), "1H");
     EXPECT_EQ(wires.TakeTerminal(QStringLiteral("RX16"), QStringLiteral("Red")), "1L");
     EXPECT_EQ(wires.TakeTerminal(QStringLiteral("RX16"), QStringLiteral("Red")), "");
     EXPECT_EQ(wires.TakeTerminal(QStringLiteral("RX16"), QStringLiteral("Black")), "");
     wires.LoadFromDatalogger(nullptr);
     EXPECT_EQ(wires.Entries.size(), 2);
+    // A device's wiring names the device's terminal as the wire's caption.
+    wires.LoadFromDatalogger(logger.get());
+    EXPECT_EQ(wires.TakeTerminal(QStringLiteral("RX16"), QStringLiteral("signal")), "1H");
 }
 
 TEST_F(Datalogger, LanguageOfTheCurrentDatalogger)
