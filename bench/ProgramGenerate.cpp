@@ -3,12 +3,16 @@
 // "GenerateDLDCode" scripts alone in the same run: the difference is what the generator itself
 // adds (ordering, checks, the file, the summary). Goal: less than half of the scripts' time.
 #include "bench/GeneratorSession.h"
+#include "bench/Summary.h"
 #include "model/KzPlugin.h"
 #include "model/Kzscript.h"
 #include "model/Sensor.h"
 
 #include <QFile>
 #include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -116,3 +120,28 @@ BENCHMARK(BM_GenerateScriptsAlone)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char **argv)
+{
+    // The repetitions of the generations and of the scripts alone take turns, so that a change in
+    // the machine's load falls on both sides of the ratio.
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::vector<char *> arguments(argv, argv + argc);
+    arguments.insert(arguments.begin() + 1, interleave.data());
+    int count = int(arguments.size());
+    return runWithSummary(count, arguments.data(), [](const TBenchFigures &figures) {
+        const struct
+        {
+            int family;
+            const char *name;
+        } families[]
+            = {{ArrayBased, "array-based"}, {TableBased, "table-based"}, {Tarbasic, "Tarbasic"}};
+        for (const auto &family : families) {
+            const std::string args = "/family:" + std::to_string(family.family);
+            const double scripts = figures.get("BM_GenerateScriptsAlone" + args, "real_time");
+            printSummary(std::string("time a generation adds to its 200 scripts, ") + family.name,
+                figures.get("BM_GenerateProgram" + args, "real_time") - scripts, scripts, "ms",
+                "ratio below 0.5");
+        }
+    });
+}

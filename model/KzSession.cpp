@@ -309,8 +309,7 @@ int TKzSession::FilterDefinitionFile(const QString &dataloggerName, const QStrin
     return 0;
 }
 
-int TKzSession::CompareFileVersion(
-    const QString &fileName, const QString &recordedVersion, QString &fileVersion) const
+QString TKzSession::FileVersionOf(const QString &fileName) const
 {
     const QString section = Kzmisc::HeaderSectionOf(fileName);
     QString key;
@@ -318,8 +317,12 @@ int TKzSession::CompareFileVersion(
         key = QStringLiteral("SensorFileVersion");
     else if (section == QLatin1String("OutputFile"))
         key = QStringLiteral("OutputFileVersion");
-    fileVersion = key.isEmpty() ? QString()
-                                : TIniFile(Kzmisc::DataFilePath(fileName)).readString(section, key);
+    return key.isEmpty() ? QString()
+                         : TIniFile(Kzmisc::DataFilePath(fileName)).readString(section, key);
+}
+
+int TKzSession::CompareVersions(const QString &recordedVersion, const QString &fileVersion)
+{
     if (recordedVersion.isEmpty() && !fileVersion.isEmpty())
         return 0;
     const QString recordedMajor = beforeFirstDot(recordedVersion);
@@ -328,6 +331,13 @@ int TKzSession::CompareFileVersion(
         ? recordedMajor.toLongLong() == fileMajor.toLongLong()
         : recordedVersion == fileVersion;
     return same ? 0 : 16;
+}
+
+int TKzSession::CompareFileVersion(
+    const QString &fileName, const QString &recordedVersion, QString &fileVersion) const
+{
+    fileVersion = FileVersionOf(fileName);
+    return CompareVersions(recordedVersion, fileVersion);
 }
 
 QStringList TKzSession::ReadFileComments(const QString &fileName) const

@@ -163,6 +163,10 @@ public:
     // 16 when the file's own version differs from the one recorded in the program, else 0.
     int CompareFileVersion(
         const QString &fileName, const QString &recordedVersion, QString &fileVersion) const;
+    // The two steps of the comparison: the version the file states (empty for a file without
+    // one), and 16 when it differs from the recorded one, else 0.
+    QString FileVersionOf(const QString &fileName) const;
+    static int CompareVersions(const QString &recordedVersion, const QString &fileVersion);
     // The lines between "COMMENTS" and "ENDCOMMENTS" of the definition file.
     QStringList ReadFileComments(const QString &fileName) const;
 

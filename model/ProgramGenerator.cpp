@@ -48,32 +48,6 @@ int ranOrMissing(int state)
     return state == Kzscript::NothingToRun ? Kzscript::Ran : state;
 }
 
-// A missing definition file is listed for the results page.
-bool fileMissing(const TMeasurementBase &measurement)
-{
-    const QString path = Kzmisc::DataFilePath(measurement.FileName);
-    if (QFileInfo(path).isFile())
-        return false;
-    session().MissingFiles.append(path);
-    return true;
-}
-
-// A definition file whose version is not the one the program recorded is shown as a conflict.
-bool versionConflict(const TMeasurementBase &measurement)
-{
-    QString fileVersion;
-    if (session().CompareFileVersion(measurement.FileName, measurement.FileVersion, fileVersion)
-        == 0)
-        return false;
-    if (TKzWindow *window = session().Window()) {
-        const auto *sensor = dynamic_cast<const TSensor *>(&measurement);
-        window->ShowVersionConflict(sensor
-                ? VersionConflict::SensorLines(*sensor, fileVersion)
-                : VersionConflict::OutputLines(measurement, fileVersion));
-    }
-    return true;
-}
-
 // The block of one instruction list line: the prefix through the first "~" and a leading "P"
 // are not part of it.
 void writeBlock(int number, const QString &line, TProgramText &text)
@@ -100,6 +74,19 @@ TProgramText::TProgramText()
 void TProgramText::Line(const QString &text)
 {
     m_buffer.write(Windows1252::fromUnicode(text) + "\r\n");
+}
+
+const TDefinitionFileCache::TFile &TDefinitionFileCache::Find(const QString &fileName)
+{
+    auto found = m_files.constFind(fileName);
+    if (found != m_files.constEnd())
+        return *found;
+    TFile file;
+    file.path = Kzmisc::DataFilePath(fileName);
+    file.exists = QFileInfo(file.path).isFile();
+    if (file.exists)
+        file.version = session().FileVersionOf(fileName);
+    return *m_files.insert(fileName, file);
 }
 
 TProgramGenerator::TProgramGenerator(const QString &fileName)
@@ -192,7 +179,7 @@ int TProgramGenerator::GenerateSensorCode(TSensor &sensor, TDevice &device)
 {
     TKeyWords &keyWords = session().KeyWords;
     keyWords.SetReps(sensor.Reps);
-    int result = fileMissing(sensor) || versionConflict(sensor) ? -1 : 0;
+    int result = FileIsMissing(sensor) || VersionConflicts(sensor) ? -1 : 0;
     if (result == 0) {
         const QString problem = program().CheckReferences(sensor);
         if (!problem.isEmpty()) {
@@ -322,9 +309,9 @@ int TProgramGenerator::GenerateTableCode(int table)
         if (!output->IsParentAttributeEnabled())
             continue;
         // A missing output file is only listed; the table goes on without it.
-        if (fileMissing(*output))
+        if (FileIsMissing(*output))
             continue;
-        if (versionConflict(*output))
+        if (VersionConflicts(*output))
             return -1;
         keyWords.SetSource(QString());
         if (ranOrMissing(Kzscript::RunMeasurementScript(
@@ -346,6 +333,29 @@ int TProgramGenerator::CleanUpDefaultTable()
         return -1;
     return ranOrMissing(Kzscript::RunMeasurementScript(
         cleanUpProcedure, session().CurrentDatalogger, *entry, true));
+}
+
+bool TProgramGenerator::FileIsMissing(const TMeasurementBase &measurement)
+{
+    const TDefinitionFileCache::TFile &file = m_definitionFiles.Find(measurement.FileName);
+    if (file.exists)
+        return false;
+    session().MissingFiles.append(file.path);
+    return true;
+}
+
+bool TProgramGenerator::VersionConflicts(const TMeasurementBase &measurement)
+{
+    const QString &fileVersion = m_definitionFiles.Find(measurement.FileName).version;
+    if (TKzSession::CompareVersions(measurement.FileVersion, fileVersion) == 0)
+        return false;
+    if (TKzWindow *window = session().Window()) {
+        const auto *sensor = dynamic_cast<const TSensor *>(&measurement);
+        window->ShowVersionConflict(sensor
+                ? VersionConflict::SensorLines(*sensor, fileVersion)
+                : VersionConflict::OutputLines(measurement, fileVersion));
+    }
+    return true;
 }
 
 QString TProgramGenerator::ProgramFileName() const

@@ -5,9 +5,11 @@
 // the program file. Each step returns 0, the number of a message to show, or -1 when the failure
 // was shown already.
 #include <QBuffer>
+#include <QHash>
 #include <QString>
 
 class TDevice;
+class TMeasurementBase;
 class TMultiplexer;
 class TSensor;
 
@@ -24,6 +26,26 @@ public:
 
 private:
     QBuffer m_buffer;
+};
+
+// The definition files one generation looks at: each is found and its version read once, however
+// many sensors and outputs use it. A generator serves one generation, so a file edited on disk
+// between two generations is read afresh by the next one.
+class TDefinitionFileCache
+{
+public:
+    struct TFile
+    {
+        QString path;
+        bool exists = false;
+        // What the file states; read only for a file that exists.
+        QString version;
+    };
+    // The file of that name as the generation saw it first.
+    const TFile &Find(const QString &fileName);
+
+private:
+    QHash<QString, TFile> m_files;
 };
 
 class TProgramGenerator
@@ -65,6 +87,11 @@ public:
     int CleanUpDefaultTable();
 
 protected:
+    // Lists a missing definition file for the results page; true when it is missing.
+    bool FileIsMissing(const TMeasurementBase &measurement);
+    // Shows a definition file whose version is not the one the program recorded as a conflict;
+    // true then.
+    bool VersionConflicts(const TMeasurementBase &measurement);
     // FileName with the datalogger's program extension.
     QString ProgramFileName() const;
     // Clears what every Pelmic run starts without: instruction list, star-4 slots, intermediate
@@ -77,4 +104,7 @@ protected:
     static int StoreFile(const QString &path, const QByteArray &bytes);
     // The scan rate in fixed notation with 4 decimals, at least 6 characters wide.
     static QString ScanRateText();
+
+private:
+    TDefinitionFileCache m_definitionFiles;
 };

@@ -200,6 +200,32 @@ TEST_F(ArrayGenerator, FailuresAndWhatTheyLeave)
     }
 }
 
+TEST_F(ArrayGenerator, EachGenerationReadsTheDefinitionFilesVersionsAfresh)
+{
+    const auto probe = [this](const char *version) {
+        writeDefinition("PROBE.KZS",
+            {"[SensorFile]", "BriskletVersion=2.0", QStringLiteral("SensorFileVersion=") + version,
+                "LongName=\\Test\\Probe", "ShortName=Probe", "PROCEDURE GenerateDLDCode",
+                "Emitln('P1,1')", "ENDPROC"});
+    };
+    probe("1.0");
+    for (int sensor = 0; sensor < 2; ++sensor)
+        EXPECT_EQ(addSensor("PROBE.KZS")->FileVersion, "1.0");
+    const struct
+    {
+        const char *version;
+        int result;
+        int conflicts;
+    } generations[] = {{"1.0", 0, 0}, {"2.0", -1, 1}, {"1.1", 0, 0}};
+    for (const auto &generation : generations) {
+        SCOPED_TRACE(generation.version);
+        probe(generation.version);
+        window.messages.clear();
+        EXPECT_EQ(generate(), generation.result);
+        EXPECT_EQ(window.messages.size(), generation.conflicts);
+    }
+}
+
 TEST_F(ArrayGenerator, UnwritableProgramLeavesNothingStale)
 {
     emitting("ONE.KZS", "P1,1");
