@@ -246,22 +246,7 @@ int TProgramGenerator::GenerateUserCalculation(TSensor &entry)
     const bool tarbasic = session().LoggerSupportsTarbasic();
     QStringList &instructions = program().Instructions;
     QString expression;
-    const int count = entry.Attributes.Count();
-    for (int index = 0; index < count; ++index) {
-        const TAttribute *attribute = entry.Attributes.GetItem(index);
-        if (!dynamic_cast<const TExpressionAttribute *>(attribute))
-            continue;
-        QString line = attribute->GetValue().trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
-            continue;
-        const bool continued = line.endsWith(QLatin1Char('_'));
-        if (continued)
-            line.chop(1);
-        if (expression.size() + line.size() > maxLineLength)
-            return 52;
-        expression += line;
-        if (continued && index < count - 1)
-            continue;
+    const auto translate = [&] {
         int position = 0;
         const int result = kzexpc::TranslateExpression(expression, tarbasic, entry.ConnectedToID,
             entry.SensorID, program().InLocs(), instructions, position);
@@ -269,10 +254,30 @@ int TProgramGenerator::GenerateUserCalculation(TSensor &entry)
         if (tarbasic)
             instructions.append(QStringLiteral(" ~") + expression + QLatin1Char('='));
         expression.clear();
-        if (result != 0)
+        return result;
+    };
+    // A line ending in "_" goes on in the next expression line; after the last one the
+    // expression ends, also when only comments follow it.
+    bool pending = false;
+    for (int index = 0; index < entry.Attributes.Count(); ++index) {
+        const TAttribute *attribute = entry.Attributes.GetItem(index);
+        if (!dynamic_cast<const TExpressionAttribute *>(attribute))
+            continue;
+        QString line = attribute->GetValue().trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        pending = line.endsWith(QLatin1Char('_'));
+        if (pending)
+            line.chop(1);
+        if (expression.size() + line.size() > maxLineLength)
+            return 52;
+        expression += line;
+        if (pending)
+            continue;
+        if (const int result = translate(); result != 0)
             return result;
     }
-    return 0;
+    return pending ? translate() : 0;
 }
 
 int TProgramGenerator::GenerateTablesCode()

@@ -80,6 +80,29 @@ TEST_F(TarbasicGenerator, TablesMainProgramAndDeclarations)
     EXPECT_EQ(window.statuses.filter("Generating summary file").size(), 1);
 }
 
+TEST_F(TarbasicGenerator, ContinuedLinesOfAUserCalculationMakeOneExpression)
+{
+    const struct
+    {
+        QStringList lines;
+        const char *expected;
+    } cases[] = {
+        {{"T = 1_", "+ 2", "U = T_"}, " ~T = 1+ 2=| ~U = T="},
+        // Nothing but comments and blank lines after the continued line.
+        {{"T = 1_", "; a note", "", "; another"}, " ~T = 1="},
+        {{"T = 1_", "", "+ 2"}, " ~T = 1+ 2="},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.lines.join('|').toStdString());
+        openTarbasic();
+        addCalculation(entry.lines);
+        TTarbasicCodeGenerator generator(program->Filename, 0);
+        program->Instructions.clear();
+        EXPECT_EQ(generator.GenerateCalculations(1), 0);
+        EXPECT_EQ(program->Instructions.join('|').toStdString(), entry.expected);
+    }
+}
+
 TEST_F(TarbasicGenerator, ScanLineOfEachKind)
 {
     const struct
