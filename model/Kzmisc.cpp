@@ -550,10 +550,15 @@ void WriteIntegrationSettings(
     const QString &section, const QString &integration, const QString &supports)
 {
     TIniFile &file = TKzSession::Instance().IniFile();
-    if (!integration.isEmpty())
-        file.writeString(section, QStringLiteral("Integration"), integration);
-    if (!supports.isEmpty())
-        file.writeString(section, QStringLiteral("Supports"), supports);
+    // An empty choice clears the stored one, which reads back as no choice.
+    const auto store = [&file, &section](const QString &key, const QString &value) {
+        if (value.isEmpty())
+            file.deleteKey(section, key);
+        else
+            file.writeString(section, key, value);
+    };
+    store(QStringLiteral("Integration"), integration);
+    store(QStringLiteral("Supports"), supports);
 }
 
 } // namespace Kzmisc

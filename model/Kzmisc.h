@@ -113,7 +113,8 @@ void NumberMultiplexerInstances(TDatalogger &datalogger);
 void CollectTableOutputs(int tableNumber);
 void SortTableOutputs();
 
-// The chosen "Integration" and "Supports" entries of a datalogger model's section.
+// The chosen "Integration" and "Supports" entries of a datalogger model's section; an empty
+// choice is stored as none.
 void ReadIntegrationSettings(const QString &section, QString &integration, QString &supports);
 void WriteIntegrationSettings(
     const QString &section, const QString &integration, const QString &supports);

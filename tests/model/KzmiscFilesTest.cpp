@@ -130,3 +130,24 @@ TEST_F(KzmiscFiles, IntegrationSettingsPerModel)
     EXPECT_FALSE(
         TIniFile(iniFile()).valueExists(QStringLiteral("QL7X"), QStringLiteral("Supports")));
 }
+
+TEST_F(KzmiscFiles, AnEmptyIntegrationChoiceClearsTheStoredOne)
+{
+    const struct
+    {
+        const char *integration;
+        const char *supports;
+    } writes[] = {{"Radio", "Irrigation"}, {"", "Irrigation"}, {"Modbus", ""}, {"", ""}};
+    for (const auto &write : writes) {
+        SCOPED_TRACE(std::string(write.integration) + "/" + write.supports);
+        Kzmisc::WriteIntegrationSettings(
+            QStringLiteral("QL95X"), QStringLiteral("Radio"), QStringLiteral("Irrigation"));
+        Kzmisc::WriteIntegrationSettings(QStringLiteral("QL95X"), QLatin1String(write.integration),
+            QLatin1String(write.supports));
+        QString integration;
+        QString supports;
+        Kzmisc::ReadIntegrationSettings(QStringLiteral("QL95X"), integration, supports);
+        EXPECT_EQ(integration, write.integration);
+        EXPECT_EQ(supports, write.supports);
+    }
+}
