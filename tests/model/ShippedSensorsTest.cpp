@@ -432,8 +432,33 @@ code QL7X\2\\~P86,51
     {"QL5TD.DLF", "RX16THRM.KZS", 1, true, R"-(added 0 of 1
 message: The RX16 cannot be added because there are no free CONTROL connections on the QL5TD/QL5ZV.
 )-"},
-    {"QL1.DLF", "RX16THRM.KZS", 1, true, R"-(added 0 of 1
-message: The RX16 cannot be added because there are no free CONTROL connections on the QL1 Series.
+    // Its two control ports take the reset and clock lines; its one power output is the 12 V
+    // supply.
+    {"QL1.DLF", "RX16THRM.KZS", 1, true, R"-(added 1 of 1
+generated 0 0
+QL1 Series: sensor 2 RX16 reps 1 wiring
+  TAttribute Common tag 1: "DIFF" = "1"
+  TAttribute Reset tag 1: "CONTROL" = "1"
+  TAttribute Clock tag 1: "CONTROL" = "2"
+  TAttribute Supply tag 1: "POWER" = "1"
+QL1 Series SE1: Common by 100 sensor 2 wire COM H/White 100%
+QL1 Series SE2: Common by 100 sensor 2 wire COM L/Black 100%
+QL1 Series VX1: Excite by 104 sensor 3 wire /Green 13%
+QL1 Series G: Excite by 104 sensor 3 wire /(unknown wire color) 13% namespace RX16
+QL1 Series C1: Reset by 100 sensor 2 wire RES/Green 100%
+QL1 Series C2: Clock by 100 sensor 2 wire CLK/Blue 100%
+QL1 Series 12V: Supply by 100 sensor 2 wire 12V/Red 100%
+RX16: sensor 3 MuxTherm reps 1
+  TAttribute Pair tag 1: "DIFF" = "1"
+  TAttribute Excite tag 13: "EXCITE" = "1"
+  TAttribute Excite2 tag 14: "G" = "Green"
+  TVariableAttribute Temp tag 0: "Temperature" = "MuxT" units "Deg C" outputs "AVG,SMP" location 1
+RX16 1H: Pair by 100 sensor 3 wire /Red 100%
+RX16 1L: Pair by 100 sensor 3 wire /Black 100%
+location 1 MuxT refs 1
+code QL1 Series\2\\~PortSet(1,1)
+code RX16\3\\~Therm107(1,1,MuxT)
+code QL1 Series\2\\~PortSet(1,0)
 )-"},
     {"QL95X.DLF", "RX16THRM.KZS", 1, true, R"-(added 0 of 1
 message: Unknown connection type:  DIFF
