@@ -17,9 +17,10 @@ protected:
     void SetUp() override
     {
         ScriptApiFixture::SetUp();
-        for (const char *file : {"QL5TD.DLF", "DIFFVOLT.KZS", "FLOWPULS.KZS", "FUTUREGA.KZS",
-                 "PUMPCTRL.KZS", "RX16THRM.KZS", "SEVOLT.KZS", "SOILPROF.KZS", "THERMREP.KZS",
-                 "WINDVANE.KZS", "RX16.MUX", "AVG.OUT", "SMP.OUT", "MAX.OUT"})
+        for (const char *file :
+            {"QL5TD.DLF", "QL2X.DLF", "QL3.DLF", "QLW1.DLF", "DIFFVOLT.KZS", "FLOWPULS.KZS",
+                "FUTUREGA.KZS", "PUMPCTRL.KZS", "RX16THRM.KZS", "SEVOLT.KZS", "SOILPROF.KZS",
+                "THERMREP.KZS", "WINDVANE.KZS", "RX16.MUX", "AVG.OUT", "SMP.OUT", "MAX.OUT"})
             ship(file);
     }
 
@@ -42,6 +43,12 @@ protected:
             device = datalogger->Multiplexers.back().get();
         }
         QString tree;
+        // The device list offers the multiplexer only to the dataloggers its file names.
+        if (onMultiplexer
+            && session->FilterDefinitionFile(
+                   datalogger->Name, QString(), QStringLiteral("RX16.MUX"), 1, QString(), tree)
+                != 0)
+            return "not offered\n";
         if (session->FilterDefinitionFile(datalogger->Name, device->Name, QLatin1String(file),
                 onMultiplexer ? 2 : 1, QString(), tree)
             != 0)
@@ -229,6 +236,24 @@ const TCase notOffered[] = {
     {"QL7X.DLF", "SEVOLT.KZS", 1, true, "not offered\n"},
 };
 
+// Dataloggers with nothing but plain voltages among our sensors: each file the lists refuse
+// there, on the datalogger and on a multiplexer, which is not offered for them either.
+const struct
+{
+    const char *model;
+    std::initializer_list<const char *> files;
+} offeredNothingElse[] = {
+    {"QL2X.DLF",
+        {"DIFFVOLT.KZS", "FLOWPULS.KZS", "FUTUREGA.KZS", "PUMPCTRL.KZS", "RX16THRM.KZS",
+            "SOILPROF.KZS", "THERMREP.KZS", "WINDVANE.KZS"}},
+    {"QL3.DLF",
+        {"DIFFVOLT.KZS", "FLOWPULS.KZS", "FUTUREGA.KZS", "PUMPCTRL.KZS", "RX16THRM.KZS",
+            "SOILPROF.KZS", "THERMREP.KZS", "WINDVANE.KZS"}},
+    {"QLW1.DLF",
+        {"DIFFVOLT.KZS", "FLOWPULS.KZS", "FUTUREGA.KZS", "PUMPCTRL.KZS", "RX16THRM.KZS",
+            "SOILPROF.KZS", "THERMREP.KZS", "WINDVANE.KZS"}},
+};
+
 const TCase added[] = {
     {"QL7X.DLF", "SEVOLT.KZS", 1, false, R"-(added 1 of 1
 generated 0 0
@@ -269,6 +294,37 @@ QL95X: sensor 1 SEVolt reps 1
 QL95X SE0: Lead by 100 sensor 1 wire /Red 100%
 location 1 SEVolt refs 1
 code QL95X\1\\~VoltSE(1,SEVolt)
+)-"},
+    // The array-based dataloggers of one table and the wireless one.
+    {"QL2X.DLF", "SEVOLT.KZS", 1, false, R"-(added 1 of 1
+generated 0 0
+QL2X: sensor 1 SEVolt reps 1
+  TAttribute Lead tag 1: "SE" = "1"
+  TVariableAttribute Result tag 0: "Voltage" = "SEVolt" units "mV,V" chosen "V" outputs "AVG+,SMP,MAX" location 1
+  output AVG.OUT of SEVolt table 0 automatic
+QL2X 1H: Lead by 100 sensor 1 wire /Red 100%
+location 1 SEVolt refs 1
+code QL2X\1\\~P1,1,1,1
+)-"},
+    {"QL3.DLF", "SEVOLT.KZS", 1, false, R"-(added 1 of 1
+generated 0 0
+QL3: sensor 1 SEVolt reps 1
+  TAttribute Lead tag 1: "SE" = "1"
+  TVariableAttribute Result tag 0: "Voltage" = "SEVolt" units "mV,V" chosen "V" outputs "AVG+,SMP,MAX" location 1
+  output AVG.OUT of SEVolt table 0 automatic
+QL3 1H: Lead by 100 sensor 1 wire /Red 100%
+location 1 SEVolt refs 1
+code QL3\1\\~P1,1,1,1
+)-"},
+    {"QLW1.DLF", "SEVOLT.KZS", 1, false, R"-(added 1 of 1
+generated 0 0
+QLW1: sensor 1 SEVolt reps 1
+  TAttribute Lead tag 1: "SE" = "1"
+  TVariableAttribute Result tag 0: "Voltage" = "SEVolt" units "mV,V" chosen "V" outputs "AVG+,SMP,MAX" location 1
+  output AVG.OUT of SEVolt table 0 automatic
+QLW1 SE1: Lead by 100 sensor 1 wire /Red 100%
+location 1 SEVolt refs 1
+code QLW1\1\\~VoltSE(1,SEVolt)
 )-"},
     {"QL7X.DLF", "DIFFVOLT.KZS", 1, false, R"-(added 1 of 1
 generated 0 0
@@ -472,6 +528,17 @@ TEST_F(ShippedSensors, AddedToEachModelTheyGiveTheModelAndTheLinesTheirScriptsAs
             SCOPED_TRACE(std::string(c.model) + " " + c.file + (c.onMultiplexer ? " on RX16" : ""));
             EXPECT_EQ(addAndGenerate(c.model, c.file, c.reps, c.onMultiplexer), c.expected);
         }
+    }
+    for (const auto &refusing : offeredNothingElse) {
+        for (const char *file : refusing.files) {
+            for (const bool onMultiplexer : {false, true}) {
+                SCOPED_TRACE(
+                    std::string(refusing.model) + " " + file + (onMultiplexer ? " on RX16" : ""));
+                EXPECT_EQ(addAndGenerate(refusing.model, file, 1, onMultiplexer), "not offered\n");
+            }
+        }
+        SCOPED_TRACE(std::string(refusing.model) + " SEVOLT.KZS on RX16");
+        EXPECT_EQ(addAndGenerate(refusing.model, "SEVOLT.KZS", 1, true), "not offered\n");
     }
 }
 
