@@ -217,3 +217,17 @@ TEST_F(GoldenPrograms, EachFamilyWritesItsProgramByteForByte)
         }
     }
 }
+
+TEST_F(GoldenProgram, TheRelayMultiplexerOnTheQL1SeriesMakesAProgramOurPrecompilerAccepts)
+{
+    newProgram(QStringLiteral("QL1.DLF"), QStringLiteral("QL1MUX"));
+    TMultiplexer &mux = attachRx16();
+    add(QStringLiteral("RX16THRM.KZS"), 1, &mux);
+    ASSERT_EQ(generate(), 0) << window.messages.join('\n').toStdString();
+    // The multiplexer is reset around the measurements of its channels.
+    EXPECT_NE(
+        readAll(dir.file("QL1MUX.DLD"))
+            .find("\tScan(5,Sec,1,0)\r\nPortSet(1,1)\r\nTherm107(1,1,MuxT)\r\nPortSet(1,0)\r\n"),
+        std::string::npos)
+        << readAll(dir.file("QL1MUX.DLD"));
+}
