@@ -236,23 +236,11 @@ const TCase notOffered[] = {
     {"QL7X.DLF", "SEVOLT.KZS", 1, true, "not offered\n"},
 };
 
-// Dataloggers with nothing but plain voltages among our sensors: each file the lists refuse
-// there, on the datalogger and on a multiplexer, which is not offered for them either.
-const struct
-{
-    const char *model;
-    std::initializer_list<const char *> files;
-} offeredNothingElse[] = {
-    {"QL2X.DLF",
-        {"DIFFVOLT.KZS", "FLOWPULS.KZS", "FUTUREGA.KZS", "PUMPCTRL.KZS", "RX16THRM.KZS",
-            "SOILPROF.KZS", "THERMREP.KZS", "WINDVANE.KZS"}},
-    {"QL3.DLF",
-        {"DIFFVOLT.KZS", "FLOWPULS.KZS", "FUTUREGA.KZS", "PUMPCTRL.KZS", "RX16THRM.KZS",
-            "SOILPROF.KZS", "THERMREP.KZS", "WINDVANE.KZS"}},
-    {"QLW1.DLF",
-        {"DIFFVOLT.KZS", "FLOWPULS.KZS", "FUTUREGA.KZS", "PUMPCTRL.KZS", "RX16THRM.KZS",
-            "SOILPROF.KZS", "THERMREP.KZS", "WINDVANE.KZS"}},
-};
+// Dataloggers that of our sensors take only the plain voltage: every other file is refused there,
+// on the datalogger and on a multiplexer, which is not offered for them either.
+const char *const onlyVoltages[] = {"QL2X.DLF", "QL3.DLF", "QLW1.DLF"};
+const char *const refusedBesideVoltages[] = {"DIFFVOLT.KZS", "FLOWPULS.KZS", "FUTUREGA.KZS",
+    "PUMPCTRL.KZS", "RX16THRM.KZS", "SOILPROF.KZS", "THERMREP.KZS", "WINDVANE.KZS"};
 
 const TCase added[] = {
     {"QL7X.DLF", "SEVOLT.KZS", 1, false, R"-(added 1 of 1
@@ -295,7 +283,7 @@ QL95X SE0: Lead by 100 sensor 1 wire /Red 100%
 location 1 SEVolt refs 1
 code QL95X\1\\~VoltSE(1,SEVolt)
 )-"},
-    // The array-based dataloggers of one table and the wireless one.
+    // The smaller array-based dataloggers and the wireless one.
     {"QL2X.DLF", "SEVOLT.KZS", 1, false, R"-(added 1 of 1
 generated 0 0
 QL2X: sensor 1 SEVolt reps 1
@@ -529,16 +517,15 @@ TEST_F(ShippedSensors, AddedToEachModelTheyGiveTheModelAndTheLinesTheirScriptsAs
             EXPECT_EQ(addAndGenerate(c.model, c.file, c.reps, c.onMultiplexer), c.expected);
         }
     }
-    for (const auto &refusing : offeredNothingElse) {
-        for (const char *file : refusing.files) {
+    for (const char *model : onlyVoltages) {
+        for (const char *file : refusedBesideVoltages) {
             for (const bool onMultiplexer : {false, true}) {
-                SCOPED_TRACE(
-                    std::string(refusing.model) + " " + file + (onMultiplexer ? " on RX16" : ""));
-                EXPECT_EQ(addAndGenerate(refusing.model, file, 1, onMultiplexer), "not offered\n");
+                SCOPED_TRACE(std::string(model) + " " + file + (onMultiplexer ? " on RX16" : ""));
+                EXPECT_EQ(addAndGenerate(model, file, 1, onMultiplexer), "not offered\n");
             }
         }
-        SCOPED_TRACE(std::string(refusing.model) + " SEVOLT.KZS on RX16");
-        EXPECT_EQ(addAndGenerate(refusing.model, "SEVOLT.KZS", 1, true), "not offered\n");
+        SCOPED_TRACE(std::string(model) + " SEVOLT.KZS on RX16");
+        EXPECT_EQ(addAndGenerate(model, "SEVOLT.KZS", 1, true), "not offered\n");
     }
 }
 
