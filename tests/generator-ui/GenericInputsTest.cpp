@@ -315,6 +315,7 @@ TEST_F(CustomSensor, SaveAsWritesAUserSensorThatAddsWithItsValues)
         editor->EditLongName->setText("Weather\\My Station");
         editor->EditShortName->setText("MyClim");
         type("Site name", "Ridge");
+        type("Air temperature", "RidgeT");
         editor->BtnSaveAs->click();
     });
     main->SensorsScreen->CreateCustomSensor();
@@ -330,7 +331,7 @@ TEST_F(CustomSensor, SaveAsWritesAUserSensorThatAddsWithItsValues)
     EXPECT_TRUE(QFileInfo::exists(userFolder + "CLIMATE_3.KZU"));
     ASSERT_NE(selectInTree("My Station"), nullptr);
 
-    // Added, the user sensor brings its saved values.
+    // Added, the user sensor brings its saved values, and they reach the generated program.
     whenShown<TGetReps>(
         [] { static_cast<TGetReps *>(QApplication::activeModalWidget())->OKBtn->click(); });
     QString site;
@@ -343,6 +344,22 @@ TEST_F(CustomSensor, SaveAsWritesAUserSensorThatAddsWithItsValues)
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(site, "Ridge");
     EXPECT_EQ(added->ShortName, "MyClim");
+    EXPECT_EQ(value(*added, "AirTemp"), "RidgeT");
+    // Generated with the program's default output table: the result is declared by its saved
+    // name.
+    copyShipped({"default.plt", "ql1comp1"});
+    ASSERT_NE(Kzscript::AddSensor(*datalogger, "default.plt"), nullptr);
+    int compiled = 0;
+    int exitCode = 0;
+    QString precompiler;
+    ASSERT_EQ(program->GenerateTarbasicProgram(0, compiled, exitCode, precompiler, 255), 0);
+    QFile generated(dir.file("Test.DLD"));
+    ASSERT_TRUE(generated.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(generated.readAll());
+    const QStringList lines = text.split("\r\n");
+    EXPECT_TRUE(lines.contains("Public RidgeT(4)")) << text.toStdString();
+    EXPECT_TRUE(lines.contains("Units RidgeT=C"));
+    EXPECT_FALSE(text.contains("AirTemp"));
 }
 
 TEST_F(CustomSensor, EditOpensTheOptionsDialogAndOkRebuilds)
