@@ -353,10 +353,16 @@ void TGenericInputs::LayoutForm()
     const bool comments = !memoComments->toPlainText().isEmpty();
     BevelTop->setVisible(comments);
     PnlBottom->setVisible(comments);
-    const int below
-        = buttonPanelHeight + (comments ? BevelTop->sizeHint().height() + commentsHeight : 0);
-    int scrollHeight = height + firstTop;
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // Rows wider than the screen (a long caption) scroll sideways: the bar takes its height
+    // below them, and they start at the margin rather than being cut at both edges.
+    const int barWidth = ScrollBox->verticalScrollBar()->sizeHint().width();
+    const bool wide = width + barWidth > screen.width();
+    ScrollBox->setHorizontalScrollBarPolicy(wide ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    const int sideways = wide ? ScrollBox->horizontalScrollBar()->sizeHint().height() : 0;
+    const int below = buttonPanelHeight + sideways
+        + (comments ? BevelTop->sizeHint().height() + commentsHeight : 0);
+    int scrollHeight = height + firstTop;
     const int maximumHeight = screen.height() - screen.height() / 20;
     if (scrollHeight + below > maximumHeight) {
         // The box ends just past the middle of the last row it can show.
@@ -370,14 +376,14 @@ void TGenericInputs::LayoutForm()
         scrollHeight = cut > 0 ? cut : room;
     }
     // A box that scrolls gives its bar room beside the rows.
-    const int bar
-        = scrollHeight < height + firstTop ? ScrollBox->verticalScrollBar()->sizeHint().width() : 0;
+    const int bar = scrollHeight < height + firstTop ? barWidth : 0;
     const int clientWidth = std::min(width + bar, screen.width());
     resize(clientWidth, scrollHeight + below);
 
     const std::vector<TEditableAttribute *> rows = ShownAttributes();
     const TControlBounds bounds = RowBounds(rows);
-    ShiftRows(rows, (clientWidth - bar + bounds.Left - bounds.Right) / 2 - bounds.Left);
+    const int spare = clientWidth - bar - (bounds.Right - bounds.Left);
+    ShiftRows(rows, std::max(spare / 2, firstTop) - bounds.Left);
     move(screen.center() - rect().center());
     LastChangedHandle.clear();
     RunUserChange(nullptr);

@@ -17,9 +17,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -267,6 +270,49 @@ TEST_F(GenericInputs, CancelOnTheSensorsPageTakesTheNewSensorOff)
     EXPECT_EQ(main->SensorsScreen->AddSelectedSensor(), nullptr);
     EXPECT_TRUE(datalogger->Sensors.empty());
     EXPECT_EQ(program->InLocs().NumberOf("AirTemp"), 0);
+}
+
+TEST_F(GenericInputs, RowsWiderThanTheScreenScrollSidewaysUncut)
+{
+    // A caption of 200 characters makes its row wider than any screen the tests run on.
+    const QString caption = QString("Water temperature in the lower tank, ").repeated(6).left(200);
+    QFile file(dir.file("bin/WIDE.KZS"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringList(
+        {"[SensorFile]", "LongName=\\Tanks\\Wide", "ShortName=Wide", "PROCEDURE allocate",
+            "  ReqMemLoc('Temp', '" + caption + "', 'Temp', '@degC', 'AVG', 0)",
+            "  ReqStringField('Site', 'Site', 'North', 16, 0)", "ENDPROC", ""})
+                   .join("\r\n")
+                   .toLatin1());
+    file.close();
+    TSensor *sensor = Kzscript::AddSensor(*datalogger, "WIDE.KZS");
+    ASSERT_NE(sensor, nullptr);
+    const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
+    for (const bool custom : {false, true}) {
+        SCOPED_TRACE(custom ? "custom sensor" : "sensor");
+        editor->CustomSensorMode = custom;
+        QStringList cut;
+        bool sideways = false;
+        int width = 0;
+        EXPECT_FALSE(run(*sensor, [&] {
+            for (QWidget *child : rows().findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                const QRect at = child->geometry();
+                if (child->isVisibleTo(&rows()) && !rows().rect().contains(at)) {
+                    cut << QString("%1 from %2 to %3")
+                               .arg(child->metaObject()->className())
+                               .arg(at.left())
+                               .arg(at.right());
+                }
+            }
+            sideways = editor->ScrollBox->horizontalScrollBar()->isVisible();
+            width = editor->width();
+            editor->BtnCancel->click();
+        }));
+        EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+        EXPECT_TRUE(sideways);
+        EXPECT_LE(width, screenWidth);
+    }
+    editor->CustomSensorMode = false;
 }
 
 TEST_F(GenericInputs, TypingIntoALargeSensorKeepsTheWindowAnswering)
