@@ -2,6 +2,7 @@
 
 #include "generator-ui/AttributeControls.h"
 #include "generator-ui/GridHelpers.h"
+#include "generator-ui/RowsBox.h"
 #include "model/ArrayAttribute.h"
 #include "model/Kzmsg.h"
 #include "platform/MessageBox.h"
@@ -171,26 +172,14 @@ void TFormEditAttribute::LayoutForm()
     Kzmisc::ControlsExtent(m_rows, width, height);
     width = std::max(width + 24, 480);
     height = std::max(height, 100);
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    int clientWidth = std::min(width, screen.width());
-    int scrollHeight = height + firstTop;
-    const int maximumHeight = screen.height() - screen.height() / 20;
-    if (scrollHeight + buttonPanelHeight > maximumHeight) {
-        const int room = maximumHeight - buttonPanelHeight;
-        // The box ends just past the middle of the last row it can show.
-        int cut = 0;
-        for (QWidget *widget : m_controls->Widgets()) {
-            const int middle = widget->y() + widget->height() / 2 + 2;
-            if (middle < room)
-                cut = std::max(cut, middle);
-        }
-        scrollHeight = cut > 0 ? cut : room;
-    }
+    const TRowsBoxSize size = FitRowsBox(
+        *ScrollBox, m_controls->Widgets(), width, height + firstTop, buttonPanelHeight);
     const auto bounds = TControlFactory::GetBounds(m_controls->Widgets());
-    TControlFactory::ShiftAll(
-        m_controls->Widgets(), (clientWidth + bounds.Left - bounds.Right) / 2 - bounds.Left);
-    m_rows->resize(clientWidth, height + firstTop);
-    resize(clientWidth, scrollHeight + buttonPanelHeight);
+    TControlFactory::ShiftAll(m_controls->Widgets(),
+        CentringShift(size.clientWidth - size.verticalBar, bounds.Left, bounds.Right, firstTop));
+    m_rows->resize(width, height + firstTop);
+    resize(size.clientWidth, size.clientHeight);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     move(screen.center() - rect().center());
 }
 

@@ -4,6 +4,7 @@
 #include "generator-ui/AttributeControls.h"
 #include "generator-ui/FormEditAttribute.h"
 #include "generator-ui/GridHelpers.h"
+#include "generator-ui/RowsBox.h"
 #include "model/ArrayAttribute.h"
 #include "model/Datalogger.h"
 #include "model/EditableAttribute.h"
@@ -353,37 +354,21 @@ void TGenericInputs::LayoutForm()
     const bool comments = !memoComments->toPlainText().isEmpty();
     BevelTop->setVisible(comments);
     PnlBottom->setVisible(comments);
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    // Rows wider than the screen (a long caption) scroll sideways: the bar takes its height
-    // below them, and they start at the margin rather than being cut at both edges.
-    const int barWidth = ScrollBox->verticalScrollBar()->sizeHint().width();
-    const bool wide = width + barWidth > screen.width();
-    ScrollBox->setHorizontalScrollBarPolicy(wide ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    const int sideways = wide ? ScrollBox->horizontalScrollBar()->sizeHint().height() : 0;
-    const int below = buttonPanelHeight + sideways
-        + (comments ? BevelTop->sizeHint().height() + commentsHeight : 0);
-    int scrollHeight = height + firstTop;
-    const int maximumHeight = screen.height() - screen.height() / 20;
-    if (scrollHeight + below > maximumHeight) {
-        // The box ends just past the middle of the last row it can show.
-        const int room = maximumHeight - below;
-        int cut = 0;
-        for (QWidget *control : m_rows->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            const int middle = control->y() + control->height() / 2 + 2;
-            if (control->isVisibleTo(m_rows) && middle < room)
-                cut = std::max(cut, middle);
-        }
-        scrollHeight = cut > 0 ? cut : room;
+    const int below
+        = buttonPanelHeight + (comments ? BevelTop->sizeHint().height() + commentsHeight : 0);
+    QList<QWidget *> controls;
+    for (QWidget *control : m_rows->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (control->isVisibleTo(m_rows))
+            controls << control;
     }
-    // A box that scrolls gives its bar room beside the rows.
-    const int bar = scrollHeight < height + firstTop ? barWidth : 0;
-    const int clientWidth = std::min(width + bar, screen.width());
-    resize(clientWidth, scrollHeight + below);
+    const TRowsBoxSize size = FitRowsBox(*ScrollBox, controls, width, height + firstTop, below);
+    resize(size.clientWidth, size.clientHeight);
 
     const std::vector<TEditableAttribute *> rows = ShownAttributes();
     const TControlBounds bounds = RowBounds(rows);
-    const int spare = clientWidth - bar - (bounds.Right - bounds.Left);
-    ShiftRows(rows, std::max(spare / 2, firstTop) - bounds.Left);
+    ShiftRows(rows,
+        CentringShift(size.clientWidth - size.verticalBar, bounds.Left, bounds.Right, firstTop));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     move(screen.center() - rect().center());
     LastChangedHandle.clear();
     RunUserChange(nullptr);

@@ -61,3 +61,20 @@ inline QString describeRow(const QWidget &parent)
     }
     return parts.join('|');
 }
+
+// The shown controls that stand partly outside their parent, where no scrolling reaches them, as
+// "class from left to right".
+inline QStringList cutControls(const QWidget &parent)
+{
+    QStringList cut;
+    for (QWidget *child : parent.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        const QRect at = child->geometry();
+        if (child->isVisibleTo(&parent) && !parent.rect().contains(at)) {
+            cut << QString("%1 from %2 to %3")
+                       .arg(child->metaObject()->className())
+                       .arg(at.left())
+                       .arg(at.right());
+        }
+    }
+    return cut;
+}

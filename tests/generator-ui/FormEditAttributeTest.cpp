@@ -3,8 +3,11 @@
 #include "platform/MessageBox.h"
 #include "tests/generator-ui/EditorSession.h"
 
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -116,6 +119,24 @@ TEST_F(FormEditAttributeTest, OptionsAndCheckedAreStored)
     }));
     EXPECT_EQ(mode.OptionsIndex, 2);
     EXPECT_EQ(mode.Value, "Slow");
+}
+
+TEST_F(FormEditAttributeTest, OptionsWiderThanTheScreenScrollSidewaysUncut)
+{
+    // One option word makes the list wider than any screen the tests run on.
+    TComboAttribute mode("C", "Mode", "Fast," + QString("Averaged").repeated(25), 0);
+    QStringList cut;
+    bool sideways = false;
+    int width = 0;
+    EXPECT_FALSE(run(mode, [&] {
+        cut = cutControls(*form.ScrollBox->widget());
+        sideways = form.ScrollBox->horizontalScrollBar()->isVisible();
+        width = form.width();
+        form.CancelBtn->click();
+    }));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+    EXPECT_TRUE(sideways);
+    EXPECT_LE(width, QGuiApplication::primaryScreen()->availableGeometry().width());
 }
 
 TEST_F(FormEditAttributeTest, RenamedResultTakesItsLocationAlongUnique)

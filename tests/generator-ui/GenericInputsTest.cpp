@@ -295,15 +295,7 @@ TEST_F(GenericInputs, RowsWiderThanTheScreenScrollSidewaysUncut)
         bool sideways = false;
         int width = 0;
         EXPECT_FALSE(run(*sensor, [&] {
-            for (QWidget *child : rows().findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-                const QRect at = child->geometry();
-                if (child->isVisibleTo(&rows()) && !rows().rect().contains(at)) {
-                    cut << QString("%1 from %2 to %3")
-                               .arg(child->metaObject()->className())
-                               .arg(at.left())
-                               .arg(at.right());
-                }
-            }
+            cut = cutControls(rows());
             sideways = editor->ScrollBox->horizontalScrollBar()->isVisible();
             width = editor->width();
             editor->BtnCancel->click();
