@@ -8,6 +8,7 @@
 #include "model/Kzmisc.h"
 #include "model/Kzscript.h"
 #include "model/Sensor.h"
+#include "model/SensorAdding.h"
 #include "tests/generator-ui/EditorSession.h"
 #include "tests/generator-ui/MainFixture.h"
 #include "tests/generator-ui/ManyFieldsSensor.h"
@@ -433,6 +434,45 @@ TEST_F(CustomSensor, SaveAsWritesAUserSensorThatAddsWithItsValues)
     EXPECT_TRUE(lines.contains("Public RidgeT(4)")) << text.toStdString();
     EXPECT_TRUE(lines.contains("Units RidgeT=C"));
     EXPECT_FALSE(text.contains("AirTemp"));
+}
+
+TEST_F(CustomSensor, SaveWritesOverItsOwnFileAndAFailedSaveKeepsTheDialogOpen)
+{
+    // A user sensor of the climate station, opened in the designer.
+    TSensor &climate = addClimate();
+    QString error;
+    ASSERT_TRUE(climate.SaveAsUserFile(userFolder + "MINE.KZU", QString(), error))
+        << error.toStdString();
+    datalogger->RemoveSensor(&climate);
+    TSensor *mine = SensorAdding::AddSensorFile(*datalogger, "MINE.KZU", 1, "Mine").sensor;
+    ASSERT_NE(mine, nullptr);
+    // Saved as a name a folder already has: the write fails.
+    QDir().mkpath(userFolder + "TAKEN.KZU");
+    answerFiles({userFolder + "TAKEN.KZU"});
+    answerMessages({QMessageBox::Yes});
+    editor->CustomSensorMode = true;
+    bool saveShown = false;
+    bool stayed = false;
+    EXPECT_TRUE(run(*mine, [&] {
+        saveShown = editor->BtnSave->isVisible();
+        editor->EditLongName->setText("Weather\\Mine");
+        editor->BtnSaveAs->click();
+        stayed = editor->isVisible();
+        type("Site name", "Hill");
+        editor->BtnSave->click();
+    }));
+    editor->CustomSensorMode = false;
+    EXPECT_TRUE(saveShown);
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0], "Replace " + userFolder + "TAKEN.KZU?");
+    EXPECT_TRUE(messages[1].contains("TAKEN.KZU")) << messages[1].toStdString();
+    // "Save" wrote the design over its own file.
+    QFile saved(userFolder + "MINE.KZU");
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(saved.readAll());
+    EXPECT_TRUE(text.contains("LongName=Weather\\Mine"));
+    EXPECT_TRUE(text.contains("Hill"));
 }
 
 TEST_F(CustomSensor, EditOpensTheOptionsDialogAndOkRebuilds)
