@@ -6,7 +6,7 @@
 #include "app/calibration/FormCal.h"
 #include "client/station/StationTools.h"
 #include "messaging/wire/VmrStream.h"
-#include "tests/app/StallWatchdog.h"
+#include "tests/support/StallWatchdog.h"
 #include "tests/tools/ToolsFixture.h"
 
 #include <QCheckBox>

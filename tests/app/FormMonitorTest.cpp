@@ -12,7 +12,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "stand-ins/commserver/protocol/CloneTables.h"
-#include "tests/app/StallWatchdog.h"
+#include "tests/support/StallWatchdog.h"
 #include "tests/app/TimedMessageText.h"
 
 #include <QApplication>

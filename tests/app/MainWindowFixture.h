@@ -10,7 +10,7 @@
 #include "messaging/server/KelmServer.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
-#include "tests/app/StallWatchdog.h"
+#include "tests/support/StallWatchdog.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"

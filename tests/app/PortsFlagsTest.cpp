@@ -7,7 +7,7 @@
 #include "app/ports/FormBoolDisplay.h"
 #include "platform/IniFile.h"
 #include "stand-ins/commserver/world/SimCollectAreas.h"
-#include "tests/app/StallWatchdog.h"
+#include "tests/support/StallWatchdog.h"
 #include "tests/tools/ToolsFixture.h"
 
 #include <QApplication>

@@ -12,7 +12,7 @@
 #include "tests/generator-ui/EditorSession.h"
 #include "tests/generator-ui/MainFixture.h"
 #include "tests/generator-ui/ManyFieldsSensor.h"
-#include "tests/support/UiWatchdog.h"
+#include "tests/support/StallWatchdog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,7 +30,7 @@
 namespace {
 
 // A window that holds still this long no longer answers its user.
-constexpr std::chrono::milliseconds stallLimit {100};
+constexpr qint64 stallLimitMs = 100;
 
 // The shipped climate station on a QL1 Series program in the main window, edited in the window's
 // sensor editor with scripted answers.
@@ -313,24 +313,24 @@ TEST_F(GenericInputs, TypingIntoALargeSensorKeepsTheWindowAnswering)
     ASSERT_TRUE(writeManyFieldsSensor(dir.file("bin/MANY.KZS"), 60));
     TSensor *sensor = Kzscript::AddSensor(*datalogger, "MANY.KZS");
     ASSERT_NE(sensor, nullptr);
-    std::chrono::milliseconds stall {0};
+    qint64 stall = 0;
     QString label;
     EXPECT_TRUE(run(*sensor, [&] {
         auto *count = control<TOvcSimpleFieldX>("Count 1");
         ASSERT_NE(count, nullptr);
         count->setFocus();
         count->selectAll();
-        const TUiWatchdog watchdog;
+        StallWatchdog watchdog;
         // Each keystroke runs "UserChange", which walks every group of fields.
         for (const char key : {'2', '5', '0', '0'}) {
             QTest::keyClick(count, key);
             runEventsFor(20);
         }
-        stall = watchdog.LongestStall();
+        stall = watchdog.longest();
         label = control<TOvcSimpleFieldX>("Label 1")->text();
         editor->BtnOK->click();
     }));
-    EXPECT_LT(stall, stallLimit);
+    EXPECT_LT(stall, stallLimitMs);
     // The script followed the last keystroke.
     EXPECT_EQ(label, "Count 2500");
     EXPECT_EQ(value(*sensor, "Label1"), "Count 2500");

@@ -6,7 +6,7 @@
 #include "model/TarbasicProgram.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
-#include "tests/app/StallWatchdog.h"
+#include "tests/support/StallWatchdog.h"
 #include "tests/model/GeneratorFixture.h"
 
 #include <QPlainTextEdit>

@@ -5,7 +5,7 @@
 #include "model/Kzscript.h"
 #include "model/Sensor.h"
 #include "tests/generator-ui/MainFixture.h"
-#include "tests/support/UiWatchdog.h"
+#include "tests/support/StallWatchdog.h"
 
 #include <QTreeWidget>
 
@@ -15,18 +15,18 @@ namespace {
 
 // A window that holds still this long no longer answers its user. The tree is built in steps of
 // about 10 ms, so a machine several times slower under load still stays well below it.
-constexpr std::chrono::milliseconds stallLimit {100};
+constexpr qint64 stallLimitMs = 100;
 
 } // namespace
 
-TEST(UiWatchdog, SeesTheThreadHeldUp)
+TEST(StallWatchdog, SeesTheThreadHeldUp)
 {
-    const TUiWatchdog watchdog;
+    StallWatchdog watchdog;
     runEventsFor(30);
-    EXPECT_LT(watchdog.LongestStall(), stallLimit);
+    EXPECT_LT(watchdog.longest(), stallLimitMs);
     // Held up without handling events, as a blocking wait would.
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    EXPECT_GE(watchdog.LongestStall(), std::chrono::milliseconds(120));
+    EXPECT_GE(watchdog.longest(), 120);
 }
 
 class Responsiveness : public MainFixture
@@ -73,10 +73,10 @@ TEST_F(Responsiveness, TreeBuiltFromThreeHundredDefinitionFiles)
     }
     chooseModel("QL7X");
     ASSERT_TRUE(main->NewProgram());
-    const TUiWatchdog watchdog;
+    StallWatchdog watchdog;
     main->ShowSensorsPage();
     ASSERT_TRUE(treeBuilt());
-    EXPECT_LT(watchdog.LongestStall(), stallLimit);
+    EXPECT_LT(watchdog.longest(), stallLimitMs);
     EXPECT_EQ(leaves(), 300);
 }
 
@@ -93,11 +93,11 @@ TEST_F(Responsiveness, ProgramOfTwoHundredSensorsOpened)
     ASSERT_EQ(main->SaveProgramAs(false), TMessageBox::IDYES);
     main->CloseProgram();
 
-    const TUiWatchdog watchdog;
+    StallWatchdog watchdog;
     main->MruListClick(path);
     ASSERT_TRUE(main->Session().IsProgramOpen());
     ASSERT_TRUE(treeBuilt());
-    EXPECT_LT(watchdog.LongestStall(), stallLimit);
+    EXPECT_LT(watchdog.longest(), stallLimitMs);
     EXPECT_EQ(main->Session().CurrentDatalogger->Sensors.size(), 201u);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }

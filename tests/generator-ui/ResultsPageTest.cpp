@@ -13,7 +13,7 @@
 #include "model/Program.h"
 #include "model/Sensor.h"
 #include "platform/Help.h"
-#include "tests/app/StallWatchdog.h"
+#include "tests/support/StallWatchdog.h"
 #include "tests/generator-ui/MainFixture.h"
 #include "tools/download/DownloadDialog.h"
 #include "tools/download/DownloadForm.h"

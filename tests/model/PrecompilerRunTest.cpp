@@ -7,7 +7,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
-#include "tests/app/StallWatchdog.h"
+#include "tests/support/StallWatchdog.h"
 #include "tests/model/SessionFixture.h"
 #include "tests/support/WaitFor.h"
 
