@@ -2,6 +2,8 @@
 // their checks, advanced storage settings, processings that store measurements, the QL1 Series
 // limit, label and resolution edits, removal and reordering.
 #include "generator-ui/OutputScreen.h"
+#include "controls/LabelTextBox.h"
+#include "generator-ui/DLDForm.h"
 #include "generator-ui/DataEvent.h"
 #include "generator-ui/GenericInputs.h"
 #include "generator-ui/InitGrids.h"
@@ -12,10 +14,15 @@
 #include "model/Program.h"
 #include "model/Sensor.h"
 #include "model/SensorAdding.h"
+#include "tests/generator-ui/DialogAnswers.h"
 #include "tests/generator-ui/MainFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -516,6 +523,161 @@ TEST_F(OutputScreenTest, DroppingAnOutputMovesItUnlessTheRulesRefuse)
     sensors[0]->Outputs.back()->IsDefaultOutput = true;
     EXPECT_FALSE(page().MoveOutput(own, outputRow(sensors[0]->Outputs.back().get())));
     EXPECT_EQ(order(), moved);
+}
+
+TEST_F(OutputScreenTest, PageChangesSurviveSaveAndOpenAndReachTheGeneratedProgram)
+{
+    const struct
+    {
+        const char *model;
+        const char *name;
+        const char *rate;
+        const char *units;
+        // Advanced settings with a data event and table options. Their buttons show on Tarbasic
+        // dataloggers with a card only; they are pressed here as the hidden page is driven.
+        bool advanced;
+        // What the generated program holds, in this order.
+        QStringList generated;
+    } cases[] = {
+        {"QL7X", "105", "15", "Minutes", false,
+            {"P92\n1:0\n2:15\n3:10\n", "P80\n1:1\n2:105\n", "P73\n1:1\n2:0\n3:2\n",
+                "P70\n1:1\n2:1\n"}},
+        {"QL5TD/QL5ZV", "Fast", "600", "Seconds", false,
+            {";{Fast,SEVolt_AVG,SEVolt_2_AVG,Renamed,SEVolt}", "\n84,0,600,0\n", "\n73,1,0,2\n",
+                "\n70,1,1\n"}},
+        {"QL1 Series", "Fast", "30", "Minutes", true,
+            {"DataTable(Fast,1,-1)\n", "\tDataInterval(0,30,Min,-1)\n",
+                "\tMaximum(1,SEVolt_2,FP2,0,0)\n", "\tSample(1,SEVolt,FP2)\n"}},
+    };
+    // The first grid row of each output, in the grid's order.
+    const auto firstRows = [this] {
+        QList<int> rows;
+        for (int row = 0; row < page().DestinationGrid->rowCount(); ++row) {
+            const TOutput *output = kzInitGrids::ObjectAs<TOutput>(page().DestinationGrid, row, 1);
+            if (output && outputRow(output) == row)
+                rows << row;
+        }
+        return rows;
+    };
+    const auto shownOrder = [&] {
+        QStringList order;
+        for (int row : firstRows())
+            order << kzInitGrids::ObjectAs<TOutput>(page().DestinationGrid, row, 1)->ShortName;
+        return order;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.model);
+        newProgram(QLatin1String(c.model));
+        TSensor *first = addSensor();
+        TSensor *second = addSensor();
+        ASSERT_TRUE(first && second);
+        TOvcSimpleFieldX *name = page().ArrayID->isHidden() ? page().TableName : page().ArrayID;
+        name->setText(QLatin1String(c.name));
+        emit name->textEdited(name->text());
+        page().StorageRate->setText(QLatin1String(c.rate));
+        page().StorageUnit->setCurrentText(QLatin1String(c.units));
+        emit page().StorageUnit->activated(page().StorageUnit->currentIndex());
+        // A sample of the first sensor's measurement beside its own average, the maximum of the
+        // second's moved before it, relabelled and stored in low resolution.
+        const auto process = [&](TSensor *sensor, const char *processing) {
+            selectSourceRows(sensorRow(sensor), sensorRow(sensor));
+            EditorAnswers editor(
+                main->GenericInputs, [](TGenericInputs &editor) { editor.BtnOK->click(); });
+            button(processing)->click();
+            return sensor->Outputs.back().get();
+        };
+        TOutput *earlier = process(first, "SMP");
+        TOutput *later = process(second, "MAX");
+        ASSERT_TRUE(page().MoveOutput(outputRow(later), outputRow(earlier)));
+        page().DestinationGrid->setCurrentCell(outputRow(later), 3);
+        page().EditOutputLabel->setText(QStringLiteral("Renamed"));
+        page().CommitOutputLabel();
+        page().cbResolution->setCurrentIndex(1);
+        emit page().cbResolution->activated(1);
+        const QStringList order = shownOrder();
+        QString event;
+        if (c.advanced) {
+            page().AdvOutputsCheckBox->click();
+            page().cbDataEvent->click();
+            const auto modal = [] { return QApplication::activeModalWidget(); };
+            {
+                WhenShown dialog(modal, [](QWidget *shown) {
+                    auto *dialog = dynamic_cast<TDataEvent *>(shown);
+                    ASSERT_NE(dialog, nullptr);
+                    dialog->Before->setText(QStringLiteral("10"));
+                    dialog->TriggerConditionField->setCurrentText(QStringLiteral(">"));
+                    dialog->TriggerValue->setText(QStringLiteral("5"));
+                    dialog->After->setText(QStringLiteral("20"));
+                    dialog->OKBtn->click();
+                });
+                page().BtnSetDataEvent->click();
+                ASSERT_TRUE(dialog.Shown());
+            }
+            event = page().lblDescription->text();
+            EXPECT_TRUE(event.endsWith(QLatin1String(">5"))) << event.toStdString();
+            {
+                WhenShown dialog(modal, [](QWidget *shown) {
+                    auto *dialog = dynamic_cast<TTableOptions *>(shown);
+                    ASSERT_NE(dialog, nullptr);
+                    dialog->TableBehaviorCombo->setCurrentIndex(1);
+                    dialog->StoreFilemarkCheckBox->click();
+                    dialog->OKBtn->click();
+                });
+                page().BtnSetOptions->click();
+                ASSERT_TRUE(dialog.Shown());
+            }
+        }
+        ASSERT_TRUE(main->CanLeavePage()) << messages.join('|').toStdString();
+
+        const QString path = main->Session().WorkingDirectory() + QStringLiteral("Trip.KZW");
+        ASSERT_TRUE(main->SaveProgram(path, false));
+        main->CloseProgram();
+        ASSERT_TRUE(main->OpenProgramFile(path));
+        main->GoToPage(TMain::OutputsPage);
+        EXPECT_EQ(page().TableTabs->tabText(0), QStringLiteral("&1 ") + c.name);
+        EXPECT_EQ(name->text(), QLatin1String(c.name));
+        EXPECT_EQ(shownOrder(), order);
+        // The moved output stands last but one.
+        const QList<int> rows = firstRows();
+        ASSERT_GE(rows.size(), 2);
+        const int moved = rows[rows.size() - 2];
+        const TOutput *output = kzInitGrids::ObjectAs<TOutput>(page().DestinationGrid, moved, 1);
+        EXPECT_EQ(output->OutputLabels.value(0), "Renamed");
+        EXPECT_TRUE(output->FSLabelChanged);
+        EXPECT_EQ(output->Resolution, TOutput::LowResolution);
+        EXPECT_EQ(page().AdvOutputsCheckBox->isChecked(), c.advanced);
+        if (c.advanced) {
+            EXPECT_TRUE(page().cbDataEvent->isChecked());
+            EXPECT_EQ(page().lblDescription->text(), event);
+            EXPECT_EQ(page().lblConditions->text(), "Options:  Fill/Stop (stop when full)");
+            EXPECT_EQ(program().AdvancedOutputs[0]->Ad_FileMark, 1);
+            EXPECT_EQ(page().Ad_TimeIntervalField->text(), QLatin1String(c.rate));
+            EXPECT_EQ(page().Ad_TimeUnitsField->currentText(), QLatin1String(c.units));
+        } else {
+            EXPECT_EQ(page().StorageRate->text(), QLatin1String(c.rate));
+            EXPECT_EQ(page().StorageUnit->currentText(), QLatin1String(c.units));
+        }
+
+        answerMessages({QMessageBox::No});
+        main->FinishStep();
+        ASSERT_EQ(main->CurrentPage(), TMain::ResultsPage);
+        ASSERT_TRUE(waitFor([&] { return !main->DLDForm->Busy(); }));
+        QFile file(QFileInfo(path).path() + QStringLiteral("/Trip.DLD"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly))
+            << main->DLDForm->ltbResults->getText().toStdString();
+        const QString text = QString::fromLatin1(file.readAll()).remove(QLatin1Char('\r'));
+        qsizetype at = 0;
+        for (const QString &part : c.generated) {
+            const qsizetype found = text.indexOf(part, at);
+            EXPECT_GE(found, 0) << part.toStdString() << " after " << at << " in\n"
+                                << text.toStdString();
+            at = std::max(at, found);
+        }
+        file.close();
+        main->CloseProgram();
+        QFile::remove(path);
+        QFile::remove(file.fileName());
+    }
 }
 
 TEST(OutputScreenTexts, EventDescriptionsInOneLine)
