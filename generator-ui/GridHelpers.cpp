@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QTableWidget>
 
+#include <algorithm>
+
 namespace Kzmisc {
 
 namespace {
@@ -47,10 +49,15 @@ void PlaceControlOnCell(QWidget *control, QTableWidget *grid, int column, int ro
     if (control->parentWidget() != parent)
         control->setParent(parent);
     const QRect cell = grid->visualRect(grid->model()->index(row, column));
-    const QRect inGrid(grid->viewport()->mapTo(grid, cell.topLeft()), cell.size());
-    control->setGeometry(QRect(grid->mapTo(parent, inGrid.topLeft()), cell.size()));
     const QRect viewport = grid->viewport()->rect();
-    control->setVisible(cell.top() >= viewport.top() && cell.bottom() <= viewport.bottom());
+    const QRect inGrid(grid->viewport()->mapTo(grid, cell.topLeft()), cell.size());
+    // A cell the viewport cuts on the right gets a control cut alike, which leaves the grid's
+    // scroll bar and frame uncovered.
+    QRect placed(grid->mapTo(parent, inGrid.topLeft()), cell.size());
+    placed.setWidth(std::min(cell.width(), viewport.right() + 1 - cell.left()));
+    control->setGeometry(placed);
+    control->setVisible(cell.top() >= viewport.top() && cell.bottom() <= viewport.bottom()
+        && cell.left() <= viewport.right());
 }
 
 void PlaceComboInGrid(QTableWidget *grid, QComboBox *combo, int column, int row)

@@ -99,6 +99,17 @@ template<class List, class Value> void setEntry(List &list, int index, const Val
         list[index] = value;
 }
 
+// The bottom edge of the lowest of the controls that are not hidden, 0 without any.
+int lowestBottom(std::initializer_list<const QWidget *> controls)
+{
+    int bottom = 0;
+    for (const QWidget *control : controls) {
+        if (!control->isHidden())
+            bottom = std::max(bottom, control->geometry().bottom() + 1);
+    }
+    return bottom;
+}
+
 QString tabPrefix(int number)
 {
     return number == 10 ? QStringLiteral("1&0") : QStringLiteral("&%1").arg(number);
@@ -202,6 +213,7 @@ void TOutputScreen::CreateAdvancedPanel()
     lblConditions = named(new QLabel(panel), "lblConditions");
     BtnSetOptions = named(new QPushButton(QStringLiteral("Set"), panel), "BtnSetOptions");
     StoreBasedOn = named(new QLabel(QStringLiteral("Store Based On"), panel), "StoreBasedOn");
+    StoreBasedOn->setWordWrap(true);
     Ad_TimeCheckBox = named(new QCheckBox(QStringLiteral("Time"), panel), "Ad_TimeCheckBox");
     Ad_TimeValueField = entryField(panel, "Ad_TimeValueField", TOvcSimpleFieldX::IntegerField, 5);
     Ad_TimeUnitsField = named(new QComboBox(panel), "Ad_TimeUnitsField");
@@ -360,8 +372,7 @@ void TOutputScreen::RefreshPage()
         TableName->MaxLength = nameLength;
         TableName->setMaxLength(nameLength);
     }
-    PCCardCheckBox->setVisible(
-        logger && logger->SupportsTarbasic && !Kzmisc::IsQL1Series(logger->Name));
+    PCCardCheckBox->setVisible(CardLogger());
     PlaceAdvancedPanel();
     FillComparisons();
     kzInitGrids::FillSensorGrid(SourceGrid);
@@ -928,13 +939,10 @@ void TOutputScreen::ShowAdvancedControls()
 {
     for (QWidget *control : AdvancedPanel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         control->show();
-    const TDatalogger *logger = GetDatalogger();
-    const bool cardLogger
-        = logger && logger->SupportsTarbasic && !Kzmisc::IsQL1Series(logger->Name);
     for (QWidget *control :
         std::initializer_list<QWidget *> {RecordCount2, RecordCountField2, AutoAllocate2,
             lblConditions, BtnSetOptions, cbDataEvent, lblDescription, BtnSetDataEvent})
-        control->setVisible(cardLogger);
+        control->setVisible(CardLogger());
 }
 
 void TOutputScreen::LoadAdvancedSettings()
@@ -1053,6 +1061,8 @@ void TOutputScreen::ConditionClick()
     advanced.Ad_Event = cbDataEvent->isChecked();
     MarkModified();
     UpdateConditionControls();
+    // The longer "Store Based On" may take another line.
+    ArrangeControls();
 }
 
 void TOutputScreen::BtnSetOptionsClick()
@@ -1125,13 +1135,17 @@ void TOutputScreen::UpdateActions()
     UpdateProcessingButtons();
 }
 
-void TOutputScreen::PlaceAdvancedPanel()
+bool TOutputScreen::CardLogger() const
 {
     const TDatalogger *logger = GetDatalogger();
-    const bool cardLogger
-        = logger && logger->SupportsTarbasic && !Kzmisc::IsQL1Series(logger->Name);
-    const QWidget *above = cardLogger ? static_cast<QWidget *>(PCCardCheckBox) : TableName;
-    AdvancedPanel->move(8, above->geometry().bottom() + 1 + 8);
+    return logger && logger->SupportsTarbasic && !Kzmisc::IsQL1Series(logger->Name);
+}
+
+void TOutputScreen::PlaceAdvancedPanel()
+{
+    // Below the name, the card box, or the auto-allocate note where a narrow frame moved it to
+    // the second line.
+    AdvancedPanel->move(8, lowestBottom({ArrayID, TableName, PCCardCheckBox, AutoAllocate}) + 8);
 }
 
 void TOutputScreen::ArrangeAdvancedPanel()
@@ -1140,20 +1154,38 @@ void TOutputScreen::ArrangeAdvancedPanel()
     const int gap = 8;
     const int rowHeight
         = std::max(Ad_TimeValueField->sizeHint().height(), Ad_TimeUnitsField->sizeHint().height());
+    const int panelWidth = GrpOutputs->width() - 16;
     int y = 0;
+    // A row that does not fit the panel goes on in a line of its own, under the row's fields.
     const auto row = [&](std::initializer_list<QWidget *> controls) {
         int x = 0;
-        bool any = false;
+        int indent = 0;
+        int height = 0;
         for (QWidget *control : controls) {
             if (control->isHidden())
                 continue;
-            const int width = qobject_cast<QLineEdit *>(control) ? 60 : control->sizeHint().width();
-            control->setGeometry(x, y, width, rowHeight);
+            const auto *label = qobject_cast<QLabel *>(control);
+            // A wrapping label takes the rest of the line, so that a longer text fits it.
+            const bool wraps = label && label->wordWrap();
+            int width = qobject_cast<QLineEdit *>(control) ? 60
+                : wraps                                    ? panelWidth - x
+                                                           : control->sizeHint().width();
+            if (height > 0 && x > indent && x + width > panelWidth) {
+                y += height + 4;
+                x = indent;
+                height = 0;
+            }
+            width = std::min(width, panelWidth - x);
+            const int controlHeight
+                = wraps ? std::max(rowHeight, label->heightForWidth(width)) : rowHeight;
+            control->setGeometry(x, y, width, controlHeight);
+            if (x == 0)
+                indent = width + gap;
             x += width + gap;
-            any = true;
+            height = std::max(height, controlHeight);
         }
-        if (any)
-            y += rowHeight + 4;
+        if (height > 0)
+            y += height + 4;
     };
     row({RecordCount2, RecordCountField2, AutoAllocate2});
     row({lblConditions, BtnSetOptions});
@@ -1166,7 +1198,7 @@ void TOutputScreen::ArrangeAdvancedPanel()
     int right = 0;
     int bottom = 0;
     Kzmisc::ControlsExtent(AdvancedPanel, right, bottom);
-    AdvancedPanel->resize(GrpOutputs->width() - 16, bottom + 8);
+    AdvancedPanel->resize(panelWidth, bottom + 8);
     PlaceAdvancedPanel();
 }
 
@@ -1174,13 +1206,10 @@ void TOutputScreen::PlaceOutputsGrid()
 {
     if (!ProgramOpen())
         return;
-    const TDatalogger *logger = GetDatalogger();
-    const bool cardLogger
-        = logger && logger->SupportsTarbasic && !Kzmisc::IsQL1Series(logger->Name);
-    const QWidget *above = program()->Advanced ? AdvancedPanel
-        : cardLogger                           ? static_cast<QWidget *>(PCCardCheckBox)
-                                               : StorageUnit;
-    const int top = above->geometry().bottom() + 1 + 8;
+    // Below the advanced panel, else below the units box and the card box where it shows.
+    const int top = (program()->Advanced ? lowestBottom({AdvancedPanel})
+                                         : lowestBottom({StorageUnit, PCCardCheckBox}))
+        + 8;
     PnlOutputsGrid->setGeometry(
         8, top, GrpOutputs->width() - 16, std::max(40, GrpOutputs->height() - top - 12));
     DestinationGrid->setGeometry(PnlOutputsGrid->rect());
@@ -1232,6 +1261,16 @@ void TOutputScreen::ArrangeControls()
     StorageUnit->setGeometry(x, inside, b / 2, fieldHeight);
     AutoAllocate->adjustSize();
     AutoAllocate->move(x, inside + 3);
+    // A frame too narrow for the row takes its last field to the second line, under the rate
+    // or the record count.
+    const int right = GrpOutputs->width() - 8;
+    const int secondLine = inside + fieldHeight + 6;
+    if (StorageUnit->geometry().right() >= right) {
+        StorageUnit->setGeometry(
+            StorageRate->x(), secondLine, std::min(b / 2, right - StorageRate->x()), fieldHeight);
+    }
+    if (AutoAllocate->geometry().right() >= right)
+        AutoAllocate->move(RecordCountField->x(), secondLine + 3);
     PCCardCheckBox->adjustSize();
     PCCardCheckBox->move(8, inside + fieldHeight + 6);
     if (ProgramOpen() && program()->Advanced)

@@ -145,6 +145,9 @@ protected:
 private:
     enum Kind { ArrayBased, TableDriven, Tarbasic };
     Kind LoggerKind() const;
+    // A Tarbasic datalogger with a card (any but the QL1 Series) stores to it and offers the
+    // data event and table options.
+    bool CardLogger() const;
     bool ProgramOpen() const;
     void CreateTableFrame();
     void CreateAdvancedPanel();

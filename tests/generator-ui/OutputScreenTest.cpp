@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -677,6 +678,60 @@ TEST_F(OutputScreenTest, PageChangesSurviveSaveAndOpenAndReachTheGeneratedProgra
         main->CloseProgram();
         QFile::remove(path);
         QFile::remove(file.fileName());
+    }
+}
+
+TEST_F(OutputScreenTest, InTheSmallestWindowEveryControlStaysInsideItsFrame)
+{
+    copyShipped({"QLW1.DLF"});
+    main->resize(800, 600);
+    main->show();
+    // Every control the frame shows lies within it.
+    const auto within = [](const QWidget *frame) {
+        for (const QWidget *control : frame->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (control->isVisibleTo(frame)) {
+                EXPECT_TRUE(frame->rect().contains(control->geometry()))
+                    << frame->objectName().toStdString() << " "
+                    << control->objectName().toStdString();
+            }
+        }
+    };
+    // The wireless datalogger, whose advanced panel has the most rows, takes no shipped sensor.
+    const struct
+    {
+        const char *model;
+        bool output;
+    } cases[] = {{"QL7X", true}, {"QL5TD/QL5ZV", true}, {"QLW1 Wireless", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.model);
+        newProgram(QLatin1String(c.model));
+        if (c.output) {
+            TSensor *sensor = addSensor();
+            ASSERT_NE(sensor, nullptr);
+            selectSourceRows(sensorRow(sensor), sensorRow(sensor));
+            button("SMP")->click();
+        }
+        for (bool advanced : {false, true}) {
+            if (advanced) {
+                page().AdvOutputsCheckBox->click();
+                // The longest "Store Based On".
+                for (QCheckBox *box : {page().Ad_FlagsPortsCheckBox, page().Ad_MeasurementCheckBox,
+                         page().cbDataEvent})
+                    box->click();
+            }
+            QApplication::processEvents();
+            within(&page());
+            within(page().GrpOutputs);
+            within(page().AdvancedPanel);
+            // The label box in the grid leaves the grid's scroll bar uncovered.
+            if (c.output) {
+                const QWidget *viewport = page().DestinationGrid->viewport();
+                ASSERT_TRUE(page().EditOutputLabel->isVisibleTo(&page()));
+                EXPECT_LE(page().EditOutputLabel->geometry().right(),
+                    viewport->mapTo(page().PnlOutputsGrid, viewport->rect().bottomRight()).x());
+            }
+        }
+        main->CloseProgram();
     }
 }
 
