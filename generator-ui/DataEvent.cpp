@@ -180,12 +180,18 @@ QString TDataEvent::Description(int maximumLength) const
 {
     QString text;
     const auto append = [&](const QString &part) { text = (text + part).left(maximumLength); };
-    append(Before->text());
-    for (const QString &part :
-        {TriggerMeasurementField->currentText(), TriggerConditionField->currentText(),
-            TriggerValue->text(), StopMeasurementField->currentText(),
-            StopConditionField->currentText(), StopValue->text(), After->text(),
-            QString(OptionalStopTrigger->isChecked() ? QLatin1Char('1') : QLatin1Char('0'))}) {
+    // The fields are read as the words between commas, so an empty one would shift every later
+    // field: an empty number is written as 0, an empty list as a new table's "?" and "=".
+    const auto shown = [](const QString &part, const char *empty) {
+        return part.trimmed().isEmpty() ? QLatin1String(empty) : part;
+    };
+    append(shown(Before->text(), "0"));
+    for (const QString &part : {shown(TriggerMeasurementField->currentText(), "?"),
+             shown(TriggerConditionField->currentText(), "="), shown(TriggerValue->text(), "0"),
+             shown(StopMeasurementField->currentText(), "?"),
+             shown(StopConditionField->currentText(), "="), shown(StopValue->text(), "0"),
+             shown(After->text(), "0"),
+             QString(OptionalStopTrigger->isChecked() ? QLatin1Char('1') : QLatin1Char('0'))}) {
         append(QStringLiteral(","));
         append(part);
     }

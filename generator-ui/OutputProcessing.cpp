@@ -419,17 +419,14 @@ bool TOutputScreen::MoveOutput(int startRow, int targetRow)
         || dragged->OutputID == target->OutputID)
         return false;
     const int newId = target->OutputID;
-    // The rows between make room: each row shown moves its output by one, once per row.
-    if (targetRow < startRow) {
-        for (int row = targetRow; row < startRow; ++row) {
-            if (TOutput *shown = kzInitGrids::ObjectAs<TOutput>(DestinationGrid, row, 1))
-                ++shown->OutputID;
-        }
-    } else {
-        for (int row = targetRow; row > startRow; --row) {
-            if (TOutput *shown = kzInitGrids::ObjectAs<TOutput>(DestinationGrid, row, 1))
-                --shown->OutputID;
-        }
+    // The outputs between make room, each by one place however many label rows it shows: a
+    // move per row would push an output of several labels past the ones after it.
+    std::set<TOutput *> moved = {dragged};
+    const int step = targetRow < startRow ? 1 : -1;
+    for (int row = targetRow; row != startRow; row += step) {
+        TOutput *shown = kzInitGrids::ObjectAs<TOutput>(DestinationGrid, row, 1);
+        if (shown && moved.insert(shown).second)
+            shown->OutputID += step;
     }
     dragged->OutputID = newId;
     MarkModified();

@@ -695,12 +695,16 @@ void TOutputScreen::StoreTable(int t)
     advanced.Ad_Condition = Ad_ConditionField->currentText();
     advanced.Ad_InLocValue = Ad_InLocValueField->text().toDouble();
     if (prog.Advanced) {
-        advanced.Ad_TimeValue = Ad_TimeValueField->text().toInt();
+        // Without Time the checks let the time fields be: one left blank keeps what it held.
+        int number = 0;
+        if (wholeNumber(Ad_TimeValueField, number))
+            advanced.Ad_TimeValue = number;
+        if (wholeNumber(Ad_TimeIntervalField, number))
+            advanced.Ad_TimeInterval = number;
         advanced.Ad_TimeUnits = Ad_TimeUnitsField->currentText();
-        advanced.Ad_TimeInterval = Ad_TimeIntervalField->text().toInt();
-        setEntry(prog.StorageRates, t, Ad_TimeIntervalField->text());
+        setEntry(prog.StorageRates, t, QString::number(advanced.Ad_TimeInterval));
         setEntry(prog.StorageUnits, t, Ad_TimeUnitsField->currentText());
-        StorageRate->setText(Ad_TimeIntervalField->text());
+        StorageRate->setText(QString::number(advanced.Ad_TimeInterval));
         selectUnit(StorageUnit, Ad_TimeUnitsField->currentText());
     }
     advanced.Ad_PCCardRecordCount = RecordCountField2->text().toInt();
@@ -812,6 +816,9 @@ void TOutputScreen::DeleteTable()
     dropEntry(prog.ArrayIDs);
     if (t < prog.StorageRates.size()) {
         prog.StorageRates.removeAt(t);
+        // The flag the table stored on is free again.
+        if (t < int(prog.AdvancedOutputs.size()))
+            GetDatalogger()->ReleaseFlag(prog.AdvancedOutputs[t]->Ad_FlagOrPortIndex);
         dropEntry(prog.AdvancedOutputs);
     }
     dropEntry(prog.StorageUnits);

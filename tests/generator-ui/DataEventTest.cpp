@@ -104,6 +104,24 @@ TEST_F(DataEventDialogs, AFlagTriggerOffersHighAndLowAndTheStopTriggerCountsOnwa
     EXPECT_EQ(kept, "10,Flag 2,lo");
 }
 
+TEST_F(DataEventDialogs, EmptyFieldsAreWrittenSoThatTheFieldsAfterThemKeepTheirPlaces)
+{
+    // No measurements and no flags: both lists are empty.
+    const auto logger = loggerWithFlags(0);
+    TDataEvent dialog({}, *logger);
+    QString description = QStringLiteral("5,?,=,1,?,=,2,6,0");
+    answer(
+        dialog,
+        [&] {
+            for (TOvcSimpleFieldX *field :
+                {dialog.Before, dialog.TriggerValue, dialog.StopValue, dialog.After})
+                field->clear();
+        },
+        true);
+    ASSERT_TRUE(dialog.Execute(description, 255));
+    EXPECT_EQ(description, "0,?,=,0,?,=,0,0,0");
+}
+
 TEST_F(DataEventDialogs, ChoicesComeBackAsPositionsInTheFreeFlags)
 {
     const struct

@@ -526,6 +526,58 @@ TEST_F(OutputScreenTest, DroppingAnOutputMovesItUnlessTheRulesRefuse)
     EXPECT_EQ(order(), moved);
 }
 
+TEST_F(OutputScreenTest, AnOutputOfSeveralLabelsMakesRoomByOnePlace)
+{
+    newProgram(QStringLiteral("QL7X"));
+    std::vector<TSensor *> sensors = {addSensor(), addSensor(), addSensor(), addSensor()};
+    // A, B with two labels (its maximum and the time of it), C, D.
+    std::vector<TOutput *> outputs;
+    for (TSensor *sensor : sensors) {
+        selectSourceRows(sensorRow(sensor), sensorRow(sensor));
+        EditorAnswers editor(main->GenericInputs, [](TGenericInputs &editor) {
+            if (QCheckBox *box = withTime(editor))
+                box->setChecked(true);
+            editor.BtnOK->click();
+        });
+        button(outputs.size() == 1 ? "MAX" : "SMP")->click();
+        outputs.push_back(sensor->Outputs.back().get());
+    }
+    ASSERT_EQ(outputs[1]->OutputLabels.size(), 2);
+    ASSERT_TRUE(page().MoveOutput(outputRow(outputs[3]), outputRow(outputs[1])));
+    std::vector<TOutput *> order = outputs;
+    std::sort(order.begin(), order.end(),
+        [](const TOutput *a, const TOutput *b) { return a->OutputID < b->OutputID; });
+    EXPECT_EQ(order, std::vector<TOutput *>({outputs[0], outputs[3], outputs[1], outputs[2]}));
+    EXPECT_EQ(outputs[2]->OutputID, outputs[1]->OutputID + 1);
+}
+
+TEST_F(OutputScreenTest, AdvancedTablesKeepWhatTheirChecksLetBeAndGiveBackTheirFlag)
+{
+    // Without Time the blank time fields keep the table's interval.
+    newProgram(QStringLiteral("QL5TD/QL5ZV"));
+    page().AdvOutputsCheckBox->click();
+    page().Ad_TimeCheckBox->click();
+    page().Ad_FlagsPortsCheckBox->click();
+    page().Ad_TimeValueField->clear();
+    page().Ad_TimeIntervalField->clear();
+    ASSERT_TRUE(page().CommitTable()) << messages.join('|').toStdString();
+    EXPECT_EQ(program().StorageRates.value(0), "3600");
+    EXPECT_EQ(program().AdvancedOutputs[0]->Ad_TimeInterval, 3600);
+
+    // A deleted table's flag is free again.
+    newProgram(QStringLiteral("QL1 Series"));
+    page().TableTabs->setCurrentIndex(1);
+    page().AdvOutputsCheckBox->click();
+    page().Ad_FlagsPortsCheckBox->click();
+    page().Ad_FlagsPortsField->setCurrentText(QStringLiteral("Flag 3"));
+    ASSERT_TRUE(page().CommitTable()) << messages.join('|').toStdString();
+    ASSERT_TRUE(logger().FindFlag(3)->Used());
+    answerMessages({QMessageBox::Yes});
+    page().ActionDeleteTable->trigger();
+    EXPECT_EQ(page().TableTabs->count(), 1);
+    EXPECT_FALSE(logger().FindFlag(3)->Used());
+}
+
 TEST_F(OutputScreenTest, PageChangesSurviveSaveAndOpenAndReachTheGeneratedProgram)
 {
     const struct
