@@ -14,6 +14,7 @@
 #include "model/Program.h"
 #include "model/Sensor.h"
 #include "model/SensorAdding.h"
+#include "tests/app/StallWatchdog.h"
 #include "tests/generator-ui/DialogAnswers.h"
 #include "tests/generator-ui/MainFixture.h"
 
@@ -576,6 +577,28 @@ TEST_F(OutputScreenTest, AdvancedTablesKeepWhatTheirChecksLetBeAndGiveBackTheirF
     page().ActionDeleteTable->trigger();
     EXPECT_EQ(page().TableTabs->count(), 1);
     EXPECT_FALSE(logger().FindFlag(3)->Used());
+}
+
+TEST_F(OutputScreenTest, ATableOfThreeHundredRowsNeverHoldsTheWindowUp)
+{
+    newProgram(QStringLiteral("QL7X"));
+    TSensor *sensor = addSensor();
+    const int row = sensorRow(sensor);
+    TAttribute *measurement = kzInitGrids::ObjectAs<TAttribute>(page().SourceGrid, row, 1);
+    ASSERT_NE(measurement, nullptr);
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_NE(
+            page().AddOutput(QStringLiteral("SMP.OUT"), 0, logger(), sensor, measurement, false),
+            nullptr);
+    }
+    StallWatchdog watchdog;
+    page().TableTabs->setCurrentIndex(1);
+    page().TableTabs->setCurrentIndex(0);
+    EXPECT_GE(page().DestinationGrid->rowCount(), 300);
+    selectSourceRows(row, row);
+    page().UpdateActions();
+    page().DestinationGrid->setCurrentCell(150, 0);
+    EXPECT_LT(watchdog.longest(), 100);
 }
 
 TEST_F(OutputScreenTest, PageChangesSurviveSaveAndOpenAndReachTheGeneratedProgram)
