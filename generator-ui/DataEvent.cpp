@@ -13,6 +13,8 @@
 #include <QGridLayout>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace {
 
 const QStringList measurementConditions = {QStringLiteral("="), QStringLiteral(">"),
@@ -56,13 +58,11 @@ QString Field(const QString &description, int n)
     return fileUt32::ExtractWord(n, description, QStringLiteral(","));
 }
 
-QStringList FlagNames(const TDatalogger &datalogger, bool freeOnly)
+QStringList FlagNames(const TDatalogger &datalogger)
 {
     QStringList names;
-    for (const auto &flag : datalogger.Flags) {
-        if (!freeOnly || !flag->Used())
-            names << QStringLiteral("Flag %1").arg(flag->FlagNumber);
-    }
+    for (const auto &flag : datalogger.Flags)
+        names << QStringLiteral("Flag %1").arg(flag->FlagNumber);
     return names;
 }
 
@@ -96,7 +96,7 @@ TDataEvent::TDataEvent(
     , StopValue(numberField(this, TOvcSimpleFieldX::RealField, 6))
     , lblTotal(new QLabel(this))
     , FeedBack(new QLabel(this))
-    , m_measurements(measurements + kzDataEvent::FlagNames(datalogger, false))
+    , m_measurements(measurements + kzDataEvent::FlagNames(datalogger))
 {
     Before->setObjectName(QStringLiteral("Before"));
     After->setObjectName(QStringLiteral("After"));
@@ -300,12 +300,19 @@ bool TTableOptions::Execute(int &behaviour, int &fileMark, int &setFlag)
     TableBehaviorCombo->clear();
     TableBehaviorCombo->addItems(behaviours);
     TableBehaviorCombo->setCurrentIndex(behaviour >= 0 && behaviour < 2 ? behaviour : -1);
-    const QStringList flags = kzDataEvent::FlagNames(m_datalogger, true);
+    // The scripts take the stored value for the flag's number; read as a place in the list of
+    // free flags it would name another flag as soon as one before it is taken or freed. The flag
+    // chosen before stays on offer even while it counts as used.
     const auto load = [&](QCheckBox *box, QComboBox *list, int value) {
         list->clear();
-        list->addItems(flags);
+        for (const auto &flag : m_datalogger.Flags) {
+            if (!flag->Used() || flag->FlagNumber == value)
+                list->addItem(QStringLiteral("Flag %1").arg(flag->FlagNumber));
+        }
         box->setChecked(value != 0);
-        list->setCurrentIndex(value >= 1 && value <= flags.size() ? value - 1 : 0);
+        list->setCurrentIndex(list->count() > 0
+                ? std::max(0, list->findText(QStringLiteral("Flag %1").arg(value)))
+                : -1);
     };
     load(StoreFilemarkCheckBox, StoreFilemarkCombo, fileMark);
     load(SetCheckBox, SetCombo, setFlag);
@@ -315,8 +322,13 @@ bool TTableOptions::Execute(int &behaviour, int &fileMark, int &setFlag)
     const int chosen = TableBehaviorCombo->currentIndex();
     behaviour = chosen == 0 || chosen == 1 ? chosen : -1;
     // With no free flag the list has no selection, which stores 0.
-    fileMark = StoreFilemarkCheckBox->isChecked() ? StoreFilemarkCombo->currentIndex() + 1 : 0;
-    setFlag = SetCheckBox->isChecked() ? SetCombo->currentIndex() + 1 : 0;
+    const auto flagOf = [](const QCheckBox *box, const QComboBox *list) {
+        return box->isChecked()
+            ? fileUt32::ExtractWord(2, list->currentText(), QStringLiteral(" ")).toInt()
+            : 0;
+    };
+    fileMark = flagOf(StoreFilemarkCheckBox, StoreFilemarkCombo);
+    setFlag = flagOf(SetCheckBox, SetCombo);
     return true;
 }
 

@@ -63,7 +63,8 @@ public:
     explicit TTableOptions(const TDatalogger &datalogger, QWidget *parent = nullptr);
 
     // After OK the three values are replaced; after Cancel they stay as they were. The filemark
-    // and the set flag count from 1 in the list of free flags; 0 is none.
+    // and the set flag are flag numbers, as the output scripts read them; 0 is none. The lists
+    // offer the free flags and the flag chosen before.
     bool Execute(int &behaviour, int &fileMark, int &setFlag);
 
     QLabel *lblBehavior;
@@ -86,9 +87,8 @@ inline constexpr const char *newDescription = "0,?,=,0,?,=,0,0,0";
 // Field n from 1 of a description. Empty fields are not counted, so the ones after them are read
 // one place early, as the stored descriptions have always been read.
 QString Field(const QString &description, int n);
-// "Flag " and the number of each flag of the datalogger (only the free ones with freeOnly), in
-// the datalogger's order.
-QStringList FlagNames(const TDatalogger &datalogger, bool freeOnly);
+// "Flag " and the number of each flag of the datalogger, in the datalogger's order.
+QStringList FlagNames(const TDatalogger &datalogger);
 // A control that takes part only while its box is checked: enabled with black text, or disabled
 // with grey text.
 void EnableInColour(QWidget *control, bool enabled);

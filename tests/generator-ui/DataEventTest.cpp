@@ -122,7 +122,7 @@ TEST_F(DataEventDialogs, EmptyFieldsAreWrittenSoThatTheFieldsAfterThemKeepTheirP
     EXPECT_EQ(description, "0,?,=,0,?,=,0,0,0");
 }
 
-TEST_F(DataEventDialogs, ChoicesComeBackAsPositionsInTheFreeFlags)
+TEST_F(DataEventDialogs, ChoicesComeBackAsTheNumbersOfTheFlagsChosen)
 {
     const struct
     {
@@ -131,11 +131,17 @@ TEST_F(DataEventDialogs, ChoicesComeBackAsPositionsInTheFreeFlags)
         int behaviour, fileMark, setFlag;
         bool checkBoth;
         int expectBehaviour, expectFileMark, expectSetFlag;
+        int listed;
     } cases[] = {
-        {4, 1, 1, 2, 0, false, 1, 2, 0},
-        {4, 1, -1, 0, 0, true, -1, 1, 1},
+        {4, 1, 1, 2, 0, false, 1, 2, 0, 3},
+        // Flag 4 is the third free flag, yet it stays flag 4.
+        {4, 1, 1, 4, 0, false, 1, 4, 0, 3},
+        // The first free flag is flag 2.
+        {4, 1, -1, 0, 0, true, -1, 2, 2, 3},
+        // A chosen flag counted as used stays on offer and chosen.
+        {4, 2, 0, 2, 0, false, 0, 2, 0, 3},
         // Every flag used: the lists are empty and a checked box stores 0.
-        {3, 3, 0, 0, 0, true, 0, 0, 0},
+        {3, 3, 0, 0, 0, true, 0, 0, 0, 0},
     };
     for (const auto &c : cases) {
         const auto logger = loggerWithFlags(c.flags, c.used);
@@ -153,7 +159,7 @@ TEST_F(DataEventDialogs, ChoicesComeBackAsPositionsInTheFreeFlags)
             },
             true);
         ASSERT_TRUE(dialog.Execute(behaviour, fileMark, setFlag));
-        EXPECT_EQ(listed, c.flags - c.used);
+        EXPECT_EQ(listed, c.listed);
         EXPECT_EQ(behaviour, c.expectBehaviour);
         EXPECT_EQ(fileMark, c.expectFileMark);
         EXPECT_EQ(setFlag, c.expectSetFlag);
