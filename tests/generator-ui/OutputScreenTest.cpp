@@ -14,7 +14,7 @@
 #include "model/Program.h"
 #include "model/Sensor.h"
 #include "model/SensorAdding.h"
-#include "tests/app/StallWatchdog.h"
+#include "tests/support/StallWatchdog.h"
 #include "tests/generator-ui/DialogAnswers.h"
 #include "tests/generator-ui/MainFixture.h"
 
