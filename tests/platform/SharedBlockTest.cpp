@@ -25,11 +25,21 @@ constexpr qsizetype blockSize = 1036;
 
 } // namespace
 
-TEST(SharedBlock, SystemNameDropsTheGlobalPrefix)
+TEST(SharedBlock, SystemNameDropsTheGlobalPrefixAndTakesTheRunsNamespace)
 {
+    // The developer's own shell may have a namespace set: the names are checked without one and
+    // then with one, and the shell's value is put back.
+    const QByteArray given = qgetenv("ORVANE_SHM_NAMESPACE");
+    qunsetenv("ORVANE_SHM_NAMESPACE");
     EXPECT_EQ(SharedBlock::systemName(QStringLiteral("Global\\Tessaro_3.2")), "/Tessaro_3.2");
     EXPECT_EQ(SharedBlock::systemName(QStringLiteral("ORVANE")), "/ORVANE");
     EXPECT_EQ(SharedBlock::systemName(QStringLiteral("a/b\\c")), "/a_b_c");
+    qputenv("ORVANE_SHM_NAMESPACE", "run/7");
+    EXPECT_EQ(SharedBlock::systemName(QStringLiteral("Global\\Tessaro_3.2")), "/run_7_Tessaro_3.2");
+    if (given.isNull())
+        qunsetenv("ORVANE_SHM_NAMESPACE");
+    else
+        qputenv("ORVANE_SHM_NAMESPACE", given);
 }
 
 TEST(SharedBlock, CreatorOwnsAZeroFilledBlockThatOthersShare)
