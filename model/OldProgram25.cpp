@@ -199,7 +199,7 @@ TStreamTarget TTarbasicProgram25::Target(TTarbasicProgram25 &object)
 }
 
 TProgram25::TProgram25(const QString &fileName, const TImportContext &context)
-    : Filename(fileName.left(255))
+    : Filename(fileName)
     , LoggerModel(context)
 {
 }

@@ -152,7 +152,7 @@ bool TProgram::LoadFromXml(const QDomElement &element)
 }
 
 TProgram::TProgram(const QString &fileName)
-    : Filename(fileName.left(255))
+    : Filename(fileName)
 {
     TKzSession::Instance().KeyWords.Reset();
 }

@@ -90,7 +90,7 @@ const TDefinitionFileCache::TFile &TDefinitionFileCache::Find(const QString &fil
 }
 
 TProgramGenerator::TProgramGenerator(const QString &fileName)
-    : FileName(fileName.left(maxLineLength))
+    : FileName(fileName)
 {
 }
 

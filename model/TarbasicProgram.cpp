@@ -144,7 +144,7 @@ void TTarbasicProgram::SetFileName(const QString &fileName)
     const QFileInfo info(fileName);
     if (info.suffix().compare(QLatin1String("TMP"), Qt::CaseInsensitive) == 0
         || fileName.isEmpty()) {
-        m_fileName = fileName.left(255);
+        m_fileName = fileName;
         return;
     }
     const TDatalogger *datalogger = TKzSession::Instance().CurrentDatalogger;
@@ -154,7 +154,7 @@ void TTarbasicProgram::SetFileName(const QString &fileName)
     const QString base = info.suffix().isEmpty()
         ? fileName
         : fileName.left(fileName.size() - info.suffix().size() - 1);
-    m_fileName = (base + extension).left(255);
+    m_fileName = base + extension;
 }
 
 void TTarbasicProgram::Clear()

@@ -157,7 +157,7 @@ TImportResult ReadOldProgram(const QByteArray &bytes, const QString &fileName,
         return ReadFailed;
     }
     imported.program->Modified = false;
-    imported.program->Filename = fileName.left(255);
+    imported.program->Filename = fileName;
     return Imported;
 }
 

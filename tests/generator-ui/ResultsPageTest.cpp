@@ -154,8 +154,7 @@ TEST_F(ResultsPage, EachOutcomeAsShown)
             {{"Unable to compile this program.", red}, {"ended abnormally", red}}, false},
         {"precompiler command line too long", "QL1 Series", true,
             [this] {
-                // Each path within the 255 characters a path may have, the three together
-                // beyond the command line's limit.
+                // No path long on its own, the three together beyond the command line's limit.
                 ASSERT_TRUE(QFile::copy(qEnvironmentVariable("ORVANE_BIN_DIR") + "/ql1comp1",
                     dir.file("bin/" + LongPrecompilerName)));
                 logger().TarbasicPreComp = LongPrecompilerName;

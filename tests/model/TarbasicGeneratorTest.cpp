@@ -3,6 +3,8 @@
 #include "model/TarbasicCodeGenerator.h"
 #include "tests/model/GeneratorFixture.h"
 
+#include <QDir>
+
 class TarbasicGenerator : public GeneratorFixture
 {
 protected:
@@ -152,6 +154,20 @@ TEST_F(TarbasicGenerator, FailuresLeaveNoProgram)
         EXPECT_FALSE(QFile::exists(programFile()));
         EXPECT_FALSE(QFile::exists(programFile(".DEF")));
     }
+}
+
+TEST_F(TarbasicGenerator, AProgramPathOfAnyLengthIsWrittenWhole)
+{
+    const QString folder = dir.file(QString(200, 'a') + '/' + QString(200, 'b'));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    program->Filename = folder + "/Field.KZW";
+    addSensor(sensorFile("ONE.KZS", {}, {"Emitln('\tPortSet(1,1)')"}));
+    int compiled = -9;
+    int exitCode = -9;
+    QString path;
+    ASSERT_EQ(program->GenerateTarbasicProgram(0, compiled, exitCode, path, 255), 0);
+    EXPECT_EQ(program->TarbasicProgram.FileName().toStdString(), (folder + "/Field.DLD").toStdString());
+    EXPECT_TRUE(QFile::exists(folder + "/Field.DLD"));
 }
 
 TEST_F(TarbasicGenerator, ExpressionCheckRunsNoSensorScript)
