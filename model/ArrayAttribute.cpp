@@ -42,8 +42,12 @@ void TAliasAttribute::LoadSavedValue(const QDomElement &element)
     if (!ReadSavedName(element))
         return;
     const TKzInLocCollection *locations = TKzSession::Instance().InLocs;
-    if (locations)
-        SetValue(locations->UniqueName(2, Value));
+    if (!locations)
+        return;
+    // Cleared first, so that the stored name is not found taken by this alias itself.
+    const QString stored = Value;
+    SetValue(QString());
+    SetValue(locations->UniqueName(2, stored));
 }
 
 QString TAliasAttribute::DefaultName(const QString &name, int index)

@@ -2,7 +2,9 @@
 
 #include "model/Kzinlocs.h"
 #include "model/Kzioerr.h"
+#include "model/KzSession.h"
 #include "model/Kzmisc.h"
+#include "model/Program.h"
 #include "platform/Windows1252.h"
 
 #include <algorithm>
@@ -29,8 +31,19 @@ QString TKzInLocCollection::UniqueName(int first, const QString &name) const
 {
     if (name == Placeholder)
         return name;
+    // A Tarbasic alias names a value as a location does: two of one name are one declaration
+    // twice, which the precompiler refuses.
+    TKzSession &session = TKzSession::Instance();
+    TTarbasicProgram *aliases = session.CurrentProgram && session.LoggerSupportsTarbasic()
+        ? &session.CurrentProgram->TarbasicProgram
+        : nullptr;
+    if (aliases)
+        aliases->UpdateAliases();
+    const auto taken = [&](const QString &candidate) {
+        return FindByName(candidate) || (aliases && aliases->CountAliasName(candidate) > 0);
+    };
     QString unique = name;
-    for (int n = first; FindByName(unique); ++n)
+    for (int n = first; taken(unique); ++n)
         unique = Kzinlocs::RepInLocName(Kzinlocs::StripRepSuffix(unique), n);
     return unique;
 }

@@ -296,6 +296,17 @@ TEST_F(ScriptApiMemory, AliasesNameElementsOfAnArray)
         "Value=Surface Units=m ActiveUnits=m ArrayIndex=1");
     EXPECT_TRUE(array.AliasList()[1]->Silent);
     EXPECT_EQ(array.AliasList()[1]->ArrayIndex, 3);
+
+    // A second sensor of the same file: its array and its aliases take names of their own, as
+    // two declarations of one alias would not compile.
+    datalogger->Sensors.push_back(std::move(sensor));
+    ASSERT_EQ(allocate({"ReqArray('Arr', 'Levels', 3)",
+                  "Alias('Top', 'Arr', 1, 'Top level', 'Surface', 'm', 'AVG', 2)"}),
+        0);
+    const auto &second = dynamic_cast<TArrayAttribute &>(*sensor->Attributes.GetItem(0));
+    EXPECT_EQ(second.GetValue(), "Levels_2");
+    ASSERT_EQ(second.AliasList().size(), 1u);
+    EXPECT_EQ(second.AliasList()[0]->GetValue(), "Surface_2");
 }
 
 TEST_F(ScriptApiMemory, InputLocationsByNumberNameAndAttribute)
