@@ -1,0 +1,212 @@
+// Finish on a program of 100 sensors, for each language family (array-based QL7X, table-based
+// QL5TD, Tarbasic QL1 Series with our precompiler): from Finish until the window has painted the
+// results page, which takes the save, the generation, the precompiler's run and the results'
+// layout. The precompiler is timed apart on the same program, started the same way, and taken
+// off the Tarbasic figure: what is left is the generator's own time.
+// Goal: the generator's own part under 250 ms for each family, so that the results come as the
+// click's direct answer.
+#include "bench/Summary.h"
+#include "controls/LabelTextBox.h"
+#include "generator-ui/DLDForm.h"
+#include "generator-ui/DeviceChoices.h"
+#include "generator-ui/ImageComboBox.h"
+#include "generator-ui/Main.h"
+#include "messaging/ipc/VmrIPCMap.h"
+#include "model/Datalogger.h"
+#include "model/KzPlugin.h"
+#include "model/Kzscript.h"
+#include "platform/MessageBox.h"
+#include "platform/Registry.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+enum TFamily { ArrayBased, TableBased, Tarbasic };
+
+constexpr int sensorCount = 100;
+constexpr double goalMs = 250;
+const char *const familyNames[] = {"array-based QL7X", "table-based QL5TD", "Tarbasic QL1 Series"};
+const char *const modelNames[] = {"QL7X", "QL5TD/QL5ZV", "QL1 Series"};
+const char *const instructions[] = {":P1\r\n1:1\r\n2:1\r\n", "\r\n1,1,1,", "VoltSE(1,"};
+
+QString shippedFolder()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
+}
+
+// A voltage measurement on no terminal of its own, so that a hundred of them fit every model,
+// with an averaged output as the shipped voltage sensor has.
+const char *const probe[] = {"[SensorFile]", "BriskletVersion=2.0", "SensorFileVersion=1.0",
+    "DataLoggers=QL7X,QL5TD/QL5ZV,QL1 Series", "LongName=\\Bench\\Probe", "ShortName=Probe",
+    "comments", "A probe of the benchmark.", "EndComments", "PROCEDURE allocate",
+    "  ReqMemLoc('Result', 'Voltage', 'Probe', 'mV', 'AVG+,SMP,MAX', 0)",
+    "  AutoOutput(RetrieveProperty('Result.InLocName'), 'AVG')", "ENDPROC",
+    "PROCEDURE GenerateDLDCode", "  IF SupportsTarbasic THEN",
+    "    Emitln('VoltSE(1,' + RetrieveProperty('Result.InLocName') + ')')", "  ELSE",
+    "    IF IsTableDriven THEN",
+    "      Emitln('P1,1,1,' + RetrieveProperty('Result.Value') + ',1,0')", "    ELSE",
+    "      Emitln('P1,1,1,' + RetrieveProperty('Result.Value'))", "    ENDIF", "  ENDIF",
+    "ENDPROC"};
+
+struct TBench
+{
+    explicit TBench(int family)
+        : instruction(instructions[family])
+    {
+        const QString bin = dir.filePath(QStringLiteral("bin/"));
+        QDir().mkpath(bin);
+        QDir().mkpath(dir.filePath(QStringLiteral("data")));
+        for (const char *file : {"QL7X.DLF", "QL5TD.DLF", "QL1.DLF", "default.plt", "table.plt",
+                 "AVG.OUT", "SMP.OUT", "MAX.OUT", "ql1comp1"})
+            QFile::copy(shippedFolder() + QLatin1String(file), bin + QLatin1String(file));
+        QFile sensor(bin + QStringLiteral("PROBE.KZS"));
+        if (sensor.open(QIODevice::WriteOnly))
+            for (const char *line : probe)
+                sensor.write(QByteArray(line) + "\r\n");
+        sensor.close();
+
+        // Shared names and a per-user store of this run's own; no main application to join.
+        const QString prefix
+            = QStringLiteral("kzfinish%1_").arg(QCoreApplication::applicationPid());
+        qputenv("ORVANE_SHARED_PREFIX", prefix.toUtf8());
+        TVmrIPCMap::setBlockName(prefix + QStringLiteral("Tessaro_3.2"));
+        qunsetenv("ToolbarPort");
+        Registry::setRootFolder(dir.filePath(QStringLiteral("registry")));
+        TMessageBox::AnswerHook = [](const TMessageBox::Request &) { return QMessageBox::No; };
+
+        TKzSession::TSetup setup;
+        setup.programFolder = bin;
+        setup.userDataFolder = dir.filePath(QStringLiteral("data"));
+        setup.iniFileName = dir.filePath(QStringLiteral("OrvaneKZWin.INI"));
+        setup.productVersion = QStringLiteral("2.6");
+        setup.scriptApi = kzPlugin::ScriptApiRoutines();
+        main = std::make_unique<TMain>(setup);
+        TDeviceChoices *choices = main->DeviceChoices;
+        const QString model = QLatin1String(modelNames[family]);
+        QTimer::singleShot(0, choices, [choices, model] {
+            choices->ChoicesComboBox->setCurrentIndex(choices->ChoicesComboBox->findText(model));
+            choices->BtnOK->click();
+        });
+        if (!main->NewProgram(QStringLiteral("Bench.KZW")))
+            return;
+        main->ShowSensorsPage();
+        for (int n = 0; n < sensorCount; ++n)
+            if (!Kzscript::AddSensor(*main->Session().CurrentDatalogger, "PROBE.KZS"))
+                return;
+        main->Session().SendProgramOnFinish = false;
+        main->resize(1280, 800);
+        main->show();
+        ready = true;
+    }
+    ~TBench()
+    {
+        main.reset();
+        TMessageBox::AnswerHook = nullptr;
+        Registry::setRootFolder(QString());
+    }
+
+    // Finish until the results are painted; false unless the program was generated.
+    bool finish()
+    {
+        main->ClearGenerated();
+        main->FinishStep();
+        main->repaint();
+        return main->DLDForm->ltbResults->getText().contains(
+            QStringLiteral("Datalogger Program Successfully Generated!"));
+    }
+    // Every probe's measurement is in the program generated.
+    bool measuresEverySensor() const
+    {
+        QFile program(main->DLDForm->GeneratedProgram());
+        if (!program.open(QIODevice::ReadOnly))
+            return false;
+        return program.readAll().count(instruction) == sensorCount;
+    }
+
+    // How the probe's measurement reads in the family's program.
+    const char *instruction;
+    QTemporaryDir dir;
+    std::unique_ptr<TMain> main;
+    bool ready = false;
+};
+
+void BM_FinishToResults(benchmark::State &state)
+{
+    TBench bench(int(state.range(0)));
+    if (!bench.ready) {
+        state.SkipWithError("the program of 100 sensors was not made");
+        return;
+    }
+    for (auto _ : state) {
+        if (!bench.finish()) {
+            const std::string shown = bench.main->DLDForm->ltbResults->getText().toStdString();
+            state.SkipWithError(("no success: " + shown).c_str());
+            break;
+        }
+    }
+    if (!state.error_occurred() && !bench.measuresEverySensor())
+        state.SkipWithError("the program does not measure every sensor");
+}
+BENCHMARK(BM_FinishToResults)
+    ->ArgName("family")
+    ->Arg(ArrayBased)
+    ->Arg(TableBased)
+    ->Arg(Tarbasic)
+    ->Iterations(10)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Our precompiler alone on the 100-sensor program the generator made, started as the generator
+// starts it: a process of its own, with the program and the result file as its arguments.
+void BM_PrecompilerAlone(benchmark::State &state)
+{
+    TBench bench(Tarbasic);
+    if (!bench.ready || !bench.finish()) {
+        state.SkipWithError("the Tarbasic program of 100 sensors was not generated");
+        return;
+    }
+    const QString program = bench.main->DLDForm->GeneratedProgram();
+    const QString result = bench.dir.filePath(QStringLiteral("data/precompiled.tmp"));
+    for (auto _ : state) {
+        QProcess process;
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start(bench.dir.filePath(QStringLiteral("bin/ql1comp1")), {program, result});
+        if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+            state.SkipWithError("the precompiler refused the program");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_PrecompilerAlone)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return runWithSummary(argc, argv, [](const TBenchFigures &figures) {
+        const double precompiler = figures.get("BM_PrecompilerAlone", "real_time");
+        for (int family : {ArrayBased, TableBased, Tarbasic}) {
+            double own
+                = figures.get("BM_FinishToResults/family:" + std::to_string(family), "real_time");
+            if (family == Tarbasic)
+                own -= precompiler;
+            printSummary(std::string("Finish to results shown, 100 sensors, ") + familyNames[family]
+                    + ", precompiler apart",
+                own, std::numeric_limits<double>::quiet_NaN(), "ms",
+                "< " + summaryNumber(goalMs) + " ms");
+        }
+        printSummary("Our Tarbasic precompiler alone on the 100-sensor program", precompiler,
+            std::numeric_limits<double>::quiet_NaN(), "ms", "none (reported apart)");
+    });
+}
