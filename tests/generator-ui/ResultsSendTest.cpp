@@ -1,6 +1,7 @@
 // The send from the results page through the stand-in server the main application hosts: the
 // main application hears the start and the end of every send (kinds 5 and 6 to "PX700"), and only
-// a send that reached the station clears the other files from the station's "CPU".
+// a send that reached the station clears the other files from the station's "CPU". The window
+// answers from Send until the clean-up has ended.
 #include "generator-ui/DLDForm.h"
 #include "messaging/ipc/VmrSocketIPCClient.h"
 #include "messaging/transport/SockConnection.h"
@@ -9,6 +10,7 @@
 #include "model/Kzscript.h"
 #include "stand-ins/commserver/CommServer.h"
 #include "stand-ins/commserver/ServerState.h"
+#include "tests/app/StallWatchdog.h"
 #include "tests/generator-ui/CleanUpSteps.h"
 #include "tests/generator-ui/MainFixture.h"
 #include "tests/generator-ui/TestIpcServer.h"
@@ -18,6 +20,8 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
+
+#include <optional>
 
 namespace {
 
@@ -145,12 +149,19 @@ protected:
         form->cbCompress->setChecked(compress);
         form->cbRunNow->setChecked(runNow);
         form->StationList->findItems(Field, Qt::MatchExactly).first()->setSelected(true);
+        watchdog.emplace();
         form->BtnSend->click();
     }
+    // The send and the clean-up after it ended, and the window never stalled meanwhile.
     testing::AssertionResult sendEnded()
     {
-        return waitFor([&] { return kinds.size() == 2 && !main->DLDForm->Busy(); }, 20000)
-            << messages.join('|').toStdString();
+        testing::AssertionResult ended
+            = waitFor([&] { return kinds.size() == 2 && !main->DLDForm->Busy(); }, 20000);
+        if (!ended)
+            return ended << messages.join('|').toStdString();
+        if (const qint64 stall = watchdog->longest(); stall >= 100)
+            return testing::AssertionFailure() << "the window stalled for " << stall << " ms";
+        return ended;
     }
 
     TempDir serverDir;
@@ -159,6 +170,7 @@ protected:
     std::unique_ptr<TVmrSocketIPCClient> mainClient;
     QList<quint32> kinds;
     QStringList seeded;
+    std::optional<StallWatchdog> watchdog;
 };
 
 TEST_F(ResultsSend, ASuccessfulSendClearsTheOtherCpuFilesAndKeepsTheSentProgram)

@@ -1,7 +1,7 @@
 // The generator's send from start to end with the main application as a process of its own: the
 // generator registers with the main application, sends the program it made through the server
 // the main application hosts while the main application holds its send in progress, and then
-// clears the station's other files from its "CPU".
+// clears the station's other files from its "CPU"; the window answers throughout.
 #include "client/files/FileManager.h"
 #include "controls/LabelTextBox.h"
 #include "generator-ui/DLDForm.h"
@@ -11,6 +11,7 @@
 #include "model/Kzscript.h"
 #include "stand-ins/commserver/ServerState.h"
 #include "tests/app/ProgramProcessFixture.h"
+#include "tests/app/StallWatchdog.h"
 #include "tests/generator-ui/CleanUpSteps.h"
 #include "tests/generator-ui/MainFixture.h"
 #include "tools/download/DownloadDialog.h"
@@ -136,6 +137,9 @@ TEST_F(SendEndToEnd, AGeneratedProgramIsSentThroughTheMainApplicationAndReplaces
     // Yes to the offer and to the warning: the download window opens on the program.
     answerMessages({QMessageBox::Yes, QMessageBox::Yes});
     main->FinishStep();
+    // From the download window's opening, through the send and the clean-up after it, the
+    // window answers.
+    StallWatchdog watchdog;
     TDLDForm &page = *main->DLDForm;
     EXPECT_TRUE(page.ltbResults->getText().contains("Datalogger Program Successfully Generated!"))
         << page.ltbResults->getText().toStdString();
@@ -161,6 +165,7 @@ TEST_F(SendEndToEnd, AGeneratedProgramIsSentThroughTheMainApplicationAndReplaces
         },
         Long))
         << messages.join('|').toStdString();
+    EXPECT_LT(watchdog.longest(), 100);
 
     // The main application held its send in progress from the send's start to its end.
     const qsizetype set = traces.indexOf("Send in progress set by KZWin");
