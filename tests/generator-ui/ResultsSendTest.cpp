@@ -194,6 +194,7 @@ TEST_F(ResultsSend, ARefusedSendIsEndedForTheMainApplicationAndDeletesNothing)
     runEventsFor(300);
     EXPECT_FALSE(main->DLDForm->Busy());
     EXPECT_EQ(cpuFiles(), seeded);
+    EXPECT_LT(watchdog->longest(), 100);
 }
 
 TEST_F(ResultsSend, AFailedFileActionIsReportedAndTheCleanUpGoesOn)
