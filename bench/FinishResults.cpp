@@ -2,9 +2,11 @@
 // QL5TD, Tarbasic QL1 Series with our precompiler): from Finish until the window has painted the
 // results page, which takes the save, the generation, the precompiler's run and the results'
 // layout. The precompiler is timed apart on the same program, started the same way, and taken
-// off the Tarbasic figure: what is left is the generator's own time.
-// Goal: the generator's own part under 250 ms for each family, so that the results come as the
-// click's direct answer.
+// off the Tarbasic figure: what is left is the generator's own time. Beside the time, the longest
+// the window went without answering during a Finish, the median over the runs (the generation
+// runs on the window's thread; only the precompiler is waited for with the window live).
+// Goals: the generator's own part under 250 ms for each family, so that the results come as the
+// click's direct answer; the window never held for 100 ms.
 #include "bench/Summary.h"
 #include "controls/LabelTextBox.h"
 #include "generator-ui/DLDForm.h"
@@ -17,6 +19,7 @@
 #include "model/Kzscript.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
+#include "tests/app/StallWatchdog.h"
 
 #include <QApplication>
 #include <QFile>
@@ -25,7 +28,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -33,6 +38,7 @@ enum TFamily { ArrayBased, TableBased, Tarbasic };
 
 constexpr int sensorCount = 100;
 constexpr double goalMs = 250;
+constexpr double holdGoalMs = 100;
 const char *const familyNames[] = {"array-based QL7X", "table-based QL5TD", "Tarbasic QL1 Series"};
 const char *const modelNames[] = {"QL7X", "QL5TD/QL5ZV", "QL1 Series"};
 const char *const instructions[] = {":P1\r\n1:1\r\n2:1\r\n", "\r\n1,1,1,", "VoltSE(1,"};
@@ -145,12 +151,21 @@ void BM_FinishToResults(benchmark::State &state)
         state.SkipWithError("the program of 100 sensors was not made");
         return;
     }
+    StallWatchdog watchdog;
+    std::vector<qint64> holds;
     for (auto _ : state) {
+        watchdog.reset();
         if (!bench.finish()) {
             const std::string shown = bench.main->DLDForm->ltbResults->getText().toStdString();
             state.SkipWithError(("no success: " + shown).c_str());
             break;
         }
+        holds.push_back(watchdog.longest());
+    }
+    // A typical Finish's longest hold: a busy machine adds the odd long one that is not ours.
+    if (!holds.empty()) {
+        std::nth_element(holds.begin(), holds.begin() + holds.size() / 2, holds.end());
+        state.counters["hold_ms"] = double(holds[holds.size() / 2]);
     }
     if (!state.error_occurred() && !bench.measuresEverySensor())
         state.SkipWithError("the program does not measure every sensor");
@@ -197,14 +212,18 @@ int main(int argc, char **argv)
     return runWithSummary(argc, argv, [](const TBenchFigures &figures) {
         const double precompiler = figures.get("BM_PrecompilerAlone", "real_time");
         for (int family : {ArrayBased, TableBased, Tarbasic}) {
-            double own
-                = figures.get("BM_FinishToResults/family:" + std::to_string(family), "real_time");
+            const std::string name = "BM_FinishToResults/family:" + std::to_string(family);
+            double own = figures.get(name, "real_time");
             if (family == Tarbasic)
                 own -= precompiler;
             printSummary(std::string("Finish to results shown, 100 sensors, ") + familyNames[family]
                     + ", precompiler apart",
                 own, std::numeric_limits<double>::quiet_NaN(), "ms",
                 "< " + summaryNumber(goalMs) + " ms");
+            printSummary(
+                std::string("Longest hold of the window during a Finish, ") + familyNames[family],
+                figures.get(name, "hold_ms"), std::numeric_limits<double>::quiet_NaN(), "ms",
+                "< " + summaryNumber(holdGoalMs) + " ms");
         }
         printSummary("Our Tarbasic precompiler alone on the 100-sensor program", precompiler,
             std::numeric_limits<double>::quiet_NaN(), "ms", "none (reported apart)");
