@@ -19,7 +19,7 @@
 #include "model/Kzscript.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
-#include "tests/app/StallWatchdog.h"
+#include "tests/support/StallWatchdog.h"
 
 #include <QApplication>
 #include <QFile>

@@ -11,7 +11,7 @@
 #include "model/Kzscript.h"
 #include "stand-ins/commserver/ServerState.h"
 #include "tests/app/ProgramProcessFixture.h"
-#include "tests/app/StallWatchdog.h"
+#include "tests/support/StallWatchdog.h"
 #include "tests/generator-ui/CleanUpSteps.h"
 #include "tests/generator-ui/MainFixture.h"
 #include "tools/download/DownloadDialog.h"
