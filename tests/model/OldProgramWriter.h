@@ -149,6 +149,20 @@ struct TOldProgramSample
     bool tarbasic = false;
     // Output entries on each device's logger, as versions before 1.2 kept them.
     bool deviceOutputs = false;
+    // Measured sensors beyond the sample's own, each with three attributes and an output entry,
+    // to make files of the size large programs had.
+    int moreSensors = 0;
+
+    // The sample with as many more sensors as make its file at least the given size.
+    static TOldProgramSample OfSize(qsizetype size)
+    {
+        TOldProgramSample sample;
+        const qsizetype plain = sample.Bytes().size();
+        sample.moreSensors = 1;
+        const qsizetype each = sample.Bytes().size() - plain;
+        sample.moreSensors = int((size - plain + each - 1) / each);
+        return sample;
+    }
 
     QByteArray Bytes() const
     {
@@ -176,7 +190,7 @@ struct TOldProgramSample
             .Text("Name", "stored name")
             .Integer("NextSensorID", nextSensorId)
             .Real("ScanRate", 2.5)
-            .Integer("SensorCount", 5)
+            .Integer("SensorCount", 5 + 2 * moreSensors)
             .Integer("ConnectorCount", 1)
             .Integer("ChannelCount", 1)
             .Integer("FlagCount", 2)
@@ -202,6 +216,28 @@ struct TOldProgramSample
             .End();
         w.Begin().Text("FileName", "TABLE.plt").Lines("SensorMeasurements", {"Temp,,x"}).End();
         w.Begin().Text("FileName", "wire.mux").Integer("SensorID", 5).End();
+        for (int i = 0; i < moreSensors; ++i) {
+            const QByteArray name = "Level" + QByteArray::number(i);
+            w.Begin()
+                .Text("FileName", "level.kzs")
+                .Integer("SensorID", 100 + i)
+                .Text("SensorPath", "C:\\Sensors\\Water\\Level sensor")
+                .Text("HelpFilename", "LEVEL.HLP")
+                .Text("DataLoggers", "QL7X,QL5TD,QL1")
+                .Text("ShortName", "Level")
+                .Lines("SensorMeasurements", {name})
+                .Lines("SensorUnits", {"m"})
+                .Integer("SensorAttributeCount", 3)
+                .End();
+            w.Begin()
+                .Text("FileName", "smp.OUT")
+                .Integer("Father", 100 + i)
+                .Integer("StepFather", 100 + i)
+                .Lines("SensorMeasurements", {name})
+                .Lines("SensorOutputs", {"Sample"})
+                .Lines("OutputLabels", {name + "_Smp"})
+                .End();
+        }
         w.Begin()
             .Integer("TypeTag", 2)
             .Text("Handle", "T")
@@ -222,6 +258,31 @@ struct TOldProgramSample
             .Text("OptionList", "A,B,C")
             .Integer("OptionsIndex", 2)
             .End();
+        for (int i = 0; i < moreSensors; ++i) {
+            w.Begin()
+                .Integer("TypeTag", 2)
+                .Text("Handle", "Level")
+                .Text("Caption", "Water level")
+                .Text("Value", "Level" + QByteArray::number(i))
+                .Text("Units", "m,ft")
+                .Text("ValidOutPuts", "SMP+,AVG+,MAX,MIN")
+                .Integer("InputTag", 9)
+                .End();
+            w.Begin()
+                .Integer("TypeTag", 4)
+                .Integer("InputTag", 6)
+                .Text("Handle", "Mult")
+                .Text("Caption", "Multiplier")
+                .Text("Value", "1.0")
+                .End();
+            w.Begin()
+                .Integer("TypeTag", 5)
+                .Text("Handle", "Mode")
+                .Text("Caption", "Excitation")
+                .Text("OptionList", "2500 mV,5000 mV")
+                .Integer("OptionsIndex", 1)
+                .End();
+        }
         w.Begin()
             .Text("TerminalName", "1H")
             .Real("Consumed", 0.5)
