@@ -13,6 +13,7 @@
 #include "platform/MessageBox.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 namespace kzimport25 {
 
@@ -225,36 +226,61 @@ std::unique_ptr<TAttribute> createAttribute(
     }
 }
 
-// The parent of an output entry: the id of the first sensor, on the datalogger or a device's
-// logger, with a result of the entry's measurement name; none when there is no such sensor.
-std::optional<int> findParentNumber(
-    const TSensor25 &old, const TDatalogger25 &imported, const TDevice &device)
+// The sensors of the datalogger and of each device's logger by the names of their attributes'
+// values, in the order the search for an output entry's parent visits them; built once, so that
+// each entry's search does not walk every sensor of a large program again.
+class TParentIndex
 {
-    const QString line = old.SensorMeasurements.value(0);
-    const QString name = fileUt32::ExtractWord(1, line, comma);
-    const QString indexText = fileUt32::ExtractWord(3, line, comma);
-    int index = 0;
-    if (imported.SupportsTarbasic && !indexText.isEmpty()) {
-        QString bare = indexText;
-        if (bare.startsWith(QLatin1Char('(')))
-            bare.remove(0, 1);
-        if (bare.endsWith(QLatin1Char(')')))
-            bare.chop(1);
-        index = integerOf(bare, 0);
-    }
-    for (const TDatalogger25 *logger : allLoggers(imported)) {
-        for (const auto &sensor : logger->Sensors) {
-            if (sensor->ConnectedToID != 0 && sensor->ConnectedToID != device.DeviceID)
-                continue;
-            for (const auto &attribute : sensor->SensorAttributes) {
-                if (sameText(attribute->Value, name)
-                    && (!imported.SupportsTarbasic || attribute->ArraySubscript == index))
-                    return sensor->SensorID;
+public:
+    explicit TParentIndex(const TDatalogger25 &imported)
+    {
+        for (const TDatalogger25 *logger : allLoggers(imported)) {
+            for (const auto &sensor : logger->Sensors) {
+                for (const auto &attribute : sensor->SensorAttributes)
+                    m_byName[attribute->Value.toCaseFolded()].push_back(
+                        {sensor->SensorID, sensor->ConnectedToID, attribute->ArraySubscript});
             }
         }
     }
-    return std::nullopt;
-}
+
+    // The parent of an output entry: the id of the first sensor, on the datalogger or a device's
+    // logger, with a result of the entry's measurement name; none when there is no such sensor.
+    std::optional<int> Find(
+        const TSensor25 &old, const TDatalogger25 &imported, const TDevice &device) const
+    {
+        const QString line = old.SensorMeasurements.value(0);
+        const QString name = fileUt32::ExtractWord(1, line, comma);
+        const QString indexText = fileUt32::ExtractWord(3, line, comma);
+        int index = 0;
+        if (imported.SupportsTarbasic && !indexText.isEmpty()) {
+            QString bare = indexText;
+            if (bare.startsWith(QLatin1Char('(')))
+                bare.remove(0, 1);
+            if (bare.endsWith(QLatin1Char(')')))
+                bare.chop(1);
+            index = integerOf(bare, 0);
+        }
+        const auto found = m_byName.constFind(name.toCaseFolded());
+        if (found == m_byName.cend())
+            return std::nullopt;
+        for (const TResult &result : *found) {
+            if (result.connectedTo != 0 && result.connectedTo != device.DeviceID)
+                continue;
+            if (!imported.SupportsTarbasic || result.subscript == index)
+                return result.sensorId;
+        }
+        return std::nullopt;
+    }
+
+private:
+    struct TResult
+    {
+        int sensorId;
+        quint16 connectedTo;
+        int subscript;
+    };
+    QHash<QString, std::vector<TResult>> m_byName;
+};
 
 bool placesOutputs(const TAttribute *attribute)
 {
@@ -438,15 +464,17 @@ void ConvertSensor(
     }
 }
 
-bool ConvertOutput(
-    const TSensor25 &old, const TDatalogger25 &imported, TDevice &device, int position)
+namespace {
+
+bool convertOutput(const TSensor25 &old, const TDatalogger25 &imported,
+    const TParentIndex &parents, TDevice &device, int position)
 {
     QStringList labels = old.OutputLabels;
     if (labels.size() == 1 && sameText(labels.first(), QStringLiteral("no label")))
         labels.clear();
     std::optional<int> parentNumber;
     if (old.Father > 0) {
-        parentNumber = findParentNumber(old, imported, device);
+        parentNumber = parents.Find(old, imported, device);
         if (!parentNumber)
             return false;
     }
@@ -489,6 +517,14 @@ bool ConvertOutput(
     if (sameText(old.FileName, QStringLiteral("table.plt")))
         output->Automatic = true;
     return placeOutput(output, parentNumber, old.StepFather, device);
+}
+
+} // namespace
+
+bool ConvertOutput(
+    const TSensor25 &old, const TDatalogger25 &imported, TDevice &device, int position)
+{
+    return convertOutput(old, imported, TParentIndex(imported), device, position);
 }
 
 void ConvertDatalogger(TDatalogger25 &imported, TDatalogger &datalogger)
@@ -537,6 +573,7 @@ void ConvertDatalogger(TDatalogger25 &imported, TDatalogger &datalogger)
         if ((old->IsTableEntry() || old->IsAutoOutput) && old->StepFather == -1)
             old->StepFather = 1;
     }
+    const TParentIndex parents(imported);
     for (const auto &old : imported.Sensors) {
         if (!old->IsRealSensor() && !old->IsDefaultTable())
             continue;
@@ -545,7 +582,7 @@ void ConvertDatalogger(TDatalogger25 &imported, TDatalogger &datalogger)
     }
     for (qsizetype p = 0; p < qsizetype(imported.Sensors.size()); ++p) {
         const TSensor25 &old = *imported.Sensors[p];
-        if (pendingKind(old) && ConvertOutput(old, imported, datalogger, int(p)))
+        if (pendingKind(old) && convertOutput(old, imported, parents, datalogger, int(p)))
             --pending;
     }
     datalogger.SupportsSeconds = imported.SupportsSeconds;
@@ -571,7 +608,8 @@ void ConvertDatalogger(TDatalogger25 &imported, TDatalogger &datalogger)
         }
         for (qsizetype p = 0; p < qsizetype(imported.Sensors.size()); ++p) {
             const TSensor25 &output = *imported.Sensors[p];
-            if (output.IsOutputSensor() && ConvertOutput(output, imported, *device, int(p)))
+            if (output.IsOutputSensor()
+                && convertOutput(output, imported, parents, *device, int(p)))
                 --pending;
         }
         if (old->Connected && hasSensor(imported, old->SensorID)) {
