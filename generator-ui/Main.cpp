@@ -835,7 +835,8 @@ void TMain::ImportOldProgramFile(const QString &path, TProgramSaver::TLoadedProg
         m_session->ShowMessage(kzmsg::LoadMessage(91) + path + QStringLiteral("\r\n") + why,
             TMessageBox::MB_OK | TMessageBox::MB_ICONHAND);
     };
-    switch (kzimport25::ImportOldProgram(path, imported)) {
+    // A large file takes a while to read: the window stays live meanwhile, taking no command.
+    switch (kzimport25::ImportOldProgram(path, imported, kzimport25::RunAside)) {
     case kzimport25::Imported:
         try {
             kzimport25::ConvertImportedProgram(imported, loaded);

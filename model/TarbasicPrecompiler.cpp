@@ -2,6 +2,7 @@
 #include "model/TarbasicProgram.h"
 
 #include "model/Datalogger.h"
+#include "model/InputBlocker.h"
 #include "model/KzSession.h"
 #include "model/KzWindow.h"
 #include "model/Kzbasic.h"
@@ -10,9 +11,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Windows1252.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -30,47 +29,6 @@ QString quoted(const QString &text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
-
-// While the precompiler runs, what the user does to the windows is dropped and every window
-// refuses to close: the generation waiting for it must not see its program changed, saved or
-// closed under it. Painting, timers and everything else go on.
-class TInputBlocker : public QObject
-{
-public:
-    TInputBlocker() { Resume(); }
-    ~TInputBlocker() override { Pause(); }
-    TInputBlocker(const TInputBlocker &) = delete;
-    TInputBlocker &operator=(const TInputBlocker &) = delete;
-
-    // A question to the user needs the input.
-    void Pause() { QCoreApplication::instance()->removeEventFilter(this); }
-    void Resume() { QCoreApplication::instance()->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::Close:
-            event->ignore();
-            return true;
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-            return true;
-        default:
-            return false;
-        }
-    }
-};
 
 // The wait for the precompiler, with the hourglass and the session's mark up meanwhile.
 class TPrecompilerWait

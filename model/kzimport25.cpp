@@ -1,11 +1,17 @@
 #include "model/kzimport25.h"
 
 #include "model/DeviceModel.h"
+#include "model/InputBlocker.h"
 #include "model/KzSession.h"
+#include "model/KzWindow.h"
 #include "model/Kzmisc.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+
+#include <exception>
 
 #include <cmath>
 
@@ -206,9 +212,13 @@ void RenumberOldMultiplexerSensors(TDatalogger25 &datalogger)
     }
 }
 
-TImportResult ImportOldProgram(const QString &fileName, TImportedProgram &imported)
+namespace {
+
+// The part of an import that touches no session: the file into the imported objects, the
+// device sensors of older files renumbered.
+TImportResult readFile(const QString &fileName, TImportContext &context,
+    const std::function<bool(const QString &)> &versionSupported, TImportedProgram &imported)
 {
-    FreeImportedObjects(imported);
     QFile file(fileName);
     if (!QFileInfo(fileName).isFile())
         return Missing;
@@ -222,24 +232,67 @@ TImportResult ImportOldProgram(const QString &fileName, TImportedProgram &import
     }
     const QByteArray bytes = file.readAll();
     file.close();
+    const TImportResult result
+        = ReadOldProgram(bytes, fileName, context, versionSupported, imported);
+    // Versions before 1.2, as rounded to one decimal.
+    if (result == Imported && imported.program->GetVersionValue() * 10 < 11.5
+        && !imported.datalogger->Multiplexers.empty())
+        RenumberOldMultiplexerSensors(*imported.datalogger);
+    return result;
+}
 
+} // namespace
+
+void RunAside(const std::function<void()> &work)
+{
+    TInputBlocker blocker;
+    TKzWindow *window = TKzSession::Instance().Window();
+    if (window)
+        window->SetHourglass(true);
+    std::exception_ptr failure;
+    const std::unique_ptr<QThread> thread(QThread::create([&work, &failure] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QEventLoop loop;
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec();
+    // The loop ends early only when the application quits: the work still holds the caller's
+    // objects, so it is let finish.
+    thread->wait();
+    if (window)
+        window->SetHourglass(false);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+TImportResult ImportOldProgram(
+    const QString &fileName, TImportedProgram &imported, const TRunner &run)
+{
+    FreeImportedObjects(imported);
     TKzSession &session = TKzSession::Instance();
     TDeviceModel &models = session.DeviceModels();
     TImportContext context;
     context.modelNames = models.Names;
     context.modelFiles = models.Files;
-    const TImportResult result = ReadOldProgram(
-        bytes, fileName, context,
-        [&session](const QString &version) { return session.IsVersionSupported(version); },
-        imported);
+    // The supported version is fixed for the session's life: the read may ask it on any thread.
+    const auto versionSupported
+        = [&session](const QString &version) { return session.IsVersionSupported(version); };
+    TImportResult result = Missing;
+    const auto read
+        = [&] { result = readFile(fileName, context, versionSupported, imported); };
+    if (run)
+        run(read);
+    else
+        read();
     if (result != Imported)
         return result;
     models.SelectByName(imported.datalogger->LoggerModel.Name());
     imported.datalogger->Name = models.CurrentName;
-    // Versions before 1.2, as rounded to one decimal.
-    if (imported.program->GetVersionValue() * 10 < 11.5
-        && !imported.datalogger->Multiplexers.empty())
-        RenumberOldMultiplexerSensors(*imported.datalogger);
     return Imported;
 }
 

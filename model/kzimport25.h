@@ -40,10 +40,20 @@ TImportResult ReadOldProgram(const QByteArray &bytes, const QString &fileName,
 // The sensors of a file from before version 1.2 move their output entries to the datalogger.
 void RenumberOldMultiplexerSensors(TDatalogger25 &datalogger);
 
+// How the reading part of an import runs; it touches no session, so it may run on another thread.
+using TRunner = std::function<void(const std::function<void()> &)>;
+
+// Runs the work on a worker thread while the calling thread goes on with its events, the user's
+// input to the windows held back and no window closing meanwhile (model/InputBlocker.h), with
+// the session's window showing the hourglass. What the work raises is raised again here.
+void RunAside(const std::function<void()> &work);
+
 // Reads the file for the open session: the template keywords are reset, the version is checked
-// against the generator's, the datalogger's model is selected in the session's model list and
-// takes that model's name, and older files are renumbered.
-TImportResult ImportOldProgram(const QString &fileName, TImportedProgram &imported);
+// against the generator's, older files are renumbered, and the datalogger's model is selected in
+// the session's model list and gives the datalogger its name. The reading of the file runs
+// through run (RunAside for a window that must stay live), in place without one.
+TImportResult ImportOldProgram(
+    const QString &fileName, TImportedProgram &imported, const TRunner &run = {});
 
 // Converts the imported objects into a new program for the file's path and a new datalogger,
 // which become the session's open ones; the caller owns them. Raises on a conversion fault,
