@@ -133,13 +133,13 @@ void readRest(TRecordSequence &records, TImportContext &context, TImportedProgra
 quint16 NewOldFormatID(QRandomGenerator &random, const TOldIdSet &used)
 {
     constexpr quint32 highest = 65534;
-    for (;;) {
+    // Counting the set costs more than a draw: it is counted once, when a draw meets a taken id.
+    for (bool counted = false;; counted = true) {
         const auto id = quint16(random.bounded(highest + 1));
         if (!used.test(id))
             return id;
-        // Counting the set costs more than a draw: it is done only when a draw meets a taken id.
         // Only the top id beyond the range may be set besides: then every drawable id is taken.
-        if (used.count() - (used.test(highest + 1) ? 1 : 0) > highest)
+        if (!counted && used.count() - (used.test(highest + 1) ? 1 : 0) > highest)
             throw EComponentStreamError("No free id is left for a device or an attribute");
     }
 }
