@@ -175,8 +175,7 @@ int main(int argc, char **argv)
         printSummary("older program import, 2 MB: reading (any thread)",
             figures.get("BM_ReadOldProgram", "real_time"), walk, "ms", "for the record");
         printSummary("older program import, 2 MB: conversion (user-interface thread)",
-            figures.get("BM_ConvertImportedProgram", "real_time"), none, "ms",
-            "at most 100 ms");
+            figures.get("BM_ConvertImportedProgram", "real_time"), none, "ms", "at most 100 ms");
         printSummary("older program import, 2 MB: peak memory growth",
             figures.get("BM_ImportOldProgram", "peak_mb"), none, "MB", "at most 64 MB");
     });

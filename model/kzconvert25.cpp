@@ -466,8 +466,8 @@ void ConvertSensor(
 
 namespace {
 
-bool convertOutput(const TSensor25 &old, const TDatalogger25 &imported,
-    const TParentIndex &parents, TDevice &device, int position)
+bool convertOutput(const TSensor25 &old, const TDatalogger25 &imported, const TParentIndex &parents,
+    TDevice &device, int position)
 {
     QStringList labels = old.OutputLabels;
     if (labels.size() == 1 && sameText(labels.first(), QStringLiteral("no label")))

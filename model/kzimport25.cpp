@@ -283,8 +283,7 @@ TImportResult ImportOldProgram(
     const auto versionSupported
         = [&session](const QString &version) { return session.IsVersionSupported(version); };
     TImportResult result = Missing;
-    const auto read
-        = [&] { result = readFile(fileName, context, versionSupported, imported); };
+    const auto read = [&] { result = readFile(fileName, context, versionSupported, imported); };
     if (run)
         run(read);
     else
