@@ -25,7 +25,8 @@ QString extensionOf(const QString &fileName)
 const TPropertyDescriptor *findProperty(const TPropertyTable &table, const QString &name)
 {
     for (const TPropertyDescriptor &property : table) {
-        if (sameText(QLatin1String(property.name), name))
+        // Compared as Latin-1 in place: a text made of each name costs more than the search.
+        if (name.compare(QLatin1String(property.name), Qt::CaseInsensitive) == 0)
             return &property;
     }
     return nullptr;
