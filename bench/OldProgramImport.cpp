@@ -4,7 +4,8 @@
 // conversion part (into the session's model, the part the user-interface thread keeps). The
 // baseline walks the same bytes record by record the same way, building no objects: the
 // difference is what the older classes and the conversion cost. Peak memory is the growth of
-// the process's resident high-water mark over one import.
+// the process's resident high-water mark over one import (its largest over the runs); each run
+// of the whole import starts from a heap that gave its free memory back, as a first import does.
 #include "bench/GeneratorSession.h"
 #include "bench/Summary.h"
 #include "model/KzPlugin.h"
@@ -16,6 +17,8 @@
 #include <benchmark/benchmark.h>
 
 #include <limits>
+
+#include <malloc.h>
 
 namespace {
 
@@ -34,9 +37,11 @@ double statusKb(const QByteArray &field)
     return std::numeric_limits<double>::quiet_NaN();
 }
 
-// The high-water mark starts again from what is resident now.
+// The high-water mark starts again from what is resident now, after the heap has given back
+// what earlier runs freed: the growth is then this run's own.
 void resetPeak()
 {
+    malloc_trim(0);
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
@@ -91,16 +96,20 @@ void BM_ImportOldProgram(benchmark::State &state)
     TBench bench;
     double peakKb = 0;
     for (auto _ : state) {
-        const double before = statusKb("VmRSS");
+        state.PauseTiming();
         resetPeak();
+        const double before = statusKb("VmRSS");
+        state.ResumeTiming();
         kzimport25::TImportedProgram imported;
         TProgramSaver::TLoadedProgram converted;
         if (!bench.Import(state, imported))
             break;
         kzimport25::ConvertImportedProgram(imported, converted);
         kzimport25::FreeImportedObjects(imported);
+        state.PauseTiming();
         peakKb = std::max(peakKb, statusKb("VmHWM") - before);
         bench.Drop(converted);
+        state.ResumeTiming();
     }
     bench.Count(state);
     state.counters["peak_mb"] = peakKb / 1024;
