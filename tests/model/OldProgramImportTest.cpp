@@ -11,6 +11,7 @@
 #include "tests/model/SessionFixture.h"
 
 #include <QFile>
+#include <QThread>
 
 #include <cmath>
 
@@ -414,6 +415,31 @@ TEST_F(OldProgramImport, RenumbersDeviceSensorsOfVersionsBefore12)
         EXPECT_EQ(moved.Father, 22);
         EXPECT_EQ(moved.ConnectedToID, datalogger.DeviceID);
     }
+}
+
+TEST_F(OldProgramImport, TheReadMayRunOnAWorkerThreadAndItsFaultsComeBack)
+{
+    TOldProgramSample sample;
+    sample.version = "Version 1.1";
+    sample.devices = 1;
+    sample.deviceOutputs = true;
+    const QString path = write(sample.Bytes());
+    QThread *readOn = nullptr;
+    const auto aside = [&readOn](const std::function<void()> &work) {
+        kzimport25::RunAside([&readOn, &work] {
+            readOn = QThread::currentThread();
+            work();
+        });
+    };
+    ASSERT_EQ(kzimport25::ImportOldProgram(path, imported, aside), kzimport25::Imported)
+        << imported.error.toStdString();
+    EXPECT_NE(readOn, nullptr);
+    EXPECT_NE(readOn, QThread::currentThread());
+    // Renumbered there, and the model selected here.
+    EXPECT_EQ(imported.datalogger->NextSensorID, 23);
+    EXPECT_EQ(imported.datalogger->Name, "QL7X");
+
+    EXPECT_THROW(kzimport25::RunAside([] { throw std::bad_alloc(); }), std::bad_alloc);
 }
 
 TEST_F(OldProgramImport, ConvertsIntoTheModelAndSavesAsXml)
