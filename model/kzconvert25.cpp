@@ -420,8 +420,8 @@ std::unique_ptr<TAttribute> ConvertAttribute(TSensorAttribute25 &old, const TSen
     return attribute;
 }
 
-void ConvertSensor(
-    const TSensor25 &old, const TDatalogger25 &imported, TDevice &device, TSensor &sensor)
+void ConvertSensor(const TSensor25 &old, const TDatalogger25 &imported, TDevice &device,
+    TSensor &sensor, QStringList *dropped)
 {
     sensor.Device = &device;
     sensor.CanEdit = old.CanEdit;
@@ -447,6 +447,12 @@ void ConvertSensor(
     for (const auto &attribute : old.SensorAttributes) {
         if (auto converted = ConvertAttribute(*attribute, old, imported, device, &sensor))
             sensor.Attributes.Add(std::move(converted));
+        // A user calculation's results are made again from its expressions: nothing is lost.
+        else if (dropped && !(attribute->TypeTag == 2 && sensor.IsUserCalculation()))
+            dropped->append(QStringLiteral("%1: the field \"%2\"")
+                                .arg(sensor.LeafName(),
+                                    attribute->Caption.isEmpty() ? attribute->Handle
+                                                                 : attribute->Caption));
     }
     sensor.ParentSensorID = -1;
     if (old.Duplicate) {
@@ -574,11 +580,12 @@ void ConvertDatalogger(TDatalogger25 &imported, TDatalogger &datalogger)
             old->StepFather = 1;
     }
     const TParentIndex parents(imported);
+    QStringList dropped;
     for (const auto &old : imported.Sensors) {
         if (!old->IsRealSensor() && !old->IsDefaultTable())
             continue;
         datalogger.Sensors.push_back(std::make_unique<TSensor>());
-        ConvertSensor(*old, imported, datalogger, *datalogger.Sensors.back());
+        ConvertSensor(*old, imported, datalogger, *datalogger.Sensors.back(), &dropped);
     }
     for (qsizetype p = 0; p < qsizetype(imported.Sensors.size()); ++p) {
         const TSensor25 &old = *imported.Sensors[p];
@@ -603,7 +610,7 @@ void ConvertDatalogger(TDatalogger25 &imported, TDatalogger &datalogger)
             if (!oldSensor->IsRealSensor() && !oldSensor->IsDefaultTable())
                 continue;
             auto sensor = std::make_unique<TSensor>();
-            ConvertSensor(*oldSensor, imported, *device, *sensor);
+            ConvertSensor(*oldSensor, imported, *device, *sensor, &dropped);
             device->Sensors.push_back(std::move(sensor));
         }
         for (qsizetype p = 0; p < qsizetype(imported.Sensors.size()); ++p) {
@@ -621,8 +628,14 @@ void ConvertDatalogger(TDatalogger25 &imported, TDatalogger &datalogger)
         datalogger.Multiplexers.push_back(std::move(device));
     }
     if (pending != 0)
+        dropped.append(QStringLiteral("%1 stored output(s) whose measurement is not in the program")
+                           .arg(pending));
+    // What the older file held and the program no longer has is said, not lost in silence.
+    if (!dropped.isEmpty())
         TKzSession::Instance().ShowMessage(
-            QStringLiteral("test and debug, kzlogger25:  totalOutputs <> 0"),
+            QStringLiteral("Parts of the older program file could not be carried over and are "
+                           "left out:\r\n")
+                + dropped.join(QStringLiteral("\r\n")),
             TMessageBox::MB_OK | TMessageBox::MB_ICONASTERISK);
 }
 

@@ -65,8 +65,9 @@ void FreeImportedObjects(TImportedProgram &imported);
 
 // The conversion steps, for tests: each uses the session's open program and datalogger.
 void ConvertDatalogger(TDatalogger25 &imported, TDatalogger &datalogger);
-void ConvertSensor(
-    const TSensor25 &old, const TDatalogger25 &imported, TDevice &device, TSensor &sensor);
+// An attribute that cannot be converted is left out; with a list given, it is named there.
+void ConvertSensor(const TSensor25 &old, const TDatalogger25 &imported, TDevice &device,
+    TSensor &sensor, QStringList *dropped = nullptr);
 bool ConvertOutput(
     const TSensor25 &old, const TDatalogger25 &imported, TDevice &device, int position);
 std::unique_ptr<TAttribute> ConvertAttribute(TSensorAttribute25 &old, const TSensor25 &oldSensor,

@@ -521,6 +521,32 @@ TEST_F(OldProgramImport, ConvertsIntoTheModelAndSavesAsXml)
     converted = std::move(reloaded);
 }
 
+TEST_F(OldProgramImport, WhatCannotBeCarriedOverIsNamed)
+{
+    const struct
+    {
+        const char *name;
+        int modeTypeTag;
+        QByteArray outputMeasurement;
+        QStringList shown;
+    } cases[] = {
+        {"everything converts", 5, "Temp", {}},
+        {"a field of an unknown type and an output without its measurement", 22, "Gone",
+            {"Parts of the older program file could not be carried over and are left out:\r\n"
+             "Temperature probe: the field \"Mode\"\r\n"
+             "1 stored output(s) whose measurement is not in the program"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        window.messages.clear();
+        TOldProgramSample sample;
+        sample.modeTypeTag = c.modeTypeTag;
+        sample.outputMeasurement = c.outputMeasurement;
+        convert(sample);
+        EXPECT_EQ(window.messages, c.shown);
+    }
+}
+
 TEST_F(OldProgramImport, LowerCaseDeviceSensorsAreNoWiringSensors)
 {
     TOldProgramSample sample;

@@ -152,6 +152,9 @@ struct TOldProgramSample
     // Measured sensors beyond the sample's own, each with three attributes and an output entry,
     // to make files of the size large programs had.
     int moreSensors = 0;
+    // The first sensor's option field's type, and the measurement its output entry is of.
+    int modeTypeTag = 5;
+    QByteArray outputMeasurement = "Temp";
 
     // The sample with as many more sensors as make its file at least the given size.
     static TOldProgramSample OfSize(qsizetype size)
@@ -210,7 +213,7 @@ struct TOldProgramSample
             .Text("FileName", "avg.OUT")
             .Integer("Father", 1)
             .Integer("StepFather", 1)
-            .Lines("SensorMeasurements", {"Temp"})
+            .Lines("SensorMeasurements", {outputMeasurement})
             .Lines("SensorOutputs", {"Average"})
             .Lines("OutputLabels", {"No LABEL"})
             .End();
@@ -253,7 +256,7 @@ struct TOldProgramSample
             .Text("Value", " 1.5 ")
             .End();
         w.Begin()
-            .Integer("TypeTag", 5)
+            .Integer("TypeTag", modeTypeTag)
             .Text("Handle", "Mode")
             .Text("OptionList", "A,B,C")
             .Integer("OptionsIndex", 2)
