@@ -8,6 +8,7 @@
 
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace TProgramSaver {
@@ -109,6 +110,19 @@ TLoadResult failed(TLoadedProgram &loaded, const QString &why)
     return LoadFailed;
 }
 
+// The first save over a program file of the older binary format keeps that file beside it, as
+// "<name>.old": older versions of the generator can still open it, and the conversion may have
+// left parts out. False when it could not be kept, so the save does not go on.
+bool keepOlderOriginal(const QString &fileName)
+{
+    QFile existing(fileName);
+    if (!existing.open(QIODevice::ReadOnly) || existing.size() == 0 || looksLikeXml(existing))
+        return true;
+    existing.close();
+    const QString kept = fileName + QStringLiteral(".old");
+    return QFileInfo::exists(kept) || QFile::copy(fileName, kept);
+}
+
 } // namespace
 
 int SaveToFile(const QString &fileName)
@@ -125,6 +139,8 @@ int SaveToFile(const QString &fileName)
     session.CurrentProgram->SaveToXml(root);
     session.CurrentDatalogger->SaveToXml(root);
 
+    if (!keepOlderOriginal(fileName))
+        return 1;
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return 1;

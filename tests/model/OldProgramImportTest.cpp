@@ -547,6 +547,25 @@ TEST_F(OldProgramImport, WhatCannotBeCarriedOverIsNamed)
     }
 }
 
+TEST_F(OldProgramImport, TheFirstSaveOverTheOlderFileKeepsItBeside)
+{
+    const QByteArray original = TOldProgramSample().Bytes();
+    convert(TOldProgramSample());
+    const QString path = dir.file("OLD.KZW");
+    ASSERT_EQ(TProgramSaver::SaveToFile(path), 0);
+    QFile kept(path + ".old");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), original);
+    kept.close();
+    // Saved again, now over XML: the kept original stays as it was.
+    ASSERT_EQ(TProgramSaver::SaveToFile(path), 0);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), original);
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().startsWith("<?xml"));
+}
+
 TEST_F(OldProgramImport, LowerCaseDeviceSensorsAreNoWiringSensors)
 {
     TOldProgramSample sample;
