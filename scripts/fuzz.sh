@@ -12,6 +12,9 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" \
     -DORVANE_FUZZ=ON -DORVANE_BENCH=OFF -DORVANE_WERROR=OFF >/dev/null
 cmake --build "$build" --target fuzz_all
+# The address sanitizer's quarantine of freed memory (256 MB by default) would stand for most of
+# each target's peak memory; kept small, the peak shows what the code under test holds.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16}
 for target in "$build"/fuzz/fuzz_*; do
     [ -f "$target" ] && [ -x "$target" ] || continue
     name=$(basename "$target")
