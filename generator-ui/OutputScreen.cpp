@@ -331,6 +331,14 @@ int TOutputScreen::SelectedTable() const
     return TableTabs->currentIndex();
 }
 
+TAdvancedOutput *TOutputScreen::SelectedAdvancedOutput() const
+{
+    const int t = SelectedTable();
+    if (!ProgramOpen() || t < 0 || t >= int(program()->AdvancedOutputs.size()))
+        return nullptr;
+    return program()->AdvancedOutputs[t].get();
+}
+
 void TOutputScreen::RefreshPage()
 {
     TDatalogger *logger = GetDatalogger();
@@ -877,9 +885,7 @@ void TOutputScreen::AdvOutputsCheckBoxClick()
         return;
     TProgram &prog = *program();
     prog.Modified = true;
-    const int t = SelectedTable();
-    TAdvancedOutput *advanced
-        = t >= 0 && t < int(prog.AdvancedOutputs.size()) ? prog.AdvancedOutputs[t].get() : nullptr;
+    TAdvancedOutput *advanced = SelectedAdvancedOutput();
     if (!AdvOutputsCheckBox->isChecked()) {
         prog.Advanced = false;
         ResetRecordCounts();
@@ -1058,10 +1064,10 @@ void TOutputScreen::UpdatePCCardField()
 
 void TOutputScreen::ConditionClick()
 {
-    const int t = SelectedTable();
-    if (!ProgramOpen() || t < 0 || t >= int(program()->AdvancedOutputs.size()))
+    TAdvancedOutput *selected = SelectedAdvancedOutput();
+    if (!selected)
         return;
-    TAdvancedOutput &advanced = *program()->AdvancedOutputs[t];
+    TAdvancedOutput &advanced = *selected;
     advanced.Ad_Time = Ad_TimeCheckBox->isChecked();
     advanced.Ad_FlagsPorts = Ad_FlagsPortsCheckBox->isChecked();
     advanced.Ad_Measurements = Ad_MeasurementCheckBox->isChecked();
@@ -1074,10 +1080,10 @@ void TOutputScreen::ConditionClick()
 
 void TOutputScreen::BtnSetOptionsClick()
 {
-    const int t = SelectedTable();
-    if (!ProgramOpen() || t < 0 || t >= int(program()->AdvancedOutputs.size()))
+    TAdvancedOutput *selected = SelectedAdvancedOutput();
+    if (!selected)
         return;
-    TAdvancedOutput &advanced = *program()->AdvancedOutputs[t];
+    TAdvancedOutput &advanced = *selected;
     int behaviour = advanced.Ad_TableBehavior;
     int fileMark = advanced.Ad_FileMark;
     int setFlag = advanced.Ad_TableFlag;
@@ -1095,10 +1101,10 @@ void TOutputScreen::BtnSetOptionsClick()
 
 void TOutputScreen::BtnSetDataEventClick()
 {
-    const int t = SelectedTable();
-    if (!ProgramOpen() || t < 0 || t >= int(program()->AdvancedOutputs.size()))
+    TAdvancedOutput *selected = SelectedAdvancedOutput();
+    if (!selected)
         return;
-    TAdvancedOutput &advanced = *program()->AdvancedOutputs[t];
+    TAdvancedOutput &advanced = *selected;
     QStringList measurements;
     for (int i = 0; i < Ad_MeasurementField->count(); ++i)
         measurements << Ad_MeasurementField->itemText(i);

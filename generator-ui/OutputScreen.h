@@ -23,6 +23,7 @@ class QMenu;
 class QPushButton;
 class QTabBar;
 class QTableWidget;
+class TAdvancedOutput;
 class TAttribute;
 class TDatalogger;
 class TMain;
@@ -55,6 +56,8 @@ public:
     // The one-line form of a data event's description; empty for a new table's.
     static QString EventDescriptionText(const QString &description);
     int SelectedTable() const;
+    // The selected table's advanced settings; none without a program or a table.
+    TAdvancedOutput *SelectedAdvancedOutput() const;
 
     // Processing.
     void CreateOutputProcessingButtons();
