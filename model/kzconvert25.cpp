@@ -525,6 +525,19 @@ bool convertOutput(const TSensor25 &old, const TDatalogger25 &imported, const TP
     return placeOutput(output, parentNumber, old.StepFather, device);
 }
 
+// The measured sensors and the default table of one logger. Each sensor is on its device before
+// its attributes convert, so that an array element finds its array earlier in the same sensor.
+void convertSensors(const TDatalogger25 &from, const TDatalogger25 &imported, TDevice &to,
+    QStringList &dropped)
+{
+    for (const auto &old : from.Sensors) {
+        if (!old->IsRealSensor() && !old->IsDefaultTable())
+            continue;
+        to.Sensors.push_back(std::make_unique<TSensor>());
+        ConvertSensor(*old, imported, to, *to.Sensors.back(), &dropped);
+    }
+}
+
 } // namespace
 
 bool ConvertOutput(
@@ -581,12 +594,7 @@ void ConvertDatalogger(TDatalogger25 &imported, TDatalogger &datalogger)
     }
     const TParentIndex parents(imported);
     QStringList dropped;
-    for (const auto &old : imported.Sensors) {
-        if (!old->IsRealSensor() && !old->IsDefaultTable())
-            continue;
-        datalogger.Sensors.push_back(std::make_unique<TSensor>());
-        ConvertSensor(*old, imported, datalogger, *datalogger.Sensors.back(), &dropped);
-    }
+    convertSensors(imported, imported, datalogger, dropped);
     for (qsizetype p = 0; p < qsizetype(imported.Sensors.size()); ++p) {
         const TSensor25 &old = *imported.Sensors[p];
         if (pendingKind(old) && convertOutput(old, imported, parents, datalogger, int(p)))
@@ -606,13 +614,7 @@ void ConvertDatalogger(TDatalogger25 &imported, TDatalogger &datalogger)
         device->DeviceID = old->Logger->DeviceID;
         device->Filename = old->FileName;
         device->PlaceHolder = old->PlaceHolder;
-        for (const auto &oldSensor : old->Logger->Sensors) {
-            if (!oldSensor->IsRealSensor() && !oldSensor->IsDefaultTable())
-                continue;
-            auto sensor = std::make_unique<TSensor>();
-            ConvertSensor(*oldSensor, imported, *device, *sensor, &dropped);
-            device->Sensors.push_back(std::move(sensor));
-        }
+        convertSensors(*old->Logger, imported, *device, dropped);
         for (qsizetype p = 0; p < qsizetype(imported.Sensors.size()); ++p) {
             const TSensor25 &output = *imported.Sensors[p];
             if (output.IsOutputSensor()

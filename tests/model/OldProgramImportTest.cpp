@@ -566,6 +566,24 @@ TEST_F(OldProgramImport, TheFirstSaveOverTheOlderFileKeepsItBeside)
     EXPECT_TRUE(saved.readAll().startsWith("<?xml"));
 }
 
+TEST_F(OldProgramImport, AnArrayElementOnADeviceJoinsItsArray)
+{
+    TOldProgramSample sample;
+    sample.tarbasic = true;
+    sample.devices = 1;
+    sample.deviceArray = true;
+    convert(sample);
+    ASSERT_EQ(converted.datalogger->Multiplexers.size(), 1u);
+    const TMultiplexer &device = *converted.datalogger->Multiplexers[0];
+    ASSERT_EQ(device.Sensors.size(), 1u);
+    const TAttributeList &attributes = device.Sensors[0]->Attributes;
+    ASSERT_EQ(attributes.Count(), 2);
+    const auto *element = dynamic_cast<const TArrayElementAttribute *>(attributes.GetItem(1));
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->BaseArray(), attributes.GetItem(0));
+    EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join('|').toStdString();
+}
+
 TEST_F(OldProgramImport, LowerCaseDeviceSensorsAreNoWiringSensors)
 {
     TOldProgramSample sample;

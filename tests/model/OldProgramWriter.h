@@ -155,6 +155,8 @@ struct TOldProgramSample
     // The first sensor's option field's type, and the measurement its output entry is of.
     int modeTypeTag = 5;
     QByteArray outputMeasurement = "Temp";
+    // Each device's sensor holds an array and an element of it.
+    bool deviceArray = false;
 
     // The sample with as many more sensors as make its file at least the given size.
     static TOldProgramSample OfSize(qsizetype size)
@@ -319,12 +321,20 @@ struct TOldProgramSample
                 .Text("FileName", "rain.kzs")
                 .Integer("SensorID", deviceOutputs ? 1 : 40 + i)
                 .Lines("Children", deviceOutputs ? QList<QByteArray> {"2"} : QList<QByteArray> {})
+                .Integer("SensorAttributeCount", deviceArray ? 2 : 0)
                 .End();
             if (deviceOutputs)
                 w.Begin()
                     .Text("FileName", "rainsum.OUT")
                     .Integer("SensorID", 2)
                     .Integer("Father", 1)
+                    .End();
+            for (int subscript = 1; deviceArray && subscript <= 2; ++subscript)
+                w.Begin()
+                    .Integer("TypeTag", 2)
+                    .Text("Handle", "D" + QByteArray::number(subscript))
+                    .Text("Value", "Depth")
+                    .Integer("ArraySubscript", subscript)
                     .End();
         }
         return w.bytes;
