@@ -47,7 +47,9 @@ protected:
         kzimport25::ConvertImportedProgram(imported, converted);
         kzimport25::FreeImportedObjects(imported);
     }
-    ~OldProgramImport() override
+    ~OldProgramImport() override { closeConverted(); }
+    // The converted program closed, as the window closes it.
+    void closeConverted()
     {
         session->CurrentDatalogger = nullptr;
         session->CurrentProgram = nullptr;
@@ -508,11 +510,7 @@ TEST_F(OldProgramImport, ConvertsIntoTheModelAndSavesAsXml)
 
     const QString saved = dir.file("saved.kzw");
     ASSERT_EQ(TProgramSaver::SaveToFile(saved), 0);
-    session->CurrentDatalogger = nullptr;
-    session->CurrentProgram = nullptr;
-    session->InLocs = nullptr;
-    converted.datalogger.reset();
-    converted.program.reset();
+    closeConverted();
     TProgramSaver::TLoadedProgram reloaded;
     ASSERT_EQ(TProgramSaver::LoadFromFile(saved, reloaded), TProgramSaver::Loaded)
         << TProgramSaver::LastLoadError().toStdString();
