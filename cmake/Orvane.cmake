@@ -23,12 +23,17 @@ function(orvane_library name)
     target_compile_definitions(${name} PUBLIC ORVANE_VERSION="${PROJECT_VERSION}")
 endfunction()
 
-# orvane_test_folder(<folder> [DEPS <targets>...])
+# orvane_test_folder(<folder> [RECURSE] [DEPS <targets>...])
 # One test executable per folder of tests/, labelled with the folder's name so that
-# `ctest -L <folder>` runs one subsystem's tests alone.
+# `ctest -L <folder>` runs one subsystem's tests alone. With RECURSE the tests of its subfolders
+# join it: the tests of a library kept in subfolders mirror them.
 function(orvane_test_folder folder)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    cmake_parse_arguments(ARG "RECURSE" "" "DEPS" ${ARGN})
+    set(glob GLOB)
+    if(ARG_RECURSE)
+        set(glob GLOB_RECURSE)
+    endif()
+    file(${glob} sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     set(target ${folder}_tests)
     add_executable(${target} ${sources})
     # Qt's test library for simulated input and signal spies only: waits and checks go through

@@ -1,7 +1,7 @@
 #include "generator-ui/DataEvent.h"
 
 #include "generator-ui/OvcSimpleFieldX.h"
-#include "model/Datalogger.h"
+#include "model/devices/Datalogger.h"
 
 #include "interp/FileUt32.h"
 

@@ -1,7 +1,7 @@
 #include "generator-ui/DeviceChoices.h"
 
 #include "generator-ui/ImageComboBox.h"
-#include "model/DeviceModel.h"
+#include "model/devices/DeviceModel.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

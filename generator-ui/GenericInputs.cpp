@@ -6,7 +6,6 @@
 #include "generator-ui/GridHelpers.h"
 #include "generator-ui/RowsBox.h"
 #include "model/ArrayAttribute.h"
-#include "model/Datalogger.h"
 #include "model/EditableAttribute.h"
 #include "model/KzSession.h"
 #include "model/Kzmisc.h"
@@ -15,6 +14,7 @@
 #include "model/Output.h"
 #include "model/Program.h"
 #include "model/Sensor.h"
+#include "model/devices/Datalogger.h"
 #include "platform/CommonDialogs.h"
 #include "platform/MessageBox.h"
 

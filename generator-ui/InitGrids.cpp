@@ -1,14 +1,14 @@
 #include "generator-ui/InitGrids.h"
 
 #include "model/ArrayAttribute.h"
-#include "model/Datalogger.h"
 #include "model/KzPlugin.h"
 #include "model/KzSession.h"
 #include "model/Kzmisc.h"
-#include "model/Multiplexer.h"
 #include "model/Output.h"
 #include "model/Program.h"
 #include "model/Sensor.h"
+#include "model/devices/Datalogger.h"
+#include "model/devices/Multiplexer.h"
 
 #include <QFileInfo>
 #include <QTableWidget>

@@ -3,8 +3,8 @@
 #include "controls/VmrAboutBox.h"
 #include "generator-ui/ASPrinter.h"
 #include "generator-ui/DLDForm.h"
-#include "generator-ui/DiagramSelection.h"
 #include "generator-ui/DeviceChoices.h"
+#include "generator-ui/DiagramSelection.h"
 #include "generator-ui/Fonts.h"
 #include "generator-ui/FormOptions.h"
 #include "generator-ui/FormWiring.h"
@@ -23,8 +23,6 @@
 #include "generator-ui/WizardBar.h"
 #include "messaging/core/Trace.h"
 #include "messaging/ipc/VmrSocketIPCClient.h"
-#include "model/Datalogger.h"
-#include "model/DeviceModel.h"
 #include "model/Kzbasic.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
@@ -32,9 +30,11 @@
 #include "model/Output.h"
 #include "model/Program.h"
 #include "model/ProgramSaver.h"
-#include "model/kzimport25.h"
 #include "model/ProgramSettings.h"
 #include "model/Sensor.h"
+#include "model/devices/Datalogger.h"
+#include "model/devices/DeviceModel.h"
+#include "model/kzimport25.h"
 #include "platform/CommonDialogs.h"
 #include "platform/Help.h"
 #include "platform/IniFile.h"
@@ -51,8 +51,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QTabBar>
 #include <QStatusTipEvent>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace {

@@ -5,10 +5,10 @@
 #include "generator-ui/InitGrids.h"
 #include "generator-ui/Main.h"
 #include "model/ArrayAttribute.h"
-#include "model/KzInLocCollection.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/Program.h"
+#include "model/devices/KzInLocCollection.h"
 #include "platform/MessageBox.h"
 
 #include <QTableWidget>

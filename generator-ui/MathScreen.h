@@ -5,7 +5,7 @@
 // leaves with OK only after a clean check; Cancel puts back the calculations and the program's
 // input locations as they were when the screen opened, also those a check made.
 #include "controls/VmrForm.h"
-#include "model/InLocCollection.h"
+#include "model/devices/InLocCollection.h"
 
 #include <memory>
 #include <vector>

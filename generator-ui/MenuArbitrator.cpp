@@ -1,8 +1,8 @@
 #include "generator-ui/MenuArbitrator.h"
 
-#include "model/Datalogger.h"
 #include "model/KzSession.h"
 #include "model/Kzmisc.h"
+#include "model/devices/Datalogger.h"
 #include "platform/IniFile.h"
 
 #include <QComboBox>

@@ -8,7 +8,6 @@
 #include "generator-ui/InitGrids.h"
 #include "generator-ui/Main.h"
 #include "model/ArrayAttribute.h"
-#include "model/Datalogger.h"
 #include "model/EditableAttribute.h"
 #include "model/KzSession.h"
 #include "model/Kzmisc.h"
@@ -17,6 +16,7 @@
 #include "model/Output.h"
 #include "model/Program.h"
 #include "model/Sensor.h"
+#include "model/devices/Datalogger.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 

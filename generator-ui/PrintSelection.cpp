@@ -5,8 +5,8 @@
 #include "generator-ui/DiagramSelection.h"
 #include "generator-ui/WiringDiagram.h"
 #include "generator-ui/WiringText.h"
-#include "model/Datalogger.h"
-#include "model/Multiplexer.h"
+#include "model/devices/Datalogger.h"
+#include "model/devices/Multiplexer.h"
 #include "platform/Windows1252.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -2,9 +2,9 @@
 
 #include "generator-ui/ASPrinter.h"
 #include "generator-ui/WiringImage.h"
-#include "model/Datalogger.h"
 #include "model/KzSession.h"
-#include "model/Multiplexer.h"
+#include "model/devices/Datalogger.h"
+#include "model/devices/Multiplexer.h"
 
 #include <QFileInfo>
 #include <QPainter>

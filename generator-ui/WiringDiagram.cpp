@@ -2,10 +2,10 @@
 
 #include "generator-ui/ASPrinter.h"
 #include "model/Attribute.h"
-#include "model/Datalogger.h"
 #include "model/Kzmsg.h"
-#include "model/Multiplexer.h"
 #include "model/Sensor.h"
+#include "model/devices/Datalogger.h"
+#include "model/devices/Multiplexer.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -2,12 +2,12 @@
 
 #include "generator-ui/WiringImage.h"
 #include "model/Attribute.h"
-#include "model/Datalogger.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
-#include "model/Multiplexer.h"
-#include "model/MuxToLoggerConnections.h"
 #include "model/Sensor.h"
+#include "model/devices/Datalogger.h"
+#include "model/devices/Multiplexer.h"
+#include "model/devices/MuxToLoggerConnections.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,8 +1,8 @@
 #include "model/ArrayAttribute.h"
 
-#include "model/KzInLocCollection.h"
 #include "model/KzSession.h"
 #include "model/ProgramSaver.h"
+#include "model/devices/KzInLocCollection.h"
 
 #include <algorithm>
 

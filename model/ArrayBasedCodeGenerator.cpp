@@ -1,10 +1,10 @@
 #include "model/ArrayBasedCodeGenerator.h"
 
-#include "model/Datalogger.h"
-#include "model/DeviceModel.h"
 #include "model/KzSession.h"
 #include "model/Program.h"
 #include "model/ScriptApiMemory.h"
+#include "model/devices/Datalogger.h"
+#include "model/devices/DeviceModel.h"
 
 int TArrayBasedCodeGenerator::Generate()
 {

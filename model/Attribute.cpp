@@ -1,10 +1,10 @@
 #include "model/Attribute.h"
 
-#include "model/Datalogger.h"
-#include "model/KzInLocCollection.h"
 #include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/ProgramSaver.h"
+#include "model/devices/Datalogger.h"
+#include "model/devices/KzInLocCollection.h"
 
 using Properties::Accessor;
 using Properties::Member;

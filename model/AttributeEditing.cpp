@@ -3,11 +3,11 @@
 #include "model/ArrayAttribute.h"
 #include "model/EditableAttribute.h"
 #include "model/ExactDecimal.h"
-#include "model/KzInLocCollection.h"
 #include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/Program.h"
+#include "model/devices/KzInLocCollection.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,10 +1,10 @@
 #include "model/EditableAttribute.h"
 
-#include "model/KzInLocCollection.h"
 #include "model/KzSession.h"
-#include "model/Kzinlocs.h"
 #include "model/Kzmisc.h"
 #include "model/ProgramSaver.h"
+#include "model/devices/KzInLocCollection.h"
+#include "model/devices/Kzinlocs.h"
 
 #include <algorithm>
 

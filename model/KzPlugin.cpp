@@ -1,12 +1,12 @@
 #include "model/KzPlugin.h"
 
 #include "model/ArrayAttribute.h"
-#include "model/Datalogger.h"
 #include "model/KzSession.h"
-#include "model/Multiplexer.h"
 #include "model/Output.h"
 #include "model/ScriptApi.h"
 #include "model/Sensor.h"
+#include "model/devices/Datalogger.h"
+#include "model/devices/Multiplexer.h"
 
 namespace kzPlugin {
 

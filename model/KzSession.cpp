@@ -1,9 +1,9 @@
 #include "model/KzSession.h"
 
-#include "model/Datalogger.h"
-#include "model/DeviceModel.h"
-#include "model/Multiplexer.h"
 #include "model/Program.h"
+#include "model/devices/Datalogger.h"
+#include "model/devices/DeviceModel.h"
+#include "model/devices/Multiplexer.h"
 
 #include "controls/VmrAppInfo.h"
 #include "messaging/core/VmrException.h"

@@ -1,9 +1,9 @@
 #include "model/Kzexpc.h"
 
-#include "model/DeviceModel.h"
-#include "model/KzInLocCollection.h"
 #include "model/KzSession.h"
 #include "model/Program.h"
+#include "model/devices/DeviceModel.h"
+#include "model/devices/KzInLocCollection.h"
 
 #include <vector>
 

@@ -1,7 +1,6 @@
 #include "model/Kzscript.h"
 
 #include "messaging/core/VmrException.h"
-#include "model/Datalogger.h"
 #include "model/KzPlugin.h"
 #include "model/KzSession.h"
 #include "model/KzWindow.h"
@@ -9,6 +8,7 @@
 #include "model/Output.h"
 #include "model/Program.h"
 #include "model/Sensor.h"
+#include "model/devices/Datalogger.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

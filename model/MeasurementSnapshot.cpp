@@ -1,10 +1,10 @@
 #include "model/MeasurementSnapshot.h"
 
 #include "model/ArrayAttribute.h"
-#include "model/KzInLocCollection.h"
 #include "model/KzSession.h"
 #include "model/Measurement.h"
 #include "model/ProgramSaver.h"
+#include "model/devices/KzInLocCollection.h"
 
 TMeasurementSnapshot::TMeasurementSnapshot(TMeasurementBase &measurement)
 {

@@ -1,6 +1,5 @@
 #include "model/Output.h"
 
-#include "model/Datalogger.h"
 #include "model/EditableAttribute.h"
 #include "model/KzPlugin.h"
 #include "model/KzSession.h"
@@ -9,6 +8,7 @@
 #include "model/Program.h"
 #include "model/ProgramSaver.h"
 #include "model/Sensor.h"
+#include "model/devices/Datalogger.h"
 #include "platform/IniFile.h"
 
 #include <QFileInfo>

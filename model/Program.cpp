@@ -2,18 +2,18 @@
 
 #include "messaging/core/VmrException.h"
 #include "model/ArrayAttribute.h"
-#include "model/Datalogger.h"
-#include "model/DeviceModel.h"
 #include "model/EditableAttribute.h"
 #include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/Kzscript.h"
-#include "model/Multiplexer.h"
 #include "model/Output.h"
 #include "model/ProgramSaver.h"
 #include "model/Sensor.h"
 #include "model/TableBasedCodeGenerator.h"
 #include "model/TarbasicCodeGenerator.h"
+#include "model/devices/Datalogger.h"
+#include "model/devices/DeviceModel.h"
+#include "model/devices/Multiplexer.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,10 +2,10 @@
 // Everything of a datalogger program that is not a device, sensor or output: its output tables
 // with their rates, units and advanced storage settings, the input locations and their text
 // form, the Tarbasic part, and the working lists the scripts fill while code is made.
-#include "model/KzInLocCollection.h"
 #include "model/OrdinalNumber.h"
 #include "model/ProgramSettings.h"
 #include "model/TarbasicProgram.h"
+#include "model/devices/KzInLocCollection.h"
 
 #include <QDomElement>
 #include <QIODevice>

@@ -1,9 +1,9 @@
 #include "model/QL7TLabels.h"
 
-#include "model/Device.h"
 #include "model/Output.h"
 #include "model/Program.h"
 #include "model/Sensor.h"
+#include "model/devices/Device.h"
 #include "platform/Windows1252.h"
 
 #include <optional>

@@ -1,5 +1,4 @@
 #include "model/ArrayAttribute.h"
-#include "model/Datalogger.h"
 #include "model/KzPlugin.h"
 #include "model/KzSensorEditor.h"
 #include "model/KzSession.h"
@@ -9,6 +8,7 @@
 #include "model/ScriptApi.h"
 #include "model/ScriptApiCall.h"
 #include "model/Sensor.h"
+#include "model/devices/Datalogger.h"
 #include "platform/MessageBox.h"
 
 #include <QCursor>

@@ -1,12 +1,9 @@
 #include "model/ScriptApiQueries.h"
 
 #include "interp/FileUt32.h"
-#include "model/Datalogger.h"
-#include "model/DeviceModel.h"
 #include "model/EditableAttribute.h"
 #include "model/KzPlugin.h"
 #include "model/KzSession.h"
-#include "model/Kzcomma.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/Output.h"
@@ -14,6 +11,9 @@
 #include "model/ScriptApi.h"
 #include "model/ScriptApiCall.h"
 #include "model/Sensor.h"
+#include "model/devices/Datalogger.h"
+#include "model/devices/DeviceModel.h"
+#include "model/devices/Kzcomma.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "model/ScriptApiText.h"
 
-#include "model/Datalogger.h"
 #include "model/EditableAttribute.h"
 #include "model/KzPlugin.h"
 #include "model/KzSession.h"
@@ -11,6 +10,7 @@
 #include "model/ScriptApi.h"
 #include "model/ScriptApiCall.h"
 #include "model/Sensor.h"
+#include "model/devices/Datalogger.h"
 
 #include <QFileInfo>
 

@@ -1,13 +1,13 @@
 #include "model/ScriptApi.h"
 
-#include "model/Datalogger.h"
 #include "model/KzPlugin.h"
 #include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
-#include "model/Multiplexer.h"
 #include "model/ScriptApiCall.h"
 #include "model/Sensor.h"
+#include "model/devices/Datalogger.h"
+#include "model/devices/Multiplexer.h"
 
 #include <cmath>
 #include <optional>

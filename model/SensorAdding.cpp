@@ -1,14 +1,14 @@
 #include "model/SensorAdding.h"
 
-#include "model/Datalogger.h"
 #include "model/KzPlugin.h"
 #include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/Kzscript.h"
-#include "model/Multiplexer.h"
 #include "model/Program.h"
 #include "model/Sensor.h"
+#include "model/devices/Datalogger.h"
+#include "model/devices/Multiplexer.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 

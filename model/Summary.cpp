@@ -1,17 +1,17 @@
 #include "model/Summary.h"
 
 #include "model/ArrayAttribute.h"
-#include "model/Datalogger.h"
-#include "model/DeviceModel.h"
 #include "model/EditableAttribute.h"
 #include "model/KzPlugin.h"
 #include "model/KzSession.h"
 #include "model/Kzioerr.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
-#include "model/Multiplexer.h"
 #include "model/Program.h"
 #include "model/Sensor.h"
+#include "model/devices/Datalogger.h"
+#include "model/devices/DeviceModel.h"
+#include "model/devices/Multiplexer.h"
 
 #include <QFileInfo>
 

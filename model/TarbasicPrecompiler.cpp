@@ -1,13 +1,13 @@
 // The Tarbasic program's precompiler run and the reading of its result file.
 #include "model/TarbasicProgram.h"
 
-#include "model/Datalogger.h"
 #include "model/InputBlocker.h"
 #include "model/KzSession.h"
 #include "model/KzWindow.h"
 #include "model/Kzbasic.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
+#include "model/devices/Datalogger.h"
 #include "platform/MessageBox.h"
 #include "platform/Windows1252.h"
 

@@ -2,7 +2,7 @@
 // offscreen.
 #include "generator-ui/DataEvent.h"
 #include "generator-ui/OvcSimpleFieldX.h"
-#include "model/Datalogger.h"
+#include "model/devices/Datalogger.h"
 #include "tests/generator-ui/EditorSession.h"
 
 #include <QCheckBox>

@@ -8,15 +8,15 @@
 #include "generator-ui/GenericInputs.h"
 #include "generator-ui/InitGrids.h"
 #include "generator-ui/OvcSimpleFieldX.h"
-#include "model/Datalogger.h"
 #include "model/KzSession.h"
 #include "model/Output.h"
 #include "model/Program.h"
 #include "model/Sensor.h"
 #include "model/SensorAdding.h"
-#include "tests/support/StallWatchdog.h"
+#include "model/devices/Datalogger.h"
 #include "tests/generator-ui/DialogAnswers.h"
 #include "tests/generator-ui/MainFixture.h"
+#include "tests/support/StallWatchdog.h"
 
 #include <QApplication>
 #include <QCheckBox>

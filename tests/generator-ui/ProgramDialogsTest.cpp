@@ -2,9 +2,9 @@
 #include "generator-ui/SecurityDialogs.h"
 #include "generator-ui/SettingsDialogs.h"
 #include "generator-ui/VersionDialogs.h"
-#include "model/DeviceModel.h"
 #include "model/ProgramSettings.h"
 #include "model/Sensor.h"
+#include "model/devices/DeviceModel.h"
 #include "tests/generator-ui/MainFixture.h"
 
 #include <QLabel>

@@ -4,9 +4,9 @@
 #include "generator-ui/MuxSelection.h"
 #include "generator-ui/SensorsScreen.h"
 #include "model/ArrayAttribute.h"
-#include "model/KzInLocCollection.h"
-#include "model/Multiplexer.h"
 #include "model/Sensor.h"
+#include "model/devices/KzInLocCollection.h"
+#include "model/devices/Multiplexer.h"
 #include "tests/generator-ui/MainFixture.h"
 #include "tests/support/WaitFor.h"
 

@@ -6,9 +6,9 @@
 // common connections ("Ground" among them), a connection to another device and one sensor with
 // no connections at all.
 #include "model/Attribute.h"
-#include "model/Datalogger.h"
-#include "model/Multiplexer.h"
 #include "model/Sensor.h"
+#include "model/devices/Datalogger.h"
+#include "model/devices/Multiplexer.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "model/ArrayAttribute.h"
 #include "model/AttributeList.h"
-#include "model/KzInLocCollection.h"
+#include "model/devices/KzInLocCollection.h"
 #include "tests/model/DeviceFixture.h"
 
 #include <QDomDocument>

@@ -1,8 +1,8 @@
 #pragma once
 // A session with small definition files of the test's own: a datalogger, a device, cards and
 // sensor files whose allocate procedures ask for connections.
-#include "model/Datalogger.h"
-#include "model/Multiplexer.h"
+#include "model/devices/Datalogger.h"
+#include "model/devices/Multiplexer.h"
 #include "tests/model/SessionFixture.h"
 
 class DeviceFixture : public SessionFixture

@@ -6,8 +6,8 @@
 #include "model/ArrayAttribute.h"
 #include "model/EditableAttribute.h"
 #include "model/Kzmisc.h"
-#include "model/Multiplexer.h"
 #include "model/ScriptApiMemory.h"
+#include "model/devices/Multiplexer.h"
 #include "tests/model/ScriptFixture.h"
 
 #include <QDateTime>

@@ -1,5 +1,5 @@
 #include "interp/ProcParms.h"
-#include "model/Datalogger.h"
+#include "model/devices/Datalogger.h"
 #include "tests/model/SessionFixture.h"
 
 class KzSessionServices : public SessionFixture

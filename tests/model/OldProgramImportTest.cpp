@@ -2,10 +2,10 @@
 // setters, the record sequence with its renumbering, the conversion into the current model and
 // damaged files, which must fail with a reason and never crash.
 #include "model/ArrayAttribute.h"
-#include "model/Datalogger.h"
-#include "model/Multiplexer.h"
 #include "model/Output.h"
 #include "model/Sensor.h"
+#include "model/devices/Datalogger.h"
+#include "model/devices/Multiplexer.h"
 #include "model/kzimport25.h"
 #include "tests/model/OldProgramWriter.h"
 #include "tests/model/SessionFixture.h"

@@ -3,7 +3,7 @@
 // datalogger; a sensor's or an output's procedure runs from a few script lines.
 #include "model/ArrayAttribute.h"
 #include "model/KzPlugin.h"
-#include "model/Multiplexer.h"
+#include "model/devices/Multiplexer.h"
 #include "tests/model/ScriptFixture.h"
 
 class ScriptApiFixture : public ScriptFixture

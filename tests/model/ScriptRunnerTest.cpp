@@ -1,6 +1,6 @@
 // Running a definition file's procedure: run states, what is committed or rolled back, messages,
 // the lines the interpreter sees, the time limit, and adding sensors and queued outputs.
-#include "model/KzInLocCollection.h"
+#include "model/devices/KzInLocCollection.h"
 #include "tests/model/ScriptFixture.h"
 
 class ScriptRunner : public ScriptFixture

@@ -2,7 +2,7 @@
 // arrays, the file written from the built lists, and what a new generation empties.
 #include "model/ArrayAttribute.h"
 #include "model/EditableAttribute.h"
-#include "model/KzInLocCollection.h"
+#include "model/devices/KzInLocCollection.h"
 #include "tests/model/ScriptFixture.h"
 
 class TarbasicFile : public ScriptFixture

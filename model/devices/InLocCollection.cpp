@@ -1,4 +1,4 @@
-#include "model/InLocCollection.h"
+#include "model/devices/InLocCollection.h"
 
 #include <algorithm>
 

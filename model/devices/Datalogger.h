@@ -1,8 +1,8 @@
 #pragma once
 // The datalogger of a program: a device with the model's properties from its definition file,
 // the program flags, the cards of the modular datalogger and the devices attached to it.
-#include "model/Device.h"
-#include "model/Flag.h"
+#include "model/devices/Device.h"
+#include "model/devices/Flag.h"
 
 #include <QList>
 #include <QStringList>

@@ -2,7 +2,7 @@
 // The program's input locations: the base collection with the marks that let a failed script
 // run give back what it took, the names of repetitions and the section that starts a table-based
 // program.
-#include "model/InLocCollection.h"
+#include "model/devices/InLocCollection.h"
 
 class TKzInLocCollection : public TInLocCollection
 {

@@ -1,7 +1,7 @@
 #pragma once
 // A device attached to the datalogger, read from a ".MUX" file and wired to the datalogger by a
 // wiring sensor that lives among the datalogger's sensors.
-#include "model/Device.h"
+#include "model/devices/Device.h"
 
 class TDatalogger;
 

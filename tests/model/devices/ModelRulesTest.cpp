@@ -1,7 +1,7 @@
-#include "model/DeviceModel.h"
 #include "model/ExactDecimal.h"
 #include "model/Kzioerr.h"
 #include "model/Kzmisc.h"
+#include "model/devices/DeviceModel.h"
 #include "tests/model/DeviceFixture.h"
 
 #include <QColor>

@@ -1,4 +1,4 @@
-#include "model/Connector.h"
+#include "model/devices/Connector.h"
 
 namespace {
 

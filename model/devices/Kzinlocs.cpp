@@ -1,8 +1,8 @@
-#include "model/Kzinlocs.h"
+#include "model/devices/Kzinlocs.h"
 
-#include "model/Datalogger.h"
-#include "model/InLocCollection.h"
 #include "model/KzSession.h"
+#include "model/devices/Datalogger.h"
+#include "model/devices/InLocCollection.h"
 
 namespace Kzinlocs {
 

@@ -1,5 +1,5 @@
 // The room check of a device: before a sensor is added, how many of it fit on the free channels.
-#include "model/Device.h"
+#include "model/devices/Device.h"
 
 #include "model/Kzmisc.h"
 

@@ -1,11 +1,11 @@
-#include "model/Device.h"
+#include "model/devices/Device.h"
 
-#include "model/Datalogger.h"
 #include "model/KzSession.h"
-#include "model/Kzcomma.h"
 #include "model/Kzmisc.h"
 #include "model/Output.h"
 #include "model/Sensor.h"
+#include "model/devices/Datalogger.h"
+#include "model/devices/Kzcomma.h"
 
 #include <QFileInfo>
 

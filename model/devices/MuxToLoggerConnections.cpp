@@ -1,6 +1,6 @@
-#include "model/MuxToLoggerConnections.h"
+#include "model/devices/MuxToLoggerConnections.h"
 
-#include "model/Datalogger.h"
+#include "model/devices/Datalogger.h"
 
 #include <QRegularExpression>
 

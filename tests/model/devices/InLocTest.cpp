@@ -1,7 +1,7 @@
-#include "model/DeviceModel.h"
-#include "model/KzInLocCollection.h"
-#include "model/Kzinlocs.h"
 #include "model/Kzioerr.h"
+#include "model/devices/DeviceModel.h"
+#include "model/devices/KzInLocCollection.h"
+#include "model/devices/Kzinlocs.h"
 #include "tests/model/DeviceFixture.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "model/Kzcomma.h"
+#include "model/devices/Kzcomma.h"
 
 #include <algorithm>
 

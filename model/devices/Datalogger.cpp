@@ -1,10 +1,10 @@
-#include "model/Datalogger.h"
+#include "model/devices/Datalogger.h"
 
 #include "model/KzSession.h"
-#include "model/Kzcomma.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
-#include "model/Multiplexer.h"
+#include "model/devices/Kzcomma.h"
+#include "model/devices/Multiplexer.h"
 #include "platform/MessageBox.h"
 
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "model/Multiplexer.h"
+#include "model/devices/Multiplexer.h"
 
-#include "model/Datalogger.h"
 #include "model/KzSession.h"
 #include "model/Sensor.h"
+#include "model/devices/Datalogger.h"
 
 TMultiplexer::TMultiplexer(const QString &name)
 {

@@ -1,10 +1,10 @@
-#include "model/KzInLocCollection.h"
+#include "model/devices/KzInLocCollection.h"
 
-#include "model/Kzinlocs.h"
-#include "model/Kzioerr.h"
 #include "model/KzSession.h"
+#include "model/Kzioerr.h"
 #include "model/Kzmisc.h"
 #include "model/Program.h"
+#include "model/devices/Kzinlocs.h"
 #include "platform/Windows1252.h"
 
 #include <algorithm>

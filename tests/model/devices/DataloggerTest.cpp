@@ -1,6 +1,6 @@
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
-#include "model/MuxToLoggerConnections.h"
+#include "model/devices/MuxToLoggerConnections.h"
 #include "tests/model/DeviceFixture.h"
 
 #include <QDir>
