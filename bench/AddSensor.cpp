@@ -3,7 +3,7 @@
 // bare interpreter in the same run: the difference is the runner's own cost.
 #include "bench/GeneratorSession.h"
 #include "model/Kzscript.h"
-#include "model/Sensor.h"
+#include "model/measurements/Sensor.h"
 
 #include "interp/ProcParms.h"
 

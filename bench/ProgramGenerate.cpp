@@ -6,7 +6,7 @@
 #include "bench/Summary.h"
 #include "model/KzPlugin.h"
 #include "model/Kzscript.h"
-#include "model/Sensor.h"
+#include "model/measurements/Sensor.h"
 
 #include <QFile>
 #include <benchmark/benchmark.h>

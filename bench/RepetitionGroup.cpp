@@ -4,8 +4,8 @@
 #include "bench/GeneratorSession.h"
 #include "model/KzPlugin.h"
 #include "model/Kzmisc.h"
-#include "model/SensorAdding.h"
 #include "model/devices/DeviceModel.h"
+#include "model/measurements/SensorAdding.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -9,7 +9,7 @@
 #include "generator-ui/OvcSimpleFieldX.h"
 #include "model/KzPlugin.h"
 #include "model/Kzscript.h"
-#include "model/Sensor.h"
+#include "model/measurements/Sensor.h"
 #include "tests/generator-ui/ManyFieldsSensor.h"
 
 #include <QApplication>

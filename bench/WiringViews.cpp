@@ -4,8 +4,8 @@
 #include "generator-ui/ASPrinter.h"
 #include "generator-ui/WiringDiagram.h"
 #include "generator-ui/WiringText.h"
-#include "model/Attribute.h"
-#include "model/Sensor.h"
+#include "model/measurements/Attribute.h"
+#include "model/measurements/Sensor.h"
 
 #include <QApplication>
 #include <QImage>

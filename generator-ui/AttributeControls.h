@@ -2,7 +2,7 @@
 // The editable attributes' rows made of widgets: each attribute's control list builds through
 // the control factory onto the editor's scroll box and frees its widgets when it goes.
 #include "generator-ui/ControlFactory.h"
-#include "model/EditControls.h"
+#include "model/measurements/EditControls.h"
 
 #include <QPointer>
 

@@ -3,8 +3,8 @@
 #include "generator-ui/AttributeControls.h"
 #include "generator-ui/GridHelpers.h"
 #include "generator-ui/RowsBox.h"
-#include "model/ArrayAttribute.h"
 #include "model/Kzmsg.h"
+#include "model/measurements/ArrayAttribute.h"
 #include "platform/MessageBox.h"
 
 #include <QGuiApplication>

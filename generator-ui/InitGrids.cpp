@@ -1,14 +1,14 @@
 #include "generator-ui/InitGrids.h"
 
-#include "model/ArrayAttribute.h"
 #include "model/KzPlugin.h"
 #include "model/KzSession.h"
 #include "model/Kzmisc.h"
-#include "model/Output.h"
 #include "model/Program.h"
-#include "model/Sensor.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
+#include "model/measurements/ArrayAttribute.h"
+#include "model/measurements/Output.h"
+#include "model/measurements/Sensor.h"
 
 #include <QFileInfo>
 #include <QTableWidget>

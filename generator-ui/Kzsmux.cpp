@@ -4,8 +4,8 @@
 #include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
-#include "model/SensorAdding.h"
 #include "model/devices/Device.h"
+#include "model/measurements/SensorAdding.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>

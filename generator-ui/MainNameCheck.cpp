@@ -4,11 +4,11 @@
 #include "controls/ValueWithoutEvent.h"
 #include "generator-ui/InitGrids.h"
 #include "generator-ui/Main.h"
-#include "model/ArrayAttribute.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/Program.h"
 #include "model/devices/KzInLocCollection.h"
+#include "model/measurements/ArrayAttribute.h"
 #include "platform/MessageBox.h"
 
 #include <QTableWidget>

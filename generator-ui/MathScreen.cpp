@@ -1,13 +1,13 @@
 #include "generator-ui/MathScreen.h"
 
-#include "model/Attribute.h"
 #include "model/KzSession.h"
 #include "model/Kzexpc.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/Program.h"
-#include "model/Sensor.h"
 #include "model/TarbasicCodeGenerator.h"
+#include "model/measurements/Attribute.h"
+#include "model/measurements/Sensor.h"
 #include "platform/MessageBox.h"
 
 #include <QFile>

@@ -10,10 +10,10 @@
 #include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
-#include "model/Output.h"
 #include "model/Program.h"
-#include "model/Sensor.h"
 #include "model/devices/Datalogger.h"
+#include "model/measurements/Output.h"
+#include "model/measurements/Sensor.h"
 #include "platform/MessageBox.h"
 
 #include "interp/FileUt32.h"

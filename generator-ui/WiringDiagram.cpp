@@ -1,11 +1,11 @@
 #include "generator-ui/WiringDiagram.h"
 
 #include "generator-ui/ASPrinter.h"
-#include "model/Attribute.h"
 #include "model/Kzmsg.h"
-#include "model/Sensor.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
+#include "model/measurements/Attribute.h"
+#include "model/measurements/Sensor.h"
 
 #include <QApplication>
 #include <QCursor>

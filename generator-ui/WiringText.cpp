@@ -1,13 +1,13 @@
 #include "generator-ui/WiringText.h"
 
 #include "generator-ui/WiringImage.h"
-#include "model/Attribute.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
-#include "model/Sensor.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
 #include "model/devices/MuxToLoggerConnections.h"
+#include "model/measurements/Attribute.h"
+#include "model/measurements/Sensor.h"
 
 #include <QApplication>
 #include <QCursor>

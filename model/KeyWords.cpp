@@ -3,8 +3,8 @@
 #include "model/KzHyperTerp.h"
 #include "model/KzSession.h"
 #include "model/Kzmisc.h"
-#include "model/Output.h"
 #include "model/Program.h"
+#include "model/measurements/Output.h"
 
 #include <array>
 

@@ -1,12 +1,12 @@
 #include "model/KzPlugin.h"
 
-#include "model/ArrayAttribute.h"
 #include "model/KzSession.h"
-#include "model/Output.h"
 #include "model/ScriptApi.h"
-#include "model/Sensor.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
+#include "model/measurements/ArrayAttribute.h"
+#include "model/measurements/Output.h"
+#include "model/measurements/Sensor.h"
 
 namespace kzPlugin {
 

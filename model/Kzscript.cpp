@@ -5,10 +5,10 @@
 #include "model/KzSession.h"
 #include "model/KzWindow.h"
 #include "model/Kzmisc.h"
-#include "model/Output.h"
 #include "model/Program.h"
-#include "model/Sensor.h"
 #include "model/devices/Datalogger.h"
+#include "model/measurements/Output.h"
+#include "model/measurements/Sensor.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "model/OldProgram25.h"
 
 #include "interp/FileUt32.h"
-#include "model/Attribute.h"
 #include "model/Kzmisc.h"
 #include "model/kzimport25.h"
+#include "model/measurements/Attribute.h"
 
 #include <QFileInfo>
 

@@ -1,19 +1,19 @@
 #include "model/Program.h"
 
 #include "messaging/core/VmrException.h"
-#include "model/ArrayAttribute.h"
-#include "model/EditableAttribute.h"
 #include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/Kzscript.h"
-#include "model/Output.h"
 #include "model/ProgramSaver.h"
-#include "model/Sensor.h"
 #include "model/TableBasedCodeGenerator.h"
 #include "model/TarbasicCodeGenerator.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/DeviceModel.h"
 #include "model/devices/Multiplexer.h"
+#include "model/measurements/ArrayAttribute.h"
+#include "model/measurements/EditableAttribute.h"
+#include "model/measurements/Output.h"
+#include "model/measurements/Sensor.h"
 
 #include <QFile>
 #include <QFileInfo>

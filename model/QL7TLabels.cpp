@@ -1,9 +1,9 @@
 #include "model/QL7TLabels.h"
 
-#include "model/Output.h"
 #include "model/Program.h"
-#include "model/Sensor.h"
 #include "model/devices/Device.h"
+#include "model/measurements/Output.h"
+#include "model/measurements/Sensor.h"
 #include "platform/Windows1252.h"
 
 #include <optional>

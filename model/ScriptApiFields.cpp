@@ -1,4 +1,3 @@
-#include "model/ArrayAttribute.h"
 #include "model/KzPlugin.h"
 #include "model/KzSensorEditor.h"
 #include "model/KzSession.h"
@@ -7,8 +6,9 @@
 #include "model/Kzscript.h"
 #include "model/ScriptApi.h"
 #include "model/ScriptApiCall.h"
-#include "model/Sensor.h"
 #include "model/devices/Datalogger.h"
+#include "model/measurements/ArrayAttribute.h"
+#include "model/measurements/Sensor.h"
 #include "platform/MessageBox.h"
 
 #include <QCursor>

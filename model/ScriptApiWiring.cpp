@@ -5,9 +5,9 @@
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/ScriptApiCall.h"
-#include "model/Sensor.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
+#include "model/measurements/Sensor.h"
 
 #include <cmath>
 #include <optional>

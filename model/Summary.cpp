@@ -1,17 +1,17 @@
 #include "model/Summary.h"
 
-#include "model/ArrayAttribute.h"
-#include "model/EditableAttribute.h"
 #include "model/KzPlugin.h"
 #include "model/KzSession.h"
 #include "model/Kzioerr.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/Program.h"
-#include "model/Sensor.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/DeviceModel.h"
 #include "model/devices/Multiplexer.h"
+#include "model/measurements/ArrayAttribute.h"
+#include "model/measurements/EditableAttribute.h"
+#include "model/measurements/Sensor.h"
 
 #include <QFileInfo>
 

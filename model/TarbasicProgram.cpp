@@ -1,17 +1,17 @@
 #include "model/TarbasicProgram.h"
 
-#include "model/ArrayAttribute.h"
-#include "model/EditableAttribute.h"
 #include "model/KzSession.h"
 #include "model/Kzioerr.h"
 #include "model/Program.h"
 #include "model/ProgramGenerator.h"
 #include "model/ProgramSaver.h"
-#include "model/Sensor.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/DeviceModel.h"
 #include "model/devices/KzInLocCollection.h"
 #include "model/devices/Multiplexer.h"
+#include "model/measurements/ArrayAttribute.h"
+#include "model/measurements/EditableAttribute.h"
+#include "model/measurements/Sensor.h"
 
 #include "platform/Windows1252.h"
 

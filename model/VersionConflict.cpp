@@ -3,7 +3,7 @@
 #include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
-#include "model/Sensor.h"
+#include "model/measurements/Sensor.h"
 
 #include <QFileInfo>
 

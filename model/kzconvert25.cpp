@@ -1,14 +1,14 @@
 // The conversion of an imported older program into the current model. No definition-file script
 // runs: every sensor, output and attribute is rebuilt from what the old records hold.
 #include "interp/FileUt32.h"
-#include "model/ArrayAttribute.h"
 #include "model/KzSession.h"
 #include "model/Kzmisc.h"
-#include "model/Output.h"
-#include "model/Sensor.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
 #include "model/kzimport25.h"
+#include "model/measurements/ArrayAttribute.h"
+#include "model/measurements/Output.h"
+#include "model/measurements/Sensor.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 

@@ -2,10 +2,10 @@
 
 #include "model/KzSession.h"
 #include "model/Kzmisc.h"
-#include "model/Output.h"
-#include "model/Sensor.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Kzcomma.h"
+#include "model/measurements/Output.h"
+#include "model/measurements/Sensor.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #include "generator-ui/AttributeControls.h"
 #include "generator-ui/OvcSimpleFieldX.h"
 #include "generator-ui/RadioGroup.h"
-#include "model/ArrayAttribute.h"
+#include "model/measurements/ArrayAttribute.h"
 #include "tests/generator-ui/EditorSession.h"
 
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 #include "generator-ui/FormEditAttribute.h"
-#include "model/EditableAttribute.h"
+#include "model/measurements/EditableAttribute.h"
 #include "platform/MessageBox.h"
 #include "tests/generator-ui/EditorSession.h"
 

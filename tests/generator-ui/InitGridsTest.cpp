@@ -1,8 +1,8 @@
 #include "generator-ui/InitGrids.h"
-#include "model/ArrayAttribute.h"
-#include "model/Output.h"
-#include "model/Sensor.h"
 #include "model/devices/Multiplexer.h"
+#include "model/measurements/ArrayAttribute.h"
+#include "model/measurements/Output.h"
+#include "model/measurements/Sensor.h"
 #include "tests/generator-ui/MainFixture.h"
 
 #include <QTableWidget>

@@ -3,8 +3,8 @@
 #include "generator-ui/SettingsDialogs.h"
 #include "generator-ui/VersionDialogs.h"
 #include "model/ProgramSettings.h"
-#include "model/Sensor.h"
 #include "model/devices/DeviceModel.h"
+#include "model/measurements/Sensor.h"
 #include "tests/generator-ui/MainFixture.h"
 
 #include <QLabel>

@@ -3,7 +3,7 @@
 // watched for stalls the whole time.
 #include "generator-ui/SensorsScreen.h"
 #include "model/Kzscript.h"
-#include "model/Sensor.h"
+#include "model/measurements/Sensor.h"
 #include "tests/generator-ui/MainFixture.h"
 #include "tests/support/StallWatchdog.h"
 

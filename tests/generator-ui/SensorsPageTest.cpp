@@ -3,10 +3,10 @@
 #include "generator-ui/InitGrids.h"
 #include "generator-ui/MuxSelection.h"
 #include "generator-ui/SensorsScreen.h"
-#include "model/ArrayAttribute.h"
-#include "model/Sensor.h"
 #include "model/devices/KzInLocCollection.h"
 #include "model/devices/Multiplexer.h"
+#include "model/measurements/ArrayAttribute.h"
+#include "model/measurements/Sensor.h"
 #include "tests/generator-ui/MainFixture.h"
 #include "tests/support/WaitFor.h"
 

@@ -12,7 +12,7 @@
 #include "generator-ui/SensorsScreen.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
-#include "model/Sensor.h"
+#include "model/measurements/Sensor.h"
 #include "platform/IniFile.h"
 #include "tests/generator-ui/DialogAnswers.h"
 #include "tests/generator-ui/MainFixture.h"

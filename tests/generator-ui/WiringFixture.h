@@ -5,10 +5,10 @@
 // datalogger, the multiplexer's wiring and a lead of the multiplexer's sensor; its sensors carry
 // common connections ("Ground" among them), a connection to another device and one sensor with
 // no connections at all.
-#include "model/Attribute.h"
-#include "model/Sensor.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
+#include "model/measurements/Attribute.h"
+#include "model/measurements/Sensor.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "generator-ui/ASPrinter.h"
 #include "generator-ui/WiringDiagram.h"
 #include "generator-ui/WiringText.h"
-#include "model/SensorAdding.h"
+#include "model/measurements/SensorAdding.h"
 #include "tests/generator-ui/MainFixture.h"
 #include "tests/generator-ui/WiringFixture.h"
 #include "tests/model/SessionFixture.h"

@@ -3,11 +3,11 @@
 // for the script API's program text (an instruction line with its prefix, a header line, the
 // Tarbasic main-program text), results, star-4 slots, flags and wires. Sensors and outputs are
 // made from definition files of a few script lines.
-#include "model/ArrayAttribute.h"
-#include "model/EditableAttribute.h"
 #include "model/Kzmisc.h"
 #include "model/ScriptApiMemory.h"
 #include "model/devices/Multiplexer.h"
+#include "model/measurements/ArrayAttribute.h"
+#include "model/measurements/EditableAttribute.h"
 #include "tests/model/ScriptFixture.h"
 
 #include <QDateTime>

@@ -5,7 +5,7 @@
 #include "model/Kzmisc.h"
 #include "model/ProgramSaver.h"
 #include "model/ScriptApiMemory.h"
-#include "model/SensorAdding.h"
+#include "model/measurements/SensorAdding.h"
 #include "tests/model/ScriptApiFixture.h"
 
 #include <QDateTime>

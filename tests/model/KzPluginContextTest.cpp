@@ -1,7 +1,7 @@
 // The calling context that every script routine relies on: which attribute a handle names, where
 // new attributes go, and that a failure status ends the run.
-#include "model/ArrayAttribute.h"
 #include "model/devices/Multiplexer.h"
+#include "model/measurements/ArrayAttribute.h"
 #include "tests/model/ScriptApiFixture.h"
 
 namespace {

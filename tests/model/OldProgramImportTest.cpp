@@ -1,12 +1,12 @@
 // Older binary program files: the stream reader, the older classes with their defaults and
 // setters, the record sequence with its renumbering, the conversion into the current model and
 // damaged files, which must fail with a reason and never crash.
-#include "model/ArrayAttribute.h"
-#include "model/Output.h"
-#include "model/Sensor.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
 #include "model/kzimport25.h"
+#include "model/measurements/ArrayAttribute.h"
+#include "model/measurements/Output.h"
+#include "model/measurements/Sensor.h"
 #include "tests/model/OldProgramWriter.h"
 #include "tests/model/SessionFixture.h"
 

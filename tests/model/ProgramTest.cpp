@@ -1,9 +1,9 @@
 // The program object: output tables on both roads, the input locations' text form, the memory
 // allocation lines, the label and reference checks, the template keywords and the Tarbasic part.
-#include "model/ArrayAttribute.h"
-#include "model/EditableAttribute.h"
 #include "model/devices/DeviceModel.h"
 #include "model/devices/KzInLocCollection.h"
+#include "model/measurements/ArrayAttribute.h"
+#include "model/measurements/EditableAttribute.h"
 #include "tests/model/ScriptFixture.h"
 
 #include <QBuffer>

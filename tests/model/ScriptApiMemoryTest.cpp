@@ -1,8 +1,8 @@
 // The script routines for flags, star-4 slots, input locations, arrays, aliases and references.
 #include "model/ScriptApiMemory.h"
-#include "model/ArrayAttribute.h"
 #include "model/devices/KzInLocCollection.h"
 #include "model/devices/Multiplexer.h"
+#include "model/measurements/ArrayAttribute.h"
 #include "tests/model/ScriptApiFixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Queries of the model, the attributes, the keywords and the advanced output settings.
 #include "model/ScriptApiQueries.h"
-#include "model/EditableAttribute.h"
+#include "model/measurements/EditableAttribute.h"
 #include "tests/model/ScriptApiFixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Program text, Tarbasic tables, default outputs and output labels from the scripts.
 #include "model/ScriptApiText.h"
-#include "model/EditableAttribute.h"
+#include "model/measurements/EditableAttribute.h"
 #include "tests/model/ScriptApiFixture.h"
 
 class ScriptApiText : public ScriptApiFixture

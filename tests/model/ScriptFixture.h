@@ -3,14 +3,14 @@
 // take an input location, set a status, raise an error, stop like the API's Stop, add an
 // attribute, take a terminal and a flag, queue an output and declare Tarbasic tables. A program
 // with its input locations is open on a datalogger read from our own QL7X definition.
-#include "model/Attribute.h"
 #include "model/Kzmsg.h"
 #include "model/Kzscript.h"
-#include "model/Output.h"
 #include "model/Program.h"
-#include "model/Sensor.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/DeviceModel.h"
+#include "model/measurements/Attribute.h"
+#include "model/measurements/Output.h"
+#include "model/measurements/Sensor.h"
 #include "tests/model/SessionFixture.h"
 
 #include "interp/ProcParms.h"

@@ -1,8 +1,8 @@
 // The Tarbasic program file: declarations and units built from the open program's variables and
 // arrays, the file written from the built lists, and what a new generation empties.
-#include "model/ArrayAttribute.h"
-#include "model/EditableAttribute.h"
 #include "model/devices/KzInLocCollection.h"
+#include "model/measurements/ArrayAttribute.h"
+#include "model/measurements/EditableAttribute.h"
 #include "tests/model/ScriptFixture.h"
 
 class TarbasicFile : public ScriptFixture

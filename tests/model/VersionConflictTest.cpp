@@ -1,6 +1,6 @@
 // The texts that say why a version stops the generator.
 #include "model/VersionConflict.h"
-#include "model/Sensor.h"
+#include "model/measurements/Sensor.h"
 #include "tests/model/SessionFixture.h"
 
 class VersionConflictTexts : public SessionFixture

@@ -1,9 +1,9 @@
 // The definition files that ship beside the generator, read as the generator reads them.
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
-#include "model/Output.h"
-#include "model/Sensor.h"
 #include "model/devices/DeviceModel.h"
+#include "model/measurements/Output.h"
+#include "model/measurements/Sensor.h"
 #include "platform/IniFile.h"
 #include "tests/model/DeviceFixture.h"
 

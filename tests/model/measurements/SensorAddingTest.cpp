@@ -1,7 +1,7 @@
 // Adding sensors as the sensors page does, without its window: repetition groups, the wiring of
 // an attached device with its first sensor, and what a failed addition gives back.
-#include "model/SensorAdding.h"
-#include "model/EditableAttribute.h"
+#include "model/measurements/SensorAdding.h"
+#include "model/measurements/EditableAttribute.h"
 #include "tests/model/ScriptApiFixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // written out and compared with what the definition files' scripts must give.
 #include "model/ArrayBasedCodeGenerator.h"
 #include "model/ScriptApiMemory.h"
-#include "model/SensorAdding.h"
+#include "model/measurements/SensorAdding.h"
 #include "tests/model/ScriptApiFixture.h"
 
 #include <functional>

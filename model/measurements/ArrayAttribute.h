@@ -1,7 +1,7 @@
 #pragma once
 // Results that stand for a run of input locations: the array with its alias names, the array
 // of a repeated block, and the elements that point into an array.
-#include "model/EditableAttribute.h"
+#include "model/measurements/EditableAttribute.h"
 
 #include <memory>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "model/EditableAttribute.h"
+#include "model/measurements/EditableAttribute.h"
 
 #include "model/KzSession.h"
 #include "model/Kzmisc.h"

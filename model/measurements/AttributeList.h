@@ -1,7 +1,7 @@
 #pragma once
 // The attributes of one sensor or output, which the list owns, and their "attributes" element
 // in the program file.
-#include "model/Attribute.h"
+#include "model/measurements/Attribute.h"
 
 #include <memory>
 #include <vector>

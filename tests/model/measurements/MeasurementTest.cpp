@@ -1,7 +1,7 @@
-#include "model/Measurement.h"
-#include "model/ArrayAttribute.h"
+#include "model/measurements/Measurement.h"
 #include "model/Kzmisc.h"
 #include "model/devices/KzInLocCollection.h"
+#include "model/measurements/ArrayAttribute.h"
 #include "tests/model/DeviceFixture.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "model/ArrayAttribute.h"
-#include "model/AttributeList.h"
 #include "model/devices/KzInLocCollection.h"
+#include "model/measurements/ArrayAttribute.h"
+#include "model/measurements/AttributeList.h"
 #include "tests/model/DeviceFixture.h"
 
 #include <QDomDocument>

@@ -2,7 +2,7 @@
 // What sensors and outputs share: the definition file they came from, their names, picture and
 // versions, and their attributes; the saved-values block of a user sensor file and the writing
 // of such a file.
-#include "model/AttributeList.h"
+#include "model/measurements/AttributeList.h"
 
 #include <QDomDocument>
 

@@ -1,4 +1,4 @@
-#include "model/ArrayAttribute.h"
+#include "model/measurements/ArrayAttribute.h"
 
 #include "model/KzSession.h"
 #include "model/ProgramSaver.h"

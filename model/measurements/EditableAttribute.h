@@ -1,8 +1,8 @@
 #pragma once
 // Attributes the user may edit in the sensor editor: texts, numbers, choices and the results
 // that name an input location.
-#include "model/Attribute.h"
-#include "model/EditControls.h"
+#include "model/measurements/Attribute.h"
+#include "model/measurements/EditControls.h"
 
 class TEditableAttribute : public TAttribute
 {

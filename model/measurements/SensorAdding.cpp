@@ -1,4 +1,4 @@
-#include "model/SensorAdding.h"
+#include "model/measurements/SensorAdding.h"
 
 #include "model/KzPlugin.h"
 #include "model/KzSession.h"
@@ -6,9 +6,9 @@
 #include "model/Kzmsg.h"
 #include "model/Kzscript.h"
 #include "model/Program.h"
-#include "model/Sensor.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
+#include "model/measurements/Sensor.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 

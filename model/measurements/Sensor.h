@@ -3,7 +3,7 @@
 // or control entry, a user sensor, a device entry or an output-table entry. It is read from its
 // definition file's header, gets its attributes from the file's "allocate" run and owns the
 // outputs that store its results.
-#include "model/Measurement.h"
+#include "model/measurements/Measurement.h"
 
 #include <memory>
 #include <vector>

@@ -2,7 +2,7 @@
 // One result of a sensor stored in one output table with one processing: read from an output
 // definition file, tied to its sensor and to the attribute whose value it stores, with the
 // final-storage labels its script makes.
-#include "model/Measurement.h"
+#include "model/measurements/Measurement.h"
 
 class TSensor;
 

@@ -1,4 +1,4 @@
-#include "model/Attribute.h"
+#include "model/measurements/Attribute.h"
 
 #include "model/KzSession.h"
 #include "model/Kzmisc.h"

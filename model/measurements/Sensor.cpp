@@ -1,15 +1,15 @@
-#include "model/Sensor.h"
+#include "model/measurements/Sensor.h"
 
-#include "model/ArrayAttribute.h"
-#include "model/EditableAttribute.h"
 #include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/Kzscript.h"
-#include "model/Output.h"
 #include "model/Program.h"
 #include "model/ProgramSaver.h"
 #include "model/devices/Device.h"
 #include "model/devices/KzInLocCollection.h"
+#include "model/measurements/ArrayAttribute.h"
+#include "model/measurements/EditableAttribute.h"
+#include "model/measurements/Output.h"
 #include "platform/IniFile.h"
 
 #include <QFileInfo>

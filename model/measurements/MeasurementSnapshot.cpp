@@ -1,10 +1,10 @@
-#include "model/MeasurementSnapshot.h"
+#include "model/measurements/MeasurementSnapshot.h"
 
-#include "model/ArrayAttribute.h"
 #include "model/KzSession.h"
-#include "model/Measurement.h"
 #include "model/ProgramSaver.h"
 #include "model/devices/KzInLocCollection.h"
+#include "model/measurements/ArrayAttribute.h"
+#include "model/measurements/Measurement.h"
 
 TMeasurementSnapshot::TMeasurementSnapshot(TMeasurementBase &measurement)
 {

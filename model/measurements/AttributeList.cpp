@@ -1,7 +1,7 @@
-#include "model/AttributeList.h"
+#include "model/measurements/AttributeList.h"
 
-#include "model/ArrayAttribute.h"
 #include "model/Kzmisc.h"
+#include "model/measurements/ArrayAttribute.h"
 
 #include <functional>
 
