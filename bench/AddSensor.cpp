@@ -2,8 +2,8 @@
 // its "allocate" run, locations committed), beside compiling and running the same lines on the
 // bare interpreter in the same run: the difference is the runner's own cost.
 #include "bench/GeneratorSession.h"
-#include "model/Kzscript.h"
 #include "model/measurements/Sensor.h"
+#include "model/scriptapi/Kzscript.h"
 
 #include "interp/ProcParms.h"
 

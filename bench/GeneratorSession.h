@@ -1,11 +1,11 @@
 #pragma once
 // A program generator session for benchmarks of the model: scratch folders, a window that shows
 // nothing, and an open program on a blank datalogger; the script routines are the caller's.
-#include "model/KzSession.h"
-#include "model/KzWindow.h"
 #include "model/Program.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/KzInLocCollection.h"
+#include "model/scriptapi/KzSession.h"
+#include "model/scriptapi/KzWindow.h"
 
 #include <QTemporaryDir>
 

@@ -8,8 +8,8 @@
 // of the whole import starts from a heap that gave its free memory back, as a first import does.
 #include "bench/GeneratorSession.h"
 #include "bench/Summary.h"
-#include "model/KzPlugin.h"
 #include "model/kzimport25.h"
+#include "model/scriptapi/KzPlugin.h"
 #include "tests/model/OldProgramWriter.h"
 
 #include <QCoreApplication>

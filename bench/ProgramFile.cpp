@@ -3,9 +3,9 @@
 // read the same way: the difference is what building the model costs.
 #include "bench/GeneratorSession.h"
 #include "bench/Summary.h"
-#include "model/KzPlugin.h"
-#include "model/Kzscript.h"
 #include "model/ProgramSaver.h"
+#include "model/scriptapi/KzPlugin.h"
+#include "model/scriptapi/Kzscript.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>

@@ -4,9 +4,9 @@
 // adds (ordering, checks, the file, the summary). Goal: less than half of the scripts' time.
 #include "bench/GeneratorSession.h"
 #include "bench/Summary.h"
-#include "model/KzPlugin.h"
-#include "model/Kzscript.h"
 #include "model/measurements/Sensor.h"
+#include "model/scriptapi/KzPlugin.h"
+#include "model/scriptapi/Kzscript.h"
 
 #include <QFile>
 #include <benchmark/benchmark.h>

@@ -2,10 +2,10 @@
 // the add service as the sensors page adds it (room check, first probe, then its copies), on a
 // new program each time: the time per copy. The group's size is what the room check allows.
 #include "bench/GeneratorSession.h"
-#include "model/KzPlugin.h"
 #include "model/Kzmisc.h"
 #include "model/devices/DeviceModel.h"
 #include "model/measurements/SensorAdding.h"
+#include "model/scriptapi/KzPlugin.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,9 +2,9 @@
 // a 100 000-pass loop, beside the same loop calling a script function, on the same interpreter
 // with the same session; the difference is what a call into the script API costs.
 #include "bench/GeneratorSession.h"
-#include "model/KzPlugin.h"
 #include "model/measurements/EditableAttribute.h"
 #include "model/measurements/Sensor.h"
+#include "model/scriptapi/KzPlugin.h"
 
 #include <benchmark/benchmark.h>
 

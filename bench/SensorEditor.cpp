@@ -7,9 +7,9 @@
 #include "bench/Summary.h"
 #include "generator-ui/GenericInputs.h"
 #include "generator-ui/OvcSimpleFieldX.h"
-#include "model/KzPlugin.h"
-#include "model/Kzscript.h"
 #include "model/measurements/Sensor.h"
+#include "model/scriptapi/KzPlugin.h"
+#include "model/scriptapi/Kzscript.h"
 #include "tests/generator-ui/ManyFieldsSensor.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 
 #include "controls/DirectoryDialog.h"
 #include "generator-ui/Fonts.h"
-#include "model/KzSession.h"
 #include "model/Kzmisc.h"
+#include "model/scriptapi/KzSession.h"
 
 #include <QCheckBox>
 #include <QDir>

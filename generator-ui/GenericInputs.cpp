@@ -5,9 +5,7 @@
 #include "generator-ui/FormEditAttribute.h"
 #include "generator-ui/GridHelpers.h"
 #include "generator-ui/RowsBox.h"
-#include "model/KzSession.h"
 #include "model/Kzmisc.h"
-#include "model/Kzscript.h"
 #include "model/Program.h"
 #include "model/devices/Datalogger.h"
 #include "model/measurements/ArrayAttribute.h"
@@ -15,6 +13,8 @@
 #include "model/measurements/MeasurementSnapshot.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
+#include "model/scriptapi/KzSession.h"
+#include "model/scriptapi/Kzscript.h"
 #include "platform/CommonDialogs.h"
 #include "platform/MessageBox.h"
 

@@ -5,7 +5,7 @@
 // stand the definition file's comments and picture. In custom-sensor mode the dialog also edits
 // the sensor's names, picture and repetition setting and saves the sensor as a user sensor file.
 #include "controls/VmrForm.h"
-#include "model/KzSensorEditor.h"
+#include "model/scriptapi/KzSensorEditor.h"
 
 #include <QPixmap>
 

@@ -1,7 +1,5 @@
 #include "generator-ui/InitGrids.h"
 
-#include "model/KzPlugin.h"
-#include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/Program.h"
 #include "model/devices/Datalogger.h"
@@ -9,6 +7,8 @@
 #include "model/measurements/ArrayAttribute.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
+#include "model/scriptapi/KzPlugin.h"
+#include "model/scriptapi/KzSession.h"
 
 #include <QFileInfo>
 #include <QTableWidget>

@@ -1,11 +1,11 @@
 #include "generator-ui/Kzsmux.h"
 
 #include "generator-ui/GetReps.h"
-#include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/devices/Device.h"
 #include "model/measurements/SensorAdding.h"
+#include "model/scriptapi/KzSession.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>

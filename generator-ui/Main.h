@@ -1,14 +1,14 @@
 #pragma once
 // The program generator's main window: a wizard shell with the step panel on the left, one page
 // at a time in the client panel, the bottom bar with Help, Previous, Next and Finish, the menus
-// with the recently used programs, and the status bar. It owns the session (model/KzSession.h)
+// with the recently used programs, and the status bar. It owns the session (model/scriptapi/KzSession.h)
 // and answers what the model asks of the screen. Started by the main application with
 // "ToolbarPort" set, it registers there as "KZWin" and obeys hide, show, restore and close.
 #include "controls/VmrForm.h"
 #include "generator-ui/QL95Config.h"
-#include "model/KzSession.h"
-#include "model/KzWindow.h"
 #include "model/ProgramSaver.h"
+#include "model/scriptapi/KzSession.h"
+#include "model/scriptapi/KzWindow.h"
 
 #include <QList>
 #include <memory>
@@ -60,7 +60,7 @@ public:
     TVmrSocketIPCClient *IPCClient() const { return VmrSocketIPCClient; }
 
     void UpdateCaption(const QString &subtitle = {});
-    // The device's names as the caption's subtitle (model/KzSession.h).
+    // The device's names as the caption's subtitle (model/scriptapi/KzSession.h).
     void ShowDeviceCaption(const TDevice *device);
     void UpdateMenus();
 

@@ -1,6 +1,5 @@
 #include "generator-ui/MathScreen.h"
 
-#include "model/KzSession.h"
 #include "model/Kzexpc.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
@@ -8,6 +7,7 @@
 #include "model/TarbasicCodeGenerator.h"
 #include "model/measurements/Attribute.h"
 #include "model/measurements/Sensor.h"
+#include "model/scriptapi/KzSession.h"
 #include "platform/MessageBox.h"
 
 #include <QFile>

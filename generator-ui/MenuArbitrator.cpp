@@ -1,8 +1,8 @@
 #include "generator-ui/MenuArbitrator.h"
 
-#include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/devices/Datalogger.h"
+#include "model/scriptapi/KzSession.h"
 #include "platform/IniFile.h"
 
 #include <QComboBox>

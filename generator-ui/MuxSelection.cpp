@@ -1,10 +1,10 @@
 #include "generator-ui/MuxSelection.h"
 
 #include "generator-ui/ImageComboBox.h"
-#include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/DeviceModel.h"
+#include "model/scriptapi/KzSession.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 

@@ -1,10 +1,10 @@
 #include "generator-ui/QL95Config.h"
 
 #include "generator-ui/GridCellDelegate.h"
-#include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/devices/Datalogger.h"
+#include "model/scriptapi/KzSession.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 

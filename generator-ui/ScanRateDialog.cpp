@@ -1,10 +1,10 @@
 #include "generator-ui/ScanRateDialog.h"
 
 #include "generator-ui/OvcSimpleFieldX.h"
-#include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/devices/Datalogger.h"
+#include "model/scriptapi/KzSession.h"
 #include "platform/MessageBox.h"
 
 #include <QComboBox>

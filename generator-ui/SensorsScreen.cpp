@@ -8,8 +8,6 @@
 #include "generator-ui/Kzsmux.h"
 #include "generator-ui/Main.h"
 #include "generator-ui/MuxSelection.h"
-#include "model/KzPlugin.h"
-#include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/Program.h"
@@ -20,6 +18,8 @@
 #include "model/measurements/ArrayAttribute.h"
 #include "model/measurements/Sensor.h"
 #include "model/measurements/SensorAdding.h"
+#include "model/scriptapi/KzPlugin.h"
+#include "model/scriptapi/KzSession.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 

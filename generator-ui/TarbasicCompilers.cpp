@@ -1,8 +1,8 @@
 #include "generator-ui/TarbasicCompilers.h"
 
-#include "model/KzSession.h"
 #include "model/Kzbasic.h"
 #include "model/devices/Datalogger.h"
+#include "model/scriptapi/KzSession.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -2,9 +2,9 @@
 
 #include "generator-ui/ASPrinter.h"
 #include "generator-ui/WiringImage.h"
-#include "model/KzSession.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
+#include "model/scriptapi/KzSession.h"
 
 #include <QFileInfo>
 #include <QPainter>

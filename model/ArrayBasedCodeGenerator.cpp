@@ -1,10 +1,10 @@
 #include "model/ArrayBasedCodeGenerator.h"
 
-#include "model/KzSession.h"
 #include "model/Program.h"
-#include "model/ScriptApiMemory.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/DeviceModel.h"
+#include "model/scriptapi/KzSession.h"
+#include "model/scriptapi/ScriptApiMemory.h"
 
 int TArrayBasedCodeGenerator::Generate()
 {

@@ -1,10 +1,10 @@
 #include "model/KeyWords.h"
 
-#include "model/KzHyperTerp.h"
-#include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/Program.h"
 #include "model/measurements/Output.h"
+#include "model/scriptapi/KzHyperTerp.h"
+#include "model/scriptapi/KzSession.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
 #include "model/Kzbasic.h"
 
-#include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/devices/Datalogger.h"
+#include "model/scriptapi/KzSession.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"

@@ -1,9 +1,9 @@
 #include "model/Kzexpc.h"
 
-#include "model/KzSession.h"
 #include "model/Program.h"
 #include "model/devices/DeviceModel.h"
 #include "model/devices/KzInLocCollection.h"
+#include "model/scriptapi/KzSession.h"
 
 #include <vector>
 

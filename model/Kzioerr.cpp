@@ -1,7 +1,7 @@
 #include "model/Kzioerr.h"
 
-#include "model/KzSession.h"
 #include "model/Kzmsg.h"
+#include "model/scriptapi/KzSession.h"
 #include "platform/MessageBox.h"
 
 #include <QSaveFile>

@@ -1,6 +1,5 @@
 #include "model/Kzmisc.h"
 
-#include "model/KzSession.h"
 #include "model/Kzioerr.h"
 #include "model/Program.h"
 #include "model/devices/Datalogger.h"
@@ -8,6 +7,7 @@
 #include "model/devices/Multiplexer.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
+#include "model/scriptapi/KzSession.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Windows1252.h"

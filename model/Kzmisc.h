@@ -2,7 +2,7 @@
 // Small routines the whole generator shares: where definition files, user sensors and pictures
 // are found, time-unit names, name rules, short texts, definition-file keys and the integration
 // settings of the generator's settings file. The folders and the settings file are the session's
-// (model/KzSession.h).
+// (model/scriptapi/KzSession.h).
 #include <QDateTime>
 #include <QString>
 #include <QStringList>

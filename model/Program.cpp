@@ -1,9 +1,7 @@
 #include "model/Program.h"
 
 #include "messaging/core/VmrException.h"
-#include "model/KzSession.h"
 #include "model/Kzmisc.h"
-#include "model/Kzscript.h"
 #include "model/ProgramSaver.h"
 #include "model/TableBasedCodeGenerator.h"
 #include "model/TarbasicCodeGenerator.h"
@@ -14,6 +12,8 @@
 #include "model/measurements/EditableAttribute.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
+#include "model/scriptapi/KzSession.h"
+#include "model/scriptapi/Kzscript.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 // The program file as a whole: the root with the generator's version, the program object and the
 // datalogger, written through a temporary file and read back with every required group checked.
-#include "model/KzSession.h"
 #include "model/Program.h"
 #include "model/ProgramSaver.h"
 #include "model/devices/Datalogger.h"
 #include "model/measurements/AttributeList.h"
+#include "model/scriptapi/KzSession.h"
 
 #include <QDomDocument>
 #include <QFile>

@@ -1,19 +1,19 @@
 #include "model/ProgramGenerator.h"
 
-#include "model/KzSession.h"
-#include "model/KzWindow.h"
 #include "model/Kzexpc.h"
 #include "model/Kzioerr.h"
 #include "model/Kzmisc.h"
-#include "model/Kzscript.h"
 #include "model/Program.h"
-#include "model/ScriptApiMemory.h"
 #include "model/VersionConflict.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
 #include "model/measurements/Attribute.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
+#include "model/scriptapi/KzSession.h"
+#include "model/scriptapi/KzWindow.h"
+#include "model/scriptapi/Kzscript.h"
+#include "model/scriptapi/ScriptApiMemory.h"
 #include "platform/Windows1252.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "model/ProgramSettings.h"
 
-#include "model/KzSession.h"
-#include "model/KzWindow.h"
 #include "model/Kzioerr.h"
 #include "model/devices/DeviceModel.h"
+#include "model/scriptapi/KzSession.h"
+#include "model/scriptapi/KzWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/Windows1252.h"
 

@@ -1,7 +1,5 @@
 #include "model/Summary.h"
 
-#include "model/KzPlugin.h"
-#include "model/KzSession.h"
 #include "model/Kzioerr.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
@@ -12,6 +10,8 @@
 #include "model/measurements/ArrayAttribute.h"
 #include "model/measurements/EditableAttribute.h"
 #include "model/measurements/Sensor.h"
+#include "model/scriptapi/KzPlugin.h"
+#include "model/scriptapi/KzSession.h"
 
 #include <QFileInfo>
 

@@ -1,11 +1,11 @@
 #include "model/TableBasedCodeGenerator.h"
 
-#include "model/KzSession.h"
 #include "model/Program.h"
 #include "model/QL7TLabels.h"
 #include "model/Summary.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/DeviceModel.h"
+#include "model/scriptapi/KzSession.h"
 #include "platform/Windows1252.h"
 
 namespace {

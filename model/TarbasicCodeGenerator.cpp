@@ -1,11 +1,11 @@
 #include "model/TarbasicCodeGenerator.h"
 
-#include "model/KzSession.h"
-#include "model/KzWindow.h"
 #include "model/Kzmsg.h"
 #include "model/Program.h"
 #include "model/Summary.h"
 #include "model/devices/Datalogger.h"
+#include "model/scriptapi/KzSession.h"
+#include "model/scriptapi/KzWindow.h"
 
 #include <QFileInfo>
 

@@ -2,12 +2,12 @@
 #include "model/TarbasicProgram.h"
 
 #include "model/InputBlocker.h"
-#include "model/KzSession.h"
-#include "model/KzWindow.h"
 #include "model/Kzbasic.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/devices/Datalogger.h"
+#include "model/scriptapi/KzSession.h"
+#include "model/scriptapi/KzWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/Windows1252.h"
 

@@ -1,6 +1,5 @@
 #include "model/TarbasicProgram.h"
 
-#include "model/KzSession.h"
 #include "model/Kzioerr.h"
 #include "model/Program.h"
 #include "model/ProgramGenerator.h"
@@ -12,6 +11,7 @@
 #include "model/measurements/ArrayAttribute.h"
 #include "model/measurements/EditableAttribute.h"
 #include "model/measurements/Sensor.h"
+#include "model/scriptapi/KzSession.h"
 
 #include "platform/Windows1252.h"
 

@@ -1,9 +1,9 @@
 #include "model/VersionConflict.h"
 
-#include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/measurements/Sensor.h"
+#include "model/scriptapi/KzSession.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,6 @@
 // The conversion of an imported older program into the current model. No definition-file script
 // runs: every sensor, output and attribute is rebuilt from what the old records hold.
 #include "interp/FileUt32.h"
-#include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
@@ -9,6 +8,7 @@
 #include "model/measurements/ArrayAttribute.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
+#include "model/scriptapi/KzSession.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 

@@ -1,10 +1,10 @@
 #include "model/kzimport25.h"
 
 #include "model/InputBlocker.h"
-#include "model/KzSession.h"
-#include "model/KzWindow.h"
 #include "model/Kzmisc.h"
 #include "model/devices/DeviceModel.h"
+#include "model/scriptapi/KzSession.h"
+#include "model/scriptapi/KzWindow.h"
 
 #include <QEventLoop>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "model/devices/Datalogger.h"
 
-#include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/devices/Kzcomma.h"
 #include "model/devices/Multiplexer.h"
+#include "model/scriptapi/KzSession.h"
 #include "platform/MessageBox.h"
 
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "model/devices/DeviceModel.h"
 
-#include "model/KzSession.h"
 #include "model/Kzioerr.h"
 #include "model/Kzmisc.h"
 #include "model/devices/Datalogger.h"
+#include "model/scriptapi/KzSession.h"
 #include "platform/Paths.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "model/devices/KzInLocCollection.h"
 
-#include "model/KzSession.h"
 #include "model/Kzioerr.h"
 #include "model/Kzmisc.h"
 #include "model/Program.h"
 #include "model/devices/Kzinlocs.h"
+#include "model/scriptapi/KzSession.h"
 #include "platform/Windows1252.h"
 
 #include <algorithm>

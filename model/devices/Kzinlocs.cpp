@@ -1,8 +1,8 @@
 #include "model/devices/Kzinlocs.h"
 
-#include "model/KzSession.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/InLocCollection.h"
+#include "model/scriptapi/KzSession.h"
 
 namespace Kzinlocs {
 

@@ -1,10 +1,10 @@
 // Rules that depend on the datalogger model: how numbers are shortened and which scan intervals
 // a model takes.
 #include "model/ExactDecimal.h"
-#include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/DeviceModel.h"
+#include "model/scriptapi/KzSession.h"
 
 namespace Kzmisc {
 

@@ -1,8 +1,8 @@
 #include "model/devices/Multiplexer.h"
 
-#include "model/KzSession.h"
 #include "model/devices/Datalogger.h"
 #include "model/measurements/Sensor.h"
+#include "model/scriptapi/KzSession.h"
 
 TMultiplexer::TMultiplexer(const QString &name)
 {

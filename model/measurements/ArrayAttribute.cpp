@@ -1,8 +1,8 @@
 #include "model/measurements/ArrayAttribute.h"
 
-#include "model/KzSession.h"
 #include "model/ProgramSaver.h"
 #include "model/devices/KzInLocCollection.h"
+#include "model/scriptapi/KzSession.h"
 
 #include <algorithm>
 

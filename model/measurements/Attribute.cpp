@@ -1,10 +1,10 @@
 #include "model/measurements/Attribute.h"
 
-#include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/ProgramSaver.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/KzInLocCollection.h"
+#include "model/scriptapi/KzSession.h"
 
 using Properties::Accessor;
 using Properties::Member;

@@ -1,13 +1,13 @@
 // The sensor editor's slots of the editable attributes: each class builds, reads, writes, checks
 // and stores its own row of controls.
 #include "model/ExactDecimal.h"
-#include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/Program.h"
 #include "model/devices/KzInLocCollection.h"
 #include "model/measurements/ArrayAttribute.h"
 #include "model/measurements/EditableAttribute.h"
+#include "model/scriptapi/KzSession.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,10 +1,10 @@
 #include "model/measurements/EditableAttribute.h"
 
-#include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/ProgramSaver.h"
 #include "model/devices/KzInLocCollection.h"
 #include "model/devices/Kzinlocs.h"
+#include "model/scriptapi/KzSession.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 #include "model/measurements/Measurement.h"
 
-#include "model/KzSession.h"
 #include "model/Kzioerr.h"
 #include "model/Kzmisc.h"
 #include "model/ProgramSaver.h"
 #include "model/devices/Datalogger.h"
 #include "model/measurements/EditableAttribute.h"
+#include "model/scriptapi/KzSession.h"
 #include "platform/Windows1252.h"
 
 #include <QFileInfo>

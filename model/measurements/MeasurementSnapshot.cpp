@@ -1,10 +1,10 @@
 #include "model/measurements/MeasurementSnapshot.h"
 
-#include "model/KzSession.h"
 #include "model/ProgramSaver.h"
 #include "model/devices/KzInLocCollection.h"
 #include "model/measurements/ArrayAttribute.h"
 #include "model/measurements/Measurement.h"
+#include "model/scriptapi/KzSession.h"
 
 TMeasurementSnapshot::TMeasurementSnapshot(TMeasurementBase &measurement)
 {

@@ -1,14 +1,14 @@
 #include "model/measurements/Output.h"
 
-#include "model/KzPlugin.h"
-#include "model/KzSession.h"
 #include "model/Kzmisc.h"
-#include "model/Kzscript.h"
 #include "model/Program.h"
 #include "model/ProgramSaver.h"
 #include "model/devices/Datalogger.h"
 #include "model/measurements/EditableAttribute.h"
 #include "model/measurements/Sensor.h"
+#include "model/scriptapi/KzPlugin.h"
+#include "model/scriptapi/KzSession.h"
+#include "model/scriptapi/Kzscript.h"
 #include "platform/IniFile.h"
 
 #include <QFileInfo>

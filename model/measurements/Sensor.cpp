@@ -1,8 +1,6 @@
 #include "model/measurements/Sensor.h"
 
-#include "model/KzSession.h"
 #include "model/Kzmisc.h"
-#include "model/Kzscript.h"
 #include "model/Program.h"
 #include "model/ProgramSaver.h"
 #include "model/devices/Device.h"
@@ -10,6 +8,8 @@
 #include "model/measurements/ArrayAttribute.h"
 #include "model/measurements/EditableAttribute.h"
 #include "model/measurements/Output.h"
+#include "model/scriptapi/KzSession.h"
+#include "model/scriptapi/Kzscript.h"
 #include "platform/IniFile.h"
 
 #include <QFileInfo>

@@ -1,14 +1,14 @@
 #include "model/measurements/SensorAdding.h"
 
-#include "model/KzPlugin.h"
-#include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
-#include "model/Kzscript.h"
 #include "model/Program.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
 #include "model/measurements/Sensor.h"
+#include "model/scriptapi/KzPlugin.h"
+#include "model/scriptapi/KzSession.h"
+#include "model/scriptapi/Kzscript.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 

@@ -1,7 +1,7 @@
 #include "generator-ui/GetReps.h"
 #include "generator-ui/Kzsmux.h"
-#include "model/KzSession.h"
 #include "model/measurements/Sensor.h"
+#include "model/scriptapi/KzSession.h"
 #include "tests/generator-ui/MainFixture.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 // editor's tests show, rename and check.
 #include "generator-ui/OvcSimpleFieldX.h"
 #include "generator-ui/RadioGroup.h"
-#include "model/KzSession.h"
 #include "model/devices/KzInLocCollection.h"
+#include "model/scriptapi/KzSession.h"
 #include "tests/support/TempDir.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // The main window on the inter-application channel, with the server in this process.
 #include "messaging/ipc/VmrSocketIPCClient.h"
-#include "model/Kzscript.h"
 #include "model/measurements/Sensor.h"
+#include "model/scriptapi/Kzscript.h"
 #include "tests/generator-ui/MainFixture.h"
 #include "tests/generator-ui/TestIpcServer.h"
 #include "tests/support/FakeServer.h"

@@ -2,8 +2,8 @@
 // definition files and while a program of many sensors opens: the user-interface thread is
 // watched for stalls the whole time.
 #include "generator-ui/SensorsScreen.h"
-#include "model/Kzscript.h"
 #include "model/measurements/Sensor.h"
+#include "model/scriptapi/Kzscript.h"
 #include "tests/generator-ui/MainFixture.h"
 #include "tests/support/StallWatchdog.h"
 

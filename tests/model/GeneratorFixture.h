@@ -4,10 +4,10 @@
 // Tarbasic main-program text), results, star-4 slots, flags and wires. Sensors and outputs are
 // made from definition files of a few script lines.
 #include "model/Kzmisc.h"
-#include "model/ScriptApiMemory.h"
 #include "model/devices/Multiplexer.h"
 #include "model/measurements/ArrayAttribute.h"
 #include "model/measurements/EditableAttribute.h"
+#include "model/scriptapi/ScriptApiMemory.h"
 #include "tests/model/ScriptFixture.h"
 
 #include <QDateTime>

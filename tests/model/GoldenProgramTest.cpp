@@ -4,8 +4,8 @@
 // summary written by hand in golden/. Every Tarbasic program must also pass our precompiler.
 #include "model/Kzmisc.h"
 #include "model/ProgramSaver.h"
-#include "model/ScriptApiMemory.h"
 #include "model/measurements/SensorAdding.h"
+#include "model/scriptapi/ScriptApiMemory.h"
 #include "tests/model/ScriptApiFixture.h"
 
 #include <QDateTime>

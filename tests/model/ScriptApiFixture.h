@@ -1,9 +1,9 @@
 #pragma once
 // A session whose interpreter knows the real script API, with a program open on our QL7X
 // datalogger; a sensor's or an output's procedure runs from a few script lines.
-#include "model/KzPlugin.h"
 #include "model/devices/Multiplexer.h"
 #include "model/measurements/ArrayAttribute.h"
+#include "model/scriptapi/KzPlugin.h"
 #include "tests/model/ScriptFixture.h"
 
 class ScriptApiFixture : public ScriptFixture

@@ -1,8 +1,8 @@
 #pragma once
 // A generator session over scratch folders: a program folder for definition files, a user data
 // folder and a settings file, with a window that records what the model shows.
-#include "model/KzSession.h"
-#include "model/KzWindow.h"
+#include "model/scriptapi/KzSession.h"
+#include "model/scriptapi/KzWindow.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>

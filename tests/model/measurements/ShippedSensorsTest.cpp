@@ -2,8 +2,8 @@
 // relay multiplexer on it, then asked for its program lines: what the model holds afterwards is
 // written out and compared with what the definition files' scripts must give.
 #include "model/ArrayBasedCodeGenerator.h"
-#include "model/ScriptApiMemory.h"
 #include "model/measurements/SensorAdding.h"
+#include "model/scriptapi/ScriptApiMemory.h"
 #include "tests/model/ScriptApiFixture.h"
 
 #include <functional>

@@ -1,5 +1,5 @@
 // Queries of the model, the attributes, the keywords and the advanced output settings.
-#include "model/ScriptApiQueries.h"
+#include "model/scriptapi/ScriptApiQueries.h"
 #include "model/measurements/EditableAttribute.h"
 #include "tests/model/ScriptApiFixture.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The sensor script API: the host routines through which definition-file scripts query and fill
 // the program model.
-#include "model/KzHyperTerp.h"
+#include "model/scriptapi/KzHyperTerp.h"
 
 #include <memory>
 

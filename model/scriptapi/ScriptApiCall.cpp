@@ -1,7 +1,7 @@
-#include "model/ScriptApiCall.h"
+#include "model/scriptapi/ScriptApiCall.h"
 
-#include "model/KzSession.h"
 #include "model/Kzmsg.h"
+#include "model/scriptapi/KzSession.h"
 
 namespace kzApi {
 

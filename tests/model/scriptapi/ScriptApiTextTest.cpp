@@ -1,5 +1,5 @@
 // Program text, Tarbasic tables, default outputs and output labels from the scripts.
-#include "model/ScriptApiText.h"
+#include "model/scriptapi/ScriptApiText.h"
 #include "model/measurements/EditableAttribute.h"
 #include "tests/model/ScriptApiFixture.h"
 

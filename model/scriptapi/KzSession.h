@@ -4,8 +4,8 @@
 // window owns the one session and lends it a TKzWindow for what the model asks of the screen; the
 // model reaches the session through Instance().
 #include "model/KeyWords.h"
-#include "model/KzHyperTerp.h"
-#include "model/ScriptApiState.h"
+#include "model/scriptapi/KzHyperTerp.h"
+#include "model/scriptapi/ScriptApiState.h"
 
 #include <QRandomGenerator>
 #include <QString>

@@ -1,16 +1,16 @@
-#include "model/ScriptApiMemory.h"
+#include "model/scriptapi/ScriptApiMemory.h"
 
-#include "model/KzPlugin.h"
-#include "model/KzSession.h"
 #include "model/Kzmsg.h"
-#include "model/ScriptApi.h"
-#include "model/ScriptApiCall.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/KzInLocCollection.h"
 #include "model/devices/Kzinlocs.h"
 #include "model/devices/Multiplexer.h"
 #include "model/measurements/ArrayAttribute.h"
 #include "model/measurements/Sensor.h"
+#include "model/scriptapi/KzPlugin.h"
+#include "model/scriptapi/KzSession.h"
+#include "model/scriptapi/ScriptApi.h"
+#include "model/scriptapi/ScriptApiCall.h"
 
 namespace kzPlugin {
 

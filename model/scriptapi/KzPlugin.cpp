@@ -1,12 +1,12 @@
-#include "model/KzPlugin.h"
+#include "model/scriptapi/KzPlugin.h"
 
-#include "model/KzSession.h"
-#include "model/ScriptApi.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
 #include "model/measurements/ArrayAttribute.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
+#include "model/scriptapi/KzSession.h"
+#include "model/scriptapi/ScriptApi.h"
 
 namespace kzPlugin {
 

@@ -1,4 +1,4 @@
-#include "model/KzHyperTerp.h"
+#include "model/scriptapi/KzHyperTerp.h"
 
 #include "messaging/core/VmrException.h"
 

@@ -1,6 +1,6 @@
 // The script routines for editor fields, fixed values, documentation, messages and Stop.
-#include "model/KzSensorEditor.h"
 #include "model/measurements/SensorAdding.h"
+#include "model/scriptapi/KzSensorEditor.h"
 #include "platform/MessageBox.h"
 #include "tests/model/ScriptApiFixture.h"
 #include "tests/support/WaitFor.h"

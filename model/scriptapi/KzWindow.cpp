@@ -1,4 +1,4 @@
-#include "model/KzWindow.h"
+#include "model/scriptapi/KzWindow.h"
 
 #include "platform/MessageBox.h"
 

@@ -1,14 +1,14 @@
-#include "model/Kzscript.h"
+#include "model/scriptapi/Kzscript.h"
 
 #include "messaging/core/VmrException.h"
-#include "model/KzPlugin.h"
-#include "model/KzSession.h"
-#include "model/KzWindow.h"
 #include "model/Kzmisc.h"
 #include "model/Program.h"
 #include "model/devices/Datalogger.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
+#include "model/scriptapi/KzPlugin.h"
+#include "model/scriptapi/KzSession.h"
+#include "model/scriptapi/KzWindow.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,16 +1,16 @@
-#include "model/ScriptApiText.h"
+#include "model/scriptapi/ScriptApiText.h"
 
-#include "model/KzPlugin.h"
-#include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/Program.h"
-#include "model/ScriptApi.h"
-#include "model/ScriptApiCall.h"
 #include "model/devices/Datalogger.h"
 #include "model/measurements/EditableAttribute.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
+#include "model/scriptapi/KzPlugin.h"
+#include "model/scriptapi/KzSession.h"
+#include "model/scriptapi/ScriptApi.h"
+#include "model/scriptapi/ScriptApiCall.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "model/KzSession.h"
+#include "model/scriptapi/KzSession.h"
 
 #include "model/Program.h"
 #include "model/devices/Datalogger.h"
@@ -7,10 +7,10 @@
 
 #include "controls/VmrAppInfo.h"
 #include "messaging/core/VmrException.h"
-#include "model/KzPlugin.h"
-#include "model/KzWindow.h"
 #include "model/Kzmisc.h"
-#include "model/Kzscript.h"
+#include "model/scriptapi/KzPlugin.h"
+#include "model/scriptapi/KzWindow.h"
+#include "model/scriptapi/Kzscript.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"

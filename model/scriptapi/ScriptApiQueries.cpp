@@ -1,19 +1,19 @@
-#include "model/ScriptApiQueries.h"
+#include "model/scriptapi/ScriptApiQueries.h"
 
 #include "interp/FileUt32.h"
-#include "model/KzPlugin.h"
-#include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/Program.h"
-#include "model/ScriptApi.h"
-#include "model/ScriptApiCall.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/DeviceModel.h"
 #include "model/devices/Kzcomma.h"
 #include "model/measurements/EditableAttribute.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
+#include "model/scriptapi/KzPlugin.h"
+#include "model/scriptapi/KzSession.h"
+#include "model/scriptapi/ScriptApi.h"
+#include "model/scriptapi/ScriptApiCall.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "model/ScriptApi.h"
+#include "model/scriptapi/ScriptApi.h"
 
-#include "model/KzPlugin.h"
-#include "model/KzSession.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
-#include "model/ScriptApiCall.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
 #include "model/measurements/Sensor.h"
+#include "model/scriptapi/KzPlugin.h"
+#include "model/scriptapi/KzSession.h"
+#include "model/scriptapi/ScriptApiCall.h"
 
 #include <cmath>
 #include <optional>

@@ -1,5 +1,5 @@
 // The script routines for flags, star-4 slots, input locations, arrays, aliases and references.
-#include "model/ScriptApiMemory.h"
+#include "model/scriptapi/ScriptApiMemory.h"
 #include "model/devices/KzInLocCollection.h"
 #include "model/devices/Multiplexer.h"
 #include "model/measurements/ArrayAttribute.h"
