@@ -1,10 +1,10 @@
 #include "generator-ui/MathScreen.h"
 
-#include "model/Kzexpc.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/Program.h"
-#include "model/TarbasicCodeGenerator.h"
+#include "model/generate/Kzexpc.h"
+#include "model/generate/TarbasicCodeGenerator.h"
 #include "model/measurements/Attribute.h"
 #include "model/measurements/Sensor.h"
 #include "model/scriptapi/KzSession.h"

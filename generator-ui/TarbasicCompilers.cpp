@@ -1,7 +1,7 @@
 #include "generator-ui/TarbasicCompilers.h"
 
-#include "model/Kzbasic.h"
 #include "model/devices/Datalogger.h"
+#include "model/generate/Kzbasic.h"
 #include "model/scriptapi/KzSession.h"
 
 #include <QComboBox>

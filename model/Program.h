@@ -4,8 +4,8 @@
 // form, the Tarbasic part, and the working lists the scripts fill while code is made.
 #include "model/OrdinalNumber.h"
 #include "model/ProgramSettings.h"
-#include "model/TarbasicProgram.h"
 #include "model/devices/KzInLocCollection.h"
+#include "model/generate/TarbasicProgram.h"
 
 #include <QDomElement>
 #include <QIODevice>

@@ -3,7 +3,7 @@
 // program, the interpreter, the user's options and the services that need no window. The main
 // window owns the one session and lends it a TKzWindow for what the model asks of the screen; the
 // model reaches the session through Instance().
-#include "model/KeyWords.h"
+#include "model/generate/KeyWords.h"
 #include "model/scriptapi/KzHyperTerp.h"
 #include "model/scriptapi/ScriptApiState.h"
 

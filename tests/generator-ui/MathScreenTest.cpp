@@ -3,11 +3,11 @@
 // the calculations and the input locations, also those a check made.
 #include "generator-ui/MathScreen.h"
 #include "model/Kzmisc.h"
-#include "model/TarbasicProgram.h"
+#include "model/generate/TarbasicProgram.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
+#include "tests/model/generate/GeneratorFixture.h"
 #include "tests/support/StallWatchdog.h"
-#include "tests/model/GeneratorFixture.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

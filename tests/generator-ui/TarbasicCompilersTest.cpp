@@ -1,8 +1,8 @@
 // "QL1 Compilers": the precompilers of the folder offered by name, the datalogger's preselected,
 // and the choice stored in the datalogger and for new programs only after OK.
 #include "generator-ui/TarbasicCompilers.h"
-#include "model/Kzbasic.h"
 #include "model/devices/Datalogger.h"
+#include "model/generate/Kzbasic.h"
 #include "platform/Registry.h"
 #include "tests/model/SessionFixture.h"
 

@@ -1,7 +1,7 @@
 // Every sensor we ship, added as the sensors page adds it to each datalogger we ship and to a
 // relay multiplexer on it, then asked for its program lines: what the model holds afterwards is
 // written out and compared with what the definition files' scripts must give.
-#include "model/ArrayBasedCodeGenerator.h"
+#include "model/generate/ArrayBasedCodeGenerator.h"
 #include "model/measurements/SensorAdding.h"
 #include "model/scriptapi/ScriptApiMemory.h"
 #include "tests/model/ScriptApiFixture.h"

@@ -1,4 +1,4 @@
-#include "model/Summary.h"
+#include "model/generate/Summary.h"
 
 #include "model/Kzioerr.h"
 #include "model/Kzmisc.h"

@@ -1,11 +1,11 @@
 // The Tarbasic program's precompiler run and the reading of its result file.
-#include "model/TarbasicProgram.h"
+#include "model/generate/TarbasicProgram.h"
 
 #include "model/InputBlocker.h"
-#include "model/Kzbasic.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/devices/Datalogger.h"
+#include "model/generate/Kzbasic.h"
 #include "model/scriptapi/KzSession.h"
 #include "model/scriptapi/KzWindow.h"
 #include "platform/MessageBox.h"

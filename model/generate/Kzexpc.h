@@ -3,7 +3,7 @@
 // locations, worked through an accumulator and a stack of scratch locations. For Tarbasic
 // dataloggers the same parse only registers the variable assigned; the precompiler checks the
 // syntax there.
-#include "model/PelmicList.h"
+#include "model/generate/PelmicList.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 // The plain-text summary beside a generated program (".DEF"): when it was made, the sensors'
 // documentation, the wiring to the datalogger and to each attached device, the measurement
 // labels with their input locations, the star-4 entries and the flags.
-#include "model/ProgramGenerator.h"
+#include "model/generate/ProgramGenerator.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "model/QL7TLabels.h"
+#include "model/generate/QL7TLabels.h"
 
 #include "model/Program.h"
 #include "model/devices/Device.h"

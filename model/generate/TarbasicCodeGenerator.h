@@ -2,7 +2,7 @@
 // The generator of Tarbasic dataloggers: the same sensor, calculation and table steps as the
 // Pelmic generators fill the Tarbasic part's lists, which it writes as the program; then the
 // precompiler checks it and the summary is written. Mode 1 only checks the user calculations.
-#include "model/ArrayBasedCodeGenerator.h"
+#include "model/generate/ArrayBasedCodeGenerator.h"
 
 class TTarbasicCodeGenerator : public TArrayBasedCodeGenerator
 {

@@ -1,7 +1,7 @@
 // The Tarbasic generator: the data tables from the output scripts with their calls, the main
 // program around the sensors' lines, the declarations and the summary; the expression check.
-#include "model/TarbasicCodeGenerator.h"
-#include "tests/model/GeneratorFixture.h"
+#include "model/generate/TarbasicCodeGenerator.h"
+#include "tests/model/generate/GeneratorFixture.h"
 
 #include <QDir>
 

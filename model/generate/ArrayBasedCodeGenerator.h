@@ -1,7 +1,7 @@
 #pragma once
 // The generator of array-based dataloggers: a ".DLD" program of numbered instruction blocks in
 // modes, followed by the memory allocation and the model's settings.
-#include "model/ProgramGenerator.h"
+#include "model/generate/ProgramGenerator.h"
 
 class TArrayBasedCodeGenerator : public TProgramGenerator
 {

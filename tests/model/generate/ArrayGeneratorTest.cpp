@@ -1,8 +1,8 @@
 // The shared generation steps through the array-based generator: the order in which sensors,
 // attached devices and output tables contribute, the numbered instruction blocks, the program's
 // modes and settings, and what each failure returns and leaves behind.
-#include "model/ArrayBasedCodeGenerator.h"
-#include "tests/model/GeneratorFixture.h"
+#include "model/generate/ArrayBasedCodeGenerator.h"
+#include "tests/model/generate/GeneratorFixture.h"
 
 #include <QDir>
 

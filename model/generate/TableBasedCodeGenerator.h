@@ -2,7 +2,7 @@
 // The generator of table-driven dataloggers: the same Pelmic instructions as array-based
 // programs, written in comma form after the input-location section, with the final-storage
 // labels of each data table as comment lines and the settings as "*" lines; then the summary.
-#include "model/ArrayBasedCodeGenerator.h"
+#include "model/generate/ArrayBasedCodeGenerator.h"
 
 class TProgramText;
 class TQL7T_Labels;

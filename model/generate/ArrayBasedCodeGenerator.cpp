@@ -1,4 +1,4 @@
-#include "model/ArrayBasedCodeGenerator.h"
+#include "model/generate/ArrayBasedCodeGenerator.h"
 
 #include "model/Program.h"
 #include "model/devices/Datalogger.h"

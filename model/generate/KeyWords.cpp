@@ -1,4 +1,4 @@
-#include "model/KeyWords.h"
+#include "model/generate/KeyWords.h"
 
 #include "model/Kzmisc.h"
 #include "model/Program.h"

@@ -1,4 +1,4 @@
-#include "model/Kzexpc.h"
+#include "model/generate/Kzexpc.h"
 
 #include "model/Program.h"
 #include "model/devices/DeviceModel.h"

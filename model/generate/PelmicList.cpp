@@ -1,4 +1,4 @@
-#include "model/PelmicList.h"
+#include "model/generate/PelmicList.h"
 
 #include <algorithm>
 

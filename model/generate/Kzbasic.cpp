@@ -1,4 +1,4 @@
-#include "model/Kzbasic.h"
+#include "model/generate/Kzbasic.h"
 
 #include "model/Kzmisc.h"
 #include "model/devices/Datalogger.h"

@@ -1,8 +1,8 @@
 // The table-based generator: the input-location section, the final-storage label lines of each
 // data table, the instructions in comma form and the settings lines; and the summary beside it.
-#include "model/QL7TLabels.h"
-#include "model/Summary.h"
-#include "tests/model/GeneratorFixture.h"
+#include "model/generate/QL7TLabels.h"
+#include "model/generate/Summary.h"
+#include "tests/model/generate/GeneratorFixture.h"
 
 class TableGenerator : public GeneratorFixture
 {
