@@ -1,9 +1,9 @@
 #pragma once
 // A program generator session for benchmarks of the model: scratch folders, a window that shows
 // nothing, and an open program on a blank datalogger; the script routines are the caller's.
-#include "model/Program.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/KzInLocCollection.h"
+#include "model/program/Program.h"
 #include "model/scriptapi/KzSession.h"
 #include "model/scriptapi/KzWindow.h"
 

@@ -3,7 +3,7 @@
 // read the same way: the difference is what building the model costs.
 #include "bench/GeneratorSession.h"
 #include "bench/Summary.h"
-#include "model/ProgramSaver.h"
+#include "model/program/ProgramSaver.h"
 #include "model/scriptapi/KzPlugin.h"
 #include "model/scriptapi/Kzscript.h"
 

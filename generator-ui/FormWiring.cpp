@@ -6,9 +6,9 @@
 #include "generator-ui/WiringDiagram.h"
 #include "generator-ui/WiringImage.h"
 #include "generator-ui/WiringText.h"
-#include "model/Program.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
+#include "model/program/Program.h"
 #include "platform/MessageBox.h"
 
 #include <QPushButton>

@@ -1,12 +1,12 @@
 #include "generator-ui/InitGrids.h"
 
 #include "model/Kzmisc.h"
-#include "model/Program.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
 #include "model/measurements/ArrayAttribute.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
+#include "model/program/Program.h"
 #include "model/scriptapi/KzPlugin.h"
 #include "model/scriptapi/KzSession.h"
 

@@ -6,7 +6,7 @@
 // "ToolbarPort" set, it registers there as "KZWin" and obeys hide, show, restore and close.
 #include "controls/VmrForm.h"
 #include "generator-ui/QL95Config.h"
-#include "model/ProgramSaver.h"
+#include "model/program/ProgramSaver.h"
 #include "model/scriptapi/KzSession.h"
 #include "model/scriptapi/KzWindow.h"
 

@@ -6,9 +6,9 @@
 #include "generator-ui/Main.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
-#include "model/Program.h"
 #include "model/devices/KzInLocCollection.h"
 #include "model/measurements/ArrayAttribute.h"
+#include "model/program/Program.h"
 #include "platform/MessageBox.h"
 
 #include <QTableWidget>

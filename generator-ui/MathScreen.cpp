@@ -2,11 +2,11 @@
 
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
-#include "model/Program.h"
 #include "model/generate/Kzexpc.h"
 #include "model/generate/TarbasicCodeGenerator.h"
 #include "model/measurements/Attribute.h"
 #include "model/measurements/Sensor.h"
+#include "model/program/Program.h"
 #include "model/scriptapi/KzSession.h"
 #include "platform/MessageBox.h"
 

@@ -9,10 +9,10 @@
 #include "generator-ui/OvcSimpleFieldX.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
-#include "model/Program.h"
 #include "model/devices/Datalogger.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
+#include "model/program/Program.h"
 #include "model/scriptapi/KzSession.h"
 #include "platform/MessageBox.h"
 

@@ -1,6 +1,6 @@
 #include "generator-ui/SecurityDialogs.h"
 
-#include "model/ProgramSettings.h"
+#include "model/program/ProgramSettings.h"
 #include "platform/MessageBox.h"
 
 #include <QGridLayout>

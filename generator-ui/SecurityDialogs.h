@@ -1,7 +1,7 @@
 #pragma once
 // The keypad security codes of a generated program: the three-level dialog of the bigger models
 // and the one-code dialog of the small ones. The model says which one shows and with which texts
-// (model/ProgramSettings.h); these only take the codes.
+// (model/program/ProgramSettings.h); these only take the codes.
 #include "generator-ui/DialogButtons.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "generator-ui/VersionDialogs.h"
 
-#include "model/VersionConflict.h"
+#include "model/program/VersionConflict.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

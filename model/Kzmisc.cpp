@@ -1,12 +1,12 @@
 #include "model/Kzmisc.h"
 
 #include "model/Kzioerr.h"
-#include "model/Program.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/DeviceModel.h"
 #include "model/devices/Multiplexer.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
+#include "model/program/Program.h"
 #include "model/scriptapi/KzSession.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"

@@ -4,7 +4,7 @@
 // Each class describes its published properties once, in declaration order; properties that
 // were computed and never stored are left out, so a file that carries one is refused.
 #include "model/ComponentStream.h"
-#include "model/Program.h"
+#include "model/program/Program.h"
 
 #include <QRandomGenerator>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // format's classes (model/OldProgram25.h) and then converted into a new program and datalogger,
 // which a later save writes as an XML program file.
 #include "model/OldProgram25.h"
-#include "model/ProgramSaver.h"
+#include "model/program/ProgramSaver.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The connection types of a device and their channels, as its definition file lists them.
-#include "model/Properties.h"
+#include "model/program/Properties.h"
 
 #include <QList>
 #include <QString>

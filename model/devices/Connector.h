@@ -1,6 +1,6 @@
 #pragma once
 // A wiring terminal of a device and the uses that sensor wires make of it, each taking a share.
-#include "model/Properties.h"
+#include "model/program/Properties.h"
 
 #include <QList>
 #include <QString>

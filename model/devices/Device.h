@@ -3,10 +3,10 @@
 // terminals and the channels its definition file lists, takes sensor wires onto them with their
 // shares and namespaces and gives them back, and checks whether a sensor's connection requests
 // still fit before the sensor is added.
-#include "model/Properties.h"
 #include "model/devices/Channel.h"
 #include "model/devices/Connector.h"
 #include "model/devices/IntegerQueue.h"
+#include "model/program/Properties.h"
 
 #include <QDomElement>
 #include <QList>

@@ -1,10 +1,10 @@
 // Devices in the program file: the published properties of the device classes and of the
 // records they hold, and the groups that hold the records.
-#include "model/ProgramSaver.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
 #include "model/measurements/ArrayAttribute.h"
 #include "model/measurements/Sensor.h"
+#include "model/program/ProgramSaver.h"
 
 #include <QDomDocument>
 

@@ -1,6 +1,6 @@
 #pragma once
 // One program flag of the datalogger.
-#include "model/Properties.h"
+#include "model/program/Properties.h"
 
 class TFlag
 {

@@ -2,8 +2,8 @@
 
 #include "model/Kzioerr.h"
 #include "model/Kzmisc.h"
-#include "model/Program.h"
 #include "model/devices/Kzinlocs.h"
+#include "model/program/Program.h"
 #include "model/scriptapi/KzSession.h"
 #include "platform/Windows1252.h"
 

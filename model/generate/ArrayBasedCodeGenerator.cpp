@@ -1,8 +1,8 @@
 #include "model/generate/ArrayBasedCodeGenerator.h"
 
-#include "model/Program.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/DeviceModel.h"
+#include "model/program/Program.h"
 #include "model/scriptapi/KzSession.h"
 #include "model/scriptapi/ScriptApiMemory.h"
 

@@ -1,8 +1,8 @@
 #include "model/generate/KeyWords.h"
 
 #include "model/Kzmisc.h"
-#include "model/Program.h"
 #include "model/measurements/Output.h"
+#include "model/program/Program.h"
 #include "model/scriptapi/KzHyperTerp.h"
 #include "model/scriptapi/KzSession.h"
 

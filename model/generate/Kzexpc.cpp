@@ -1,8 +1,8 @@
 #include "model/generate/Kzexpc.h"
 
-#include "model/Program.h"
 #include "model/devices/DeviceModel.h"
 #include "model/devices/KzInLocCollection.h"
+#include "model/program/Program.h"
 #include "model/scriptapi/KzSession.h"
 
 #include <vector>

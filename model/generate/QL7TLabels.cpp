@@ -1,9 +1,9 @@
 #include "model/generate/QL7TLabels.h"
 
-#include "model/Program.h"
 #include "model/devices/Device.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
+#include "model/program/Program.h"
 #include "platform/Windows1252.h"
 
 #include <optional>

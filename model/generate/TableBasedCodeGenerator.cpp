@@ -1,10 +1,10 @@
 #include "model/generate/TableBasedCodeGenerator.h"
 
-#include "model/Program.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/DeviceModel.h"
 #include "model/generate/QL7TLabels.h"
 #include "model/generate/Summary.h"
+#include "model/program/Program.h"
 #include "model/scriptapi/KzSession.h"
 #include "platform/Windows1252.h"
 

@@ -1,9 +1,9 @@
 #include "model/generate/TarbasicCodeGenerator.h"
 
 #include "model/Kzmsg.h"
-#include "model/Program.h"
 #include "model/devices/Datalogger.h"
 #include "model/generate/Summary.h"
+#include "model/program/Program.h"
 #include "model/scriptapi/KzSession.h"
 #include "model/scriptapi/KzWindow.h"
 

@@ -1,8 +1,6 @@
 #include "model/generate/TarbasicProgram.h"
 
 #include "model/Kzioerr.h"
-#include "model/Program.h"
-#include "model/ProgramSaver.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/DeviceModel.h"
 #include "model/devices/KzInLocCollection.h"
@@ -11,6 +9,8 @@
 #include "model/measurements/ArrayAttribute.h"
 #include "model/measurements/EditableAttribute.h"
 #include "model/measurements/Sensor.h"
+#include "model/program/Program.h"
+#include "model/program/ProgramSaver.h"
 #include "model/scriptapi/KzSession.h"
 
 #include "platform/Windows1252.h"

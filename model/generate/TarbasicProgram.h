@@ -2,7 +2,7 @@
 // The Tarbasic part of a program: the data intervals and data tables that output-table scripts
 // declare, the text lists the program file is assembled from, and the alias lines with their
 // look-ups.
-#include "model/Properties.h"
+#include "model/program/Properties.h"
 
 #include <QDomElement>
 #include <QStringList>

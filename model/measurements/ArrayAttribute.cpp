@@ -1,7 +1,7 @@
 #include "model/measurements/ArrayAttribute.h"
 
-#include "model/ProgramSaver.h"
 #include "model/devices/KzInLocCollection.h"
+#include "model/program/ProgramSaver.h"
 #include "model/scriptapi/KzSession.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "model/measurements/Attribute.h"
 
 #include "model/Kzmisc.h"
-#include "model/ProgramSaver.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/KzInLocCollection.h"
+#include "model/program/ProgramSaver.h"
 #include "model/scriptapi/KzSession.h"
 
 using Properties::Accessor;

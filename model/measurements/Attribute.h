@@ -4,7 +4,7 @@
 // property name; the program file stores their published properties.
 #include "messaging/core/VmrException.h"
 #include "model/Kzmisc.h"
-#include "model/Properties.h"
+#include "model/program/Properties.h"
 
 #include <QDomElement>
 

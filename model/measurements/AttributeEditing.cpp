@@ -3,10 +3,10 @@
 #include "model/ExactDecimal.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
-#include "model/Program.h"
 #include "model/devices/KzInLocCollection.h"
 #include "model/measurements/ArrayAttribute.h"
 #include "model/measurements/EditableAttribute.h"
+#include "model/program/Program.h"
 #include "model/scriptapi/KzSession.h"
 
 #include <QLocale>

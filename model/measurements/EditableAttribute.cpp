@@ -1,9 +1,9 @@
 #include "model/measurements/EditableAttribute.h"
 
 #include "model/Kzmisc.h"
-#include "model/ProgramSaver.h"
 #include "model/devices/KzInLocCollection.h"
 #include "model/devices/Kzinlocs.h"
+#include "model/program/ProgramSaver.h"
 #include "model/scriptapi/KzSession.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 
 #include "model/Kzioerr.h"
 #include "model/Kzmisc.h"
-#include "model/ProgramSaver.h"
 #include "model/devices/Datalogger.h"
 #include "model/measurements/EditableAttribute.h"
+#include "model/program/ProgramSaver.h"
 #include "model/scriptapi/KzSession.h"
 #include "platform/Windows1252.h"
 

@@ -1,9 +1,9 @@
 #include "model/measurements/MeasurementSnapshot.h"
 
-#include "model/ProgramSaver.h"
 #include "model/devices/KzInLocCollection.h"
 #include "model/measurements/ArrayAttribute.h"
 #include "model/measurements/Measurement.h"
+#include "model/program/ProgramSaver.h"
 #include "model/scriptapi/KzSession.h"
 
 TMeasurementSnapshot::TMeasurementSnapshot(TMeasurementBase &measurement)

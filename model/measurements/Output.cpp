@@ -1,11 +1,11 @@
 #include "model/measurements/Output.h"
 
 #include "model/Kzmisc.h"
-#include "model/Program.h"
-#include "model/ProgramSaver.h"
 #include "model/devices/Datalogger.h"
 #include "model/measurements/EditableAttribute.h"
 #include "model/measurements/Sensor.h"
+#include "model/program/Program.h"
+#include "model/program/ProgramSaver.h"
 #include "model/scriptapi/KzPlugin.h"
 #include "model/scriptapi/KzSession.h"
 #include "model/scriptapi/Kzscript.h"

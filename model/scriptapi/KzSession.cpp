@@ -1,9 +1,9 @@
 #include "model/scriptapi/KzSession.h"
 
-#include "model/Program.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/DeviceModel.h"
 #include "model/devices/Multiplexer.h"
+#include "model/program/Program.h"
 
 #include "controls/VmrAppInfo.h"
 #include "messaging/core/VmrException.h"

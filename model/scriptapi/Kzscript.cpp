@@ -2,10 +2,10 @@
 
 #include "messaging/core/VmrException.h"
 #include "model/Kzmisc.h"
-#include "model/Program.h"
 #include "model/devices/Datalogger.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
+#include "model/program/Program.h"
 #include "model/scriptapi/KzPlugin.h"
 #include "model/scriptapi/KzSession.h"
 #include "model/scriptapi/KzWindow.h"

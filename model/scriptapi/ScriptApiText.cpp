@@ -2,11 +2,11 @@
 
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
-#include "model/Program.h"
 #include "model/devices/Datalogger.h"
 #include "model/measurements/EditableAttribute.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
+#include "model/program/Program.h"
 #include "model/scriptapi/KzPlugin.h"
 #include "model/scriptapi/KzSession.h"
 #include "model/scriptapi/ScriptApi.h"

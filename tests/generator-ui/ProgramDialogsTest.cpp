@@ -2,9 +2,9 @@
 #include "generator-ui/SecurityDialogs.h"
 #include "generator-ui/SettingsDialogs.h"
 #include "generator-ui/VersionDialogs.h"
-#include "model/ProgramSettings.h"
 #include "model/devices/DeviceModel.h"
 #include "model/measurements/Sensor.h"
+#include "model/program/ProgramSettings.h"
 #include "tests/generator-ui/MainFixture.h"
 
 #include <QLabel>

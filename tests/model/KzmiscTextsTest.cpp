@@ -1,5 +1,5 @@
 #include "model/Kzmisc.h"
-#include "model/OrdinalNumber.h"
+#include "model/program/OrdinalNumber.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>

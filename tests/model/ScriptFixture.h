@@ -4,12 +4,12 @@
 // attribute, take a terminal and a flag, queue an output and declare Tarbasic tables. A program
 // with its input locations is open on a datalogger read from our own QL7X definition.
 #include "model/Kzmsg.h"
-#include "model/Program.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/DeviceModel.h"
 #include "model/measurements/Attribute.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
+#include "model/program/Program.h"
 #include "model/scriptapi/Kzscript.h"
 #include "tests/model/SessionFixture.h"
 

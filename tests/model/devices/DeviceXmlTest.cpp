@@ -1,4 +1,4 @@
-#include "model/ProgramSaver.h"
+#include "model/program/ProgramSaver.h"
 #include "tests/model/DeviceFixture.h"
 
 #include <QDomDocument>

@@ -1,11 +1,11 @@
 // User calculations as Pelmic instructions: the instructions per construct and model, the errors
 // with their message numbers and positions, the check mode that Tarbasic programs use, and the
 // tidying pass, whose result must compute what the expression says.
-#include "model/Program.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/DeviceModel.h"
 #include "model/devices/KzInLocCollection.h"
 #include "model/generate/Kzexpc.h"
+#include "model/program/Program.h"
 #include "tests/model/SessionFixture.h"
 
 #include <QRandomGenerator>

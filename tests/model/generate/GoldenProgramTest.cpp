@@ -3,8 +3,8 @@
 // shipped templates and our golden sensor files, and compared byte for byte with the program and
 // summary written by hand in golden/. Every Tarbasic program must also pass our precompiler.
 #include "model/Kzmisc.h"
-#include "model/ProgramSaver.h"
 #include "model/measurements/SensorAdding.h"
+#include "model/program/ProgramSaver.h"
 #include "model/scriptapi/ScriptApiMemory.h"
 #include "tests/model/ScriptApiFixture.h"
 

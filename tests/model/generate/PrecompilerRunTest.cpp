@@ -1,9 +1,9 @@
 // The precompiler run of a Tarbasic program: which precompiler is found where, the result codes,
 // the result file and its reading, a precompiler that hangs, crashes or takes long while the
 // windows stay live, and the choice kept for new programs.
-#include "model/Program.h"
 #include "model/devices/Datalogger.h"
 #include "model/generate/Kzbasic.h"
+#include "model/program/Program.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"

@@ -1,8 +1,8 @@
 // Sensors and outputs as their definition files' headers make them, their queries and their
 // program-file form.
-#include "model/ProgramSaver.h"
 #include "model/measurements/ArrayAttribute.h"
 #include "model/measurements/EditableAttribute.h"
+#include "model/program/ProgramSaver.h"
 #include "tests/model/ScriptFixture.h"
 
 #include <QDomDocument>

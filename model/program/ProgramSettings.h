@@ -2,7 +2,7 @@
 // What a generated program sets in the datalogger besides its measurements: the keypad security
 // codes, the datalogger's ID and what it keeps at power-up. The generators ask each for its lines
 // (only for models that have the setting), after the memory allocation.
-#include "model/Properties.h"
+#include "model/program/Properties.h"
 
 #include <QIODevice>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 // The program file: the open program and its datalogger as one XML document; and its generic
 // part, an object's published properties as child elements of its element, and back.
-#include "model/Properties.h"
+#include "model/program/Properties.h"
 
 #include <QDomElement>
 

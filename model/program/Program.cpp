@@ -1,8 +1,7 @@
-#include "model/Program.h"
+#include "model/program/Program.h"
 
 #include "messaging/core/VmrException.h"
 #include "model/Kzmisc.h"
-#include "model/ProgramSaver.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/DeviceModel.h"
 #include "model/devices/Multiplexer.h"
@@ -12,6 +11,7 @@
 #include "model/measurements/EditableAttribute.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
+#include "model/program/ProgramSaver.h"
 #include "model/scriptapi/KzSession.h"
 #include "model/scriptapi/Kzscript.h"
 

@@ -1,4 +1,4 @@
-#include "model/VersionConflict.h"
+#include "model/program/VersionConflict.h"
 
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"

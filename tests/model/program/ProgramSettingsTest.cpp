@@ -1,7 +1,7 @@
 // The lines the program's settings write, in the array-based and the table-driven form.
-#include "model/ProgramSettings.h"
-#include "model/ProgramSaver.h"
+#include "model/program/ProgramSettings.h"
 #include "model/devices/DeviceModel.h"
+#include "model/program/ProgramSaver.h"
 #include "tests/model/SessionFixture.h"
 
 #include <QBuffer>

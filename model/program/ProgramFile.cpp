@@ -1,9 +1,9 @@
 // The program file as a whole: the root with the generator's version, the program object and the
 // datalogger, written through a temporary file and read back with every required group checked.
-#include "model/Program.h"
-#include "model/ProgramSaver.h"
 #include "model/devices/Datalogger.h"
 #include "model/measurements/AttributeList.h"
+#include "model/program/Program.h"
+#include "model/program/ProgramSaver.h"
 #include "model/scriptapi/KzSession.h"
 
 #include <QDomDocument>

@@ -1,8 +1,8 @@
 // The program file: a program with sensors, output tables and settings comes back equal; the
 // version rule; required and optional groups; loose reading of property elements.
-#include "model/ProgramSaver.h"
 #include "model/devices/Multiplexer.h"
 #include "model/measurements/ArrayAttribute.h"
+#include "model/program/ProgramSaver.h"
 #include "tests/model/ScriptFixture.h"
 
 #include <QBuffer>

@@ -2,10 +2,10 @@
 // Everything of a datalogger program that is not a device, sensor or output: its output tables
 // with their rates, units and advanced storage settings, the input locations and their text
 // form, the Tarbasic part, and the working lists the scripts fill while code is made.
-#include "model/OrdinalNumber.h"
-#include "model/ProgramSettings.h"
 #include "model/devices/KzInLocCollection.h"
 #include "model/generate/TarbasicProgram.h"
+#include "model/program/OrdinalNumber.h"
+#include "model/program/ProgramSettings.h"
 
 #include <QDomElement>
 #include <QIODevice>

@@ -1,5 +1,5 @@
 // The texts that say why a version stops the generator.
-#include "model/VersionConflict.h"
+#include "model/program/VersionConflict.h"
 #include "model/measurements/Sensor.h"
 #include "tests/model/SessionFixture.h"
 

@@ -1,4 +1,4 @@
-#include "model/ProgramSettings.h"
+#include "model/program/ProgramSettings.h"
 
 #include "model/Kzioerr.h"
 #include "model/devices/DeviceModel.h"
