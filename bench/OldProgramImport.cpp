@@ -8,9 +8,9 @@
 // of the whole import starts from a heap that gave its free memory back, as a first import does.
 #include "bench/GeneratorSession.h"
 #include "bench/Summary.h"
-#include "model/kzimport25.h"
+#include "model/import/kzimport25.h"
 #include "model/scriptapi/KzPlugin.h"
-#include "tests/model/OldProgramWriter.h"
+#include "tests/model/import/OldProgramWriter.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Hostile older program files: the bytes are read as the record sequence of an older program
 // and, when they are one, its device sensors are renumbered. An empty corpus folder is seeded
 // with files the test writer makes.
-#include "model/kzimport25.h"
-#include "tests/model/OldProgramWriter.h"
+#include "model/import/kzimport25.h"
+#include "tests/model/import/OldProgramWriter.h"
 
 #include <QDir>
 #include <QFile>

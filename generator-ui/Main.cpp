@@ -28,7 +28,7 @@
 #include "model/devices/Datalogger.h"
 #include "model/devices/DeviceModel.h"
 #include "model/generate/Kzbasic.h"
-#include "model/kzimport25.h"
+#include "model/import/kzimport25.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
 #include "model/program/Program.h"

@@ -15,7 +15,7 @@
 #include "platform/IniFile.h"
 #include "tests/generator-ui/DialogAnswers.h"
 #include "tests/generator-ui/MainFixture.h"
-#include "tests/model/OldProgramWriter.h"
+#include "tests/model/import/OldProgramWriter.h"
 
 #include <QDomDocument>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "model/ComponentStream.h"
+#include "model/import/ComponentStream.h"
 
 #include "platform/Windows1252.h"
 

@@ -3,12 +3,12 @@
 // damaged files, which must fail with a reason and never crash.
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
-#include "model/kzimport25.h"
+#include "model/import/kzimport25.h"
 #include "model/measurements/ArrayAttribute.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
-#include "tests/model/OldProgramWriter.h"
 #include "tests/model/SessionFixture.h"
+#include "tests/model/import/OldProgramWriter.h"
 
 #include <QFile>
 #include <QThread>

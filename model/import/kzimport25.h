@@ -1,8 +1,8 @@
 #pragma once
-// Older program files: a binary stream of records (model/ComponentStream.h) read into the older
-// format's classes (model/OldProgram25.h) and then converted into a new program and datalogger,
+// Older program files: a binary stream of records (model/import/ComponentStream.h) read into the older
+// format's classes (model/import/OldProgram25.h) and then converted into a new program and datalogger,
 // which a later save writes as an XML program file.
-#include "model/OldProgram25.h"
+#include "model/import/OldProgram25.h"
 #include "model/program/ProgramSaver.h"
 
 #include <functional>

@@ -1,9 +1,9 @@
 #pragma once
 // The classes that older program files were written from. A file is read into them first, with
-// the effects their setters had, and then converted into the current model (model/kzimport25.h).
+// the effects their setters had, and then converted into the current model (model/import/kzimport25.h).
 // Each class describes its published properties once, in declaration order; properties that
 // were computed and never stored are left out, so a file that carries one is refused.
-#include "model/ComponentStream.h"
+#include "model/import/ComponentStream.h"
 #include "model/program/Program.h"
 
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "model/kzimport25.h"
+#include "model/import/kzimport25.h"
 
 #include "model/InputBlocker.h"
 #include "model/Kzmisc.h"

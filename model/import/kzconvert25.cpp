@@ -4,7 +4,7 @@
 #include "model/Kzmisc.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
-#include "model/kzimport25.h"
+#include "model/import/kzimport25.h"
 #include "model/measurements/ArrayAttribute.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"

@@ -1,8 +1,8 @@
-#include "model/OldProgram25.h"
+#include "model/import/OldProgram25.h"
 
 #include "interp/FileUt32.h"
 #include "model/Kzmisc.h"
-#include "model/kzimport25.h"
+#include "model/import/kzimport25.h"
 #include "model/measurements/Attribute.h"
 
 #include <QFileInfo>
