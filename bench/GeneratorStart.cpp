@@ -3,7 +3,7 @@
 // window's creation holds the user-interface thread against a server that never answers.
 // Reports medians in milliseconds.
 #include "HostedStandIn.h"
-#include "generator-ui/Main.h"
+#include "generator-ui/shell/Main.h"
 #include "messaging/ipc/VmrIPCMap.h"
 #include "messaging/ipc/VmrSocketIPCServer.h"
 #include "platform/TraceSink.h"

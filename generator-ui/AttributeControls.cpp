@@ -2,7 +2,7 @@
 
 #include "controls/ValueWithoutEvent.h"
 #include "generator-ui/OvcSimpleFieldX.h"
-#include "generator-ui/RadioGroup.h"
+#include "generator-ui/shell/RadioGroup.h"
 
 #include <QCheckBox>
 #include <QComboBox>

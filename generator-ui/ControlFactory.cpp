@@ -1,7 +1,7 @@
 #include "generator-ui/ControlFactory.h"
 
 #include "generator-ui/OvcSimpleFieldX.h"
-#include "generator-ui/RadioGroup.h"
+#include "generator-ui/shell/RadioGroup.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "generator-ui/DeviceChoices.h"
 
-#include "generator-ui/ImageComboBox.h"
+#include "generator-ui/shell/ImageComboBox.h"
 #include "model/devices/DeviceModel.h"
 
 #include <QGroupBox>

@@ -1,8 +1,8 @@
 #include "generator-ui/FormEditAttribute.h"
 
 #include "generator-ui/AttributeControls.h"
-#include "generator-ui/GridHelpers.h"
 #include "generator-ui/RowsBox.h"
+#include "generator-ui/shell/GridHelpers.h"
 #include "model/Kzmsg.h"
 #include "model/measurements/ArrayAttribute.h"
 #include "platform/MessageBox.h"

@@ -2,10 +2,10 @@
 
 #include "controls/ValueWithoutEvent.h"
 #include "generator-ui/ASPrinter.h"
-#include "generator-ui/Main.h"
 #include "generator-ui/WiringDiagram.h"
 #include "generator-ui/WiringImage.h"
 #include "generator-ui/WiringText.h"
+#include "generator-ui/shell/Main.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
 #include "model/program/Program.h"

@@ -1,6 +1,6 @@
 #include "generator-ui/MuxSelection.h"
 
-#include "generator-ui/ImageComboBox.h"
+#include "generator-ui/shell/ImageComboBox.h"
 #include "model/Kzmisc.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/DeviceModel.h"

@@ -4,9 +4,9 @@
 #include "generator-ui/OutputScreen.h"
 
 #include "controls/ValueWithoutEvent.h"
-#include "generator-ui/GridHelpers.h"
 #include "generator-ui/InitGrids.h"
-#include "generator-ui/Main.h"
+#include "generator-ui/shell/GridHelpers.h"
+#include "generator-ui/shell/Main.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/devices/Datalogger.h"

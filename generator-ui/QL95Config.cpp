@@ -1,6 +1,6 @@
 #include "generator-ui/QL95Config.h"
 
-#include "generator-ui/GridCellDelegate.h"
+#include "generator-ui/shell/GridCellDelegate.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/devices/Datalogger.h"

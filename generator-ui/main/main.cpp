@@ -1,5 +1,5 @@
 // Entry point of the program generator.
-#include "generator-ui/Main.h"
+#include "generator-ui/shell/Main.h"
 #include "messaging/core/Trace.h"
 #include "messaging/ipc/VmrIPCMap.h"
 #include "platform/LocalWindowChannel.h"

@@ -1,6 +1,6 @@
 #include "generator-ui/AttributeControls.h"
 #include "generator-ui/OvcSimpleFieldX.h"
-#include "generator-ui/RadioGroup.h"
+#include "generator-ui/shell/RadioGroup.h"
 #include "model/measurements/ArrayAttribute.h"
 #include "tests/generator-ui/EditorSession.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // The generator's main window over scratch folders, with shared names of the test's own.
 #include "generator-ui/DeviceChoices.h"
-#include "generator-ui/ImageComboBox.h"
-#include "generator-ui/Main.h"
+#include "generator-ui/shell/ImageComboBox.h"
+#include "generator-ui/shell/Main.h"
 #include "messaging/ipc/VmrIPCMap.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/DeviceModel.h"

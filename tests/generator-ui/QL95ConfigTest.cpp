@@ -1,6 +1,6 @@
 #include "generator-ui/QL95Config.h"
-#include "generator-ui/ImageComboBox.h"
 #include "generator-ui/MuxSelection.h"
+#include "generator-ui/shell/ImageComboBox.h"
 #include "platform/IniFile.h"
 #include "tests/generator-ui/MainFixture.h"
 

@@ -3,7 +3,7 @@
 // offer to send.
 #include "controls/LabelTextBox.h"
 #include "generator-ui/DLDForm.h"
-#include "generator-ui/WizardBar.h"
+#include "generator-ui/shell/WizardBar.h"
 #include "model/devices/Datalogger.h"
 #include "model/measurements/Attribute.h"
 #include "model/measurements/EditableAttribute.h"

@@ -1,4 +1,4 @@
-#include "generator-ui/GridHelpers.h"
+#include "generator-ui/shell/GridHelpers.h"
 
 #include "controls/ValueWithoutEvent.h"
 

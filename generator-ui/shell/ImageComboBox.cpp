@@ -1,4 +1,4 @@
-#include "generator-ui/ImageComboBox.h"
+#include "generator-ui/shell/ImageComboBox.h"
 
 #include <QPixmap>
 

@@ -1,4 +1,4 @@
-#include "generator-ui/RadioGroup.h"
+#include "generator-ui/shell/RadioGroup.h"
 
 #include <QButtonGroup>
 #include <QRadioButton>

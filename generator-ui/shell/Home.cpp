@@ -1,4 +1,4 @@
-#include "generator-ui/Home.h"
+#include "generator-ui/shell/Home.h"
 
 #include "model/Kzmisc.h"
 

@@ -1,4 +1,4 @@
-#include "generator-ui/Gradient.h"
+#include "generator-ui/shell/Gradient.h"
 
 #include <QPainter>
 #include <cmath>

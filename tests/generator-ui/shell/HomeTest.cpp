@@ -1,6 +1,6 @@
-#include "generator-ui/Home.h"
+#include "generator-ui/shell/Home.h"
 #include "generator-ui/DeviceChoices.h"
-#include "generator-ui/ImageComboBox.h"
+#include "generator-ui/shell/ImageComboBox.h"
 #include "tests/generator-ui/MainFixture.h"
 #include "tests/support/WaitFor.h"
 

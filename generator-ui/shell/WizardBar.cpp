@@ -1,4 +1,4 @@
-#include "generator-ui/WizardBar.h"
+#include "generator-ui/shell/WizardBar.h"
 
 #include <QPushButton>
 

@@ -3,7 +3,7 @@
 // used once. The first failure, from the bottom up, is shown at its cell.
 #include "controls/ValueWithoutEvent.h"
 #include "generator-ui/InitGrids.h"
-#include "generator-ui/Main.h"
+#include "generator-ui/shell/Main.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/devices/KzInLocCollection.h"

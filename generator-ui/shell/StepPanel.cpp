@@ -1,4 +1,4 @@
-#include "generator-ui/StepPanel.h"
+#include "generator-ui/shell/StepPanel.h"
 
 #include "model/Kzmisc.h"
 

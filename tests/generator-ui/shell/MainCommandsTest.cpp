@@ -1,10 +1,10 @@
 // The main window's commands on programs: New, Open, Save, Save As, Close, the unsaved-changes
 // query, the recently used list, the steps and their history, and the per-model menus.
 #include "generator-ui/DeviceChoices.h"
-#include "generator-ui/ImageComboBox.h"
-#include "generator-ui/MenuArbitrator.h"
 #include "generator-ui/VersionDialogs.h"
-#include "generator-ui/WizardBar.h"
+#include "generator-ui/shell/ImageComboBox.h"
+#include "generator-ui/shell/MenuArbitrator.h"
+#include "generator-ui/shell/WizardBar.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
 #include "model/generate/Kzbasic.h"

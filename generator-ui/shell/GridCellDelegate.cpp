@@ -1,6 +1,6 @@
-#include "generator-ui/GridCellDelegate.h"
+#include "generator-ui/shell/GridCellDelegate.h"
 
-#include "generator-ui/GridHelpers.h"
+#include "generator-ui/shell/GridHelpers.h"
 
 #include <QAbstractItemView>
 #include <QPainter>

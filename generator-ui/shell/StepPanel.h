@@ -3,7 +3,7 @@
 // on a gradient from white at the top to the panel colour. The current page's label is bold with
 // the arrow beside it; while a program is open the other labels light up under the mouse and
 // lead to their page.
-#include "generator-ui/Gradient.h"
+#include "generator-ui/shell/Gradient.h"
 
 #include <QLabel>
 #include <QList>

@@ -2,7 +2,7 @@
 // The bottom bar of the main window: Help, Previous, Next and Finish on a gradient from white at
 // the left to the panel colour, Finish 15 pixels from the right edge and each other button 8
 // pixels left of the one to its right.
-#include "generator-ui/Gradient.h"
+#include "generator-ui/shell/Gradient.h"
 
 class QPushButton;
 

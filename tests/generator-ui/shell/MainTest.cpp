@@ -1,5 +1,5 @@
-#include "generator-ui/StepPanel.h"
-#include "generator-ui/WizardBar.h"
+#include "generator-ui/shell/StepPanel.h"
+#include "generator-ui/shell/WizardBar.h"
 #include "messaging/ipc/VmrSocketIPCClient.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"

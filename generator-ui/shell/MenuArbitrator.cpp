@@ -1,4 +1,4 @@
-#include "generator-ui/MenuArbitrator.h"
+#include "generator-ui/shell/MenuArbitrator.h"
 
 #include "model/Kzmisc.h"
 #include "model/devices/Datalogger.h"
