@@ -10,7 +10,7 @@
 #include "bench/Summary.h"
 #include "controls/LabelTextBox.h"
 #include "generator-ui/DLDForm.h"
-#include "generator-ui/DeviceChoices.h"
+#include "generator-ui/sensors/DeviceChoices.h"
 #include "generator-ui/shell/ImageComboBox.h"
 #include "generator-ui/shell/Main.h"
 #include "messaging/ipc/VmrIPCMap.h"

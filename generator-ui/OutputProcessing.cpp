@@ -4,7 +4,7 @@
 #include "generator-ui/OutputScreen.h"
 
 #include "controls/ValueWithoutEvent.h"
-#include "generator-ui/InitGrids.h"
+#include "generator-ui/sensors/InitGrids.h"
 #include "generator-ui/shell/GridHelpers.h"
 #include "generator-ui/shell/Main.h"
 #include "model/Kzmisc.h"

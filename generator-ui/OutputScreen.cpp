@@ -2,8 +2,8 @@
 
 #include "controls/ValueWithoutEvent.h"
 #include "generator-ui/DataEvent.h"
-#include "generator-ui/InitGrids.h"
 #include "generator-ui/OvcSimpleFieldX.h"
+#include "generator-ui/sensors/InitGrids.h"
 #include "generator-ui/shell/GridCellDelegate.h"
 #include "generator-ui/shell/GridHelpers.h"
 #include "generator-ui/shell/Main.h"

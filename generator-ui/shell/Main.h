@@ -5,7 +5,7 @@
 // and answers what the model asks of the screen. Started by the main application with
 // "ToolbarPort" set, it registers there as "KZWin" and obeys hide, show, restore and close.
 #include "controls/VmrForm.h"
-#include "generator-ui/QL95Config.h"
+#include "generator-ui/sensors/QL95Config.h"
 #include "model/program/ProgramSaver.h"
 #include "model/scriptapi/KzSession.h"
 #include "model/scriptapi/KzWindow.h"

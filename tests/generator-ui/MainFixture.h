@@ -1,6 +1,6 @@
 #pragma once
 // The generator's main window over scratch folders, with shared names of the test's own.
-#include "generator-ui/DeviceChoices.h"
+#include "generator-ui/sensors/DeviceChoices.h"
 #include "generator-ui/shell/ImageComboBox.h"
 #include "generator-ui/shell/Main.h"
 #include "messaging/ipc/VmrIPCMap.h"

@@ -8,7 +8,7 @@
 #include "generator-ui/MathScreen.h"
 #include "generator-ui/OvcSimpleFieldX.h"
 #include "generator-ui/ScanRateDialog.h"
-#include "generator-ui/SensorsScreen.h"
+#include "generator-ui/sensors/SensorsScreen.h"
 #include "generator-ui/shell/MenuArbitrator.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"

@@ -1,5 +1,5 @@
 #include "generator-ui/shell/Home.h"
-#include "generator-ui/DeviceChoices.h"
+#include "generator-ui/sensors/DeviceChoices.h"
 #include "generator-ui/shell/ImageComboBox.h"
 #include "tests/generator-ui/MainFixture.h"
 #include "tests/support/WaitFor.h"

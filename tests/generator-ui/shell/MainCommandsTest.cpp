@@ -1,7 +1,7 @@
 // The main window's commands on programs: New, Open, Save, Save As, Close, the unsaved-changes
 // query, the recently used list, the steps and their history, and the per-model menus.
-#include "generator-ui/DeviceChoices.h"
 #include "generator-ui/VersionDialogs.h"
+#include "generator-ui/sensors/DeviceChoices.h"
 #include "generator-ui/shell/ImageComboBox.h"
 #include "generator-ui/shell/MenuArbitrator.h"
 #include "generator-ui/shell/WizardBar.h"

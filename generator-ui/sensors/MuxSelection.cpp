@@ -1,4 +1,4 @@
-#include "generator-ui/MuxSelection.h"
+#include "generator-ui/sensors/MuxSelection.h"
 
 #include "generator-ui/shell/ImageComboBox.h"
 #include "model/Kzmisc.h"

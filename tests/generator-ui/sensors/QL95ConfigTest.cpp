@@ -1,5 +1,5 @@
-#include "generator-ui/QL95Config.h"
-#include "generator-ui/MuxSelection.h"
+#include "generator-ui/sensors/QL95Config.h"
+#include "generator-ui/sensors/MuxSelection.h"
 #include "generator-ui/shell/ImageComboBox.h"
 #include "platform/IniFile.h"
 #include "tests/generator-ui/MainFixture.h"

@@ -2,8 +2,8 @@
 // configuration dialog, the program's datalogger gets them and the settings keep them for the
 // next one. Its definition also offers the per-model menus, whose first entries are taken while
 // no choice is stored.
-#include "generator-ui/QL95Config.h"
-#include "generator-ui/SensorsScreen.h"
+#include "generator-ui/sensors/QL95Config.h"
+#include "generator-ui/sensors/SensorsScreen.h"
 #include "generator-ui/shell/MenuArbitrator.h"
 #include "model/Kzmisc.h"
 #include "model/devices/Datalogger.h"

@@ -1,5 +1,5 @@
-#include "generator-ui/GetReps.h"
-#include "generator-ui/Kzsmux.h"
+#include "generator-ui/sensors/GetReps.h"
+#include "generator-ui/sensors/Kzsmux.h"
 #include "model/measurements/Sensor.h"
 #include "model/scriptapi/KzSession.h"
 #include "tests/generator-ui/MainFixture.h"

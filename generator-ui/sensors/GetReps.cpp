@@ -1,4 +1,4 @@
-#include "generator-ui/GetReps.h"
+#include "generator-ui/sensors/GetReps.h"
 
 #include "platform/MessageBox.h"
 

@@ -1,7 +1,7 @@
 // The window keeps answering while the sensors page builds its tree from a folder of many
 // definition files and while a program of many sensors opens: the user-interface thread is
 // watched for stalls the whole time.
-#include "generator-ui/SensorsScreen.h"
+#include "generator-ui/sensors/SensorsScreen.h"
 #include "model/measurements/Sensor.h"
 #include "model/scriptapi/Kzscript.h"
 #include "tests/generator-ui/MainFixture.h"

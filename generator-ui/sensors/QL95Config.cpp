@@ -1,4 +1,4 @@
-#include "generator-ui/QL95Config.h"
+#include "generator-ui/sensors/QL95Config.h"
 
 #include "generator-ui/shell/GridCellDelegate.h"
 #include "model/Kzmisc.h"

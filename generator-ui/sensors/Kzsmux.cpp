@@ -1,6 +1,6 @@
-#include "generator-ui/Kzsmux.h"
+#include "generator-ui/sensors/Kzsmux.h"
 
-#include "generator-ui/GetReps.h"
+#include "generator-ui/sensors/GetReps.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/devices/Device.h"

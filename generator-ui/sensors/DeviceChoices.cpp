@@ -1,4 +1,4 @@
-#include "generator-ui/DeviceChoices.h"
+#include "generator-ui/sensors/DeviceChoices.h"
 
 #include "generator-ui/shell/ImageComboBox.h"
 #include "model/devices/DeviceModel.h"
