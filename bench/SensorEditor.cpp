@@ -5,12 +5,12 @@
 // controls cost.
 #include "bench/GeneratorSession.h"
 #include "bench/Summary.h"
-#include "generator-ui/GenericInputs.h"
-#include "generator-ui/OvcSimpleFieldX.h"
+#include "generator-ui/editor/GenericInputs.h"
+#include "generator-ui/editor/OvcSimpleFieldX.h"
 #include "model/measurements/Sensor.h"
 #include "model/scriptapi/KzPlugin.h"
 #include "model/scriptapi/Kzscript.h"
-#include "tests/generator-ui/ManyFieldsSensor.h"
+#include "tests/generator-ui/editor/ManyFieldsSensor.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "generator-ui/DataEvent.h"
 
-#include "generator-ui/OvcSimpleFieldX.h"
+#include "generator-ui/editor/OvcSimpleFieldX.h"
 #include "model/devices/Datalogger.h"
 
 #include "interp/FileUt32.h"

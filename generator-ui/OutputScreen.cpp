@@ -2,7 +2,7 @@
 
 #include "controls/ValueWithoutEvent.h"
 #include "generator-ui/DataEvent.h"
-#include "generator-ui/OvcSimpleFieldX.h"
+#include "generator-ui/editor/OvcSimpleFieldX.h"
 #include "generator-ui/sensors/InitGrids.h"
 #include "generator-ui/shell/GridCellDelegate.h"
 #include "generator-ui/shell/GridHelpers.h"

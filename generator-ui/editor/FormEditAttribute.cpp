@@ -1,7 +1,7 @@
-#include "generator-ui/FormEditAttribute.h"
+#include "generator-ui/editor/FormEditAttribute.h"
 
-#include "generator-ui/AttributeControls.h"
-#include "generator-ui/RowsBox.h"
+#include "generator-ui/editor/AttributeControls.h"
+#include "generator-ui/editor/RowsBox.h"
 #include "generator-ui/shell/GridHelpers.h"
 #include "model/Kzmsg.h"
 #include "model/measurements/ArrayAttribute.h"

@@ -1,5 +1,5 @@
-#include "generator-ui/GenericInputs.h"
-#include "generator-ui/FormEditAttribute.h"
+#include "generator-ui/editor/GenericInputs.h"
+#include "generator-ui/editor/FormEditAttribute.h"
 #include "generator-ui/sensors/GetReps.h"
 #include "generator-ui/sensors/SensorsScreen.h"
 #include "generator-ui/shell/RadioGroup.h"
@@ -9,9 +9,9 @@
 #include "model/measurements/Sensor.h"
 #include "model/measurements/SensorAdding.h"
 #include "model/scriptapi/Kzscript.h"
-#include "tests/generator-ui/EditorSession.h"
 #include "tests/generator-ui/MainFixture.h"
-#include "tests/generator-ui/ManyFieldsSensor.h"
+#include "tests/generator-ui/editor/EditorSession.h"
+#include "tests/generator-ui/editor/ManyFieldsSensor.h"
 #include "tests/support/StallWatchdog.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "generator-ui/AttributeControls.h"
-#include "generator-ui/OvcSimpleFieldX.h"
+#include "generator-ui/editor/AttributeControls.h"
+#include "generator-ui/editor/OvcSimpleFieldX.h"
 #include "generator-ui/shell/RadioGroup.h"
 #include "model/measurements/ArrayAttribute.h"
-#include "tests/generator-ui/EditorSession.h"
+#include "tests/generator-ui/editor/EditorSession.h"
 
 #include <QCheckBox>
 #include <QComboBox>

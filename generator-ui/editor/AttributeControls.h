@@ -1,7 +1,7 @@
 #pragma once
 // The editable attributes' rows made of widgets: each attribute's control list builds through
 // the control factory onto the editor's scroll box and frees its widgets when it goes.
-#include "generator-ui/ControlFactory.h"
+#include "generator-ui/editor/ControlFactory.h"
 #include "model/measurements/EditControls.h"
 
 #include <QPointer>

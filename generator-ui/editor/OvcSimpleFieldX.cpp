@@ -1,4 +1,4 @@
-#include "generator-ui/OvcSimpleFieldX.h"
+#include "generator-ui/editor/OvcSimpleFieldX.h"
 
 #include <QKeyEvent>
 

@@ -1,4 +1,4 @@
-#include "generator-ui/MathScreen.h"
+#include "generator-ui/editor/MathScreen.h"
 
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"

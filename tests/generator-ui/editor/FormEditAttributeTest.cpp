@@ -1,7 +1,7 @@
-#include "generator-ui/FormEditAttribute.h"
+#include "generator-ui/editor/FormEditAttribute.h"
 #include "model/measurements/EditableAttribute.h"
 #include "platform/MessageBox.h"
-#include "tests/generator-ui/EditorSession.h"
+#include "tests/generator-ui/editor/EditorSession.h"
 
 #include <QGuiApplication>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 // "Expressions": the check through the translator (Pelmic) and through the precompiler (Tarbasic)
 // with the message and the caret it leaves, OK only after a clean check, and Cancel putting back
 // the calculations and the input locations, also those a check made.
-#include "generator-ui/MathScreen.h"
+#include "generator-ui/editor/MathScreen.h"
 #include "model/Kzmisc.h"
 #include "model/generate/TarbasicProgram.h"
 #include "platform/MessageBox.h"

@@ -1,9 +1,9 @@
-#include "generator-ui/GenericInputs.h"
+#include "generator-ui/editor/GenericInputs.h"
 
 #include "controls/ValueWithoutEvent.h"
-#include "generator-ui/AttributeControls.h"
-#include "generator-ui/FormEditAttribute.h"
-#include "generator-ui/RowsBox.h"
+#include "generator-ui/editor/AttributeControls.h"
+#include "generator-ui/editor/FormEditAttribute.h"
+#include "generator-ui/editor/RowsBox.h"
 #include "generator-ui/shell/GridHelpers.h"
 #include "model/Kzmisc.h"
 #include "model/devices/Datalogger.h"

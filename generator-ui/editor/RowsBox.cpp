@@ -1,4 +1,4 @@
-#include "generator-ui/RowsBox.h"
+#include "generator-ui/editor/RowsBox.h"
 
 #include <QGuiApplication>
 #include <QScreen>
