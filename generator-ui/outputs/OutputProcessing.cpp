@@ -1,7 +1,7 @@
 // The outputs page's processing column and outputs grid: buttons that store the selected
 // measurements in the table, the table's limit on the QL1 Series, label and resolution edits in
 // the grid, removing outputs and reordering them by dragging.
-#include "generator-ui/OutputScreen.h"
+#include "generator-ui/outputs/OutputScreen.h"
 
 #include "controls/ValueWithoutEvent.h"
 #include "generator-ui/sensors/InitGrids.h"

@@ -1,4 +1,4 @@
-#include "generator-ui/DataEvent.h"
+#include "generator-ui/outputs/DataEvent.h"
 
 #include "generator-ui/editor/OvcSimpleFieldX.h"
 #include "model/devices/Datalogger.h"

@@ -1,12 +1,12 @@
 // The outputs page, driven through the main window as the hidden step would show it: tables and
 // their checks, advanced storage settings, processings that store measurements, the QL1 Series
 // limit, label and resolution edits, removal and reordering.
-#include "generator-ui/OutputScreen.h"
+#include "generator-ui/outputs/OutputScreen.h"
 #include "controls/LabelTextBox.h"
 #include "generator-ui/DLDForm.h"
-#include "generator-ui/DataEvent.h"
 #include "generator-ui/editor/GenericInputs.h"
 #include "generator-ui/editor/OvcSimpleFieldX.h"
+#include "generator-ui/outputs/DataEvent.h"
 #include "generator-ui/sensors/InitGrids.h"
 #include "model/devices/Datalogger.h"
 #include "model/measurements/Output.h"

@@ -1,8 +1,8 @@
-#include "generator-ui/OutputScreen.h"
+#include "generator-ui/outputs/OutputScreen.h"
 
 #include "controls/ValueWithoutEvent.h"
-#include "generator-ui/DataEvent.h"
 #include "generator-ui/editor/OvcSimpleFieldX.h"
+#include "generator-ui/outputs/DataEvent.h"
 #include "generator-ui/sensors/InitGrids.h"
 #include "generator-ui/shell/GridCellDelegate.h"
 #include "generator-ui/shell/GridHelpers.h"
