@@ -1,9 +1,9 @@
 // Both wiring views of a datalogger with 100 sensors of three wires each: laying out and painting
 // the band a 1280 by 800 window shows, and printing the whole view to a PDF file (pages/s).
 #include "bench/GeneratorSession.h"
-#include "generator-ui/ASPrinter.h"
-#include "generator-ui/WiringDiagram.h"
-#include "generator-ui/WiringText.h"
+#include "generator-ui/wiring/ASPrinter.h"
+#include "generator-ui/wiring/WiringDiagram.h"
+#include "generator-ui/wiring/WiringText.h"
 #include "model/measurements/Attribute.h"
 #include "model/measurements/Sensor.h"
 

@@ -1,9 +1,9 @@
-#include "generator-ui/ASPrinter.h"
-#include "generator-ui/WiringDiagram.h"
-#include "generator-ui/WiringText.h"
+#include "generator-ui/wiring/ASPrinter.h"
+#include "generator-ui/wiring/WiringDiagram.h"
+#include "generator-ui/wiring/WiringText.h"
 #include "model/measurements/SensorAdding.h"
 #include "tests/generator-ui/MainFixture.h"
-#include "tests/generator-ui/WiringFixture.h"
+#include "tests/generator-ui/wiring/WiringFixture.h"
 #include "tests/model/SessionFixture.h"
 
 #include <QPageLayout>

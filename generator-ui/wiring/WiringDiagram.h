@@ -2,7 +2,7 @@
 // The wiring diagram of a device: every sensor as a block of wires drawn in their colours from
 // the sensor's name on the left to the device's terminals on the right, each labelled with its
 // caption and colour; jumpers join their two ends.
-#include "generator-ui/Wiring.h"
+#include "generator-ui/wiring/Wiring.h"
 
 class TConnector;
 class TSensor;

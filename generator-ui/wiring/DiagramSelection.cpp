@@ -1,4 +1,4 @@
-#include "generator-ui/DiagramSelection.h"
+#include "generator-ui/wiring/DiagramSelection.h"
 
 #include "platform/IniFile.h"
 

@@ -1,7 +1,7 @@
-#include "generator-ui/Wiring.h"
+#include "generator-ui/wiring/Wiring.h"
 
-#include "generator-ui/ASPrinter.h"
-#include "generator-ui/WiringImage.h"
+#include "generator-ui/wiring/ASPrinter.h"
+#include "generator-ui/wiring/WiringImage.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
 #include "model/scriptapi/KzSession.h"

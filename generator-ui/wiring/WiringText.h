@@ -2,7 +2,7 @@
 // The wiring text of a device: its terminals strip by strip with what is connected to each, the
 // datalogger's wiring of sensors to other devices and its special connections, and the common
 // connections of the device's sensors.
-#include "generator-ui/Wiring.h"
+#include "generator-ui/wiring/Wiring.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "generator-ui/ASPrinter.h"
+#include "generator-ui/wiring/ASPrinter.h"
 
 #include <QCoreApplication>
 #include <QPrintDialog>

@@ -1,7 +1,7 @@
 #pragma once
 // The wiring page's picture: paints a laid-out wiring view at the size the view asks for. Only
 // the band the scroll box shows is painted, so a long view needs no picture memory of its size.
-#include "generator-ui/Wiring.h"
+#include "generator-ui/wiring/Wiring.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "generator-ui/WiringDiagram.h"
+#include "generator-ui/wiring/WiringDiagram.h"
 
-#include "generator-ui/ASPrinter.h"
+#include "generator-ui/wiring/ASPrinter.h"
 #include "model/Kzmsg.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"

@@ -1,6 +1,6 @@
-#include "generator-ui/WiringText.h"
+#include "generator-ui/wiring/WiringText.h"
 
-#include "generator-ui/WiringImage.h"
+#include "generator-ui/wiring/WiringImage.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/devices/Datalogger.h"

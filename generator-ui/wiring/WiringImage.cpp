@@ -1,4 +1,4 @@
-#include "generator-ui/WiringImage.h"
+#include "generator-ui/wiring/WiringImage.h"
 
 #include <QPaintEvent>
 #include <QPainter>
