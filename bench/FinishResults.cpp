@@ -9,7 +9,7 @@
 // click's direct answer; the window never held for 100 ms.
 #include "bench/Summary.h"
 #include "controls/LabelTextBox.h"
-#include "generator-ui/DLDForm.h"
+#include "generator-ui/results/DLDForm.h"
 #include "generator-ui/sensors/DeviceChoices.h"
 #include "generator-ui/shell/ImageComboBox.h"
 #include "generator-ui/shell/Main.h"

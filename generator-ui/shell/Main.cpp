@@ -1,7 +1,6 @@
 #include "generator-ui/shell/Main.h"
 
 #include "controls/VmrAboutBox.h"
-#include "generator-ui/DLDForm.h"
 #include "generator-ui/Fonts.h"
 #include "generator-ui/FormOptions.h"
 #include "generator-ui/ScanRateDialog.h"
@@ -11,6 +10,7 @@
 #include "generator-ui/editor/GenericInputs.h"
 #include "generator-ui/editor/MathScreen.h"
 #include "generator-ui/outputs/OutputScreen.h"
+#include "generator-ui/results/DLDForm.h"
 #include "generator-ui/sensors/DeviceChoices.h"
 #include "generator-ui/sensors/SensorsScreen.h"
 #include "generator-ui/shell/Home.h"

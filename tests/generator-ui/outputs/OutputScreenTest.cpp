@@ -3,10 +3,10 @@
 // limit, label and resolution edits, removal and reordering.
 #include "generator-ui/outputs/OutputScreen.h"
 #include "controls/LabelTextBox.h"
-#include "generator-ui/DLDForm.h"
 #include "generator-ui/editor/GenericInputs.h"
 #include "generator-ui/editor/OvcSimpleFieldX.h"
 #include "generator-ui/outputs/DataEvent.h"
+#include "generator-ui/results/DLDForm.h"
 #include "generator-ui/sensors/InitGrids.h"
 #include "model/devices/Datalogger.h"
 #include "model/measurements/Output.h"

@@ -1,6 +1,6 @@
 // "QL1 Compilers": the precompilers of the folder offered by name, the datalogger's preselected,
 // and the choice stored in the datalogger and for new programs only after OK.
-#include "generator-ui/TarbasicCompilers.h"
+#include "generator-ui/results/TarbasicCompilers.h"
 #include "model/devices/Datalogger.h"
 #include "model/generate/Kzbasic.h"
 #include "platform/Registry.h"

@@ -1,4 +1,4 @@
-#include "generator-ui/TarbasicCompilers.h"
+#include "generator-ui/results/TarbasicCompilers.h"
 
 #include "model/devices/Datalogger.h"
 #include "model/generate/Kzbasic.h"

@@ -2,7 +2,7 @@
 // main application hears the start and the end of every send (kinds 5 and 6 to "PX700"), and only
 // a send that reached the station clears the other files from the station's "CPU". The window
 // answers from Send until the clean-up has ended.
-#include "generator-ui/DLDForm.h"
+#include "generator-ui/results/DLDForm.h"
 #include "messaging/ipc/VmrSocketIPCClient.h"
 #include "messaging/transport/SockConnection.h"
 #include "messaging/wire/VmrMsg.h"
@@ -10,9 +10,9 @@
 #include "model/scriptapi/Kzscript.h"
 #include "stand-ins/commserver/CommServer.h"
 #include "stand-ins/commserver/ServerState.h"
-#include "tests/generator-ui/CleanUpSteps.h"
 #include "tests/generator-ui/MainFixture.h"
 #include "tests/generator-ui/TestIpcServer.h"
+#include "tests/generator-ui/results/CleanUpSteps.h"
 #include "tests/support/StallWatchdog.h"
 #include "tools/download/DownloadDialog.h"
 #include "tools/download/DownloadForm.h"

@@ -2,7 +2,7 @@
 // The results page's clean-up after a send as the station answered it: each answer in order, with
 // the file it was about ("stop", "unmark" or "delete" and the file's name).
 #include "client/files/FileManager.h"
-#include "generator-ui/DLDForm.h"
+#include "generator-ui/results/DLDForm.h"
 
 #include <QStringList>
 

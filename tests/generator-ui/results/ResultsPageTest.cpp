@@ -2,7 +2,7 @@
 // colour, which files stay, what the main application is told through the registry, and the
 // offer to send.
 #include "controls/LabelTextBox.h"
-#include "generator-ui/DLDForm.h"
+#include "generator-ui/results/DLDForm.h"
 #include "generator-ui/shell/WizardBar.h"
 #include "model/devices/Datalogger.h"
 #include "model/measurements/Attribute.h"

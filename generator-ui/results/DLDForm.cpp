@@ -1,4 +1,4 @@
-#include "generator-ui/DLDForm.h"
+#include "generator-ui/results/DLDForm.h"
 
 #include "client/files/FileManager.h"
 #include "controls/LabelTextBox.h"
