@@ -3,7 +3,7 @@
 // table's data event: records stored around a trigger on a measurement or a flag, with an optional
 // stop trigger, kept as one text of nine comma-separated fields. "Options" edits the table's
 // behaviour when full, its filemark flag and the flag it sets when full.
-#include "generator-ui/DialogButtons.h"
+#include "generator-ui/dialogs/DialogButtons.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #pragma once
 // "QL1 Compilers": the choice among the Tarbasic precompilers in their folder. The one chosen
 // becomes the current datalogger's precompiler and the one new programs start with.
-#include "generator-ui/OKBottomDlg.h"
+#include "generator-ui/dialogs/OKBottomDlg.h"
 
 class QComboBox;
 

@@ -1,7 +1,7 @@
 #pragma once
 // "Multiple Sensors" / "Multiple Outputs": how many copies of a sensor or an output to add, at
 // most as many as there is room for.
-#include "generator-ui/OKBottomDlg.h"
+#include "generator-ui/dialogs/OKBottomDlg.h"
 
 class QLabel;
 class QSpinBox;

@@ -1,7 +1,7 @@
 #pragma once
 // "Select Device Model": the model of a device to attach to the datalogger, from the device
 // definition files that suit the datalogger, each with its picture.
-#include "generator-ui/OKBottomDlg.h"
+#include "generator-ui/dialogs/OKBottomDlg.h"
 
 class QGroupBox;
 class TDatalogger;

@@ -2,7 +2,7 @@
 // The per-model "Integration" and "Supports" menus: a datalogger definition file may describe
 // them in its section "MENU" as a caption, a help context and up to five entries, each a caption
 // and a key; an entry written with a leading "&" is the default.
-#include "generator-ui/OKBottomDlg.h"
+#include "generator-ui/dialogs/OKBottomDlg.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 // "Print": what the results page prints, remembered in the settings file's section [print].
-#include "generator-ui/OKBottomDlg.h"
+#include "generator-ui/dialogs/OKBottomDlg.h"
 
 class QCheckBox;
 

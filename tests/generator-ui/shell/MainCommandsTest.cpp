@@ -1,6 +1,6 @@
 // The main window's commands on programs: New, Open, Save, Save As, Close, the unsaved-changes
 // query, the recently used list, the steps and their history, and the per-model menus.
-#include "generator-ui/VersionDialogs.h"
+#include "generator-ui/dialogs/VersionDialogs.h"
 #include "generator-ui/sensors/DeviceChoices.h"
 #include "generator-ui/shell/ImageComboBox.h"
 #include "generator-ui/shell/MenuArbitrator.h"

@@ -2,7 +2,7 @@
 // "Options": the window font, the working directory for program files, whether Finish offers to
 // send the program, and whether custom sensor files may be made. The menu item is hidden in this
 // edition; the dialog still works.
-#include "generator-ui/DialogButtons.h"
+#include "generator-ui/dialogs/DialogButtons.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -1,6 +1,6 @@
 #pragma once
 // Two settings of a generated program: the datalogger's ID and what it keeps at power-up.
-#include "generator-ui/DialogButtons.h"
+#include "generator-ui/dialogs/DialogButtons.h"
 
 #include <array>
 

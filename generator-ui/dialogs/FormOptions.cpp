@@ -1,7 +1,7 @@
-#include "generator-ui/FormOptions.h"
+#include "generator-ui/dialogs/FormOptions.h"
 
 #include "controls/DirectoryDialog.h"
-#include "generator-ui/Fonts.h"
+#include "generator-ui/dialogs/Fonts.h"
 #include "model/Kzmisc.h"
 #include "model/scriptapi/KzSession.h"
 

@@ -1,4 +1,4 @@
-#include "generator-ui/SecurityDialogs.h"
+#include "generator-ui/dialogs/SecurityDialogs.h"
 
 #include "model/program/ProgramSettings.h"
 #include "platform/MessageBox.h"

@@ -3,9 +3,9 @@
 // a Cancel leaves alone, the options with the working directory stored in the settings file, and
 // the expressions screen that the sensors page opens for the user calculations.
 #include "controls/DirectoryDialog.h"
-#include "generator-ui/Fonts.h"
-#include "generator-ui/FormOptions.h"
-#include "generator-ui/ScanRateDialog.h"
+#include "generator-ui/dialogs/Fonts.h"
+#include "generator-ui/dialogs/FormOptions.h"
+#include "generator-ui/dialogs/ScanRateDialog.h"
 #include "generator-ui/editor/MathScreen.h"
 #include "generator-ui/editor/OvcSimpleFieldX.h"
 #include "generator-ui/sensors/SensorsScreen.h"

@@ -1,4 +1,4 @@
-#include "generator-ui/ScanRateDialog.h"
+#include "generator-ui/dialogs/ScanRateDialog.h"
 
 #include "generator-ui/editor/OvcSimpleFieldX.h"
 #include "model/Kzmisc.h"

@@ -2,7 +2,7 @@
 // The keypad security codes of a generated program: the three-level dialog of the bigger models
 // and the one-code dialog of the small ones. The model says which one shows and with which texts
 // (model/program/ProgramSettings.h); these only take the codes.
-#include "generator-ui/DialogButtons.h"
+#include "generator-ui/dialogs/DialogButtons.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #pragma once
 // "Scan Interval": how often the datalogger runs its program, a number and its unit among those
 // the model offers. The menu item is hidden in this edition; the dialog still works.
-#include "generator-ui/DialogButtons.h"
+#include "generator-ui/dialogs/DialogButtons.h"
 
 class QComboBox;
 class TDatalogger;

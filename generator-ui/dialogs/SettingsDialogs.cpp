@@ -1,4 +1,4 @@
-#include "generator-ui/SettingsDialogs.h"
+#include "generator-ui/dialogs/SettingsDialogs.h"
 
 #include <QHBoxLayout>
 #include <QIntValidator>

@@ -1,4 +1,4 @@
-#include "generator-ui/OKBottomDlg.h"
+#include "generator-ui/dialogs/OKBottomDlg.h"
 
 #include <QFrame>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
 // "Set Font": the choice of the font the generator's windows are shown in, among the screen's
 // fonts, previewed on the dialog while the user chooses.
-#include "generator-ui/DialogButtons.h"
+#include "generator-ui/dialogs/DialogButtons.h"
 
 #include <QComboBox>
 

@@ -1,4 +1,4 @@
-#include "generator-ui/DialogButtons.h"
+#include "generator-ui/dialogs/DialogButtons.h"
 
 #include <QBoxLayout>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "generator-ui/VersionDialogs.h"
+#include "generator-ui/dialogs/VersionDialogs.h"
 
 #include "model/program/VersionConflict.h"
 

@@ -1,7 +1,7 @@
 // The program settings dialogs and the version conflict forms.
-#include "generator-ui/SecurityDialogs.h"
-#include "generator-ui/SettingsDialogs.h"
-#include "generator-ui/VersionDialogs.h"
+#include "generator-ui/dialogs/SecurityDialogs.h"
+#include "generator-ui/dialogs/SettingsDialogs.h"
+#include "generator-ui/dialogs/VersionDialogs.h"
 #include "model/devices/DeviceModel.h"
 #include "model/measurements/Sensor.h"
 #include "model/program/ProgramSettings.h"

@@ -2,7 +2,7 @@
 // "Error--Version Conflict": why the generator cannot go on because of a version. The first
 // form shows a definition file whose version differs from the one the program recorded; the
 // second a program file made by a newer generator. Both only inform.
-#include "generator-ui/OKBottomDlg.h"
+#include "generator-ui/dialogs/OKBottomDlg.h"
 
 class QPlainTextEdit;
 class QPushButton;

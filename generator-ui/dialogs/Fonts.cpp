@@ -1,4 +1,4 @@
-#include "generator-ui/Fonts.h"
+#include "generator-ui/dialogs/Fonts.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
