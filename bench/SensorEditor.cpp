@@ -6,7 +6,7 @@
 #include "bench/GeneratorSession.h"
 #include "bench/Summary.h"
 #include "generator-ui/editor/GenericInputs.h"
-#include "generator-ui/editor/OvcSimpleFieldX.h"
+#include "generator-ui/shell/OvcSimpleFieldX.h"
 #include "model/measurements/Sensor.h"
 #include "model/scriptapi/KzPlugin.h"
 #include "model/scriptapi/Kzscript.h"

@@ -1,7 +1,7 @@
 #include "generator-ui/editor/AttributeControls.h"
 
 #include "controls/ValueWithoutEvent.h"
-#include "generator-ui/editor/OvcSimpleFieldX.h"
+#include "generator-ui/shell/OvcSimpleFieldX.h"
 #include "generator-ui/shell/RadioGroup.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "generator-ui/outputs/DataEvent.h"
 
-#include "generator-ui/editor/OvcSimpleFieldX.h"
+#include "generator-ui/shell/OvcSimpleFieldX.h"
 #include "model/devices/Datalogger.h"
 
 #include "interp/FileUt32.h"

@@ -4,8 +4,8 @@
 #include "generator-ui/outputs/OutputScreen.h"
 
 #include "controls/ValueWithoutEvent.h"
-#include "generator-ui/sensors/InitGrids.h"
 #include "generator-ui/shell/GridHelpers.h"
+#include "generator-ui/shell/InitGrids.h"
 #include "generator-ui/shell/Main.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"

@@ -1,11 +1,11 @@
 #include "generator-ui/sensors/SensorsScreen.h"
 
 #include "controls/ValueWithoutEvent.h"
-#include "generator-ui/sensors/InitGrids.h"
 #include "generator-ui/sensors/Kzsmux.h"
 #include "generator-ui/sensors/MuxSelection.h"
 #include "generator-ui/shell/GridCellDelegate.h"
 #include "generator-ui/shell/GridHelpers.h"
+#include "generator-ui/shell/InitGrids.h"
 #include "generator-ui/shell/Main.h"
 #include "generator-ui/wiring/FormWiring.h"
 #include "model/Kzmisc.h"

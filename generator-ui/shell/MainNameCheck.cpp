@@ -2,7 +2,7 @@
 // would use for a location or an alias must be one the datalogger language takes, and must be
 // used once. The first failure, from the bottom up, is shown at its cell.
 #include "controls/ValueWithoutEvent.h"
-#include "generator-ui/sensors/InitGrids.h"
+#include "generator-ui/shell/InitGrids.h"
 #include "generator-ui/shell/Main.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"

@@ -1,8 +1,8 @@
 #include "model/devices/Datalogger.h"
 
+#include "model/Kzcomma.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
-#include "model/devices/Kzcomma.h"
 #include "model/devices/Multiplexer.h"
 #include "model/scriptapi/KzSession.h"
 #include "platform/MessageBox.h"

@@ -1,8 +1,8 @@
 #include "model/devices/Device.h"
 
+#include "model/Kzcomma.h"
 #include "model/Kzmisc.h"
 #include "model/devices/Datalogger.h"
-#include "model/devices/Kzcomma.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
 #include "model/scriptapi/KzSession.h"

@@ -1,11 +1,11 @@
 #include "model/scriptapi/ScriptApiQueries.h"
 
 #include "interp/FileUt32.h"
+#include "model/Kzcomma.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/DeviceModel.h"
-#include "model/devices/Kzcomma.h"
 #include "model/measurements/EditableAttribute.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"

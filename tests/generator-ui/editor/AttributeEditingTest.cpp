@@ -1,5 +1,5 @@
 #include "generator-ui/editor/AttributeControls.h"
-#include "generator-ui/editor/OvcSimpleFieldX.h"
+#include "generator-ui/shell/OvcSimpleFieldX.h"
 #include "generator-ui/shell/RadioGroup.h"
 #include "model/measurements/ArrayAttribute.h"
 #include "tests/generator-ui/editor/EditorSession.h"

@@ -1,5 +1,5 @@
 #include "generator-ui/editor/ControlFactory.h"
-#include "generator-ui/editor/OvcSimpleFieldX.h"
+#include "generator-ui/shell/OvcSimpleFieldX.h"
 #include "generator-ui/shell/RadioGroup.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #pragma once
 // A generator session over a scratch folder, with input locations for the results that the
 // editor's tests show, rename and check.
-#include "generator-ui/editor/OvcSimpleFieldX.h"
+#include "generator-ui/shell/OvcSimpleFieldX.h"
 #include "generator-ui/shell/RadioGroup.h"
 #include "model/devices/KzInLocCollection.h"
 #include "model/scriptapi/KzSession.h"

@@ -1,7 +1,7 @@
 // The data-event and table-options dialogs of the outputs page's advanced settings, answered
 // offscreen.
 #include "generator-ui/outputs/DataEvent.h"
-#include "generator-ui/editor/OvcSimpleFieldX.h"
+#include "generator-ui/shell/OvcSimpleFieldX.h"
 #include "model/devices/Datalogger.h"
 #include "tests/generator-ui/editor/EditorSession.h"
 

@@ -1,4 +1,4 @@
-#include "generator-ui/editor/OvcSimpleFieldX.h"
+#include "generator-ui/shell/OvcSimpleFieldX.h"
 
 #include <QKeyEvent>
 

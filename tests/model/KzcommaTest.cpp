@@ -1,4 +1,4 @@
-#include "model/devices/Kzcomma.h"
+#include "model/Kzcomma.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "generator-ui/sensors/InitGrids.h"
+#include "generator-ui/shell/InitGrids.h"
 #include "model/devices/Multiplexer.h"
 #include "model/measurements/ArrayAttribute.h"
 #include "model/measurements/Output.h"

@@ -1,4 +1,4 @@
-#include "generator-ui/sensors/InitGrids.h"
+#include "generator-ui/shell/InitGrids.h"
 
 #include "model/Kzmisc.h"
 #include "model/devices/Datalogger.h"
