@@ -22,17 +22,27 @@ constexpr TInstruction instructions[] = {
     {"StdDev", 3, 4, argument(2), TPlace::DataTable},
     {"WindVector", 5, 8, argument(2) | argument(3), TPlace::DataTable},
     {"FieldNames", 1, 1, 0, TPlace::DataTable},
-    // Measurements: terminal or channel first, the destination after it.
-    {"VoltSE", 2, 4, argument(2), TPlace::Program},
-    {"VoltDiff", 2, 4, argument(2), TPlace::Program},
+    // Measurements: terminal or channel first, the destination after it; then, where the
+    // instruction takes them, the repetitions and the multiplier and offset of the result.
+    {"VoltSE", 2, 5, argument(2), TPlace::Program},
+    {"VoltDiff", 2, 5, argument(2), TPlace::Program},
+    // Channel, destination, mode (0 counts, 1 frequency), multiplier, offset.
     {"PulseCount", 2, 5, argument(2), TPlace::Program},
-    {"BrHalf", 3, 5, argument(3), TPlace::Program},
-    {"Therm107", 3, 5, argument(3), TPlace::Program},
-    {"PanelTemp", 1, 2, argument(1), TPlace::Program},
+    // Signal channel, excitation channel, destination, repetitions, multiplier, offset.
+    {"BrHalf", 3, 6, argument(3), TPlace::Program},
+    {"BrFull", 3, 6, argument(3), TPlace::Program},
+    {"Therm107", 3, 6, argument(3), TPlace::Program},
+    // Differential channel, destination, thermocouple type, reference temperature, repetitions,
+    // multiplier, offset.
+    {"TCDiff", 4, 7, argument(2) | argument(4), TPlace::Program},
+    // Destination, multiplier, offset.
+    {"PanelTemp", 1, 3, argument(1), TPlace::Program},
     {"Battery", 1, 1, argument(1), TPlace::Program},
     // Control of ports and timing.
     {"ExciteV", 2, 3, 0, TPlace::Program},
     {"PortSet", 2, 2, 0, TPlace::Program},
+    // Port, pulse length in milliseconds: advances a multiplexer's channel.
+    {"PulsePort", 2, 2, 0, TPlace::Program},
     {"Delay", 2, 3, 0, TPlace::Program},
 };
 

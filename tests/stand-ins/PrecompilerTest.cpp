@@ -88,7 +88,7 @@ TEST(Precompiler, RefusesWithTheLineAndWhatIsWrong)
         {{"x = (1 + 2"}, "line 7: \")\" expected"},
         {{"x = 1 +"}, "line 7: operand expected at the end"},
         {{"x = 1 2"}, "line 7: unexpected \"2\""},
-        {{"VoltSE(SE1)"}, "line 7: VoltSE takes 2 to 4 arguments"},
+        {{"VoltSE(SE1)"}, "line 7: VoltSE takes 2 to 5 arguments"},
         {{"VoltSE(SE1,q)"}, "line 7: undeclared variable q"},
         {{"VoltSE SE1,x"}, "line 7: VoltSE needs its arguments in parentheses"},
         {{"Average(1,x,FP2,0)"}, "line 7: Average belongs in a data table"},
