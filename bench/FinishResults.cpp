@@ -1,10 +1,11 @@
-// Finish on a program of 100 sensors, for each language family (array-based QL7X, table-based
-// QL5TD, Tarbasic QL1 Series with our precompiler): from Finish until the window has painted the
-// results page, which takes the save, the generation, the precompiler's run and the results'
-// layout. The precompiler is timed apart on the same program, started the same way, and taken
-// off the Tarbasic figure: what is left is the generator's own time. Beside the time, the longest
-// the window went without answering during a Finish, the median over the runs (the generation
-// runs on the window's thread; only the precompiler is waited for with the window live).
+// Finish on a program of 100 sensors of the shipped library, for each language family
+// (array-based QL7X, table-based QL5TD, Tarbasic QL1 Series with our precompiler): from Finish
+// until the window has painted the results page, which takes the save, the generation, the
+// precompiler's run and the results' layout. The precompiler is timed apart on the same program,
+// started the same way, and taken off the Tarbasic figure: what is left is the generator's own
+// time. Beside the time, the longest the window went without answering during a Finish, the
+// median over the runs (the generation runs on the window's thread; only the precompiler is
+// waited for with the window live).
 // Goals: the generator's own part under 250 ms for each family, so that the results come as the
 // click's direct answer; the window never held for 100 ms.
 #include "bench/Summary.h"
@@ -41,43 +42,30 @@ constexpr double goalMs = 250;
 constexpr double holdGoalMs = 100;
 const char *const familyNames[] = {"array-based QL7X", "table-based QL5TD", "Tarbasic QL1 Series"};
 const char *const modelNames[] = {"QL7X", "QL5TD/QL5ZV", "QL1 Series"};
-const char *const instructions[] = {":P1\r\n1:1\r\n2:1\r\n", "\r\n1,1,1,", "VoltSE(1,"};
+// How each family's program reads the two library sensors the programs are made of.
+const char *const instructions[][2]
+    = {{":P10\r\n", ":P17\r\n"}, {"\r\n10,", "\r\n17,"}, {"Battery(", "PanelTemp("}};
+// Sensors of the shipped library that take no terminal of their own, so that a hundred of them
+// fit every model: the battery voltage and the panel temperature, each with its default output.
+const char *const library[] = {"BATTVOLT.KZS", "PANELTMP.KZS"};
 
 QString shippedFolder()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
 }
 
-// A voltage measurement on no terminal of its own, so that a hundred of them fit every model,
-// with an averaged output as the shipped voltage sensor has.
-const char *const probe[] = {"[SensorFile]", "BriskletVersion=2.0", "SensorFileVersion=1.0",
-    "DataLoggers=QL7X,QL5TD/QL5ZV,QL1 Series", "LongName=\\Bench\\Probe", "ShortName=Probe",
-    "comments", "A probe of the benchmark.", "EndComments", "PROCEDURE allocate",
-    "  ReqMemLoc('Result', 'Voltage', 'Probe', 'mV', 'AVG+,SMP,MAX', 0)",
-    "  AutoOutput(RetrieveProperty('Result.InLocName'), 'AVG')", "ENDPROC",
-    "PROCEDURE GenerateDLDCode", "  IF SupportsTarbasic THEN",
-    "    Emitln('VoltSE(1,' + RetrieveProperty('Result.InLocName') + ')')", "  ELSE",
-    "    IF IsTableDriven THEN",
-    "      Emitln('P1,1,1,' + RetrieveProperty('Result.Value') + ',1,0')", "    ELSE",
-    "      Emitln('P1,1,1,' + RetrieveProperty('Result.Value'))", "    ENDIF", "  ENDIF",
-    "ENDPROC"};
-
 struct TBench
 {
     explicit TBench(int family)
-        : instruction(instructions[family])
+        : family(family)
     {
         const QString bin = dir.filePath(QStringLiteral("bin/"));
         QDir().mkpath(bin);
         QDir().mkpath(dir.filePath(QStringLiteral("data")));
-        for (const char *file : {"QL7X.DLF", "QL5TD.DLF", "QL1.DLF", "default.plt", "table.plt",
-                 "AVG.OUT", "SMP.OUT", "MAX.OUT", "ql1comp1"})
+        for (const char *file :
+            {"QL7X.DLF", "QL5TD.DLF", "QL1.DLF", "default.plt", "table.plt", "AVG.OUT", "SMP.OUT",
+                "MAX.OUT", "MIN.OUT", "TOT.OUT", "BATTVOLT.KZS", "PANELTMP.KZS", "ql1comp1"})
             QFile::copy(shippedFolder() + QLatin1String(file), bin + QLatin1String(file));
-        QFile sensor(bin + QStringLiteral("PROBE.KZS"));
-        if (sensor.open(QIODevice::WriteOnly))
-            for (const char *line : probe)
-                sensor.write(QByteArray(line) + "\r\n");
-        sensor.close();
 
         // Shared names and a per-user store of this run's own; no main application to join.
         const QString prefix
@@ -105,7 +93,7 @@ struct TBench
             return;
         main->ShowSensorsPage();
         for (int n = 0; n < sensorCount; ++n)
-            if (!Kzscript::AddSensor(*main->Session().CurrentDatalogger, "PROBE.KZS"))
+            if (!Kzscript::AddSensor(*main->Session().CurrentDatalogger, library[n % 2]))
                 return;
         main->Session().SendProgramOnFinish = false;
         main->resize(1280, 800);
@@ -128,17 +116,18 @@ struct TBench
         return main->DLDForm->ltbResults->getText().contains(
             QStringLiteral("Datalogger Program Successfully Generated!"));
     }
-    // Every probe's measurement is in the program generated.
+    // Every sensor's measurement is in the program generated.
     bool measuresEverySensor() const
     {
         QFile program(main->DLDForm->GeneratedProgram());
         if (!program.open(QIODevice::ReadOnly))
             return false;
-        return program.readAll().count(instruction) == sensorCount;
+        const QByteArray text = program.readAll();
+        return text.count(instructions[family][0]) == sensorCount / 2
+            && text.count(instructions[family][1]) == sensorCount / 2;
     }
 
-    // How the probe's measurement reads in the family's program.
-    const char *instruction;
+    int family;
     QTemporaryDir dir;
     std::unique_ptr<TMain> main;
     bool ready = false;

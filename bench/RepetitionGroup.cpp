@@ -24,7 +24,7 @@ struct TBench
         // Our shipped files lie in bin/ beside the benchmarks' folder.
         const QString shipped = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath()
             + QStringLiteral("/../bin/");
-        for (const char *file : {"QL7X.DLF", "THERMREP.KZS"})
+        for (const char *file : {"QL7X.DLF", "THERMPRB.KZS"})
             QFile::copy(shipped + QLatin1String(file), generator.dir.filePath(QLatin1String(file)));
     }
 
@@ -50,7 +50,7 @@ struct TBench
         int count = 0;
         QString type;
         SensorAdding::CheckRoomForReps(
-            *generator.datalogger, Kzmisc::DataFilePath("THERMREP.KZS"), 0, count, type);
+            *generator.datalogger, Kzmisc::DataFilePath("THERMPRB.KZS"), 0, count, type);
         return count;
     }
 
@@ -72,7 +72,7 @@ void BM_LargestRepetitionGroup(benchmark::State &state)
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         const SensorAdding::TAddResult result = SensorAdding::AddSensorFile(
-            *bench.generator.datalogger, "THERMREP.KZS", copies, "Thermistor Probe");
+            *bench.generator.datalogger, "THERMPRB.KZS", copies, "Thermistor Probe");
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (result.added != copies) {
             state.SkipWithError("the group was not added whole");

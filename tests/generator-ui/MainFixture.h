@@ -11,6 +11,7 @@
 #include "platform/CommonDialogs.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 
@@ -71,13 +72,13 @@ protected:
         return *main;
     }
 
-    // Files the build ships beside the program, copied into the scratch program folder.
+    // Files the build ships beside the program (or the tests' fixtures of those names), copied
+    // into the scratch program folder.
     void copyShipped(const QStringList &files)
     {
         for (const QString &file : files) {
             ASSERT_TRUE(
-                QFile::copy(qEnvironmentVariable("ORVANE_BIN_DIR") + QLatin1Char('/') + file,
-                    dir.file(QStringLiteral("bin/")) + file))
+                QFile::copy(FixtureOrShipped(file), dir.file(QStringLiteral("bin/")) + file))
                 << file.toStdString();
         }
     }

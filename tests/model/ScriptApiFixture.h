@@ -5,6 +5,7 @@
 #include "model/measurements/ArrayAttribute.h"
 #include "model/scriptapi/KzPlugin.h"
 #include "tests/model/ScriptFixture.h"
+#include "tests/support/Fixtures.h"
 
 class ScriptApiFixture : public ScriptFixture
 {
@@ -54,11 +55,11 @@ protected:
         return Kzscript::RunMeasurementScript(procedure, device, measurement, true);
     }
 
-    // A definition file that ships with the generator, beside the test's own.
+    // A definition file that ships with the generator (or the tests' fixture of that name),
+    // beside the test's own.
     void ship(const char *file)
     {
-        QFile::copy(qEnvironmentVariable("ORVANE_BIN_DIR") + QLatin1Char('/') + QLatin1String(file),
-            programFolder() + QLatin1String(file));
+        QFile::copy(FixtureOrShipped(QLatin1String(file)), programFolder() + QLatin1String(file));
     }
 
     // Our RX16 relay multiplexer attached to the datalogger, not wired to it yet.

@@ -89,8 +89,8 @@ TEST_F(ShippedDefinitions, DataloggersLoadTheirKeysTerminalsAndChannels)
             {"SE:4 1-4", "DIFF:2 1-2", "EXCITE:1 1-1", "PULSE:1 1-1", "CONTROL:1 1-1",
                 "POWER:1 1-1"},
             false, false, false, false, 10.0, "Seconds", 0, {1, 2, 3, 4, 5, 6, 7, 8}},
-        {"QLW1.DLF", "QLW1", "QLW1 Wireless", 6, {"SE:2 1-2", "PULSE:1 1-1", "POWER:1 1-1"},
-            true, false, false, true, 5.0, "Milliseconds,Seconds,Minutes", 1, {1, 2, 3, 4}},
+        {"QLW1.DLF", "QLW1", "QLW1 Wireless", 6, {"SE:2 1-2", "PULSE:1 1-1", "POWER:1 1-1"}, true,
+            false, false, true, 5.0, "Milliseconds,Seconds,Minutes", 1, {1, 2, 3, 4}},
     };
     for (const auto &c : cases) {
         auto logger = TDatalogger::CreateFromFile(QLatin1String(c.file));
@@ -201,7 +201,7 @@ TEST_F(ShippedDefinitions, SensorOutputAndTableFilesOfferedAsTheirHeadersSay)
         = folder.entryList({QStringLiteral("*.KZS"), QStringLiteral("*.kzs"),
                                QStringLiteral("*.OUT"), QStringLiteral("*.plt")},
             QDir::Files);
-    EXPECT_EQ(files.size(), 16);
+    EXPECT_EQ(files.size(), 26);
     for (const QString &name : files) {
         SCOPED_TRACE(name.toStdString());
         TIniFile file(folder.filePath(name));
@@ -219,13 +219,11 @@ TEST_F(ShippedDefinitions, SensorOutputAndTableFilesOfferedAsTheirHeadersSay)
             == 0;
     };
     EXPECT_TRUE(offered("SEVOLT.KZS", 1));
-    EXPECT_TRUE(offered("THERMREP.KZS", 1));
+    EXPECT_TRUE(offered("THERMPRB.KZS", 1));
     EXPECT_FALSE(offered("RX16THRM.KZS", 1));
     EXPECT_TRUE(offered("RX16THRM.KZS", 2));
-    EXPECT_FALSE(offered("FUTUREGA.KZS", 1));
     session->SupportsChoice = QStringLiteral("Irrigation");
     EXPECT_TRUE(offered("FLOWPULS.KZS", 1));
-    EXPECT_EQ(session->ValidateDefinitionFile(QStringLiteral("QL7X"), false, "FUTUREGA.KZS"), 15);
 
     const struct
     {
@@ -235,9 +233,9 @@ TEST_F(ShippedDefinitions, SensorOutputAndTableFilesOfferedAsTheirHeadersSay)
         bool exclusive, control, userReps;
     } sensors[] = {
         {"SEVOLT.KZS", "SEVolt", 1, false, false, true},
-        {"THERMREP.KZS", "Therm", 4, false, false, true},
-        {"WINDVANE.KZS", "WindDir", 1, true, false, true},
-        {"PUMPCTRL.KZS", "PumpCtl", 1, false, true, true},
+        {"THERMPRB.KZS", "Therm", 1, false, false, true},
+        {"WINDDIR.KZS", "WindDir", 1, false, false, true},
+        {"HEATCTRL.KZS", "Heater", 1, false, true, true},
         {"usrentrd.kzs", "UsrCalc", 1, false, false, true},
         {"default.plt", "Default", 1, false, false, true},
     };
@@ -250,7 +248,7 @@ TEST_F(ShippedDefinitions, SensorOutputAndTableFilesOfferedAsTheirHeadersSay)
         EXPECT_EQ(sensor.IsControl(), test.control);
         EXPECT_EQ(sensor.UserRepsEnabled, test.userReps);
     }
-    EXPECT_EQ(Kzmisc::HeaderSectionOf("PUMPCTRL.KZS"), "CalcFile");
+    EXPECT_EQ(Kzmisc::HeaderSectionOf("usrentrd.kzs"), "CalcFile");
     TOutput table(QStringLiteral("table.plt"), nullptr, nullptr, 0);
     EXPECT_EQ(table.ShortName, "n/a");
     TOutput maximum(QStringLiteral("MAX.OUT"), nullptr, nullptr, 0);

@@ -56,7 +56,7 @@ TEST_F(SensorAddingTest, RepetitionsTakeTheirOwnTerminals)
             QStringLiteral("%1:1:1:%2").arg(first + 2).arg(first)}));
     EXPECT_EQ(uses(*datalogger),
         "1H:Signal:100:Yellow|1L:Signal:100:Yellow|2H:Signal:100:Yellow"
-        "|E1:Excitation:102:Green:SProbe|AG:Excitation:102:(unknown wire color):SProbe");
+        "|E1:Excitation:102:Green:SProbe");
     EXPECT_EQ(attributes(*datalogger->Sensors[1]), "Signal:1:SE:2:");
     EXPECT_EQ(session->KeyWords.RepIndex, 0);
     EXPECT_EQ(session->KeyWords.Reps, 1);
@@ -152,7 +152,6 @@ TEST_F(SensorAddingTest, AnAttachedDeviceIsWiredWithItsFirstSensor)
     EXPECT_EQ(uses(device), "1H:Pair:100:Red|1L:Pair:100:Black|2H:Pair:100:Red|2L:Pair:100:Black");
     EXPECT_EQ(uses(*datalogger),
         "1H:Common:100:White|1L:Common:100:Black|E1:Excite:104:Green|E1:Excite:104:Green"
-        "|AG:Excite:104:(unknown wire color)|AG:Excite:104:(unknown wire color)"
         "|C1:Reset:100:Green|C2:Clock:100:Blue|12V:Supply:100:Red");
     for (const TConnectorAttribute &use : datalogger->Connectors[12].ConnectorAttributes)
         EXPECT_TRUE(use.SensorID == first || use.SensorID == first + 1);

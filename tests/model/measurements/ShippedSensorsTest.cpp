@@ -418,7 +418,6 @@ QL7X: sensor 2 Therm reps 1 copy of 1
 QL7X 1H: Signal by 100 sensor 1 wire /Yellow 100%
 QL7X 1L: Signal by 100 sensor 2 wire /Yellow 100%
 QL7X E1: Excitation by 100 sensor 1 wire /Green 25%
-QL7X AG: Excitation by 100 sensor 1 wire /(unknown wire color) 25%
 location 1 ThermT_1 refs 1
 location 2 ThermT_2 refs 1
 code QL7X\1\\~P11,2,1,1,1,0.0
@@ -455,15 +454,14 @@ QL7X: sensor 2 RX16 reps 1 wiring
   TAttribute Supply tag 1: "POWER" = "2"
 QL7X 1H: Common by 100 sensor 2 wire COM H/White 100%
 QL7X 1L: Common by 100 sensor 2 wire COM L/Black 100%
-QL7X E1: Excite by 104 sensor 3 wire /Green 13%
-QL7X AG: Excite by 104 sensor 3 wire /(unknown wire color) 13% namespace RX16
+QL7X E1: Excite by 104 sensor 3 wire /Green 13% namespace RX16
 QL7X C1: Reset by 100 sensor 2 wire RES/Green 100%
 QL7X C2: Clock by 100 sensor 2 wire CLK/Blue 100%
 QL7X 12V: Supply by 100 sensor 2 wire 12V/Red 100%
 RX16: sensor 3 MuxTherm reps 1
   TAttribute Pair tag 1: "DIFF" = "1"
   TAttribute Excite tag 13: "EXCITE" = "1"
-  TAttribute Excite2 tag 14: "AG" = "Green"
+  TAttribute Excite2 tag 14: "E1" = "Green"
   TVariableAttribute Temp tag 0: "Temperature" = "MuxT" units "Deg C" outputs "AVG,SMP" location 1
 RX16 1H: Pair by 100 sensor 3 wire /Red 100%
 RX16 1L: Pair by 100 sensor 3 wire /Black 100%
@@ -487,15 +485,14 @@ QL1 Series: sensor 2 RX16 reps 1 wiring
   TAttribute Supply tag 1: "POWER" = "1"
 QL1 Series SE1: Common by 100 sensor 2 wire COM H/White 100%
 QL1 Series SE2: Common by 100 sensor 2 wire COM L/Black 100%
-QL1 Series VX1: Excite by 104 sensor 3 wire /Green 13%
-QL1 Series G: Excite by 104 sensor 3 wire /(unknown wire color) 13% namespace RX16
+QL1 Series VX1: Excite by 104 sensor 3 wire /Green 13% namespace RX16
 QL1 Series C1: Reset by 100 sensor 2 wire RES/Green 100%
 QL1 Series C2: Clock by 100 sensor 2 wire CLK/Blue 100%
 QL1 Series 12V: Supply by 100 sensor 2 wire 12V/Red 100%
 RX16: sensor 3 MuxTherm reps 1
   TAttribute Pair tag 1: "DIFF" = "1"
   TAttribute Excite tag 13: "EXCITE" = "1"
-  TAttribute Excite2 tag 14: "G" = "Green"
+  TAttribute Excite2 tag 14: "VX1" = "Green"
   TVariableAttribute Temp tag 0: "Temperature" = "MuxT" units "Deg C" outputs "AVG,SMP" location 1
 RX16 1H: Pair by 100 sensor 3 wire /Red 100%
 RX16 1L: Pair by 100 sensor 3 wire /Black 100%

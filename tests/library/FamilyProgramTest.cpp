@@ -1,0 +1,99 @@
+// One program per language family as a field user would build it: sensors of different kinds
+// up to what the model's inputs take, repetitions and a user calculation. Finish must write it byte
+// for byte as the golden file holds it, and the family's checks must pass.
+#include "tests/library/LibraryFixture.h"
+
+#include "generator-ui/MathScreen.h"
+#include "generator-ui/SensorsScreen.h"
+#include "model/Datalogger.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace library {
+namespace {
+
+struct TPart
+{
+    const char *file;
+    int reps;
+};
+
+struct TFamilyProgram
+{
+    const char *model;
+    const char *golden;
+    std::vector<TPart> sensors;
+    const char *calculation;
+};
+
+const TFamilyProgram programs[] = {
+    {"QL7X", "QL7X.DLD",
+        {{"BATTVOLT.KZS", 1}, {"PANELTMP.KZS", 1}, {"AIRTRH.KZS", 1}, {"WINDSPD.KZS", 1},
+            {"WINDDIR.KZS", 1}, {"RAINGAGE.KZS", 1}, {"BAROMET.KZS", 1}, {"THERMPRB.KZS", 2},
+            {"SOILVWC.KZS", 2}},
+        "AirTF = AirT * 1.8 + 32"},
+    {"QL5TD/QL5ZV", "QL5TD.DLD",
+        {{"BATTVOLT.KZS", 1}, {"PANELTMP.KZS", 1}, {"AIRTRH.KZS", 1}, {"THERMPRB.KZS", 2},
+            {"RAINGAGE.KZS", 1}, {"HEATCTRL.KZS", 1}},
+        "AirTF = AirT * 1.8 + 32"},
+    {"QL1 Series", "QL1.DLD",
+        {{"BATTVOLT.KZS", 1}, {"PANELTMP.KZS", 1}, {"AIRTRH.KZS", 1}, {"SOILVWC.KZS", 2},
+            {"WINDSPD.KZS", 1}, {"HEATCTRL.KZS", 1}},
+        "AirTF = AirT * 1.8 + 32"},
+};
+
+class FamilyProgram : public LibraryFixture, public testing::WithParamInterface<TFamilyProgram>
+{
+protected:
+    // The user calculation as the expressions screen takes it: the line typed, then OK.
+    void addCalculation(const QString &expression)
+    {
+        TMathScreen *screen = main->MathScreen;
+        QTimer typing;
+        QObject::connect(&typing, &QTimer::timeout, [screen, expression, &typing] {
+            if (QApplication::activeModalWidget() != screen)
+                return;
+            typing.stop();
+            screen->editor->setPlainText(expression);
+            screen->OKBtn->click();
+            // A line the screen refuses keeps it open: Cancel, and the test fails below.
+            if (screen->isVisible())
+                screen->CancelBtn->click();
+        });
+        typing.start(5);
+        main->Session().Interpreter().AddingSensorName = QStringLiteral("User Entered Calculation");
+        EXPECT_TRUE(main->SensorsScreen->AddSensorFile(QStringLiteral("usrentrd.kzs")))
+            << messages.join(QLatin1Char(' ')).toStdString();
+    }
+
+    void add(TDevice &device, const TPart &part)
+    {
+        QString why;
+        EXPECT_TRUE(Add(device, {QLatin1String(part.file), {}, {}, {}, false}, part.reps, why))
+            << part.file << ": " << why.toStdString();
+    }
+};
+
+TEST_P(FamilyProgram, IsWrittenAsTheGoldenFileHoldsIt)
+{
+    const TFamilyProgram &family = GetParam();
+    ASSERT_TRUE(NewProgram(QLatin1String(family.model)));
+    TDatalogger &datalogger = *main->Session().CurrentDatalogger;
+    for (const TPart &part : family.sensors)
+        add(datalogger, part);
+    addCalculation(QLatin1String(family.calculation));
+    ASSERT_EQ(FinishAndCheck().toStdString(), "");
+
+    QFile golden(QStringLiteral(ORVANE_LIBRARY_GOLDEN "/") + QLatin1String(family.golden));
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << golden.fileName().toStdString();
+    EXPECT_EQ(GeneratedProgram().toStdString(), golden.readAll().toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, FamilyProgram, testing::ValuesIn(programs));
+
+} // namespace
+} // namespace library

@@ -1,0 +1,333 @@
+#include "tests/library/LibraryFixture.h"
+
+#include "controls/LabelTextBox.h"
+#include "generator-ui/DLDForm.h"
+#include "generator-ui/DeviceChoices.h"
+#include "generator-ui/GenericInputs.h"
+#include "generator-ui/GetReps.h"
+#include "generator-ui/ImageComboBox.h"
+#include "generator-ui/QL95Config.h"
+#include "generator-ui/SensorsScreen.h"
+#include "messaging/ipc/VmrIPCMap.h"
+#include "model/Datalogger.h"
+#include "model/KzPlugin.h"
+#include "model/Kzmisc.h"
+#include "model/Multiplexer.h"
+#include "model/Output.h"
+#include "model/Program.h"
+#include "model/Sensor.h"
+#include "model/SensorAdding.h"
+#include "platform/IniFile.h"
+#include "platform/MessageBox.h"
+#include "platform/Registry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+namespace library {
+
+namespace {
+
+QString shipped()
+{
+    return qEnvironmentVariable("ORVANE_BIN_DIR") + QLatin1Char('/');
+}
+
+// The files of the program folder that define what the generator offers and runs.
+bool isDefinition(const QString &file)
+{
+    static const QStringList kinds {"kzs", "out", "plt", "dlf", "crd", "mux"};
+    return kinds.contains(QFileInfo(file).suffix(), Qt::CaseInsensitive);
+}
+
+QStringList listed(const QString &text)
+{
+    QStringList names;
+    for (const QString &name : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        names << name.trimmed();
+    return names;
+}
+
+// The button the modal window shows first, pressed from inside its own event loop.
+void pressWhenShown(QWidget *window, const std::function<void()> &press)
+{
+    auto *timer = new QTimer(window);
+    QObject::connect(timer, &QTimer::timeout, window, [window, timer, press] {
+        if (!window->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        press();
+    });
+    timer->start(5);
+}
+
+} // namespace
+
+LibraryFixture::LibraryFixture()
+{
+    static int counter = 0;
+    const QString prefix
+        = QStringLiteral("kzlib%1_%2_").arg(QCoreApplication::applicationPid()).arg(++counter);
+    qputenv("ORVANE_SHARED_PREFIX", prefix.toUtf8());
+    TVmrIPCMap::setBlockName(prefix + QStringLiteral("Tessaro_3.2"));
+    qunsetenv("ToolbarPort");
+    Registry::setRootFolder(dir.file(QStringLiteral("registry")));
+    const QString bin = dir.file(QStringLiteral("bin/"));
+    QDir().mkpath(bin);
+    QDir().mkpath(dir.file(QStringLiteral("data")));
+    for (const QString &file : QDir(shipped()).entryList(QDir::Files)) {
+        if (isDefinition(file) || file.startsWith(QLatin1String("ql1comp")))
+            QFile::copy(shipped() + file, bin + file);
+    }
+    TMessageBox::AnswerHook = [this](const TMessageBox::Request &request) {
+        messages << request.text;
+        return QMessageBox::No;
+    };
+    TKzSession::TSetup setup;
+    setup.programFolder = bin;
+    setup.userDataFolder = dir.file(QStringLiteral("data"));
+    setup.iniFileName = dir.file(QStringLiteral("OrvaneKZWin.INI"));
+    setup.productVersion = QStringLiteral("2.6");
+    setup.scriptApi = kzPlugin::ScriptApiRoutines();
+    main = std::make_unique<TMain>(setup);
+    main->Session().SendProgramOnFinish = false;
+    // The modular datalogger's menus keep a choice, so that none is asked for.
+    TIniFile &settings = main->Session().IniFile();
+    settings.writeString("QL95X", "Integration", "Stand Alone");
+    settings.writeString("QL95X", "Supports", "Standard Sensors");
+    main->resize(1280, 800);
+}
+
+LibraryFixture::~LibraryFixture()
+{
+    if (main && main->Session().IsProgramOpen())
+        main->CloseProgram();
+    main.reset();
+    TMessageBox::AnswerHook = nullptr;
+    qunsetenv("ORVANE_SHARED_PREFIX");
+    TVmrIPCMap::setBlockName(QStringLiteral("Global\\Tessaro_3.2"));
+    Registry::setRootFolder(QString());
+}
+
+QStringList LibraryFixture::Models() const
+{
+    QStringList models;
+    for (const QString &file : QDir(shipped()).entryList({QStringLiteral("*.DLF")}, QDir::Files)) {
+        QFile definition(shipped() + file);
+        if (definition.open(QIODevice::ReadOnly))
+            models << QString::fromLatin1(definition.readLine()).trimmed();
+    }
+    return models;
+}
+
+TFamily LibraryFixture::FamilyOf(const QString &model)
+{
+    const TDatalogger *datalogger = TKzSession::Instance().CurrentDatalogger;
+    if (!datalogger || datalogger->Name != model)
+        ADD_FAILURE() << "no program open on " << model.toStdString();
+    if (datalogger && datalogger->SupportsTarbasic)
+        return TFamily::Tarbasic;
+    if (datalogger && datalogger->TableDriven)
+        return TFamily::TableBased;
+    return TFamily::ArrayBased;
+}
+
+QList<TLibraryFile> LibraryFixture::LibraryFiles() const
+{
+    const QStringList models = Models();
+    QList<TLibraryFile> library;
+    for (const QString &file : QDir(shipped()).entryList(QDir::Files, QDir::Name)) {
+        const QString section = Kzmisc::HeaderSectionOf(file);
+        if (section != QLatin1String("SensorFile") && section != QLatin1String("CalcFile"))
+            continue;
+        // The entry that holds the default tables is part of every program, not a sensor.
+        if (file.compare(QLatin1String("default.plt"), Qt::CaseInsensitive) == 0)
+            continue;
+        const TIniFile header(shipped() + file);
+        TLibraryFile entry {
+            file, section, {}, header.readString(section, QStringLiteral("Device"))};
+        entry.userReps = QStringList {"true", "1"}.contains(
+            header.readString(section, QStringLiteral("UserRepsEnabled")), Qt::CaseInsensitive);
+        // A sensor of an attached device is offered where the device is.
+        const QString offeredBy = entry.device.isEmpty()
+            ? header.readString(section, QStringLiteral("DataLoggers"))
+            : TIniFile(shipped() + header.readString(section, QStringLiteral("MuxFile")))
+                  .readString(QStringLiteral("MuxFile"), QStringLiteral("DataLoggers"));
+        entry.models = offeredBy.isEmpty() ? models : listed(offeredBy);
+        library << entry;
+    }
+    return library;
+}
+
+bool LibraryFixture::NewProgram(const QString &model)
+{
+    if (main->Session().IsProgramOpen())
+        main->CloseProgram();
+    messages.clear();
+    QFile::remove(dir.file(QStringLiteral("Library.KZW")));
+    TIniFile &settings = main->Session().IniFile();
+    settings.eraseSection(QStringLiteral("QL95Config"));
+    if (Kzmisc::IsQL95Family(model)) {
+        settings.writeString("QL95Config", "C1", "QL7423,8 Channel Analog,4,QL7423.CRD");
+        settings.writeString("QL95Config", "C2", "QL8463,2 Channel Bridge,5,QL8463.CRD");
+        TQL95Config *cards = main->QL95Config;
+        pressWhenShown(cards, [cards] { cards->BtnOK->click(); });
+    }
+    TDeviceChoices *choices = main->DeviceChoices;
+    pressWhenShown(choices, [choices, model] {
+        for (int at = 0; at < choices->ChoicesComboBox->count(); ++at) {
+            // The list shows display names; the model is the definition's first line.
+            if (choices->ChoicesComboBox->itemText(at).startsWith(model))
+                choices->ChoicesComboBox->setCurrentIndex(at);
+        }
+        choices->BtnOK->click();
+    });
+    if (!main->NewProgram(dir.file(QStringLiteral("Library.KZW"))))
+        return false;
+    main->ShowSensorsPage();
+    return main->Session().CurrentDatalogger && main->Session().CurrentDatalogger->Name == model;
+}
+
+TDevice *LibraryFixture::DeviceFor(const TLibraryFile &file)
+{
+    TDatalogger *datalogger = main->Session().CurrentDatalogger;
+    if (file.device.isEmpty())
+        return datalogger;
+    datalogger->Multiplexers.push_back(std::make_unique<TMultiplexer>(file.device));
+    auto *device = datalogger->Multiplexers.back().get();
+    main->SensorsScreen->SetCurrentDevice(datalogger);
+    if (!SensorAdding::WireDevice(*device, file.file)) {
+        datalogger->Multiplexers.pop_back();
+        return nullptr;
+    }
+    main->SensorsScreen->SetCurrentDevice(device);
+    return device;
+}
+
+int LibraryFixture::RoomFor(TDevice &device, const TLibraryFile &file)
+{
+    int count = 0;
+    QString typeName;
+    device.CheckRoomForSensor(Kzmisc::DataFilePath(file.file), 0, count, typeName);
+    return count;
+}
+
+TSensor *LibraryFixture::Add(TDevice &device, const TLibraryFile &file, int reps, QString &why)
+{
+    TKzSession &session = main->Session();
+    QString tree;
+    if (session.FilterDefinitionFile(session.CurrentDatalogger->Name,
+            file.device.isEmpty() ? QString() : device.Name, file.file,
+            file.device.isEmpty() ? 1 : 2, QString(), tree)
+        != 0) {
+        why = QStringLiteral("not offered");
+        return nullptr;
+    }
+    session.Interpreter().AddingSensorName = tree.section(QLatin1Char('\\'), -1);
+    // The page asks how many to add and opens the sensor's editor: the count is given, and OK
+    // takes the editor's defaults; a field that refuses them keeps it open, and Cancel then
+    // takes the sensor away.
+    TGenericInputs *editor = main->GenericInputs;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [editor, reps] {
+        QWidget *shown = QApplication::activeModalWidget();
+        if (auto *count = dynamic_cast<TGetReps *>(shown)) {
+            count->SpinEdit->setValue(reps);
+            count->OKBtn->click();
+        } else if (shown == editor) {
+            editor->BtnOK->click();
+            if (editor->isVisible())
+                editor->BtnCancel->click();
+        } else if (shown) {
+            // Any other window would wait for an answer for ever: the add fails instead.
+            shown->close();
+        }
+    });
+    answer.start(5);
+    messages.clear();
+    main->SensorsScreen->SetCurrentDevice(&device);
+    TSensor *added = main->SensorsScreen->AddSensorFile(file.file);
+    answer.stop();
+    main->SensorsScreen->SetCurrentDevice(session.CurrentDatalogger);
+    if (!added) {
+        why = QStringLiteral("not added: ") + messages.join(QLatin1Char(' '));
+        return nullptr;
+    }
+    if (added->Reps != reps) {
+        why = QStringLiteral("%1 of %2 added").arg(added->Reps).arg(reps);
+        return nullptr;
+    }
+    return added;
+}
+
+QString LibraryFixture::Finish()
+{
+    main->ClearGenerated();
+    main->FinishStep();
+    const QString shown = main->DLDForm->ltbResults->getText();
+    return shown.contains(QLatin1String("Datalogger Program Successfully Generated!"))
+        ? QString()
+        : QStringLiteral("Finish: ") + shown.simplified().left(300);
+}
+
+QByteArray LibraryFixture::GeneratedProgram() const
+{
+    QFile program(main->DLDForm->GeneratedProgram());
+    return program.open(QIODevice::ReadOnly) ? program.readAll() : QByteArray();
+}
+
+QList<TMeasured> LibraryFixture::DefaultOutputs() const
+{
+    const TKzSession &session = main->Session();
+    QList<TMeasured> measured;
+    const auto collect = [&](const TDevice &device) {
+        for (const auto &sensor : device.Sensors) {
+            if (sensor->IsDefaultOutputTable())
+                continue;
+            for (const auto &output : sensor->Outputs) {
+                if (!output->Automatic)
+                    continue;
+                const TInloc *location = session.InLocs->FindByName(output->Measurement);
+                measured.append({output->Measurement, location ? location->Number() : -1});
+            }
+        }
+    };
+    collect(*session.CurrentDatalogger);
+    for (const auto &device : session.CurrentDatalogger->Multiplexers)
+        collect(*device);
+    return measured;
+}
+
+QString LibraryFixture::DuplicateNames() const
+{
+    QSet<QString> seen;
+    QStringList twice;
+    for (const auto &location : main->Session().InLocs->Entries()) {
+        const QString name = location->GetName().toLower();
+        if (seen.contains(name))
+            twice << location->GetName();
+        seen << name;
+    }
+    return twice.isEmpty() ? QString()
+                           : QStringLiteral("names used twice: ") + twice.join(QLatin1Char(','));
+}
+
+QString LibraryFixture::FinishAndCheck()
+{
+    QString fault = Finish();
+    if (fault.isEmpty())
+        fault = DuplicateNames();
+    const QList<TMeasured> stored = DefaultOutputs();
+    if (fault.isEmpty()) {
+        fault = CheckProgram(
+            FamilyOf(main->Session().CurrentDatalogger->Name), GeneratedProgram(), stored);
+    }
+    return fault;
+}
+
+} // namespace library

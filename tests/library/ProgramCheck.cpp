@@ -1,0 +1,226 @@
+#include "tests/library/ProgramCheck.h"
+
+#include "platform/Windows1252.h"
+#include "stand-ins/precompiler/TarbasicChecker.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+
+namespace library {
+
+namespace {
+
+QStringList programLines(const QByteArray &program)
+{
+    QStringList lines = Windows1252::toUnicode(program).split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// A source "T(3)" stores the array T.
+QString baseName(const QString &source)
+{
+    return source.section(QLatin1Char('('), 0, 0).trimmed().toLower();
+}
+
+QString missing(const QList<TMeasured> &stored, const std::function<bool(const TMeasured &)> &kept)
+{
+    QStringList lost;
+    for (const TMeasured &measured : stored) {
+        if (!kept(measured))
+            lost << measured.name;
+    }
+    return lost.isEmpty()
+        ? QString()
+        : QStringLiteral("not stored by any table: ") + lost.join(QLatin1Char(','));
+}
+
+QString checkTarbasic(const QStringList &lines, const QList<TMeasured> &stored)
+{
+    precompiler::TTarbasicChecker checker;
+    for (const QString &line : lines)
+        checker.CheckLine(line);
+    const QList<precompiler::TError> errors = checker.Finish();
+    if (!errors.isEmpty()) {
+        const precompiler::TError &first = errors.first();
+        return QStringLiteral("precompiler: line %1: %2 (%3)")
+            .arg(first.line)
+            .arg(first.text, lines.value(first.line - 1).trimmed());
+    }
+    // Sources of the outputs of each table, and the tables the scan calls.
+    static const QRegularExpression table(
+        QStringLiteral(R"(^\s*DataTable\s*\(\s*(\w+))"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression output(
+        QStringLiteral(
+            R"(^\s*(Average|Sample|Maximum|Minimum|Totalize|StdDev)\s*\(\s*[^,]+,([^,]+),)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression vector(
+        QStringLiteral(R"(^\s*WindVector\s*\(\s*[^,]+,([^,]+),([^,]+),)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression call(QStringLiteral(R"(^\s*CallTable\s*\(\s*(\w+)\s*\))"),
+        QRegularExpression::CaseInsensitiveOption);
+    QHash<QString, QSet<QString>> sources;
+    QSet<QString> called;
+    QString current;
+    for (const QString &line : lines) {
+        if (const auto match = table.match(line); match.hasMatch())
+            current = match.captured(1).toLower();
+        else if (line.trimmed().compare(QLatin1String("EndTable"), Qt::CaseInsensitive) == 0)
+            current.clear();
+        else if (const auto match = output.match(line); match.hasMatch() && !current.isEmpty())
+            sources[current] << baseName(match.captured(2));
+        else if (const auto match = vector.match(line); match.hasMatch() && !current.isEmpty())
+            sources[current] << baseName(match.captured(1)) << baseName(match.captured(2));
+        else if (const auto match = call.match(line); match.hasMatch())
+            called << match.captured(1).toLower();
+    }
+    QSet<QString> kept;
+    for (const QString &name : std::as_const(called))
+        kept += sources.value(name);
+    return missing(
+        stored, [&](const TMeasured &measured) { return kept.contains(baseName(measured.name)); });
+}
+
+struct TPelmicLine
+{
+    int line;
+    int number;
+    QStringList parameters;
+};
+
+// Checks one instruction against the family's set; an output instruction with a table open
+// adds what it stores.
+QString checkPelmic(TFamily family, const TPelmicLine &instruction, bool tableOpen, QSet<int> &kept)
+{
+    const auto known = FindPelmicInstruction(family, instruction.number);
+    const char *familyName = family == TFamily::ArrayBased ? "array-based" : "table-based";
+    if (!known) {
+        return QStringLiteral("line %1: P%2 is not in the %3 instruction set")
+            .arg(instruction.line)
+            .arg(instruction.number)
+            .arg(QLatin1String(familyName));
+    }
+    const int count = int(instruction.parameters.size());
+    if (count < known->minParameters || count > known->maxParameters) {
+        return QStringLiteral("line %1: P%2 with %3 parameters; it takes %4 (%5)")
+            .arg(instruction.line)
+            .arg(instruction.number)
+            .arg(count)
+            .arg(known->minParameters == known->maxParameters
+                    ? QString::number(known->minParameters)
+                    : QStringLiteral("%1 to %2")
+                          .arg(known->minParameters)
+                          .arg(known->maxParameters))
+            .arg(QLatin1String(known->what));
+    }
+    for (int which : {0, 1}) {
+        const int parameter = StoredLocationParameter(instruction.number, which);
+        if (parameter > 0 && tableOpen)
+            kept << instruction.parameters.value(parameter - 1).toInt();
+    }
+    return {};
+}
+
+QString checkArrayBased(const QStringList &lines, const QList<TMeasured> &stored)
+{
+    for (const char *mark : {"MODE 1", "MODE 2", "MODE 3"}) {
+        if (!lines.contains(QLatin1String(mark)))
+            return QStringLiteral("incomplete: no %1 line").arg(QLatin1String(mark));
+    }
+    static const QRegularExpression head(QStringLiteral(R"(^(\d+):P(\d+)$)"));
+    static const QRegularExpression parameter(QStringLiteral(R"(^(\d+):(.*)$)"));
+    QList<TPelmicLine> instructions;
+    for (qsizetype at = 0; at < lines.size(); ++at) {
+        if (const auto match = head.match(lines[at]); match.hasMatch()) {
+            instructions.append({int(at + 1), match.captured(2).toInt(), {}});
+        } else if (const auto match = parameter.match(lines[at]);
+                   match.hasMatch() && !instructions.isEmpty()) {
+            TPelmicLine &last = instructions.last();
+            if (match.captured(1).toInt() != last.parameters.size() + 1)
+                return QStringLiteral("line %1: parameter out of order").arg(at + 1);
+            last.parameters << match.captured(2);
+        } else if (lines[at].startsWith(QLatin1String("MODE 3"))) {
+            break;
+        }
+    }
+    QSet<int> kept;
+    bool interval = false;
+    bool tableOpen = false;
+    for (const TPelmicLine &instruction : std::as_const(instructions)) {
+        // A table stores once its interval test has passed and its storage area is set.
+        if (instruction.number == 92)
+            interval = true;
+        if (instruction.number == 80 && interval)
+            tableOpen = true;
+        const QString fault = checkPelmic(TFamily::ArrayBased, instruction, tableOpen, kept);
+        if (!fault.isEmpty())
+            return fault;
+    }
+    return missing(
+        stored, [&](const TMeasured &measured) { return kept.contains(measured.location); });
+}
+
+QString checkTableBased(const QStringList &lines, const QList<TMeasured> &stored)
+{
+    // A list finds a line only by a whole-line match.
+    const qsizetype first = lines.indexOf(QRegularExpression(QStringLiteral(R"(\*1,.*)")));
+    const qsizetype last = lines.indexOf(QLatin1String("*2,0.0000"));
+    const struct
+    {
+        bool present;
+        const char *what;
+    } sections[] = {
+        {lines.contains(QLatin1String(";Final Storage Labels")), ";Final Storage Labels"},
+        {first >= 0, "the scan rate line *1"},
+        {last > first, "the line *2 after the instructions"},
+        {lines.contains(QLatin1String("*3")), "*3"},
+        {lines.indexOf(QRegularExpression(QStringLiteral(R"(\*A.*)"))) >= 0, "the memory line *A"},
+        {lines.value(lines.size() - 1) == QLatin1String("\x05\x05"), "the closing line"},
+    };
+    for (const auto &section : sections) {
+        if (!section.present)
+            return QStringLiteral("incomplete: no %1; the file ends %2")
+                .arg(QLatin1String(section.what),
+                    lines.mid(lines.size() - 3).join(QLatin1Char('|')));
+    }
+    QSet<int> kept;
+    bool tableOpen = false;
+    for (qsizetype at = first + 1; at < last; ++at) {
+        QStringList fields = lines[at].split(QLatin1Char(','));
+        const TPelmicLine instruction {int(at + 1), fields.takeFirst().toInt(), fields};
+        if (instruction.number == 84)
+            tableOpen = true;
+        const QString fault = checkPelmic(TFamily::TableBased, instruction, tableOpen, kept);
+        if (!fault.isEmpty())
+            return fault;
+    }
+    return missing(
+        stored, [&](const TMeasured &measured) { return kept.contains(measured.location); });
+}
+
+} // namespace
+
+QString CheckProgram(TFamily family, const QByteArray &program, const QList<TMeasured> &stored)
+{
+    const QStringList lines = programLines(program);
+    switch (family) {
+    case TFamily::Tarbasic:
+        return checkTarbasic(lines, stored);
+    case TFamily::ArrayBased:
+        return checkArrayBased(lines, stored);
+    case TFamily::TableBased:
+        return checkTableBased(lines, stored);
+    }
+    return {};
+}
+
+} // namespace library

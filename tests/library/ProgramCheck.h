@@ -1,0 +1,24 @@
+#pragma once
+// What a generated program must be for its datalogger to run it and keep what it measures: the
+// family's own checks (our precompiler for Tarbasic, the instruction set for the Pelmic
+// families, a complete file), and every measurement that has a default output stored by an
+// output instruction of a table the program stores.
+#include "tests/library/PelmicInstructions.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace library {
+
+struct TMeasured
+{
+    // The input location's name (Tarbasic) and number (Pelmic).
+    QString name;
+    int location = 0;
+};
+
+// Empty when the program passes; otherwise its first fault, with the line it stands on.
+QString CheckProgram(TFamily family, const QByteArray &program, const QList<TMeasured> &stored);
+
+} // namespace library
