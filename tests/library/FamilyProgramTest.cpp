@@ -3,9 +3,9 @@
 // for byte as the golden file holds it, and the family's checks must pass.
 #include "tests/library/LibraryFixture.h"
 
-#include "generator-ui/MathScreen.h"
-#include "generator-ui/SensorsScreen.h"
-#include "model/Datalogger.h"
+#include "generator-ui/editor/MathScreen.h"
+#include "generator-ui/sensors/SensorsScreen.h"
+#include "model/devices/Datalogger.h"
 
 #include <QApplication>
 #include <QFile>

@@ -5,8 +5,8 @@
 // opens) and Finish generates the program, precompiler and results page included.
 #include "tests/library/ProgramCheck.h"
 
-#include "generator-ui/Main.h"
-#include "model/Sensor.h"
+#include "generator-ui/shell/Main.h"
+#include "model/measurements/Sensor.h"
 #include "tests/support/TempDir.h"
 
 #include <QStringList>

@@ -5,7 +5,7 @@
 // whole matrix, so one look shows which sensors fail where.
 #include "tests/library/LibraryFixture.h"
 
-#include "model/Datalogger.h"
+#include "model/devices/Datalogger.h"
 
 namespace library {
 namespace {

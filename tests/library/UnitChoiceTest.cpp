@@ -3,9 +3,9 @@
 // chosen as the editor chooses it, then Finish; the measurement's line must read as given.
 #include "tests/library/LibraryFixture.h"
 
-#include "model/Attribute.h"
-#include "model/Datalogger.h"
-#include "model/Kzscript.h"
+#include "model/measurements/Attribute.h"
+#include "model/devices/Datalogger.h"
+#include "model/scriptapi/Kzscript.h"
 
 #include <cctype>
 
