@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test through CTest.
-# Arguments go to ctest (for example: -L messaging).
+# --no-build runs the tests of the last build alone (CI times the build apart). Other arguments
+# go to ctest (for example: -L messaging).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVANE_BUILD_DIR:-$root/build}
-"$root/scripts/deps.sh"
-"$root/scripts/build.sh"
+if [ "${1:-}" = --no-build ]; then
+    shift
+else
+    "$root/scripts/deps.sh"
+    "$root/scripts/build.sh"
+fi
 cd "$build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" "$@"
