@@ -1,6 +1,7 @@
 // The collection page collecting 100 000 records of the in-process stand-in server into the
-// user's file, on both roads: the array logger's final storage (the server writes the file) and
-// the table logger's three tables (the server writes table files, the page merges them). Each
+// user's file, on both roads of the default network: the "Orvane 2.0" logger's final storage
+// (its arrays as its labels program lists them; the server writes the file) and the "Orvane 3.0"
+// logger's three tables (the server writes table files, the page merges them). Each
 // reports records per second next to copying the resulting file with cp in the same run, and
 // the longest the window's event loop went without turning (a watchdog ticking every 10 ms).
 #include "app/collect/FormOrvaneCollect.h"
@@ -41,7 +42,9 @@ void collect(benchmark::State &state, const TRoad &road)
 {
     QTemporaryDir work;
     commserver::TCommServer server;
-    if (!startStandIn(server, work.path())) {
+    // The default network as a first start makes it, with the files shipped beside the program.
+    if (!startStandIn(server, work.path(),
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"))) {
         state.SkipWithError("the stand-in server did not start");
         return;
     }
@@ -49,11 +52,6 @@ void collect(benchmark::State &state, const TRoad &road)
     qint64 start = 0;
     vmrSetTimeComponents(&start, 2026, 6, 1, 0, 0, 0, 0);
     world.startClockAt(start);
-    if (road.type == ldiQL40)
-        world.editNetwork(world.network().version(), [&](commserver::TSimNetwork &network) {
-            return network.addDevice(1, "ComPort_1", commserver::TSimNetwork::LastChildOfAnchor,
-                road.type, road.station);
-        });
     world.changeLogger<bool>(road.station,
         [&](commserver::TSimLogger &logger) { return logger.setTableSize(road.table, Records); });
     world.advanceClock(qint64(Records) * road.interval * Second);
@@ -122,13 +120,14 @@ void collect(benchmark::State &state, const TRoad &road)
 
 void BM_CollectArrayLogger(benchmark::State &state)
 {
-    collect(state, {"QL5_Weir", ldiQL5, "final_storage_1", 15});
+    // Its labels program has it write an array every hour and another every day.
+    collect(state, {"QL5_Weir", ldiQL5, "final_storage_1", 3600});
 }
 BENCHMARK(BM_CollectArrayLogger)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void BM_CollectTableLogger(benchmark::State &state)
 {
-    collect(state, {"Orvane_30", ldiQL40, "Table5", 5});
+    collect(state, {"QL40_Meadow", ldiQL40, "Table5", 5});
 }
 BENCHMARK(BM_CollectTableLogger)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 

@@ -12,10 +12,14 @@
 
 // Starts the server on a free port with the seeded network, kept in the folder; false, after
 // saying why, when it does not start.
-inline bool startStandIn(commserver::TCommServer &server, const QString &folder)
+// appDirectory is where the server finds the files shipped beside the program (the labels
+// program of the default network's array-based logger).
+inline bool startStandIn(
+    commserver::TCommServer &server, const QString &folder, const QString &appDirectory = {})
 {
     commserver::TCommServerConfig config;
     config.workingDirectory = folder;
+    config.appDirectory = appDirectory;
     config.port = 0;
     config.seedDefaultNetwork = true;
     server.setConfig(config);

@@ -6,6 +6,7 @@
 #include "platform/Windows1252.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 
 #include <cstring>
 #include <mutex>
@@ -76,6 +77,10 @@ int startServer(bool enable)
     {
         Library &lib = library();
         std::lock_guard lock(lib.mutex);
+        // Tests of the hosting programs move the simulated world's time on (seconds).
+        lib.server.state().setClockOffset(
+            qEnvironmentVariableIntValue("ORVANE_STANDIN_CLOCK_OFFSET") * TSimClock::Second);
+        lib.server.state().setProgramDirectory(QCoreApplication::applicationDirPath());
         if (!lib.server.start())
             return 0;
         if (enable)

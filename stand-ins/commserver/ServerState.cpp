@@ -4,8 +4,12 @@
 #include "stand-ins/commserver/store/StoredForms.h"
 
 #include "stand-ins/commserver/store/StoredStations.h"
+#include "stand-ins/commserver/world/SimArrayProgram.h"
+#include "stand-ins/commserver/world/SimDefaultStations.h"
+
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -21,8 +25,15 @@ QString TServerState::open(const QString &workingDirectory, bool seedDefaultNetw
     m_settings = TSimSettings::defaults();
     m_programStart = m_clock.now();
     m_loggers.clear();
+    m_loggerPrograms.clear();
     m_areas.clear();
+    m_storedLoggers.clear();
+    m_loggersText.clear();
     m_workingDirectory = workingDirectory;
+    // Without a stored map this is the first start of the folder, whose stations are set up.
+    const bool firstStart = seedDefaultNetwork
+        && (workingDirectory.isEmpty()
+            || !QFileInfo::exists(QDir(workingDirectory).filePath(QLatin1String(NetworkMapFile))));
     QString error = m_store.open(workingDirectory);
     m_files.open(workingDirectory);
     if (error.isEmpty())
@@ -32,6 +43,14 @@ QString TServerState::open(const QString &workingDirectory, bool seedDefaultNetw
         error = m_store.load(
             SettingsFile, m_settings, StoredForms::readSettings, StoredForms::writeSettings);
     m_stations = TSimStations();
+    if (error.isEmpty() && firstStart) {
+        SimDefaultStations::seed(
+            m_stations, m_network, VmrTimetoDateTime(m_clock.now()), labelsProgram());
+        for (auto station = m_stations.stations().cbegin(); station != m_stations.stations().cend();
+             ++station)
+            m_store.save(StoredStations::programFile(station.key()).constData(),
+                StoredStations::writeProgram(station->program.text));
+    }
     if (error.isEmpty())
         error = m_store.load(StationsFile, m_stations, StoredStations::read, StoredStations::write);
     for (const quint32 id : m_stations.stations().keys()) {
@@ -41,7 +60,27 @@ QString TServerState::open(const QString &workingDirectory, bool seedDefaultNetw
                 StoredStations::readProgram, StoredStations::writeProgram);
         m_stations.restore(id, station);
     }
+    if (error.isEmpty())
+        error
+            = m_store.load(LoggersFile, m_storedLoggers, StoredLoggers::read, StoredLoggers::write);
+    m_loggersText = StoredLoggers::write(m_storedLoggers);
     return error;
+}
+
+QByteArray TServerState::labelsProgram() const
+{
+    // The host names its work folder as the application folder; the program ships beside the
+    // host.
+    for (const QString &folder : {m_appDirectory, m_programDirectory}) {
+        if (folder.isEmpty())
+            continue;
+        QFile file(QDir(folder).filePath(QLatin1String(SimDefaultStations::LabelsProgram)));
+        // A labels program is a page of text; anything near the limit is not one.
+        constexpr qint64 MostBytes = 1024 * 1024;
+        if (file.open(QIODevice::ReadOnly) && file.size() <= MostBytes)
+            return file.read(MostBytes);
+    }
+    return {};
 }
 
 void TServerState::close()
@@ -97,8 +136,11 @@ TSimNetwork::Outcome TServerState::editNetwork(quint32 version,
         for (const quint32 id : changed)
             if (!m_network.find(id)) {
                 m_loggers.erase(id);
+                m_loggerPrograms.erase(id);
                 m_areas.erase(id);
+                m_storedLoggers.remove(id);
             }
+        storeLoggers();
         ++m_networkGeneration;
     }
     announce();
@@ -177,6 +219,12 @@ TServerState::StationChange TServerState::station(
     }
     announce();
     return StationChange::Stored;
+}
+
+void TServerState::setProgramDirectory(const QString &folder)
+{
+    std::lock_guard lock(m_mutex);
+    m_programDirectory = folder;
 }
 
 void TServerState::setAppDirectory(const QString &folder)
@@ -427,8 +475,17 @@ void TServerState::startClockAt(qint64 time)
         m_clock.setManual(time);
         m_programStart = time;
         m_loggers.clear();
+        m_loggerPrograms.clear();
         m_areas.clear();
+        m_storedLoggers.clear();
+        storeLoggers();
     }
+    announce();
+}
+
+void TServerState::moveClockTo(qint64 time)
+{
+    m_clock.setManual(time);
     announce();
 }
 
@@ -451,10 +508,29 @@ std::shared_ptr<const TSimLogger> *TServerState::currentLogger(const QString &st
     if (!device || !TTessaroDevice::IsALogger(device->type))
         return nullptr;
     std::shared_ptr<const TSimLogger> &logger = m_loggers[device->id];
-    if (!logger)
-        logger = std::make_shared<const TSimLogger>(
-            device->name, device->type, LoggerSeed, m_programStart);
-    else if (logger->name() != device->name) {
+    // An array-based logger's final storage holds the arrays its program lists.
+    const TSimStation *simulated = m_stations.find(device->id);
+    const QByteArray program = TTessaroDevice::IsArrayBased(device->type) && simulated
+        ? simulated->program.text
+        : QByteArray();
+    TLoggerProgram &madeWith = m_loggerPrograms[device->id];
+    if (!logger || (!madeWith.seen.isSharedWith(program) && madeWith.seen != program)) {
+        const std::optional<TSimArrayProgram> arrays = SimArrayProgram::read(program);
+        const bool remake = !logger || arrays || madeWith.listsArrays;
+        madeWith = {program, arrays.has_value()};
+        if (remake) {
+            auto made = std::make_shared<TSimLogger>(
+                device->name, device->type, LoggerSeed, m_programStart, arrays);
+            const auto stored = m_storedLoggers.constFind(device->id);
+            if (logger)
+                made->restore({logger->state().start, logger->state().seed, {}});
+            else if (stored != m_storedLoggers.cend())
+                made->restore(stored->state);
+            logger = std::move(made);
+            storeLoggers();
+        }
+    }
+    if (logger->name() != device->name) {
         // A renamed logger goes on with its program, tables and variables under its new name.
         auto renamed = std::make_shared<TSimLogger>(*logger);
         renamed->setName(device->name);
@@ -473,13 +549,16 @@ bool TServerState::collectAreas(
             return false;
         const quint32 id = m_network.find(station)->id;
         auto areas = m_areas.find(id);
-        if (areas == m_areas.end())
+        if (areas == m_areas.end()) {
             areas = m_areas.emplace(id, TSimCollectAreas(*logger, dataFolder())).first;
+            areas->second.restoreMarks(m_storedLoggers.value(id).areas);
+        }
         // The same logger with changed tables or a new name keeps what its areas hold.
         areas->second.setLogger(*logger);
         if (!change(areas->second))
             return true;
         ++m_areasGeneration;
+        storeLoggers();
         // The input-locations areas show their lists as tables of the logger.
         QList<TSimInputLocationTable> tables;
         for (const TSimCollectArea &area : areas->second.areas())
@@ -494,6 +573,17 @@ bool TServerState::collectAreas(
     }
     announce();
     return true;
+}
+
+void TServerState::storeLoggers() const
+{
+    for (const auto &[id, logger] : m_loggers)
+        m_storedLoggers[id].state = logger->state();
+    for (const auto &[id, areas] : m_areas)
+        m_storedLoggers[id].areas = areas.marks();
+    const QByteArray text = StoredLoggers::write(m_storedLoggers);
+    if (text != m_loggersText && m_store.save(LoggersFile, text))
+        m_loggersText = text;
 }
 
 void TServerState::injectPollOutcomes(

@@ -5,6 +5,7 @@
 #include "stand-ins/commserver/LoggerFiles.h"
 #include "stand-ins/commserver/store/StateStore.h"
 #include "stand-ins/commserver/store/StoredBackup.h"
+#include "stand-ins/commserver/store/StoredLoggers.h"
 #include "stand-ins/commserver/world/SimBatches.h"
 #include "stand-ins/commserver/world/SimClock.h"
 #include "stand-ins/commserver/world/SimCollectAreas.h"
@@ -39,6 +40,7 @@ public:
     static constexpr const char *NetworkMapFile = "NetworkMap.txt";
     static constexpr const char *SettingsFile = "ServerSettings.txt";
     static constexpr const char *StationsFile = "Stations.txt";
+    static constexpr const char *LoggersFile = "Loggers.txt";
 
     // Locks the folder (created when missing) and reads the stored map and settings from it;
     // without a stored map, or with a damaged one, the default network is seeded when asked for,
@@ -88,6 +90,11 @@ public:
     const TSimClock &clock() const { return m_clock; }
     // Makes the clock manual at the time and starts every logger's program then, afresh.
     void startClockAt(qint64 time);
+    // Makes the clock manual at the time and lets the world go on from there, as if the server
+    // had been stopped until then.
+    void moveClockTo(qint64 time);
+    // The clock, following the real one, stands that far ahead of it.
+    void setClockOffset(qint64 nanoseconds) { m_clock.setOffset(nanoseconds); }
     // Moves a manual clock on and wakes every connection, so that waiting advises get their
     // records.
     void advanceClock(qint64 nanoseconds);
@@ -124,6 +131,7 @@ public:
             auto changed = std::make_shared<TSimLogger>(**logger);
             result = change(*changed);
             *logger = std::move(changed);
+            storeLoggers();
         }
         announce();
         return result;
@@ -141,6 +149,8 @@ public:
     QString dataFolder() const;
     // The folder inside which a restored backup may put its files back.
     void setAppDirectory(const QString &folder);
+    // The folder of the program that hosts the server, where its shipped files are.
+    void setProgramDirectory(const QString &folder);
 
     // The network lock, held by one connection at a time (see TSimNetworkLock).
     bool lockNetwork(const TSimNetworkLock::THolder &candidate, TSimNetworkLock::THolder &holder);
@@ -231,6 +241,9 @@ public:
     void unsubscribe(int key);
 
 private:
+    // The labels program in the application folder or the hosting program's, for the first
+    // start's array-based logger.
+    QByteArray labelsProgram() const;
     void announce();
     // Runs an event of the statistics on the station, announcing it when it changed them.
     using TStatisticsEvent = bool (TSimStatistics::*)(const TSimNetwork &, const QString &, qint64);
@@ -240,6 +253,9 @@ private:
     // The slot of the station's logger, made when missing; none for a device that is no logger.
     // The caller holds the lock.
     std::shared_ptr<const TSimLogger> *currentLogger(const QString &station) const;
+    // Writes what goes on of every logger and its areas when it changed; the caller holds the
+    // lock.
+    void storeLoggers() const;
 
     mutable std::mutex m_mutex;
     TStateStore m_store;
@@ -258,6 +274,7 @@ private:
     QList<TModemChange> m_modemChanges;
     quint64 m_modemsGeneration = 0;
     QString m_appDirectory;
+    QString m_programDirectory;
     std::atomic<quint64> m_networkGeneration = 0;
     std::atomic<quint64> m_settingsGeneration = 0;
     std::atomic<quint64> m_stationsGeneration = 0;
@@ -269,6 +286,17 @@ private:
     qint64 m_programStart = 0;
     // By device id, so that a renamed logger stays the same logger; made when first asked for.
     mutable std::map<quint32, std::shared_ptr<const TSimLogger>> m_loggers;
+    // By device id: the program an array-based logger's station had when last looked at, and
+    // whether the logger was made with the arrays it lists.
+    struct TLoggerProgram
+    {
+        QByteArray seen;
+        bool listsArrays = false;
+    };
+    mutable std::map<quint32, TLoggerProgram> m_loggerPrograms;
+    // What is stored of the loggers, those not made yet in this run included, and its text.
+    mutable TStoredLoggers m_storedLoggers;
+    mutable QByteArray m_loggersText;
     // By the logger's device id; made when first asked for.
     std::map<quint32, TSimCollectAreas> m_areas;
     // By lower-case station and area, joined by '/'.

@@ -37,10 +37,10 @@ TEST_F(FormMainTest, ShowsTheDataloggersInNameOrderAndClosesInOrder)
     QStringList expected = form->VmrNetworkMap->GetLoggerNames().split("\r\n", Qt::SkipEmptyParts);
     expected.sort(Qt::CaseInsensitive);
     EXPECT_EQ(shown, expected);
-    EXPECT_EQ(shown.first(), "QL5_Weir");
+    EXPECT_EQ(shown.first(), "QL40_Meadow");
     // The first start selects the first datalogger.
-    EXPECT_EQ(form->CurrLgr(), "QL5_Weir");
-    EXPECT_EQ(qgetenv("Kestrav_STATION"), "QL5_Weir");
+    EXPECT_EQ(form->CurrLgr(), "QL40_Meadow");
+    EXPECT_EQ(qgetenv("Kestrav_STATION"), "QL40_Meadow");
 
     const QStringList captions = closeAndFollowCaptions();
     ASSERT_GE(captions.size(), 2);
@@ -53,7 +53,7 @@ TEST_F(FormMainTest, ShowsTheDataloggersInNameOrderAndClosesInOrder)
 
     TIniFile settings(work.path() + "/sys/inifiles/ORVANE.ini");
     EXPECT_FALSE(settings.readBool("Main", "FirstLoad", true));
-    EXPECT_EQ(settings.readString("Main", "currLgr"), "QL5_Weir");
+    EXPECT_EQ(settings.readString("Main", "currLgr"), "QL40_Meadow");
     EXPECT_TRUE(settings.valueExists("WindowInfo", "width"));
 }
 

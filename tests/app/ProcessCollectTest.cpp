@@ -1,14 +1,19 @@
 // The built program on an X display of the test's own, driven by its keys as a user drives it:
-// connect, open the "Data Download" page, collect, answer the message, close. The user's file must
-// hold the stand-in's records line by line. The stand-in's loggers run on the real clock from the
-// program's start, so the test waits until the records it collects exist.
+// connect, open the "Data Download" page, collect, answer the message, close. On the default
+// network's own dataloggers, whose simulated world goes on across restarts, the user's file must
+// hold every record once, in time order, whatever happened to the program between collections.
+// The stand-in's clock stands ahead of the real one by what the test asks, so that its loggers
+// live through a midnight and hours while the test waits seconds.
+#include "messaging/wire/VmrTypes.h"
 #include "platform/IniFile.h"
 #include "stand-ins/commserver/ServerState.h"
 #include "tests/app/ProgramProcessFixture.h"
 #include "tests/app/StandInRecords.h"
 #include "tests/app/XTestDisplay.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QMap>
 #include <QThread>
 
 namespace {
@@ -16,14 +21,64 @@ namespace {
 using namespace commserver;
 
 const QString Weir = QStringLiteral("QL5_Weir");
-const QString Orvane30 = QStringLiteral("Orvane_30");
+const QString Meadow = QStringLiteral("QL40_Meadow");
 constexpr qint64 Second = TSimClock::Second;
-// Every table of the stand-in's loggers takes its records at a multiple of this.
-constexpr qint64 RecordStep = 5 * Second;
+constexpr qint64 Day = 86400 * Second;
+const char *const ClockOffset = "ORVANE_STANDIN_CLOCK_OFFSET";
+
+// Each line's time by its array id, as the lines of the user's file give it: arrays 101 (year,
+// day, hour-minute), 102 (day, hour-minute), 5 and 25 (year, day, hour-minute, seconds), in
+// seconds; array 15 carries no time.
+QMap<int, QList<qint64>> timesByArray(const QList<QByteArray> &lines)
+{
+    QMap<int, QList<qint64>> times;
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        const int id = fields[0].toInt();
+        const bool hasYear = id != 102;
+        const int at = hasYear ? 2 : 1;
+        if (id == 15 || fields.size() < at + 2)
+            continue;
+        const QDate yearStart(hasYear ? fields[1].toInt() : 2000, 1, 1);
+        const int hourMinute = fields[at + 1].toInt();
+        qint64 time = QDateTime(yearStart.addDays(fields[at].toInt() - 1), QTime(0, 0), Qt::UTC)
+                          .toSecsSinceEpoch()
+            + hourMinute / 100 * 3600 + hourMinute % 100 * 60;
+        if (id == 5 || id == 25)
+            time += fields[at + 2].toInt();
+        times[id].append(time);
+    }
+    return times;
+}
+
+// Each array's records come once, in time order, and when none may be missing one interval
+// after the other.
+void expectEveryRecordOnce(
+    const QList<QByteArray> &lines, const QMap<int, qint64> &intervals, bool noneMissing = true)
+{
+    const QMap<int, QList<qint64>> times = timesByArray(lines);
+    for (auto array = intervals.cbegin(); array != intervals.cend(); ++array) {
+        const QList<qint64> &arrayTimes = times.value(array.key());
+        if (noneMissing) {
+            EXPECT_GE(arrayTimes.size(), 2) << "array " << array.key();
+        }
+        for (qsizetype i = 1; i < arrayTimes.size(); ++i) {
+            const qint64 step = arrayTimes[i] - arrayTimes[i - 1];
+            ASSERT_TRUE(noneMissing ? step == *array : step > 0 && step % *array == 0)
+                << "array " << array.key() << " steps " << step << " at its record " << i;
+        }
+    }
+}
 
 class ProcessCollectTest : public ProgramProcessFixture
 {
 protected:
+    void TearDown() override
+    {
+        ProgramProcessFixture::TearDown();
+        qunsetenv(ClockOffset);
+    }
+
     void SetUp() override
     {
         const QStringList missing = XTestDisplay::missingTools();
@@ -111,21 +166,58 @@ protected:
             QThread::msleep(quint32((time - clock.now()) / 1000000 + 1));
     }
 
-    // The times from one to the other as far as they differ in steps: the logger's program
-    // starts on a whole second (the first records' extremes run from there), and its records
-    // come at multiples of RecordStep.
-    static QList<qint64> times(qint64 from, qint64 to, qint64 step)
+    // The world before the program's first start: the network a first start creates, its
+    // loggers running since history before the simulated time of the first start, which is
+    // ahead of the real one by offset.
+    void prepareWorld(qint64 offset, qint64 history)
     {
-        QList<qint64> all {from};
-        for (qint64 next = (from / step + 1) * step; next <= to; next += step)
-            all.append(next);
-        return all;
+        TServerState state;
+        state.setAppDirectory(qEnvironmentVariable("ORVANE_BIN_DIR"));
+        state.moveClockTo(clock.now() + offset - history);
+        ASSERT_EQ(state.open(work.path() + "/sys/bin", true), QString());
+        ASSERT_TRUE(state.logger(Weir));
+        ASSERT_TRUE(state.logger(Meadow));
+        state.close();
     }
 
-    TSimLogger logger(const QString &name, TDeviceTypeId type, qint64 programStart) const
+    // The program runs with the stand-in's clock that far ahead of the real one.
+    void startAhead(const QString &logger, qint64 offset)
     {
-        return TSimLogger(name, type, TServerState::LoggerSeed, programStart);
+        qputenv(ClockOffset, QByteArray::number(offset / Second));
+        ASSERT_NO_FATAL_FAILURE(start(logger));
     }
+
+    // Closes the program as the user does, leaving the datalogger.
+    void closeProgram()
+    {
+        ASSERT_TRUE(display->xdotool({"windowfocus", "--sync", mainWindow}));
+        ASSERT_NO_FATAL_FAILURE(keys({"alt+f"}));
+        ASSERT_NO_FATAL_FAILURE(keys({"x"}));
+        ASSERT_NO_FATAL_FAILURE(answerMessage("ORVANE 3.0 Datalogger Support Software"));
+        ASSERT_TRUE(program->waitForFinished(60000));
+        EXPECT_EQ(program->exitCode(), 0);
+    }
+
+    // One start of the program that collects into the file and ends.
+    void collectOnce(const QString &logger, bool allData, const QString &file, qint64 offset)
+    {
+        ASSERT_NO_FATAL_FAILURE(chooseLogger(logger, allData, file));
+        ASSERT_NO_FATAL_FAILURE(startAhead(logger, offset));
+        ASSERT_NO_FATAL_FAILURE(connectAndShowCollectPage());
+        ASSERT_NO_FATAL_FAILURE(collect());
+        ASSERT_NO_FATAL_FAILURE(closeProgram());
+    }
+
+    // How far ahead the stand-in's clock stands so that the first start comes shortly before a
+    // simulated midnight.
+    qint64 offsetBeforeMidnight() const
+    {
+        const qint64 now = clock.now();
+        return ((now / Day + 1) * Day - 50 * Second - now + Day) % Day;
+    }
+
+    // Waits on the real clock until the simulated one, offset ahead, has passed the time.
+    void waitUntilSimulated(qint64 time, qint64 offset) { waitUntil(time - offset); }
 
     std::unique_ptr<XTestDisplay> display;
     TSimClock clock;
@@ -139,83 +231,82 @@ protected:
 
 } // namespace
 
-TEST_F(ProcessCollectTest, NewDataOfAnArrayLoggerAppendsTheRecordsLineByLine)
+// The two roads of the default network: the array-based "Orvane 2.0", whose arrays carry the
+// times its labels program lists, and the table-based "Orvane 3.0", whose tables are merged.
+struct Road
 {
-    const QString file = work.path() + "/weir.dat";
-    ASSERT_NO_FATAL_FAILURE(chooseLogger(Weir, false, file));
-    ASSERT_NO_FATAL_FAILURE(start(Weir));
-    ASSERT_NO_FATAL_FAILURE(connectAndShowCollectPage());
-    // The first record of "final_storage_1" comes within one interval of the program's start.
-    waitUntil(shownBefore + 15 * Second);
-    ASSERT_NO_FATAL_FAILURE(collect());
+    QString logger;
+    QMap<int, qint64> intervals;
+};
 
-    const QList<QByteArray> first = StandInRecords::fileLines(file);
-    ASSERT_FALSE(first.isEmpty());
-    std::optional<TSimLogger> match;
-    for (qint64 start : times(startedAfter, shownBefore, Second)) {
-        const TSimLogger candidate = logger(Weir, ldiQL5, start);
-        if (StandInRecords::arrayLines(candidate, "final_storage_1", 0, quint32(first.size() - 1))
-            == first)
-            match = candidate;
-    }
-    ASSERT_TRUE(match) << "the file is not the logger's records from the first:\n"
-                       << first.join('\n').toStdString();
-    const TSimTable &table = *match->table("final_storage_1");
-    // Every record there was at Collect, none that came after the message.
-    EXPECT_GT(TSimLogger::recordTime(table, quint32(first.size())), pressed);
-    EXPECT_LE(TSimLogger::recordTime(table, quint32(first.size() - 1)), ended);
+class ProcessCollectRoadTest : public ProcessCollectTest, public ::testing::WithParamInterface<Road>
+{
+};
 
-    // A second "New data" appends only what came since.
-    waitUntil(TSimLogger::recordTime(table, quint32(first.size())) + Second);
-    ASSERT_NO_FATAL_FAILURE(collect());
-    const QList<QByteArray> both = StandInRecords::fileLines(file);
-    ASSERT_GT(both.size(), first.size());
-    EXPECT_EQ(
-        both, StandInRecords::arrayLines(*match, "final_storage_1", 0, quint32(both.size() - 1)));
+const Road roads[] = {
+    {Weir, {{101, 3600}, {102, 86400}}},
+    {Meadow, {{5, 5}, {25, 25}}},
+};
 
-    // Closing while connected asks first; yes disconnects, ends the program and keeps the choices.
-    ASSERT_TRUE(display->xdotool({"windowfocus", "--sync", mainWindow}));
-    ASSERT_NO_FATAL_FAILURE(keys({"alt+f"}));
-    ASSERT_NO_FATAL_FAILURE(keys({"x"}));
-    ASSERT_NO_FATAL_FAILURE(answerMessage("ORVANE 3.0 Datalogger Support Software"));
-    ASSERT_TRUE(program->waitForFinished(60000));
-    EXPECT_EQ(program->exitCode(), 0);
-    EXPECT_EQ(
-        TIniFile(settingsFolder() + Weir + ".ini").readString("DataCollection", "Filename"), file);
+INSTANTIATE_TEST_SUITE_P(DefaultNetwork, ProcessCollectRoadTest, ::testing::ValuesIn(roads),
+    [](const ::testing::TestParamInfo<Road> &road) { return road.param.logger.toStdString(); });
+
+TEST_P(ProcessCollectRoadTest, NewDataAfterRestartsCollectsExactlyWhatWasLoggedSince)
+{
+    const Road &road = GetParam();
+    const qint64 offset = offsetBeforeMidnight();
+    const qint64 midnight = (clock.now() + offset) / Day * Day + Day;
+    ASSERT_NO_FATAL_FAILURE(prepareWorld(offset, 3 * Day));
+    const QString file = work.path() + "/collected.dat";
+
+    ASSERT_NO_FATAL_FAILURE(collectOnce(road.logger, true, file, offset));
+    const QList<QByteArray> all = StandInRecords::fileLines(file);
+    ASSERT_FALSE(all.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(expectEveryRecordOnce(all, road.intervals));
+
+    // The station logs past midnight while the program is closed; New data brings that.
+    waitUntilSimulated(midnight + 30 * Second, offset);
+    ASSERT_NO_FATAL_FAILURE(collectOnce(road.logger, false, file, offset));
+    const QList<QByteArray> afterMidnight = StandInRecords::fileLines(file);
+    ASSERT_GT(afterMidnight.size(), all.size());
+    EXPECT_EQ(afterMidnight.mid(0, all.size()), all);
+    ASSERT_NO_FATAL_FAILURE(expectEveryRecordOnce(afterMidnight, road.intervals));
+
+    // Two hours later for the station: what it logged meanwhile arrives, nothing repeats.
+    const qint64 later = offset + 2 * 3600 * Second;
+    ASSERT_NO_FATAL_FAILURE(collectOnce(road.logger, false, file, later));
+    const QList<QByteArray> afterRestart = StandInRecords::fileLines(file);
+    EXPECT_EQ(afterRestart.mid(0, afterMidnight.size()), afterMidnight);
+    ASSERT_NO_FATAL_FAILURE(expectEveryRecordOnce(afterRestart, road.intervals));
+    // The newest record of the shortest interval is at most one interval old.
+    const int shortest = road.intervals.firstKey() == 101 ? 101 : 5;
+    const qint64 newest = timesByArray(afterRestart).value(shortest).last();
+    EXPECT_GE(newest + road.intervals.value(shortest),
+        VmrTimetoDateTime(midnight + 2 * 3600 * Second).toSecsSinceEpoch());
 }
 
-TEST_F(ProcessCollectTest, AllDataOfATableLoggerHoldsItsMergedTables)
+TEST_P(ProcessCollectRoadTest, AKilledCollectionLeavesWholeLinesAndNewDataGoesOn)
 {
-    // The product's own table logger, in the network the server keeps in the work folder.
-    {
-        TServerState state;
-        ASSERT_EQ(state.open(work.path() + "/sys/bin", true), QString());
-        ASSERT_EQ(state.editNetwork(state.network().version(),
-                      [](TSimNetwork &network) {
-                          return network.addDevice(
-                              1, "ComPort_1", TSimNetwork::LastChildOfAnchor, ldiQL40, Orvane30);
-                      }),
-            TSimNetwork::Done);
-        state.close();
-    }
-    const QString file = work.path() + "/orvane.dat";
-    ASSERT_NO_FATAL_FAILURE(chooseLogger(Orvane30, true, file));
-    ASSERT_NO_FATAL_FAILURE(start(Orvane30));
+    const Road &road = GetParam();
+    const qint64 offset = offsetBeforeMidnight();
+    // A long history makes a collection that the kill meets midway.
+    ASSERT_NO_FATAL_FAILURE(prepareWorld(offset, 60 * Day));
+    const QString file = work.path() + "/collected.dat";
+    ASSERT_NO_FATAL_FAILURE(chooseLogger(road.logger, true, file));
+    ASSERT_NO_FATAL_FAILURE(startAhead(road.logger, offset));
     ASSERT_NO_FATAL_FAILURE(connectAndShowCollectPage());
-    // Each of the three tables has its first record within 25 seconds of the start.
-    waitUntil(shownBefore + 25 * Second);
-    ASSERT_NO_FATAL_FAILURE(collect());
+    ASSERT_NO_FATAL_FAILURE(keys({"alt+o"}));
+    QThread::msleep(200);
+    program->kill();
+    ASSERT_TRUE(program->waitForFinished(10000));
 
-    const QList<QByteArray> lines = StandInRecords::fileLines(file);
-    ASSERT_FALSE(lines.isEmpty());
-    TempDir expected;
-    bool matched = false;
-    for (qint64 start : times(startedAfter, shownBefore, Second))
-        for (qint64 polled : times(pressed, ended, RecordStep))
-            matched = matched
-                || StandInRecords::mergedTableLines(
-                       logger(Orvane30, ldiQL40, start), polled, expected.path())
-                    == lines;
-    EXPECT_TRUE(matched) << "the file is not the logger's merged tables:\n"
-                         << lines.join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(collectOnce(road.logger, false, file, offset));
+    QFile collected(file);
+    ASSERT_TRUE(collected.open(QIODevice::ReadOnly));
+    const QByteArray text = collected.readAll();
+    ASSERT_TRUE(text.endsWith('\n'));
+    // The array road's file is complete; what a killed poll of the tables took comes back only
+    // with All data.
+    ASSERT_NO_FATAL_FAILURE(expectEveryRecordOnce(
+        StandInRecords::fileLines(file), road.intervals, road.logger == Weir));
 }

@@ -90,7 +90,7 @@ protected:
 TEST_F(DataCollectorTest, ListsLoggersInMapOrderWithTheirTablesAndFields)
 {
     EXPECT_EQ(linesOf(collector.GetStations()),
-        QStringList({"QL95_Field", "QL7XTD_Pump", "QL5_Weir", "QL60_Ridge"}));
+        QStringList({"QL95_Field", "QL7XTD_Pump", "QL5_Weir", "QL60_Ridge", "QL40_Meadow"}));
     EXPECT_EQ(collector.GetStationType(QStringLiteral("ql5_weir")), ldiQL5);
     EXPECT_EQ(collector.GetStationType(QStringLiteral("IPPort_1")), ldiNull);
     EXPECT_EQ(linesOf(collector.GetTables(Station)),

@@ -112,7 +112,7 @@ protected:
 
 TEST_F(FileManagerTest, ListsTheDevicesWithTheirFreeSpaceAndTheRunningProgram)
 {
-    EXPECT_EQ(files.Stations(), "QL95_Field\r\nQL60_Ridge");
+    EXPECT_EQ(files.Stations(), "QL95_Field\r\nQL60_Ridge\r\nQL40_Meadow");
     refresh();
     EXPECT_EQ(files.GetDeviceList(Station), "CPU\r\nCRD\r\nUSR");
     EXPECT_EQ(files.GetFileList(Station, "CPU"), "\r\nDefault.dld");

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -51,6 +53,12 @@ QList<NetworkDevice> readNetworkMap(const TestFrame &frame, quint32 *version = n
     }
     EXPECT_TRUE(fields.allRead());
     return devices;
+}
+
+bool hasDevice(const QList<NetworkDevice> &devices, const QString &name)
+{
+    return std::any_of(devices.begin(), devices.end(),
+        [&](const NetworkDevice &device) { return device.name == name; });
 }
 
 // The settings stream as (id, value) pairs.
@@ -540,7 +548,7 @@ TEST_F(CommServerTest, DamagedStoredFileIsSetAsideOnceAndTheDefaultsLoad)
         client.send(1, 104);
         const std::optional<TestFrame> map = client.receiveMessage();
         ASSERT_TRUE(map);
-        EXPECT_EQ(readNetworkMap(*map).size(), 7);
+        EXPECT_EQ(readNetworkMap(*map).size(), 9);
 
         ASSERT_TRUE(server.stop());
         ASSERT_TRUE(server.start());
@@ -652,7 +660,7 @@ TEST_F(CommServerTest, NetworkEditReachesEveryFollowerBeforeItsAcknowledgement)
     ASSERT_TRUE(ownMap);
     ASSERT_EQ(ownMap->type, 105u);
     quint32 newVersion = 0;
-    EXPECT_EQ(readNetworkMap(*ownMap, &newVersion).last().name, QStringLiteral("Station_A"));
+    EXPECT_TRUE(hasDevice(readNetworkMap(*ownMap, &newVersion), QStringLiteral("Station_A")));
     EXPECT_EQ(newVersion, version + 1);
     const std::optional<TestFrame> ack = editor.receiveMessage();
     ASSERT_TRUE(ack);
@@ -665,7 +673,7 @@ TEST_F(CommServerTest, NetworkEditReachesEveryFollowerBeforeItsAcknowledgement)
     ASSERT_TRUE(pushed);
     EXPECT_EQ(pushed->type, 105u);
     EXPECT_EQ(pushed->session, 2u);
-    EXPECT_EQ(readNetworkMap(*pushed).size(), 8);
+    EXPECT_EQ(readNetworkMap(*pushed).size(), 10);
 
     addStation(6, version);
     const std::optional<TestFrame> stale = editor.receiveMessage();
@@ -683,7 +691,8 @@ TEST_F(CommServerTest, NetworkEditReachesEveryFollowerBeforeItsAcknowledgement)
     const std::optional<TestFrame> restored = later.receiveMessage();
     ASSERT_TRUE(restored);
     quint32 restoredVersion = 0;
-    EXPECT_EQ(readNetworkMap(*restored, &restoredVersion).last().name, QStringLiteral("Station_A"));
+    EXPECT_TRUE(
+        hasDevice(readNetworkMap(*restored, &restoredVersion), QStringLiteral("Station_A")));
     EXPECT_EQ(restoredVersion, newVersion);
 }
 

@@ -30,6 +30,8 @@ const QStringList defaultShape = {
     "QL5_Weir/1",
     "ZorvikBase_1/1",
     "QL60_Ridge/2",
+    "ComPort_2/0",
+    "QL40_Meadow/1",
 };
 
 struct EditCase
@@ -47,15 +49,15 @@ const EditCase editCases[] = {
         [](N &n) { return n.addDevice(1, "ComPort_1", N::LastChildOfAnchor, ldiQL5T, "New"); },
         N::Done,
         {"IPPort_1/0", "QL95_Field/1", "QL7XTD_Pump/1", "ComPort_1/0", "QL5_Weir/1",
-            "ZorvikBase_1/1", "QL60_Ridge/2", "New/1"}},
+            "ZorvikBase_1/1", "QL60_Ridge/2", "New/1", "ComPort_2/0", "QL40_Meadow/1"}},
     {"add before an anchor",
         [](N &n) { return n.addDevice(1, "QL5_Weir", N::BeforeAnchor, ldiQL9X, "New"); }, N::Done,
         {"IPPort_1/0", "QL95_Field/1", "QL7XTD_Pump/1", "ComPort_1/0", "New/1", "QL5_Weir/1",
-            "ZorvikBase_1/1", "QL60_Ridge/2"}},
+            "ZorvikBase_1/1", "QL60_Ridge/2", "ComPort_2/0", "QL40_Meadow/1"}},
     {"add after an anchor's branch",
         [](N &n) { return n.addDevice(1, "IPPort_1", N::AfterAnchor, ldiComPort, "New"); }, N::Done,
         {"IPPort_1/0", "QL95_Field/1", "QL7XTD_Pump/1", "New/0", "ComPort_1/0", "QL5_Weir/1",
-            "ZorvikBase_1/1", "QL60_Ridge/2"}},
+            "ZorvikBase_1/1", "QL60_Ridge/2", "ComPort_2/0", "QL40_Meadow/1"}},
     {"add a root without anchor",
         [](N &n) { return n.addDevice(1, "", N::LastChildOfAnchor, ldiComPort, "New"); }, N::Done,
         defaultShape + QStringList {"New/0"}},
@@ -82,11 +84,11 @@ const EditCase editCases[] = {
     {"rename, full stop allowed", [](N &n) { return n.renameDevice(1, "ql5_weir", "QL5.Weir"); },
         N::Done,
         {"IPPort_1/0", "QL95_Field/1", "QL7XTD_Pump/1", "ComPort_1/0", "QL5.Weir/1",
-            "ZorvikBase_1/1", "QL60_Ridge/2"}},
+            "ZorvikBase_1/1", "QL60_Ridge/2", "ComPort_2/0", "QL40_Meadow/1"}},
     {"rename to own name in another case",
         [](N &n) { return n.renameDevice(1, "QL5_Weir", "ql5_weir"); }, N::Done,
         {"IPPort_1/0", "QL95_Field/1", "QL7XTD_Pump/1", "ComPort_1/0", "ql5_weir/1",
-            "ZorvikBase_1/1", "QL60_Ridge/2"}},
+            "ZorvikBase_1/1", "QL60_Ridge/2", "ComPort_2/0", "QL40_Meadow/1"}},
     {"rename to another device's name",
         [](N &n) { return n.renameDevice(1, "QL5_Weir", "ql95_field"); }, N::NameInvalid, {}},
     {"rename with a blank at the end", [](N &n) { return n.renameDevice(1, "QL5_Weir", "Weir "); },
@@ -97,18 +99,18 @@ const EditCase editCases[] = {
     {"rename an unknown device", [](N &n) { return n.renameDevice(1, "Nope", "X"); },
         N::UnknownDevice, {}},
     {"delete a branch", [](N &n) { return n.deleteBranch(1, "comport_1"); }, N::Done,
-        {"IPPort_1/0", "QL95_Field/1", "QL7XTD_Pump/1"}},
+        {"IPPort_1/0", "QL95_Field/1", "QL7XTD_Pump/1", "ComPort_2/0", "QL40_Meadow/1"}},
     {"delete an unknown device", [](N &n) { return n.deleteBranch(1, "Nope"); }, N::UnknownDevice,
         {}},
     {"move a branch below another port",
         [](N &n) { return n.moveBranch(1, "ZorvikBase_1", "IPPort_1", N::LastChildOfAnchor); },
         N::Done,
         {"IPPort_1/0", "QL95_Field/1", "QL7XTD_Pump/1", "ZorvikBase_1/1", "QL60_Ridge/2",
-            "ComPort_1/0", "QL5_Weir/1"}},
+            "ComPort_1/0", "QL5_Weir/1", "ComPort_2/0", "QL40_Meadow/1"}},
     {"move a root before another root",
         [](N &n) { return n.moveBranch(1, "ComPort_1", "IPPort_1", N::BeforeAnchor); }, N::Done,
         {"ComPort_1/0", "QL5_Weir/1", "ZorvikBase_1/1", "QL60_Ridge/2", "IPPort_1/0",
-            "QL95_Field/1", "QL7XTD_Pump/1"}},
+            "QL95_Field/1", "QL7XTD_Pump/1", "ComPort_2/0", "QL40_Meadow/1"}},
     {"move into its own branch",
         [](N &n) { return n.moveBranch(1, "ComPort_1", "QL60_Ridge", N::AfterAnchor); },
         N::UnableToAttach, {}},
@@ -155,7 +157,7 @@ TEST(SimNetwork, NewDevicesGetFreshIds)
         newest = qMax(newest, device.id);
     }
     EXPECT_EQ(ids.size(), network.devices().size());
-    EXPECT_EQ(network.devices().last().id, newest);
+    EXPECT_EQ(network.find(QStringLiteral("QL60_Again"))->id, newest);
 }
 
 TEST(SimNetwork, StoredFormKeepsEveryName)

@@ -151,7 +151,8 @@ protected:
 TEST_F(DownloadTest, StationsListedFollowTheFile)
 {
     TFormDownload &form = open(local("a.dld", "x"));
-    EXPECT_EQ(listed(form), QStringList({Field, "QL7XTD_Pump", "QL5_Weir", "QL60_Ridge"}));
+    EXPECT_EQ(
+        listed(form), QStringList({Field, "QL7XTD_Pump", "QL5_Weir", "QL60_Ridge", "QL40_Meadow"}));
     EXPECT_FALSE(form.isWide());
     EXPECT_EQ(form.width(), 178);
     EXPECT_EQ(form.lblDestination->text(), "Select the destination");
@@ -168,12 +169,12 @@ TEST_F(DownloadTest, StationsListedFollowTheFile)
     // A file no station fits lists them all; the target is chosen when listed.
     dialog.TargetStation = "QL60_Ridge";
     TFormDownload &q9x = open(local("c.q9x", "x"));
-    EXPECT_EQ(listed(q9x).size(), 4);
+    EXPECT_EQ(listed(q9x).size(), 5);
     EXPECT_EQ(selected(q9x), "QL60_Ridge");
     // A new map keeps the station the user chose.
     choose(q9x, "QL5_Weir");
     addLogger(ldiQL85, "QL85_Card");
-    ASSERT_TRUE(waitFor([&] { return listed(q9x).size() == 5; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return listed(q9x).size() == 6; }, 10000));
     EXPECT_EQ(selected(q9x), "QL5_Weir");
 
     TFormDownload &wiring = open(local("d.w95", "x"));
@@ -270,6 +271,11 @@ TEST_F(DownloadTest, ACardEraseTheWindowDidNotOfferIsNotMade)
 {
     addLogger(ldiQL85, "QL85_Card");
     cardWithDataFiles("QL85_Card");
+    // Without the network's own QL40 logger no station fits a file of that type.
+    ASSERT_EQ(
+        server.state().editNetwork(server.state().network().version(),
+            [](commserver::TSimNetwork &network) { return network.deleteBranch(9, "ComPort_2"); }),
+        commserver::TSimNetwork::Done);
     // A file of a logger without card options, sent to the card logger: no station fits it, so
     // all are listed, and the kept erase choice shows greyed out.
     dialog.SetEraseData(true);

@@ -131,7 +131,9 @@ QByteArray AreaDataFile::recordLine(
     if (tableFormat)
         tokens << quoted(AreaDataFile::timeText(record.timeStamp))
                << QString::number(record.number);
-    for (qsizetype f = 0; f < table.fields.size(); ++f)
+    const qsizetype fields
+        = record.ownFields < 0 ? table.fields.size() : qMin(record.ownFields, table.fields.size());
+    for (qsizetype f = 0; f < fields; ++f)
         tokens += fieldValues(table.fields[f], record.values[f]);
     return line(tokens);
 }

@@ -4,6 +4,7 @@
 #include "stand-ins/commserver/datafiles/AreaDataFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace commserver {
 
@@ -27,6 +28,27 @@ AreaPolls::Outcome reachable(TServerState &state, const QString &station)
     default:
         return AreaPolls::Collected;
     }
+}
+
+// What the area's file holds once its collected records are in it.
+void markCollected(TSimCollectArea &area)
+{
+    area.collectedFile = area.outputPath();
+    area.collectedLength = QFileInfo(area.collectedFile).size();
+}
+
+// A file longer than when its collected records were in it holds part of a poll that never
+// ended (the server stopped midway): that part goes, and its records, which never counted as
+// collected, are written again whole.
+bool cutUnfinishedPoll(const TSimCollectArea &area, QString &error)
+{
+    if (!area.nextRecord || area.collectedLength < 0 || area.collectedFile != area.outputPath())
+        return true;
+    QFile file(area.collectedFile);
+    if (file.size() <= area.collectedLength || file.resize(area.collectedLength))
+        return true;
+    error = file.errorString();
+    return false;
 }
 
 AreaPolls::TAreaRecords pendingOf(
@@ -102,13 +124,16 @@ AreaPolls::Outcome AreaPolls::store(
         }
         const QString path = area->rewrite ? area->rewrite->file : area->outputPath();
         QString error;
-        if (!AreaDataFile::write(*areas.logger(), *area, range, path,
+        if ((!area->rewrite && !cutUnfinishedPoll(*area, error))
+            || !AreaDataFile::write(*areas.logger(), *area, range, path,
                 records.startsPoll && area->rewrite.has_value(), error)) {
             qWarning("commserver: cannot write %s: %s", qPrintable(path), qPrintable(error));
             outcome = FileFailure;
             return false;
         }
         TSimCollectAreas::collected(*area, range);
+        if (!area->rewrite)
+            markCollected(*area);
         return true;
     });
     return outcome;
@@ -128,8 +153,10 @@ bool AreaPolls::endRewrites(
             area->rewrite.reset();
             changed = true;
             QString error;
-            if (succeeded && AreaDataFile::replace(area->outputPath(), rewrite.file, error))
+            if (succeeded && AreaDataFile::replace(area->outputPath(), rewrite.file, error)) {
+                markCollected(*area);
                 continue;
+            }
             if (succeeded) {
                 qWarning("commserver: cannot replace %s: %s", qPrintable(area->outputPath()),
                     qPrintable(error));

@@ -477,14 +477,8 @@ void associateSend(TRequest &request)
         return;
     }
     const QString name = request.session.station.associating.take(transaction);
-    const bool stored = changeStation(request, [&](TSimStation &station) {
-        station.program = {name, text};
-        station.settings[89] = [&] {
-            TVmrStream value;
-            value.appendAsciiString(QStringLiteral("CPU:") + name);
-            return value.data();
-        }();
-    });
+    const bool stored = changeStation(request,
+        [&](TSimStation &station) { TSimStations::associateProgram(station, name, text); });
     request.acknowledge(AssociateSendAck, transaction, stored ? Success : 2);
 }
 

@@ -82,6 +82,27 @@ bool TStateStore::readLine(QIODevice &file, QByteArray &line, bool &damaged)
     return !damaged;
 }
 
+bool TStateStore::readFields(QIODevice &file, QList<QByteArray> &fields, bool &damaged)
+{
+    QByteArray line;
+    while (readLine(file, line, damaged))
+        if (!line.isEmpty()) {
+            fields = line.split(' ');
+            return true;
+        }
+    return false;
+}
+
+QByteArray TStateStore::hexOrDash(const QByteArray &bytes)
+{
+    return bytes.isEmpty() ? QByteArray("-") : bytes.toHex();
+}
+
+QByteArray TStateStore::fromHexOrDash(const QByteArray &field)
+{
+    return field == "-" ? QByteArray() : QByteArray::fromHex(field);
+}
+
 bool TStateStore::save(const char *fileName, const QByteArray &contents) const
 {
     if (m_folder.isEmpty())

@@ -72,6 +72,11 @@ public:
     // The next line of a stored file without its line end: false at the end of the file, and
     // when the line is longer than any stored line can be (damaged is then set).
     static bool readLine(QIODevice &file, QByteArray &line, bool &damaged);
+    // The next line that is not empty, split at its blanks; as readLine otherwise.
+    static bool readFields(QIODevice &file, QList<QByteArray> &fields, bool &damaged);
+    // A value as a stored line carries it: in hexadecimal, "-" for an empty one.
+    static QByteArray hexOrDash(const QByteArray &bytes);
+    static QByteArray fromHexOrDash(const QByteArray &field);
 
     // Replaces the stored file with contents, written completely and flushed to disk before it
     // takes the old one's name. False (the old file untouched) when it could not.

@@ -6,20 +6,6 @@
 
 namespace commserver::StoredStations {
 
-namespace {
-
-QByteArray hexOrDash(const QByteArray &bytes)
-{
-    return bytes.isEmpty() ? QByteArray("-") : bytes.toHex();
-}
-
-QByteArray fromHexOrDash(const QByteArray &field)
-{
-    return field == "-" ? QByteArray() : QByteArray::fromHex(field);
-}
-
-} // namespace
-
 QByteArray write(const TSimStations &stations)
 {
     QByteArray text;
@@ -37,8 +23,8 @@ QByteArray write(const TSimStations &stations)
             QByteArray::number(s.clock.driftPpm()),
             QByteArray::number(s.clock.reference().toMSecsSinceEpoch())});
         for (auto setting = s.settings.cbegin(); setting != s.settings.cend(); ++setting)
-            line({"setting", QByteArray::number(setting.key()), hexOrDash(*setting)});
-        line({"program", hexOrDash(s.program.name.toUtf8())});
+            line({"setting", QByteArray::number(setting.key()), TStateStore::hexOrDash(*setting)});
+        line({"program", TStateStore::hexOrDash(s.program.name.toUtf8())});
     }
     return text;
 }
@@ -70,9 +56,9 @@ std::optional<TSimStations> read(QIODevice &file)
             current->second.clock = TSimLoggerClock(
                 offset, drift, QDateTime::fromMSecsSinceEpoch(reference, Qt::UTC));
         } else if (fields[0] == "setting" && fields.size() == 3 && current) {
-            current->second.settings[fields[1].toUInt(&ok)] = fromHexOrDash(fields[2]);
+            current->second.settings[fields[1].toUInt(&ok)] = TStateStore::fromHexOrDash(fields[2]);
         } else if (fields[0] == "program" && fields.size() == 2 && current) {
-            current->second.program.name = QString::fromUtf8(fromHexOrDash(fields[1]));
+            current->second.program.name = QString::fromUtf8(TStateStore::fromHexOrDash(fields[1]));
         } else {
             ok = false;
         }

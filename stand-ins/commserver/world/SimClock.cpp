@@ -10,7 +10,7 @@ qint64 TSimClock::now() const
 {
     if (m_manual)
         return m_manualTime;
-    return DateTimeToVmrTime(QDateTime::currentDateTimeUtc());
+    return DateTimeToVmrTime(QDateTime::currentDateTimeUtc()) + m_offset;
 }
 
 void TSimClock::setManual(qint64 time)

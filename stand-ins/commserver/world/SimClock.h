@@ -17,12 +17,16 @@ public:
     // Moves a manual clock forward; a clock that follows the real one ignores this.
     void advance(qint64 nanoseconds);
     bool isManual() const { return m_manual; }
+    // A clock that follows the real one stands that far ahead of it: tests of the programs that
+    // host the server let the simulated world live through hours while they wait seconds.
+    void setOffset(qint64 nanoseconds) { m_offset = nanoseconds; }
 
     static constexpr qint64 Second = 1000000000;
 
 private:
     std::atomic<bool> m_manual = false;
     std::atomic<qint64> m_manualTime = 0;
+    std::atomic<qint64> m_offset = 0;
 };
 
 } // namespace commserver

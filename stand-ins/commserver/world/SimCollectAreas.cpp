@@ -346,6 +346,8 @@ TSimCollectAreas::CloneOutcome TSimCollectAreas::clone(
     copy.persistence = CloneArea;
     copy.owner = owner;
     copy.nextRecord.reset();
+    copy.collectedFile.clear();
+    copy.collectedLength = -1;
     // A clone watches what is new: its first poll takes the newest record only.
     if (copy.kind == TSimAreaKind::Table) {
         copy.settings[A::TableCollectAllOnFirstPoll] = boolean(false);
@@ -382,6 +384,8 @@ bool TSimCollectAreas::reset(const QString &name)
     if (!area)
         return false;
     area->nextRecord.reset();
+    area->collectedFile.clear();
+    area->collectedLength = -1;
     area->settings[area->kind == TSimAreaKind::FinalStorage ? A::FsCurrentLoc : A::TableLastRecNo]
         = number(0);
     return true;
@@ -455,6 +459,34 @@ void TSimCollectAreas::collected(TSimCollectArea &area, const TSimRecordRange &r
         area.settings[A::FsCurrentLoc] = number(last);
     else if (area.kind == TSimAreaKind::Table)
         area.settings[A::TableLastRecNo] = number(last);
+}
+
+QMap<QString, TSimAreaMark> TSimCollectAreas::marks() const
+{
+    QMap<QString, TSimAreaMark> marks;
+    for (const TSimCollectArea &area : m_areas) {
+        // What a rewrite under way took counts only once its file takes the old one's place.
+        const std::optional<quint32> next
+            = area.rewrite ? area.rewrite->nextRecordBefore : area.nextRecord;
+        if (!area.owner && next)
+            marks.insert(area.name, {next, area.collectedFile, area.collectedLength});
+    }
+    return marks;
+}
+
+void TSimCollectAreas::restoreMarks(const QMap<QString, TSimAreaMark> &marks)
+{
+    for (TSimCollectArea &area : m_areas) {
+        const auto mark = marks.constFind(area.name);
+        if (area.owner || mark == marks.cend())
+            continue;
+        // The settings that tell the last record collected follow the mark.
+        if (mark->nextRecord && *mark->nextRecord > 0)
+            collected(area, {*mark->nextRecord - 1, 1});
+        area.nextRecord = mark->nextRecord;
+        area.collectedFile = mark->collectedFile;
+        area.collectedLength = mark->collectedLength;
+    }
 }
 
 } // namespace commserver

@@ -44,6 +44,10 @@ struct TSimCollectArea
     std::optional<TSimAreaOwner> owner;
     // The first record not yet collected; none before the first poll and after a reset.
     std::optional<quint32> nextRecord;
+    // The output file and its length when the records before nextRecord were written to it: a
+    // file found longer holds part of a poll that never ended, which the next poll writes again.
+    QString collectedFile;
+    qint64 collectedLength = -1;
     // A poll that replaces the area's file writes the file beside it, which takes the file's
     // place only when the poll succeeds; otherwise the records it took count as not collected.
     struct TRewrite
@@ -93,6 +97,15 @@ struct TSimRecordRange
 {
     quint32 first = 0;
     quint32 count = 0;
+};
+
+// How far a logger's own area has collected, kept across restarts of the server.
+struct TSimAreaMark
+{
+    std::optional<quint32> nextRecord;
+    QString collectedFile;
+    qint64 collectedLength = -1;
+    bool operator==(const TSimAreaMark &) const = default;
 };
 
 class TSimCollectAreas
@@ -159,6 +172,11 @@ public:
         const TSimCollectArea &area, const TSimRecordRange &planned, qint64 now) const;
     // The range was written: its records count as collected.
     static void collected(TSimCollectArea &area, const TSimRecordRange &range);
+
+    // The marks of the logger's own areas that have collected, by area name; and the marks put
+    // back on the areas of those names.
+    QMap<QString, TSimAreaMark> marks() const;
+    void restoreMarks(const QMap<QString, TSimAreaMark> &marks);
 
     // The encoded label list of setting 14.
     static QByteArray inputLocations(const QList<TSimInputLocation> &locations);

@@ -1,5 +1,6 @@
 #include "stand-ins/commserver/world/SimLogger.h"
 
+#include "messaging/wire/VmrTypes.h"
 #include "stand-ins/commserver/world/SimClock.h"
 #include "stand-ins/commserver/world/SimDataTypes.h"
 
@@ -87,7 +88,8 @@ qint32 TSimField::elementCount() const
     return count;
 }
 
-TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qint64 startTime)
+TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qint64 startTime,
+    const std::optional<TSimArrayProgram> &arrays)
     : m_name(name)
     , m_type(type)
     , m_seed(mix(seed ^ nameHash(name)))
@@ -99,13 +101,17 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
     const QString sample = QStringLiteral("Smp");
     if (TTessaroDevice::IsArrayBased(type)) {
         const TSimField arrayId = scalar(QStringLiteral("ArrayID"), UInt2, {}, sample, S::ArrayId);
-        addTable(QStringLiteral("final_storage_1"), 15 * Second, 1000,
-            {arrayId,
-                scalar(
-                    QStringLiteral("BattV"), Float4, QStringLiteral("Volts"), sample, S::Battery),
-                scalar(QStringLiteral("AirTC_Avg"), Float4, degrees, QStringLiteral("Avg"),
-                    S::AirTemperatureAverage),
-                scalar(QStringLiteral("RH"), Float4, QStringLiteral("%"), sample, S::Humidity)});
+        if (arrays && !arrays->arrays.isEmpty())
+            addArrays(*arrays);
+        else
+            addTable(QStringLiteral("final_storage_1"), 15 * Second, 1000,
+                {arrayId,
+                    scalar(QStringLiteral("BattV"), Float4, QStringLiteral("Volts"), sample,
+                        S::Battery),
+                    scalar(QStringLiteral("AirTC_Avg"), Float4, degrees, QStringLiteral("Avg"),
+                        S::AirTemperatureAverage),
+                    scalar(
+                        QStringLiteral("RH"), Float4, QStringLiteral("%"), sample, S::Humidity)});
         addTable(QStringLiteral("final_storage_2"), 60 * Second, 500,
             {arrayId,
                 scalar(QStringLiteral("AirTC_Max"), Float4, degrees, QStringLiteral("Max"),
@@ -168,6 +174,40 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
         measurementFields());
 }
 
+TSimLoggerState TSimLogger::state() const
+{
+    TSimLoggerState state {m_startTime, m_seed, {}};
+    for (const TSimTable *table : dataTables())
+        state.tableOrigins.insert(table->name, table->firstRecordTime);
+    return state;
+}
+
+void TSimLogger::restore(const TSimLoggerState &state)
+{
+    m_startTime = state.start;
+    m_seed = state.seed;
+    for (TSimTable &table : m_tables)
+        table.firstRecordTime = state.tableOrigins.value(table.name, table.firstRecordTime);
+}
+
+void TSimLogger::addArrays(const TSimArrayProgram &program)
+{
+    qint64 shortest = program.arrays.first().interval;
+    qsizetype widest = 0;
+    for (const TSimArray &array : program.arrays) {
+        shortest = qMin(shortest, array.interval);
+        widest = qMax(widest, array.fields.size());
+    }
+    QList<TSimField> fields {scalar(QStringLiteral("ArrayID"), SimDataTypes::UInt2, {},
+        QStringLiteral("Smp"), TSimSignal::ArrayId)};
+    for (qsizetype i = 1; i <= widest; ++i)
+        fields.append(scalar(QStringLiteral("Value%1").arg(i), SimDataTypes::Float4, {},
+            QStringLiteral("Smp"), TSimSignal::AirTemperature));
+    addTable(QStringLiteral("final_storage_1"), shortest, 1000, std::move(fields));
+    m_tables.last().arrays = program.arrays;
+    m_tables.last().scan = program.scan;
+}
+
 void TSimLogger::addPortsAndFlags(TDeviceTypeId type)
 {
     using S = TSimSignal;
@@ -227,8 +267,8 @@ bool TSimLogger::widenTable(const QString &name, qsizetype count)
 void TSimLogger::addTable(
     const QString &name, qint64 interval, quint32 size, QList<TSimField> fields)
 {
-    m_tables.append(
-        {name, interval, size, std::move(fields), floorTo(m_startTime, interval) + interval});
+    m_tables.append({name, interval, size, std::move(fields),
+        floorTo(m_startTime, interval) + interval, {}, 0});
     m_ownTables = m_tables.size();
 }
 
@@ -243,7 +283,8 @@ bool TSimLogger::setInputLocationTables(const QList<TSimInputLocationTable> &tab
         for (const TSimInputLocation &location : table.locations)
             fields.append(scalar(location.label, SimDataTypes::Float4, {}, QStringLiteral("Smp"),
                 TSimSignal::InputLocation));
-        m_tables.append({table.name, Second, 1, fields, floorTo(m_startTime, Second) + Second});
+        m_tables.append(
+            {table.name, Second, 1, fields, floorTo(m_startTime, Second) + Second, {}, 0});
     }
     return true;
 }
@@ -291,7 +332,52 @@ std::optional<quint32> TSimLogger::newestRecord(const TSimTable &table, qint64 n
 {
     if (now < table.firstRecordTime)
         return std::nullopt;
+    if (!table.arrays.isEmpty()) {
+        const qint64 records = arrayRecordsUntil(table, now);
+        if (records == 0)
+            return std::nullopt;
+        return quint32(qMin<qint64>(records - 1, std::numeric_limits<quint32>::max()));
+    }
     return quint32((now - table.firstRecordTime) / table.interval);
+}
+
+qint64 TSimLogger::arrayRecordsUntil(const TSimTable &table, qint64 time)
+{
+    if (time < table.firstRecordTime)
+        return 0;
+    const auto ceilTo = [](qint64 value, qint64 step) {
+        return floorTo(value, step) + (value % step ? step : 0);
+    };
+    qint64 records = 0;
+    for (const TSimArray &array : table.arrays) {
+        const qint64 first = ceilTo(table.firstRecordTime, array.interval);
+        if (first <= time)
+            records += (floorTo(time, array.interval) - first) / array.interval + 1;
+    }
+    return records;
+}
+
+std::pair<const TSimArray *, qint64> TSimLogger::arrayRecord(const TSimTable &table, quint32 number)
+{
+    // The first time by which the tables hold more records than the number; the shortest array
+    // alone gives one each interval.
+    qint64 low = table.firstRecordTime;
+    qint64 high = 0;
+    if (__builtin_mul_overflow(qint64(number) + 1, table.interval, &high)
+        || __builtin_add_overflow(high, table.firstRecordTime, &high))
+        return {nullptr, std::numeric_limits<qint64>::max()};
+    while (low < high) {
+        const qint64 middle = low + (high - low) / 2;
+        if (arrayRecordsUntil(table, middle) > qint64(number))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    qint64 turn = qint64(number) - arrayRecordsUntil(table, low - 1);
+    for (const TSimArray &array : table.arrays)
+        if (low % array.interval == 0 && turn-- == 0)
+            return {&array, low};
+    return {nullptr, low};
 }
 
 quint32 TSimLogger::oldestRecord(const TSimTable &table, quint32 newest)
@@ -305,6 +391,8 @@ qint64 TSimLogger::recordTime(const TSimTable &table, quint32 number)
     if (qint64(number)
         > (std::numeric_limits<qint64>::max() - table.firstRecordTime) / table.interval)
         return std::numeric_limits<qint64>::max();
+    if (!table.arrays.isEmpty())
+        return arrayRecord(table, number).second;
     return table.firstRecordTime + qint64(number) * table.interval;
 }
 
@@ -312,6 +400,9 @@ quint32 TSimLogger::firstRecordFrom(const TSimTable &table, qint64 time)
 {
     if (time <= table.firstRecordTime)
         return 0;
+    if (!table.arrays.isEmpty())
+        return quint32(
+            qMin<qint64>(arrayRecordsUntil(table, time - 1), std::numeric_limits<quint32>::max()));
     const qint64 after = time - table.firstRecordTime;
     const qint64 number = after / table.interval + (after % table.interval ? 1 : 0);
     return quint32(qMin<qint64>(number, std::numeric_limits<quint32>::max()));
@@ -322,6 +413,16 @@ TSimRecord TSimLogger::record(const TSimTable &table, quint32 number) const
     TSimRecord record;
     record.number = number;
     record.timeStamp = recordTime(table, number);
+    if (!table.arrays.isEmpty()) {
+        const TSimArray *array = arrayRecord(table, number).first;
+        record.values.append(QVariantList {qint64(array ? array->id : 0)});
+        for (qsizetype f = 1; f < table.fields.size(); ++f)
+            record.values.append(QVariantList {array && f <= array->fields.size()
+                    ? arrayValue(table, *array, array->fields[f - 1], record.timeStamp)
+                    : QVariant(std::numeric_limits<double>::quiet_NaN())});
+        record.ownFields = array ? array->fields.size() + 1 : 1;
+        return record;
+    }
     for (const TSimField &field : table.fields) {
         QVariantList elements;
         const qint32 count = field.elementCount();
@@ -562,6 +663,45 @@ std::pair<double, qint64> TSimLogger::extreme(
             found = {value, second};
     }
     return {found.first, found.second * Second};
+}
+
+QVariant TSimLogger::arrayValue(
+    const TSimTable &table, const TSimArray &array, const TSimField &field, qint64 time) const
+{
+    using S = TSimSignal;
+    // A record at midnight closes the day before: 2400 of that day.
+    const bool midnight = floorTo(time, Day) == time;
+    const QDateTime stamp = VmrTimetoDateTime(midnight ? time - Second : time);
+    switch (field.signal) {
+    case S::Year:
+        return double(stamp.date().year());
+    case S::DayOfYear:
+        return double(stamp.date().dayOfYear());
+    case S::HourMinute:
+        return midnight ? 2400.0 : double(stamp.time().hour() * 100 + stamp.time().minute());
+    case S::Seconds:
+        return midnight ? 0.0 : double(stamp.time().second());
+    default:
+        break;
+    }
+    TSimField measured = field;
+    measured.dimensions.clear();
+    const auto sample = [&](qint64 at) { return elementValue(table, measured, 0, at).toDouble(); };
+    const bool average = field.process == QLatin1String("Avg");
+    if (!average && field.process != QLatin1String("Max") && field.process != QLatin1String("Min"))
+        return sample(time);
+    const qint64 samples = qMax<qint64>(1, array.interval / table.scan);
+    double result = sample(time);
+    for (qint64 i = 1; i < samples; ++i) {
+        const double value = sample(time - i * table.scan);
+        if (average)
+            result += value;
+        else if (field.process == QLatin1String("Max"))
+            result = qMax(result, value);
+        else
+            result = qMin(result, value);
+    }
+    return average ? std::round(result / double(samples) * 100) / 100 : result;
 }
 
 QVariant TSimLogger::elementValue(

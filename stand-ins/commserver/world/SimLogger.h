@@ -9,6 +9,7 @@
 #include "stand-ins/commserver/world/SimFieldCal.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QVariant>
 #include <QtGlobal>
@@ -58,6 +59,12 @@ enum class TSimSignal {
     SkippedRecord,
     // A variable of the field calibration program (see TSimFieldCal).
     FieldCal,
+    // The time of an array's record as the logger writes it: its year, day of the year, hour
+    // and minute (hhmm, midnight 2400 of the day before) and seconds.
+    Year,
+    DayOfYear,
+    HourMinute,
+    Seconds,
 };
 
 struct TSimField
@@ -76,6 +83,25 @@ struct TSimField
     qint32 elementCount() const;
 };
 
+// One array an array-based logger's program writes to final storage: its id, the time between
+// its records (nanoseconds), and its values. A value that measures something has the signal of
+// the measurement and processes it over the record's interval as its process says ("Avg",
+// "Max", "Min", else the sample at the record's time); times have the time signals.
+struct TSimArray
+{
+    quint32 id = 0;
+    qint64 interval = 0;
+    QList<TSimField> fields;
+};
+
+// What a program that lists the logger's arrays tells of its data.
+struct TSimArrayProgram
+{
+    // Time between measurements, nanoseconds.
+    qint64 scan = 0;
+    QList<TSimArray> arrays;
+};
+
 struct TSimTable
 {
     QString name;
@@ -86,6 +112,22 @@ struct TSimTable
     QList<TSimField> fields;
     // Time stamp of record 0.
     qint64 firstRecordTime = 0;
+    // Final storage written by a program that lists its arrays: the arrays take turns in time
+    // order (at a time several arrays share, in the program's order), each at the multiples of
+    // its interval from firstRecordTime on, and interval is the shortest of theirs. fields are
+    // then the array id and as many values as the widest array has; a record holds its own
+    // array's values. Empty for every other table.
+    QList<TSimArray> arrays;
+    qint64 scan = 0;
+};
+
+// What of a logger goes on across restarts of the server: when its program started, the seed its
+// values follow from, and when each data table (by name) had its record 0. Its records follow.
+struct TSimLoggerState
+{
+    qint64 start = 0;
+    quint64 seed = 0;
+    QMap<QString, qint64> tableOrigins;
 };
 
 struct TSimRecord
@@ -96,6 +138,9 @@ struct TSimRecord
     // Per field of the table, its elements in order: doubles for floating-point fields, qint64
     // for integers and times, bool, and the byte of each character.
     QList<QVariantList> values;
+    // The fields, from the first, that are the record's own (an array's record of a table of
+    // arrays); the others hold no value. -1 for all.
+    qsizetype ownFields = -1;
 };
 
 // One input location of the logger, by its number, as an input-locations area lists it.
@@ -148,9 +193,15 @@ class TSimLogger
 public:
     // The logger's program started at startTime; each table's first record falls on the first
     // multiple of its interval after it.
-    TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qint64 startTime);
+    // The final storage of an array-based logger whose program lists its arrays holds them.
+    TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qint64 startTime,
+        const std::optional<TSimArrayProgram> &arrays = std::nullopt);
 
     const QString &name() const { return m_name; }
+    TSimLoggerState state() const;
+    // The logger goes on as it was when its state was taken; tables the state does not name keep
+    // their own origin.
+    void restore(const TSimLoggerState &state);
     // A logger whose device was given a new name; the status table shows it.
     void setName(const QString &name) { m_name = name; }
     TDeviceTypeId type() const { return m_type; }
@@ -228,6 +279,15 @@ private:
     // The extreme of the air temperature over the seconds the record covers: its value and the
     // time it was reached (the first such second).
     std::pair<double, qint64> extreme(const TSimTable &table, qint64 time, bool highest) const;
+    // A value of an array's record at the time: a part of the time, or a measurement processed
+    // over the array's interval at the table's scan.
+    QVariant arrayValue(
+        const TSimTable &table, const TSimArray &array, const TSimField &field, qint64 time) const;
+    // The record's array and time in a table of arrays.
+    static std::pair<const TSimArray *, qint64> arrayRecord(const TSimTable &table, quint32 number);
+    // Records of a table of arrays stamped at or before the time.
+    static qint64 arrayRecordsUntil(const TSimTable &table, qint64 time);
+    void addArrays(const TSimArrayProgram &program);
     void addPortsAndFlags(TDeviceTypeId type);
     void addTable(const QString &name, qint64 interval, quint32 size, QList<TSimField> fields);
     // The tables whose records the status table reports on.

@@ -19,6 +19,8 @@ TSimNetwork TSimNetwork::defaultNetwork()
     network.append(ldiQL5, QStringLiteral("QL5_Weir"), 1);
     network.append(ldiZorvikPort, QStringLiteral("ZorvikBase_1"), 1);
     network.append(ldiQL60, QStringLiteral("QL60_Ridge"), 2);
+    network.append(ldiComPort, QStringLiteral("ComPort_2"), 0);
+    network.append(ldiQL40, QStringLiteral("QL40_Meadow"), 1);
     return network;
 }
 

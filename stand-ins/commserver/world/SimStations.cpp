@@ -369,12 +369,18 @@ TSimCompileResult TSimStations::loadProgram(
                           .arg(name)
                           .arg(text.count('\n'))
                           .arg(text.size());
-        station.program = {name, text};
-        station.settings[CurrentProgram] = ascii(QStringLiteral("CPU:") + name);
+        associateProgram(station, name, text);
     }
     station.settings[LoggerProgram]
         = loggerProgram(result.compiled ? 0 : 2, name, DateTimeToVmrTime(now), result.text);
     return result;
+}
+
+void TSimStations::associateProgram(
+    TSimStation &station, const QString &name, const QByteArray &text)
+{
+    station.program = {name, text};
+    station.settings[CurrentProgram] = ascii(QStringLiteral("CPU:") + name);
 }
 
 } // namespace commserver

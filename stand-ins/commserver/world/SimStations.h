@@ -99,6 +99,9 @@ public:
     // then holds the outcome and the results, the current program setting the running program.
     static TSimCompileResult loadProgram(
         TSimStation &station, const QString &name, const QByteArray &text, const QDateTime &now);
+    // The program file that describes the logger's data, as a client associates it: it becomes
+    // the station's program without being compiled.
+    static void associateProgram(TSimStation &station, const QString &name, const QByteArray &text);
 
     const QMap<quint32, TSimStation> &stations() const { return m_stations; }
     // For the stored form: a station put back as it was stored.

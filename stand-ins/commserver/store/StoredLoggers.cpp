@@ -1,0 +1,76 @@
+#include "stand-ins/commserver/store/StoredLoggers.h"
+
+#include "stand-ins/commserver/store/StateStore.h"
+
+namespace commserver {
+
+namespace {
+
+QByteArray hexOrDash(const QString &text)
+{
+    return TStateStore::hexOrDash(text.toUtf8());
+}
+
+QString fromHexOrDash(const QByteArray &field)
+{
+    return QString::fromUtf8(TStateStore::fromHexOrDash(field));
+}
+
+} // namespace
+
+QByteArray StoredLoggers::write(const TStoredLoggers &loggers)
+{
+    QByteArray text;
+    for (auto logger = loggers.cbegin(); logger != loggers.cend(); ++logger) {
+        const TSimLoggerState &state = logger->state;
+        text += "logger " + QByteArray::number(logger.key()) + ' ' + QByteArray::number(state.start)
+            + ' ' + QByteArray::number(state.seed) + '\n';
+        for (auto table = state.tableOrigins.cbegin(); table != state.tableOrigins.cend(); ++table)
+            text += "table " + hexOrDash(table.key()) + ' ' + QByteArray::number(*table) + '\n';
+        for (auto area = logger->areas.cbegin(); area != logger->areas.cend(); ++area)
+            text += "area " + hexOrDash(area.key()) + ' '
+                + (area->nextRecord ? QByteArray::number(*area->nextRecord) : QByteArray("-")) + ' '
+                + hexOrDash(area->collectedFile) + ' ' + QByteArray::number(area->collectedLength)
+                + '\n';
+    }
+    return text;
+}
+
+std::optional<TStoredLoggers> StoredLoggers::read(QIODevice &file)
+{
+    TStoredLoggers loggers;
+    TStoredLogger *current = nullptr;
+    QList<QByteArray> fields;
+    bool damaged = false;
+    while (TStateStore::readFields(file, fields, damaged)) {
+        bool ok = true;
+        if (fields[0] == "logger" && fields.size() == 4) {
+            bool a = false, b = false, c = false;
+            const quint32 id = fields[1].toUInt(&a);
+            current = &loggers[id];
+            current->state.start = fields[2].toLongLong(&b);
+            current->state.seed = fields[3].toULongLong(&c);
+            ok = a && b && c;
+        } else if (fields[0] == "table" && fields.size() == 3 && current) {
+            current->state.tableOrigins.insert(fromHexOrDash(fields[1]), fields[2].toLongLong(&ok));
+        } else if (fields[0] == "area" && fields.size() == 5 && current) {
+            TSimAreaMark mark;
+            bool a = true, b = false;
+            if (fields[2] != "-")
+                mark.nextRecord = fields[2].toUInt(&a);
+            mark.collectedFile = fromHexOrDash(fields[3]);
+            mark.collectedLength = fields[4].toLongLong(&b);
+            ok = a && b;
+            current->areas.insert(fromHexOrDash(fields[1]), mark);
+        } else {
+            ok = false;
+        }
+        if (!ok)
+            return std::nullopt;
+    }
+    if (damaged)
+        return std::nullopt;
+    return loggers;
+}
+
+} // namespace commserver

@@ -1,0 +1,36 @@
+#include "stand-ins/commserver/world/SimDefaultStations.h"
+
+#include "stand-ins/commserver/world/SimValues.h"
+
+namespace commserver {
+
+namespace {
+
+enum : quint32 { ComPortId = 15, PacketAddress = 55, MaxBaudRate = 70 };
+
+} // namespace
+
+void SimDefaultStations::seed(TSimStations &stations, const TSimNetwork &network,
+    const QDateTime &now, const QByteArray &labelsProgram)
+{
+    using namespace SimValues;
+    quint32 serialPorts = 0;
+    for (const TSimDevice &device : network.devices()) {
+        if (device.type == ldiComPort) {
+            stations.station(device, now).settings[ComPortId]
+                = ascii(QStringLiteral("ttyS%1").arg(serialPorts++));
+            continue;
+        }
+        if (device.type != ldiQL40 && device.type != ldiQL5)
+            continue;
+        TSimStation &station = stations.station(device, now);
+        station.settings[MaxBaudRate] = uint4(device.type == ldiQL40 ? 115200 : 9600);
+        if (TTessaroDevice::IsZorvikLogger(device.type))
+            station.settings[PacketAddress] = uint2(1);
+        if (device.type == ldiQL5 && !labelsProgram.isEmpty())
+            TSimStations::associateProgram(
+                station, QString::fromLatin1(LabelsProgram), labelsProgram);
+    }
+}
+
+} // namespace commserver

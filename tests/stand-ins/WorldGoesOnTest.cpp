@@ -1,0 +1,287 @@
+// The simulated world as a first start creates it and as it goes on across restarts of the
+// server: the product's own dataloggers in the default network, the arrays an array-based
+// logger's labels program lists (time fields included), and program starts, record numbers and
+// collected records that continue on the same working folder.
+#include "messaging/wire/VmrStream.h"
+#include "platform/ServerTime.h"
+#include "stand-ins/commserver/ServerState.h"
+#include "stand-ins/commserver/datafiles/AreaDataFile.h"
+#include "stand-ins/commserver/datafiles/AreaPolls.h"
+#include "stand-ins/commserver/world/SimArrayProgram.h"
+#include "tests/support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace commserver;
+
+namespace {
+
+constexpr qint64 Second = TSimClock::Second;
+constexpr qint64 Hour = 3600 * Second;
+const QString Weir = QStringLiteral("QL5_Weir");
+const QString Meadow = QStringLiteral("QL40_Meadow");
+const QString FinalStorage = QStringLiteral("final_storage_1");
+const QString DataFolder = QStringLiteral(ORVANE_SOURCE_DIR "/data");
+
+qint64 at(int year, int month, int day, int hour, int minute, int second = 0)
+{
+    qint64 time = 0;
+    vmrSetTimeComponents(&time, year, month, day, hour, minute, second, 0);
+    return time;
+}
+
+QByteArray labelsProgram()
+{
+    QFile file(DataFolder + "/Orvane20Labels.dld");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+QList<QByteArray> fileLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines = file.readAll().split('\n');
+    lines.removeLast();
+    for (QByteArray &line : lines)
+        line.chop(1);
+    return lines;
+}
+
+QList<QByteArray> arrayLines(const TSimLogger &logger, quint32 first, quint32 count)
+{
+    const TSimTable &table = *logger.table(FinalStorage);
+    QList<QByteArray> lines;
+    for (quint32 n = first; n < first + count; ++n)
+        lines.append(AreaDataFile::recordLine(table, logger.record(table, n), false).chopped(2));
+    return lines;
+}
+
+QByteArray setting(const TSimStation &station, quint32 id)
+{
+    return station.settings.value(id);
+}
+
+TEST(DefaultNetwork, HoldsTheProductsOwnLoggersSetUpAsTheSetUpFormDoes)
+{
+    TServerState state;
+    state.setAppDirectory(DataFolder);
+    ASSERT_EQ(state.open(QString(), true), QString());
+    const std::optional<TSimDevice> meadow = state.device(Meadow);
+    ASSERT_TRUE(meadow);
+    EXPECT_EQ(meadow->type, quint32(ldiQL40));
+    // On a port of its own.
+    const QList<TSimDevice> devices = state.network().devices();
+    qsizetype index = 0;
+    while (devices[index].name != Meadow)
+        ++index;
+    EXPECT_EQ(devices[index - 1].type, quint32(ldiComPort));
+    EXPECT_EQ(devices[index - 1].name, "ComPort_2");
+    EXPECT_TRUE(index + 1 == devices.size() || devices[index + 1].level == 0);
+
+    QStringList tables;
+    for (const TSimTable &table : state.logger(Meadow)->tables())
+        tables.append(table.name);
+    EXPECT_EQ(tables, QStringList({"Public", "Status", "Table5", "Table15", "Table25"}));
+    EXPECT_EQ(state.device(Weir)->type, quint32(ldiQL5));
+
+    const struct
+    {
+        QString station;
+        quint32 baudRate;
+        QString program;
+    } cases[] = {{Meadow, 115200, "Default.dld"}, {Weir, 9600, "Orvane20Labels.dld"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.station.toStdString());
+        state.station(c.station, [&](TSimStation &station, const TSimDevice &) {
+            TVmrStream baud(setting(station, 70));
+            EXPECT_EQ(baud.readUInt4(), c.baudRate);
+            EXPECT_EQ(station.program.name, c.program);
+            return false;
+        });
+    }
+    state.station(Meadow, [&](TSimStation &station, const TSimDevice &) {
+        TVmrStream address(setting(station, 55));
+        EXPECT_EQ(address.readUint2(), 1);
+        return false;
+    });
+    EXPECT_EQ(state.station("ComPort_2",
+                  [&](TSimStation &station, const TSimDevice &) {
+                      TVmrStream port(setting(station, 15));
+                      EXPECT_EQ(port.readByteArray(), "ttyS1");
+                      return false;
+                  }),
+        TServerState::StationChange::Kept);
+}
+
+TEST(ArrayProgram, RecordsHoldTheArraysTheLabelsProgramListsWithTheirTimes)
+{
+    const std::optional<TSimArrayProgram> program = SimArrayProgram::read(labelsProgram());
+    ASSERT_TRUE(program);
+    // The program starts at 21:30; hourly array 101 from 22:00, daily 102 at midnight after it.
+    const TSimLogger logger(Weir, ldiQL5, 7, at(2026, 12, 13, 21, 30), program);
+    const TSimTable &table = *logger.table(FinalStorage);
+    const struct
+    {
+        quint32 number;
+        qint64 time;
+        QByteArray start;
+    } cases[] = {
+        {0, at(2026, 12, 13, 22, 0), "101,2026,347,2200,"},
+        {1, at(2026, 12, 13, 23, 0), "101,2026,347,2300,"},
+        {2, at(2026, 12, 14, 0, 0), "101,2026,347,2400,"},
+        {3, at(2026, 12, 14, 0, 0), "102,347,2400,"},
+        {4, at(2026, 12, 14, 1, 0), "101,2026,348,100,"},
+        {28, at(2026, 12, 15, 0, 0), "102,348,2400,"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.number);
+        EXPECT_EQ(TSimLogger::recordTime(table, c.number), c.time);
+        const QByteArray line = arrayLines(logger, c.number, 1).first();
+        EXPECT_TRUE(line.startsWith(c.start)) << line.toStdString();
+        // Array 101 holds two values after its three time fields, 102 two after its two.
+        EXPECT_EQ(line.count(','), c.start.startsWith("101") ? 5 : 4) << line.toStdString();
+    }
+    EXPECT_EQ(TSimLogger::newestRecord(table, at(2026, 12, 14, 0, 30)), 3u);
+    EXPECT_EQ(TSimLogger::firstRecordFrom(table, at(2026, 12, 14, 0, 0, 1)), 4u);
+    EXPECT_FALSE(TSimLogger::newestRecord(table, at(2026, 12, 13, 21, 59)));
+
+    // A day's lowest supply voltage is no higher than any of its hourly means are above.
+    const QList<QByteArray> day = arrayLines(logger, 4, 24);
+    for (const QByteArray &line : day)
+        EXPECT_TRUE(line.startsWith("101,2026,348,")) << line.toStdString();
+
+    // Without a labels program the logger keeps its plain arrays.
+    EXPECT_FALSE(SimArrayProgram::read("BEGIN\r\n  SCAN 60\r\nEND\r\n"));
+    const TSimLogger plain(Weir, ldiQL5, 7, at(2026, 12, 13, 21, 30));
+    EXPECT_TRUE(plain.table(FinalStorage)->arrays.isEmpty());
+}
+
+class WorldGoesOnTest : public ::testing::Test
+{
+protected:
+    // A server opened on the work folder at the time, its clock standing there.
+    std::unique_ptr<TServerState> start(qint64 time)
+    {
+        auto state = std::make_unique<TServerState>();
+        state->setAppDirectory(DataFolder);
+        state->moveClockTo(time);
+        EXPECT_EQ(state->open(work.path(), true), QString());
+        return state;
+    }
+
+    // Collects the area into the file and tells what the poll took.
+    AreaPolls::TAreaRecords collect(
+        TServerState &state, const QString &station, const QString &area, const QString &file)
+    {
+        state.collectAreas(station, [&](TSimCollectAreas &areas) {
+            TSimCollectArea *found = areas.find(area);
+            areas.set(*found, TSimCollectArea::DataFileOutputName, [&] {
+                TVmrStream name;
+                name.appendAsciiString(file);
+                return name.data();
+            }());
+            areas.set(*found, TSimCollectArea::DataFileOption, [] {
+                TVmrStream option;
+                option.appendUInt4(TSimCollectArea::AppendNewData);
+                return option.data();
+            }());
+            return true;
+        });
+        const AreaPolls::TAreaRecords records = *AreaPolls::pending(state, station, area);
+        EXPECT_EQ(AreaPolls::pollArea(state, station, area).outcome, AreaPolls::Collected);
+        return records;
+    }
+
+    TempDir work;
+};
+
+TEST_F(WorldGoesOnTest, ProgramStartRecordNumbersAndRecordsContinueAcrossARestart)
+{
+    const qint64 opened = at(2026, 12, 13, 21, 30);
+    const QString file = work.path() + "/weir.dat";
+    TSimLoggerState before;
+    {
+        const auto state = start(opened);
+        // The program starts when the server first opened; the logger is made on first ask.
+        state->logger(Weir);
+        state->advanceClock(5 * Hour);
+        before = state->logger(Weir)->state();
+        const AreaPolls::TAreaRecords first = collect(*state, Weir, FinalStorage, file);
+        // 22:00 to 02:00 hourly and one midnight record.
+        EXPECT_EQ(first.first, 0u);
+        EXPECT_EQ(first.count, 6u);
+        state->close();
+    }
+    {
+        // Three hours later the logger has logged three more records meanwhile.
+        const auto state = start(opened + 8 * Hour);
+        const std::shared_ptr<const TSimLogger> logger = state->logger(Weir);
+        EXPECT_EQ(logger->state().start, before.start);
+        EXPECT_EQ(logger->state().seed, before.seed);
+        const AreaPolls::TAreaRecords next = collect(*state, Weir, FinalStorage, file);
+        EXPECT_EQ(next.first, 6u);
+        EXPECT_EQ(next.count, 3u);
+        EXPECT_EQ(fileLines(file), arrayLines(*logger, 0, 9));
+
+        // A table keeps only so many records: after a long while the oldest are gone.
+        state->close();
+    }
+    {
+        const auto state = start(opened + 2000 * 24 * Hour);
+        const std::shared_ptr<const TSimLogger> logger = state->logger(Weir);
+        const TSimTable &table = *logger->table(FinalStorage);
+        const AreaPolls::TAreaRecords records = *AreaPolls::pending(*state, Weir, FinalStorage);
+        EXPECT_EQ(records.count, table.size);
+        EXPECT_EQ(records.first + records.count - 1,
+            *TSimLogger::newestRecord(table, opened + 2000 * 24 * Hour));
+        state->close();
+    }
+}
+
+TEST_F(WorldGoesOnTest, APollThatNeverEndedIsWrittenAgainWholeByTheNext)
+{
+    const qint64 opened = at(2026, 12, 13, 12, 0);
+    const QString file = work.path() + "/meadow.dat";
+    const auto state = start(opened);
+    state->advanceClock(60 * Second);
+    collect(*state, Meadow, "Table5", file);
+    const QList<QByteArray> collected = fileLines(file);
+    // What a server killed while writing leaves: more records and part of one.
+    {
+        QFile torn(file);
+        ASSERT_TRUE(torn.open(QIODevice::Append));
+        torn.write("\"2026-12-13 12:01:05\",12,12.5\r\n\"2026-12-13 12:0");
+    }
+    state->close();
+
+    const auto again = start(opened + 90 * Second);
+    const AreaPolls::TAreaRecords next = collect(*again, Meadow, "Table5", file);
+    EXPECT_EQ(next.first, quint32(collected.size() - 4));
+    const std::shared_ptr<const TSimLogger> logger = again->logger(Meadow);
+    const TSimTable &table = *logger->table("Table5");
+    QList<QByteArray> expected = collected;
+    for (quint32 n = next.first; n < next.first + next.count; ++n)
+        expected.append(AreaDataFile::recordLine(table, logger->record(table, n), true).chopped(2));
+    EXPECT_EQ(fileLines(file), expected);
+}
+
+TEST_F(WorldGoesOnTest, ADamagedStoreOfTheLoggersIsSetAsideAndTheWorldStartsAfresh)
+{
+    {
+        QDir().mkpath(work.path());
+        QFile damaged(work.path() + "/" + TServerState::LoggersFile);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("logger x\n");
+    }
+    const auto state = start(at(2026, 12, 13, 12, 0));
+    EXPECT_EQ(state->logger(Weir)->state().start, at(2026, 12, 13, 12, 0));
+    EXPECT_EQ(QDir(work.path()).entryList({QStringLiteral("Loggers.txt.damaged-*")}).size(), 1);
+    EXPECT_FALSE(state->notices().isEmpty());
+    state->close();
+}
+
+} // namespace
