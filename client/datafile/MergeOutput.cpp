@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 TMergeOutput::TMergeOutput(const QString &fileName)
     : m_fileName(fileName)
 {
@@ -27,11 +29,41 @@ bool TMergeOutput::open(bool append)
     m_appended = std::make_unique<QFile>(m_fileName);
     if (m_appended->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         m_oldSize = m_appended->size();
+        // A merge killed midway may have left part of a line at the end: the file goes on from
+        // its last whole line.
+        const qint64 whole = wholeLinesEnd();
+        if (whole < m_oldSize && !m_appended->resize(whole)) {
+            m_error = m_appended->errorString();
+            m_appended.reset();
+            return false;
+        }
+        m_oldSize = whole;
         return true;
     }
     m_error = m_appended->errorString();
     m_appended.reset();
     return false;
+}
+
+qint64 TMergeOutput::wholeLinesEnd() const
+{
+    QFile file(m_fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return m_oldSize;
+    constexpr qint64 Block = 4096;
+    for (qint64 end = m_oldSize; end > 0;) {
+        const qint64 start = std::max<qint64>(0, end - Block);
+        if (!file.seek(start))
+            return m_oldSize;
+        const QByteArray block = file.read(end - start);
+        if (block.size() != end - start)
+            return m_oldSize;
+        const qsizetype lineEnd = block.lastIndexOf('\n');
+        if (lineEnd >= 0)
+            return start + lineEnd + 1;
+        end = start;
+    }
+    return 0;
 }
 
 bool TMergeOutput::write(const char *data, qint64 size)

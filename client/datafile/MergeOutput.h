@@ -1,7 +1,8 @@
 #pragma once
 // The output file of a merge, which either takes the whole merge or stays as it was: a new file
 // is written under a temporary name and renamed over the target when complete; an appended file
-// is cut back to its old length (or removed, when the merge made it) if the merge fails.
+// is cut back to its old length (or removed, when the merge made it) if the merge fails. An
+// appended file that ends in part of a line (a merge killed midway) loses that part first.
 #include <QFile>
 #include <QSaveFile>
 #include <QString>
@@ -26,6 +27,9 @@ public:
     QString errorString() const { return m_error; }
 
 private:
+    // Where the old file's last whole line ends.
+    qint64 wholeLinesEnd() const;
+
     QString m_fileName;
     std::unique_ptr<QSaveFile> m_replacement;
     std::unique_ptr<QFile> m_appended;

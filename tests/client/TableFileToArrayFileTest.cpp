@@ -449,6 +449,34 @@ TEST_F(TableMergeTest, AMergeThatFailsPartWayLeavesTheOutputAsItWas)
     }
 }
 
+// A merge killed while it wrote leaves part of a line at the end of the user's file: the next
+// merge that appends goes on from the last whole line.
+TEST_F(TableMergeTest, AppendingCutsAPartLineThatAKilledMergeLeft)
+{
+    const QString a = generate("a.dat", 2);
+    const QString output = m_dir.file("out.dat");
+    const struct
+    {
+        QByteArray before;
+        QByteArray kept;
+    } cases[] = {
+        {"5,2007,1,0,0,whole\r\n5,2007,1,5", "5,2007,1,0,0,whole\r\n"},
+        {"5,2007,1,0,0,whole\r\n", "5,2007,1,0,0,whole\r\n"},
+        {"5,2007,1,5", ""},
+        {QByteArray(9000, 'x') + "\n" + QByteArray(5000, 'y'), QByteArray(9000, 'x') + "\n"},
+    };
+    for (const auto &c : cases) {
+        writeFile(output, c.before);
+        TTableFileToArrayFile converter;
+        converter.addDataFile(a, 0);
+        ASSERT_TRUE(converter.mergeFiles(output, true));
+        const QByteArray after = contentOf(output);
+        EXPECT_TRUE(after.startsWith(c.kept)) << c.before.left(40).toStdString();
+        EXPECT_EQ(after.mid(c.kept.size()).count('\n'), 2) << c.before.left(40).toStdString();
+        EXPECT_TRUE(after.endsWith('\n'));
+    }
+}
+
 TEST_F(TableMergeTest, AMergeOnItsOwnThreadReportsOnTheCallersThread)
 {
     const QString a = generate("a.dat", 30000);
