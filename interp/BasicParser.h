@@ -191,9 +191,10 @@ private:
         int Relation = 0;
     };
 
-    // A FOR loop whose body holds only assignments to numeric and STRING variables and IF
-    // blocks around them, kept from the tokens its first pass left in the scanner, so that its
-    // further passes run without reading a token. Its names are named each time it starts to
+    // A FOR, WHILE or REPEAT loop whose body holds only assignments to numeric and STRING
+    // variables and IF blocks around them (and whose WHILE or UNTIL test is one comparison),
+    // kept from the tokens its first pass left in the scanner, so that its further passes run
+    // without reading a token. Its names are named each time it starts to
     // run. A statement of the body that cannot run hands the loop back to the statements at
     // its start; only the body's outermost statements can fail.
     struct TKeptText
@@ -206,6 +207,7 @@ private:
     };
     struct TKeptStatement
     {
+        // A loop's test is an IF that ends where its comparison ends.
         enum TKind : uint8_t { Number, Text, If };
         TKind Kind = Number;
         // An assignment's target and value; an IF's two sides with the relation between them.
@@ -232,12 +234,15 @@ private:
     {
         TNumericProgram::TState State = TNumericProgram::Unmade;
         uint8_t Tries = 0;
-        // The stamps of the lines from the head to ENDFOR.
+        int Kind = 0;
+        // The stamps of the lines from the head to the loop's end.
         std::vector<uint64_t> Stamps;
         // The names, each with whether it held a text when the loop was kept.
         std::vector<uint32_t> Names;
         std::vector<bool> TextNames;
         std::vector<TKeptStatement> Statements;
+        // A WHILE's or UNTIL's comparison.
+        TKeptStatement Test;
     };
     // A kept loop's name as it was named for one run: a numeric or STRING variable.
     struct TBoundName
@@ -421,12 +426,23 @@ private:
     bool cachedCondition(uint8_t &value, bool &done);
     bool makeCondition(TKeptCondition &condition);
     bool runNumeric(const TNumericProgram &program, double &value, int &lastName);
-    // Runs the current FOR loop's further passes from its kept body, when it has one.
+    // Runs the current loop's further passes from its kept body, when it has one; the loop's
+    // end has just found that it goes on.
     void runKeptLoop();
+    void runKeptFor(const TKeptLoop &loop, TLoopRow &row);
+    void runKeptWhile(const TKeptLoop &loop, TLoopRow &row);
+    void runKeptRepeat(const TKeptLoop &loop);
+    // Whether a loop's test holds; false in failed where it cannot run.
+    bool keptTest(const TKeptLoop &loop, int32_t &named, bool &failed);
+    // Leaves the scanner where the statement ended, as its reading left it.
+    void standAfter(const TKeptStatement &ended);
+    // Hands a loop whose statement at next cannot run back to the statements.
+    void handBack(const TKeptLoop &loop, size_t next, int32_t named);
     TKeptLoop *keptLoop(const TLoopRow &row);
     bool bindKeptLoop(const TKeptLoop &loop);
     // Runs the statements from the one at next; false where an outermost one cannot run.
     bool runKeptStatements(const TKeptLoop &loop, size_t &next, int32_t &named);
+    bool keptComparison(const TKeptStatement &statement, uint8_t &truth);
     bool keptNumber(const TNumericProgram &program, double &value);
     bool keptText(const std::vector<TKeptText> &parts, std::string &text);
     // Names a word as the scanner would, when it names a numeric or STRING variable.

@@ -420,7 +420,8 @@ void TBasicParser::wendStatement()
         return;
     recordExit(*row);
     moveTo(row->HeadLine, row->HeadPos);
-    whileTest();
+    if (whileTest())
+        runKeptLoop();
 }
 
 void TBasicParser::forStatement()
@@ -541,10 +542,12 @@ void TBasicParser::untilStatement()
     if (!row)
         return;
     recordExit(*row);
-    if (condition)
+    if (condition) {
         leaveLoop();
-    else
+    } else {
         moveTo(row->HeadLine, row->HeadPos);
+        runKeptLoop();
+    }
 }
 
 void TBasicParser::continueStatement()

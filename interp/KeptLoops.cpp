@@ -1,6 +1,6 @@
-// FOR loops run from their kept bodies. The body is kept once from the tokens the scanner holds
-// (so keeping it reports nothing), read the statements' own way; its names are named each time
-// the loop starts to run, as the scanner would name them, and its passes then run on the
+// FOR, WHILE and REPEAT loops run from their kept bodies. The body is kept once from the tokens the
+// scanner holds (so keeping it reports nothing), read the statements' own way; its names are named
+// each time the loop starts to run, as the scanner would name them, and its passes then run on the
 // variables' storage. A body is kept only where nothing it does can be seen pass by pass, and
 // only where every statement inside an IF runs for sure, so that handing the loop back at the
 // start of an outermost statement leaves it as the statements would have left it.
@@ -40,7 +40,19 @@ public:
     {
     }
 
-    bool Make() { return block(true, tok::EndFor); }
+    bool Make()
+    {
+        switch (m_loop.Kind) {
+        case tok::For:
+            return block(true, tok::EndFor);
+        case tok::While:
+            return test() && block(true, tok::Wend);
+        case tok::Repeat:
+            return block(true, tok::Until) && test();
+        default:
+            return false;
+        }
+    }
 
 private:
     int next()
@@ -141,12 +153,44 @@ private:
         return true;
     }
 
+    // A WHILE's or UNTIL's test: the statements go on behind it.
+    bool test()
+    {
+        TKeptStatement &test = m_loop.Test;
+        test.Kind = TKeptStatement::If;
+        if (!comparison(test, true))
+            return false;
+        endHere(test);
+        return true;
+    }
+
     bool ifStatement(bool outermost)
     {
         TKeptStatement statement;
         statement.Kind = TKeptStatement::If;
         statement.Outermost = outermost;
-        // One comparison, of texts or of numbers as its first operand tells.
+        if (!comparison(statement, outermost))
+            return false;
+        if (peek() == tok::Then)
+            next();
+        if (peek() == tok::Begin)
+            return false;
+        const size_t at = m_loop.Statements.size();
+        m_loop.Statements.push_back(std::move(statement));
+        if (!block(false, tok::EndIf))
+            return false;
+        TKeptStatement &made = m_loop.Statements[at];
+        made.BlockEnd = m_loop.Statements.size();
+        // An IF ends on no token, so that its ENDIF ends no enclosing block.
+        last(noToken);
+        endHere(made);
+        return true;
+    }
+
+    // One comparison, of texts or of numbers as its first operand tells, that nothing joins to
+    // another.
+    bool comparison(TKeptStatement &statement, bool outermost)
+    {
         int32_t nameId = -1;
         std::string word;
         const int first = peek(nameId, &word);
@@ -168,23 +212,7 @@ private:
                        : !number(statement.Right, outermost)))
             return false;
         statement.NamedCondition = m_named;
-        const int after = peek();
-        if (!endsCondition(after))
-            return false;
-        if (after == tok::Then)
-            next();
-        if (peek() == tok::Begin)
-            return false;
-        const size_t at = m_loop.Statements.size();
-        m_loop.Statements.push_back(std::move(statement));
-        if (!block(false, tok::EndIf))
-            return false;
-        TKeptStatement &made = m_loop.Statements[at];
-        made.BlockEnd = m_loop.Statements.size();
-        // An IF ends on no token, so that its ENDIF ends no enclosing block.
-        last(noToken);
-        endHere(made);
-        return true;
+        return endsCondition(peek());
     }
 
     bool number(TNumericProgram &program, bool outermost)
@@ -278,6 +306,8 @@ TBasicParser::TKeptLoop *TBasicParser::keptLoop(const TLoopRow &row)
     if (m_keptLoops.size() >= maxKeptLoops && m_keptLoops.count(key) == 0)
         m_keptLoops.clear();
     TKeptLoop &loop = m_keptLoops[key];
+    if (loop.State != TNumericProgram::Unmade && loop.Kind != row.Kind)
+        loop = TKeptLoop();
     if (loop.State == TNumericProgram::Made) {
         for (size_t i = 0; i < loop.Stamps.size(); ++i) {
             if (m_lines.Stamp(row.HeadLine + int32_t(i)) != loop.Stamps[i]) {
@@ -291,6 +321,7 @@ TBasicParser::TKeptLoop *TBasicParser::keptLoop(const TLoopRow &row)
     const uint8_t tries = loop.Tries;
     loop = TKeptLoop();
     loop.Tries = tries;
+    loop.Kind = row.Kind;
     const bool made = lookAhead([this, &loop, &row] {
         m_scanner.Reposition(row.HeadLine, row.HeadPos);
         if (!TKeptLoopMaker(*this, loop).Make())
@@ -363,6 +394,22 @@ bool TBasicParser::keptText(const std::vector<TKeptText> &parts, std::string &te
     return true;
 }
 
+bool TBasicParser::keptComparison(const TKeptStatement &statement, uint8_t &truth)
+{
+    if (statement.LeftText.empty()) {
+        double left = 0;
+        double right = 0;
+        if (!keptNumber(statement.Left, left) || !keptNumber(statement.Right, right))
+            return false;
+        truth = compared(statement.Relation, left, right);
+        return true;
+    }
+    if (!keptText(statement.LeftText, m_keptLeft) || !keptText(statement.RightText, m_keptRight))
+        return false;
+    truth = compared(statement.Relation, compareTextBytes(m_keptLeft, m_keptRight), 0);
+    return true;
+}
+
 bool TBasicParser::runKeptStatements(const TKeptLoop &loop, size_t &next, int32_t &named)
 {
     while (next < loop.Statements.size()) {
@@ -382,18 +429,8 @@ bool TBasicParser::runKeptStatements(const TKeptLoop &loop, size_t &next, int32_
             std::memcpy(target.Bytes + 1, m_keptLeft.data(), length);
         } else {
             uint8_t truth = 0;
-            if (statement.LeftText.empty()) {
-                double left = 0;
-                double right = 0;
-                if (!keptNumber(statement.Left, left) || !keptNumber(statement.Right, right))
-                    return false;
-                truth = compared(statement.Relation, left, right);
-            } else {
-                if (!keptText(statement.LeftText, m_keptLeft)
-                    || !keptText(statement.RightText, m_keptRight))
-                    return false;
-                truth = compared(statement.Relation, compareTextBytes(m_keptLeft, m_keptRight), 0);
-            }
+            if (!keptComparison(statement, truth))
+                return false;
             if (truth) {
                 named = statement.NamedCondition;
                 ++next;
@@ -414,26 +451,51 @@ void TBasicParser::runKeptLoop()
 {
     // Nothing may watch the passes one by one: no callback, no stepping, no stop pending.
     TLoopRow *row = loopAt(m_loopDepth);
-    if (!row || row->Kind != tok::For || row->ExitLine == 0 || Events.OnLoopCallback
-        || Events.OnSrcLineEnter || m_runState == SingleStep || m_runState == StepOver
-        || m_runState == Stopped || m_stopping || m_lookAhead > 0 || ErrorFlag())
+    if (!row || row->ExitLine == 0 || Events.OnLoopCallback || Events.OnSrcLineEnter
+        || m_runState == SingleStep || m_runState == StepOver || m_runState == Stopped || m_stopping
+        || m_lookAhead > 0 || ErrorFlag())
         return;
     const TKeptLoop *loop = keptLoop(*row);
     if (!loop || !bindKeptLoop(*loop))
         return;
-    const TVariable *counter = variableAt(row->CounterScope, row->CounterName);
+    switch (row->Kind) {
+    case tok::For:
+        runKeptFor(*loop, *row);
+        break;
+    case tok::While:
+        runKeptWhile(*loop, *row);
+        break;
+    default:
+        runKeptRepeat(*loop);
+        break;
+    }
+}
+
+bool TBasicParser::keptTest(const TKeptLoop &loop, int32_t &named, bool &failed)
+{
+    uint8_t truth = 0;
+    failed = !keptComparison(loop.Test, truth);
+    if (failed)
+        return false;
+    if (loop.Test.Named >= 0)
+        named = loop.Test.Named;
+    return truth != 0;
+}
+
+void TBasicParser::runKeptFor(const TKeptLoop &loop, TLoopRow &row)
+{
+    const TVariable *counter = variableAt(row.CounterScope, row.CounterName);
     const uint16_t counterType = counter ? counter->TypeId : ty::None;
     uint8_t *counterBytes = numberSize(counterType) == 0
         ? nullptr
         : m_memory.Bytes(counter->Data, numberSize(counterType));
     if (!counterBytes)
         return;
-    const double limit = row->Limit;
-    const double step = row->Step;
+    const double limit = row.Limit;
+    const double step = row.Step;
     int32_t named = -1;
     size_t next = 0;
-    while (
-        !m_stopRequest.load(std::memory_order_relaxed) && runKeptStatements(*loop, next, named)) {
+    while (!m_stopRequest.load(std::memory_order_relaxed) && runKeptStatements(loop, next, named)) {
         next = 0;
         storeNumberAt(counterType, counterBytes, numberAt(counterType, counterBytes) + step);
         const double value = numberAt(counterType, counterBytes);
@@ -442,23 +504,82 @@ void TBasicParser::runKeptLoop()
         // Done: the loop ends as its test ends it, behind its ENDFOR.
         if (named >= 0)
             m_current = *m_boundNames[size_t(named)].Variable;
-        moveTo(row->ExitLine, row->ExitPos);
+        moveTo(row.ExitLine, row.ExitPos);
         leaveLoop();
         return;
     }
+    handBack(loop, next, named);
+}
+
+void TBasicParser::runKeptWhile(const TKeptLoop &loop, TLoopRow &row)
+{
+    // The test has just held: the scanner stands behind it, and stays there while the passes
+    // run, as the test leaves it each time.
+    int32_t named = loop.Test.Named;
+    size_t next = 0;
+    while (!m_stopRequest.load(std::memory_order_relaxed) && runKeptStatements(loop, next, named)) {
+        next = 0;
+        bool failed = false;
+        if (keptTest(loop, named, failed))
+            continue;
+        if (named >= 0)
+            m_current = *m_boundNames[size_t(named)].Variable;
+        if (failed) {
+            // The statements' own test reports what failed, on its line.
+            moveTo(row.HeadLine, row.HeadPos);
+            whileTest();
+            return;
+        }
+        moveTo(row.ExitLine, row.ExitPos);
+        leaveLoop();
+        return;
+    }
+    handBack(loop, next, named);
+}
+
+void TBasicParser::runKeptRepeat(const TKeptLoop &loop)
+{
+    // The scanner stands at the head, where UNTIL sent it back.
+    int32_t named = -1;
+    size_t next = 0;
+    while (!m_stopRequest.load(std::memory_order_relaxed) && runKeptStatements(loop, next, named)) {
+        bool failed = false;
+        if (keptTest(loop, named, failed)) {
+            // Done: the loop ends behind its test.
+            if (named >= 0)
+                m_current = *m_boundNames[size_t(named)].Variable;
+            standAfter(loop.Test);
+            leaveLoop();
+            return;
+        }
+        if (failed)
+            break;
+        next = 0;
+    }
+    // A failed test is handed back with its UNTIL as the statement at the body's end.
+    handBack(loop, next, named);
+}
+
+void TBasicParser::standAfter(const TKeptStatement &ended)
+{
+    m_scanner.MoveTo(ended.EndLine, ended.EndColumn);
+    m_scanner.SetToken(
+        ended.LastSlot >= 0 ? m_boundNames[size_t(ended.LastSlot)].Token : ended.LastToken);
+    m_scanner.SetTokenText(ended.LastText);
+}
+
+void TBasicParser::handBack(const TKeptLoop &loop, size_t next, int32_t named)
+{
     // Handed back at the start of an outermost statement: the scanner stands where the one
-    // before it ended (at the head, it already does).
+    // before it ended (at the start of the body, it already does).
     if (named >= 0)
         m_current = *m_boundNames[size_t(named)].Variable;
     for (size_t before = next; before-- > 0;) {
-        const TKeptStatement &ended = loop->Statements[before];
-        if (!ended.Outermost)
-            continue;
-        m_scanner.MoveTo(ended.EndLine, ended.EndColumn);
-        m_scanner.SetToken(
-            ended.LastSlot >= 0 ? m_boundNames[size_t(ended.LastSlot)].Token : ended.LastToken);
-        m_scanner.SetTokenText(ended.LastText);
-        break;
+        const TKeptStatement &ended = loop.Statements[before];
+        if (ended.Outermost) {
+            standAfter(ended);
+            return;
+        }
     }
 }
 
