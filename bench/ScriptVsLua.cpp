@@ -1,6 +1,7 @@
-// The script language next to Lua 5.4 on the same four pieces of work: a counting loop,
-// floating-point arithmetic, string building and a recursive routine; and the compile of a
-// 150-line script next to Lua's load of a script of the same size. Our engine runs in this
+// The script language next to Lua 5.4 on the same pieces of work: counting loops under FOR and
+// under WHILE, floating-point arithmetic, string building (by whole texts and one character at
+// a time through library routines) and a recursive routine; and the compile of a 150-line
+// script next to Lua's load of a script of the same size. Our engine runs in this
 // process; Lua runs as its own process (lua5.4), which times the same work with os.clock()
 // inside itself, so its start-up is not counted; our side is timed in processor time too. Each
 // side's outcome is checked, so neither does less than the other. The summary gives each ratio
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -58,6 +60,28 @@ const TWork works[] = {
         "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end "
         "function work() return fib(18) end",
         2584},
+    // The counting loop of "Count" under WHILE and under REPEAT: a pass of each against a FOR pass.
+    {"While",
+        "GLOBAL R : REAL ENDVAR\nPROCEDURE WORK\nVAR I : INTEGER; C : INTEGER ENDVAR\n"
+        "WHILE I < 100000\nI := I + 1\nC := C + 1\nWEND\nR := C\nENDPROC",
+        "function work() local i, c = 0, 0 while i < 100000 do i = i + 1 c = c + 1 end return c "
+        "end",
+        100000},
+    {"Repeat",
+        "GLOBAL R : REAL ENDVAR\nPROCEDURE WORK\nVAR I : INTEGER; C : INTEGER ENDVAR\n"
+        "REPEAT\nI := I + 1\nC := C + 1\nUNTIL I >= 100000\nR := C\nENDPROC",
+        "function work() local i, c = 0, 0 repeat i = i + 1 c = c + 1 until i >= 100000 return c "
+        "end",
+        100000},
+    // One character at a time, with the text's length, a character's code and a search between.
+    {"Chr",
+        "GLOBAL R : REAL ENDVAR\nPROCEDURE WORK\nVAR I : INTEGER; S : STRING; N : INTEGER ENDVAR\n"
+        "FOR I := 1 TO 20000\nS := S + CHR(97 + I % 26)\nIF LENGTH(S) >= 100 THEN\n"
+        "N := N + ORD(S[50]) + POS('z', S)\nS := ''\nENDIF\nENDFOR\nR := N\nENDPROC",
+        "function work() local s, n = '', 0 for i = 1, 20000 do s = s .. string.char(97 + i % 26) "
+        "if #s >= 100 then n = n + s:byte(50) + (s:find('z', 1, true) or 0) s = '' end end "
+        "return n end",
+        24416},
 };
 
 bool reached(const TWork &work, double outcome)
@@ -144,7 +168,10 @@ void BM_Script(benchmark::State &state)
         || !reached(work, std::strtod(outcome.c_str(), nullptr)))
         state.SkipWithError(("the script's outcome " + outcome + " is not the work's").c_str());
 }
-BENCHMARK(BM_Script)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Script)
+    ->DenseRange(0, int(std::size(works)) - 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Lua(benchmark::State &state)
 {
@@ -165,7 +192,11 @@ void BM_Lua(benchmark::State &state)
         state.SetIterationTime(seconds);
     }
 }
-BENCHMARK(BM_Lua)->DenseRange(0, 3)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua)
+    ->DenseRange(0, int(std::size(works)) - 1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CompileStrings(benchmark::State &state)
 {
@@ -204,12 +235,16 @@ BENCHMARK(BM_LuaLoad)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosec
 int main(int argc, char **argv)
 {
     return runWithSummary(argc, argv, [](const TBenchFigures &figures) {
-        for (int i = 0; i < 4; ++i) {
+        for (size_t i = 0; i < std::size(works); ++i) {
             const std::string arg = "/" + std::to_string(i);
             printSummary(std::string("script ") + works[i].name + " vs Lua 5.4",
                 figures.get("BM_Script" + arg, "real_time"),
                 figures.get("BM_Lua" + arg, "real_time"), "ms", "ratio <= 5");
         }
+        printSummary("script WHILE pass vs FOR pass", figures.get("BM_Script/4", "real_time"),
+            figures.get("BM_Script/0", "real_time"), "ms", "ratio <= 1.5");
+        printSummary("script REPEAT pass vs FOR pass", figures.get("BM_Script/5", "real_time"),
+            figures.get("BM_Script/0", "real_time"), "ms", "ratio <= 1.5");
         printSummary("CompileStrings of 150 lines vs Lua load",
             figures.get("BM_CompileStrings", "real_time"), figures.get("BM_LuaLoad", "real_time"),
             "us", "ratio <= 5");
