@@ -103,12 +103,16 @@ TVmrOpenDialog::TVmrOpenDialog(QObject *owner)
 bool TVmrOpenDialog::Execute(QWidget *parent)
 {
     QString selected = selectedQtFilter();
-    const QString chosen = TCommonDialogs::getOpenFileName(
-        parent, Title, FileName.isEmpty() ? InitialDir : FileName, qtFilter(), &selected);
-    if (chosen.isEmpty())
+    const QString start = FileName.isEmpty() ? InitialDir : FileName;
+    const QStringList chosen = MultiSelect
+        ? TCommonDialogs::getOpenFileNames(parent, Title, start, qtFilter(), &selected)
+        : QStringList {
+            TCommonDialogs::getOpenFileName(parent, Title, start, qtFilter(), &selected)};
+    if (chosen.value(0).isEmpty())
         return false;
     setSelectedQtFilter(selected);
-    FileName = chosen;
+    Files = chosen;
+    FileName = chosen.first();
     return true;
 }
 

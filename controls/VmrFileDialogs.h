@@ -3,6 +3,7 @@
 // chosen type's extension to a name typed without one.
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -46,6 +47,11 @@ class TVmrOpenDialog : public TVmrFileDialog
 public:
     explicit TVmrOpenDialog(QObject *owner = nullptr);
     bool Execute(QWidget *parent = nullptr);
+
+    // Lets the user choose several files; FileName is then the first of Files.
+    bool MultiSelect = false;
+    // The files chosen, in the dialog's order.
+    QStringList Files;
 };
 
 class TVmrSaveDialog : public TVmrFileDialog

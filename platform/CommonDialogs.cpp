@@ -13,6 +13,16 @@ QString TCommonDialogs::getOpenFileName(QWidget *parent, const QString &caption,
     return QFileDialog::getOpenFileName(parent, caption, folder, filter, selectedFilter);
 }
 
+QStringList TCommonDialogs::getOpenFileNames(QWidget *parent, const QString &caption,
+    const QString &folder, const QString &filter, QString *selectedFilter)
+{
+    if (FileAnswerHook)
+        return FileAnswerHook(
+            {OpenFiles, caption, folder, filter, selectedFilter ? *selectedFilter : QString()})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return QFileDialog::getOpenFileNames(parent, caption, folder, filter, selectedFilter);
+}
+
 QString TCommonDialogs::getSaveFileName(QWidget *parent, const QString &caption,
     const QString &folder, const QString &filter, QString *selectedFilter)
 {

@@ -1,9 +1,10 @@
 #pragma once
 // The platform's file, folder, font and text-query dialogs behind hooks that tests set to answer
 // them without a display, like TMessageBox::AnswerHook. An empty file name, or no font, is a
-// cancel.
+// cancel. A hook answers a request for several files (OpenFiles) with their names, one a line.
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -13,7 +14,7 @@ class QWidget;
 class TCommonDialogs
 {
 public:
-    enum Kind { OpenFile, SaveFile, Folder };
+    enum Kind { OpenFile, SaveFile, Folder, OpenFiles };
     struct FileRequest
     {
         Kind kind;
@@ -35,6 +36,9 @@ public:
 
     // selectedFilter, when given, chooses the first filter shown and receives the user's choice.
     static QString getOpenFileName(QWidget *parent, const QString &caption,
+        const QString &folder = {}, const QString &filter = {}, QString *selectedFilter = nullptr);
+    // Several existing files; none when the user cancels.
+    static QStringList getOpenFileNames(QWidget *parent, const QString &caption,
         const QString &folder = {}, const QString &filter = {}, QString *selectedFilter = nullptr);
     static QString getSaveFileName(QWidget *parent, const QString &caption,
         const QString &folder = {}, const QString &filter = {}, QString *selectedFilter = nullptr);

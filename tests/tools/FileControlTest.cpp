@@ -6,6 +6,7 @@
 #include "client/files/FileManager.h"
 #include "client/server/ServerSettings.h"
 #include "messaging/wire/TessaroDevice.h"
+#include "platform/CommonDialogs.h"
 #include "tools/filecontrol/FileControlDialog.h"
 #include "tools/filecontrol/FileControlForm.h"
 #include "tools/filecontrol/RunOptionForms.h"
@@ -119,6 +120,44 @@ TEST_F(FileControlTest, SendingAProgramSetsItsRunOptionsAndShowsItsCompileResult
         return false;
     });
     EXPECT_EQ(running, "field.q95");
+}
+
+TEST_F(FileControlTest, SendTakesSeveralFilesAndSendsEachWithoutRunOptions)
+{
+    TFormFileControl &form = open(Field, ldiQL95);
+    QList<TCommonDialogs::Kind> asked;
+    QStringList chosen;
+    TCommonDialogs::FileAnswerHook = [&](const TCommonDialogs::FileRequest &request) {
+        asked << request.kind;
+        return chosen.join('\n');
+    };
+    // Two programs are no one program to set run options for, box or no box.
+    int runOptionsShown = 0;
+    QTimer refuseRunOptions;
+    QObject::connect(&refuseRunOptions, &QTimer::timeout, [&] {
+        if (form.FormRunOptions->isVisible()) {
+            ++runOptionsShown;
+            form.FormRunOptions->reject();
+        }
+    });
+    refuseRunOptions.start(5);
+    for (const bool runOptionsBox : {false, true}) {
+        SCOPED_TRACE(runOptionsBox);
+        const QString prefix = runOptionsBox ? "boxed" : "plain";
+        chosen = QStringList {local(prefix + "1.dld", "BEGIN\r\n  SCAN 5\r\nEND\r\n"),
+            local(prefix + "2.dld", "BEGIN\r\n  SCAN 7\r\nEND\r\n")};
+        form.SetRunOnSend(runOptionsBox);
+        form.BtnSend->trigger();
+        ASSERT_TRUE(idle(form));
+        ASSERT_TRUE(waitFor([&] { return names(form).contains(prefix + "2.dld"); }));
+        EXPECT_TRUE(names(form).contains(prefix + "1.dld"));
+        EXPECT_EQ(row(form, prefix + "1.dld", TFormFileControl::colRunOptions), " ");
+    }
+    TCommonDialogs::FileAnswerHook = nullptr;
+    EXPECT_EQ(asked, QList<TCommonDialogs::Kind>(2, TCommonDialogs::OpenFiles));
+    EXPECT_EQ(runOptionsShown, 0);
+    EXPECT_EQ(row(form, "Default.dld", TFormFileControl::colRunOptions), "Run Always");
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
 }
 
 TEST_F(FileControlTest, CardsFreeSpaceShowsOnceTheWindowIsOpen)

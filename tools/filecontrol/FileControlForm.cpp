@@ -67,6 +67,7 @@ TFormFileControl::TFormFileControl(QWidget *parent)
     setObjectName(QStringLiteral("FileControlForm"));
     setWindowTitle(QStringLiteral("File Control"));
     setProperty("HelpContext", HelpContext);
+    OpenDialog->MultiSelect = true;
 
     const auto action = [this](const char *caption, const char *name) {
         return named(new QAction(QLatin1String(caption), this), name);

@@ -178,10 +178,7 @@ void TFormFileControl::sendClicked()
 {
     if (Busy())
         return;
-    QStringList chosen;
-    if (OpenDialog->Execute(this))
-        chosen.append(OpenDialog->FileName);
-    SendFiles(chosen);
+    SendFiles(OpenDialog->Execute(this) ? OpenDialog->Files : QStringList());
 }
 
 void TFormFileControl::SendFiles(const QStringList &files)
