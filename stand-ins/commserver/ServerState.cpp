@@ -3,6 +3,7 @@
 #include "messaging/wire/VmrStream.h"
 #include "stand-ins/commserver/store/StoredForms.h"
 
+#include "stand-ins/commserver/store/StoredModems.h"
 #include "stand-ins/commserver/store/StoredStations.h"
 #include "stand-ins/commserver/world/SimArrayProgram.h"
 #include "stand-ins/commserver/world/SimDefaultStations.h"
@@ -64,6 +65,9 @@ QString TServerState::open(const QString &workingDirectory, bool seedDefaultNetw
         error
             = m_store.load(LoggersFile, m_storedLoggers, StoredLoggers::read, StoredLoggers::write);
     m_loggersText = StoredLoggers::write(m_storedLoggers);
+    m_modems = TSimModems();
+    if (error.isEmpty())
+        error = m_store.load(ModemsFile, m_modems, StoredModems::read, StoredModems::write);
     return error;
 }
 
@@ -363,12 +367,17 @@ quint32 TServerState::changeModems(
     const QString &name, quint32 kind, const std::function<quint32(TSimModems &)> &change)
 {
     constexpr quint32 Done = 1;
+    constexpr quint32 NotStored = 2;
     constexpr qsizetype KeptChanges = 256;
     {
         std::lock_guard lock(m_mutex);
-        const quint32 outcome = change(m_modems);
+        TSimModems changed = m_modems;
+        const quint32 outcome = change(changed);
         if (outcome != Done)
             return outcome;
+        if (!m_store.save(ModemsFile, StoredModems::write(changed)))
+            return NotStored;
+        m_modems = std::move(changed);
         m_modemChanges.append({++m_modemsGeneration, name, kind});
         if (m_modemChanges.size() > KeptChanges)
             m_modemChanges.removeFirst();

@@ -41,6 +41,7 @@ public:
     static constexpr const char *SettingsFile = "ServerSettings.txt";
     static constexpr const char *StationsFile = "Stations.txt";
     static constexpr const char *LoggersFile = "Loggers.txt";
+    static constexpr const char *ModemsFile = "Modems.txt";
 
     // Locks the folder (created when missing) and reads the stored map and settings from it;
     // without a stored map, or with a damaged one, the default network is seeded when asked for,
@@ -188,8 +189,10 @@ public:
     // holds the network lock.
     TRestore restoreBackup(const QString &fileName, quint64 connection);
 
-    // The modem list. A change that succeeds (outcome 1) is recorded as a change of the kind to
-    // the named modem, and every session that listed the modems hears of it.
+    // The modem list, the user's own modems kept in the working folder. A change that succeeds
+    // (outcome 1) is stored, then recorded as a change of the kind to the named modem, and every
+    // session that listed the modems hears of it; one that cannot be stored changes nothing and
+    // is refused (outcome 2).
     TSimModems modems() const;
     quint32 changeModems(
         const QString &name, quint32 kind, const std::function<quint32(TSimModems &)> &change);

@@ -32,6 +32,12 @@ protected:
         server.setConfig(config);
         ASSERT_TRUE(server.start()) << server.startError().toStdString();
         ASSERT_TRUE(server.enable());
+        makeConnection();
+    }
+
+    // A new connection of the program, not yet connected, to the server as it runs now.
+    void makeConnection()
+    {
         connection.emplace();
         connection->setHost(QStringLiteral("127.0.0.1"));
         connection->setPort(int(server.port()));

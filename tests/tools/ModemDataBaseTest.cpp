@@ -131,6 +131,34 @@ TEST_F(ModemDataBaseTest, OkWithASavedChangeClosesOnceTheServerHasIt)
     EXPECT_EQ(form->EditInit->text(), "AT&F S0=1") << "shown as the server sent it back";
 }
 
+TEST_F(ModemDataBaseTest, TheUsersOwnModemsAreThereAfterTheServerRestarts)
+{
+    typed = {QStringLiteral("Barn modem")};
+    ASSERT_TRUE(open(QStringLiteral("<default modem>")));
+    form->BtnNew->click();
+    ASSERT_TRUE(listed("Barn modem"));
+    ASSERT_TRUE(waitFor([&] { return form->EditInit->isEnabled(); }));
+    form->EditInit->setText(QStringLiteral("AT&F S0=2"));
+    form->BtnSave->click();
+    ASSERT_TRUE(waitFor([&] { return !form->BtnSave->isEnabled(); }));
+    form.reset();
+
+    // The same working folder, a new server on it.
+    connection.reset();
+    server.stop();
+    ASSERT_TRUE(server.start()) << server.startError().toStdString();
+    ASSERT_TRUE(server.enable());
+    makeConnection();
+    connection->Connect();
+    ASSERT_TRUE(waitFor([&] { return connection->GetConnected(); }));
+
+    ASSERT_TRUE(open(QStringLiteral("Barn modem")));
+    EXPECT_EQ(names(), (QStringList {"<default modem>", "Standard 56000 bps Modem", "Barn modem"}));
+    EXPECT_EQ(form->currentModem, "Barn modem");
+    EXPECT_EQ(form->EditInit->text(), "AT&F S0=2");
+    EXPECT_TRUE(form->BtnDelete->isEnabled()) << "still the user's own";
+}
+
 TEST_F(ModemDataBaseTest, ChoosingAnotherEntryOffersToSaveAndDeleteAsksFirst)
 {
     typed = {QStringLiteral("Spare")};
