@@ -516,17 +516,20 @@ std::shared_ptr<const TSimLogger> *TServerState::currentLogger(const QString &st
     const TSimDevice *device = m_network.find(station);
     if (!device || !TTessaroDevice::IsALogger(device->type))
         return nullptr;
+    // The station keeps the program and the baud rate; the logger shows what the station holds.
+    const TSimStation *kept = m_stations.find(device->id);
+    const TSimProgram program = kept ? kept->program : TSimStations::initialProgram(*device);
+    const qint64 baudRate = TSimStations::baudRate(
+        kept ? kept->settings : TSimStations::defaultSettings(device->type, device->id));
     std::shared_ptr<const TSimLogger> &logger = m_loggers[device->id];
     // An array-based logger's final storage holds the arrays its program lists.
-    const TSimStation *simulated = m_stations.find(device->id);
-    const QByteArray program = TTessaroDevice::IsArrayBased(device->type) && simulated
-        ? simulated->program.text
-        : QByteArray();
+    const QByteArray listed
+        = TTessaroDevice::IsArrayBased(device->type) && kept ? kept->program.text : QByteArray();
     TLoggerProgram &madeWith = m_loggerPrograms[device->id];
-    if (!logger || (!madeWith.seen.isSharedWith(program) && madeWith.seen != program)) {
-        const std::optional<TSimArrayProgram> arrays = SimArrayProgram::read(program);
+    if (!logger || (!madeWith.seen.isSharedWith(listed) && madeWith.seen != listed)) {
+        const std::optional<TSimArrayProgram> arrays = SimArrayProgram::read(listed);
         const bool remake = !logger || arrays || madeWith.listsArrays;
-        madeWith = {program, arrays.has_value()};
+        madeWith = {listed, arrays.has_value()};
         if (remake) {
             auto made = std::make_shared<TSimLogger>(
                 device->name, device->type, LoggerSeed, m_programStart, arrays);
@@ -535,15 +538,26 @@ std::shared_ptr<const TSimLogger> *TServerState::currentLogger(const QString &st
                 made->restore({logger->state().start, logger->state().seed, {}});
             else if (stored != m_storedLoggers.cend())
                 made->restore(stored->state);
+            made->followStation(program.name, baudRate);
+            // Its drives are those its files list shows.
+            if (TTessaroDevice::supportsFileSystem(device->type))
+                m_files.change(device->id, program.name, program.text, m_clock.now(),
+                    [&](TSimFileSystem &files) {
+                        for (const TSimStorageDevice &drive : files.devices())
+                            made->setFreeBytes(drive.name, drive.freeBytes());
+                        return false;
+                    });
             logger = std::move(made);
             storeLoggers();
         }
     }
-    if (logger->name() != device->name) {
+    if (logger->name() != device->name || logger->program() != program.name
+        || logger->baudRate() != baudRate) {
         // A renamed logger goes on with its program, tables and variables under its new name.
-        auto renamed = std::make_shared<TSimLogger>(*logger);
-        renamed->setName(device->name);
-        logger = std::move(renamed);
+        auto followed = std::make_shared<TSimLogger>(*logger);
+        followed->setName(device->name);
+        followed->followStation(program.name, baudRate);
+        logger = std::move(followed);
     }
     return &logger;
 }

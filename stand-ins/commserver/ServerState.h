@@ -265,7 +265,8 @@ private:
     TSimNetwork m_network;
     TSimSettings m_settings = TSimSettings::defaults();
     TSimStations m_stations;
-    TLoggerFiles m_files;
+    // Read when a logger is made, which may happen on a look, hence mutable.
+    mutable TLoggerFiles m_files;
     TSimLinkLog m_linkLog;
     // Follows the network when asked, hence mutable.
     mutable TSimStatistics m_statistics;

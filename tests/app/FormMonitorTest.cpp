@@ -12,8 +12,8 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "stand-ins/commserver/protocol/CloneTables.h"
-#include "tests/support/StallWatchdog.h"
 #include "tests/app/TimedMessageText.h"
+#include "tests/support/StallWatchdog.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -115,7 +115,7 @@ TEST_F(FormMonitorTest, DefaultFieldsFillTheGridAndFollowTheLogger)
     EXPECT_EQ(clones(), QStringList({"Public_Cloned"}));
     const QString first = shown("Counter");
     EXPECT_TRUE(waitFor([&] { return shown("Counter") != first; }, 5000));
-    EXPECT_EQ(shown("SiteNote"), "Weir site");
+    EXPECT_EQ(shown("SiteNote"), "Field site");
 
     // The layout is kept for the logger.
     page->finalize();

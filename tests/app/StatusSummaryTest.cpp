@@ -107,6 +107,31 @@ TEST_F(StatusSummaryTest, LinesAsTheDescriptionJudgesThem)
     EXPECT_EQ(buttons.first()->Field.Text, "Battery as zero: ");
 }
 
+TEST_F(StatusSummaryTest, TheShippedDescriptionTellsEveryRowApart)
+{
+    // The card holds records of the first table once the logger has logged one.
+    server.state().startClockAt(server.state().clock().now());
+    server.state().advanceClock(60 * TSimClock::Second);
+    open(Station);
+    // The held clock moves on, so that the status table gives its records.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            server.state().advanceClock(TSimClock::Second);
+            return summary().contains("Records on the card of Data5s: ");
+        },
+        15000))
+        << summary().toStdString();
+    ASSERT_TRUE(summary().contains("CPU drive bytes free: "));
+    QStringList labels;
+    for (const QString &line : lines())
+        if (line.contains(": "))
+            labels << line.left(line.indexOf(": "));
+    EXPECT_TRUE(labels.contains("Records in memory of Data5s")) << labels.join('|').toStdString();
+    EXPECT_TRUE(labels.contains("Records in memory of Data15s"));
+    EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size())
+        << labels.join('|').toStdString();
+}
+
 TEST_F(StatusSummaryTest, ATypeWithoutDescription)
 {
     useSummary(Cases);

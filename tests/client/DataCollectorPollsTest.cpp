@@ -120,8 +120,8 @@ TEST_F(DataCollectorPollsTest, AStationPollShowsItsProgressThenItsOutcome)
     server.state().advanceClock(2 * Second);
     ASSERT_TRUE(waitForLog(QStringLiteral("polled QL95_Field 1")));
     EXPECT_EQ(log,
-        (QStringList {"update QL95_Field 1756 500", "update QL95_Field 1756 996",
-            "update QL95_Field 1756 1492", "update QL95_Field 1756 1756", "polled QL95_Field 1"}));
+        (QStringList {"update QL95_Field 1758 494", "update QL95_Field 1758 990",
+            "update QL95_Field 1758 1486", "update QL95_Field 1758 1758", "polled QL95_Field 1"}));
 
     EXPECT_FALSE(collector.StopStationPoll(Station)) << "no poll runs";
     log.clear();

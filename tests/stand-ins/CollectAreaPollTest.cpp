@@ -197,7 +197,7 @@ TEST_F(CollectAreaPollTest, AStationPollCollectsEveryScheduledArea)
     EXPECT_EQ(lines(work.file("QL95_Field_Public.dat")).size(), 4 + 1);
     EXPECT_TRUE(lines(work.file("QL95_Field_Status.dat"))
                     .last()
-                    .contains(R"("QL95_Field","CPU:QL95_Field.DLD","Compiled without errors.")"));
+                    .contains(R"("QL95_Field","CPU:Default.dld","Compiled without errors.")"));
 
     // An array-based logger's final-storage area gets array-format lines: the values alone.
     AreaPolls::pollArea(state, QStringLiteral("QL5_Weir"), QStringLiteral("final_storage_1"));

@@ -229,17 +229,17 @@ TEST_F(PollsAndVariablesTest, AManualPollTellsItsProgressStepByStepThenItsOutcom
 {
     poll(9);
     EXPECT_TRUE(received().isEmpty()) << "the link carries nothing before the first step";
-    // Public 26 values (9 numbers, a 16-character text and a time), Status 258, and 120, 40 and
+    // Public 26 values (9 numbers, a 16-character text and a time), Status 260, and 120, 40 and
     // 24 records of 8 values.
-    const qint32 expected = 26 + 258 + 120 * 8 + 40 * 8 + 24 * 8;
+    const qint32 expected = 26 + 260 + 120 * 8 + 40 * 8 + 24 * 8;
     QList<Frame> frames = advance(Step);
     ASSERT_EQ(frames.size(), 1);
-    EXPECT_EQ(progress(frames[0], 1009, 9), qMakePair(expected, 500));
+    EXPECT_EQ(progress(frames[0], 1009, 9), qMakePair(expected, 494));
 
     frames = advance(Second);
     ASSERT_EQ(frames.size(), 4);
-    EXPECT_EQ(progress(frames[0], 1009, 9), qMakePair(expected, 996));
-    EXPECT_EQ(progress(frames[1], 1009, 9), qMakePair(expected, 1492));
+    EXPECT_EQ(progress(frames[0], 1009, 9), qMakePair(expected, 990));
+    EXPECT_EQ(progress(frames[1], 1009, 9), qMakePair(expected, 1486));
     EXPECT_EQ(progress(frames[2], 1009, 9), qMakePair(expected, expected));
     EXPECT_EQ(ackOutcome(frames[3], 254, 9), 1u);
     EXPECT_TRUE(advance(Second).isEmpty());
@@ -250,7 +250,7 @@ TEST_F(PollsAndVariablesTest, AManualPollTellsItsProgressStepByStepThenItsOutcom
     poll(10);
     frames = advance(Step);
     ASSERT_EQ(frames.size(), 2);
-    EXPECT_EQ(progress(frames[0], 1009, 10), qMakePair(26 + 258 + 8, 26 + 258 + 8));
+    EXPECT_EQ(progress(frames[0], 1009, 10), qMakePair(26 + 260 + 8, 26 + 260 + 8));
 }
 
 TEST_F(PollsAndVariablesTest, APollOfOneAreaCollectsItsTableOnly)
@@ -283,7 +283,7 @@ TEST_F(PollsAndVariablesTest, AStopEndsThePollAndOnlyThatPoll)
     stop(333, 5);
     EXPECT_EQ(outcome(334, 5), 8u);
     poll(6);
-    EXPECT_EQ(progress(advance(Step).value(0), 1009, 6).first, 26 + 258 + 120 * 8 + 40 * 8)
+    EXPECT_EQ(progress(advance(Step).value(0), 1009, 6).first, 26 + 260 + 120 * 8 + 40 * 8)
         << "a stopped poll stored nothing that a later one does not collect";
 }
 

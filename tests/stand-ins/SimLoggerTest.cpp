@@ -147,14 +147,16 @@ TEST(SimLogger, ValuesAreDeterministicAndBelievable)
 
 TEST(SimLogger, StatusReportsTheStationAndItsDataTables)
 {
-    const TSimLogger logger(QStringLiteral("QL95_Field"), ldiQL95, Seed, startTime());
+    TSimLogger logger(QStringLiteral("QL95_Field"), ldiQL95, Seed, startTime());
+    // The station tells its logger the program it runs.
+    logger.followStation(QStringLiteral("Default.dld"), 115200);
     const TSimTable &status = *logger.table(QStringLiteral("Status"));
     // One minute in: twelve 5 s records, four 15 s records and two 25 s records.
     const TSimRecord record = logger.record(status, 59);
     EXPECT_EQ(characters(status, record, QStringLiteral("StationName"), 0, 32),
         QStringLiteral("QL95_Field"));
     EXPECT_EQ(characters(status, record, QStringLiteral("ProgName"), 0, 64),
-        QStringLiteral("CPU:QL95_Field.DLD"));
+        QStringLiteral("CPU:Default.dld"));
     EXPECT_EQ(value(status, record, QStringLiteral("StartTime")).toLongLong(), startTime());
     const QString names[] = {"Data5s", "Data15s", "Data25s"};
     const qint64 stored[] = {12, 4, 2};

@@ -150,4 +150,69 @@ TEST(ServerState, StationsSurviveARestart)
     EXPECT_EQ(kept.program.text, QByteArray(100000, 'b'));
 }
 
+// What the status table shows of a station is what the station holds: its program, its files'
+// free bytes and its baud rate, after a restart as well; a terminal's STATUS says the same.
+TEST(ServerState, ALoggerShowsWhatItsStationHolds)
+{
+    TempDir folder;
+    const auto status = [](const TServerState &state, const char *field) {
+        return state.logger("QL95_Field")->read("Status", field, {}, 1, state.clock().now()).values;
+    };
+    const auto text = [](const QVariantList &characters) {
+        QString shown;
+        for (const QVariant &c : characters)
+            if (c.toLongLong())
+                shown += QChar(char(c.toLongLong()));
+        return shown;
+    };
+    {
+        TServerState state;
+        ASSERT_EQ(state.open(folder.path(), true), "");
+        EXPECT_EQ(text(status(state, "ProgName")), "CPU:Default.dld");
+        EXPECT_EQ(status(state, "RS232Baudrate").value(0), qint64(115200));
+        const TSimDevice field = *state.device("QL95_Field");
+        TSimProgram program;
+        state.station("QL95_Field", [&](TSimStation &station, const TSimDevice &) {
+            program = station.program;
+            TSimStations::setBaudRate(station, 38400);
+            station.program = {"Weir.dld", "BEGIN\r\nEND\r\n"};
+            return true;
+        });
+        EXPECT_EQ(text(status(state, "ProgName")), "CPU:Weir.dld");
+        EXPECT_EQ(status(state, "RS232Baudrate").value(0), qint64(38400));
+        qint64 cardFree = 0;
+        state.files().change(
+            field.id, program.name, program.text, state.clock().now(), [&](TSimFileSystem &files) {
+                files.store("CRD", "notes.txt", QByteArray(1000, 'n'), 0);
+                cardFree = files.device("CRD")->freeBytes();
+                return true;
+            });
+        state.storageFreeSpace("QL95_Field", {{"CRD", cardFree}});
+        EXPECT_EQ(status(state, "CardBytesFree").value(0), cardFree);
+    }
+    TServerState state;
+    ASSERT_EQ(state.open(folder.path(), true), "");
+    EXPECT_EQ(text(status(state, "ProgName")), "CPU:Weir.dld");
+    EXPECT_EQ(status(state, "RS232Baudrate").value(0), qint64(38400));
+    EXPECT_EQ(status(state, "CardBytesFree").value(0), qint64(8 * 1024 * 1024 - 1000));
+    std::map<QString, qint64> drives;
+    state.files().change(state.device("QL95_Field")->id, {}, {}, 0, [&](TSimFileSystem &files) {
+        for (const TSimStorageDevice &drive : files.devices())
+            drives[drive.name] = drive.freeBytes();
+        return false;
+    });
+    EXPECT_EQ(status(state, "CPUDriveFree").value(0), drives["CPU"]);
+    EXPECT_EQ(status(state, "USRDriveFree").value(0), drives["USR"]);
+    const QByteArray report = state.logger("QL95_Field")->statusReport(state.clock().now());
+    EXPECT_EQ(report,
+        "Station: QL95_Field\r\nProgram: CPU:Weir.dld\r\nCPU bytes free: "
+            + QByteArray::number(drives["CPU"]) + "\r\nCRD bytes free: 8387608\r\n"
+            + "USR bytes free: 262144\r\nBaud rate: 38400\r\nSite note: Field site\r\n");
+    // A logger without a file system has no card to tell of.
+    EXPECT_EQ(state.logger("QL7XTD_Pump")
+                  ->read("Status", "CardBytesFree", {}, 1, state.clock().now())
+                  .values.value(0),
+        qint64(-1));
+}
+
 } // namespace

@@ -83,8 +83,9 @@ TEST_F(StatusTableTest, FirstUseShowsEveryFieldWithWholeNumbersInFull)
         QString(form->DataCollector().GetExpandedFields(Station, "Status"))
             .split("\r\n", Qt::SkipEmptyParts)
             .mid(1));
-    // Ten digits, not rounded to seven.
-    ASSERT_TRUE(waitFor([&] { return value("CardBytesFree").size() == 10; }));
+    // Ten digits, not rounded to seven: a card of 2 GB.
+    server.state().storageFreeSpace(Station, {{"CRD", 1999982784}});
+    ASSERT_TRUE(waitFor([&] { return value("CardBytesFree") == "1999982784"; }));
     EXPECT_FALSE(value("CardBytesFree").contains('e'));
     EXPECT_EQ(value("RS232Baudrate"), "115200");
     EXPECT_EQ(value("LowPowerMode"), "False");

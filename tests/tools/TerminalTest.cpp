@@ -182,10 +182,10 @@ TEST_F(TerminalTest, AFailingLinkClosesTheTerminal)
 TEST_F(TerminalTest, ARateAboveTheDevicesIsRefused)
 {
     // The logger's serial port now runs at 9600.
-    server.state().changeLogger<commserver::TSimVariableOutcome>(
-        "QL7XTD_Pump", [](commserver::TSimLogger &logger) {
-            return logger.write("Status", "RS232Baudrate", {}, QVariant(qint64(9600)), 0);
-        });
+    server.state().station("QL7XTD_Pump", [](commserver::TSimStation &station, const auto &) {
+        commserver::TSimStations::setBaudRate(station, 9600);
+        return true;
+    });
     ASSERT_TRUE(waitFor([&] { return form->Emulator->GetBaudRate("ComPort_1") == 115200; }));
     form->show();
     form->DeviceComboBox->setCurrentText("QL7XTD_Pump");

@@ -363,22 +363,25 @@ void programSend(TRequest &request)
     request.acknowledge(ProgramSendExtendedStatusNot, transaction, total);
     // Until the server has read the new program's tables, the ones it has are out of date.
     request.state().definitionsOutdated(request.session.object);
-    bool compiled = false;
+    TSimCompileResult compiled;
     TSimProgram previous;
     const bool stored = changeStation(request, [&](TSimStation &station) {
         previous = station.program;
         compiled = TSimStations::loadProgram(
-            station, name, program, VmrTimetoDateTime(request.state().clock().now()))
-                       .compiled;
+            station, name, program, VmrTimetoDateTime(request.state().clock().now()));
     });
-    // A program that runs defines the logger's tables anew.
-    if (stored && compiled) {
+    // A program that runs defines the logger's tables anew, and its status tells how it compiled.
+    if (stored && compiled.compiled) {
         FileFamily::keepSentProgram(request, previous, name, program);
+        request.state().changeLogger<bool>(request.session.object, [&](TSimLogger &logger) {
+            logger.setProgram(name, compiled.text);
+            return true;
+        });
         request.state().tablesChanged(request.session.object);
     }
     // The new program settings went out with the change; the result comes last. A program the
     // server could not keep counts as one the logger had no room for.
-    status(!stored ? 5 : compiled ? 0 : 2, total);
+    status(!stored ? 5 : compiled.compiled ? 0 : 2, total);
 }
 
 void sendFragment(TRequest &request)

@@ -27,25 +27,17 @@ enum Outcome : quint32 {
     UnknownTransaction = 9,
 };
 
-constexpr quint32 MaxBaudRateSetting = 70;
 constexpr quint32 FastestRate = 115200;
 
-// The fastest rate the device's link takes: its own setting, else a logger's serial port rate.
+// The fastest rate the device's link takes: its own setting (a logger's serial port rate).
 quint32 fastestRate(TRequest &request)
 {
     quint32 fastest = FastestRate;
     request.state().station(request.session.object, [&](TSimStation &station, const TSimDevice &) {
-        if (station.settings.contains(MaxBaudRateSetting))
-            fastest = TVmrStream(station.settings.value(MaxBaudRateSetting)).readUInt4();
+        if (const qint64 rate = TSimStations::baudRate(station.settings))
+            fastest = quint32(rate);
         return false;
     });
-    if (const std::shared_ptr<const TSimLogger> logger
-        = request.state().logger(request.session.object)) {
-        const TSimVariableRead rate = logger->read(QStringLiteral("Status"),
-            QStringLiteral("RS232Baudrate"), {}, 1, request.state().clock().now());
-        if (rate.outcome == TSimVariableOutcome::Done && !rate.values.isEmpty())
-            fastest = qMin(fastest, quint32(rate.values.first().toLongLong()));
-    }
     return fastest;
 }
 
@@ -104,7 +96,11 @@ void send(TRequest &request)
         receive(request, transaction, false, {});
         return;
     }
-    const QByteArray echo = terminal->line.type(characters);
+    const QByteArray echo = terminal->line.type(characters, [&] {
+        const std::shared_ptr<const TSimLogger> logger
+            = request.state().logger(request.session.object);
+        return logger ? logger->statusReport(request.state().clock().now()) : QByteArray();
+    });
     if (!echo.isEmpty())
         receive(request, transaction, true, echo);
 }

@@ -146,6 +146,12 @@ void setVariable(TRequest &request)
             });
     else if (effect == TSimStatusEffect::Recompiled)
         request.state().tablesChanged(request.session.object);
+    else if (effect == TSimStatusEffect::BaudRateChanged)
+        request.state().station(
+            request.session.object, [&](TSimStation &station, const TSimDevice &) {
+                TSimStations::setBaudRate(station, written->value.toLongLong());
+                return true;
+            });
 }
 
 void getVariable(TRequest &request)

@@ -17,8 +17,8 @@ constexpr qint64 Second = TSimClock::Second;
 constexpr qint64 Day = 86400 * Second;
 constexpr qint32 TableNameLength = 24;
 // Bytes of the simulated card and of the memory the program leaves free.
-constexpr qint64 CardBytes = 2000000000;
 constexpr qint64 MemoryBytes = 4000000;
+constexpr qsizetype SiteNoteLength = 16;
 
 quint64 mix(quint64 value)
 {
@@ -34,6 +34,13 @@ quint64 nameHash(const QString &name)
     for (QChar c : name.toLower())
         hash = (hash ^ c.unicode()) * 0x100000001b3ULL;
     return hash;
+}
+
+// Where a station stands, as its name says after its model ("QL95_Field": "Field site").
+QString siteNoteOf(const QString &station)
+{
+    const QString place = station.mid(station.lastIndexOf(QLatin1Char('_')) + 1);
+    return (place + QStringLiteral(" site")).left(SiteNoteLength);
 }
 
 // The latest multiple of step at or before time.
@@ -94,6 +101,7 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
     , m_type(type)
     , m_seed(mix(seed ^ nameHash(name)))
     , m_startTime(floorTo(startTime, Second))
+    , m_siteNote(siteNoteOf(name))
 {
     using S = TSimSignal;
     using namespace SimDataTypes;
@@ -130,7 +138,7 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
             scalar(QStringLiteral("RH"), Float4, QStringLiteral("%"), sample, S::Humidity),
             scalar(QStringLiteral("Counter"), Int4, {}, sample, S::ScanCounter),
             array(QStringLiteral("Flag"), Bool, {4}, S::Flag),
-            array(QStringLiteral("SiteNote"), Character, {16}, S::SiteNote),
+            array(QStringLiteral("SiteNote"), Character, {SiteNoteLength}, S::SiteNote),
             scalar(QStringLiteral("ProgStart"), Time, {}, {}, S::StartTime)});
     if (type == ldiQL60) {
         m_fieldCal.emplace();
@@ -164,6 +172,11 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
     // The newer table-based models report their control ports among their status.
     if (type == 8 || type == 44 || (type >= 52 && type <= 54))
         m_tables.last().fields.append(array(QStringLiteral("PortStatus"), Bool, {8}, S::Port));
+    // The models with a file system report the free bytes of their drives beside the card's.
+    if (TTessaroDevice::supportsFileSystem(type))
+        m_tables.last().fields.append(
+            {scalar(QStringLiteral("CPUDriveFree"), Int4, {}, {}, S::CPUDriveFree),
+                scalar(QStringLiteral("USRDriveFree"), Int4, {}, {}, S::USRDriveFree)});
     // The product's own table-based logger names its data tables by their interval alone.
     const bool product = type == ldiQL40;
     addTable(product ? QStringLiteral("Table5") : QStringLiteral("Data5s"), 5 * Second, 2000,
@@ -491,6 +504,8 @@ bool TSimLogger::writable(const TSimTable &table, const TSimField &field)
     case S::ProgramName:
     case S::CompileResults:
     case S::CardBytesFree:
+    case S::CPUDriveFree:
+    case S::USRDriveFree:
     case S::MemoryFree:
     case S::StartTime:
     case S::DataTableName:
@@ -551,8 +566,15 @@ TSimVariableOutcome TSimLogger::write(const QString &tableName, const QString &f
         if (!value)
             return O::DoesNotFit;
         static const QList<qint64> rates {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-        if (field->signal == TSimSignal::Baudrate && !rates.contains(value->toLongLong()))
-            return O::DoesNotFit;
+        if (field->signal == TSimSignal::Baudrate) {
+            if (!rates.contains(value->toLongLong()))
+                return O::DoesNotFit;
+            // The rate is the station's: it is kept with its settings, not as a written value.
+            if (effect && value->toLongLong() != m_baudRate)
+                *effect = TSimStatusEffect::BaudRateChanged;
+            m_baudRate = value->toLongLong();
+            return O::Done;
+        }
         const bool changed = this->value(*table, *field, *first, now) != *value;
         if (const std::optional<quint16> location = locationOf(*table, *field))
             m_locationsWritten[*location] = *value;
@@ -624,6 +646,40 @@ void TSimLogger::setProgram(const QString &program, const QString &compileResult
     m_running = true;
     m_program = program;
     m_compileResults = compileResults;
+}
+
+bool TSimLogger::followStation(const QString &program, qint64 baudRate)
+{
+    if (program == m_program && baudRate == m_baudRate)
+        return false;
+    if (program != m_program)
+        m_compileResults.clear();
+    m_program = program;
+    m_baudRate = baudRate;
+    return true;
+}
+
+qint64 TSimLogger::freeBytes(const QString &device) const
+{
+    const auto found = m_freeBytes.find(device.toUpper());
+    return found == m_freeBytes.end() ? -1 : found->second;
+}
+
+QByteArray TSimLogger::statusReport(qint64 now) const
+{
+    QByteArray siteNote;
+    for (const QVariant &character :
+        read(QStringLiteral("Public"), QStringLiteral("SiteNote"), {}, 1, now).values)
+        if (const char c = char(character.toLongLong()))
+            siteNote += c;
+    QList<QByteArray> lines {
+        "Station: " + m_name.toLatin1(), "Program: CPU:" + m_program.toLatin1()};
+    for (const auto &[device, bytes] : m_freeBytes)
+        lines.append(device.toLatin1() + " bytes free: " + QByteArray::number(bytes));
+    lines.append("Baud rate: " + QByteArray::number(m_baudRate));
+    if (table(QStringLiteral("Public")))
+        lines.append("Site note: " + siteNote);
+    return lines.join("\r\n") + "\r\n";
 }
 
 bool TSimLogger::setFreeBytes(const QString &device, qint64 bytes)
@@ -772,23 +828,21 @@ QVariant TSimLogger::statusValue(const TSimField &field, qint32 element, qint64 
     case S::StationName:
         return character(m_name, element);
     case S::SiteNote:
-        return character(QStringLiteral("Weir site"), element);
+        return character(m_siteNote, element);
     case S::ProgramName:
-        return character(QStringLiteral("CPU:")
-                + (m_program.isEmpty() ? m_name + QStringLiteral(".DLD") : m_program),
-            element);
+        return character(QStringLiteral("CPU:") + m_program, element);
     case S::CompileResults:
         return character(m_compileResults.isEmpty() ? QStringLiteral("Compiled without errors.")
                                                     : m_compileResults,
             element);
     case S::StartTime:
         return m_startTime;
-    case S::CardBytesFree: {
-        // Until the card's files are known, it fills as the program logs to it.
-        const auto card = m_freeBytes.find(QStringLiteral("CRD"));
-        return card != m_freeBytes.end() ? card->second
-                                         : CardBytes - 64 * qint64((time - m_startTime) / Second);
-    }
+    case S::CardBytesFree:
+        return freeBytes(QStringLiteral("CRD"));
+    case S::CPUDriveFree:
+        return freeBytes(QStringLiteral("CPU"));
+    case S::USRDriveFree:
+        return freeBytes(QStringLiteral("USR"));
     case S::MemoryFree:
         return MemoryBytes;
     case S::ZorvikAddress:
@@ -797,7 +851,7 @@ QVariant TSimLogger::statusValue(const TSimField &field, qint32 element, qint64 
     case S::USRDriveSize:
         return qint64(0);
     case S::Baudrate:
-        return qint64(115200);
+        return m_baudRate;
     case S::LowPowerMode:
         return false;
     // The logger runs without trouble until a test writes what went wrong.

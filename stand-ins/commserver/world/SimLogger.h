@@ -39,6 +39,8 @@ enum class TSimSignal {
     ProgramName,
     CompileResults,
     CardBytesFree,
+    CPUDriveFree,
+    USRDriveFree,
     MemoryFree,
     StartTime,
     DataTableName,
@@ -178,6 +180,8 @@ enum class TSimStatusEffect {
     LinkLost,
     // The program was compiled again: every data table starts afresh.
     Recompiled,
+    // The serial port runs at another rate: the station's setting of it follows.
+    BaudRateChanged,
 };
 
 // The values a variable read found, or why it found none.
@@ -257,12 +261,23 @@ public:
 
     // The program the logger runs and what compiling it said, as its status table reports them.
     void setProgram(const QString &program, const QString &compileResults);
+    const QString &program() const { return m_program; }
+    // What the station holds of its own and the status table shows: the program it runs (a new
+    // one has no compile results yet) and its serial port's baud rate. False when the logger
+    // already had them so.
+    bool followStation(const QString &program, qint64 baudRate);
+    qint64 baudRate() const { return m_baudRate; }
     // The program stops: the logger holds no tables until a program runs again.
     void stopProgram() { m_running = false; }
     bool running() const { return m_running; }
     // Free bytes of a storage device ("CPU", "CRD", "USR") as its files leave them, which the
     // status table reports for the card; false when the logger already had them so.
     bool setFreeBytes(const QString &device, qint64 bytes);
+    // Free bytes of the device as last known; -1 when the logger has no such device.
+    qint64 freeBytes(const QString &device) const;
+    // What the logger tells a terminal of itself: its name, program, the free bytes of each of
+    // its storage devices, its baud rate and its site note, one "name: value" line each.
+    QByteArray statusReport(qint64 now) const;
 
 private:
     // The element the subscripts name; none when one is out of range or there are too many.
@@ -314,6 +329,9 @@ private:
     bool m_running = true;
     QString m_program;
     QString m_compileResults;
+    qint64 m_baudRate = 115200;
+    // The note the program starts with: where the station stands, after its name.
+    QString m_siteNote;
     // By upper-case device name.
     std::map<QString, qint64> m_freeBytes;
     // The field calibration of the program, for loggers that run it.

@@ -105,6 +105,7 @@ enum : quint32 {
     CommEnabled = 22,
     InputLocationLabels = 38,
     PacketAddress = 55,
+    MaxBaudRate = 70,
     CurrentProgram = 89,
 };
 
@@ -185,12 +186,19 @@ TSimStation &TSimStations::station(const TSimDevice &device, const QDateTime &no
     made.clock
         = TSimLoggerClock(qint64((device.id * 7919) % 90 + 5) * 1000, 20 + device.id % 30, now);
     if (TTessaroDevice::IsALogger(device.type)) {
-        made.program = device.type == ldiQL60
-            ? TSimProgram {TSimFieldCal::ProgramName, TSimFieldCal::programText()}
-            : TSimProgram {DefaultProgramName, defaultProgram(device.name)};
+        made.program = initialProgram(device);
         made.settings[CurrentProgram] = ascii(QStringLiteral("CPU:") + made.program.name);
     }
     return *m_stations.insert(device.id, made);
+}
+
+TSimProgram TSimStations::initialProgram(const TSimDevice &device)
+{
+    if (!TTessaroDevice::IsALogger(device.type))
+        return {};
+    return device.type == ldiQL60
+        ? TSimProgram {TSimFieldCal::ProgramName, TSimFieldCal::programText()}
+        : TSimProgram {DefaultProgramName, defaultProgram(device.name)};
 }
 
 const TSimStation *TSimStations::find(quint32 deviceId) const
@@ -242,6 +250,8 @@ QMap<quint32, QByteArray> TSimStations::defaultSettings(TDeviceTypeId type, quin
         settings[35] = uint4(100);
         settings[78] = uint4(1);
         settings[84] = boolean(false);
+        // The rate of the logger's serial port, which its status table reports too.
+        settings[MaxBaudRate] = uint4(115200);
         if (TTessaroDevice::IsZorvikLogger(type))
             settings[55] = uint2(quint16(100 + deviceId));
         // The labels an array-based logger's program gives its first input locations.
@@ -273,6 +283,8 @@ QMap<quint32, QByteArray> TSimStations::defaultSettings(TDeviceTypeId type, quin
     case ldiZorvikPortHD:
         settings[55] = uint2(1);
         settings[72] = boolean(false);
+        // The base's link, which the summary of a packet-network logger's path reports.
+        settings[MaxBaudRate] = uint4(115200);
         break;
     case ldiTapiRemote:
         settings[63] = boolean(true);
@@ -312,6 +324,17 @@ QMap<quint32, QByteArray> TSimStations::effectiveSettings(const TSimStation &sta
     QMap<quint32, QByteArray> settings = station.settings;
     settings.insert(station.overridden);
     return settings;
+}
+
+qint64 TSimStations::baudRate(const QMap<quint32, QByteArray> &settings)
+{
+    const QByteArray value = settings.value(MaxBaudRate);
+    return value.size() < 4 ? 0 : qint64(TVmrStream(value).readUInt4());
+}
+
+void TSimStations::setBaudRate(TSimStation &station, qint64 rate)
+{
+    station.settings[MaxBaudRate] = uint4(quint32(rate));
 }
 
 qint32 TSimStations::timeZoneDiff(const QMap<quint32, QByteArray> &settings)

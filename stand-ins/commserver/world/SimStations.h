@@ -79,6 +79,8 @@ public:
     void keepOnly(const QList<TSimDevice> &devices);
 
     static QMap<quint32, QByteArray> defaultSettings(TDeviceTypeId type, quint32 deviceId);
+    // The program a logger leaves the factory with; none for a device that is no logger.
+    static TSimProgram initialProgram(const TSimDevice &device);
     // Checks one setting's value without storing it.
     static SetOutcome checkSetting(quint32 id, const QByteArray &value);
     static bool canOverride(quint32 id);
@@ -87,6 +89,10 @@ public:
     static QMap<quint32, QByteArray> effectiveSettings(const TSimStation &station);
     // The packet-network address the settings name (setting 55), 0 without one.
     static quint16 packetAddress(const QMap<quint32, QByteArray> &settings);
+    // The fastest rate of the device's link (setting 70): a logger's serial port rate. 0 when
+    // the settings name none.
+    static qint64 baudRate(const QMap<quint32, QByteArray> &settings);
+    static void setBaudRate(TSimStation &station, qint64 rate);
     // How far the logger's time zone is ahead of the server's (setting 20), in milliseconds.
     static qint32 timeZoneDiff(const QMap<quint32, QByteArray> &settings);
     // Where a packet-network logger answers on its port's line: at the address of the logger

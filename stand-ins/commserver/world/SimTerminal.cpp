@@ -28,7 +28,7 @@ QByteArray TSimTerminal::greeting() const
     return NewLine + prompt();
 }
 
-QByteArray TSimTerminal::run(const QByteArray &command) const
+QByteArray TSimTerminal::run(const QByteArray &command, const TStatus &status) const
 {
     const QByteArray word = command.trimmed().toUpper();
     if (word.isEmpty())
@@ -39,6 +39,7 @@ QByteArray TSimTerminal::run(const QByteArray &command) const
             "  HELP     this list",
             "  VER      the operating system's version",
             "  ID       the device's name",
+            "  STATUS   the program, free bytes, baud rate and site note",
             "Type a command and press Enter.",
         };
         QByteArray block;
@@ -50,15 +51,18 @@ QByteArray TSimTerminal::run(const QByteArray &command) const
         return "OS 3.07 Std.12" + NewLine;
     if (word == "ID")
         return m_device.toLatin1() + NewLine;
+    if (word == "STATUS")
+        if (const QByteArray report = status ? status() : QByteArray(); !report.isEmpty())
+            return report;
     return "Unknown command: " + command.trimmed() + NewLine;
 }
 
-QByteArray TSimTerminal::type(const QByteArray &characters)
+QByteArray TSimTerminal::type(const QByteArray &characters, const TStatus &status)
 {
     QByteArray out;
     for (char c : characters) {
         if (c == Return) {
-            out += NewLine + run(m_line) + prompt();
+            out += NewLine + run(m_line, status) + prompt();
             m_line.clear();
         } else if (c == Backspace) {
             if (!m_line.isEmpty()) {

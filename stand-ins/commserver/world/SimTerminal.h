@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace commserver {
 
 class TSimTerminal
@@ -17,12 +19,15 @@ public:
 
     // What the device shows at the start of a terminal session.
     QByteArray greeting() const;
-    // What the device sends back for the characters typed.
-    QByteArray type(const QByteArray &characters);
+    // What a logger tells of itself when asked (see TSimLogger::statusReport); empty for a
+    // device that has nothing to tell.
+    using TStatus = std::function<QByteArray()>;
+    // What the device sends back for the characters typed; status answers the STATUS command.
+    QByteArray type(const QByteArray &characters, const TStatus &status = {});
 
 private:
     QByteArray prompt() const;
-    QByteArray run(const QByteArray &command) const;
+    QByteArray run(const QByteArray &command, const TStatus &status) const;
 
     QString m_device;
     QByteArray m_line;
