@@ -236,6 +236,21 @@ TEST_F(TerminalTest, ARunningTerminalOutlivesMapChangesAndOtherDevicesStopping)
     EXPECT_TRUE(form->TerminalMemo->SelectedDevice().isEmpty());
 }
 
+TEST_F(TerminalTest, ATerminalClosedAndOpenedAgainWorks)
+{
+    openTerminal("QL95_Field");
+    // The closed window's device sessions hear the end of their settings after it has gone.
+    dialog.reset();
+    dialog.emplace();
+    dialog->SetServerConnection(&*connection);
+    form = dialog->TerminalEmulator();
+    ASSERT_TRUE(waitFor([&] { return form->DeviceComboBox->count() >= 7; }));
+    openTerminal("QL95_Field");
+    const QString prompt = shown();
+    type("v");
+    ASSERT_TRUE(waitFor([&] { return shown() == prompt + "V"; }));
+}
+
 TEST_F(TerminalTest, TheSettingsSectionIsReadAndWritten)
 {
     TempDir folder;

@@ -39,6 +39,8 @@ void TTerminalDeviceProxy::stopSettings()
 
 void TTerminalDeviceProxy::VmrMsgWasNotHandled(TVmrMsg *)
 {
+    if (!myOwner)
+        return;
     myOwner->OnError(myOwner, TEmulator::ecNotHandled,
         QStringLiteral("The message was not handled by the server."));
 }
@@ -46,6 +48,8 @@ void TTerminalDeviceProxy::VmrMsgWasNotHandled(TVmrMsg *)
 void TTerminalDeviceProxy::MessageRejectedNotification(
     quint32 code, const QString &reason, TVmrMsg *)
 {
+    if (!myOwner)
+        return;
     myOwner->OnError(myOwner, int(code), reason);
 }
 
@@ -56,7 +60,7 @@ void TTerminalDeviceProxy::SessionClosedNotification(quint32, const QString &)
 
 void TTerminalDeviceProxy::SettingsEnumerateNotification(quint32 tran, TVmrMsg *msg)
 {
-    if (tran != settingsTransNum)
+    if (!myOwner || tran != settingsTransNum)
         return;
     const bool whole = SettingsStream::read(*msg, [this](quint32 id, TVmrStream &value) {
         if (id == MaxBaudRateSetting)
@@ -68,13 +72,15 @@ void TTerminalDeviceProxy::SettingsEnumerateNotification(quint32 tran, TVmrMsg *
 
 void TTerminalDeviceProxy::SettingsEnumerateStoppedNotification(quint32 tran, quint32)
 {
+    if (!myOwner)
+        return;
     if (tran == settingsTransNum)
         myOwner->OnEmulationStopped(myOwner, FName);
 }
 
 void TTerminalDeviceProxy::TerminalEmulationStartAck(quint32 tran, quint32 outcome)
 {
-    if (tran != terminalTransNum)
+    if (!myOwner || tran != terminalTransNum)
         return;
     if (outcome == 1)
         myOwner->OnEmulationStarted(myOwner, FName);
@@ -84,12 +90,16 @@ void TTerminalDeviceProxy::TerminalEmulationStartAck(quint32 tran, quint32 outco
 
 void TTerminalDeviceProxy::TerminalEmulationSendAck(quint32 tran, quint32 outcome)
 {
+    if (!myOwner)
+        return;
     if (tran == terminalTransNum && outcome != 1)
         myOwner->OnEmulationFailed(myOwner, FName, outcome);
 }
 
 void TTerminalDeviceProxy::TerminalEmulationReceiveNotification(quint32 tran, TVmrMsg *msg)
 {
+    if (!myOwner)
+        return;
     const bool more = msg->readBool();
     const qint32 count = msg->readInt4();
     if (msg->overrun() || count < 0 || count != msg->remaining()) {
@@ -103,5 +113,7 @@ void TTerminalDeviceProxy::TerminalEmulationReceiveNotification(quint32 tran, TV
 
 void TTerminalDeviceProxy::DeviceAnnounceAccessLevel(quint32 level)
 {
+    if (!myOwner)
+        return;
     myOwner->OnDeviceAccessLevel(myOwner, FName, level);
 }

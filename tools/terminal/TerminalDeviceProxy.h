@@ -2,8 +2,9 @@
 // The terminal's session with one device: it follows the device's settings for its fastest baud
 // rate and carries the device's terminal. Each of the two runs under its own transaction.
 #include "messaging/proxies/VmrTessaroDeviceProxy.h"
+#include "tools/terminal/Emulator.h"
 
-class TEmulator;
+#include <QPointer>
 
 class TTerminalDeviceProxy : public TVmrTessaroDeviceProxy
 {
@@ -37,7 +38,10 @@ protected:
     void DeviceAnnounceAccessLevel(quint32 level) override;
 
 private:
-    TEmulator *myOwner;
+    // A released proxy lives on until the server's answers to its last commands have come (the
+    // stop of its settings among them), which may be after its terminal has gone: it then tells
+    // no one.
+    QPointer<TEmulator> myOwner;
     quint32 settingsTransNum = 0;
     quint32 terminalTransNum = 0;
     QString FName;
