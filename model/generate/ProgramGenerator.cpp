@@ -5,6 +5,7 @@
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
 #include "model/generate/Kzexpc.h"
+#include "model/generate/RepsScope.h"
 #include "model/measurements/Attribute.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
@@ -319,9 +320,12 @@ int TProgramGenerator::GenerateTableCode(int table)
         if (VersionConflicts(*output))
             return -1;
         keyWords.SetSource(QString());
-        if (ranOrMissing(Kzscript::RunMeasurementScript(
-                generateProcedure, state.CurrentDatalogger, *output, true))
-            != 0) {
+        const int ran = [&] {
+            const TRepsScope reps(keyWords, output->StoredReps());
+            return ranOrMissing(Kzscript::RunMeasurementScript(
+                generateProcedure, state.CurrentDatalogger, *output, true));
+        }();
+        if (ran != 0) {
             // The table index goes back to the first table rather than to the outputs page's.
             keyWords.SetTableIndex(0);
             keyWords.SetReps(1);

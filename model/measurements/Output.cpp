@@ -2,6 +2,7 @@
 
 #include "model/Kzmisc.h"
 #include "model/devices/Datalogger.h"
+#include "model/generate/RepsScope.h"
 #include "model/measurements/EditableAttribute.h"
 #include "model/measurements/Sensor.h"
 #include "model/program/Program.h"
@@ -12,6 +13,8 @@
 #include "platform/IniFile.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 using Properties::Member;
 
@@ -112,9 +115,15 @@ bool TOutput::IsParentAttributeEnabled() const
     return !m_parentAttribute || m_parentAttribute->GetEnabled();
 }
 
+int TOutput::StoredReps() const
+{
+    return Automatic && m_parentSensor ? std::max(1, m_parentSensor->Reps) : 1;
+}
+
 void TOutput::BuildFinalStorageLabels()
 {
     TKzSession &session = TKzSession::Instance();
+    const TRepsScope reps(session.KeyWords, StoredReps());
     kzPlugin::SetCurrentOutput(this);
     session.KeyWords.Source = Measurement;
     OutputLabels.clear();

@@ -43,7 +43,11 @@ public:
     bool HasEditableAttributes() const;
     QString GetResolutionLabel() const;
     bool IsParentAttributeEnabled() const;
-    // Runs the file's "GenerateFSLabels" with this output current.
+    // How many results the output stores: a default output of a group of repetitions stores
+    // every repetition's, since the copies get no default outputs of their own; any other output
+    // stores its own result.
+    int StoredReps() const;
+    // Runs the file's "GenerateFSLabels" with this output current and "_REPS_" its StoredReps.
     void BuildFinalStorageLabels();
 
     void LoadFromXml(const QDomElement &element) override;

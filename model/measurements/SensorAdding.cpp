@@ -4,6 +4,7 @@
 #include "model/Kzmsg.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
+#include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
 #include "model/program/Program.h"
 #include "model/scriptapi/KzPlugin.h"
@@ -84,6 +85,9 @@ TAddResult addToDevice(TDevice &device, const QString &file, int reps, const QSt
     if (kz.CurrentProgram)
         kz.CurrentProgram->Modified = true;
     first->Device = &device;
+    // The default outputs were labelled before the group had its copies, with the count the
+    // file gives.
+    const int labelledReps = first->Reps;
     first->Reps = reps;
     if (first->IsUserFile()) {
         QString error;
@@ -107,6 +111,11 @@ TAddResult addToDevice(TDevice &device, const QString &file, int reps, const QSt
     }
     // Removing a group takes Reps sensors from its first on: it must count the ones there are.
     first->Reps = result.added;
+    // A group's default outputs store all of it.
+    if (first->Reps > 1 || labelledReps > 1) {
+        for (const auto &output : first->Outputs)
+            output->BuildFinalStorageLabels();
+    }
     orderDataloggerSensors();
     kzPlugin::SetCurrentSensor(first);
     return result;

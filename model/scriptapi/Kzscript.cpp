@@ -191,6 +191,24 @@ void prepareLines(QStringList &lines, bool repetition)
     }
 }
 
+// The interpreter keeps 255 characters of a line: the rest of a longer one is lost, and what is
+// left fails far from its cause or runs as something else. Such a line is refused by its number.
+QString overlongLine(const QStringList &lines, const QString &file)
+{
+    constexpr qsizetype longest = 255;
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        if (lines[index].size() > longest) {
+            return QStringLiteral("Line %1 of %2 has %3 characters; a script line holds at most "
+                                  "%4. Split it into shorter lines.")
+                .arg(index + 1)
+                .arg(QFileInfo(file).fileName())
+                .arg(lines[index].size())
+                .arg(longest);
+        }
+    }
+    return {};
+}
+
 void removeDocumentation(TMeasurementBase &measurement)
 {
     for (int index = measurement.Attributes.Count() - 1; index >= 0; --index) {
@@ -209,6 +227,11 @@ void runScript(TKzSession &session, const QString &procedure, TDevice *datalogge
     api.CurrentShortName = measurement.ShortName;
     QStringList lines = Kzmisc::ReadDefinitionLines(api.CurrentFile).value_or(QStringList());
     prepareLines(lines, repetition);
+    if (const QString overlong = overlongLine(lines, api.CurrentFile); !overlong.isEmpty()) {
+        api.Status = InterpreterError;
+        api.SetMessage(overlong);
+        return;
+    }
     terp.CompileStrings(lines);
     terp.CurrentDevice = datalogger;
     terp.CurrentProcedure = procedure;

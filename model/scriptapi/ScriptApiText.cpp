@@ -3,6 +3,7 @@
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/devices/Datalogger.h"
+#include "model/measurements/ArrayAttribute.h"
 #include "model/measurements/EditableAttribute.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
@@ -104,14 +105,20 @@ bool addToPending(interp::TProcParms &parms)
     return true;
 }
 
-TVariableAttribute *resultNamed(const TSensor *sensor, const QString &name)
+// A result is a variable, or on Tarbasic dataloggers the array that holds the results of a group
+// of repetitions: its default outputs store the whole group.
+TEditableAttribute *resultNamed(const TSensor *sensor, const QString &name)
 {
     if (!sensor)
         return nullptr;
     for (int index = 0; index < sensor->Attributes.Count(); ++index) {
-        auto *result = dynamic_cast<TVariableAttribute *>(sensor->Attributes.GetItem(index));
+        TAttribute *attribute = sensor->Attributes.GetItem(index);
+        auto *result = dynamic_cast<TVariableAttribute *>(attribute);
+        auto *group = dynamic_cast<TRepBlockArrayAttribute *>(attribute);
         if (result && result->Value.compare(name, Qt::CaseInsensitive) == 0)
             return result;
+        if (group && group->Value.compare(name, Qt::CaseInsensitive) == 0)
+            return group;
     }
     return nullptr;
 }
@@ -132,7 +139,7 @@ void queueDefaultOutput(const QString &handle, const QString &processing)
     }
     kz.KeyWords.SetSource(handle);
     TSensor *sensor = kz.Interpreter().CurrentSensor;
-    TVariableAttribute *result = resultNamed(sensor, handle);
+    TEditableAttribute *result = resultNamed(sensor, handle);
     // An output that does not suit the datalogger, a location of another sensor, or a run that
     // adds nothing (no queue) leave the sensor without the output, and the script goes on.
     if (!kz.CurrentDatalogger || kz.ValidateDefinitionFile(*kz.CurrentDatalogger, file) != 0

@@ -156,6 +156,11 @@ int parentRequest(TConnectionRequest request, bool partial)
     int channel = 0;
     {
         TOnDataloggerScope onDatalogger;
+        // The room check counts no parent requests, so the datalogger's start queue holds the
+        // start channels of the last sensor checked there: a group of repetitions would search
+        // from one of those and miss the free channels below it.
+        if (TDatalogger *datalogger = session().CurrentDatalogger)
+            datalogger->StartQueue().Clear();
         channel = partial ? partialRequest(request) : kzPlugin::RequestConnection(request);
     }
     if (channel > 0) {

@@ -20,6 +20,8 @@ struct TPart
 {
     const char *file;
     int reps;
+    // The attached device the sensor goes on, wired when the sensor is added.
+    const char *device = nullptr;
 };
 
 struct TFamilyProgram
@@ -40,9 +42,10 @@ const TFamilyProgram programs[] = {
         {{"BATTVOLT.KZS", 1}, {"PANELTMP.KZS", 1}, {"AIRTRH.KZS", 1}, {"THERMPRB.KZS", 2},
             {"RAINGAGE.KZS", 1}, {"HEATCTRL.KZS", 1}},
         "AirTF = AirT * 1.8 + 32"},
+    // The multiplexer takes both control ports and the second differential input.
     {"QL1 Series", "QL1.DLD",
-        {{"BATTVOLT.KZS", 1}, {"PANELTMP.KZS", 1}, {"AIRTRH.KZS", 1}, {"SOILVWC.KZS", 2},
-            {"WINDSPD.KZS", 1}, {"HEATCTRL.KZS", 1}},
+        {{"BATTVOLT.KZS", 1}, {"PANELTMP.KZS", 1}, {"AIRTRH.KZS", 1}, {"WINDSPD.KZS", 1},
+            {"RX16THRM.KZS", 4, "RX16"}},
         "AirTF = AirT * 1.8 + 32"},
 };
 
@@ -70,11 +73,14 @@ protected:
             << messages.join(QLatin1Char(' ')).toStdString();
     }
 
-    void add(TDevice &device, const TPart &part)
+    void add(const TPart &part)
     {
+        const TLibraryFile file {
+            QLatin1String(part.file), {}, {}, QLatin1String(part.device), part.reps > 1};
+        TDevice *device = DeviceFor(file);
+        ASSERT_TRUE(device) << part.file << ": " << messages.join(QLatin1Char(' ')).toStdString();
         QString why;
-        EXPECT_TRUE(Add(device, {QLatin1String(part.file), {}, {}, {}, false}, part.reps, why))
-            << part.file << ": " << why.toStdString();
+        EXPECT_TRUE(Add(*device, file, part.reps, why)) << part.file << ": " << why.toStdString();
     }
 };
 
@@ -82,9 +88,8 @@ TEST_P(FamilyProgram, IsWrittenAsTheGoldenFileHoldsIt)
 {
     const TFamilyProgram &family = GetParam();
     ASSERT_TRUE(NewProgram(QLatin1String(family.model)));
-    TDatalogger &datalogger = *main->Session().CurrentDatalogger;
     for (const TPart &part : family.sensors)
-        add(datalogger, part);
+        add(part);
     addCalculation(QLatin1String(family.calculation));
     ASSERT_EQ(FinishAndCheck().toStdString(), "");
 

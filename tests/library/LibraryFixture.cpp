@@ -1,22 +1,24 @@
 #include "tests/library/LibraryFixture.h"
 
 #include "controls/LabelTextBox.h"
+#include "generator-ui/editor/GenericInputs.h"
 #include "generator-ui/results/DLDForm.h"
 #include "generator-ui/sensors/DeviceChoices.h"
-#include "generator-ui/editor/GenericInputs.h"
 #include "generator-ui/sensors/GetReps.h"
-#include "generator-ui/shell/ImageComboBox.h"
 #include "generator-ui/sensors/QL95Config.h"
 #include "generator-ui/sensors/SensorsScreen.h"
+#include "generator-ui/shell/ImageComboBox.h"
 #include "messaging/ipc/VmrIPCMap.h"
-#include "model/devices/Datalogger.h"
-#include "model/scriptapi/KzPlugin.h"
 #include "model/Kzmisc.h"
+#include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
+#include "model/measurements/ArrayAttribute.h"
+#include "model/measurements/EditableAttribute.h"
 #include "model/measurements/Output.h"
-#include "model/program/Program.h"
 #include "model/measurements/Sensor.h"
 #include "model/measurements/SensorAdding.h"
+#include "model/program/Program.h"
+#include "model/scriptapi/KzPlugin.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
@@ -285,15 +287,33 @@ QList<TMeasured> LibraryFixture::DefaultOutputs() const
 {
     const TKzSession &session = main->Session();
     QList<TMeasured> measured;
+    const auto result = [&](const QString &name) {
+        const TInloc *location = session.InLocs->FindByName(name);
+        measured.append({name, location ? location->Number() : -1});
+    };
+    // A group of repetitions holds the result in an array (Tarbasic), or in each copy under the
+    // same handle: every repetition's is to be stored.
     const auto collect = [&](const TDevice &device) {
         for (const auto &sensor : device.Sensors) {
-            if (sensor->IsDefaultOutputTable())
+            if (sensor->IsDefaultOutputTable() || sensor->Duplicate)
                 continue;
             for (const auto &output : sensor->Outputs) {
                 if (!output->Automatic)
                     continue;
-                const TInloc *location = session.InLocs->FindByName(output->Measurement);
-                measured.append({output->Measurement, location ? location->Number() : -1});
+                const auto *group
+                    = dynamic_cast<const TRepBlockArrayAttribute *>(output->ParentAttribute());
+                for (int index = 1; group && index <= group->Dimension(); ++index)
+                    measured.append({QStringLiteral("%1(%2)").arg(group->Value).arg(index), -1});
+                if (!group)
+                    result(output->Measurement);
+                for (const auto &copy : device.Sensors) {
+                    if (!copy->Duplicate || copy->ParentSensorID != sensor->SensorID)
+                        continue;
+                    const auto *variable = dynamic_cast<const TVariableAttribute *>(
+                        copy->Attributes.FindByHandle(output->parentAttributeHandle));
+                    if (variable)
+                        result(variable->Value);
+                }
             }
         }
     };
@@ -301,6 +321,24 @@ QList<TMeasured> LibraryFixture::DefaultOutputs() const
     for (const auto &device : session.CurrentDatalogger->Multiplexers)
         collect(*device);
     return measured;
+}
+
+QStringList LibraryFixture::DefaultOutputHandles() const
+{
+    QStringList handles;
+    const auto collect = [&](const TDevice &device) {
+        for (const auto &sensor : device.Sensors) {
+            for (const auto &output : sensor->Outputs) {
+                if (output->Automatic && !sensor->IsDefaultOutputTable())
+                    handles << output->parentAttributeHandle + QLatin1Char(' ') + output->ShortName;
+            }
+        }
+    };
+    collect(*main->Session().CurrentDatalogger);
+    for (const auto &device : main->Session().CurrentDatalogger->Multiplexers)
+        collect(*device);
+    handles.sort();
+    return handles;
 }
 
 QString LibraryFixture::DuplicateNames() const

@@ -59,6 +59,9 @@ protected:
     QByteArray GeneratedProgram() const;
     // The measurements whose default outputs the program must store.
     QList<TMeasured> DefaultOutputs() const;
+    // The handle and processing of each default output, sorted: a group of repetitions must
+    // bring the ones a single sensor brings.
+    QStringList DefaultOutputHandles() const;
     // Names the program gives two input locations; empty when all differ.
     QString DuplicateNames() const;
     // Finish, then the family's checks: empty when all pass.

@@ -13,8 +13,9 @@ namespace {
 class Library : public LibraryFixture
 {
 protected:
-    // One program: empty when it passes, else why not.
-    QString Row(const TLibraryFile &file, const QString &model, int reps)
+    // One program: empty when it passes, else why not. The default outputs of the sensor added
+    // once are kept, and a group of repetitions must bring the same ones.
+    QString Row(const TLibraryFile &file, const QString &model, int reps, QStringList &defaults)
     {
         if (!NewProgram(model))
             return QStringLiteral("no new program: ") + messages.join(QLatin1Char(' '));
@@ -24,6 +25,12 @@ protected:
         QString why;
         if (!Add(*device, file, reps, why))
             return why;
+        if (reps == 1)
+            defaults = DefaultOutputHandles();
+        else if (DefaultOutputHandles() != defaults)
+            return QStringLiteral("default outputs %1 instead of %2")
+                .arg(
+                    DefaultOutputHandles().join(QLatin1Char(',')), defaults.join(QLatin1Char(',')));
         return FinishAndCheck();
     }
 
@@ -61,8 +68,9 @@ TEST_F(Library, EverySensorOnEveryModelItListsMakesAProgramThatStoresItsData)
                 cells << QStringLiteral("no such model");
                 failed = true;
             } else {
+                QStringList defaults;
                 for (int reps : RepsToTry(file, model)) {
-                    const QString fault = Row(file, model, reps);
+                    const QString fault = Row(file, model, reps, defaults);
                     failed = failed || !fault.isEmpty();
                     cells << QStringLiteral("x%1 %2").arg(reps).arg(
                         fault.isEmpty() ? QStringLiteral("ok") : fault);
@@ -73,6 +81,24 @@ TEST_F(Library, EverySensorOnEveryModelItListsMakesAProgramThatStoresItsData)
         }
     }
     EXPECT_FALSE(failed) << matrix.join(QLatin1Char('\n')).toStdString();
+}
+
+// The multiplexer's probes take their share of an excitation output that the datalogger's own
+// half bridges use, beside a bridge that takes the other output whole.
+TEST_F(Library, MultiplexedProbesShareExcitationWithTheDataloggersSensors)
+{
+    ASSERT_TRUE(NewProgram(QStringLiteral("QL7X")));
+    TDatalogger &datalogger = *main->Session().CurrentDatalogger;
+    QString why;
+    for (const char *file : {"LOADCELL.KZS", "THERMPRB.KZS"})
+        ASSERT_TRUE(Add(datalogger, {QLatin1String(file), {}, {}, {}, false}, 1, why))
+            << why.toStdString();
+    const TLibraryFile probes {
+        QStringLiteral("RX16THRM.KZS"), {}, {}, QStringLiteral("RX16"), true};
+    TDevice *multiplexer = DeviceFor(probes);
+    ASSERT_TRUE(multiplexer) << messages.join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(Add(*multiplexer, probes, 4, why)) << why.toStdString();
+    EXPECT_EQ(FinishAndCheck().toStdString(), "");
 }
 
 } // namespace

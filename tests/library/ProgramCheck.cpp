@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 
 namespace library {
@@ -26,10 +27,26 @@ QStringList programLines(const QByteArray &program)
     return lines;
 }
 
-// A source "T(3)" stores the array T.
-QString baseName(const QString &source)
+QString key(const QString &name)
 {
-    return source.section(QLatin1Char('('), 0, 0).trimmed().toLower();
+    return name.simplified().remove(QLatin1Char(' ')).toLower();
+}
+
+// What an output instruction of count values from the source keeps: "T" with a count of one
+// is the variable T, "T" with more the first elements of the array T, "T(3)" its elements from
+// the third.
+QSet<QString> keptBy(const QString &source, const QString &count)
+{
+    const QString base = key(source.section(QLatin1Char('('), 0, 0));
+    const int first
+        = std::max(1, source.section(QLatin1Char('('), 1).remove(QLatin1Char(')')).toInt());
+    const int values = std::max(1, count.trimmed().toInt());
+    QSet<QString> kept;
+    if (!source.contains(QLatin1Char('(')) && values == 1)
+        kept << base;
+    for (int index = first; index < first + values; ++index)
+        kept << QStringLiteral("%1(%2)").arg(base).arg(index);
+    return kept;
 }
 
 QString missing(const QList<TMeasured> &stored, const std::function<bool(const TMeasured &)> &kept)
@@ -61,10 +78,10 @@ QString checkTarbasic(const QStringList &lines, const QList<TMeasured> &stored)
         QStringLiteral(R"(^\s*DataTable\s*\(\s*(\w+))"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression output(
         QStringLiteral(
-            R"(^\s*(Average|Sample|Maximum|Minimum|Totalize|StdDev)\s*\(\s*[^,]+,([^,]+),)"),
+            R"(^\s*(Average|Sample|Maximum|Minimum|Totalize|StdDev)\s*\(\s*([^,]+),([^,]+),)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression vector(
-        QStringLiteral(R"(^\s*WindVector\s*\(\s*[^,]+,([^,]+),([^,]+),)"),
+        QStringLiteral(R"(^\s*WindVector\s*\(\s*([^,]+),([^,]+),([^,]+),)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression call(QStringLiteral(R"(^\s*CallTable\s*\(\s*(\w+)\s*\))"),
         QRegularExpression::CaseInsensitiveOption);
@@ -77,9 +94,10 @@ QString checkTarbasic(const QStringList &lines, const QList<TMeasured> &stored)
         else if (line.trimmed().compare(QLatin1String("EndTable"), Qt::CaseInsensitive) == 0)
             current.clear();
         else if (const auto match = output.match(line); match.hasMatch() && !current.isEmpty())
-            sources[current] << baseName(match.captured(2));
+            sources[current] += keptBy(match.captured(3), match.captured(2));
         else if (const auto match = vector.match(line); match.hasMatch() && !current.isEmpty())
-            sources[current] << baseName(match.captured(1)) << baseName(match.captured(2));
+            sources[current] += keptBy(match.captured(2), match.captured(1))
+                + keptBy(match.captured(3), match.captured(1));
         else if (const auto match = call.match(line); match.hasMatch())
             called << match.captured(1).toLower();
     }
@@ -87,7 +105,7 @@ QString checkTarbasic(const QStringList &lines, const QList<TMeasured> &stored)
     for (const QString &name : std::as_const(called))
         kept += sources.value(name);
     return missing(
-        stored, [&](const TMeasured &measured) { return kept.contains(baseName(measured.name)); });
+        stored, [&](const TMeasured &measured) { return kept.contains(key(measured.name)); });
 }
 
 struct TPelmicLine
@@ -122,10 +140,14 @@ QString checkPelmic(TFamily family, const TPelmicLine &instruction, bool tableOp
                           .arg(known->maxParameters))
             .arg(QLatin1String(known->what));
     }
+    // Output instructions store as many locations from theirs as their first parameter says.
+    const int reps = std::max(1, instruction.parameters.value(0).toInt());
     for (int which : {0, 1}) {
         const int parameter = StoredLocationParameter(instruction.number, which);
-        if (parameter > 0 && tableOpen)
-            kept << instruction.parameters.value(parameter - 1).toInt();
+        const int first = instruction.parameters.value(parameter - 1).toInt();
+        for (int location = first; parameter > 0 && tableOpen && location < first + reps;
+             ++location)
+            kept << location;
     }
     return {};
 }

@@ -11,6 +11,7 @@
 
 namespace library {
 
+// One result to be stored: each repetition's, each element of an array on its own ("T(2)").
 struct TMeasured
 {
     // The input location's name (Tarbasic) and number (Pelmic).

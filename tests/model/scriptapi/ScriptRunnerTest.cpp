@@ -41,6 +41,11 @@ TEST_F(ScriptRunner, RunStatesCommitOrRollBackAndShowTheirMessage)
         {"interpreter error, status cleared after it",
             {"TakeLoc('Old')", "TakeLoc('Fresh')", "Report('broken')", "SetStatus(0, '')"}, 5,
             "@bad"},
+        // The interpreter would keep 255 characters of it: the script does not run at all.
+        {"line too long",
+            {"TakeLoc('Fresh')", "Override('" + QString(244, QLatin1Char('x')) + "')"}, 5,
+            "Line 10 of RUN.KZS has 256 characters; a script line holds at most 255. Split it "
+            "into shorter lines."},
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(test.name);
