@@ -4,6 +4,7 @@
 #include "model/Kzmsg.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
+#include "model/measurements/ArrayAttribute.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
 #include "model/program/Program.h"
@@ -63,6 +64,14 @@ void orderDataloggerSensors()
         [](const auto &sensor) { return !sensor->IsUserCalculation() && !sensor->IsControl(); });
 }
 
+void fitBlockArrays(TSensor &first, int count)
+{
+    for (int index = 0; index < first.Attributes.Count(); ++index) {
+        if (auto *block = dynamic_cast<TRepBlockArrayAttribute *>(first.Attributes.GetItem(index)))
+            block->SetDimension(count);
+    }
+}
+
 TAddResult addToDevice(TDevice &device, const QString &file, int reps, const QString &displayName,
     const std::function<bool(TSensor &)> &accept)
 {
@@ -109,8 +118,11 @@ TAddResult addToDevice(TDevice &device, const QString &file, int reps, const QSt
             break;
         ++result.added;
     }
-    // Removing a group takes Reps sensors from its first on: it must count the ones there are.
+    // Removing a group takes Reps sensors from its first on: it must count the ones there are,
+    // and the first sensor's block arrays hold a value for those only.
     first->Reps = result.added;
+    if (result.added < reps)
+        fitBlockArrays(*first, result.added);
     // A group's default outputs store all of it.
     if (first->Reps > 1 || labelledReps > 1) {
         for (const auto &output : first->Outputs)

@@ -431,7 +431,10 @@ TEST_F(CustomSensor, SaveAsWritesAUserSensorThatAddsWithItsValues)
     ASSERT_TRUE(generated.open(QIODevice::ReadOnly));
     const QString text = QString::fromLatin1(generated.readAll());
     const QStringList lines = text.split("\r\n");
-    EXPECT_TRUE(lines.contains("Public RidgeT(4)")) << text.toStdString();
+    // The repetitions asked for were more than the four single-ended inputs take: the array
+    // holds the two stations there are.
+    EXPECT_EQ(added->Reps, 2);
+    EXPECT_TRUE(lines.contains("Public RidgeT(2)")) << text.toStdString();
     EXPECT_TRUE(lines.contains("Units RidgeT=C"));
     EXPECT_FALSE(text.contains("AirTemp"));
 }

@@ -2,6 +2,7 @@
 // an attached device with its first sensor, and what a failed addition gives back.
 #include "model/measurements/SensorAdding.h"
 #include "model/measurements/EditableAttribute.h"
+#include "model/program/Program.h"
 #include "tests/model/ScriptApiFixture.h"
 
 namespace {
@@ -126,6 +127,28 @@ TEST_F(SensorAddingTest, AFailedAdditionGivesBackWhatItTook)
         EXPECT_EQ(datalogger->AnyFlagActive(), c.added > 0);
         EXPECT_EQ(program->InLocs().NumberOf(kept) != 0, c.added > 0);
     }
+}
+
+TEST_F(SensorAddingTest, ACopyThatDoesNotFitLeavesNoValueBehind)
+{
+    // On a Tarbasic datalogger the copies' results are elements of the first sensor's arrays;
+    // the second copy finds no pulse input, which the room check did not see.
+    openProgram(QStringLiteral("QL1.DLF"));
+    const QString file = repeatable("PULSED.KZS",
+        {"VAR N : INTEGER ENDVAR", "ReqConnection('SE', 'Signal', 'Yellow')",
+            "N := ReqConnection('PULSE', 'Pulse', 'White')",
+            "ReqMemLoc('Count', 'Count', 'Count', 'n', 'AVG,SMP', 0)",
+            "ReqMemLoc('Level', 'Level', 'Level', 'm', 'AVG,SMP', 0)"});
+    const SensorAdding::TAddResult result = add(*datalogger, file, 3);
+    ASSERT_TRUE(result.sensor);
+    EXPECT_EQ(result.added, 1);
+    EXPECT_EQ(Kzmain::GetVariableNames(), QStringList({"Count(1)", "Level(1)"}));
+    for (const char *name : {"Count", "Level"}) {
+        const TInloc *location = program->InLocs().Find(program->InLocs().NumberOf(name));
+        ASSERT_NE(location, nullptr) << name;
+        EXPECT_EQ(location->Reps, 1) << name;
+    }
+    EXPECT_EQ(uses(*datalogger), "SE1:Signal:100:Yellow|P1:Pulse:100:White");
 }
 
 TEST_F(SensorAddingTest, AnAttachedDeviceIsWiredWithItsFirstSensor)
