@@ -277,17 +277,8 @@ void TMathScreen::RemoveExpressions()
 
 void TMathScreen::StoreExpressions()
 {
-    if (!m_entry)
-        return;
-    RemoveExpressions();
-    if (TProgram *program = openProgram())
-        program->InLocs().RemoveExpressionTemporaries();
-    for (const QString &line : editor->toPlainText().split(QLatin1Char('\n'))) {
-        if (!line.trimmed().isEmpty()) {
-            m_entry->Attributes.Add(std::make_unique<TExpressionAttribute>(
-                expressionHandle, withoutTrailingBlanks(line)));
-        }
-    }
+    if (m_entry)
+        m_entry->SetExpressionLines(editor->toPlainText().split(QLatin1Char('\n')));
 }
 
 void TMathScreen::Restore()

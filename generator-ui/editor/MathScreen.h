@@ -23,8 +23,6 @@ class TMathScreen : public TVmrForm
     Q_OBJECT
 public:
     static constexpr int helpContext = 102;
-    // The handle of the expression lines the screen stores.
-    static inline const QString expressionHandle = QStringLiteral("_987654321");
 
     explicit TMathScreen(QWidget *parent = nullptr);
     ~TMathScreen() override;
@@ -33,7 +31,8 @@ public:
     bool Execute(TSensor &entry);
     void LoadExpressions();
     void ArrangeControls();
-    // The editor's lines as the entry's expressions; the translator's temporaries go.
+    // The editor's lines as the entry's expressions; the translator's temporaries and the
+    // locations only the former lines named go.
     void StoreExpressions();
     // True when no error was found; an error is shown and the caret put where it lies, and a
     // clean check is announced when asked.

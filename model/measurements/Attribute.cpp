@@ -245,6 +245,45 @@ QString TExpressionAttribute::GetResultName() const
     return result.startsWith(QLatin1Char(';')) ? QString() : result;
 }
 
+namespace {
+
+bool isNameCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+bool isCommentLine(const QString &line)
+{
+    return line.trimmed().startsWith(QLatin1Char(';'));
+}
+
+// A name starts after anything but a name character or a decimal point, so the exponent of
+// "1.5E3" is no name.
+bool startsName(const QString &line, qsizetype at)
+{
+    return at == 0 || (!isNameCharacter(line[at - 1]) && line[at - 1] != QLatin1Char('.'));
+}
+
+} // namespace
+
+void TExpressionAttribute::RenameName(const QString &oldName, const QString &newName)
+{
+    if (oldName.isEmpty() || isCommentLine(Value))
+        return;
+    QString renamed = Value;
+    for (qsizetype at = renamed.indexOf(oldName, 0, Qt::CaseInsensitive); at >= 0;
+         at = renamed.indexOf(oldName, at, Qt::CaseInsensitive)) {
+        const qsizetype end = at + oldName.size();
+        if (startsName(renamed, at) && (end == renamed.size() || !isNameCharacter(renamed[end]))) {
+            renamed.replace(at, oldName.size(), newName);
+            at += newName.size();
+        } else {
+            ++at;
+        }
+    }
+    SetText(Value, renamed);
+}
+
 TScratchInLocAttribute::TScratchInLocAttribute(const QString &handle, const QString &inLocName)
 {
     SetText(Handle, handle);

@@ -208,11 +208,17 @@ public:
 class TExpressionAttribute : public TImmutableStringAttribute
 {
 public:
+    // The handle of every line the expressions screen makes.
+    static inline const QString lineHandle = QStringLiteral("_987654321");
+
     using TImmutableStringAttribute::TImmutableStringAttribute;
     const char *ClassName() const override { return "TExpressionAttribute"; }
     QString DisplayValue() const override { return GetResultName(); }
     // The name before "=" without blanks; empty for a comment line.
     QString GetResultName() const;
+    // The line with every use of the name (without regard to case) under the new one; a
+    // comment line stays as the user wrote it.
+    void RenameName(const QString &oldName, const QString &newName);
 };
 
 class TScratchInLocAttribute : public TAttribute

@@ -211,6 +211,8 @@ void TSensor::RenameReference(const QString &oldName, const QString &newName)
         if (dynamic_cast<TReferenceMemLocAttribute *>(attribute)
             && attribute->GetValue() == oldName)
             attribute->SetValue(newName);
+        else if (auto *expression = dynamic_cast<TExpressionAttribute *>(attribute))
+            expression->RenameName(oldName, newName);
     }
 }
 
@@ -279,6 +281,68 @@ void TSensor::ReleaseInputLocations()
             release(attribute->GetValue());
         }
     }
+}
+
+namespace {
+
+// Whether the program keeps the input location: a result, array, alias or scratch location of a
+// measurement, or a calculation line's result.
+bool keptInProgram(int number, const QString &name)
+{
+    const auto keeps = [&](const TAttribute *attribute) {
+        if (const auto *expression = dynamic_cast<const TExpressionAttribute *>(attribute))
+            return sameText(expression->GetResultName(), name);
+        const auto *editable = dynamic_cast<const TEditableAttribute *>(attribute);
+        return (editable && editable->InLocAddr == number) || sameText(attribute->GetValue(), name);
+    };
+    for (const TDevice *device : Kzmain::DevicesOfOpenProgram()) {
+        for (const auto &sensor : device->Sensors) {
+            for (int index = 0; index < sensor->Attributes.Count(); ++index) {
+                const TAttribute *attribute = sensor->Attributes.GetItem(index);
+                if (keeps(attribute))
+                    return true;
+                if (const auto *array = dynamic_cast<const TArrayAttribute *>(attribute)) {
+                    for (const auto &alias : array->AliasList()) {
+                        if (keeps(alias.get()))
+                            return true;
+                    }
+                }
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void TSensor::SetExpressionLines(const QStringList &lines)
+{
+    QStringList results;
+    for (int index = Attributes.Count() - 1; index >= 0; --index) {
+        if (const auto *expression
+            = dynamic_cast<const TExpressionAttribute *>(Attributes.GetItem(index))) {
+            results << expression->GetResultName();
+            Attributes.Delete(index);
+        }
+    }
+    for (QString line : lines) {
+        while (!line.isEmpty() && line.back().isSpace())
+            line.chop(1);
+        if (!line.trimmed().isEmpty())
+            Attributes.Add(
+                std::make_unique<TExpressionAttribute>(TExpressionAttribute::lineHandle, line));
+    }
+    TKzInLocCollection *locations = TKzSession::Instance().InLocs;
+    if (!locations)
+        return;
+    // A check or a generation gave the result of every line a location: a line the user took
+    // away must not leave one behind, declared in the program and kept in its file.
+    for (const QString &name : std::as_const(results)) {
+        const int number = locations->NumberOf(name);
+        if (number != 0 && !keptInProgram(number, name))
+            locations->Delete(number);
+    }
+    locations->RemoveExpressionTemporaries();
 }
 
 TSensor *TSensor::AddRepetition()

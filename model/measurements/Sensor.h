@@ -53,6 +53,7 @@ public:
     bool HasResults() const;
     void AddResultNames(QStringList &list, bool withSilent, bool withDisabled) const;
     bool HasVisibleFields() const;
+    // Reference fields and calculation lines that name the old name name the new one.
     void RenameReference(const QString &oldName, const QString &newName);
     bool IsDefaultOutputTable() const;
     bool IsOutputTable() const;
@@ -65,6 +66,9 @@ public:
     // Gives back the input locations of the results; the user-entered calculation deletes them
     // even while others hold them.
     void ReleaseInputLocations();
+    // The calculation lines become these, the empty ones left out; the input locations that
+    // only the former lines named go with them, as do the check's temporaries.
+    void SetExpressionLines(const QStringList &lines);
     // A repetition added to the same device, or none when there is no device or its "allocate"
     // fails.
     TSensor *AddRepetition();

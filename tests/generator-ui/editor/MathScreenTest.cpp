@@ -4,6 +4,7 @@
 #include "generator-ui/editor/MathScreen.h"
 #include "model/Kzmisc.h"
 #include "model/generate/TarbasicProgram.h"
+#include "model/measurements/EditableAttribute.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
 #include "tests/model/generate/GeneratorFixture.h"
@@ -258,6 +259,31 @@ TEST_F(MathScreenTarbasic, ThePrecompilerJudgesAndEveryRunThatCheckedNothingIsAn
     });
     // A check that made the assigned variables known leaves nothing after Cancel.
     EXPECT_EQ(program->InLocs().NumberOf("x"), 0);
+}
+
+TEST_F(MathScreenTarbasic, ALineDeletedBeforeOkIsDeclaredNowhere)
+{
+    auto probe = std::make_unique<TSensor>("TEMP.KZS", ++datalogger->NextSensorID);
+    probe->Attributes.Add(std::make_unique<TVariableAttribute>("T", "T", "Air", "C", "AVG", 0));
+    datalogger->Sensors.push_back(std::move(probe));
+    TSensor &entry = calculation({});
+    ASSERT_TRUE(run(entry, [&] {
+        screen.editor->setPlainText("Good = 2\nBad = Good * 3\nAir = Good");
+        screen.OKBtn->click();
+    }));
+    ASSERT_NE(program->InLocs().NumberOf("Bad"), 0);
+    // The deleted lines' results go, but for one that a measurement holds.
+    ASSERT_TRUE(run(entry, [&] {
+        screen.editor->setPlainText("Good = 2");
+        screen.OKBtn->click();
+    }));
+    EXPECT_EQ(expressions(entry), QStringList({"_987654321:Good = 2"}));
+    EXPECT_EQ(program->InLocs().NumberOf("Bad"), 0);
+    EXPECT_NE(program->InLocs().NumberOf("Good"), 0);
+    EXPECT_NE(program->InLocs().NumberOf("Air"), 0);
+    EXPECT_FALSE(program->TarbasicProgram.MeasurementLabels.join('|').contains("Bad"));
+    program->StoreInLocList();
+    EXPECT_FALSE(program->InLocStringList.join('|').contains("Bad"));
 }
 
 TEST_F(MathScreenTarbasic, CommandLineTooLongIsAnError)

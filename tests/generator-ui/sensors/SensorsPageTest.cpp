@@ -248,6 +248,30 @@ TEST_F(SensorsPage, MeasurementsRenamedInTheGrid)
     EXPECT_EQ(levels->AliasAt(2)->GetValue(), "Deeper");
 }
 
+TEST_F(SensorsPage, ARenameReachesTheCalculationsThatUseTheName)
+{
+    TSensor &panel = sensorOnLogger("Panel");
+    panel.Attributes.Add(
+        std::make_unique<TVariableAttribute>("Result", "Voltage", "PanelV", "V", "AVG", 0));
+    auto calculation = std::make_unique<TSensor>("usrentrd.kzs", ++datalogger->NextSensorID);
+    for (const char *line : {"Watts = PanelV * 2", "; PanelV from the panel", "Low = PanelV2"})
+        calculation->Attributes.Add(std::make_unique<TExpressionAttribute>("expr", line));
+    TSensor &calculations = *calculation;
+    datalogger->Sensors.push_back(std::move(calculation));
+    page->ResetPage();
+
+    focus(page->SourceGrid);
+    page->SourceGrid->setCurrentCell(0, 0);
+    focus(page->EditMeasurement);
+    page->EditMeasurement->setText("Battery");
+    QTest::keyClick(page->EditMeasurement, Qt::Key_Return);
+    QStringList lines;
+    for (int index = 0; index < calculations.Attributes.Count(); ++index)
+        lines << calculations.Attributes.GetItem(index)->GetValue();
+    EXPECT_EQ(
+        lines, QStringList({"Watts = Battery * 2", "; PanelV from the panel", "Low = PanelV2"}));
+}
+
 TEST_F(SensorsPage, DevicesAddedAndRemovedWithTheirTabs)
 {
     writeSensor("bin", "PLAIN.KZS", {"LongName=\\Plain", "ShortName=Plain"});

@@ -359,6 +359,30 @@ TEST_F(Attributes, ExpressionResultNames)
     }
 }
 
+TEST_F(Attributes, ExpressionLinesTakeARenamedMeasurement)
+{
+    // "PanelV" becomes "Battery" wherever the line names it, and nowhere else.
+    const std::pair<const char *, const char *> cases[] = {
+        {"Watts = PanelV * Amps", "Watts = Battery * Amps"},
+        {"panelv=PANELV+PanelV^2", "Battery=Battery+Battery^2"},
+        {"Half = (PanelV)/2", "Half = (Battery)/2"},
+        {"X = PanelV2 + MyPanelV + Panel_PanelV", "X = PanelV2 + MyPanelV + Panel_PanelV"},
+        {"; PanelV is the panel's voltage", "; PanelV is the panel's voltage"},
+        {"  ; PanelV", "  ; PanelV"},
+        {"E = 1.5PanelV", "E = 1.5PanelV"},
+        {"PanelV = PanelV + _", "Battery = Battery + _"},
+    };
+    for (const auto &[line, renamed] : cases) {
+        TExpressionAttribute expression(QStringLiteral("E"), QLatin1String(line));
+        expression.RenameName(QStringLiteral("PanelV"), QStringLiteral("Battery"));
+        EXPECT_EQ(expression.GetValue(), QLatin1String(renamed)) << line;
+    }
+    // An array element is named with its index.
+    TExpressionAttribute element(QStringLiteral("E"), QStringLiteral("D = Snow(1) - Snow(2)"));
+    element.RenameName(QStringLiteral("Snow(1)"), QStringLiteral("Ground"));
+    EXPECT_EQ(element.GetValue(), "D = Ground - Snow(2)");
+}
+
 TEST_F(Attributes, DefineConnectionRecordsAndUpdatesConnections)
 {
     TAttributeList list;
