@@ -294,6 +294,23 @@ void TGenericInputs::BuildForm()
     BtnSaveAs->setDefault(custom);
     RefreshImage();
     BuildAttributeRows();
+    FocusFirstField();
+}
+
+void TGenericInputs::FocusFirstField()
+{
+    // A button that had the focus when the dialog last closed (Cancel) would keep it and take
+    // Enter from the default button: each opening starts on the first field instead.
+    QWidget *first = CustomSensorMode ? BtnSaveAs : BtnOK;
+    for (QWidget *next = m_rows->nextInFocusChain(); next && next != m_rows;
+         next = next->nextInFocusChain()) {
+        if (m_rows->isAncestorOf(next) && next->isEnabled() && next->isVisibleTo(m_rows)
+            && (next->focusPolicy() & Qt::TabFocus)) {
+            first = next;
+            break;
+        }
+    }
+    first->setFocus(Qt::OtherFocusReason);
 }
 
 void TGenericInputs::BuildAttributeRows()

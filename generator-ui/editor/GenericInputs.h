@@ -85,6 +85,7 @@ protected:
 private:
     void BuildForm();
     void BuildAttributeRows();
+    void FocusFirstField();
     void LayoutForm();
     void UpdateCaption();
     // The attributes that get a row, in list order; hidden ones only in custom-sensor mode.

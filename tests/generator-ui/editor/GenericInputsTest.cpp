@@ -255,6 +255,24 @@ TEST_F(GenericInputs, OkRenamesTheResultLocationAndCancelLeavesIt)
     EXPECT_EQ(locations.NameOf(number), "Outside");
 }
 
+TEST_F(GenericInputs, EnterTakesTheSensorAfterAnEarlierCancel)
+{
+    TSensor &sensor = addClimate();
+    EXPECT_FALSE(run(sensor, [&] {
+        editor->BtnCancel->setFocus();
+        editor->BtnCancel->click();
+    }));
+    // Enter goes to whatever has the focus as the editor opens again.
+    QString focused;
+    EXPECT_TRUE(run(sensor, [&] {
+        QWidget *target = editor->focusWidget() ? editor->focusWidget() : editor;
+        focused = target->metaObject()->className();
+        control<QComboBox>("Compare with")->setCurrentIndex(0);
+        QTest::keyClick(target, Qt::Key_Return);
+    })) << focused.toStdString();
+    EXPECT_TRUE(editor->BtnOK->isDefault());
+}
+
 TEST_F(GenericInputs, CancelOnTheSensorsPageTakesTheNewSensorOff)
 {
     QTreeWidget *tree = main->SensorsScreen->AvailableSensors;
