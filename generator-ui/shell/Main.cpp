@@ -15,6 +15,7 @@
 #include "generator-ui/sensors/SensorsScreen.h"
 #include "generator-ui/shell/Home.h"
 #include "generator-ui/shell/MenuArbitrator.h"
+#include "generator-ui/shell/OpeningPlace.h"
 #include "generator-ui/shell/StepPanel.h"
 #include "generator-ui/shell/WizardBar.h"
 #include "generator-ui/wiring/ASPrinter.h"
@@ -49,6 +50,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -163,8 +165,9 @@ TMain::TMain(TKzSession::TSetup setup, QWidget *parent)
     setMinimumSize(minimumWidth, minimumHeight);
     resize(minimumWidth, minimumHeight);
     LoadSizeInfo(mainSection);
+    PlaceOnScreen();
     UpdateMruMenu();
-    UpdateCaption();
+    RefreshCaption();
     UpdateMenus();
     ItmIntegration->setVisible(false);
 
@@ -275,7 +278,7 @@ void TMain::BindCommands()
             return;
         m_datalogger->ScanRate = rate;
         m_program->Modified = true;
-        UpdateCaption();
+        RefreshCaption();
         ClearGenerated();
     });
     connect(ItmOptions, &QAction::triggered, this, [this] {
@@ -414,7 +417,33 @@ void TMain::AddToMru(const QString &file)
 
 void TMain::UpdateCaption(const QString &subtitle)
 {
-    setWindowTitle(m_session->CaptionText(subtitle));
+    m_captionSubtitle = subtitle;
+    RefreshCaption();
+}
+
+void TMain::RefreshCaption()
+{
+    setWindowTitle(m_session->CaptionText(m_captionSubtitle));
+}
+
+void TMain::PlaceOnScreen()
+{
+    if (windowState() & Qt::WindowMaximized)
+        return;
+    const QScreen *screen = QGuiApplication::screenAt(geometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // The window manager draws the frame only once the window shows: this leaves room for a
+    // usual one.
+    const QMargins usualFrame(4, 30, 4, 8);
+    const bool stored = iniFile() && iniFile()->valueExists(mainSection, QStringLiteral("left"));
+    const TOpeningPlace place = OpeningPlace(screen->availableGeometry(), geometry(), stored,
+        QSize(minimumWidth, minimumHeight), usualFrame);
+    setGeometry(place.geometry);
+    if (place.maximised)
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TMain::ShowDeviceCaption(const TDevice *device)
@@ -501,7 +530,7 @@ void TMain::RefreshPages()
     if (m_currentPage == HomePage)
         ShowModelCaption();
     else if (m_currentPage == OutputsPage || m_currentPage == ResultsPage)
-        UpdateCaption();
+        RefreshCaption();
     UpdateMenus();
 }
 
@@ -818,7 +847,7 @@ bool TMain::OpenProgramFile(const QString &path)
     m_session->DeviceModels().SelectByName(m_datalogger->Name);
     m_program->Modified = false;
     m_program->Filename = path;
-    UpdateCaption();
+    ShowModelCaption();
     UpdateMenus();
     AddToMru(path);
     ApplyPrecompilerChoice();
@@ -871,7 +900,7 @@ bool TMain::CanCloseProgram()
     if (IsUntitled(m_program->Filename))
         return SaveProgramAs(false) == TMessageBox::IDYES;
     const bool saved = SaveProgram(m_program->Filename, false);
-    UpdateCaption();
+    RefreshCaption();
     return saved;
 }
 
@@ -930,7 +959,7 @@ int TMain::SaveProgramAs(bool generate)
     const bool saved = SaveProgram(path, generate);
     if (!saved)
         m_program->Filename = oldName;
-    UpdateCaption();
+    RefreshCaption();
     return saved ? TMessageBox::IDYES : TMessageBox::IDCANCEL;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The program generator's main window: a wizard shell with the step panel on the left, one page
 // at a time in the client panel, the bottom bar with Help, Previous, Next and Finish, the menus
-// with the recently used programs, and the status bar. It owns the session (model/scriptapi/KzSession.h)
-// and answers what the model asks of the screen. Started by the main application with
-// "ToolbarPort" set, it registers there as "KZWin" and obeys hide, show, restore and close.
+// with the recently used programs, and the status bar. It owns the session
+// (model/scriptapi/KzSession.h) and answers what the model asks of the screen. Started by the main
+// application with "ToolbarPort" set, it registers there as "KZWin" and obeys hide, show, restore
+// and close.
 #include "controls/VmrForm.h"
 #include "generator-ui/sensors/QL95Config.h"
 #include "model/program/ProgramSaver.h"
@@ -59,7 +60,10 @@ public:
     TKzSession &Session() { return *m_session; }
     TVmrSocketIPCClient *IPCClient() const { return VmrSocketIPCClient; }
 
-    void UpdateCaption(const QString &subtitle = {});
+    // Shows the subtitle in the caption, and keeps it there when the caption is refreshed.
+    void UpdateCaption(const QString &subtitle);
+    // The caption with the program's file and scan interval of now, under the same subtitle.
+    void RefreshCaption();
     // The device's names as the caption's subtitle (model/scriptapi/KzSession.h).
     void ShowDeviceCaption(const TDevice *device);
     void UpdateMenus();
@@ -209,6 +213,8 @@ private:
     void ApplyFont(const QFont &font);
     void FormClose();
     void ShowModelCaption();
+    // The frame inside the screen's free area, or the whole screen where there is no room for it.
+    void PlaceOnScreen();
     void UpdateHelpButton();
     void SetMenusEnabled(bool enabled);
     void PreviousClick();
@@ -236,6 +242,7 @@ private:
     int m_currentPage = HomePage;
     QList<int> m_history;
     bool m_generated = false;
+    QString m_captionSubtitle;
     bool m_closing = false;
     // The open dialog starts where the last program was opened.
     QString m_openFolder;

@@ -17,6 +17,14 @@ namespace {
 // Printer pixels per inch that make one screen pixel of the layout.
 constexpr double screenPixelsPerInch = 85;
 
+// Yellow, aqua, lime, silver and orange wires fade into the white page without an edge.
+bool needsOutline(const QColor &colour)
+{
+    return 0.299 * colour.red() + 0.587 * colour.green() + 0.114 * colour.blue() >= 140;
+}
+
+const QColor outlineColour(64, 64, 64);
+
 } // namespace
 
 TWiring::TWiring(
@@ -94,6 +102,10 @@ void TWiring::PaintPage(QPainter &painter, const TWiringPage &page, const QFont 
     painter.setFont(font);
     const int ascent = QFontMetrics(font, painter.device()).ascent();
     for (const TWiringItem &item : page) {
+        if (item.kind == TWiringItem::Line && needsOutline(item.colour)) {
+            painter.setPen(QPen(outlineColour, 3 * item.penWidth, Qt::SolidLine, Qt::FlatCap));
+            painter.drawLine(item.from, item.to);
+        }
         painter.setPen(QPen(item.colour, item.penWidth, Qt::SolidLine, Qt::FlatCap));
         if (item.kind == TWiringItem::Line)
             painter.drawLine(item.from, item.to);

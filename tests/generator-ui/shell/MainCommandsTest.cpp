@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <functional>
+
 class MainCommands : public MainFixture
 {
 protected:
@@ -295,6 +297,39 @@ TEST_F(MainCommands, OpenSaveCloseAndOpenAgain)
         QByteArray(saved).replace("<Modified>True<", "<Modified>False<").toStdString());
     EXPECT_EQ(main->CurrentPage(), TMain::ResultsPage);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+TEST_F(MainCommands, TheModelStaysInTheTitleWhileAProgramIsOpen)
+{
+    newProgram("QL1 Series");
+    const struct
+    {
+        const char *step;
+        std::function<void()> take;
+    } steps[] = {
+        {"new", [] {}},
+        {"results page", [&] { main->ShowPage(TMain::ResultsPage); }},
+        {"saved",
+            [&] {
+                answerFiles({work("Titled.KZW")});
+                ASSERT_EQ(main->SaveProgramAs(false), TMessageBox::IDYES);
+            }},
+        {"scan interval refreshed", [&] { main->RefreshCaption(); }},
+        {"reopened",
+            [&] {
+                main->ItmClose->trigger();
+                answerFiles({work("Titled.KZW")});
+                main->ItmOpen->trigger();
+            }},
+        {"results page again", [&] { main->ShowPage(TMain::ResultsPage); }},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        step.take();
+        ASSERT_TRUE(main->Session().IsProgramOpen());
+        EXPECT_TRUE(main->windowTitle().startsWith("Brisklet for Orvane (QL1 Series) "))
+            << main->windowTitle().toStdString();
+    }
 }
 
 TEST_F(MainCommands, TheRecentlyUsedListKeepsFourAndAsksForMissingFiles)

@@ -8,6 +8,7 @@
 
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <QPrinter>
 
 #include <cmath>
@@ -122,6 +123,42 @@ TEST_F(Wiring, WireColoursByName)
     };
     for (const auto &c : cases)
         EXPECT_EQ(TWiringDiagram::WireColorOf(QLatin1String(c.name)), c.colour) << c.name;
+}
+
+TEST_F(Wiring, LightWiresAreDrawnWithADarkEdge)
+{
+    struct Painted : TWiringDiagram
+    {
+        using TWiring::PaintPage;
+    };
+    const std::pair<const char *, bool> cases[] = {
+        {"Yellow", true},
+        {"Aqua", true},
+        {"Lime Green", true},
+        {"Silver", true},
+        {"Red", false},
+        {"Navy Blue", false},
+        {"Gray", false},
+    };
+    for (const auto &[name, edged] : cases) {
+        SCOPED_TRACE(name);
+        TWiringItem wire;
+        wire.kind = TWiringItem::Line;
+        wire.from = QPoint(10, 10);
+        wire.to = QPoint(90, 10);
+        wire.colour = TWiringDiagram::WireColorOf(QLatin1String(name));
+        QImage page(100, 20, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        Painted::PaintPage(painter, {wire}, QFont());
+        painter.end();
+        EXPECT_EQ(QColor(page.pixel(50, 10)), wire.colour);
+        for (const int beside : {9, 11}) {
+            const QColor edge = page.pixel(50, beside);
+            EXPECT_EQ(edge.lightness() < 100, edged) << beside;
+            EXPECT_EQ(edge == QColor(Qt::white), !edged) << beside;
+        }
+    }
 }
 
 TEST_F(Wiring, TerminalLinesOfTheDatalogger)
