@@ -436,14 +436,20 @@ void TMain::PlaceOnScreen()
     if (!screen)
         return;
     // The window manager draws the frame only once the window shows: this leaves room for a
-    // usual one.
-    const QMargins usualFrame(4, 30, 4, 8);
+    // usual title bar and bottom edge (side edges of a pixel or two may go past a screen that
+    // is just as wide as the window).
+    const QMargins usualFrame(0, 30, 0, 8);
     const bool stored = iniFile() && iniFile()->valueExists(mainSection, QStringLiteral("left"));
     const TOpeningPlace place = OpeningPlace(screen->availableGeometry(), geometry(), stored,
         QSize(minimumWidth, minimumHeight), usualFrame);
     setGeometry(place.geometry);
-    if (place.maximised)
-        setWindowState(windowState() | Qt::WindowMaximized);
+    if (!place.maximised)
+        return;
+    // Maximised, the window takes what the screen leaves inside the frame, which is less than
+    // its usual least size.
+    setMinimumSize(
+        minimumSize().boundedTo(screen->availableGeometry().size().shrunkBy(usualFrame)));
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TMain::ShowDeviceCaption(const TDevice *device)
