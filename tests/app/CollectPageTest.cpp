@@ -17,6 +17,7 @@
 #include <QRadioButton>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -259,13 +260,19 @@ TEST_F(CollectPageTest, StoredValuesResetTheRetriesAndTheFourthFailureEndsTheCol
     step();
     ASSERT_TRUE(waitFor([&] { return retries.size() == 1; }));
     onRetry = nullptr;
+    // The link goes again as soon as the stored values close the message, however many steps
+    // the loaded machine needed to get there: the collection must not have ended meanwhile.
+    const auto failedAgain = std::make_shared<bool>(false);
+    QObject::connect(page->findChild<TTimedMessage *>(), &TTimedMessage::messageClose, page.get(),
+        [this, failedAgain] {
+            if (!std::exchange(*failedAgain, true))
+                failStation(Weir, TSimFailure::Unreachable);
+        });
     ASSERT_TRUE(waitFor([&] {
         step();
-        return !page->findChild<TTimedMessage *>()->getShowing();
+        return *failedAgain;
     }));
     EXPECT_TRUE(page->CollectingData());
-
-    failStation(Weir, TSimFailure::Unreachable);
     step();
     ASSERT_TRUE(waitFor([&] { return !page->CollectingData(); }));
     EXPECT_EQ(retries,
