@@ -50,3 +50,56 @@ function(orvane_test_folder folder)
         # Parameter values print as raw bytes (pointers included): names stay "<case>/<n>".
         NO_PRETTY_VALUES)
 endfunction()
+
+# Sources that define a file-local name (in an unnamed namespace or static) which another source
+# of the same target defines too, so that one batch of a unity build cannot hold both: they compile
+# on their own. Named by file name, so that a file keeps its place when it moves to a subfolder.
+# A new clash shows as a "redefinition" error naming both files; add one of them here, or better,
+# share the definition.
+set(ORVANE_UNBATCHED_SOURCES
+    CollectPageTest.cpp ConnectionTest.cpp DataBrokerFamily.cpp DataBrokerTest.cpp
+    DataCollectorTest.cpp DeviceFamily.cpp DeviceSettingValues.cpp DeviceSettings.cpp
+    DownloadForm.cpp DynaTable.cpp ErrorTexts.cpp Evaluator.cpp Executor.cpp FastData.cpp
+    FastDataAnswersTest.cpp FastDataTest.cpp FileControlForm.cpp FileControlOperations.cpp
+    FileControlTest.cpp FileFamily.cpp FileManagerTest.cpp FormAddSelection.cpp FormBoolDisplay.cpp
+    FormCalUi.cpp FormInLocsSelection.cpp FormMainConnection.cpp FormMaxTime.cpp FormMonitor.cpp
+    FormMonitorTest.cpp FormOptions.cpp FormOrvaneCollect.cpp FormOrvaneSetup.cpp FormPaths.cpp
+    FormStatus.cpp FormStatusSummary.cpp FormStatusTable.cpp FormTableFill.cpp GenericInputs.cpp
+    GetReps.cpp Home.cpp KeptRoutines.cpp Keywords.cpp LibraryScriptTest.cpp LoggerProxy.cpp
+    MainWindowFormsTest.cpp MathScreen.cpp ModemFamily.cpp MonitorCollection.cpp MonitorPageTest.cpp
+    MuxSelection.cpp NetworkEditTest.cpp NumericOpsTest.cpp NumericPrograms.cpp OKBottomDlg.cpp
+    OutputProcessing.cpp OutputScreen.cpp PathListsFamily.cpp PollFamily.cpp
+    PollsAndVariablesTest.cpp PortsFlagsTest.cpp ProcParms.cpp ProcessCollectTest.cpp Program.cpp
+    ProgramGenerator.cpp ProgramSendTest.cpp QL95Config.cpp RemoteFileDialog.cpp
+    RemoteFilesFamily.cpp ResponsivenessTest.cpp Scanner.cpp ScannerTest.cpp ScannerText.cpp
+    ScriptApiMemory.cpp ScriptApiQueries.cpp ScriptApiText.cpp ScriptApiWiring.cpp
+    ScriptDialogsTest.cpp SecurityDialogs.cpp SendEndToEndTest.cpp Sensor.cpp SensorsScreen.cpp
+    ServerFamily.cpp ServerProtocol.cpp ServerSettings.cpp SimCollectAreas.cpp SimFieldCalTest.cpp
+    SimLoggerTest.cpp SimSettings.cpp SimStations.cpp SimStatistics.cpp SourceLines.cpp
+    StatisticsBrokerFamily.cpp StatisticsBrokerTest.cpp StatusChecksTest.cpp StatusSummaryTest.cpp
+    StatusValueWriter.cpp StatusWindowTest.cpp StringLibrary.cpp Summary.cpp TableFillTest.cpp
+    TableLibrary.cpp TarbasicCompilers.cpp TerminalEmulatorDialog.cpp TerminalFamily.cpp
+    TerminalForm.cpp VarLibrary.cpp VariableFamily.cpp VmrSession.cpp VmrStreamTest.cpp
+    VmrTessaroDeviceProxy.cpp VmrTessaroProxy.cpp VmrTessaroProxyTest.cpp
+    VmrTessaroZorvikRouterProxy.cpp VmrTypes.cpp WinSDKLibraryTest.cpp WiringText.cpp WizardBar.cpp
+    WizardLinkPages.cpp ZorvikTool.cpp)
+
+# orvane_keep_out_of_batches(<folder>)
+# Takes the sources named above out of the batches of every target under the folder.
+function(orvane_keep_out_of_batches folder)
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(sources ${target} SOURCES)
+        foreach(source IN LISTS sources)
+            get_filename_component(name ${source} NAME)
+            if(name IN_LIST ORVANE_UNBATCHED_SOURCES)
+                set_source_files_properties(${source} TARGET_DIRECTORY ${target}
+                    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+            endif()
+        endforeach()
+    endforeach()
+    get_property(children DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    foreach(child IN LISTS children)
+        orvane_keep_out_of_batches(${child})
+    endforeach()
+endfunction()
