@@ -26,12 +26,36 @@ fi
 # The address sanitizer's quarantine of freed memory (256 MB by default) would stand for most of
 # each target's peak memory; kept small, the peak shows what the code under test holds.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16}
+# One target per processor at a time, each for its full time; a target's output is shown when
+# it ends.
+fuzz_one() {
+    local target=$1 name log
+    name=$(basename "$target")
+    log="$build/$name.log"
+    mkdir -p "$build/corpus/$name"
+    if (cd "$build" && QT_QPA_PLATFORM=offscreen "$target" -max_total_time="$seconds" \
+        -rss_limit_mb=2048 -print_final_stats=1 "$build/corpus/$name") >"$log" 2>&1; then
+        echo "== $name for ${seconds}s"
+        cat "$log"
+    else
+        echo "== $name for ${seconds}s FAILED"
+        cat "$log"
+        return 1
+    fi
+}
+running=0
+failed=0
 for target in "$build"/fuzz/fuzz_*; do
     [ -f "$target" ] && [ -x "$target" ] || continue
-    name=$(basename "$target")
-    corpus="$build/corpus/$name"
-    mkdir -p "$corpus"
-    echo "== $name for ${seconds}s"
-    (cd "$build" && QT_QPA_PLATFORM=offscreen "$target" -max_total_time="$seconds" \
-        -rss_limit_mb=2048 -print_final_stats=1 "$corpus")
+    if [ "$running" -ge "$(nproc)" ]; then
+        wait -n || failed=1
+        running=$((running - 1))
+    fi
+    fuzz_one "$target" &
+    running=$((running + 1))
 done
+while [ "$running" -gt 0 ]; do
+    wait -n || failed=1
+    running=$((running - 1))
+done
+exit $failed

@@ -21,7 +21,7 @@ tests=(
     CalibrationWizardTest.AnOffsetOnOneElementRefusesTextThatIsNoNumber
     PortsFlagsTest.LampsFollowTheLoggerAndAClickSwitchesTheValueThere
     StatusChecksTest.ACheckWithoutErrorsShowsNothingAndAUserLookShowsTheWindow
-    WizardLinkPagesTest.
+    WizardLinkPagesTest.ALoggerThatFallsSilentIsGivenUpWithinTheLimitAndTheWindowStaysUsable
     GenericInputs.TypingIntoALargeSensorKeepsTheWindowAnswering
     MathScreenTarbasic.TheWindowStaysLiveWhileThePrecompilerRuns
     OldProgramOpen.ALargeFileOpensWithoutHoldingTheWindow

@@ -124,7 +124,7 @@ TEST_F(CalibrationWizardTest, AnOffsetOnOneElementRefusesTextThatIsNoNumber)
     EXPECT_EQ(form()->NextButton->text(), "&New Cal");
     EXPECT_EQ(logged("Level"), 12.5) << "the sensor reads the value it was calibrated to";
     EXPECT_EQ(boxes.size(), 1);
-    EXPECT_LT(watchdog.longest(), 100) << "milliseconds without the user-interface thread";
+    EXPECT_LT(watchdog.longest(), StallWatchdog::BudgetMs) << "milliseconds without the user-interface thread";
 
     form()->NextButton->click();
     EXPECT_EQ(form()->currentPage(), TFormCal::pgSelectCal);

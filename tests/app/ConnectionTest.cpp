@@ -83,7 +83,7 @@ TEST_F(ConnectionTest, ConnectsWithTheWaitMessageAndCountsTheTimeConnected)
     ASSERT_TRUE(waitFor([&] { return form->ConnectTime() >= 1; }, 3000));
     EXPECT_EQ(form->StatusBar->text(), "Connection Time 0:00:01");
     EXPECT_EQ(form->StatusBar->boxColor(), QColor(0, 255, 0));
-    EXPECT_LT(watchdog.longest(), 100);
+    EXPECT_LT(watchdog.longest(), StallWatchdog::BudgetMs);
     EXPECT_TRUE(listener.heard.contains("3:1"));
     EXPECT_TRUE(listener.heard.contains("3:2"));
 

@@ -48,7 +48,7 @@ TEST_F(FormMainTest, ShowsTheDataloggersInNameOrderAndClosesInOrder)
         << captions.join('|').toStdString();
     EXPECT_TRUE(captions.last().endsWith(" (Connections Closed)"));
     EXPECT_FALSE(TServerDLL::instance()->ServerRunning());
-    EXPECT_LT(watchdog.longest(), 100);
+    EXPECT_LT(watchdog.longest(), StallWatchdog::BudgetMs);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
 
     TIniFile settings(work.path() + "/sys/inifiles/ORVANE.ini");

@@ -259,7 +259,7 @@ TEST_F(FormMonitorTest, SixtyCellsOfAWideTableUpdateWithoutStallingTheWindow)
         ASSERT_TRUE(waitFor([&] { return shown("Counter") != counter; }, 5000));
         counter = shown("Counter");
     }
-    EXPECT_LT(watchdog.longest(), 100);
+    EXPECT_LT(watchdog.longest(), StallWatchdog::BudgetMs);
 }
 
 TEST_F(FormMonitorTest, TheZorvikAddressIsSetOnlyWhenTheUserAgrees)

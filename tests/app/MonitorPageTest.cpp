@@ -74,7 +74,7 @@ TEST_F(MonitorPageTest, TheTabShowsLiveValuesUntilTheConnectionEnds)
     form->PageControl->setCurrentIndex(TFormMain::pgMonitor);
     EXPECT_EQ(page()->DataCells->GetDataCell(0)->Caption(), "RecNum");
     EXPECT_TRUE(waitFor([&] { return !shown("Counter").isEmpty() && cloned(); }, 15000));
-    EXPECT_LT(watchdog.longest(), 100);
+    EXPECT_LT(watchdog.longest(), StallWatchdog::BudgetMs);
 }
 
 TEST_F(MonitorPageTest, CollectionGivenUpByThePageDisconnectsWithItsTexts)

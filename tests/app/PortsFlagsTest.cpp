@@ -149,7 +149,7 @@ TEST_F(PortsFlagsTest, LampsFollowTheLoggerAndAClickSwitchesTheValueThere)
     at(1)->button->click();
     ASSERT_TRUE(waitFor([&] { return at(1)->valueSet && !at(1)->BoolValue; }));
     EXPECT_TRUE(boxes.isEmpty());
-    EXPECT_LT(watchdog.longest(), 100) << "milliseconds without the user-interface thread";
+    EXPECT_LT(watchdog.longest(), StallWatchdog::BudgetMs) << "milliseconds without the user-interface thread";
 
     form()->close();
     EXPECT_TRUE(noClonesOf("QL95_Field"));

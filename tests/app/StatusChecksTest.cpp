@@ -141,7 +141,7 @@ TEST_F(StatusChecksTest, ACheckWithoutErrorsShowsNothingAndAUserLookShowsTheWind
     }
     window()->BtnRefresh->click();
     ASSERT_TRUE(waitFor([&] { return !window()->polling(); }, 15000));
-    EXPECT_LT(watchdog.longest(), 100) << "milliseconds without the user-interface thread";
+    EXPECT_LT(watchdog.longest(), StallWatchdog::BudgetMs) << "milliseconds without the user-interface thread";
     // Disconnecting closes it.
     form->actConnect->trigger();
     EXPECT_TRUE(waitFor([&] { return !form->StatusDialog->Showing(); }));

@@ -30,7 +30,7 @@
 namespace {
 
 // A window that holds still this long no longer answers its user.
-constexpr qint64 stallLimitMs = 100;
+constexpr qint64 stallLimitMs = StallWatchdog::BudgetMs;
 
 // The shipped climate station on a QL1 Series program in the main window, edited in the window's
 // sensor editor with scripted answers.

@@ -318,6 +318,6 @@ TEST_F(MathScreenTarbasic, TheWindowStaysLiveWhileThePrecompilerRuns)
         screen.OKBtn->click();
     });
     EXPECT_GE(longest, 0);
-    EXPECT_LT(longest, 100);
+    EXPECT_LT(longest, StallWatchdog::BudgetMs);
     EXPECT_EQ(expressions(entry), QStringList({"_987654321:x = 2 * 3"}));
 }

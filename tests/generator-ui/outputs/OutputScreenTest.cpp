@@ -598,7 +598,7 @@ TEST_F(OutputScreenTest, ATableOfThreeHundredRowsNeverHoldsTheWindowUp)
     selectSourceRows(row, row);
     page().UpdateActions();
     page().DestinationGrid->setCurrentCell(150, 0);
-    EXPECT_LT(watchdog.longest(), 100);
+    EXPECT_LT(watchdog.longest(), StallWatchdog::BudgetMs);
 }
 
 TEST_F(OutputScreenTest, PageChangesSurviveSaveAndOpenAndReachTheGeneratedProgram)

@@ -368,7 +368,7 @@ TEST_F(ResultsPage, ASlowPrecompilerKeepsTheWindowLiveAndFinishCannotStartTwice)
     clock.start();
     main->FinishStep();
     EXPECT_GE(clock.elapsed(), 2000);
-    EXPECT_LT(watchdog.longest(), 100);
+    EXPECT_LT(watchdog.longest(), StallWatchdog::BudgetMs);
     EXPECT_TRUE(offMeanwhile);
     EXPECT_TRUE(results().contains("Datalogger Program Successfully Generated!"))
         << results().toStdString();

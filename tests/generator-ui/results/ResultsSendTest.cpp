@@ -159,7 +159,7 @@ protected:
             = waitFor([&] { return kinds.size() == 2 && !main->DLDForm->Busy(); }, 20000);
         if (!ended)
             return ended << messages.join('|').toStdString();
-        if (const qint64 stall = watchdog->longest(); stall >= 100)
+        if (const qint64 stall = watchdog->longest(); stall >= StallWatchdog::BudgetMs)
             return testing::AssertionFailure() << "the window stalled for " << stall << " ms";
         return ended;
     }
@@ -191,10 +191,10 @@ TEST_F(ResultsSend, ARefusedSendIsEndedForTheMainApplicationAndDeletesNothing)
     ASSERT_NO_FATAL_FAILURE(finishAndSend());
     ASSERT_TRUE(waitFor([&] { return kinds.size() == 2; }, 20000));
     EXPECT_EQ(kinds, QList<quint32>({5, 6}));
-    runEventsFor(300);
-    EXPECT_FALSE(main->DLDForm->Busy());
+    // Once the download window is done, nothing more is deleted.
+    EXPECT_TRUE(waitFor([&] { return !main->DLDForm->Busy(); }));
     EXPECT_EQ(cpuFiles(), seeded);
-    EXPECT_LT(watchdog->longest(), 100);
+    EXPECT_LT(watchdog->longest(), StallWatchdog::BudgetMs);
 }
 
 TEST_F(ResultsSend, AFailedFileActionIsReportedAndTheCleanUpGoesOn)

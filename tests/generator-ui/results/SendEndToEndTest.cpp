@@ -165,7 +165,7 @@ TEST_F(SendEndToEnd, AGeneratedProgramIsSentThroughTheMainApplicationAndReplaces
         },
         Long))
         << messages.join('|').toStdString();
-    EXPECT_LT(watchdog.longest(), 100);
+    EXPECT_LT(watchdog.longest(), StallWatchdog::BudgetMs);
 
     // The main application held its send in progress from the send's start to its end.
     const qsizetype set = traces.indexOf("Send in progress set by KZWin");

@@ -15,7 +15,7 @@ namespace {
 
 // A window that holds still this long no longer answers its user. The tree is built in steps of
 // about 10 ms, so a machine several times slower under load still stays well below it.
-constexpr qint64 stallLimitMs = 100;
+constexpr qint64 stallLimitMs = StallWatchdog::BudgetMs;
 
 } // namespace
 

@@ -231,7 +231,7 @@ TEST_F(PrecompilerRun, TheWindowsStayLiveButDeafWhileItRuns)
     const TRun slow = run();
     order << QStringLiteral("result");
     EXPECT_GE(clock.elapsed(), 5000);
-    EXPECT_LT(watchdog.longest(), 100);
+    EXPECT_LT(watchdog.longest(), StallWatchdog::BudgetMs);
     EXPECT_EQ(slow.result, 0);
     EXPECT_EQ(slow.exitCode, 1);
     EXPECT_GT(order.count("tick"), 5);
