@@ -35,9 +35,10 @@ tests=(
 )
 regex="^($(IFS='|'; echo "${tests[*]}"))"
 
-taskset -c "$cpus" stress --cpu $((2 * count)) --quiet &
+# In a process group of its own, so that its workers end with it.
+setsid taskset -c "$cpus" stress --cpu $((2 * count)) --quiet &
 load=$!
-trap 'kill $load' EXIT
+trap 'kill -- -$load' EXIT
 failed=0
 for run in $(seq "$runs"); do
     echo "== round $run of $runs, load of $((2 * count)) beside $count processors ($cpus)"
