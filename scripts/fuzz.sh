@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of fuzz/ with clang into build-fuzz/ (or $ORVANE_FUZZ_BUILD_DIR)
-# and runs each for a bounded time: the last argument in seconds, 30 by default.
+# Builds the libFuzzer targets of fuzz/ (scripts/checked-build.sh, into build-checked/ or
+# $ORVANE_CHECKED_BUILD_DIR) and runs each for a bounded time: the last argument in seconds, 30 by
+# default.
 # --build-only builds and --run-only runs what was built, so that CI times them apart.
 # A crash leaves its input in the build folder and fails the script.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${ORVANE_FUZZ_BUILD_DIR:-$root/build-fuzz}
+build=${ORVANE_CHECKED_BUILD_DIR:-$root/build-checked}
 steps=all
 case ${1:-} in
 --build-only) steps=build; shift ;;
@@ -14,12 +15,7 @@ esac
 seconds=${1:-30}
 
 if [ "$steps" != run ]; then
-    # -O1 with line tables only, as libFuzzer builds usually are: quick to build, crashes keep lines.
-    flags="-O1 -g1 -DNDEBUG"
-    CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" \
-        -DORVANE_FUZZ=ON -DORVANE_BENCH=OFF -DORVANE_WERROR=OFF >/dev/null
-    cmake --build "$build" --target fuzz_all
+    "$root/scripts/checked-build.sh" fuzz_all
 fi
 [ "$steps" != build ] || exit 0
 

@@ -108,7 +108,7 @@ TEST_F(ServerLimits, ClientsBeyondTheLimitAreClosedAtOnceAndTheOthersServed)
 
 TEST_F(ServerLimits, MemoryHeldForUnfinishedFramesIsGivenBackWhenTheirConnectionsEnd)
 {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef ORVANE_ADDRESS_SANITIZER
     GTEST_SKIP() << "the address sanitizer keeps freed memory in quarantine";
 #endif
     ASSERT_TRUE(start());
