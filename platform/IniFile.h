@@ -2,9 +2,10 @@
 // INI files as the programs' settings and definition files use them.
 //
 // Sections and keys are looked up without regard to letter case; the first section and the first
-// key of a name win. Every write goes straight to the file (atomically, through QSaveFile), and
-// every access first re-reads the file when it changed on disk, so two TIniFile objects, or two
-// processes, on one file see each other's changes as they would with the Windows profile API.
+// key of a name win. Every write goes straight to the file (atomically: a new file takes its
+// name, without waiting for the disc, as the Windows profile API does not), and every access
+// first re-reads the file when it changed on disk, so two TIniFile objects, or two processes, on
+// one file see each other's changes as they would with the Windows profile API.
 // A rewrite keeps the order of sections and keys and leaves every line it does not change alone:
 // comments (';' or '#'), blank lines, lines before the first section and malformed lines.
 //

@@ -2,7 +2,9 @@
 
 #include "tests/support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -180,4 +182,24 @@ TEST_F(IniFileTest, AnUpdateWritesItsChangesTogetherInOneRewrite)
         QByteArray(
             "[Main]\r\nFirstLoad=0\r\ncurrLgr=Field\r\n[WindowInfo]\r\nleft=5\r\ntop=6\r\n"));
     EXPECT_EQ(other.readInteger("WindowInfo", "top"), 6);
+}
+
+TEST_F(IniFileTest, ARewriteKeepsTheFilesAccessAndLinkAndLeavesNothingBeside)
+{
+    writeFile("[Main]\r\n");
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+            | QFile::ReadUser | QFile::WriteUser));
+    const QString link = dir.file(QStringLiteral("Link.ini"));
+    ASSERT_TRUE(QFile::link(path, link));
+
+    TIniFile ini(link);
+    EXPECT_TRUE(ini.writeString("Main", "currLgr", "Field"));
+    EXPECT_TRUE(ini.writeString("Main", "currLgr", "Weir"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(fileBytes(), QByteArray("[Main]\r\ncurrLgr=Weir\r\n"));
+    EXPECT_EQ(QFile::permissions(path),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadUser
+            | QFile::WriteUser);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System),
+        QStringList({QStringLiteral("Link.ini"), QStringLiteral("Settings.ini")}));
 }
