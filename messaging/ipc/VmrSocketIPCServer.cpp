@@ -523,6 +523,9 @@ TVmrSocketIPCServer::TVmrSocketIPCServer(QObject *parent)
 TVmrSocketIPCServer::~TVmrSocketIPCServer()
 {
     ListeningThread.reset();
+    // Clients told of a deactivation get that word before their connection ends, within reason.
+    if (!FActive)
+        waitForClientThreads(std::chrono::milliseconds(1000));
     QList<TVmrIPCServerThread *> threads;
     {
         std::lock_guard guard(lock);
@@ -596,9 +599,15 @@ void TVmrSocketIPCServer::SetActive(bool value)
         return;
     }
     ListeningThread.reset();
+    // Each client thread tells its client and ends by itself; its end is handled on this thread
+    // like any other. Waiting here would hold up the window that deactivates the server.
     DisconnectClients();
-    // The threads' ends are handled later on this thread; here it is enough that they stopped.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    FActive = false;
+}
+
+void TVmrSocketIPCServer::waitForClientThreads(std::chrono::milliseconds limit) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         bool running = false;
         {
@@ -607,10 +616,9 @@ void TVmrSocketIPCServer::SetActive(bool value)
                 running = running || !thread->finished();
         }
         if (!running || std::chrono::steady_clock::now() >= deadline)
-            break;
+            return;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    FActive = false;
 }
 
 QStringList TVmrSocketIPCServer::RegisteredClients() const

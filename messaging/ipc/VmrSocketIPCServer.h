@@ -25,6 +25,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -135,6 +136,9 @@ public:
 private:
     friend class TListeningThread;
     friend class TVmrIPCServerThread;
+
+    // Until every client thread has ended, or at most limit.
+    void waitForClientThreads(std::chrono::milliseconds limit) const;
 
     struct Registration
     {
