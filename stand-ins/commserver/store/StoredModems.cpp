@@ -6,12 +6,8 @@ namespace commserver::StoredModems {
 
 namespace {
 
-QByteArray hexOrDash(const QByteArray &bytes)
-{
-    return bytes.isEmpty() ? QByteArray("-") : bytes.toHex();
-}
-
-std::optional<QByteArray> fromHexOrDash(const QByteArray &field)
+// As TStateStore::fromHexOrDash, but a field that is no hexadecimal gives nothing.
+std::optional<QByteArray> checkedFromHexOrDash(const QByteArray &field)
 {
     if (field == "-")
         return QByteArray();
@@ -27,8 +23,8 @@ QByteArray write(const TSimModems &modems)
 {
     QByteArray text;
     for (const TSimModem &modem : modems.customModems())
-        text += "modem " + hexOrDash(modem.name.toUtf8()) + ' ' + hexOrDash(modem.reset) + ' '
-            + hexOrDash(modem.init) + '\n';
+        text += "modem " + TStateStore::hexOrDash(modem.name.toUtf8()) + ' '
+            + TStateStore::hexOrDash(modem.reset) + ' ' + TStateStore::hexOrDash(modem.init) + '\n';
     return text;
 }
 
@@ -41,9 +37,9 @@ std::optional<TSimModems> read(QIODevice &file)
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() != 4 || fields[0] != "modem")
             return std::nullopt;
-        const std::optional<QByteArray> name = fromHexOrDash(fields[1]);
-        const std::optional<QByteArray> reset = fromHexOrDash(fields[2]);
-        const std::optional<QByteArray> init = fromHexOrDash(fields[3]);
+        const std::optional<QByteArray> name = checkedFromHexOrDash(fields[1]);
+        const std::optional<QByteArray> reset = checkedFromHexOrDash(fields[2]);
+        const std::optional<QByteArray> init = checkedFromHexOrDash(fields[3]);
         if (!name || !reset || !init
             || modems.add({QString::fromUtf8(*name), *reset, *init}) != TSimModems::AddDone)
             return std::nullopt;
