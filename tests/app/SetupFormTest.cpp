@@ -17,7 +17,8 @@
 
 namespace {
 
-using namespace commserver;
+using commserver::TSimDevice;
+using commserver::TSimNetwork;
 
 class SetupFormTest : public ToolsFixture
 {
