@@ -14,8 +14,9 @@ QString IOErrorText(int code);
 // Nothing for 0; otherwise an information box with the text, through the session's window.
 void ShowIOError(int code);
 
-// Writes the file whole through a temporary, so a failed write leaves the old one; a failure is
-// shown and gives false.
+// Writes a derived file (one the next generation makes again) whole through a temporary, so a
+// failed write leaves the old one; it is not flushed to disk. A failure is shown and gives
+// false.
 bool WriteFileOrShowError(const QString &path, const QByteArray &bytes);
 
 } // namespace kzioerr
