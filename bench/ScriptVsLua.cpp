@@ -1,11 +1,11 @@
-// The script language next to Lua 5.4 on the same pieces of work: counting loops under FOR and
-// under WHILE, floating-point arithmetic, string building (by whole texts and one character at
-// a time through library routines) and a recursive routine; and the compile of a 150-line
-// script next to Lua's load of a script of the same size. Our engine runs in this
-// process; Lua runs as its own process (lua5.4), which times the same work with os.clock()
-// inside itself, so its start-up is not counted; our side is timed in processor time too. Each
-// side's outcome is checked, so neither does less than the other. The summary gives each ratio
-// against Lua with the goal of 5 at most.
+// The script language next to Lua 5.4 on the same pieces of work: counting loops under FOR,
+// WHILE and REPEAT (a pass of each against a FOR pass of the same body), floating-point
+// arithmetic, string building (by whole texts and one character at a time through library
+// routines) and a recursive routine; and the compile of a 150-line script next to Lua's load
+// of a script of the same size. Our engine runs in this process; Lua runs as its own process
+// (lua5.4), which times the same work with os.clock() inside itself, so its start-up is not
+// counted; our side is timed in processor time too. Each side's outcome is checked, so neither
+// does less than the other. The summary gives each ratio against Lua with the goal of 5 at most.
 #include "Summary.h"
 #include "interp/HyperTerp.h"
 
@@ -82,6 +82,13 @@ const TWork works[] = {
         "if #s >= 100 then n = n + s:byte(50) + (s:find('z', 1, true) or 0) s = '' end end "
         "return n end",
         24416},
+    // The WHILE and REPEAT loops' two-statement body under FOR: the pass they are set against.
+    {"ForBody",
+        "GLOBAL R : REAL ENDVAR\nPROCEDURE WORK\nVAR I : INTEGER; J : INTEGER; C : INTEGER ENDVAR\n"
+        "FOR I := 1 TO 100000\nJ := J + 1\nC := C + 1\nENDFOR\nR := C\nENDPROC",
+        "function work() local j, c = 0, 0 for i = 1, 100000 do j = j + 1 c = c + 1 end return c "
+        "end",
+        100000},
 };
 
 bool reached(const TWork &work, double outcome)
@@ -241,10 +248,12 @@ int main(int argc, char **argv)
                 figures.get("BM_Script" + arg, "real_time"),
                 figures.get("BM_Lua" + arg, "real_time"), "ms", "ratio <= 5");
         }
-        printSummary("script WHILE pass vs FOR pass", figures.get("BM_Script/4", "real_time"),
-            figures.get("BM_Script/0", "real_time"), "ms", "ratio <= 1.5");
-        printSummary("script REPEAT pass vs FOR pass", figures.get("BM_Script/5", "real_time"),
-            figures.get("BM_Script/0", "real_time"), "ms", "ratio <= 1.5");
+        printSummary("script WHILE pass vs FOR pass of the same body",
+            figures.get("BM_Script/4", "real_time"), figures.get("BM_Script/7", "real_time"), "ms",
+            "ratio <= 1.5");
+        printSummary("script REPEAT pass vs FOR pass of the same body",
+            figures.get("BM_Script/5", "real_time"), figures.get("BM_Script/7", "real_time"), "ms",
+            "ratio <= 1.5");
         printSummary("CompileStrings of 150 lines vs Lua load",
             figures.get("BM_CompileStrings", "real_time"), figures.get("BM_LuaLoad", "real_time"),
             "us", "ratio <= 5");

@@ -290,40 +290,6 @@ uint32_t TBasicInterpreter::numberSize(uint16_t type)
     }
 }
 
-double TBasicInterpreter::numberAt(uint16_t type, const uint8_t *bytes)
-{
-    switch (type) {
-    case ty::Real:
-        return qFromLittleEndian<double>(bytes);
-    case ty::Integer:
-    case ty::LongInt:
-        return qFromLittleEndian<int32_t>(bytes);
-    case ty::Word:
-        return qFromLittleEndian<uint16_t>(bytes);
-    default:
-        return *bytes;
-    }
-}
-
-void TBasicInterpreter::storeNumberAt(uint16_t type, uint8_t *bytes, double value)
-{
-    switch (type) {
-    case ty::Real:
-        qToLittleEndian(value, bytes);
-        break;
-    case ty::Integer:
-    case ty::LongInt:
-        qToLittleEndian(StoredInt32(value), bytes);
-        break;
-    case ty::Word:
-        qToLittleEndian(StoredWord(value), bytes);
-        break;
-    default:
-        *bytes = StoredByte(value);
-        break;
-    }
-}
-
 double TBasicInterpreter::readNumber(uint16_t type, uint32_t address)
 {
     const uint32_t size = numberSize(type);

@@ -5,16 +5,19 @@
 #include "interp/ErrorReporter.h"
 #include "interp/ErrorTexts.h"
 #include "interp/NameIds.h"
+#include "interp/NumericOps.h"
 #include "interp/PlugIn.h"
 #include "interp/ResultSlots.h"
 #include "interp/ScriptMemory.h"
 #include "interp/SourceLines.h"
 #include "interp/SourceTables.h"
+#include "interp/TypeIds.h"
 #include "interp/TypeTables.h"
 #include "interp/VariableTables.h"
 
 #include "messaging/core/VmrException.h"
 
+#include <QtEndian>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -202,9 +205,39 @@ protected:
     void storeNumber(uint16_t type, uint32_t address, double value);
     // The bytes a number of the type takes in storage; 0 for a type that holds none.
     static uint32_t numberSize(uint16_t type);
-    // A number of such a type at its bytes.
-    static double numberAt(uint16_t type, const uint8_t *bytes);
-    static void storeNumberAt(uint16_t type, uint8_t *bytes, double value);
+    // A number of such a type at its bytes. Inline: kept loops and routines run on them.
+    static double numberAt(uint16_t type, const uint8_t *bytes)
+    {
+        switch (type) {
+        case ty::Real:
+            return qFromLittleEndian<double>(bytes);
+        case ty::Integer:
+        case ty::LongInt:
+            return qFromLittleEndian<int32_t>(bytes);
+        case ty::Word:
+            return qFromLittleEndian<uint16_t>(bytes);
+        default:
+            return *bytes;
+        }
+    }
+    static void storeNumberAt(uint16_t type, uint8_t *bytes, double value)
+    {
+        switch (type) {
+        case ty::Real:
+            qToLittleEndian(value, bytes);
+            break;
+        case ty::Integer:
+        case ty::LongInt:
+            qToLittleEndian(StoredInt32(value), bytes);
+            break;
+        case ty::Word:
+            qToLittleEndian(StoredWord(value), bytes);
+            break;
+        default:
+            *bytes = StoredByte(value);
+            break;
+        }
+    }
     // A STRING, PCHAR (the cell at the address) or CHAR value as text.
     TText readText(uint16_t type, uint32_t address, bool slot);
     // False when a CHAR is given a text of another length than one.

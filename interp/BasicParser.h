@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <bitset>
+#include <deque>
 
 namespace interp {
 
@@ -248,6 +249,8 @@ private:
     struct TBoundName
     {
         const TVariable *Variable = nullptr;
+        // The variable's type, read on every pass.
+        uint16_t TypeId = 0;
         uint8_t *Bytes = nullptr;
         // A STRING's bytes, its length among them.
         uint32_t Room = 0;
@@ -382,6 +385,25 @@ private:
     // Statements.
     void statementBlock(const TStopSet &stop);
     void skip(const TStopSet &stop, const TStopSet &open, const TStopSet &close);
+    // Where a passage over code not run ended, from where it started with its first token.
+    struct TKeptSkip
+    {
+        int First = 0;
+        TStopSet Stop;
+        TStopSet Open;
+        TStopSet Close;
+        int32_t EndLine = 0;
+        int EndColumn = 0;
+        int EndToken = 0;
+        std::string EndText;
+        // The stamps of the lines from the start to the end.
+        std::vector<uint64_t> Stamps;
+    };
+    // The passage kept from the place, when its lines are unchanged; else null.
+    TKeptSkip *keptSkip(int32_t line, int column, int first, const TStopSet &stop,
+        const TStopSet &open, const TStopSet &close);
+    void keepSkip(int32_t line, int column, int first, const TStopSet &stop, const TStopSet &open,
+        const TStopSet &close);
     void assignment();
     void functionResult();
     void ifStatement();
@@ -452,7 +474,36 @@ private:
     bool power(double &value);
     bool unary(double &value);
     bool primary(double &value);
-    bool stringPart(TText &value);
+    // A text to evaluate into, lent for as long as this lives: the texts keep their room from
+    // one evaluation to the next, one per nesting level, so that evaluating allocates nothing
+    // once the room is there.
+    class TLentText
+    {
+    public:
+        explicit TLentText(TBasicParser &engine)
+            : m_engine(engine)
+        {
+            if (engine.m_textsLent == engine.m_texts.size())
+                engine.m_texts.emplace_back();
+            m_text = &engine.m_texts[engine.m_textsLent++];
+            if (*m_text)
+                (*m_text)->clear();
+            else
+                m_text->emplace();
+        }
+        ~TLentText() { --m_engine.m_textsLent; }
+        TLentText(const TLentText &) = delete;
+        TLentText &operator=(const TLentText &) = delete;
+        TText &operator*() const { return *m_text; }
+
+    private:
+        TBasicParser &m_engine;
+        TText *m_text;
+    };
+    // A part of a text expression, made the value or added to it.
+    bool stringPart(TText &value, bool append);
+    static void putText(TText &value, std::string_view part, bool append);
+    void partOf(uint16_t type, uint32_t address, bool slot, TText &value, bool append);
     bool orLevel(uint8_t &value);
     bool xorLevel(uint8_t &value);
     bool andLevel(uint8_t &value);
@@ -496,6 +547,11 @@ private:
     std::vector<TPosition> m_positions;
     // Parameters evaluated for calls that have not started yet, the innermost call's last.
     std::vector<TVariable> m_pendingParameters;
+    // The same for the arguments of host routines.
+    std::vector<TArgument> m_hostArguments;
+    // The texts lent to evaluations, the first m_textsLent of them in use.
+    std::deque<TText> m_texts;
+    size_t m_textsLent = 0;
     TVariable m_current;
     TProc m_currentProc;
     uint16_t m_pendingObjectType = 0;
@@ -527,6 +583,8 @@ private:
     std::unordered_map<uint64_t, TKeptCondition> m_conditions;
     // By the head's line and column.
     std::unordered_map<uint64_t, TKeptLoop> m_keptLoops;
+    // By the line and column where the passage started.
+    std::unordered_map<uint64_t, TKeptSkip> m_keptSkips;
     // The running kept loop's names and texts.
     std::vector<TBoundName> m_boundNames;
     std::string m_keptLeft;

@@ -15,19 +15,6 @@ bool isVariable(int token)
     return token == tok::LocalVariable || token == tok::GlobalVariable;
 }
 
-// Releases what is still in the list, however the work in between ends.
-template<typename T, typename F> struct TReleaseEach
-{
-    std::vector<T> &items;
-    F release;
-    ~TReleaseEach()
-    {
-        for (const T &item : items)
-            release(item);
-    }
-};
-template<typename T, typename F> TReleaseEach(std::vector<T> &, F) -> TReleaseEach<T, F>;
-
 } // namespace
 
 void TBasicParser::callRoutine(TProc proc)
@@ -261,17 +248,34 @@ void TBasicParser::callScriptRoutine(const TProc &proc)
 
 void TBasicParser::callHostRoutine(const TProc &proc)
 {
-    std::vector<TArgument> arguments;
-    const TReleaseEach release {
-        arguments, [this](const TArgument &argument) { releaseArgument(argument); }};
+    // Arguments go on one list for all calls, above those of the calls whose arguments are
+    // being read, so that a call allocates none.
+    std::vector<TArgument> &arguments = m_hostArguments;
+    const size_t base = arguments.size();
+    struct TReleaseArguments
+    {
+        TBasicParser &engine;
+        size_t base;
+        ~TReleaseArguments()
+        {
+            std::vector<TArgument> &arguments = engine.m_hostArguments;
+            for (size_t i = base; i < arguments.size(); ++i)
+                engine.releaseArgument(arguments[i]);
+            arguments.resize(base);
+        }
+    } release {*this, base};
     for (int number = 1; number <= proc.ParamCount; ++number) {
         if (PeekToken() == tok::CloseParen) {
             ReportError(48);
             return;
         }
-        const TParam param = paramOf(proc, number);
+        // A copy: an argument's call may post parameters.
+        const TParam &posted = paramOf(proc, number);
+        const uint16_t type = posted.TypeId;
+        const bool byRef = posted.ByRef;
+        const bool isOpenArray = posted.IsOpenArray;
         TArgument argument;
-        if (!readArgument(param, argument))
+        if (!readArgument({{}, 0, type, byRef, isOpenArray}, argument))
             return;
         arguments.push_back(argument);
         if (PeekToken() == tok::Comma)
@@ -283,9 +287,11 @@ void TBasicParser::callHostRoutine(const TProc &proc)
     if (proc.Kind == TPROCS::HostRoutine && proc.EntryPoint > 0
         && proc.EntryPoint <= m_hostHandlers.size()) {
         TProcParms parms(m_memory, m_slots);
-        for (const TArgument &argument : arguments)
+        for (size_t i = base; i < arguments.size(); ++i) {
+            const TArgument &argument = arguments[i];
             parms.AddParameter(argument.Data, argument.TypeId, argument.ByRef, false,
                 argument.IsOpenArray, argument.Slot);
+        }
         parms.SetResultType(proc.ResultType);
         m_hostHandlers[proc.EntryPoint - 1](*this, parms);
     }

@@ -298,28 +298,38 @@ bool TBasicParser::primary(double &value)
 
 bool TBasicParser::EvaluateString(TText &value)
 {
-    if (deepEnough() || !stringPart(value))
+    if (deepEnough() || !stringPart(value, false))
         return false;
     while (PeekToken() == tok::Plus) {
         NextToken();
-        TText right;
-        if (!stringPart(right))
+        if (!stringPart(value, true))
             return false;
-        if (right)
-            value = value.value_or(std::string()) + *right;
     }
     return true;
 }
 
-bool TBasicParser::stringPart(TText &value)
+// The parts are written straight into the value, so that a text built of them reuses the
+// value's room and allocates nothing once it has enough.
+void TBasicParser::putText(TText &value, std::string_view part, bool append)
+{
+    if (!value)
+        value.emplace();
+    if (append)
+        value->append(part);
+    else
+        value->assign(part);
+}
+
+bool TBasicParser::stringPart(TText &value, bool append)
 {
     const int token = NextToken();
     switch (token) {
     case tok::StringLiteral:
-        value = TokenText();
+        putText(value, TokenText(), append);
         return true;
     case tok::LocalVariable:
     case tok::GlobalVariable: {
+        // A copy: an array's index may name other variables.
         TVariable variable = m_current;
         if (!isTextType(variable.TypeId) || variable.IsTable) {
             ReportError(23);
@@ -328,24 +338,27 @@ bool TBasicParser::stringPart(TText &value)
         uint32_t address = 0;
         if (!locate(variable, address))
             return false;
-        if (variable.TypeId == ty::String && PeekToken() == tok::OpenBracket) {
+        const uint16_t type = variable.TypeId;
+        const bool slot = variable.Slot;
+        if (type == ty::String && PeekToken() == tok::OpenBracket) {
             // One stored byte of the string; position 0 is its length.
             NextToken();
             int64_t index = 0;
             if (!arrayIndex(index))
                 return false;
-            const uint32_t room = std::min<uint32_t>(
-                Memory().Available(address), variable.Slot ? 255 : ty::stringStorage);
+            const uint32_t room
+                = std::min<uint32_t>(Memory().Available(address), slot ? 255 : ty::stringStorage);
             if (index < 0 || index >= room) {
                 ReportError(46);
                 return false;
             }
             if (!ExpectToken(tok::CloseBracket, "]"))
                 return false;
-            value = std::string(1, char(*bytesAt(address + uint32_t(index), 1)));
+            const char byte = char(*bytesAt(address + uint32_t(index), 1));
+            putText(value, std::string_view(&byte, 1), append);
             return true;
         }
-        value = readText(variable.TypeId, address, variable.Slot);
+        partOf(type, address, slot, value, append);
         return true;
     }
     case tok::RoutineName: {
@@ -359,11 +372,12 @@ bool TBasicParser::stringPart(TText &value)
         callRoutine(proc);
         if (ErrorFlag())
             return false;
-        value = readText(proc.ResultType, ResultSlot(proc.ResultType), false);
+        partOf(proc.ResultType, ResultSlot(proc.ResultType), false, value, append);
         return true;
     }
     case tok::Nil:
-        value.reset();
+        if (!append)
+            value.reset();
         return true;
     case tok::UnknownName:
         ReportError(8);
@@ -371,6 +385,25 @@ bool TBasicParser::stringPart(TText &value)
     default:
         return false;
     }
+}
+
+void TBasicParser::partOf(uint16_t type, uint32_t address, bool slot, TText &value, bool append)
+{
+    if (type == ty::String) {
+        const uint32_t room = std::min<uint32_t>(m_memory.Available(address), slot ? 255 : 256);
+        const uint8_t *text = bytesAt(address, room);
+        putText(value,
+            std::string_view(reinterpret_cast<const char *>(text + 1),
+                std::min<size_t>(text[0], size_t(room) - 1)),
+            append);
+        return;
+    }
+    // A PCHAR without a text adds nothing, and is no text on its own.
+    const TText part = readText(type, address, slot);
+    if (part)
+        putText(value, *part, append);
+    else if (!append)
+        value.reset();
 }
 
 bool TBasicParser::EvaluateBoolean(uint8_t &value)
@@ -470,12 +503,13 @@ bool TBasicParser::compareNumbers(uint8_t &value)
 
 bool TBasicParser::compareTexts(uint8_t &value)
 {
-    TText left;
-    TText right;
+    const TLentText left(*this);
+    const TLentText right(*this);
     int op = 0;
-    if (!EvaluateString(left) || !relation(op) || !EvaluateString(right))
+    if (!EvaluateString(*left) || !relation(op) || !EvaluateString(*right))
         return false;
-    value = compared(op, compareTextBytes(left.value_or(""), right.value_or("")), 0);
+    const auto bytesOf = [](const TText &text) { return text ? std::string_view(*text) : ""; };
+    value = compared(op, compareTextBytes(bytesOf(*left), bytesOf(*right)), 0);
     return true;
 }
 

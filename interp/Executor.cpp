@@ -181,9 +181,23 @@ void TBasicParser::statementBlock(const TStopSet &stop)
 
 void TBasicParser::skip(const TStopSet &stop, const TStopSet &open, const TStopSet &close)
 {
+    // Passing reads only tokens: the same passage over unchanged lines ends where it ended
+    // before, and only a watcher of the lines entered could tell it was not read again.
+    const bool keep = !Events.OnSrcLineEnter && !ErrorFlag();
+    const int32_t line = m_scanner.Line();
+    const int column = m_scanner.Column();
+    const int first = Token();
+    TKeptSkip *kept = keep ? keptSkip(line, column, first, stop, open, close) : nullptr;
+    if (kept) {
+        m_scanner.MoveTo(kept->EndLine, kept->EndColumn);
+        m_scanner.SetToken(kept->EndToken);
+        m_scanner.SetTokenText(kept->EndText);
+        return;
+    }
     const uint8_t runState = m_runState;
     m_runState = Running;
     int depth = 0;
+    bool dotted = false;
     for (;;) {
         const int current = Token();
         if (depth == 0 && inSet(stop, current))
@@ -191,12 +205,58 @@ void TBasicParser::skip(const TStopSet &stop, const TStopSet &open, const TStopS
         if (current == tok::EndOfSource || current == tok::Abort)
             break;
         const int token = m_scanner.PassToken();
+        // A dotted name is named each time it is passed, and its naming can fail.
+        dotted = dotted
+            || (token != tok::StringLiteral && token != tok::RealLiteral
+                && TokenText().find('.') != std::string::npos);
         if (inSet(open, token))
             ++depth;
         else if (inSet(close, token) && --depth < 0)
             break;
     }
     m_runState = runState;
+    if (keep && !dotted)
+        keepSkip(line, column, first, stop, open, close);
+}
+
+TBasicParser::TKeptSkip *TBasicParser::keptSkip(int32_t line, int column, int first,
+    const TStopSet &stop, const TStopSet &open, const TStopSet &close)
+{
+    const auto found = m_keptSkips.find((uint64_t(uint32_t(line)) << 32) | uint32_t(column));
+    if (found == m_keptSkips.end())
+        return nullptr;
+    TKeptSkip &kept = found->second;
+    if (kept.First != first || kept.Stop != stop || kept.Open != open || kept.Close != close)
+        return nullptr;
+    for (size_t i = 0; i < kept.Stamps.size(); ++i) {
+        if (m_lines.Stamp(line + int32_t(i)) != kept.Stamps[i])
+            return nullptr;
+    }
+    return &kept;
+}
+
+void TBasicParser::keepSkip(int32_t line, int column, int first, const TStopSet &stop,
+    const TStopSet &open, const TStopSet &close)
+{
+    constexpr size_t maxKeptSkips = 1 << 12;
+    constexpr int32_t maxKeptSkipLines = 256;
+    const int ended = Token();
+    const int32_t lines = m_scanner.Line() - line + 1;
+    if (ErrorFlag() || ended == tok::EndOfSource || ended == tok::Abort || lines < 1
+        || lines > maxKeptSkipLines)
+        return;
+    TKeptSkip kept {
+        first, stop, open, close, m_scanner.Line(), m_scanner.Column(), ended, TokenText(), {}};
+    for (int32_t i = 0; i < lines; ++i) {
+        const uint64_t stamp = m_lines.Stamp(line + i);
+        // A text that is no stored line has no stamp: nothing tells when it changes.
+        if (stamp == 0)
+            return;
+        kept.Stamps.push_back(stamp);
+    }
+    if (m_keptSkips.size() >= maxKeptSkips)
+        m_keptSkips.clear();
+    m_keptSkips[(uint64_t(uint32_t(line)) << 32) | uint32_t(column)] = std::move(kept);
 }
 
 bool TBasicParser::evaluateInto(uint16_t type, uint32_t address, bool slot)
@@ -215,12 +275,12 @@ bool TBasicParser::evaluateInto(uint16_t type, uint32_t address, bool slot)
     case ty::PChar:
     case ty::PCharAlias:
     case ty::Char: {
-        TText text;
-        if (!EvaluateString(text)) {
+        const TLentText text(*this);
+        if (!EvaluateString(*text)) {
             ReportError(18);
             return false;
         }
-        if (!storeText(type, address, text, slot)) {
+        if (!storeText(type, address, *text, slot)) {
             ReportError(20);
             return false;
         }

@@ -28,12 +28,29 @@ struct TNoCalls
 // Runs a program's steps; each variable's value comes from the operand reader, which may refuse,
 // and each call's result from the caller, given the call's arguments.
 template<typename TSteps, typename TOperand, typename TCall = TNoCalls>
-inline bool evaluateSteps(const TSteps &steps, double &value, TOperand operand, TCall call = {})
+[[gnu::always_inline]] inline bool evaluateSteps(
+    const TSteps &steps, double &value, TOperand operand, TCall call = {})
 {
+    using TStep = std::decay_t<decltype(*std::begin(steps))>;
+    // The commonest programs, an operand alone or two joined by an operator, need no stack.
+    const auto single = [&operand](const TStep &step, double &result) {
+        if (step.Kind == TStep::Number) {
+            result = step.Value;
+            return true;
+        }
+        return step.Kind == TStep::Variable && operand(step, result);
+    };
+    if (std::size(steps) == 1 && steps[0].Kind != TStep::Call)
+        return single(steps[0], value);
+    if (std::size(steps) == 3 && steps[2].Kind == TStep::Operator && steps[0].Kind != TStep::Call
+        && steps[1].Kind != TStep::Call) {
+        double right = 0;
+        return single(steps[0], value) && single(steps[1], right)
+            && ApplyOperator(steps[2].Token, value, right);
+    }
     double operands[maxOperands];
     size_t count = 0;
     for (const auto &step : steps) {
-        using TStep = std::decay_t<decltype(step)>;
         switch (step.Kind) {
         case TStep::Number:
             operands[count++] = step.Value;

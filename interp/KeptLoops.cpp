@@ -292,6 +292,7 @@ bool TBasicParser::bindName(uint32_t nameId, TBoundName &bound)
     const TVariable *variable = bound.Variable;
     if (!variable || variable->IsArray || variable->IsTable)
         return false;
+    bound.TypeId = variable->TypeId;
     bound.IsText = variable->TypeId == ty::String;
     bound.Room = bound.IsText
         ? std::min<uint32_t>(m_memory.Available(variable->Data), variable->Slot ? 255 : 256)
@@ -364,7 +365,7 @@ bool TBasicParser::keptNumber(const TNumericProgram &program, double &value)
 {
     return evaluateSteps(program.Steps, value, [this](const TNumericStep &step, double &operand) {
         const TBoundName &bound = m_boundNames[size_t(step.Slot)];
-        operand = numberAt(bound.Variable->TypeId, bound.Bytes);
+        operand = numberAt(bound.TypeId, bound.Bytes);
         return true;
     });
 }
@@ -419,7 +420,7 @@ bool TBasicParser::runKeptStatements(const TKeptLoop &loop, size_t &next, int32_
             if (!keptNumber(statement.Left, value))
                 return false;
             const TBoundName &target = m_boundNames[size_t(statement.Target)];
-            storeNumberAt(target.Variable->TypeId, target.Bytes, value);
+            storeNumberAt(target.TypeId, target.Bytes, value);
         } else if (statement.Kind == TKeptStatement::Text) {
             if (!keptText(statement.LeftText, m_keptLeft))
                 return false;

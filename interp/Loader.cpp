@@ -99,6 +99,7 @@ void TBasicParser::resetScript()
     m_numericPrograms.clear();
     m_conditions.clear();
     m_keptLoops.clear();
+    m_keptSkips.clear();
     unloadLibraries();
     std::vector<uint16_t> declared;
     for (int i = 0; m_types.ReadRow(i); ++i) {

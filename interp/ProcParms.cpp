@@ -16,7 +16,7 @@ constexpr size_t maxShortString = 255;
 
 TParameter::TParameter(TScriptMemory &memory, uint32_t data, uint16_t type, bool byRef,
     bool readOnly, bool isOpenArray, bool slot)
-    : m_memory(memory)
+    : m_memory(&memory)
     , m_data(data)
     , m_type(type)
     , m_byRef(byRef)
@@ -45,7 +45,7 @@ void TParameter::checkWritable() const
 
 uint8_t *TParameter::bytes(uint32_t address, uint32_t size) const
 {
-    uint8_t *found = m_memory.Bytes(address, size);
+    uint8_t *found = m_memory ? m_memory->Bytes(address, size) : nullptr;
     if (!found)
         throw EParameterError(QStringLiteral("Parameter data at %1 lies outside the script's "
                                              "storage")
@@ -149,22 +149,26 @@ void TParameter::SetAsReal(double r)
 
 std::string TParameter::GetAsString() const
 {
+    return std::string(GetAsStringView());
+}
+
+std::string_view TParameter::GetAsStringView() const
+{
     if (m_type == ty::String) {
         const uint8_t *text = value(m_stringRoom);
-        return std::string(
+        return std::string_view(
             reinterpret_cast<const char *>(text + 1), std::min<size_t>(text[0], m_stringRoom - 1));
     }
     if (ty::IsPChar(m_type)) {
         const uint32_t address = pcharText();
         if (address == 0)
-            return std::string();
-        const uint32_t available = m_memory.Available(address);
+            return {};
+        const uint32_t available = m_memory->Available(address);
         const auto *text = reinterpret_cast<const char *>(bytes(address, available));
-        const size_t length = strnlen(text, std::min<size_t>(available, maxShortString));
-        return std::string(text, length);
+        return std::string_view(text, strnlen(text, std::min<size_t>(available, maxShortString)));
     }
     if (m_type == ty::Char)
-        return std::string(1, char(*value(1)));
+        return std::string_view(reinterpret_cast<const char *>(value(1)), 1);
     badType();
 }
 
@@ -210,22 +214,23 @@ TProcParms::TProcParms(TScriptMemory &memory, const TResultSlots &resultSlots)
 {
 }
 
-void TProcParms::Add(std::unique_ptr<TParameter> parameter)
-{
-    m_parameters.push_back(std::move(parameter));
-}
-
 void TProcParms::AddParameter(
     uint32_t data, uint16_t type, bool byRef, bool readOnly, bool isOpenArray, bool slot)
 {
-    Add(std::make_unique<TParameter>(m_memory, data, type, byRef, readOnly, isOpenArray, slot));
+    const TParameter parameter(m_memory, data, type, byRef, readOnly, isOpenArray, slot);
+    if (m_count < inlineCount)
+        m_first[size_t(m_count)] = parameter;
+    else
+        m_more.push_back(parameter);
+    ++m_count;
 }
 
 TParameter &TProcParms::GetParameter(int index)
 {
     if (index < 1 || index > Count())
         throw EParameterError(QStringLiteral("Parameter Index out of range"));
-    return *m_parameters[size_t(index) - 1];
+    return index <= inlineCount ? m_first[size_t(index) - 1]
+                                : m_more[size_t(index - inlineCount) - 1];
 }
 
 void TProcParms::SetResultType(uint16_t type)

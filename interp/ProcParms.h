@@ -6,7 +6,7 @@
 
 #include "messaging/core/VmrException.h"
 
-#include <memory>
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +23,8 @@ public:
 class TParameter
 {
 public:
+    // An unused place, until a parameter is put there.
+    TParameter() = default;
     // A slot is a STRING inside a record or fixed array: its 255 bytes hold 254 characters.
     TParameter(TScriptMemory &memory, uint32_t data, uint16_t type, bool byRef, bool readOnly,
         bool isOpenArray, bool slot = false);
@@ -47,6 +49,9 @@ public:
     double GetAsReal() const;
     void SetAsReal(double value);
     std::string GetAsString() const;
+    // The same text where it is stored, good until the script's storage changes: reading a
+    // text argument copies nothing.
+    std::string_view GetAsStringView() const;
     void SetAsString(std::string_view value);
     char GetAsChar() const;
     void SetAsChar(char value);
@@ -59,13 +64,13 @@ private:
     uint8_t *value(uint32_t size) const { return bytes(m_data, size); }
     uint32_t pcharText() const;
 
-    TScriptMemory &m_memory;
-    uint32_t m_data;
-    uint16_t m_type;
-    bool m_byRef;
-    bool m_readOnly;
-    bool m_isOpenArray;
-    uint32_t m_stringRoom;
+    TScriptMemory *m_memory = nullptr;
+    uint32_t m_data = 0;
+    uint16_t m_type = 0;
+    bool m_byRef = false;
+    bool m_readOnly = false;
+    bool m_isOpenArray = false;
+    uint32_t m_stringRoom = 0;
 };
 
 class TProcParms
@@ -73,8 +78,7 @@ class TProcParms
 public:
     TProcParms(TScriptMemory &memory, const TResultSlots &resultSlots);
 
-    int Count() const { return int(m_parameters.size()); }
-    void Add(std::unique_ptr<TParameter> parameter);
+    int Count() const { return m_count; }
     void AddParameter(uint32_t data, uint16_t type, bool byRef, bool readOnly, bool isOpenArray,
         bool slot = false);
     // From 1 to Count.
@@ -87,9 +91,14 @@ public:
     std::string ErrorText;
 
 private:
+    // A call of a few parameters, the common one, keeps them here and allocates nothing.
+    static constexpr int inlineCount = 4;
+
     TScriptMemory &m_memory;
     const TResultSlots &m_slots;
-    std::vector<std::unique_ptr<TParameter>> m_parameters;
+    int m_count = 0;
+    std::array<TParameter, inlineCount> m_first;
+    std::vector<TParameter> m_more;
     TParameter m_result;
 };
 

@@ -183,7 +183,7 @@ int TScanner::read(bool nameWords)
             return m_token = token->token;
         if (token->keyword >= 0)
             return m_token = token->keyword;
-        if (!nameWords && m_tokenText.find('.') == std::string::npos)
+        if (!nameWords && !token->dotted)
             return m_token = tok::UnknownName;
         return m_token = m_engine.ClassifyName(m_tokenText, nameIdOf(*token));
     }
@@ -194,7 +194,8 @@ int TScanner::read(bool nameWords)
     if (m_lineTokens && column < m_lineTokens->byColumn.size() && token != tok::Abort
         && !m_engine.ErrorPending()) {
         m_lineTokens->byColumn[column] = int16_t(m_lineTokens->tokens.size());
-        m_lineTokens->tokens.push_back({token, isWord, keyword, -1, m_column, m_tokenText});
+        m_lineTokens->tokens.push_back({token, isWord, keyword, -1, m_column, m_tokenText,
+            isWord && m_tokenText.find('.') != std::string::npos});
     }
     if (!isWord)
         return m_token = token;
@@ -246,7 +247,7 @@ int TScanner::PeekCachedToken()
                 return token->token;
             if (token->keyword >= 0)
                 return token->keyword;
-            if (token->text.find('.') != std::string::npos)
+            if (token->dotted)
                 return -1;
             return m_engine.ClassifyName(token->text, nameIdOf(*token));
         }

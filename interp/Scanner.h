@@ -89,6 +89,8 @@ private:
         int32_t nameId;
         int endColumn;
         std::string text;
+        // A dotted name, whose naming can fail.
+        bool dotted;
     };
     struct TLineTokens
     {

@@ -185,7 +185,8 @@ THostRoutines TStringLibrary::Routines()
             }},
         {"function length(s : string) : integer",
             [](TProcParms &parms) {
-                parms.Result().SetAsInteger(int32_t(parms.GetParameter(1).GetAsString().size()));
+                parms.Result().SetAsInteger(
+                    int32_t(parms.GetParameter(1).GetAsStringView().size()));
             }},
         {"procedure insert(s : string; var d : string; i : integer)",
             [](TProcParms &parms) {
@@ -209,9 +210,10 @@ THostRoutines TStringLibrary::Routines()
             }},
         {"function pos(subStr : string; s : string) : integer",
             [](TProcParms &parms) {
-                const std::string sub = parms.GetParameter(1).GetAsString();
-                const size_t found = sub.empty() ? std::string::npos
-                                                 : parms.GetParameter(2).GetAsString().find(sub);
+                const std::string_view sub = parms.GetParameter(1).GetAsStringView();
+                const size_t found = sub.empty()
+                    ? std::string::npos
+                    : parms.GetParameter(2).GetAsStringView().find(sub);
                 parms.Result().SetAsInteger(found == std::string::npos ? 0 : int32_t(found) + 1);
             }},
         {"function val(s : string; var r : real) : integer",

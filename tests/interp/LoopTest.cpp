@@ -111,6 +111,28 @@ TEST(LoopTest, NestedLoops)
     });
 }
 
+// The blocks a pass does not run are passed over again on every pass, whichever way the pass
+// before went.
+TEST(LoopTest, BlocksNotRunOnEachPass)
+{
+    runLoopCases({
+        {"if and else on alternate passes, with an if nested in each",
+            "PROCEDURE MAIN\nVAR I : INTEGER ENDVAR\nWHILE I < 6\nI := I + 1\n"
+            "IF I % 2 = 0 THEN\nWRITE('E')\nIF I > 3 THEN\nWRITE('+')\nENDIF\nELSE\n"
+            "WRITE('O')\nIF I > 3 THEN\nWRITE('-')\nENDIF\nENDIF\nWEND\nWRITE('.')\nENDPROC",
+            "~O~E~O~E+~O-~E+~."},
+        {"switch cases passed over",
+            "PROCEDURE MAIN\nVAR I : INTEGER ENDVAR\nFOR I := 1 TO 4\nSWITCH I % 3\n"
+            "CASE 0: WRITE('z') ENDCASE\nCASE 1: WRITE('o') ENDCASE\nELSE WRITE('t') ENDCASE\n"
+            "ENDSWITCH\nENDFOR\nENDPROC",
+            "~o~t~z~o~"},
+        {"an error behind a block passed over before",
+            "PROCEDURE MAIN\nVAR I : INTEGER; N : INTEGER ENDVAR\nWHILE I < 3\nI := I + 1\n"
+            "IF I = 2 THEN\nN := N + 1\nENDIF\nWRITE(I:0)\nN := 10 % (3 - I)\nWEND\nENDPROC",
+            "~1~2~3", divisionByZeroError, 9},
+    });
+}
+
 TEST(LoopTest, Continue)
 {
     runLoopCases({

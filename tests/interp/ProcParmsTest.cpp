@@ -49,6 +49,16 @@ TEST_F(ProcParmsTest, ParametersAreCountedFromOne)
     EXPECT_EQ(parms.GetParameter(1).ParamType(), ty::Integer);
     EXPECT_TRUE(refusedWith([&] { parms.GetParameter(0); }, outOfRange));
     EXPECT_TRUE(refusedWith([&] { parms.GetParameter(2); }, outOfRange));
+    // Past the first few, each still names its own value.
+    for (int i = 2; i <= 9; ++i) {
+        const uint32_t data = memory.Allocate(4);
+        qToLittleEndian<int32_t>(i * 10, memory.Bytes(data, 4));
+        parms.AddParameter(data, ty::Integer, false, false, false);
+    }
+    EXPECT_EQ(parms.Count(), 9);
+    for (int i = 2; i <= 9; ++i)
+        EXPECT_EQ(parms.GetParameter(i).GetAsInteger(), i * 10) << i;
+    EXPECT_TRUE(refusedWith([&] { parms.GetParameter(10); }, outOfRange));
 }
 
 TEST_F(ProcParmsTest, NumbersConvertBetweenTheIntegerTypes)
