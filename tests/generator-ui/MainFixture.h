@@ -1,6 +1,7 @@
 #pragma once
 // The generator's main window over scratch folders, with shared names of the test's own.
 #include "generator-ui/sensors/DeviceChoices.h"
+#include "generator-ui/sensors/QL95Config.h"
 #include "generator-ui/shell/ImageComboBox.h"
 #include "generator-ui/shell/Main.h"
 #include "messaging/ipc/VmrIPCMap.h"
@@ -9,8 +10,10 @@
 #include "model/program/Program.h"
 #include "model/scriptapi/KzPlugin.h"
 #include "platform/CommonDialogs.h"
+#include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
+#include "tests/generator-ui/DialogAnswers.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
@@ -19,7 +22,9 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -152,6 +157,43 @@ protected:
                 choices->ChoicesComboBox->findText(displayName));
             choices->BtnOK->click();
         });
+    }
+
+    // A new program for the modular datalogger, the model of the stand-in's station with a file
+    // system: its menus' choices are stored, so none is asked for, and its card window is
+    // confirmed as it opens, with the card of the tree's node (when given) in the first card slot.
+    bool newModularProgram(const QString &fileName, const QString &card = {})
+    {
+        main->Session().IniFile().writeString("QL95X", "Integration", "Stand Alone");
+        main->Session().IniFile().writeString("QL95X", "Supports", "Standard Sensors");
+        chooseModel(QStringLiteral("QL95X Modular"));
+        TQL95Config *cards = main->QL95Config;
+        WhenShown confirm(cards, [cards, card](QWidget *) {
+            if (!card.isEmpty())
+                place(*cards, card, TQL95Config::firstCardSlot);
+            cards->BtnOK->click();
+        });
+        return main->NewProgram(fileName);
+    }
+
+    // The card of the tree's node into the slot, as "->" places it.
+    static void place(TQL95Config &dialog, const QString &node, int slot)
+    {
+        const QList<QTreeWidgetItem *> found = dialog.tvCards->findItems(node, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << node.toStdString();
+        dialog.tvCards->setCurrentItem(found[0]);
+        dialog.CardGrid->setCurrentCell(slot - 1, 0);
+        dialog.BtnAdd->click();
+    }
+
+    // A message box the test does not answer fails it instead of waiting for a click that never
+    // comes; answerMessages and recordMessages take over from it.
+    void failOnMessages()
+    {
+        TMessageBox::AnswerHook = [](const TMessageBox::Request &request) {
+            ADD_FAILURE() << "A message box nobody answers: " << request.text.toStdString();
+            return QMessageBox::Cancel;
+        };
     }
 
     TempDir dir;

@@ -34,7 +34,7 @@ class ResultsSend : public MainFixture
 protected:
     void SetUp() override
     {
-        copyShipped({"QL7X.DLF", "default.plt", "table.plt", "SEVOLT.KZS", "AVG.OUT", "SMP.OUT",
+        copyShipped({"QL95X.DLF", "default.plt", "table.plt", "SEVOLT.KZS", "AVG.OUT", "SMP.OUT",
             "MAX.OUT"});
         commserver::TCommServerConfig config;
         config.workingDirectory = serverDir.path();
@@ -58,6 +58,7 @@ protected:
         mainClient->SetActive(true);
         ASSERT_TRUE(ipc.registered(QStringLiteral("PX700")));
         create();
+        failOnMessages();
         ASSERT_TRUE(ipc.registered());
         seedCpu();
     }
@@ -128,8 +129,8 @@ protected:
     // that runs running.
     void finishAndSend(const QString &extension = {}, bool compress = false, bool runNow = true)
     {
-        chooseModel(QStringLiteral("QL7X"));
-        ASSERT_TRUE(main->NewProgram(QStringLiteral("Field.KZW")));
+        // The station runs only the modular model's programs.
+        ASSERT_TRUE(newModularProgram(QStringLiteral("Field.KZW")));
         main->ShowSensorsPage();
         ASSERT_TRUE(Kzscript::AddSensor(*main->Session().CurrentDatalogger, "SEVOLT.KZS"));
         if (!extension.isEmpty())

@@ -33,8 +33,8 @@ class SendEndToEnd : public MainFixture
 protected:
     void SetUp() override
     {
-        copyShipped({"QL5TD.DLF", "default.plt", "table.plt", "SEVOLT.KZS", "DIFFVOLT.KZS",
-            "AVG.OUT", "SMP.OUT", "MAX.OUT"});
+        copyShipped({"QL95X.DLF", "QL7423.CRD", "default.plt", "table.plt", "SEVOLT.KZS",
+            "DIFFVOLT.KZS", "AVG.OUT", "SMP.OUT", "MAX.OUT"});
         ASSERT_TRUE(orvane.reader.isBound()) << orvane.reader.errorString().toStdString();
         ASSERT_NO_FATAL_FAILURE(seedCpu());
         // Both programs read one per-user store and find each other through one map.
@@ -51,6 +51,7 @@ protected:
             Long));
         qputenv("ToolbarPort", QByteArray::number(orvane.toolbarPort));
         create();
+        failOnMessages();
         ASSERT_TRUE(waitFor(
             [&] {
                 const TVmrSocketIPCClient &client = *main->IPCClient();
@@ -126,11 +127,13 @@ protected:
 
 TEST_F(SendEndToEnd, AGeneratedProgramIsSentThroughTheMainApplicationAndReplacesTheOtherCpuFiles)
 {
-    chooseModel(QStringLiteral("QL5TD/QL5ZV"));
-    ASSERT_TRUE(main->NewProgram(QStringLiteral("Field.KZW")));
+    // The station runs only the modular model's programs; the differential sensor takes an input
+    // of the analog card.
+    ASSERT_TRUE(
+        newModularProgram(QStringLiteral("Field.KZW"), QStringLiteral("QL7423 8 Channel Analog")));
     main->ShowSensorsPage();
     TDatalogger &logger = *main->Session().CurrentDatalogger;
-    ASSERT_TRUE(logger.TableDriven);
+    ASSERT_TRUE(logger.SupportsTarbasic);
     ASSERT_TRUE(Kzscript::AddSensor(logger, "SEVOLT.KZS"));
     ASSERT_TRUE(Kzscript::AddSensor(logger, "DIFFVOLT.KZS"));
 
@@ -144,6 +147,10 @@ TEST_F(SendEndToEnd, AGeneratedProgramIsSentThroughTheMainApplicationAndReplaces
     EXPECT_TRUE(page.ltbResults->getText().contains("Datalogger Program Successfully Generated!"))
         << page.ltbResults->getText().toStdString();
     const QString generated = dir.file("data/Field.DLD");
+    // The station knows the program's model by its first line.
+    QFile program(generated);
+    ASSERT_TRUE(program.open(QIODevice::ReadOnly));
+    EXPECT_EQ(program.readLine().trimmed(), "'QL95X Modular");
     EXPECT_EQ(Registry::readString(Registry::CurrentUser, ProgramKey, "Program"),
         QDir::toNativeSeparators(generated));
     TFormDownload *form = page.DownloadDialog->form();

@@ -69,16 +69,6 @@ protected:
         return waitFor([&] { return !main->SensorsScreen->TreeBuildPending(); });
     }
 
-    // The card of the tree's node into the slot, as "->" places it.
-    static void place(TQL95Config &dialog, const QString &node, int slot)
-    {
-        const QList<QTreeWidgetItem *> found = dialog.tvCards->findItems(node, Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1) << node.toStdString();
-        dialog.tvCards->setCurrentItem(found[0]);
-        dialog.CardGrid->setCurrentCell(slot - 1, 0);
-        dialog.BtnAdd->click();
-    }
-
     QTreeWidgetItem *leaf(const QString &text) const
     {
         const QList<QTreeWidgetItem *> found = main->SensorsScreen->AvailableSensors->findItems(
