@@ -213,6 +213,19 @@ TEST_F(ProgramSendTest, ACompileErrorShowsTheResultsWithHelp)
     EXPECT_TRUE(form->isEnabled());
 }
 
+TEST_F(ProgramSendTest, AProgramForAnotherModelIsRefusedWithTheModelNamedAndNothingRuns)
+{
+    ASSERT_NO_FATAL_FAILURE(connectTo(Field));
+    chosenFile = program("Pump.dld", "};QL7X\r\n;Pump.DLD\r\n*Table 1 Program\r\n");
+    form->btnSendProgram->click();
+    ASSERT_TRUE(waitForBox("The datalogger could not compile the program file.\r\nCompile failed: "
+                           "line 1: the program was made for the QL7X, which this logger does "
+                           "not run"));
+    EXPECT_FALSE(form->sendingProgram());
+    // The running program was stopped and deleted before the send; the refused one is not kept.
+    EXPECT_EQ(CpuFiles(form->ServerConnection).list(), QStringList {});
+}
+
 // A send the logger refuses to start leaves no send behind: line failures of the logger count
 // again, and the window is the user's.
 TEST_F(ProgramSendTest, ASendThatCannotStartEndsTheSendState)

@@ -68,10 +68,11 @@ TEST(SimStations, AProgramWithERRORDoesNotCompileAndKeepsTheRunningOne)
     TSimStations world;
     TSimStation &station = world.station({ldiQL5, 3, "Weir", 1}, Noon);
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    EXPECT_TRUE(TSimStations::loadProgram(station, "A.dld", "BEGIN\nERRORS 1\nEND\n", now).compiled)
+    EXPECT_TRUE(
+        TSimStations::loadProgram(station, ldiQL5, "A.dld", "BEGIN\nERRORS 1\nEND\n", now).compiled)
         << "only the word itself fails";
     const TSimCompileResult failed
-        = TSimStations::loadProgram(station, "B.dld", "BEGIN\nX\n  ERROR\nEND\n", now);
+        = TSimStations::loadProgram(station, ldiQL5, "B.dld", "BEGIN\nX\n  ERROR\nEND\n", now);
     EXPECT_FALSE(failed.compiled);
     EXPECT_TRUE(failed.text.contains("line 3")) << failed.text.toStdString();
     EXPECT_EQ(station.program.name, "A.dld");
@@ -79,6 +80,46 @@ TEST(SimStations, AProgramWithERRORDoesNotCompileAndKeepsTheRunningOne)
     TVmrStream program(station.settings.value(13));
     EXPECT_EQ(program.readInt4(), 2);
     EXPECT_EQ(program.readAsciiString(), "B.dld");
+}
+
+TEST(SimStations, AProgramForAnotherModelFailsOnItsFirstLine)
+{
+    const struct
+    {
+        TDeviceTypeId type;
+        QByteArray program;
+        // Empty: it compiles.
+        QString refusedModel;
+    } cases[] = {
+        {ldiQL5, "};QL5TD\r\n;Weir.DLD\r\n*Table 1 Program\r\n", {}},
+        {ldiQL7XT, "};QL7X\r\n*Table 1 Program\r\n", {}},
+        {ldiQL95, "};QL7X\r\n*Table 1 Program\r\n", "QL7X"},
+        {ldiQL5, "};ql3\n", "QL3"},
+        {ldiQL95X, "'QL95X Modular\r\n'Created by\r\nBeginProg\r\n", {}},
+        {ldiQL1, "'QL95X Modular\r\nBeginProg\r\n", "QL95X Modular"},
+        {ldiQL40, "'QLW1 Wireless\r\nBeginProg\r\n", "QLW1 Wireless"},
+        // A first line that names none of the generator's models: written by hand.
+        {ldiQL95, "'Pump house\r\nBeginProg\r\n", {}},
+        {ldiQL95, "};QL9X\r\n", {}},
+        {ldiQL5, "; Orvane 2.0 labels program.\n", {}},
+        {ldiQL95, "", {}},
+    };
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.program.toStdString());
+        TSimStations world;
+        TSimStation &station = world.station({c.type, 2, "Station", 1}, Noon);
+        const QString running = station.program.name;
+        const TSimCompileResult result
+            = TSimStations::loadProgram(station, c.type, "New.dld", c.program, now);
+        EXPECT_EQ(result.compiled, c.refusedModel.isEmpty()) << result.text.toStdString();
+        if (c.refusedModel.isEmpty())
+            continue;
+        EXPECT_EQ(result.text,
+            "Compile failed: line 1: the program was made for the " + c.refusedModel
+                + ", which this logger does not run");
+        EXPECT_EQ(station.program.name, running);
+    }
 }
 
 TEST(SimLoggerClock, RunsOffTheServerUntilSet)
@@ -101,7 +142,7 @@ TEST(SimStations, TheStoredFormKeepsEverything)
 {
     TSimStations world;
     TSimStation &station = world.station({ldiQL95, 2, "Field", 1}, Noon);
-    TSimStations::loadProgram(station, "Näme with blanks.dld", QByteArray("\0\r\n\xFF", 4),
+    TSimStations::loadProgram(station, ldiQL95, "Näme with blanks.dld", QByteArray("\0\r\n\xFF", 4),
         QDateTime::currentDateTimeUtc());
     station.settings[6] = QByteArray();
     QByteArray text = StoredStations::write(world);

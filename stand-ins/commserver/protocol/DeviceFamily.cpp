@@ -365,10 +365,11 @@ void programSend(TRequest &request)
     request.state().definitionsOutdated(request.session.object);
     TSimCompileResult compiled;
     TSimProgram previous;
+    const std::optional<TSimDevice> device = request.state().device(request.session.object);
     const bool stored = changeStation(request, [&](TSimStation &station) {
         previous = station.program;
-        compiled = TSimStations::loadProgram(
-            station, name, program, VmrTimetoDateTime(request.state().clock().now()));
+        compiled = TSimStations::loadProgram(station, device ? device->type : ldiNull, name,
+            program, VmrTimetoDateTime(request.state().clock().now()));
     });
     // A program that runs defines the logger's tables anew, and its status tells how it compiled.
     if (stored && compiled.compiled) {

@@ -129,11 +129,12 @@ void startProgram(TRequest &request, const TLogger &logger, const QString &argum
     if (!started)
         return;
     TSimCompileResult result;
-    request.state().station(request.session.object, [&](TSimStation &station, const TSimDevice &) {
-        result = TSimStations::loadProgram(station, started->name, started->contents,
-            VmrTimetoDateTime(request.state().clock().now()));
-        return true;
-    });
+    request.state().station(
+        request.session.object, [&](TSimStation &station, const TSimDevice &device) {
+            result = TSimStations::loadProgram(station, device.type, started->name,
+                started->contents, VmrTimetoDateTime(request.state().clock().now()));
+            return true;
+        });
     request.state().programStarted(request.session.object, started->name, result.text);
 }
 

@@ -3,6 +3,7 @@
 #include "messaging/wire/VmrStream.h"
 #include "messaging/wire/VmrTypes.h"
 #include "stand-ins/commserver/world/SimFieldCal.h"
+#include "stand-ins/commserver/world/SimModels.h"
 #include "stand-ins/commserver/world/SimValues.h"
 
 #include <QStringList>
@@ -369,12 +370,19 @@ TSimFailure TSimStations::failureOnPath(const TSimStation &station, TDeviceTypeI
     return reached ? TSimFailure::None : station.failure;
 }
 
-TSimCompileResult TSimStations::loadProgram(
-    TSimStation &station, const QString &name, const QByteArray &text, const QDateTime &now)
+TSimCompileResult TSimStations::loadProgram(TSimStation &station, TDeviceTypeId type,
+    const QString &name, const QByteArray &text, const QDateTime &now)
 {
     TSimCompileResult result;
+    const QString model = SimModels::programModel(text);
+    if (!SimModels::runs(type, model))
+        result.text
+            = QStringLiteral("Compile failed: line 1: the program was made for the %1, which this "
+                             "logger does not run")
+                  .arg(model);
     // The compiler stops at the first line that holds the word ERROR.
-    for (qsizetype at = text.indexOf("ERROR"); at >= 0; at = text.indexOf("ERROR", at + 1)) {
+    for (qsizetype at = text.indexOf("ERROR"); at >= 0 && result.text.isEmpty();
+         at = text.indexOf("ERROR", at + 1)) {
         const auto isWordCharacter = [&](qsizetype i) {
             return i >= 0 && i < text.size() && (std::isalnum(uchar(text[i])) || text[i] == '_');
         };

@@ -101,10 +101,12 @@ public:
     // The failure a link along the path of a station of this type meets.
     static TSimFailure failureOnPath(const TSimStation &station, TDeviceTypeId type);
 
-    // Compiles the program; on success it becomes the running program. The logger program setting
-    // then holds the outcome and the results, the current program setting the running program.
-    static TSimCompileResult loadProgram(
-        TSimStation &station, const QString &name, const QByteArray &text, const QDateTime &now);
+    // Compiles the program on a logger of the type; on success it becomes the running program. The
+    // logger program setting then holds the outcome and the results, the current program setting
+    // the running program. A program made for a model the type does not run fails on its first
+    // line.
+    static TSimCompileResult loadProgram(TSimStation &station, TDeviceTypeId type,
+        const QString &name, const QByteArray &text, const QDateTime &now);
     // The program file that describes the logger's data, as a client associates it: it becomes
     // the station's program without being compiled.
     static void associateProgram(TSimStation &station, const QString &name, const QByteArray &text);
