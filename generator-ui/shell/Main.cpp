@@ -33,6 +33,7 @@
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
 #include "model/program/Program.h"
+#include "model/program/ProgramFileWriter.h"
 #include "model/program/ProgramSaver.h"
 #include "model/program/ProgramSettings.h"
 #include "model/scriptapi/Kzscript.h"
@@ -171,6 +172,8 @@ TMain::TMain(TKzSession::TSetup setup, QWidget *parent)
     UpdateMenus();
     ItmIntegration->setVisible(false);
 
+    m_programWriter = std::make_unique<TProgramFileWriter>();
+    connect(m_programWriter.get(), &TProgramFileWriter::Finished, this, &TMain::ProgramFileWritten);
     BindIPCClient();
     if (!qEnvironmentVariable("ToolbarPort").isEmpty() && VmrSocketIPCClient->IPCServerActive())
         VmrSocketIPCClient->SetActive(true);
@@ -807,6 +810,8 @@ void TMain::MruListClick(const QString &file)
 
 bool TMain::OpenProgramFile(const QString &path)
 {
+    // A save of the file still on its way is read as it will stand.
+    WaitForSaves();
     if (!QFileInfo::exists(path)) {
         if (m_session->ShowMessage(
                 path + kzmsg::LoadMessage(2), TMessageBox::MB_YESNO | TMessageBox::MB_ICONASTERISK)
@@ -893,6 +898,8 @@ void TMain::ImportOldProgramFile(const QString &path, TProgramSaver::TLoadedProg
 
 bool TMain::CanCloseProgram()
 {
+    // A save still on its way may fail yet, and leave the program modified.
+    WaitForSaves();
     if (!m_session->IsProgramOpen() || !m_program->Modified)
         return true;
     const int answer = m_session->ShowMessage(
@@ -903,33 +910,66 @@ bool TMain::CanCloseProgram()
     if (answer != TMessageBox::IDYES || !CanLeavePage())
         return false;
     // Saved only: a generation, with its offer to send, has no place in the middle of a close.
-    if (IsUntitled(m_program->Filename))
-        return SaveProgramAs(false) == TMessageBox::IDYES;
-    const bool saved = SaveProgram(m_program->Filename, false);
+    // The program goes once its file is on disk.
+    const bool saved = IsUntitled(m_program->Filename) ? SaveProgramAs(false) == TMessageBox::IDYES
+                                                       : SaveProgram(m_program->Filename, false);
+    WaitForSaves();
     RefreshCaption();
-    return saved;
+    return saved && !m_program->Modified;
 }
 
 bool TMain::SaveProgram(const QString &path, bool generate)
 {
-    bool saved = false;
+    return SaveProgram(path, generate, {});
+}
+
+bool TMain::SaveProgram(const QString &path, bool generate, const QString &nameBefore)
+{
+    QByteArray bytes;
     try {
         ShowPage(ResultsPage);
         m_program->StoreInLocList();
-        saved = TProgramSaver::SaveToFile(path) == 0;
+        bytes = TProgramSaver::ProgramBytes();
     } catch (const std::exception &error) {
         CustomTrace(QStringLiteral("Brisklet"), QString::fromLocal8Bit(error.what()));
     }
-    if (!saved) {
-        m_session->ShowMessage(
-            kzmsg::LoadMessage(90) + path, TMessageBox::MB_OK | TMessageBox::MB_ICONEXCLAMATION);
+    if (bytes.isEmpty()) {
+        ShowSaveError(path);
         return false;
     }
+    m_programWriter->Write(path, bytes);
+    m_savesOnTheirWay.append({m_programSerial, nameBefore});
     m_program->Modified = false;
     AddToMru(path);
     if (generate)
         DLDForm->ShowResults();
     return true;
+}
+
+void TMain::WaitForSaves()
+{
+    m_programWriter->WaitForAll();
+}
+
+void TMain::ProgramFileWritten(const QString &path, bool written)
+{
+    // The writer keeps the order of the saves.
+    const TSaveOnItsWay save = m_savesOnTheirWay.takeFirst();
+    if (written)
+        return;
+    if (save.program == m_programSerial && m_session->IsProgramOpen()) {
+        m_program->Modified = true;
+        if (!save.nameBefore.isEmpty() && m_program->Filename == path)
+            m_program->Filename = save.nameBefore;
+        RefreshCaption();
+    }
+    ShowSaveError(path);
+}
+
+void TMain::ShowSaveError(const QString &path)
+{
+    m_session->ShowMessage(
+        kzmsg::LoadMessage(90) + path, TMessageBox::MB_OK | TMessageBox::MB_ICONEXCLAMATION);
 }
 
 int TMain::SaveProgramAs(bool generate)
@@ -961,8 +1001,8 @@ int TMain::SaveProgramAs(bool generate)
         return answer == TMessageBox::IDNO ? TMessageBox::IDNO : TMessageBox::IDCANCEL;
     const QString oldName = m_program->Filename;
     m_program->Filename = path;
-    // A failed save keeps the name the program is saved under.
-    const bool saved = SaveProgram(path, generate);
+    // A failed save keeps the name the program is saved under, also when the writer fails later.
+    const bool saved = SaveProgram(path, generate, oldName);
     if (!saved)
         m_program->Filename = oldName;
     RefreshCaption();
@@ -1042,6 +1082,8 @@ void TMain::CloseProgram()
 {
     if (m_session->IsProgramOpen())
         StorePrecompilerChoice();
+    // A save of this program that fails from now on is only shown.
+    ++m_programSerial;
     m_session->KeyWords.Reset();
     m_session->CurrentDatalogger = nullptr;
     m_session->CurrentProgram = nullptr;

@@ -33,6 +33,7 @@ class TPSQL7;
 class TDataloggerID;
 class TPowerUpdlg;
 class TProgram;
+class TProgramFileWriter;
 class TVersionConflict;
 class TGenericInputs;
 class TSensorsScreen;
@@ -101,11 +102,14 @@ public:
     bool OpenProgramFile(const QString &path);
     // An older binary program file into loaded; what stops it is shown.
     void ImportOldProgramFile(const QString &path, TProgramSaver::TLoadedProgram &loaded);
-    // True when written. A failure is shown and leaves the program modified.
+    // True when the program was handed to the writer, which saves it aside: a failure there is
+    // shown once it comes, and leaves the program modified.
     bool SaveProgram(const QString &path, bool generate);
-    // IDYES saved, IDNO not overwritten, IDCANCEL cancelled (also after a failed save, which
-    // keeps the program's old name).
+    // IDYES saved, IDNO not overwritten, IDCANCEL cancelled. A failed save gives the program its
+    // old name back.
     int SaveProgramAs(bool generate);
+    // Returns once every save handed to the writer is on disk or its failure shown.
+    void WaitForSaves();
     // Whether the open program may be dropped; the user may be asked to save it first.
     bool CanCloseProgram();
     void CloseProgram();
@@ -233,6 +237,10 @@ private:
     bool ChoosesPrecompiler() const;
     void ApplyPrecompilerChoice();
     void StorePrecompilerChoice();
+    // A Save As gives the name the program had, which a failure of the writer brings back.
+    bool SaveProgram(const QString &path, bool generate, const QString &nameBefore);
+    void ProgramFileWritten(const QString &path, bool written);
+    void ShowSaveError(const QString &path);
 
     std::unique_ptr<TKzSession> m_session;
     TVmrSocketIPCClient *VmrSocketIPCClient;
@@ -249,4 +257,14 @@ private:
     // The open program; the session points at them.
     std::unique_ptr<TDatalogger> m_datalogger;
     std::unique_ptr<TProgram> m_program;
+    std::unique_ptr<TProgramFileWriter> m_programWriter;
+    // Which program each save handed to the writer was of, first handed over first; a Save As
+    // keeps the name it took the place of.
+    struct TSaveOnItsWay
+    {
+        quint64 program;
+        QString nameBefore;
+    };
+    QList<TSaveOnItsWay> m_savesOnTheirWay;
+    quint64 m_programSerial = 0;
 };

@@ -125,11 +125,11 @@ bool keepOlderOriginal(const QString &fileName)
 
 } // namespace
 
-int SaveToFile(const QString &fileName)
+QByteArray ProgramBytes()
 {
     TKzSession &session = TKzSession::Instance();
     if (!session.IsProgramOpen())
-        return 1;
+        return {};
     QDomDocument document;
     document.appendChild(document.createProcessingInstruction(
         QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
@@ -138,16 +138,24 @@ int SaveToFile(const QString &fileName)
     document.appendChild(root);
     session.CurrentProgram->SaveToXml(root);
     session.CurrentDatalogger->SaveToXml(root);
+    return document.toByteArray(1);
+}
 
-    if (!keepOlderOriginal(fileName))
+int WriteProgramFile(const QString &fileName, const QByteArray &bytes)
+{
+    if (bytes.isEmpty() || !keepOlderOriginal(fileName))
         return 1;
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return 1;
-    const QByteArray bytes = document.toByteArray(1);
     if (file.write(bytes) != bytes.size() || !file.commit())
         return 1;
     return 0;
+}
+
+int SaveToFile(const QString &fileName)
+{
+    return WriteProgramFile(fileName, ProgramBytes());
 }
 
 TLoadResult LoadFromFile(const QString &fileName, TLoadedProgram &loaded)

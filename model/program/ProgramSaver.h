@@ -25,8 +25,13 @@ void SaveChildObject(
 bool LoadChildObject(
     void *object, const TPropertyTable &properties, const QDomElement &parent, const QString &name);
 
-// The session's open program and datalogger into the file: 0 when written, else 1. The file is
-// replaced only once it is written whole.
+// The session's open program and datalogger as the program file holds them; empty when no
+// program is open.
+QByteArray ProgramBytes();
+// The bytes into the program file: 0 when written, else 1. The file is replaced only once it is
+// written whole and on disk. Any thread may write, one file at a time.
+int WriteProgramFile(const QString &fileName, const QByteArray &bytes);
+// The session's open program and datalogger into the file, as the two above.
 int SaveToFile(const QString &fileName);
 
 enum TLoadResult { Loaded = 0, LoadFailed = 1, NotXml = 2, NewerVersion = 3 };

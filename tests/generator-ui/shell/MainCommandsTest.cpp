@@ -50,8 +50,10 @@ protected:
     // Programs are saved where new ones are made.
     QString work(const QString &name) const { return main->Session().WorkingDirectory() + name; }
 
-    static QByteArray read(const QString &path)
+    // The file as it stands once the saves on their way are written.
+    QByteArray read(const QString &path)
     {
+        main->WaitForSaves();
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
@@ -150,7 +152,7 @@ TEST_F(MainCommands, StepsAndTheirHistory)
     EXPECT_TRUE(main->Generated());
     EXPECT_FALSE(bar->BtnFinish->isEnabled());
     EXPECT_EQ(program().Filename, work("Plant.KZW"));
-    EXPECT_TRUE(QFile::exists(work("Plant.KZW")));
+    EXPECT_FALSE(read(work("Plant.KZW")).isEmpty());
     // A page move makes the program one to finish again.
     bar->BtnPrevious->click();
     EXPECT_TRUE(bar->BtnFinish->isEnabled());
@@ -214,15 +216,21 @@ TEST_F(MainCommands, AFailedSaveLosesNothing)
     for (const QString &target : {work("Blocked.KZW"), dir.file("no/such/folder/P.KZW")}) {
         SCOPED_TRACE(target.toStdString());
         answerMessages({});
-        EXPECT_FALSE(main->SaveProgram(target, false));
+        // The writer fails aside: the window hears of it by itself, and the program is
+        // modified again.
+        EXPECT_TRUE(main->SaveProgram(target, false));
+        EXPECT_TRUE(waitFor([&] { return !messages.isEmpty(); }));
         EXPECT_EQ(messages, QStringList({"Error saving:  " + target}));
         EXPECT_TRUE(modified());
     }
-    // Save As keeps the name the program was saved under.
+    // Save As gives back the name the program was saved under.
     answerFiles({work("Blocked.KZW")});
     answerMessages({QMessageBox::Yes});
-    EXPECT_EQ(main->SaveProgramAs(false), TMessageBox::IDCANCEL);
+    EXPECT_EQ(main->SaveProgramAs(false), TMessageBox::IDYES);
+    main->WaitForSaves();
+    EXPECT_EQ(messages.value(1), "Error saving:  " + work("Blocked.KZW"));
     EXPECT_EQ(program().Filename, path);
+    EXPECT_TRUE(modified());
     // Yes to the unsaved-changes query with a save that fails keeps the program open.
     program().Filename = work("Blocked.KZW");
     answerMessages({QMessageBox::Yes});
@@ -437,6 +445,29 @@ TEST_F(MainCommands, AnOlderProgramOpensConvertedAndSavesAsXml)
     main->CloseProgram();
     ASSERT_TRUE(main->OpenProgramFile(path));
     EXPECT_EQ(main->Session().CurrentDatalogger->Multiplexers.size(), 1u);
+}
+
+TEST_F(MainCommands, ASaveOnItsWayIsOnDiskBeforeTheFileIsReadOrTheWindowCloses)
+{
+    newProgram();
+    const QString path = work("Pending.KZW");
+    answerFiles({path});
+    ASSERT_EQ(main->SaveProgramAs(false), TMessageBox::IDYES);
+    // Saved and opened at once: the program read is the one just saved.
+    main->AddOutputTable("Fresh", "60", "Minutes");
+    ASSERT_TRUE(main->SaveProgram(path, false));
+    ASSERT_TRUE(main->OpenProgramFile(path)) << messages.join('|').toStdString();
+    EXPECT_TRUE(program().ArrayIDs.contains("Fresh"));
+    // Saved and the window closed at once: the file is there whole.
+    main->AddOutputTable("Last", "60", "Minutes");
+    ASSERT_TRUE(main->SaveProgram(path, false));
+    EXPECT_TRUE(main->close());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(&file));
+    EXPECT_TRUE(document.toString().contains("Last"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
 // A model whose definition offers an "Integration" menu.

@@ -1,0 +1,57 @@
+#pragma once
+// Writes program files on a thread of its own, one after another in the order they were saved.
+// A program file is flushed to disk before it replaces the old one, and under another process's
+// heavy writing that wait runs to seconds: the window hands the bytes over and goes on. What a
+// save came to reaches the owner's thread as a signal.
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+class TProgramFileWriter : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TProgramFileWriter(QObject *parent = nullptr);
+    // Every save handed over is written before the writer goes.
+    ~TProgramFileWriter() override;
+
+    void Write(const QString &fileName, const QByteArray &bytes);
+    // Returns once no save is pending, with what they came to signalled already: a reader of a
+    // file being saved reads the new content, and a program that goes loses none of its saves.
+    void WaitForAll();
+
+signals:
+    // On the owner's thread, once for every save.
+    void Finished(const QString &fileName, bool written);
+
+private:
+    struct TJob
+    {
+        QString fileName;
+        QByteArray bytes;
+    };
+    struct TOutcome
+    {
+        QString fileName;
+        bool written;
+    };
+
+    void run();
+    // Signals the outcomes gathered so far.
+    void deliver();
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<TJob> m_jobs;
+    // The job being written is still pending.
+    int m_pending = 0;
+    QList<TOutcome> m_outcomes;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
