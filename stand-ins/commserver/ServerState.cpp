@@ -519,8 +519,10 @@ std::shared_ptr<const TSimLogger> *TServerState::currentLogger(const QString &st
     // The station keeps the program and the baud rate; the logger shows what the station holds.
     const TSimStation *kept = m_stations.find(device->id);
     const TSimProgram program = kept ? kept->program : TSimStations::initialProgram(*device);
-    const qint64 baudRate = TSimStations::baudRate(
-        kept ? kept->settings : TSimStations::defaultSettings(device->type, device->id));
+    const QMap<quint32, QByteArray> settings
+        = kept ? kept->settings : TSimStations::defaultSettings(device->type, device->id);
+    const qint64 baudRate = TSimStations::baudRate(settings);
+    const QString compileResults = TSimStations::compileResults(settings);
     std::shared_ptr<const TSimLogger> &logger = m_loggers[device->id];
     // An array-based logger's final storage holds the arrays its program lists.
     const QByteArray listed
@@ -538,7 +540,7 @@ std::shared_ptr<const TSimLogger> *TServerState::currentLogger(const QString &st
                 made->restore({logger->state().start, logger->state().seed, {}});
             else if (stored != m_storedLoggers.cend())
                 made->restore(stored->state);
-            made->followStation(program.name, baudRate);
+            made->followStation(program.name, compileResults, baudRate);
             // Its drives are those its files list shows.
             if (TTessaroDevice::supportsFileSystem(device->type))
                 m_files.change(device->id, program.name, program.text, m_clock.now(),
@@ -552,11 +554,11 @@ std::shared_ptr<const TSimLogger> *TServerState::currentLogger(const QString &st
         }
     }
     if (logger->name() != device->name || logger->program() != program.name
-        || logger->baudRate() != baudRate) {
+        || logger->compileResults() != compileResults || logger->baudRate() != baudRate) {
         // A renamed logger goes on with its program, tables and variables under its new name.
         auto followed = std::make_shared<TSimLogger>(*logger);
         followed->setName(device->name);
-        followed->followStation(program.name, baudRate);
+        followed->followStation(program.name, compileResults, baudRate);
         logger = std::move(followed);
     }
     return &logger;
@@ -657,6 +659,19 @@ void TServerState::programStarted(
     });
     definitionsOutdated(station);
     tablesRedefined(station);
+}
+
+void TServerState::programStopped(const QString &station)
+{
+    const StationChange stopped = this->station(station, [](TSimStation &kept, const TSimDevice &) {
+        if (kept.program.name.isEmpty())
+            return false;
+        TSimStations::stopProgram(kept);
+        return true;
+    });
+    // Its data tables are gone with it.
+    if (stopped == StationChange::Stored)
+        tablesChanged(station);
 }
 
 void TServerState::storageFreeSpace(

@@ -110,6 +110,9 @@ public:
     // reports the program and its compile results, and its statistics hold the server's table
     // definitions out of date until it reads them from the logger again (tablesChanged).
     void programStarted(const QString &station, const QString &program, const QString &results);
+    // The logger's running program was stopped: the station runs nothing, its logger makes no
+    // records, until a program runs again.
+    void programStopped(const QString &station);
     // The free bytes of the logger's storage devices, which its status table reports.
     void storageFreeSpace(const QString &station, const std::map<QString, qint64> &freeBytes);
     // The simulated logger of a station, its program started when the server opened (or when

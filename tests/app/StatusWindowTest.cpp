@@ -22,15 +22,6 @@ class StatusWindowTest : public StatusFixture
 protected:
     // What the timed message of errors says.
     QString timedMessage() const { return shownText(form() ? form()->TimedMessage : nullptr); }
-
-    void stopProgram(const QString &station)
-    {
-        server.state().changeLogger<bool>(station, [](TSimLogger &logger) {
-            logger.stopProgram();
-            return true;
-        });
-        server.state().tablesChanged(station);
-    }
 };
 
 TEST_F(StatusWindowTest, ALookShowsTheSummaryFillTimesAndStatusTable)
@@ -113,7 +104,7 @@ TEST_F(StatusWindowTest, ACheckThatFailsIsReleased)
 
 TEST_F(StatusWindowTest, WithoutAProgramThereIsNoStatus)
 {
-    stopProgram(Station);
+    server.state().programStopped(Station);
     open(Station);
     EXPECT_TRUE(waitForSummary(
         "Datalogger status is not available.Ensure there is a running program.", 20000));

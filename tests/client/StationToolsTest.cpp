@@ -2,6 +2,7 @@
 // operation's events fire in order with the server's codes.
 #include "StandInFixture.h"
 
+#include "client/files/FileManager.h"
 #include "client/station/StationTools.h"
 
 #include <QFile>
@@ -173,6 +174,81 @@ TEST_F(StationToolsTest, AProgramThatDoesNotCompileNamesItsLine)
     ASSERT_TRUE(waitForLog("sent QL95_Field 2"));
     EXPECT_TRUE(compileResults.contains("line 3")) << compileResults.toStdString();
     EXPECT_EQ(currentProgram, "CPU:Default.dld");
+}
+
+// A send to a logger with a file system stops and deletes its running program first. A program
+// the logger then does not compile leaves it running nothing, and every answer says so, until a
+// program compiles and runs again.
+TEST_F(StationToolsTest, AFailedSendAfterTheStopLeavesNothingRunningUntilAGoodOne)
+{
+    const struct
+    {
+        const char *why;
+        QByteArray text;
+        QString results;
+    } cases[] = {
+        {"refused model", "};QL7X\r\n*Table 1 Program\r\n",
+            "Compile failed: line 1: the program was made for the QL7X, which this logger does not "
+            "run"},
+        {"compile error", "BEGIN\r\n  ERROR\r\nEND\r\n",
+            "Compile failed: line 2: unknown instruction \"ERROR\""},
+    };
+    const QString station = QStringLiteral("QL95_Field");
+    // The test moves the logger's time on.
+    server.state().startClockAt(server.state().clock().now());
+    TFileManager files;
+    int answer = 0;
+    files.OnMapChanged = [&](QObject *) { answer = 1; };
+    files.OnProgramStopped = [&](QObject *, int code) { answer = code; };
+    files.OnFileDeleted
+        = [&](QObject *, const QString &, const QString &, int code) { answer = code; };
+    files.OnFilesUpdated = [&](QObject *, const QString &, int code) { answer = code; };
+    files.SetServerConnection(&*connection);
+    ASSERT_TRUE(waitFor([&] { return answer == 1; }));
+    const auto done = [&](bool asked) {
+        const bool answered = asked && waitFor([&] { return answer != 0; });
+        const int code = answer;
+        answer = 0;
+        return answered && code == 1;
+    };
+    const auto cpuFiles = [&] {
+        EXPECT_TRUE(done(files.UpdateFilesList(station)));
+        return files.GetFileList(station, "CPU").split("\r\n", Qt::SkipEmptyParts);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        answer = 0;
+        const QString running = tools.GetCurrentProgram(station).mid(4);
+        ASSERT_FALSE(running.isEmpty());
+        ASSERT_TRUE(done(files.StopProgram(station, 7)));
+        ASSERT_TRUE(done(files.DeleteFile(station, "CPU", running)));
+        log.clear();
+        ASSERT_TRUE(tools.SendProgramToStation(station, program("Bad.dld", c.text)));
+        ASSERT_TRUE(waitForLog("sent QL95_Field 2"));
+        EXPECT_EQ(compileResults, c.results);
+        EXPECT_TRUE(waitFor([&] { return tools.GetCurrentProgram(station).isEmpty(); }));
+        EXPECT_EQ(cpuFiles(), QStringList {});
+        // No tables, so no status table and no records, however long the logger is left.
+        server.state().advanceClock(60 * commserver::TSimClock::Second);
+        const std::shared_ptr<const commserver::TSimLogger> logger = server.state().logger(station);
+        EXPECT_TRUE(logger->tables().isEmpty());
+        EXPECT_EQ(logger->compileResults(), c.results);
+        EXPECT_TRUE(logger->statusReport(server.state().clock().now())
+                        .startsWith("Station: QL95_Field\r\nProgram: \r\n"));
+
+        log.clear();
+        ASSERT_TRUE(tools.SendProgramToStation(station, program("Good.dld", "BEGIN\r\nEND\r\n")));
+        ASSERT_TRUE(waitForLog("sent QL95_Field 0"));
+        EXPECT_TRUE(waitFor([&] { return tools.GetCurrentProgram(station) == "CPU:Good.dld"; }));
+        EXPECT_EQ(cpuFiles(), QStringList {"Good.dld"});
+        const std::shared_ptr<const commserver::TSimLogger> again = server.state().logger(station);
+        ASSERT_NE(again->table("Status"), nullptr);
+        ASSERT_NE(again->table("Data5s"), nullptr);
+        server.state().advanceClock(10 * commserver::TSimClock::Second);
+        EXPECT_TRUE(commserver::TSimLogger::newestRecord(
+            *again->table("Data5s"), server.state().clock().now()));
+    }
+    files.SetServerConnection(nullptr);
 }
 
 TEST_F(StationToolsTest, StationFailuresGiveTheirCodes)

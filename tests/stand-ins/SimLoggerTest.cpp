@@ -149,7 +149,7 @@ TEST(SimLogger, StatusReportsTheStationAndItsDataTables)
 {
     TSimLogger logger(QStringLiteral("QL95_Field"), ldiQL95, Seed, startTime());
     // The station tells its logger the program it runs.
-    logger.followStation(QStringLiteral("Default.dld"), 115200);
+    logger.followStation(QStringLiteral("Default.dld"), {}, 115200);
     const TSimTable &status = *logger.table(QStringLiteral("Status"));
     // One minute in: twelve 5 s records, four 15 s records and two 25 s records.
     const TSimRecord record = logger.record(status, 59);

@@ -27,6 +27,16 @@ QString asciiOf(const QByteArray &value)
     return stream.readAsciiString();
 }
 
+TSimStation stationOf(TServerState &state, const QString &name)
+{
+    TSimStation kept;
+    state.station(name, [&](TSimStation &station, const TSimDevice &) {
+        kept = station;
+        return false;
+    });
+    return kept;
+}
+
 TEST(SimStations, DefaultsFollowTheDeviceType)
 {
     TSimStations world;
@@ -181,14 +191,34 @@ TEST(ServerState, StationsSurviveARestart)
     }
     TServerState state;
     ASSERT_EQ(state.open(folder.path(), true), "");
-    TSimStation kept;
-    state.station("QL95_Field", [&](TSimStation &station, const TSimDevice &) {
-        kept = station;
-        return false;
-    });
+    const TSimStation kept = stationOf(state, "QL95_Field");
     EXPECT_EQ(kept.settings.value(20), QByteArray::fromHex("FFC91D80"));
     EXPECT_EQ(kept.program.name, "Big.dld");
     EXPECT_EQ(kept.program.text, QByteArray(100000, 'b'));
+}
+
+TEST(ServerState, AStoppedProgramStaysStoppedAcrossARestart)
+{
+    TempDir folder;
+    {
+        TServerState state;
+        ASSERT_EQ(state.open(folder.path(), true), "");
+        ASSERT_FALSE(state.logger("QL95_Field")->tables().isEmpty());
+        state.programStopped("QL95_Field");
+        EXPECT_TRUE(state.logger("QL95_Field")->tables().isEmpty());
+    }
+    TServerState state;
+    ASSERT_EQ(state.open(folder.path(), true), "");
+    const TSimStation kept = stationOf(state, "QL95_Field");
+    EXPECT_EQ(kept.program.name, "");
+    // The current program setting names none.
+    ASSERT_TRUE(kept.settings.contains(89));
+    EXPECT_EQ(asciiOf(kept.settings.value(89)), "");
+    const std::shared_ptr<const TSimLogger> logger = state.logger("QL95_Field");
+    EXPECT_FALSE(logger->running());
+    EXPECT_TRUE(logger->tables().isEmpty());
+    EXPECT_TRUE(logger->statusReport(state.clock().now())
+                    .startsWith("Station: QL95_Field\r\nProgram: \r\n"));
 }
 
 // What the status table shows of a station is what the station holds: its program, its files'

@@ -135,7 +135,16 @@ void startProgram(TRequest &request, const TLogger &logger, const QString &argum
                 started->contents, VmrTimetoDateTime(request.state().clock().now()));
             return true;
         });
-    request.state().programStarted(request.session.object, started->name, result.text);
+    if (result.compiled) {
+        request.state().programStarted(request.session.object, started->name, result.text);
+        return;
+    }
+    // A program that does not compile does not run, and the one it was to replace has stopped.
+    changeFiles(request, logger, [&](TSimFileSystem &files) {
+        return files.control(TSimFileSystem::Stop, {}, request.state().clock().now())
+            == TSimFileSystem::Success;
+    });
+    request.state().programStopped(request.session.object);
 }
 
 void appendBool(TVmrStream &s, qint32 id, bool value)
@@ -355,6 +364,7 @@ void fileControl(TRequest &request)
     if (!logger)
         return;
     quint32 outcome = TSimFileSystem::Success;
+    bool nothingRuns = false;
     if (const quint32 injected = logger->fileControlOutcomes.value(command)) {
         request.acknowledge(FileControlAck, transaction, injected);
         return;
@@ -377,6 +387,7 @@ void fileControl(TRequest &request)
         if (changeFiles(request, *logger,
                 [&](TSimFileSystem &files) {
                     outcome = files.control(command, argument, request.state().clock().now());
+                    nothingRuns = !files.runsAProgram();
                     return outcome == TSimFileSystem::Success;
                 })
             == TLoggerFiles::Change::NotStored)
@@ -384,6 +395,9 @@ void fileControl(TRequest &request)
     }
     if (outcome == TSimFileSystem::Success && startsProgram(command))
         startProgram(request, *logger, argument);
+    // A program stopped or deleted leaves the logger running nothing, whatever it ran.
+    else if (outcome == TSimFileSystem::Success && nothingRuns)
+        request.state().programStopped(request.session.object);
     request.acknowledge(FileControlAck, transaction, outcome);
 }
 

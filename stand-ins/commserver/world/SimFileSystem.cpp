@@ -272,6 +272,11 @@ TSimFileSystem::ControlOutcome TSimFileSystem::pause(qint64 now)
     return Success;
 }
 
+bool TSimFileSystem::runsAProgram() const
+{
+    return const_cast<TSimFileSystem *>(this)->running() != nullptr;
+}
+
 TSimFile *TSimFileSystem::running()
 {
     for (TSimStorageDevice &device : m_devices)

@@ -96,6 +96,8 @@ public:
         const QString &fileName, const QByteArray &contents, qint64 now);
     // Carries out one file-control command with its argument.
     ControlOutcome control(quint32 command, const QString &argument, qint64 now);
+    // Whether a program is set to run now (paused or not).
+    bool runsAProgram() const;
 
 private:
     ControlOutcome runOptions(quint32 command, const QString &argument, qint64 now);

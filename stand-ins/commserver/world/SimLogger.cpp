@@ -85,6 +85,12 @@ QList<TSimField> measurementFields()
     };
 }
 
+// Where a program runs from; nothing when none runs.
+QString onCpu(const QString &program)
+{
+    return program.isEmpty() ? QString() : QStringLiteral("CPU:") + program;
+}
+
 } // namespace
 
 qint32 TSimField::elementCount() const
@@ -648,13 +654,16 @@ void TSimLogger::setProgram(const QString &program, const QString &compileResult
     m_compileResults = compileResults;
 }
 
-bool TSimLogger::followStation(const QString &program, qint64 baudRate)
+bool TSimLogger::followStation(
+    const QString &program, const QString &compileResults, qint64 baudRate)
 {
-    if (program == m_program && baudRate == m_baudRate)
+    const bool running = !program.isEmpty();
+    if (running == m_running && program == m_program && compileResults == m_compileResults
+        && baudRate == m_baudRate)
         return false;
-    if (program != m_program)
-        m_compileResults.clear();
+    m_running = running;
     m_program = program;
+    m_compileResults = compileResults;
     m_baudRate = baudRate;
     return true;
 }
@@ -673,7 +682,7 @@ QByteArray TSimLogger::statusReport(qint64 now) const
         if (const char c = char(character.toLongLong()))
             siteNote += c;
     QList<QByteArray> lines {
-        "Station: " + m_name.toLatin1(), "Program: CPU:" + m_program.toLatin1()};
+        "Station: " + m_name.toLatin1(), "Program: " + onCpu(m_program).toLatin1()};
     for (const auto &[device, bytes] : m_freeBytes)
         lines.append(device.toLatin1() + " bytes free: " + QByteArray::number(bytes));
     lines.append("Baud rate: " + QByteArray::number(m_baudRate));
@@ -830,7 +839,7 @@ QVariant TSimLogger::statusValue(const TSimField &field, qint32 element, qint64 
     case S::SiteNote:
         return character(m_siteNote, element);
     case S::ProgramName:
-        return character(QStringLiteral("CPU:") + m_program, element);
+        return character(onCpu(m_program), element);
     case S::CompileResults:
         return character(m_compileResults.isEmpty() ? QStringLiteral("Compiled without errors.")
                                                     : m_compileResults,

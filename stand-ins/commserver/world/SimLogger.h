@@ -262,13 +262,13 @@ public:
     // The program the logger runs and what compiling it said, as its status table reports them.
     void setProgram(const QString &program, const QString &compileResults);
     const QString &program() const { return m_program; }
-    // What the station holds of its own and the status table shows: the program it runs (a new
-    // one has no compile results yet) and its serial port's baud rate. False when the logger
+    // What the station holds of its own and the status table shows: the program it runs, what
+    // its last compile said and its serial port's baud rate. Without a program the logger holds
+    // no tables, and so makes no records, until a program runs again. False when the logger
     // already had them so.
-    bool followStation(const QString &program, qint64 baudRate);
+    bool followStation(const QString &program, const QString &compileResults, qint64 baudRate);
+    const QString &compileResults() const { return m_compileResults; }
     qint64 baudRate() const { return m_baudRate; }
-    // The program stops: the logger holds no tables until a program runs again.
-    void stopProgram() { m_running = false; }
     bool running() const { return m_running; }
     // Free bytes of a storage device ("CPU", "CRD", "USR") as its files leave them, which the
     // status table reports for the card; false when the logger already had them so.

@@ -407,6 +407,22 @@ TSimCompileResult TSimStations::loadProgram(TSimStation &station, TDeviceTypeId 
     return result;
 }
 
+void TSimStations::stopProgram(TSimStation &station)
+{
+    station.program = {};
+    station.settings[CurrentProgram] = ascii(QString());
+}
+
+QString TSimStations::compileResults(const QMap<quint32, QByteArray> &settings)
+{
+    TVmrStream s(settings.value(LoggerProgram));
+    s.readInt4();
+    s.readAsciiString();
+    s.readInt8();
+    const QString results = s.readAsciiString();
+    return s.overrun() ? QString() : results;
+}
+
 void TSimStations::associateProgram(
     TSimStation &station, const QString &name, const QByteArray &text)
 {

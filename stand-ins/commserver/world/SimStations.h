@@ -107,6 +107,10 @@ public:
     // line.
     static TSimCompileResult loadProgram(TSimStation &station, TDeviceTypeId type,
         const QString &name, const QByteArray &text, const QDateTime &now);
+    // The running program was stopped: the logger runs nothing until a program runs again.
+    static void stopProgram(TSimStation &station);
+    // What the logger's last compile said (nothing when it never compiled or said nothing).
+    static QString compileResults(const QMap<quint32, QByteArray> &settings);
     // The program file that describes the logger's data, as a client associates it: it becomes
     // the station's program without being compiled.
     static void associateProgram(TSimStation &station, const QString &name, const QByteArray &text);
