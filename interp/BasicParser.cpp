@@ -106,6 +106,9 @@ THyperTerpPlugIn &TBasicParser::AddPlugIn(std::unique_ptr<THyperTerpPlugIn> plug
 
 void TBasicParser::ReportError(int number, std::string_view detail)
 {
+    // A kept loop's call reports where the statements would have stood to make it.
+    if (m_keptCall)
+        standAtCall(*m_keptCall);
     TBasicInterpreter::ReportError(number, detail);
 }
 

@@ -194,17 +194,39 @@ private:
 
     // A FOR, WHILE or REPEAT loop whose body holds only assignments to numeric and STRING
     // variables and IF blocks around them (and whose WHILE or UNTIL test is one comparison),
-    // kept from the tokens its first pass left in the scanner, so that its further passes run
-    // without reading a token. Its names are named each time it starts to
-    // run. A statement of the body that cannot run hands the loop back to the statements at
-    // its start; only the body's outermost statements can fail.
+    // with calls of library routines in their expressions, kept from the tokens its first pass
+    // left in the scanner, so that its further passes run without reading a token. Its names
+    // are named each time it starts to run. A statement of the body that cannot run hands the
+    // loop back to the statements at its start; only the body's outermost statements can fail,
+    // and only before they call a routine. A call that fails ends the run with its error, as
+    // the statements would.
     struct TKeptText
     {
-        // A literal, a STRING variable's slot, or one byte of it.
+        // A literal, a STRING variable's slot, or one byte of it; or a call's result.
         int32_t Slot = -1;
         std::string Literal;
         bool Indexed = false;
         TNumericProgram Index;
+        int32_t Call = -1;
+    };
+    // A library routine's argument: a number, or a text for a STRING or CHAR parameter.
+    struct TKeptArgument
+    {
+        uint16_t TypeId = 0;
+        TNumericProgram Number;
+        std::vector<TKeptText> Text;
+    };
+    struct TKeptCall
+    {
+        uint32_t NameId = 0;
+        uint32_t EntryPoint = 0;
+        uint16_t ResultType = 0;
+        std::vector<TKeptArgument> Arguments;
+        // Where the statements stand when they call it: its errors are reported there.
+        int32_t Line = 0;
+        int Column = 0;
+        // The slot of the last name its arguments name; -1 for none.
+        int32_t Named = -1;
     };
     struct TKeptStatement
     {
@@ -244,6 +266,7 @@ private:
         std::vector<TKeptStatement> Statements;
         // A WHILE's or UNTIL's comparison.
         TKeptStatement Test;
+        std::vector<TKeptCall> Calls;
     };
     // A kept loop's name as it was named for one run: a numeric or STRING variable.
     struct TBoundName
@@ -256,6 +279,19 @@ private:
         uint32_t Room = 0;
         bool IsText = false;
         int Token = 0;
+    };
+    // A kept call's storage for one run: its arguments' cells, and its result's slot.
+    struct TBoundArgument
+    {
+        uint32_t Data = 0;
+        uint8_t *Bytes = nullptr;
+        std::string Text;
+    };
+    struct TBoundCall
+    {
+        size_t FirstArgument = 0;
+        const uint8_t *Result = nullptr;
+        uint32_t ResultRoom = 0;
     };
     class TKeptLoopMaker;
 
@@ -467,6 +503,14 @@ private:
     bool keptComparison(const TKeptStatement &statement, uint8_t &truth);
     bool keptNumber(const TNumericProgram &program, double &value);
     bool keptText(const std::vector<TKeptText> &parts, std::string &text);
+    // The library routine of the name whose calls a kept loop can make; null for another name.
+    const TProc *libraryRoutine(uint32_t nameId) const;
+    bool bindKeptCalls(const TKeptLoop &loop);
+    void releaseKeptCalls();
+    // Evaluates a kept call's arguments and makes it; false where it cannot run or it failed.
+    bool runKeptCall(const TKeptLoop &loop, int32_t index);
+    // Leaves the scanner where the statements stand when they make the call.
+    void standAtCall(const TKeptCall &call);
     // Names a word as the scanner would, when it names a numeric or STRING variable.
     bool bindName(uint32_t nameId, TBoundName &bound);
     bool sum(double &value);
@@ -585,8 +629,15 @@ private:
     std::unordered_map<uint64_t, TKeptLoop> m_keptLoops;
     // By the line and column where the passage started.
     std::unordered_map<uint64_t, TKeptSkip> m_keptSkips;
-    // The running kept loop's names and texts.
+    // The running kept loop's names, calls and texts.
     std::vector<TBoundName> m_boundNames;
+    std::vector<TBoundCall> m_boundCalls;
+    // The first m_argumentsBound of these are in use; the others keep their texts' room.
+    std::vector<TBoundArgument> m_boundArguments;
+    size_t m_argumentsBound = 0;
+    // The running kept loop, and the call it is making.
+    const TKeptLoop *m_runningLoop = nullptr;
+    const TKeptCall *m_keptCall = nullptr;
     std::string m_keptLeft;
     std::string m_keptRight;
     // By name number, what was kept of the routines so far.

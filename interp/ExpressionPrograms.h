@@ -251,8 +251,15 @@ private:
             step.Kind = TNumericStep::Variable;
             step.NameId = nameId;
             step.Name = text;
-            if (m_resolve && !m_resolve(step))
-                return false;
+            if (m_resolve) {
+                const int32_t line = m_scanner.Line();
+                const int column = m_scanner.Column();
+                if (!m_resolve(step))
+                    return false;
+                // A resolver that read a call's arguments itself left the scanner behind them.
+                if (m_scanner.Line() != line || m_scanner.Column() != column)
+                    advance();
+            }
             if (step.Kind == TNumericStep::Call)
                 return call(std::move(step));
             break;

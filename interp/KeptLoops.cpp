@@ -3,10 +3,13 @@
 // each time the loop starts to run, as the scanner would name them, and its passes then run on the
 // variables' storage. A body is kept only where nothing it does can be seen pass by pass, and
 // only where every statement inside an IF runs for sure, so that handing the loop back at the
-// start of an outermost statement leaves it as the statements would have left it.
+// start of an outermost statement leaves it as the statements would have left it. Library
+// routines see only their arguments: a kept body calls them as the statements would, and
+// hands nothing back once a statement has called one, so that no call is made twice.
 #include "interp/ExpressionPrograms.h"
 
 #include "interp/TypeIds.h"
+#include "interp/lib/HostRoutine.h"
 
 namespace interp {
 
@@ -17,6 +20,14 @@ constexpr uint8_t maxTries = 3;
 constexpr size_t maxKeptLoops = 1 << 12;
 constexpr size_t maxKeptStatements = 64;
 constexpr int32_t maxKeptLines = 256;
+// A STRING's room holds its length byte and 254 characters at least: a byte below this index
+// is always there.
+constexpr int64_t alwaysIndexable = 255;
+
+bool isTextType(uint16_t type)
+{
+    return type == ty::String || type == ty::Char;
+}
 
 // The remainder is the one numeric operator that can fail.
 template<typename TSteps> bool canFail(const TSteps &steps)
@@ -117,6 +128,96 @@ private:
         statement.Named = m_named;
     }
 
+    // The library routine a word just read names, whose calls can be kept.
+    const TProc *libraryRoutine(int token) const
+    {
+        return token == tok::UnknownName && m_nameId >= 0
+            ? m_engine.libraryRoutine(uint32_t(m_nameId))
+            : nullptr;
+    }
+
+    // A numeric expression's word: a variable, or a library routine's call, whose arguments
+    // are read here.
+    bool numericCall(TNumericStep &step, TNumericProgram &program, int32_t line, bool outermost)
+    {
+        const TProc *routine = m_engine.libraryRoutine(uint32_t(step.NameId));
+        if (!routine)
+            return true;
+        if (numberSize(routine->ResultType) == 0)
+            return false;
+        // The expression's reader has read on past the routine's name.
+        m_scanner.Reposition(line, program.EndColumn);
+        if (!call(*routine, step.Slot, outermost) || m_scanner.Line() != line)
+            return false;
+        step.Kind = TNumericStep::Call;
+        step.Count = 0;
+        program.LastToken = tok::CloseParen;
+        program.LastText = m_lastText;
+        program.EndColumn = m_scanner.Column();
+        return true;
+    }
+
+    // A call's arguments in parentheses, behind the routine's name.
+    bool call(const TProc &routine, int32_t &index, bool outermost)
+    {
+        TKeptCall made;
+        made.NameId = uint32_t(routine.NameId);
+        made.EntryPoint = routine.EntryPoint;
+        made.ResultType = routine.ResultType;
+        const int32_t named = m_named;
+        m_named = -1;
+        if (next() != tok::OpenParen)
+            return false;
+        for (int at = 1; at <= routine.ParamCount; ++at) {
+            if (at > 1 && next() != tok::Comma)
+                return false;
+            TKeptArgument argument;
+            argument.TypeId = m_engine.paramOf(routine, at).TypeId;
+            if (!argumentOf(argument, outermost))
+                return false;
+            made.Arguments.push_back(std::move(argument));
+        }
+        // The statements call the routine with its last argument read.
+        made.Line = m_scanner.Line();
+        made.Column = m_scanner.Column();
+        made.Named = m_named;
+        if (m_named < 0)
+            m_named = named;
+        if (next() != tok::CloseParen)
+            return false;
+        last(tok::CloseParen);
+        ++m_calls;
+        index = int32_t(m_loop.Calls.size());
+        m_loop.Calls.push_back(std::move(made));
+        return true;
+    }
+
+    bool argumentOf(TKeptArgument &argument, bool outermost)
+    {
+        if (!isTextType(argument.TypeId))
+            return number(argument.Number, outermost);
+        return text(argument.Text, outermost)
+            && (argument.TypeId != ty::Char || oneCharacter(argument.Text));
+    }
+
+    // A CHAR parameter takes a text of one character, and nothing else: such a text for sure.
+    bool oneCharacter(const std::vector<TKeptText> &parts) const
+    {
+        if (parts.size() != 1)
+            return false;
+        const TKeptText &part = parts.front();
+        if (part.Call >= 0)
+            return m_loop.Calls[size_t(part.Call)].ResultType == ty::Char;
+        return part.Slot >= 0 ? part.Indexed : part.Literal.size() == 1;
+    }
+
+    static bool alwaysThere(const TNumericProgram &index)
+    {
+        return index.Steps.size() == 1 && index.Steps[0].Kind == TNumericStep::Number
+            && TruncInt64(index.Steps[0].Value) >= 0
+            && TruncInt64(index.Steps[0].Value) < alwaysIndexable;
+    }
+
     bool block(bool outermost, int end)
     {
         for (;;) {
@@ -133,6 +234,7 @@ private:
 
     bool assignment(bool outermost)
     {
+        m_calls = 0;
         TKeptStatement statement;
         statement.Outermost = outermost;
         statement.Target = name();
@@ -158,6 +260,7 @@ private:
     {
         TKeptStatement &test = m_loop.Test;
         test.Kind = TKeptStatement::If;
+        m_calls = 0;
         if (!comparison(test, true))
             return false;
         endHere(test);
@@ -169,6 +272,7 @@ private:
         TKeptStatement statement;
         statement.Kind = TKeptStatement::If;
         statement.Outermost = outermost;
+        m_calls = 0;
         if (!comparison(statement, outermost))
             return false;
         if (peek() == tok::Then)
@@ -195,7 +299,12 @@ private:
         std::string word;
         const int first = peek(nameId, &word);
         bool isText = first == tok::StringLiteral;
-        if (first == tok::UnknownName) {
+        const TProc *routine = first == tok::UnknownName && nameId >= 0
+            ? m_engine.libraryRoutine(uint32_t(nameId))
+            : nullptr;
+        if (routine) {
+            isText = isTextType(routine->ResultType);
+        } else if (first == tok::UnknownName) {
             const int32_t at = slot(nameId, word);
             if (at < 0)
                 return false;
@@ -218,9 +327,23 @@ private:
     bool number(TNumericProgram &program, bool outermost)
     {
         const int32_t line = m_scanner.Line();
-        if (!TNumericCompiler(m_scanner, program).Make() || (!outermost && canFail(program.Steps)))
+        bool called = m_calls > 0;
+        const auto resolve = [this, &program, line, outermost](TNumericStep &step) {
+            return numericCall(step, program, line, outermost);
+        };
+        if (!TNumericCompiler(m_scanner, program, resolve).Make()
+            || (!outermost && canFail(program.Steps)))
             return false;
         for (TNumericStep &step : program.Steps) {
+            if (step.Kind == TNumericStep::Call) {
+                called = true;
+                if (m_loop.Calls[size_t(step.Slot)].Named >= 0)
+                    m_named = m_loop.Calls[size_t(step.Slot)].Named;
+                continue;
+            }
+            // A remainder that fails after a call would hand back a statement that called.
+            if (called && step.Kind == TNumericStep::Operator && step.Token == tok::Percent)
+                return false;
             if (step.Kind != TNumericStep::Variable)
                 continue;
             step.Slot = slot(step.NameId, step.Name);
@@ -244,15 +367,21 @@ private:
             if (token == tok::StringLiteral) {
                 part.Literal = m_scanner.TokenText();
                 last(token);
+            } else if (const TProc *routine = libraryRoutine(token)) {
+                if (!isTextType(routine->ResultType) || !call(*routine, part.Call, outermost))
+                    return false;
             } else if (token == tok::UnknownName) {
                 part.Slot = name();
                 if (part.Slot < 0 || !m_loop.TextNames[size_t(part.Slot)])
                     return false;
                 if (peek() == tok::OpenBracket) {
-                    // One byte of the text: the index can fall outside it.
+                    // One byte of the text: an index that is not a small constant can fall
+                    // outside it, which only an outermost statement that has called nothing yet
+                    // can hand back.
                     part.Indexed = true;
                     next();
-                    if (!outermost || !number(part.Index, true) || next() != tok::CloseBracket)
+                    if (!number(part.Index, true) || next() != tok::CloseBracket
+                        || (!alwaysThere(part.Index) && (!outermost || m_calls > 0)))
                         return false;
                     last(tok::CloseBracket);
                 }
@@ -275,6 +404,8 @@ private:
     int32_t m_lastSlot = -1;
     std::string m_lastText;
     int32_t m_named = -1;
+    // The calls the statement being read makes before the point read.
+    size_t m_calls = 0;
 };
 
 bool TBasicParser::bindName(uint32_t nameId, TBoundName &bound)
@@ -299,6 +430,120 @@ bool TBasicParser::bindName(uint32_t nameId, TBoundName &bound)
         : numberSize(variable->TypeId);
     bound.Bytes = bound.Room == 0 ? nullptr : m_memory.Bytes(variable->Data, bound.Room);
     return bound.Bytes != nullptr;
+}
+
+const TBasicParser::TProc *TBasicParser::libraryRoutine(uint32_t nameId) const
+{
+    if (nameId >= m_procsByName.size() || !m_procsByName[nameId])
+        return nullptr;
+    const TProc &routine = *m_procsByName[nameId];
+    const auto kept = [](uint16_t type) { return isTextType(type) || numberSize(type) != 0; };
+    if (routine.Kind != TPROCS::HostRoutine || routine.ParamCount < 1
+        || routine.ParamCount > maxParameters || routine.EntryPoint == 0
+        || routine.EntryPoint > m_hostHandlers.size()
+        || !m_hostHandlers[routine.EntryPoint - 1].target<TLibraryHandler>()
+        || !kept(routine.ResultType))
+        return nullptr;
+    for (int number = 1; number <= routine.ParamCount; ++number) {
+        const TParam &param = paramOf(routine, number);
+        if (param.ByRef || param.IsOpenArray || !kept(param.TypeId))
+            return nullptr;
+    }
+    return &routine;
+}
+
+bool TBasicParser::bindKeptCalls(const TKeptLoop &loop)
+{
+    m_boundCalls.resize(loop.Calls.size());
+    for (size_t i = 0; i < loop.Calls.size(); ++i) {
+        // The name may have come to name another routine since the loop was kept.
+        const TKeptCall &call = loop.Calls[i];
+        const TProc *routine = libraryRoutine(call.NameId);
+        if (!routine || routine->EntryPoint != call.EntryPoint
+            || routine->ResultType != call.ResultType
+            || size_t(routine->ParamCount) != call.Arguments.size())
+            return false;
+        TBoundCall &bound = m_boundCalls[i];
+        const uint32_t result = ResultSlot(call.ResultType);
+        bound.ResultRoom = call.ResultType == ty::String
+            ? std::min(m_memory.Available(result), ty::stringStorage)
+            : std::max<uint32_t>(numberSize(call.ResultType), 1);
+        bound.Result = result == 0 ? nullptr : m_memory.Bytes(result, bound.ResultRoom);
+        if (!bound.Result)
+            return false;
+        bound.FirstArgument = m_argumentsBound;
+        for (size_t j = 0; j < call.Arguments.size(); ++j) {
+            const uint16_t type = call.Arguments[j].TypeId;
+            if (paramOf(*routine, int(j) + 1).TypeId != type)
+                return false;
+            if (m_argumentsBound == m_boundArguments.size())
+                m_boundArguments.emplace_back();
+            TBoundArgument &argument = m_boundArguments[m_argumentsBound];
+            argument.Data = newValue(type);
+            ++m_argumentsBound;
+            argument.Bytes = m_memory.Bytes(argument.Data,
+                type == ty::String ? ty::stringStorage : std::max<uint32_t>(numberSize(type), 1));
+        }
+    }
+    return true;
+}
+
+void TBasicParser::releaseKeptCalls()
+{
+    for (size_t i = 0; i < m_argumentsBound; ++i)
+        m_memory.Free(m_boundArguments[i].Data);
+    m_argumentsBound = 0;
+    m_runningLoop = nullptr;
+}
+
+void TBasicParser::standAtCall(const TKeptCall &call)
+{
+    m_scanner.MoveTo(call.Line, call.Column);
+}
+
+bool TBasicParser::runKeptCall(const TKeptLoop &loop, int32_t index)
+{
+    const TKeptCall &call = loop.Calls[size_t(index)];
+    const TBoundCall &bound = m_boundCalls[size_t(index)];
+    for (size_t i = 0; i < call.Arguments.size(); ++i) {
+        const TKeptArgument &argument = call.Arguments[i];
+        TBoundArgument &cell = m_boundArguments[bound.FirstArgument + i];
+        if (!isTextType(argument.TypeId)) {
+            double value = 0;
+            if (!keptNumber(argument.Number, value))
+                return false;
+            storeNumberAt(argument.TypeId, cell.Bytes, value);
+        } else if (!keptText(argument.Text, cell.Text)) {
+            return false;
+        } else if (argument.TypeId == ty::Char) {
+            // Kept only where the text is one character for sure.
+            cell.Bytes[0] = uint8_t(cell.Text[0]);
+        } else {
+            const size_t length = std::min<size_t>(cell.Text.size(), ty::stringStorage - 1);
+            cell.Bytes[0] = uint8_t(length);
+            std::memcpy(cell.Bytes + 1, cell.Text.data(), length);
+        }
+    }
+    TProcParms parms(m_memory, m_slots);
+    for (size_t i = 0; i < call.Arguments.size(); ++i)
+        parms.AddParameter(m_boundArguments[bound.FirstArgument + i].Data, call.Arguments[i].TypeId,
+            false, false, false);
+    parms.SetResultType(call.ResultType);
+    CallSucceeded = true;
+    m_keptCall = &call;
+    try {
+        m_hostHandlers[call.EntryPoint - 1](*this, parms);
+    } catch (...) {
+        m_keptCall = nullptr;
+        standAtCall(call);
+        throw;
+    }
+    m_keptCall = nullptr;
+    if (!CallSucceeded) {
+        standAtCall(call);
+        ReportError(27);
+    }
+    return !ErrorFlag();
 }
 
 TBasicParser::TKeptLoop *TBasicParser::keptLoop(const TLoopRow &row)
@@ -350,8 +595,9 @@ bool TBasicParser::bindKeptLoop(const TKeptLoop &loop)
 {
     m_boundNames.resize(loop.Names.size());
     for (size_t i = 0; i < loop.Names.size(); ++i) {
-        if (!bindName(loop.Names[i], m_boundNames[i])
-            || m_boundNames[i].IsText != loop.TextNames[i])
+        const TBoundName &bound = m_boundNames[i];
+        if (!bindName(loop.Names[i], m_boundNames[i]) || bound.IsText != loop.TextNames[i]
+            || (bound.IsText && bound.Room < alwaysIndexable))
             return false;
     }
     return std::none_of(
@@ -363,17 +609,37 @@ bool TBasicParser::bindKeptLoop(const TKeptLoop &loop)
 
 bool TBasicParser::keptNumber(const TNumericProgram &program, double &value)
 {
-    return evaluateSteps(program.Steps, value, [this](const TNumericStep &step, double &operand) {
-        const TBoundName &bound = m_boundNames[size_t(step.Slot)];
-        operand = numberAt(bound.TypeId, bound.Bytes);
-        return true;
-    });
+    return evaluateSteps(
+        program.Steps, value,
+        [this](const TNumericStep &step, double &operand) {
+            const TBoundName &bound = m_boundNames[size_t(step.Slot)];
+            operand = numberAt(bound.TypeId, bound.Bytes);
+            return true;
+        },
+        [this](const TNumericStep &step, const double *, double &result) {
+            if (!runKeptCall(*m_runningLoop, step.Slot))
+                return false;
+            const TKeptCall &call = m_runningLoop->Calls[size_t(step.Slot)];
+            result = numberAt(call.ResultType, m_boundCalls[size_t(step.Slot)].Result);
+            return true;
+        });
 }
 
 bool TBasicParser::keptText(const std::vector<TKeptText> &parts, std::string &text)
 {
     text.clear();
     for (const TKeptText &part : parts) {
+        if (part.Call >= 0) {
+            if (!runKeptCall(*m_runningLoop, part.Call))
+                return false;
+            const TBoundCall &bound = m_boundCalls[size_t(part.Call)];
+            if (m_runningLoop->Calls[size_t(part.Call)].ResultType == ty::Char)
+                text += char(bound.Result[0]);
+            else
+                text.append(reinterpret_cast<const char *>(bound.Result) + 1,
+                    std::min<size_t>(bound.Result[0], bound.ResultRoom - 1));
+            continue;
+        }
         if (part.Slot < 0) {
             text += part.Literal;
             continue;
@@ -457,7 +723,16 @@ void TBasicParser::runKeptLoop()
         || m_lookAhead > 0 || ErrorFlag())
         return;
     const TKeptLoop *loop = keptLoop(*row);
-    if (!loop || !bindKeptLoop(*loop))
+    if (!loop)
+        return;
+    // The calls' argument cells live for as long as the loop runs.
+    struct TRelease
+    {
+        TBasicParser &engine;
+        ~TRelease() { engine.releaseKeptCalls(); }
+    } release {*this};
+    m_runningLoop = loop;
+    if (!bindKeptLoop(*loop) || !bindKeptCalls(*loop))
         return;
     switch (row->Kind) {
     case tok::For:
@@ -523,6 +798,9 @@ void TBasicParser::runKeptWhile(const TKeptLoop &loop, TLoopRow &row)
         bool failed = false;
         if (keptTest(loop, named, failed))
             continue;
+        // A call that failed has reported its error where the statements would have.
+        if (ErrorFlag())
+            return;
         if (named >= 0)
             m_current = *m_boundNames[size_t(named)].Variable;
         if (failed) {
@@ -571,6 +849,9 @@ void TBasicParser::standAfter(const TKeptStatement &ended)
 
 void TBasicParser::handBack(const TKeptLoop &loop, size_t next, int32_t named)
 {
+    // A call that failed has reported its error where the statements would have: the run ends.
+    if (ErrorFlag())
+        return;
     // Handed back at the start of an outermost statement: the scanner stands where the one
     // before it ended (at the start of the body, it already does).
     if (named >= 0)

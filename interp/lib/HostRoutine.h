@@ -8,6 +8,8 @@
 
 namespace interp {
 
+class TBasicParser;
+
 struct THostRoutine
 {
     const char *prototype;
@@ -15,6 +17,15 @@ struct THostRoutine
 };
 
 using THostRoutines = std::vector<THostRoutine>;
+
+// A library routine's handler as the engine holds it. It sees nothing of the engine but its
+// arguments and result, so the engine may call it from a loop it runs without the statements.
+struct TLibraryHandler
+{
+    std::function<void(TProcParms &)> handler;
+    // A failed call, or a run-time error it raises, ends the run with that error's text.
+    void operator()(TBasicParser &engine, TProcParms &parms) const;
+};
 
 // Marks a call that could not compute its result; the result is left unwritten.
 inline void FailCall(TProcParms &parms, std::string text)

@@ -19,17 +19,20 @@ bool RunGuarded(TBasicParser &engine, const std::function<void()> &work)
     }
 }
 
+void TLibraryHandler::operator()(TBasicParser &engine, TProcParms &parms) const
+{
+    RunGuarded(engine, [&] {
+        handler(parms);
+        if (!parms.Ok)
+            throw ERunTimeError(QString::fromStdString(parms.ErrorText));
+    });
+}
+
 void RegisterRoutines(TBasicParser &engine, const THostRoutines &routines)
 {
     for (const THostRoutine &routine : routines) {
-        const bool registered = engine.RegisterProc(routine.prototype,
-            [handler = routine.handler](TBasicParser &engine, TProcParms &parms) {
-                RunGuarded(engine, [&] {
-                    handler(parms);
-                    if (!parms.Ok)
-                        throw ERunTimeError(QString::fromStdString(parms.ErrorText));
-                });
-            });
+        const bool registered
+            = engine.RegisterProc(routine.prototype, TLibraryHandler {routine.handler});
         if (!registered)
             throw EInterpreterError(QStringLiteral("A library routine does not register: %1")
                                         .arg(QLatin1String(routine.prototype)));

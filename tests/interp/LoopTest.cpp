@@ -4,6 +4,9 @@
 // the same way on the same line.
 #include "ScriptTestSupport.h"
 
+#include "interp/ErrorTexts.h"
+#include "interp/lib/PlugInSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +28,8 @@ void runLoopCases(std::initializer_list<TScriptCase> cases)
     for (const TScriptCase &c : cases) {
         for (const bool watched : {true, false}) {
             TScriptHost host;
+            if (c.prepare)
+                c.prepare(host);
             if (watched)
                 host.engine.Events.OnLoopCallback = [&host] { host.last.output += '~'; };
             const TScriptRun run = host.RunScript(c.script);
@@ -234,6 +239,62 @@ TEST(LoopTest, ErrorsInsideALoopBody)
             "PROCEDURE MAIN\nVAR I : INTEGER ENDVAR\nWHILE I < 2\nI := I + 1\nPI := I\nWEND\n"
             "ENDPROC",
             "~", 25, 5},
+    });
+}
+
+// A library routine TICK(X) that writes "t" at each call and gives 2X, and fails for 3.
+void registerTick(TScriptHost &host)
+{
+    RegisterRoutines(
+        host.engine, {{"function tick(x : integer) : integer", [&host](TProcParms &parms) {
+                           host.last.output += 't';
+                           const int32_t x = parms.GetParameter(1).GetAsInteger();
+                           if (x == 3)
+                               return FailCall(parms, "tick refused");
+                           parms.Result().SetAsInteger(x * 2);
+                       }}});
+}
+
+// Library routines called from a loop's body and test: each call is made once per pass, in the
+// statements' order, and a call that fails ends the run on its line.
+TEST(LoopTest, LibraryCallsInsideALoop)
+{
+    runLoopCases({
+        {"texts built one character at a time",
+            "PROCEDURE MAIN\nVAR I : INTEGER; S : STRING; N : INTEGER ENDVAR\nFOR I := 1 TO 30\n"
+            "S := S + CHR(97 + I % 26)\nIF LENGTH(S) >= 10 THEN\n"
+            "N := N + ORD(S[5]) + POS('c', S)\nS := ''\nENDIF\nENDFOR\n"
+            "WRITE(N:0, ' ', COPY('xyz' + S, 2, 5))\nENDPROC",
+            "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~346 yz"},
+        {"calls in a while's test and body",
+            "PROCEDURE MAIN\nVAR I : INTEGER; N : INTEGER ENDVAR\nWHILE TICK(I + 10) < 30\n"
+            "I := I + 1\nIF TICK(I + 3) > 9 THEN\nN := N + TICK(I + 5)\nENDIF\nWEND\n"
+            "WRITE(I:0, ' ', N:0)\nENDPROC",
+            "~tt~ttt~ttt~ttt~ttt~t5 68", 0, 0, nullptr, registerTick},
+        {"a call failing on a later for pass",
+            "PROCEDURE MAIN\nVAR I : INTEGER; N : INTEGER ENDVAR\nFOR I := 1 TO 5\n"
+            "N := N + TICK(I)\nENDFOR\nENDPROC",
+            "~t~t~t", runTimeError, 4, nullptr, registerTick},
+        {"a call failing in a while's test",
+            "PROCEDURE MAIN\nVAR I : INTEGER ENDVAR\nWHILE TICK(I) < 100\nI := I + 1\nWEND\n"
+            "ENDPROC",
+            "~t~t~t~t", runTimeError, 3, nullptr, registerTick},
+        {"a call failing inside an if",
+            "PROCEDURE MAIN\nVAR I : INTEGER; N : INTEGER ENDVAR\nREPEAT\nI := I + 1\n"
+            "IF I > 1 THEN\nN := N + TICK(I)\nENDIF\nUNTIL I > 5\nENDPROC",
+            "~t~t", runTimeError, 6, nullptr, registerTick},
+        {"a remainder by zero after a call",
+            "PROCEDURE MAIN\nVAR I : INTEGER; J : INTEGER; N : INTEGER ENDVAR\nJ := 3\n"
+            "WHILE I < 5\nI := I + 1\nJ := J - 1\nN := N + TICK(I + 5) % J\nWEND\nENDPROC",
+            "~t~t~t", divisionByZeroError, 7, nullptr, registerTick},
+        {"a remainder by zero before a call",
+            "PROCEDURE MAIN\nVAR I : INTEGER; N : INTEGER ENDVAR\nWHILE I < 5\nI := I + 1\n"
+            "N := N + 10 % (3 - I) + TICK(I + 5)\nWEND\nENDPROC",
+            "~t~t~", divisionByZeroError, 5, nullptr, registerTick},
+        {"a text's byte past its room after a call",
+            "PROCEDURE MAIN\nVAR I : INTEGER; S : STRING ENDVAR\nFOR I := 250 TO 260\n"
+            "S := CHR(TICK(5) + 40) + S[I]\nENDFOR\nWRITE(S)\nENDPROC",
+            "~t~t~t~t~t~t~t", 46, 4, nullptr, registerTick},
     });
 }
 
