@@ -233,8 +233,19 @@ TEST_F(StationToolsTest, AFailedSendAfterTheStopLeavesNothingRunningUntilAGoodOn
         const std::shared_ptr<const commserver::TSimLogger> logger = server.state().logger(station);
         EXPECT_TRUE(logger->tables().isEmpty());
         EXPECT_EQ(logger->compileResults(), c.results);
-        EXPECT_TRUE(logger->statusReport(server.state().clock().now())
-                        .startsWith("Station: QL95_Field\r\nProgram: \r\n"));
+        const QByteArray report = logger->statusReport(server.state().clock().now());
+        EXPECT_TRUE(report.startsWith("Station: QL95_Field\r\nProgram: \r\n"));
+        // Its drives have their free space all the same: each one's own entry in the files list
+        // tells what the logger tells a terminal.
+        const QStringList drives = files.GetDeviceList(station).split("\r\n", Qt::SkipEmptyParts);
+        EXPECT_EQ(drives.size(), 3) << drives.join(",").toStdString();
+        for (const QString &drive : drives) {
+            TFileAttributes own;
+            ASSERT_TRUE(files.GetFileAttributes(station, drive, QString(), own));
+            EXPECT_TRUE(report.contains(
+                drive.toLatin1() + " bytes free: " + QByteArray::number(own.FileSize) + "\r\n"))
+                << drive.toStdString() << " in " << report.toStdString();
+        }
 
         log.clear();
         ASSERT_TRUE(tools.SendProgramToStation(station, program("Good.dld", "BEGIN\r\nEND\r\n")));

@@ -5,6 +5,7 @@
 
 #include "client/files/FileManager.h"
 #include "client/server/ServerSettings.h"
+#include "client/station/StationTools.h"
 #include "messaging/wire/TessaroDevice.h"
 #include "platform/CommonDialogs.h"
 #include "tools/filecontrol/FileControlDialog.h"
@@ -169,6 +170,58 @@ TEST_F(FileControlTest, CardsFreeSpaceShowsOnceTheWindowIsOpen)
         server.state().advanceClock(commserver::TSimClock::Second);
         return card->text(1) == QString::number(8 * 1024 * 1024);
     })) << card->text(1).toStdString();
+}
+
+// A program the logger refuses leaves it running nothing, so without a status table; its drives
+// have their free space all the same, and file control shows what the logger tells a terminal.
+TEST_F(FileControlTest, ALoggerRunningNothingStillShowsItsDrivesFreeSpace)
+{
+    TStationTools tools;
+    bool mapped = false;
+    int sent = -1;
+    tools.OnMapChanged = [&](QObject *, int) { mapped = true; };
+    tools.OnFileSent = [&](QObject *, const QString &, int code) { sent = code; };
+    tools.SetServerConnection(&*connection);
+    // As the main window sends: the running program goes first, then the new one is refused.
+    TFormFileControl &before = open(Field, ldiQL95);
+    before.SelectFiles({"Default.dld"});
+    before.DeleteSelected();
+    ASSERT_TRUE(idle(before));
+    delete dialog.form();
+    ASSERT_TRUE(waitFor([&] { return mapped; }));
+    ASSERT_TRUE(tools.SendProgramToStation(
+        Field, local("Pump.dld", "};QL7X\r\n;Pump.DLD\r\n*Table 1 Program\r\n")));
+    ASSERT_TRUE(waitFor([&] { return sent >= 0; }, 10000));
+    EXPECT_EQ(sent, 2);
+    const auto logger = server.state().logger(Field);
+    ASSERT_EQ(logger->table("Status"), nullptr);
+    const QString report = QString::fromLatin1(logger->statusReport(server.state().clock().now()));
+    const auto told = [&](const QString &drive) {
+        const QString label = drive + " bytes free: ";
+        const qsizetype at = report.indexOf(label);
+        return at < 0 ? QString() : report.mid(at + label.size()).section("\r\n", 0, 0);
+    };
+
+    dialog.Execute(Field, ldiQL95);
+    TFormFileControl &form = *dialog.form();
+    const QStringList drives {"CPU", "CRD", "USR"};
+    const auto shown = [&] {
+        QStringList cells;
+        for (const QString &drive : drives) {
+            const QTreeWidgetItem *row
+                = form.DeviceList->findItems(drive, Qt::MatchExactly).value(0);
+            cells << drive + " " + (row ? row->text(1) : "<no row>");
+        }
+        return cells;
+    };
+    QStringList expected;
+    for (const QString &drive : drives)
+        expected << drive + " " + told(drive);
+    EXPECT_TRUE(waitFor([&] { return shown() == expected; }, 10000))
+        << shown().join(", ").toStdString() << " against " << report.toStdString();
+    // An emptied CPU drive is free as a whole.
+    EXPECT_EQ(told("CPU"), QString::number(2 * 1024 * 1024));
+    tools.SetServerConnection(nullptr);
 }
 
 TEST_F(FileControlTest, ChangingRunOptionsClearsThePowerUpProgram)
