@@ -2,12 +2,10 @@
 
 #include "model/Kzmsg.h"
 #include "model/scriptapi/KzSession.h"
+#include "platform/FileWrites.h"
 #include "platform/MessageBox.h"
 
-#include <QFile>
-
 #include <cerrno>
-#include <cstdio>
 
 namespace kzioerr {
 
@@ -83,22 +81,11 @@ void ShowIOError(int code)
 
 bool WriteFileOrShowError(const QString &path, const QByteArray &bytes)
 {
-    // The file goes whole under its name by a rename, so no reader meets half of it; it is not
-    // flushed to disk: the next generation makes it again, and waiting for the disk while
-    // another process writes heavily would hold the window.
-    const QString part = path + QStringLiteral(".part");
-    QFile file(part);
-    errno = 0;
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    if (written
-        && std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData())
-            == 0)
+    // Not flushed to disk: the next generation makes the file again.
+    const int error = FileWrites::Replace(path, bytes);
+    if (error == 0)
         return true;
-    const int error = errno;
-    QFile::remove(part);
-    ShowIOError(error ? IOErrorCodeOf(error, true) : 101);
+    ShowIOError(IOErrorCodeOf(error, true));
     return false;
 }
 

@@ -15,8 +15,8 @@ QString IOErrorText(int code);
 void ShowIOError(int code);
 
 // Writes a derived file (one the next generation makes again) whole through a temporary, so a
-// failed write leaves the old one; it is not flushed to disk. A failure is shown and gives
-// false.
+// failed write leaves the old one, without waiting for the disk (platform/FileWrites.h). A
+// failure is shown and gives false.
 bool WriteFileOrShowError(const QString &path, const QByteArray &bytes);
 
 } // namespace kzioerr

@@ -1,39 +1,12 @@
 #include "platform/IniFile.h"
 
+#include "platform/FileWrites.h"
 #include "platform/Windows1252.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
-
-#include <cstdio>
 
 namespace {
-
-// Replaces the file's contents in one step: a reader, or a crash of the writer, finds the old
-// contents or the new ones whole (the new ones go to a file beside it, which then takes its
-// name). Unlike QSaveFile it does not wait for the disc to confirm the write: settings are
-// written from the window's thread, and a disc busy with other work can hold that wait for most
-// of a second. A file that is a link keeps being one: its target is replaced.
-bool replaceContents(const QString &fileName, const QByteArray &bytes)
-{
-    const QFileInfo info(fileName);
-    const QString target = info.isSymLink() ? info.symLinkTarget() : fileName;
-    QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
-    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
-        return false;
-    // A temporary file is its owner's alone; the settings file keeps the access it had.
-    const QFileInfo existing(target);
-    constexpr QFile::Permissions fresh = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
-        | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
-    file.setPermissions(existing.exists() ? existing.permissions() : fresh);
-    if (std::rename(
-            QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData())
-        != 0)
-        return false;
-    file.setAutoRemove(false);
-    return true;
-}
 
 bool parseHeader(const QString &line, QString *name)
 {
@@ -169,7 +142,8 @@ bool TIniFile::save()
         text += line + m_lineEnd;
     const QByteArray bytes
         = m_encoding == Encoding::Utf8 ? text.toUtf8() : Windows1252::fromUnicode(text);
-    const bool saved = replaceContents(m_fileName, bytes);
+    // Settings are written from the window's thread.
+    const bool saved = FileWrites::Replace(m_fileName, bytes) == 0;
     // Whatever happened, the next access compares with the file again.
     m_loaded = false;
     if (saved)

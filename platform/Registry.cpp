@@ -2,12 +2,19 @@
 
 #include "platform/IniFile.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QLockFile>
+#include <QFile>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <algorithm>
 #include <functional>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,15 +35,30 @@ TIniFile store(Registry::Root root)
     return TIniFile(Registry::storeFile(root), TIniFile::Encoding::Utf8);
 }
 
+// Writers of a store, in this process or another, take turns through a lock of the kernel's on a
+// file beside it. The file stays: taking a turn writes nothing to the disc (values are written
+// from the window's thread), and a writer that ends, even by a crash, gives its turn back.
 bool locked(Registry::Root root, const std::function<bool(TIniFile &)> &change)
 {
     if (!QDir().mkpath(Registry::rootFolder()))
         return false;
-    QLockFile lock(Registry::storeFile(root) + QStringLiteral(".lock"));
-    if (!lock.tryLock(5000))
+    const QByteArray lockFile
+        = QFile::encodeName(Registry::storeFile(root) + QStringLiteral(".lock"));
+    const int lock = ::open(lockFile.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock < 0)
         return false;
-    TIniFile ini = store(root);
-    return change(ini);
+    const QDeadlineTimer deadline(5000);
+    bool taken = false;
+    while (!(taken = ::flock(lock, LOCK_EX | LOCK_NB) == 0) && errno == EWOULDBLOCK
+        && !deadline.hasExpired())
+        QThread::msleep(5);
+    bool changed = false;
+    if (taken) {
+        TIniFile ini = store(root);
+        changed = change(ini);
+    }
+    ::close(lock);
+    return changed;
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "model/scriptapi/KzSession.h"
 #include "model/scriptapi/KzWindow.h"
 #include "model/scriptapi/Kzscript.h"
+#include "platform/FileWrites.h"
 #include "platform/Help.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
@@ -101,7 +102,7 @@ public:
     void RemoveWhenWritten() const
     {
         if (Written())
-            QFile::remove(QFile::decodeName(m_path));
+            FileWrites::Remove(QFile::decodeName(m_path));
     }
 
 private:
@@ -409,7 +410,7 @@ int TDLDForm::Generate()
     }
     if (showCompileOutput)
         ShowCompileResults();
-    QFile::remove(resultFile);
+    FileWrites::Remove(resultFile);
     if (result != 0 && !m_session.DebugMode()) {
         for (const TFileBefore &file : written)
             file.RemoveWhenWritten();

@@ -8,6 +8,7 @@
 #include "model/generate/Kzbasic.h"
 #include "model/scriptapi/KzSession.h"
 #include "model/scriptapi/KzWindow.h"
+#include "platform/FileWrites.h"
 #include "platform/MessageBox.h"
 #include "platform/Windows1252.h"
 
@@ -133,7 +134,7 @@ int TTarbasicProgram::RunPrecompiler(QString &path, int maxLength, int &exitCode
         > maxCommandLine)
         return -4;
     // A result left from an earlier run must never pass for this one's.
-    QFile::remove(resultPath);
+    FileWrites::Remove(resultPath);
     if (QFileInfo::exists(resultPath))
         return -1;
 

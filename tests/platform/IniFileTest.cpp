@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 #include <QDir>
 #include <QFile>
@@ -187,8 +188,9 @@ TEST_F(IniFileTest, AnUpdateWritesItsChangesTogetherInOneRewrite)
 TEST_F(IniFileTest, ARewriteKeepsTheFilesAccessAndLinkAndLeavesNothingBeside)
 {
     writeFile("[Main]\r\n");
-    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-            | QFile::ReadUser | QFile::WriteUser));
+    ASSERT_TRUE(QFile::setPermissions(path,
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadUser
+            | QFile::WriteUser));
     const QString link = dir.file(QStringLiteral("Link.ini"));
     ASSERT_TRUE(QFile::link(path, link));
 
@@ -200,6 +202,9 @@ TEST_F(IniFileTest, ARewriteKeepsTheFilesAccessAndLinkAndLeavesNothingBeside)
     EXPECT_EQ(QFile::permissions(path),
         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadUser
             | QFile::WriteUser);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System),
-        QStringList({QStringLiteral("Link.ini"), QStringLiteral("Settings.ini")}));
+    // The replaced files' space is freed aside.
+    EXPECT_TRUE(waitFor([&] {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::System)
+            == QStringList({QStringLiteral("Link.ini"), QStringLiteral("Settings.ini")});
+    })) << QDir(dir.path()).entryList(QDir::Files | QDir::System).join(' ').toStdString();
 }

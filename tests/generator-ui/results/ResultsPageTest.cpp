@@ -20,6 +20,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -29,6 +30,34 @@ const QString OfferText = "The program was created successfully.\r\nDo you wish 
                           "program to a datalogger?";
 const QString SendWarning = "Sending a program will cause data on the datalogger to be erased.";
 const QString LongPrecompilerName(200, 'q');
+
+// Another process writing gigabytes to a file, through the page cache or past it, from when it is
+// made until it goes.
+class DiskWriter
+{
+public:
+    DiskWriter(const QString &file, bool direct)
+        : m_file(file)
+    {
+        QStringList arguments {"if=/dev/zero", "of=" + file, "bs=1M", "count=8192"};
+        if (direct)
+            arguments << "oflag=direct";
+        m_dd.start("dd", arguments);
+    }
+    ~DiskWriter()
+    {
+        m_dd.kill();
+        m_dd.waitForFinished();
+        // Its data still in the page cache goes with it, unwritten.
+        QFile::remove(m_file);
+    }
+    // Once it is well under way.
+    bool Writing() const { return QFileInfo(m_file).size() >= 64 * 1024 * 1024; }
+
+private:
+    QString m_file;
+    QProcess m_dd;
+};
 
 } // namespace
 
@@ -375,4 +404,30 @@ TEST_F(ResultsPage, ASlowPrecompilerKeepsTheWindowLiveAndFinishCannotStartTwice)
     EXPECT_EQ(results().count("Datalogger Program Successfully Generated!"), 1);
     EXPECT_EQ(messages, QStringList {OfferText});
     EXPECT_TRUE(main->ItmSave->isEnabled());
+}
+
+TEST_F(ResultsPage, FinishAndSaveKeepTheWindowLiveWhileAnotherProcessWritesHeavily)
+{
+    start();
+    ASSERT_NO_FATAL_FAILURE(newProgram("QL1 Series"));
+    installPrecompiler();
+    for (const bool direct : {false, true}) {
+        SCOPED_TRACE(direct ? "written past the page cache" : "written through the page cache");
+        const DiskWriter writer(dir.file("data/load.bin"), direct);
+        ASSERT_TRUE(waitFor([&] { return writer.Writing(); }));
+        StallWatchdog watchdog;
+        answerMessages({QMessageBox::No});
+        main->Session().CurrentProgram->Modified = true;
+        main->FinishStep();
+        EXPECT_EQ(results().count("Datalogger Program Successfully Generated!"), 1)
+            << results().toStdString();
+        answerMessages({QMessageBox::No});
+        main->ItmSave->trigger();
+        EXPECT_EQ(messages, QStringList {OfferText});
+        // The program file reaches the disk meanwhile.
+        runEventsFor(500);
+        EXPECT_LT(watchdog.longest(), StallWatchdog::BudgetMs);
+        main->WaitForSaves();
+        EXPECT_FALSE(main->Session().CurrentProgram->Modified);
+    }
 }
