@@ -1,5 +1,7 @@
 #include "platform/FileWrites.h"
 
+#include "platform/WorkerThread.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -7,70 +9,19 @@
 
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
-#include <mutex>
-#include <thread>
 
 #include <unistd.h>
 
 namespace {
 
-// Unlinks the names it is given, one after another, on its own thread; what it still holds when
-// the program ends is removed before the program goes.
-class TRemover
+// Unlinks the name on a thread of its own; names still waiting when the program ends are removed
+// before it goes.
+void freeAside(QByteArray name)
 {
-public:
-    static TRemover &Instance()
-    {
-        static TRemover remover;
-        return remover;
-    }
-    void Take(QByteArray name)
-    {
-        {
-            const std::lock_guard guard(m_lock);
-            m_names.push_back(std::move(name));
-        }
-        m_changed.notify_one();
-    }
-
-private:
-    TRemover()
-        : m_thread([this] { run(); })
-    {
-    }
-    ~TRemover()
-    {
-        {
-            const std::lock_guard guard(m_lock);
-            m_stopping = true;
-        }
-        m_changed.notify_one();
-        m_thread.join();
-    }
-    void run()
-    {
-        std::unique_lock guard(m_lock);
-        for (;;) {
-            m_changed.wait(guard, [this] { return m_stopping || !m_names.empty(); });
-            if (m_names.empty())
-                return;
-            const QByteArray name = std::move(m_names.front());
-            m_names.pop_front();
-            guard.unlock();
-            ::unlink(name.constData());
-            guard.lock();
-        }
-    }
-
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::deque<QByteArray> m_names;
-    bool m_stopping = false;
-    std::thread m_thread;
-};
+    static TWorkerThread remover;
+    remover.Post([name = std::move(name)] { ::unlink(name.constData()); });
+}
 
 // A name beside the file that no other file has.
 QByteArray asideName(const QByteArray &fileName)
@@ -109,7 +60,7 @@ int Replace(const QString &fileName, const QByteArray &bytes)
     }
     file.setAutoRemove(false);
     if (kept)
-        TRemover::Instance().Take(aside);
+        freeAside(aside);
     return 0;
 }
 
@@ -121,7 +72,7 @@ bool Remove(const QString &fileName)
     const QByteArray aside = asideName(name);
     if (std::rename(name.constData(), aside.constData()) != 0)
         return QFile::remove(fileName);
-    TRemover::Instance().Take(aside);
+    freeAside(aside);
     return true;
 }
 

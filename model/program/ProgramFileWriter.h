@@ -3,15 +3,14 @@
 // A program file is flushed to disk before it replaces the old one, and under another process's
 // heavy writing that wait runs to seconds: the window hands the bytes over and goes on. What a
 // save came to reaches the owner's thread as a signal.
+#include "platform/WorkerThread.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
 
-#include <condition_variable>
-#include <deque>
 #include <mutex>
-#include <thread>
 
 class TProgramFileWriter : public QObject
 {
@@ -31,27 +30,17 @@ signals:
     void Finished(const QString &fileName, bool written);
 
 private:
-    struct TJob
-    {
-        QString fileName;
-        QByteArray bytes;
-    };
     struct TOutcome
     {
         QString fileName;
         bool written;
     };
 
-    void run();
     // Signals the outcomes gathered so far.
     void deliver();
 
     std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::deque<TJob> m_jobs;
-    // The job being written is still pending.
-    int m_pending = 0;
     QList<TOutcome> m_outcomes;
-    bool m_stopping = false;
-    std::thread m_thread;
+    // Last, so that it goes first, writing what it still holds.
+    TWorkerThread m_writer;
 };
