@@ -400,6 +400,7 @@ TEST(FileControlTextTest, SizesAreShownInKilobytes)
     EXPECT_EQ(TFormFileControl::sizeText(0), " ");
     EXPECT_EQ(TFormFileControl::sizeText(999), QLocale::system().toString(0.999) + " KB");
     EXPECT_EQ(TFormFileControl::sizeText(2000), "2 KB");
+    EXPECT_EQ(TFormFileControl::sizeText(3000000), "3000 KB");
 }
 
 TEST(FileControlTextTest, SortingByAColumnKeepsTheDirectionOfThePreviousClick)

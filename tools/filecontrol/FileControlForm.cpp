@@ -355,7 +355,10 @@ QString TFormFileControl::sizeText(qint64 bytes)
 {
     if (bytes <= 0)
         return QStringLiteral(" ");
-    return QLocale::system().toString(double(bytes) / 1000, 'g', 15)
+    // The system's decimal separator, but no digit grouping: 3000000 bytes are "3000 KB".
+    QLocale locale = QLocale::system();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(double(bytes) / 1000, 'g', 15)
         + getStr(
             QStringLiteral("KBYTES"), QStringLiteral("FileControlForm"), QStringLiteral(" KB"));
 }
