@@ -123,6 +123,23 @@ TEST_F(FileControlTest, SendingAProgramSetsItsRunOptionsAndShowsItsCompileResult
     EXPECT_EQ(running, "field.q95");
 }
 
+// A program the logger does not compile leaves it running nothing, with no status table to read
+// the compile results from; they are shown all the same.
+TEST_F(FileControlTest, AProgramThatDoesNotCompileShowsWhy)
+{
+    TFormFileControl &form = open(Field, ldiQL95);
+    whenShown(form.FormRunOptions, [&] { form.FormRunOptions->accept(); });
+    form.SendFiles({local("pump.dld", "};QL7X\r\n*Table 1 Program\r\n")});
+    ASSERT_TRUE(idle(form));
+    EXPECT_TRUE(waitFor([&] { return !boxes.isEmpty(); }, 10000));
+    EXPECT_EQ(boxesWith("Compile failed: line 1: the program was made for the QL7X, which this "
+                        "logger does not run"),
+        1)
+        << boxes.join("|").toStdString();
+    EXPECT_EQ(server.state().logger(Field)->table("Status"), nullptr);
+    EXPECT_EQ(row(form, "pump.dld", TFormFileControl::colRunOptions), " ");
+}
+
 TEST_F(FileControlTest, SendTakesSeveralFilesAndSendsEachWithoutRunOptions)
 {
     TFormFileControl &form = open(Field, ldiQL95);

@@ -191,6 +191,15 @@ TFormFileControl::TFormFileControl(QWidget *parent)
     FileManager->OnError = [this](QObject *, int, const QString &text) { fileManagerError(text); };
     StationTools->OnTablesUpdated
         = [this](QObject *, const QString &station, int code) { tablesUpdated(station, code); };
+    // The compile results and the current program may come in one settings answer or in two.
+    StationTools->OnProgSettingsChanged = [this](QObject *, const QString &station) {
+        if (station.compare(currStation, Qt::CaseInsensitive) == 0)
+            compiledWithoutStatus();
+    };
+    StationTools->OnCurrentProgram = [this](QObject *, const QString &station, const QString &) {
+        if (station.compare(currStation, Qt::CaseInsensitive) == 0)
+            compiledWithoutStatus();
+    };
     DataCollector->OnData = [this](QObject *, const QString &station, const QString &table,
                                 int records) { statusData(station, table, records); };
     DataCollector->OnDataAdviseFailed
@@ -527,12 +536,26 @@ void TFormFileControl::statusData(const QString &station, const QString &table, 
         cardStatus = v.toString();
     if (const QVariant v = value("CompileResults"); !v.isNull())
         compResults = v.toString();
-    if (ShowCompileResults && tablesWereUpdated) {
-        ShowCompileResults = false;
-        tablesWereUpdated = false;
-        message(compResults + QLatin1Char(' ') + cardStatus);
-    }
+    if (ShowCompileResults && tablesWereUpdated)
+        showCompileResults(compResults);
     DataCollector->ContinueDataAdvise(currStation, table);
+}
+
+void TFormFileControl::showCompileResults(const QString &results)
+{
+    ShowCompileResults = false;
+    tablesWereUpdated = false;
+    message(results + QLatin1Char(' ') + cardStatus);
+}
+
+void TFormFileControl::compiledWithoutStatus()
+{
+    // A program that did not compile leaves the logger running nothing, so with no status table
+    // to tell why; the station's program settings hold the same compile results.
+    const QString results = StationTools->GetCompileResults(currStation);
+    if (ShowCompileResults && tablesWereUpdated && !results.isEmpty()
+        && StationTools->GetCurrentProgram(currStation).isEmpty())
+        showCompileResults(results);
 }
 
 void TFormFileControl::tablesUpdated(const QString &, int)
@@ -540,6 +563,7 @@ void TFormFileControl::tablesUpdated(const QString &, int)
     tablesWereUpdated = true;
     if (ShowCompileResults)
         pollStatusTable();
+    compiledWithoutStatus();
     if (OnProgramCompiled)
         OnProgramCompiled();
 }

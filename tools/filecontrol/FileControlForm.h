@@ -163,6 +163,8 @@ private:
     void pollStatusTable();
     void statusAdviseEnded();
     void statusData(const QString &station, const QString &table, int records);
+    void showCompileResults(const QString &results);
+    void compiledWithoutStatus();
 
     // Operations and their answers.
     void sendClicked();
