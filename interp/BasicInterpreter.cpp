@@ -256,12 +256,15 @@ void TBasicInterpreter::syncVariableTable()
 
 void TBasicInterpreter::clearVariables()
 {
-    syncVariableTable();
-    for (int i = 0; m_variables.ReadRow(i); ++i)
-        releaseVariable(TVariable::FromRow(m_variables.Row()));
-    m_variables.Clear();
-    for (std::vector<TVariable> &variables : m_variablesByName)
+    // The lists by name hold every variable; bringing the table up to them first would sort in
+    // rows only to drop them.
+    for (std::vector<TVariable> &variables : m_variablesByName) {
+        for (const TVariable &variable : variables)
+            releaseVariable(variable);
         variables.clear();
+    }
+    m_pendingRows.clear();
+    m_variables.Clear();
 }
 
 uint8_t *TBasicInterpreter::bytesAt(uint32_t address, uint32_t size)

@@ -137,6 +137,28 @@ private:
         uint16_t TypeId = 0;
         bool ByRef = false;
         bool IsOpenArray = false;
+
+        bool SameDeclaration(const TParam &other) const
+        {
+            return Name == other.Name && TypeId == other.TypeId && ByRef == other.ByRef
+                && IsOpenArray == other.IsOpenArray;
+        }
+    };
+
+    // A host routine's prototype as read once (its name numbered): libraries register theirs
+    // again at every load.
+    struct TPrototype
+    {
+        TProc Proc;
+        std::vector<TParam> Params;
+    };
+    struct TTextHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const
+        {
+            return std::hash<std::string_view> {}(text);
+        }
     };
 
     // A value evaluated for a parameter, released after a host call.
@@ -364,7 +386,9 @@ private:
     {
         return m_registeringPlugIns && !isScriptKind(known.Kind) && known.PlugIn == 0;
     }
-    void enterHostRoutine(TProc &proc, const std::vector<TParam> &params, THostHandler handler);
+    bool readPrototype(std::string_view prototype, TPrototype &read);
+    // Whether the host routine's rows are those the prototype would post.
+    bool postedAs(const TProc &known, const TPrototype &prototype) const;
     int classifyDotted(const std::string &word);
 
     // Reads ahead and comes back: the position, the current token and its text are kept and
@@ -622,6 +646,8 @@ private:
     // By name number (TNameIds), the routine of that name, and the parameters posted for it.
     std::vector<std::unique_ptr<TProc>> m_procsByName;
     std::vector<std::vector<TParam>> m_paramsByName;
+    // By prototype text, as many as the host routines registered.
+    std::unordered_map<std::string, TPrototype, TTextHash, std::equal_to<>> m_prototypes;
     // By line and column.
     std::unordered_map<uint64_t, TNumericProgram> m_numericPrograms;
     std::unordered_map<uint64_t, TKeptCondition> m_conditions;

@@ -478,6 +478,58 @@ void TBasicParser::readSignature(TProc &proc, std::vector<TParam> &params)
 
 bool TBasicParser::RegisterProc(std::string_view prototype, THostHandler handler)
 {
+    auto found = m_prototypes.find(prototype);
+    if (found == m_prototypes.end()) {
+        TPrototype read;
+        if (!readPrototype(prototype, read))
+            return false;
+        read.Proc.Kind = TPROCS::HostRoutine;
+        read.Proc.NameId = int32_t(m_nameIds.Intern(read.Proc.Name));
+        found = m_prototypes.emplace(std::string(prototype), std::move(read)).first;
+    }
+    const TPrototype &declared = found->second;
+    const auto nameId = size_t(declared.Proc.NameId);
+    const TProc *known = nameId < m_procsByName.size() ? m_procsByName[nameId].get() : nullptr;
+    if (known && hostKeeps(*known))
+        return true;
+    // A routine registered again (libraries register at every load) keeps its handler's place,
+    // and its rows when it is declared as it was.
+    uint32_t entryPoint = 0;
+    if (known && known->Kind == TPROCS::HostRoutine) {
+        m_hostHandlers[known->EntryPoint - 1] = std::move(handler);
+        if (postedAs(*known, declared))
+            return true;
+        entryPoint = known->EntryPoint;
+    } else {
+        m_hostHandlers.push_back(std::move(handler));
+        entryPoint = uint32_t(m_hostHandlers.size());
+    }
+    TProc proc = declared.Proc;
+    proc.PlugIn = m_registeringPlugIns;
+    proc.EntryPoint = entryPoint;
+    postProc(proc);
+    postParams(proc.Name, declared.Params);
+    return true;
+}
+
+bool TBasicParser::postedAs(const TProc &known, const TPrototype &prototype) const
+{
+    const TProc &p = prototype.Proc;
+    if (known.Name != p.Name || known.ParamCount != p.ParamCount || known.ResultType != p.ResultType
+        || known.PlugIn != uint32_t(m_registeringPlugIns) || known.StartLine != p.StartLine
+        || known.StartPos != p.StartPos || known.ModuleName != p.ModuleName
+        || known.PascalOrder != p.PascalOrder || known.CommandNo != p.CommandNo
+        || size_t(known.ParamCount) != prototype.Params.size())
+        return false;
+    for (size_t i = 0; i < prototype.Params.size(); ++i) {
+        if (!paramOf(known, int(i) + 1).SameDeclaration(prototype.Params[i]))
+            return false;
+    }
+    return true;
+}
+
+bool TBasicParser::readPrototype(std::string_view prototype, TPrototype &read)
+{
     const bool errorFlag = ErrorFlag();
     m_errors.SetErrorFlag(false);
     const int32_t scopeLevel = m_scopeLevel;
@@ -490,16 +542,13 @@ bool TBasicParser::RegisterProc(std::string_view prototype, THostHandler handler
     text += "//";
     m_lines.Store(TSourceLines::prototypeLine, text);
     moveTo(TSourceLines::prototypeLine, 1);
-    TProc proc;
+    TProc &proc = read.Proc;
     const int keyword = NextToken();
     NextToken();
     proc.Name = std::string(cutTo(TokenText(), TPROCS::ProcName.capacity));
     proc.ResultType = keyword == tok::Procedure ? 0 : 1;
-    std::vector<TParam> params;
-    readSignature(proc, params);
+    readSignature(proc, read.Params);
     const bool ok = !ErrorFlag() && !proc.Name.empty();
-    if (ok)
-        enterHostRoutine(proc, params, std::move(handler));
     m_lines.Remove(TSourceLines::prototypeLine);
     if (pushed)
         m_scopes.pop_back();
@@ -508,27 +557,6 @@ bool TBasicParser::RegisterProc(std::string_view prototype, THostHandler handler
     m_scopeLevel = scopeLevel;
     m_errors.SetErrorFlag(errorFlag);
     return ok;
-}
-
-void TBasicParser::enterHostRoutine(
-    TProc &proc, const std::vector<TParam> &params, THostHandler handler)
-{
-    TProc known;
-    const bool exists = findProc(proc.Name, known);
-    if (exists && hostKeeps(known))
-        return;
-    // A routine registered again (libraries register at every compile) keeps its handler's place.
-    if (exists && known.Kind == TPROCS::HostRoutine) {
-        proc.EntryPoint = known.EntryPoint;
-        m_hostHandlers[proc.EntryPoint - 1] = std::move(handler);
-    } else {
-        m_hostHandlers.push_back(std::move(handler));
-        proc.EntryPoint = uint32_t(m_hostHandlers.size());
-    }
-    proc.Kind = TPROCS::HostRoutine;
-    proc.PlugIn = m_registeringPlugIns;
-    postProc(proc);
-    postParams(proc.Name, params);
 }
 
 bool TBasicParser::typeOfDeclaration(int token, uint16_t &typeId)

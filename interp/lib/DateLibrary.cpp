@@ -25,7 +25,7 @@ TDateLibrary::TDateLibrary(TClock clock)
 
 void TDateLibrary::RegisterProcs()
 {
-    RegisterRoutines(*ScriptEngine, Routines());
+    m_routines.Register(*ScriptEngine, [this] { return Routines(); });
 }
 
 THostRoutines TDateLibrary::Routines()

@@ -21,6 +21,7 @@ public:
 
 private:
     TClock m_clock;
+    TLibraryRoutines m_routines;
 };
 
 } // namespace interp

@@ -124,7 +124,7 @@ void TDirectoryLibrary::RegisterProcs()
                 && ResultSlot(engine, ty::Boolean).GetAsBoolean();
         };
     }
-    RegisterRoutines(*ScriptEngine, Routines());
+    m_routines.Register(*ScriptEngine, [this] { return Routines(); });
 }
 
 THostRoutines TDirectoryLibrary::Routines()

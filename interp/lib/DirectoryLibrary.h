@@ -31,6 +31,7 @@ public:
 
 private:
     TStatementRunner m_runner;
+    TLibraryRoutines m_routines;
 };
 
 } // namespace interp

@@ -59,17 +59,18 @@ void TInteractiveLibrary::GetErrorText(int number, std::string_view, std::string
 
 void TInteractiveLibrary::RegisterProcs()
 {
-    RegisterRoutines(*ScriptEngine,
-        {{"procedure clearChooseBox",
-             [](TProcParms &) {
-                 const std::lock_guard lock(chooseLock);
-                 chooseItems.clear();
-             }},
+    m_routines.Register(*ScriptEngine, [] {
+        return THostRoutines {{"procedure clearChooseBox",
+                                  [](TProcParms &) {
+                                      const std::lock_guard lock(chooseLock);
+                                      chooseItems.clear();
+                                  }},
             {"procedure addChooseItem(item : string)", [](TProcParms &parms) {
                  const QString item = HostText(parms.GetParameter(1).GetAsString());
                  const std::lock_guard lock(chooseLock);
                  chooseItems.append(item);
-             }}});
+             }}};
+    });
 }
 
 void TInteractiveLibrary::RegisterCommands()

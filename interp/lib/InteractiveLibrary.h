@@ -3,6 +3,7 @@
 // one item chosen of a list (CHOOSE, and CHOOSEOPTION with the persistent choice box), and the
 // dialogs scripts build. A text the user gives goes to the script's global STRING IT.
 #include "interp/PlugIn.h"
+#include "interp/lib/HostRoutine.h"
 #include "interp/lib/ScriptDialogs.h"
 
 #include <QStringList>
@@ -32,6 +33,7 @@ private:
     TScriptDialogs::TErrors m_errors;
     int m_memoryError = 0;
     TScriptDialogs m_dialogs {m_errors};
+    TLibraryRoutines m_routines;
 };
 
 } // namespace interp

@@ -39,7 +39,7 @@ bool unitRange(double r)
 
 void TMathLibrary::RegisterProcs()
 {
-    RegisterRoutines(*ScriptEngine, Routines());
+    m_routines.Register(*ScriptEngine, [this] { return Routines(); });
 }
 
 void TMathLibrary::RegisterConstants()

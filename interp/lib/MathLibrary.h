@@ -21,6 +21,7 @@ public:
 
 private:
     uint32_t m_seed = 0;
+    TLibraryRoutines m_routines;
 };
 
 } // namespace interp

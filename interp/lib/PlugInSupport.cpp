@@ -22,17 +22,17 @@ bool RunGuarded(TBasicParser &engine, const std::function<void()> &work)
 void TLibraryHandler::operator()(TBasicParser &engine, TProcParms &parms) const
 {
     RunGuarded(engine, [&] {
-        handler(parms);
+        (*handler)(parms);
         if (!parms.Ok)
             throw ERunTimeError(QString::fromStdString(parms.ErrorText));
     });
 }
 
-void RegisterRoutines(TBasicParser &engine, const THostRoutines &routines)
+void TLibraryRoutines::registerAll(TBasicParser &engine) const
 {
-    for (const THostRoutine &routine : routines) {
+    for (const THostRoutine &routine : m_routines) {
         const bool registered
-            = engine.RegisterProc(routine.prototype, TLibraryHandler {routine.handler});
+            = engine.RegisterProc(routine.prototype, TLibraryHandler {&routine.handler});
         if (!registered)
             throw EInterpreterError(QStringLiteral("A library routine does not register: %1")
                                         .arg(QLatin1String(routine.prototype)));

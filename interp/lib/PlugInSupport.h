@@ -8,9 +8,6 @@
 
 namespace interp {
 
-// Registers each routine by its prototype. A call that fails its result, or raises a run-time
-// error, ends the run with that error's text instead of reaching the host.
-void RegisterRoutines(TBasicParser &engine, const THostRoutines &routines);
 // A command whose run-time errors end the run the same way.
 TCommandHandler Guarded(std::function<void(TBasicParser &engine)> command);
 // Runs the work; a run-time error it raises becomes the run's error. False when one did.

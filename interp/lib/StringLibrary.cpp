@@ -69,7 +69,7 @@ void strCommand(TBasicParser &engine)
 
 void TStringLibrary::RegisterProcs()
 {
-    RegisterRoutines(*ScriptEngine, Routines());
+    m_routines.Register(*ScriptEngine, Routines);
 }
 
 void TStringLibrary::RegisterCommands()

@@ -24,6 +24,9 @@ public:
     // STR(x : width : decimals): x with that many decimals, right-aligned to the width (both
     // truncated to whole numbers and kept within what a STRING can show).
     static std::string StrText(double x, double width, double decimals);
+
+private:
+    TLibraryRoutines m_routines;
 };
 
 } // namespace interp

@@ -74,10 +74,12 @@ int TVarLibrary::Step(TParameter &variable, double amount)
 
 void TVarLibrary::RegisterProcs()
 {
-    RegisterRoutines(
-        *ScriptEngine, {{"procedure evaluate(cmd : string)", [this](TProcParms &parms) {
-                             ScriptEngine->ExecuteStatement(parms.GetParameter(1).GetAsString());
-                         }}});
+    m_routines.Register(*ScriptEngine, [this] {
+        return THostRoutines {{"procedure evaluate(cmd : string)", [this](TProcParms &parms) {
+                                   ScriptEngine->ExecuteStatement(
+                                       parms.GetParameter(1).GetAsString());
+                               }}};
+    });
 }
 
 void TVarLibrary::RegisterCommands()

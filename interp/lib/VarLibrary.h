@@ -3,6 +3,7 @@
 // and reading an array's declared bounds.
 #include "interp/PlugIn.h"
 #include "interp/ProcParms.h"
+#include "interp/lib/HostRoutine.h"
 
 namespace interp {
 
@@ -17,6 +18,9 @@ public:
     // Adds the amount to the variable: REAL exactly, the integer types the amount truncated
     // toward zero, wrapping around in their width. 12 for a variable of another type.
     static int Step(TParameter &variable, double amount);
+
+private:
+    TLibraryRoutines m_routines;
 };
 
 } // namespace interp

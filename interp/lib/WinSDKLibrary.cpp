@@ -77,7 +77,7 @@ void TWinSDKLibrary::RegisterConstants()
 
 void TWinSDKLibrary::RegisterProcs()
 {
-    RegisterRoutines(*ScriptEngine, Routines());
+    m_routines.Register(*ScriptEngine, Routines);
 }
 
 int32_t TWinSDKLibrary::GetProfileInt(

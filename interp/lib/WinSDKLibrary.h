@@ -23,6 +23,9 @@ public:
     // A write that fails changes nothing and is not reported.
     static void WriteProfileString(std::string_view section, std::string_view key,
         std::string_view value, std::string_view fileName);
+
+private:
+    TLibraryRoutines m_routines;
 };
 
 } // namespace interp

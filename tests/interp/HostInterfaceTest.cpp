@@ -4,11 +4,14 @@
 #include "ScriptTestSupport.h"
 
 #include "interp/ProcParms.h"
+#include "interp/TypeIds.h"
 
 #include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QStringList>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
@@ -145,6 +148,93 @@ TEST(HostInterfaceTest, AHostExceptionLeavesTheRunWithTheEngineIdle)
         EXPECT_EQ(fine.error, 0) << c.routine << ": " << fine.errorText;
     }
     EXPECT_EQ(host.RunScript("PROCEDURE MAIN\nWRITE('next')\nENDPROC").output, "next");
+}
+
+// Every load registers everything again, whichever way the script comes: the script sees the
+// routines, declarations and constants of this load's registration, the libraries' among them,
+// and nothing of the script or the values before it but what hosts registered, which stays.
+TEST(HostInterfaceTest, EveryLoadRegistersAgain)
+{
+    TempDir dir;
+    TScriptHost host;
+    int loads = 0;
+    host.engine.Events.OnRegisterProcs = [&] {
+        const int load = ++loads;
+        host.engine.RegisterProc("function Stamp : integer",
+            [load](TBasicParser &, TProcParms &parms) { parms.Result().SetAsInteger(load); });
+        // Odd loads declare one parameter, even ones two.
+        host.engine.RegisterProc(load % 2 ? "function Last(a : integer) : integer"
+                                          : "function Last(a : integer; b : integer) : integer",
+            [](TBasicParser &, TProcParms &parms) {
+                parms.Result().SetAsInteger(parms.GetParameter(parms.Count()).GetAsInteger());
+            });
+        EXPECT_TRUE(host.engine.RegisterConstant("Edition", ty::Integer, 10.0 * load));
+        if (load == 1) {
+            host.engine.RegisterProc("function First : integer",
+                [](TBasicParser &, TProcParms &parms) { parms.Result().SetAsInteger(1); });
+        }
+    };
+    const auto fromStrings = [&](const std::string &script) { host.Load(script); };
+    const auto fromReader = [&](const std::string &script) {
+        QStringList lines = QString::fromLatin1(script).split('\n');
+        host.last = {};
+        host.engine.CompileFromReader([&lines](std::string &line) {
+            line = lines.takeFirst().toStdString();
+            return lines.isEmpty();
+        });
+    };
+    const auto fromFile = [&](const std::string &script) {
+        QFile file(dir.file(QStringLiteral("load.bas")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(script.c_str());
+        file.close();
+        host.last = {};
+        host.engine.CompileFile(file.fileName());
+    };
+    const std::string globals = "GLOBAL KEPT : INTEGER = 5 ENDVAR\nPROCEDURE OLD\nENDPROC\n";
+    const struct
+    {
+        const char *name;
+        std::function<void(const std::string &)> load;
+        std::string script;
+        const char *output;
+        int error;
+    } cases[] = {
+        {"strings", fromStrings,
+            globals
+                + "PROCEDURE MAIN\nWRITE(STAMP:0, ' ', EDITION:0, ' ', LAST(7):0, ' ', FIRST:0, "
+                  "' ', KEPT:0, ' ', LENGTH('abc'):0, ' ', TRUNC(PI):0)\nENDPROC",
+            "1 10 7 1 5 3 3", 0},
+        {"reader", fromReader,
+            "PROCEDURE MAIN\nWRITE(STAMP:0, ' ', EDITION:0, ' ', LAST(7, 8):0, ' ', FIRST:0, "
+            "' ', TRUNC(PI):0)\nENDPROC",
+            "2 20 8 1 3", 0},
+        {"file", fromFile, globals + "PROCEDURE MAIN\nWRITE(STAMP:0, ' ', LAST(7):0)\nENDPROC",
+            "3 7", 0},
+        {"the load before's declaration", fromStrings, "PROCEDURE MAIN\nWRITE(LAST(7):0)\nENDPROC",
+            "", 48},
+        {"the load before's globals", fromStrings, "PROCEDURE MAIN\nWRITE(KEPT:0)\nENDPROC", "",
+            8},
+    };
+    int constants = -1;
+    for (const auto &c : cases) {
+        EXPECT_TRUE(host.engine.SetVariable("Given", ty::String, "by the host"));
+        c.load(c.script);
+        EXPECT_EQ(host.last.errorText, "") << c.name;
+        const TScriptRun run = host.Run();
+        EXPECT_EQ(run.output, c.output) << c.name;
+        EXPECT_EQ(run.error, c.error) << c.name << ": " << run.errorText;
+        TVariable variable;
+        EXPECT_FALSE(host.engine.FindVariable("Given", variable)) << c.name;
+        EXPECT_EQ(host.engine.ProcedureExists("OLD"), c.script.find("OLD") != std::string::npos)
+            << c.name;
+        int count = 0;
+        for (int i = 0; host.engine.Variables().ReadRow(i); ++i)
+            count += host.engine.Variables().Row().get(TVARIABLE::IsConstant);
+        EXPECT_TRUE(constants == -1 || count == constants) << c.name << ": " << count;
+        constants = count;
+    }
+    EXPECT_EQ(loads, int(std::size(cases)));
 }
 
 TEST(HostInterfaceTest, LibrariesLoadOnlyFromTheProgramFolder)

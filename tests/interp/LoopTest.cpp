@@ -5,7 +5,7 @@
 #include "ScriptTestSupport.h"
 
 #include "interp/ErrorTexts.h"
-#include "interp/lib/PlugInSupport.h"
+#include "interp/lib/HostRoutine.h"
 
 #include <gtest/gtest.h>
 
@@ -245,14 +245,15 @@ TEST(LoopTest, ErrorsInsideALoopBody)
 // A library routine TICK(X) that writes "t" at each call and gives 2X, and fails for 3.
 void registerTick(TScriptHost &host)
 {
-    RegisterRoutines(
-        host.engine, {{"function tick(x : integer) : integer", [&host](TProcParms &parms) {
-                           host.last.output += 't';
-                           const int32_t x = parms.GetParameter(1).GetAsInteger();
-                           if (x == 3)
-                               return FailCall(parms, "tick refused");
-                           parms.Result().SetAsInteger(x * 2);
-                       }}});
+    host.routines.Register(host.engine, [&host] {
+        return THostRoutines {{"function tick(x : integer) : integer", [&host](TProcParms &parms) {
+                                   host.last.output += 't';
+                                   const int32_t x = parms.GetParameter(1).GetAsInteger();
+                                   if (x == 3)
+                                       return FailCall(parms, "tick refused");
+                                   parms.Result().SetAsInteger(x * 2);
+                               }}};
+    });
 }
 
 // Library routines called from a loop's body and test: each call is made once per pass, in the

@@ -1,6 +1,7 @@
 #pragma once
 // Runs small scripts on an engine whose output and first error the test can read.
 #include "interp/HyperTerp.h"
+#include "interp/lib/HostRoutine.h"
 
 #include <QStringList>
 #include <string>
@@ -30,6 +31,8 @@ public:
     TScriptRun RunScript(const std::string &script, const std::string &routine = "MAIN");
 
     THyperTerp engine;
+    // Routines a test offers its scripts, kept as a library keeps its own.
+    TLibraryRoutines routines;
     TScriptRun last;
     // What the last load reported.
     TScriptRun loaded;
