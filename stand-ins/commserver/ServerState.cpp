@@ -653,8 +653,9 @@ void TServerState::tablesRedefined(const QString &station)
 void TServerState::programStarted(
     const QString &station, const QString &program, const QString &results)
 {
+    const qint64 now = m_clock.now();
     changeLogger<bool>(station, [&](TSimLogger &logger) {
-        logger.setProgram(program, results);
+        logger.setProgram(program, results, now);
         return true;
     });
     definitionsOutdated(station);

@@ -256,8 +256,10 @@ TEST_F(StationToolsTest, AFailedSendAfterTheStopLeavesNothingRunningUntilAGoodOn
         ASSERT_NE(again->table("Status"), nullptr);
         ASSERT_NE(again->table("Data5s"), nullptr);
         server.state().advanceClock(10 * commserver::TSimClock::Second);
-        EXPECT_TRUE(commserver::TSimLogger::newestRecord(
-            *again->table("Data5s"), server.state().clock().now()));
+        // Its records start with it: two 5 s records in 10 s, none of the minute nothing ran.
+        EXPECT_EQ(commserver::TSimLogger::newestRecord(
+                      *again->table("Data5s"), server.state().clock().now()),
+            1u);
     }
     files.SetServerConnection(nullptr);
 }

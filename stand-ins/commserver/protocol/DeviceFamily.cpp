@@ -375,7 +375,7 @@ void programSend(TRequest &request)
     if (stored && compiled.compiled) {
         FileFamily::keepSentProgram(request, previous, name, program);
         request.state().changeLogger<bool>(request.session.object, [&](TSimLogger &logger) {
-            logger.setProgram(name, compiled.text);
+            logger.setProgram(name, compiled.text, request.state().clock().now());
             return true;
         });
         request.state().tablesChanged(request.session.object);

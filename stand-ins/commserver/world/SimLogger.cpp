@@ -647,11 +647,12 @@ bool TSimLogger::resetTable(const QString &name, qint64 now)
     return false;
 }
 
-void TSimLogger::setProgram(const QString &program, const QString &compileResults)
+void TSimLogger::setProgram(const QString &program, const QString &compileResults, qint64 now)
 {
     m_running = true;
     m_program = program;
     m_compileResults = compileResults;
+    recompile(now);
 }
 
 bool TSimLogger::followStation(

@@ -260,7 +260,9 @@ public:
     bool isInputLocationTable(const QString &name) const;
 
     // The program the logger runs and what compiling it said, as its status table reports them.
-    void setProgram(const QString &program, const QString &compileResults);
+    // It starts at now, as a program just compiled does: its data tables start afresh, without
+    // the records of the program before or of a time when none ran.
+    void setProgram(const QString &program, const QString &compileResults, qint64 now);
     const QString &program() const { return m_program; }
     // What the station holds of its own and the status table shows: the program it runs, what
     // its last compile said and its serial port's baud rate. Without a program the logger holds
