@@ -5,31 +5,61 @@
 #include <QStringList>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+
+namespace {
+
+using namespace interp;
+
+// One engine loads many scripts, as the generator's does: every load registers everything
+// again and drops what the script before declared. It is made anew after this many, since the
+// names scripts bring keep their numbers for the engine's life.
+constexpr int loadsPerEngine = 1000;
+
+struct TFuzzEngine
+{
+    TFuzzEngine()
+    {
+        engine.Events.OnError = [](const std::string &) {};
+        engine.Events.OnWrite = [](const std::string &) {};
+        engine.Events.OnAdvanceLine = [] {};
+        engine.Events.OnRead = [](std::string &line) {
+            line = "1";
+            return true;
+        };
+        engine.Events.OnLoopCallback = [this] {
+            if (++loops > 1000)
+                engine.Stop();
+        };
+    }
+
+    THyperTerp engine;
+    int loops = 0;
+    int loads = 0;
+};
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    using namespace interp;
-    THyperTerp engine;
-    int loops = 0;
-    engine.Events.OnError = [](const std::string &) {};
-    engine.Events.OnWrite = [](const std::string &) {};
-    engine.Events.OnAdvanceLine = [] {};
-    engine.Events.OnRead = [](std::string &line) {
-        line = "1";
-        return true;
-    };
-    engine.Events.OnLoopCallback = [&engine, &loops] {
-        if (++loops > 1000)
-            engine.Stop();
-    };
+    static std::unique_ptr<TFuzzEngine> kept;
+    if (kept && kept->loads == loadsPerEngine)
+        kept.reset();
+    if (!kept)
+        kept = std::make_unique<TFuzzEngine>();
+    ++kept->loads;
+    THyperTerp &engine = kept->engine;
     const QStringList lines
         = QString::fromLatin1(reinterpret_cast<const char *>(data), qsizetype(size)).split('\n');
     engine.CompileStrings(lines);
     std::vector<std::string> routines;
-    for (int i = 0; engine.Procs().ReadRow(i); ++i)
-        routines.emplace_back(engine.Procs().Row().get(TPROCS::ProcName));
+    for (int i = 0; engine.Procs().ReadRow(i); ++i) {
+        // The script's own routines; the host's are not its to run.
+        if (engine.ProcedureExists(engine.Procs().Row().get(TPROCS::ProcName)))
+            routines.emplace_back(engine.Procs().Row().get(TPROCS::ProcName));
+    }
     for (const std::string &routine : routines) {
-        loops = 0;
+        kept->loops = 0;
         try {
             engine.RunProcedure(routine);
         } catch (const EScriptMemory &) {

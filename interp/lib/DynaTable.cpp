@@ -238,9 +238,11 @@ bool TDynaTable::LoadFrom(QIODevice &file, const QString &fileName)
     const int32_t storedSize = qFromLittleEndian<int32_t>(head + 4);
     const int32_t fieldCount = qFromLittleEndian<int32_t>(head + 8);
     const int32_t rowCount = qFromLittleEndian<int32_t>(head + 12);
+    // Rows of stored records without bytes take nothing from the file: for a table whose own
+    // records hold fields, such a count alone would make that many blank rows.
     if (storedSize < 0 || storedSize > maxRecordSize || fieldCount < 0
         || fieldCount > (fileSize - headerSize) / descriptorSize || rowCount < 0
-        || rowCount > maxFileRows)
+        || rowCount > maxFileRows || (storedSize == 0 && rowCount > 0 && m_recordSize > 0))
         fileFault(fileName, QStringLiteral("damaged header"));
     std::vector<TStoredField> stored;
     for (int32_t i = 0; i < fieldCount; ++i) {

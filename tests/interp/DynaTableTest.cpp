@@ -238,6 +238,12 @@ TEST_F(DynaTableTest, DamagedFilesAreRefusedBeforeAnyRow)
         qToLittleEndian(value, bytes.data() + at);
         return bytes;
     };
+    // Rows of records that hold no bytes, which the file cannot back.
+    const QByteArray emptyRows = [] {
+        QByteArray bytes(16, 0);
+        qToLittleEndian(int32_t(TDynaTable::maxFileRows), bytes.data() + 12);
+        return bytes;
+    }();
     const QByteArray longName = [&] {
         QByteArray bytes = good;
         bytes[16] = char(41);
@@ -255,6 +261,7 @@ TEST_F(DynaTableTest, DamagedFilesAreRefusedBeforeAnyRow)
         {patched(8, 1000000), "damaged header"},
         {patched(12, -5), "damaged header"},
         {patched(12, TDynaTable::maxFileRows + 1), "damaged header"},
+        {emptyRows, "damaged header"},
         {longName, "damaged field 1"},
         {patched(16 + 41, -1), "damaged field 1"},
         {patched(16 + 41, 260), "damaged field 1"},
@@ -271,6 +278,14 @@ TEST_F(DynaTableTest, DamagedFilesAreRefusedBeforeAnyRow)
             << c.error;
         EXPECT_EQ(t->RowCount(), 0);
     }
+    // A table whose records hold no fields keeps its rows' count.
+    auto fieldless = table({});
+    fieldless->Post();
+    fieldless->Post();
+    fieldless->SaveTable(dir.file(QStringLiteral("empty.tab")));
+    auto loaded = table({});
+    loaded->LoadTable(dir.file(QStringLiteral("empty.tab")));
+    EXPECT_EQ(loaded->RowCount(), 2);
     auto t = named();
     EXPECT_TRUE(RaisesWith<EInOutError>(
         [&] { t->LoadTable(dir.file(QStringLiteral("none.tab"))); }, "none.tab"));
