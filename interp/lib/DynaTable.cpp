@@ -154,7 +154,7 @@ bool TDynaTable::Find()
     int position = 0;
     if (m_keys.empty() || !m_rows.FindKey(Row(), position))
         return false;
-    std::memcpy(Row(), m_rows.ItemAt(position), m_row.size());
+    copyRecord(Row(), m_rows.ItemAt(position));
     return true;
 }
 
@@ -162,12 +162,12 @@ void TDynaTable::Post()
 {
     int position = m_rows.Count();
     if (!m_keys.empty() && m_rows.FindKey(Row(), position)) {
-        std::memcpy(m_rows.ItemAt(position), Row(), m_row.size());
+        copyRecord(m_rows.ItemAt(position), Row());
         return;
     }
     // Records of no size still get a block of their own.
     void *record = TCollection::NewItem(std::max(m_recordSize, 1));
-    std::memcpy(record, Row(), m_row.size());
+    copyRecord(record, Row());
     m_rows.InsertAt(position, record);
 }
 
@@ -184,8 +184,14 @@ bool TDynaTable::ReadRow(int position)
 {
     if (position < 0 || position >= m_rows.Count())
         return false;
-    std::memcpy(Row(), m_rows.ItemAt(position), m_row.size());
+    copyRecord(Row(), m_rows.ItemAt(position));
     return true;
+}
+
+void TDynaTable::copyRecord(void *to, const void *from) const
+{
+    if (!m_row.empty())
+        std::memcpy(to, from, m_row.size());
 }
 
 void TDynaTable::boundTexts(uint8_t *row) const
@@ -285,7 +291,7 @@ void TDynaTable::loadRows(QIODevice &file, const QString &fileName, int32_t coun
                     .arg(i + 1)
                     .arg(count));
         if (!stored) {
-            std::memcpy(Row(), storedRow.data(), storedRow.size());
+            copyRecord(Row(), storedRow.data());
         } else {
             std::fill(m_row.begin(), m_row.end(), 0);
             for (size_t f = 0; f < m_fields.size(); ++f) {

@@ -86,6 +86,9 @@ private:
     int compareKeys(const uint8_t *a, const uint8_t *b) const;
     // Cuts stored STRING lengths that overrun their field.
     void boundTexts(uint8_t *row) const;
+    // Copies a whole record. A table without fields has an empty row, whose bytes are no
+    // pointer memcpy may take.
+    void copyRecord(void *to, const void *from) const;
     void loadRows(QIODevice &device, const QString &name, int32_t count, int32_t storedSize,
         const std::vector<TStoredField> *stored);
 
