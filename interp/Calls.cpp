@@ -6,6 +6,9 @@
 #include "interp/Tokens.h"
 #include "interp/TypeIds.h"
 
+#include <utility>
+#include <vector>
+
 namespace interp {
 
 namespace {
@@ -14,6 +17,32 @@ bool isVariable(int token)
 {
     return token == tok::LocalVariable || token == tok::GlobalVariable;
 }
+
+// Releases what a call pushed on a list kept for all calls, however the call ends. The calls in
+// its arguments push above it on the same list and take theirs off before it ends.
+template<typename TItem, typename TRelease> class TReleaseAbove
+{
+public:
+    TReleaseAbove(std::vector<TItem> &list, TRelease release)
+        : m_list(list)
+        , m_base(list.size())
+        , m_release(std::move(release))
+    {
+    }
+    TReleaseAbove(const TReleaseAbove &) = delete;
+    TReleaseAbove &operator=(const TReleaseAbove &) = delete;
+    ~TReleaseAbove()
+    {
+        for (size_t i = m_base; i < m_list.size(); ++i)
+            m_release(m_list[i]);
+        m_list.resize(m_base);
+    }
+
+private:
+    std::vector<TItem> &m_list;
+    const size_t m_base;
+    TRelease m_release;
+};
 
 } // namespace
 
@@ -143,18 +172,8 @@ void TBasicParser::callScriptRoutine(const TProc &proc)
     // of the calls whose arguments are being read, so that a call allocates none.
     std::vector<TVariable> &pending = m_pendingParameters;
     const size_t base = pending.size();
-    struct TReleasePending
-    {
-        TBasicParser &engine;
-        size_t base;
-        ~TReleasePending()
-        {
-            std::vector<TVariable> &pending = engine.m_pendingParameters;
-            for (size_t i = base; i < pending.size(); ++i)
-                engine.releaseVariable(pending[i]);
-            pending.resize(base);
-        }
-    } release {*this, base};
+    const TReleaseAbove release(
+        pending, [this](const TVariable &parameter) { releaseVariable(parameter); });
     // Arguments are all evaluated before any parameter exists, so a call in an argument
     // never meets the parameters of this one.
     for (int number = 1; number <= proc.ParamCount; ++number) {
@@ -252,18 +271,8 @@ void TBasicParser::callHostRoutine(const TProc &proc)
     // being read, so that a call allocates none.
     std::vector<TArgument> &arguments = m_hostArguments;
     const size_t base = arguments.size();
-    struct TReleaseArguments
-    {
-        TBasicParser &engine;
-        size_t base;
-        ~TReleaseArguments()
-        {
-            std::vector<TArgument> &arguments = engine.m_hostArguments;
-            for (size_t i = base; i < arguments.size(); ++i)
-                engine.releaseArgument(arguments[i]);
-            arguments.resize(base);
-        }
-    } release {*this, base};
+    const TReleaseAbove release(
+        arguments, [this](const TArgument &argument) { releaseArgument(argument); });
     for (int number = 1; number <= proc.ParamCount; ++number) {
         if (PeekToken() == tok::CloseParen) {
             ReportError(48);
