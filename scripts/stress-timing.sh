@@ -4,6 +4,7 @@
 # it takes about twenty minutes. Run it after changing one of those tests or the stall watchdog.
 #   ORVANE_STRESS_CPUS   processors for the tests and the load, as taskset takes them (all)
 #   ORVANE_STRESS_RUNS   rounds (20)
+#   ORVANE_STRESS_ONLY   a regular expression of test names to run instead of the list below
 # Needs `stress` (apt-get install stress) and a build in build/ (or $ORVANE_BUILD_DIR).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,7 +13,8 @@ cpus=${ORVANE_STRESS_CPUS:-0-$(($(nproc --all) - 1))}
 runs=${ORVANE_STRESS_RUNS:-20}
 count=$(taskset -c "$cpus" nproc)
 
-# Every test that measures how long the window went without being served, by name.
+# Every test that measures how long the window went without being served, and those that wait on
+# a clock while the machine is busy, by name.
 tests=(
     FormMainTest.ShowsTheDataloggersInNameOrderAndClosesInOrder
     ConnectionTest.ConnectsWithTheWaitMessageAndCountsTheTimeConnected
@@ -32,8 +34,12 @@ tests=(
     ResultsSend.
     SendEndToEnd.
     PrecompilerRun.TheWindowsStayLiveButDeafWhileItRuns
+    DownloadTest.
+    # Its other case waits through a simulated midnight, over a minute and a half a round: run
+    # it on its own (ORVANE_STRESS_ONLY=NewDataAfterRestarts) with fewer rounds.
+    DefaultNetwork/ProcessCollectRoadTest.AKilledCollection
 )
-regex="^($(IFS='|'; echo "${tests[*]}"))"
+regex=${ORVANE_STRESS_ONLY:-"^($(IFS='|'; echo "${tests[*]}"))"}
 
 # In a process group of its own, so that its workers end with it.
 setsid taskset -c "$cpus" stress --cpu $((2 * count)) --quiet &

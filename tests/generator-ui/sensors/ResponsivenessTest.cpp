@@ -9,6 +9,8 @@
 
 #include <QTreeWidget>
 
+#include <poll.h>
+
 #include <thread>
 
 namespace {
@@ -26,6 +28,11 @@ TEST(StallWatchdog, SeesTheThreadHeldUp)
     EXPECT_LT(watchdog.longest(), stallLimitMs);
     // Held up without handling events, as a blocking wait would.
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_GE(watchdog.longest(), 120);
+    // A wait of its own in a poll, as a blocking read of a socket would, is no idle event loop.
+    watchdog.reset();
+    runEventsFor(30);
+    ::poll(nullptr, 0, 150);
     EXPECT_GE(watchdog.longest(), 120);
 }
 
