@@ -39,6 +39,9 @@ function(orvane_test_folder folder)
     # Qt's test library for simulated input and signal spies only: waits and checks go through
     # tests/support.
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} test_support Qt6::Test)
+    # The code under test keeps the build's optimization; the tests' own, mostly assertion macros
+    # the optimizer spends a third of their compile time on, gain nothing from it.
+    target_compile_options(${target} PRIVATE -O0)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
