@@ -66,6 +66,32 @@ protected:
 
     // The clock a step of the link ahead; a poll takes one step each.
     void step() { server.state().advanceClock(Second / 10); }
+    // Steps the link until the server has stored one more step of the station's poll, a step at a
+    // time and each only once the server has had time to take it: a server that falls behind on a
+    // loaded machine would otherwise take every step owed at once, maybe the whole poll, before the
+    // page has heard of the first.
+    testing::AssertionResult stepUntilStored(const QString &station)
+    {
+        const quint64 before = takenRecords(station);
+        for (int steps = 0; steps < 10; ++steps) {
+            step();
+            if (waitFor([&] { return takenRecords(station) > before; }, 2000))
+                return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure()
+            << "the server stored nothing of " << station.toStdString();
+    }
+    // How far the server has collected the station's areas, summed over them.
+    quint64 takenRecords(const QString &station)
+    {
+        quint64 taken = 0;
+        server.state().collectAreas(station, [&](TSimCollectAreas &areas) {
+            for (const TSimCollectArea &area : areas.areas())
+                taken += area.nextRecord.value_or(0);
+            return false;
+        });
+        return taken;
+    }
     void advance(qint64 seconds) { server.state().advanceClock(seconds * Second); }
 
     // Connects the page to the logger once the server has told it the logger's collect areas.
@@ -247,32 +273,28 @@ TEST_F(CollectPageTest, StoredValuesResetTheRetriesAndTheFourthFailureEndsTheCol
 {
     advance(4 * 3600);
     open(Weir, ldiQL5);
+    // The link goes again as soon as the stored values of the first retry close its message.
+    const auto failedAgain = std::make_shared<bool>(false);
+    QObject::connect(page->findChild<TTimedMessage *>(), &TTimedMessage::messageClose, page.get(),
+        [this, failedAgain] {
+            if (retries.size() == 1 && !std::exchange(*failedAgain, true))
+                failStation(Weir, TSimFailure::Unreachable);
+        });
     page->EditFilename->setText(home.file("weir.dat"));
     page->rbNewData->setChecked(true);
     page->BtnCollect->click();
-    ASSERT_TRUE(waitFor([&] {
-        step();
-        return page->pbCollect->value() > 0;
-    }));
+    ASSERT_TRUE(stepUntilStored(Weir));
+    ASSERT_TRUE(waitFor([&] { return page->pbCollect->value() > 0; }));
     // The link goes; the first retry finds it back and stores values, which resets the count.
     onRetry = [this] { failStation(Weir, TSimFailure::None); };
     failStation(Weir, TSimFailure::Unreachable);
     step();
     ASSERT_TRUE(waitFor([&] { return retries.size() == 1; }));
     onRetry = nullptr;
-    // The link goes again as soon as the stored values close the message, however many steps
-    // the loaded machine needed to get there: the collection must not have ended meanwhile.
-    const auto failedAgain = std::make_shared<bool>(false);
-    QObject::connect(page->findChild<TTimedMessage *>(), &TTimedMessage::messageClose, page.get(),
-        [this, failedAgain] {
-            if (!std::exchange(*failedAgain, true))
-                failStation(Weir, TSimFailure::Unreachable);
-        });
-    ASSERT_TRUE(waitFor([&] {
-        step();
-        return *failedAgain;
-    }));
+    ASSERT_TRUE(stepUntilStored(Weir));
+    ASSERT_TRUE(waitFor([&] { return *failedAgain; }));
     EXPECT_TRUE(page->CollectingData());
+    // The next step finds the link gone, and so do the three retries.
     step();
     ASSERT_TRUE(waitFor([&] { return !page->CollectingData(); }));
     EXPECT_EQ(retries,
@@ -315,10 +337,8 @@ TEST_F(CollectPageTest, StopWhileThePollRunsKeepsTheOldFileOfAllData)
     page->EditFilename->setText(file);
     page->rbAllData->setChecked(true);
     page->BtnCollect->click();
-    ASSERT_TRUE(waitFor([&] {
-        step();
-        return page->pbCollect->value() > 0;
-    }));
+    ASSERT_TRUE(stepUntilStored(Weir));
+    ASSERT_TRUE(waitFor([&] { return page->pbCollect->value() > 0; }));
     page->BtnStop->click();
     ASSERT_TRUE(waitFor([&] { return !page->CollectingData(); }));
     EXPECT_EQ(contents(file), "kept\r\n");
