@@ -235,11 +235,13 @@ void StatisticsBrokerFamily::sendChanges(
 {
     if (session.kind != SessionKind::StatisticsBroker)
         return;
-    // Advises of tables that are gone end before the tables are announced gone.
+    // Advises of tables that are gone end before the tables are announced gone: the list is read
+    // first, so that a table the network loses in between is announced gone only on the next pass,
+    // after its advise has ended.
+    const QStringList tables = connection.state().statisticsTables();
     deliverRecords(connection, sessionNumber, session);
     TStatisticsSession &statistics = session.statistics;
     if (statistics.tableListTransaction) {
-        const QStringList tables = connection.state().statisticsTables();
         QList<std::pair<QString, TableChange>> changes;
         for (const QString &name : tables)
             if (!statistics.tablesSent.contains(name))
