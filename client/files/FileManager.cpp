@@ -301,6 +301,11 @@ void TFileManager::freeStation(std::unique_ptr<TStation> &station)
     AsynchronousFree(station.release());
 }
 
+bool TFileManager::KeepsFilesOf(TDeviceTypeId type)
+{
+    return TTessaroDevice::IsTxl5Logger(type) || TTessaroDevice::IsZorvikLogger(type);
+}
+
 void TFileManager::NetworkMapNotification(TVmrMsg *msg)
 {
     for (qsizetype i = qsizetype(StationList.size()) - 1; i >= 0; --i)
@@ -313,8 +318,7 @@ void TFileManager::NetworkMapNotification(TVmrMsg *msg)
     QStringList taken;
     for (int i = 0; i < map.Count(); ++i) {
         const TNetMapDevice &device = *map.GetItem(i);
-        if (!TTessaroDevice::IsTxl5Logger(device.DeviceType)
-            && !TTessaroDevice::IsZorvikLogger(device.DeviceType))
+        if (!KeepsFilesOf(device.DeviceType))
             continue;
         taken.append(device.name);
         if (find(device.name))

@@ -10,6 +10,7 @@
 // file beside the target, which replaces the target only once the last fragment is in; a failed
 // or cancelled retrieval leaves the target as it was.
 #include "messaging/server/VmrClientBase.h"
+#include "messaging/wire/TessaroDevice.h"
 
 #include <QBuffer>
 #include <QList>
@@ -92,6 +93,8 @@ public:
     bool PauseProgram(const QString &station, bool pause);
     // One station per line.
     QString Stations() const;
+    // The dataloggers of the map whose files the component keeps: those with a file system.
+    static bool KeepsFilesOf(TDeviceTypeId type);
 
     // False cancels every disk retrieval of the component at its next fragment.
     bool RecieveFile() const { return FRecieveFile; }

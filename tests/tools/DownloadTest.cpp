@@ -3,6 +3,7 @@
 // one finish per send, and files or stations that cannot be sent to.
 #include "ToolsFixture.h"
 
+#include "client/files/FileManager.h"
 #include "client/station/StationTools.h"
 #include "tools/download/DownloadDialog.h"
 #include "tools/download/DownloadForm.h"
@@ -13,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace {
 
@@ -265,6 +267,51 @@ TEST_F(DownloadTest, CardLoggerLosesItsDataFilesOnceTheProgramHasArrived)
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(finishes.size(), 1);
     EXPECT_TRUE(dialog.GetEraseData());
+}
+
+// The list follows the station tools' map, the file manager sends by its own: a send to a station
+// the file manager has not seen yet waits for its map instead of calling the station unknown.
+TEST_F(DownloadTest, ASendWaitsForTheFileManagerToSeeANewStation)
+{
+    TFormDownload &form = open(local("card.q85", "BEGIN\r\nEND\r\n"));
+    // Off the server, the file manager's map stays the one without the new logger.
+    form.FileManager->DisconnectFromServer();
+    addLogger(ldiQL85, "QL85_Card");
+    ASSERT_TRUE(waitFor([&] { return listed(form).contains("QL85_Card"); }, 10000));
+    choose(form, "QL85_Card");
+    // The send waits in its activity window until the file manager has the map.
+    QTimer::singleShot(0, &form, [&] {
+        EXPECT_TRUE(form.Sending());
+        form.FileManager->Connect();
+    });
+    send(form);
+    EXPECT_EQ(boxesWith("not in the network map"), 0) << boxes.join("|").toStdString();
+    EXPECT_EQ(runningProgram("QL85_Card"), "card.q85");
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(finishes, QStringList({finished("QL85_Card", ldiQL85, "card.q85")}));
+
+    // A station that leaves the map while the send waits ends it, and another may be chosen.
+    TFormDownload &again = open(local("late.q85", "BEGIN\r\nEND\r\n"));
+    again.FileManager->DisconnectFromServer();
+    addLogger(ldiQL85, "QL85_Late");
+    ASSERT_TRUE(waitFor([&] { return listed(again).contains("QL85_Late"); }, 10000));
+    choose(again, "QL85_Late");
+    QTimer::singleShot(0, &again, [&] {
+        EXPECT_TRUE(again.Sending());
+        EXPECT_EQ(server.state().editNetwork(server.state().network().version(),
+                      [](commserver::TSimNetwork &network) {
+                          return network.deleteBranch(9, "QL85_Late");
+                      }),
+            commserver::TSimNetwork::Done);
+    });
+    again.Send();
+    EXPECT_FALSE(again.Sending());
+    EXPECT_EQ(boxesWith("The station is not in the network map: QL85_Late"), 1)
+        << boxes.join("|").toStdString();
+    EXPECT_TRUE(again.isVisible());
+    EXPECT_FALSE(listed(again).contains("QL85_Late"));
+    EXPECT_EQ(starts, 2);
+    EXPECT_EQ(finishes.size(), 2);
 }
 
 TEST_F(DownloadTest, ACardEraseTheWindowDidNotOfferIsNotMade)

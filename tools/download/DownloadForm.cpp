@@ -217,6 +217,8 @@ TFormDownload::TFormDownload(QWidget *parent)
     StationTools->OnMapChanged = [this](QObject *, int) {
         if (isVisible())
             fillStationList();
+        if (stage == stAwaitingMap)
+            startFileSend();
     };
     StationTools->OnSendingUpdate = [this](QObject *, const QString &station, int sent, int total) {
         sendingUpdate(station, sent, total);
@@ -238,6 +240,10 @@ TFormDownload::TFormDownload(QWidget *parent)
     FileManager->OnAttributesChanged = [this](QObject *, const QString &station, const QString &,
                                            int code) { runOptionsSet(station, code); };
     FileManager->OnError = [this](QObject *, int, const QString &error) { sendError(error); };
+    FileManager->OnMapChanged = [this](QObject *) {
+        if (stage == stAwaitingMap)
+            startFileSend();
+    };
     connect(cbRunNow, &QCheckBox::toggled, this, &TFormDownload::enableRunOptions);
     connect(BtnSend, &QPushButton::clicked, this, &TFormDownload::Send);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -448,10 +454,27 @@ void TFormDownload::sendFile()
         = RunOptions == 1 || RunOptions == 10 || RunOptions == 13 || RunOptions == 14;
     failedDeletes.clear();
     pendingDeletes = 0;
+    startFileSend();
+}
+
+// The list shows the stations of the station tools, but the file manager sends, and each has a
+// map of its own: a station that has just come into the network may not be in the file manager's
+// yet. The send waits for it while the station tools still list the station; a station that has
+// left the map ends it.
+void TFormDownload::startFileSend()
+{
     stage = stFile;
     if (FileManager->SendFile(currStation, Cpu, FFileName) || stage == stIdle)
         return;
+    if (TFileManager::KeepsFilesOf(StationTools->GetStationType(currStation))) {
+        stage = stAwaitingMap;
+        return;
+    }
     stage = stIdle;
+    if (sendStarted) {
+        sendEnded();
+        BtnSend->setEnabled(true);
+    }
     stationGone();
 }
 

@@ -100,7 +100,18 @@ protected:
 private:
     // What the send waits for. A program send ends with its outcome; a file send goes through
     // the file's arrival, the files list that follows it, the card erase and the run options.
-    enum TStage { stIdle, stProgram, stFile, stFileListed, stErasing, stRunOptions, stResults };
+    // A file send to a station the file manager has not yet seen in its map waits for it
+    // (stAwaitingMap).
+    enum TStage {
+        stIdle,
+        stProgram,
+        stAwaitingMap,
+        stFile,
+        stFileListed,
+        stErasing,
+        stRunOptions,
+        stResults
+    };
 
     QString text(const char *key, const char *def) const;
     void message(const QString &text);
@@ -111,6 +122,7 @@ private:
     bool compress();
     void sendProgram();
     void sendFile();
+    void startFileSend();
     void stationGone();
     void setRunOptions();
     void showCompiling();
