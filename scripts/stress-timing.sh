@@ -35,6 +35,10 @@ tests=(
     SendEndToEnd.
     PrecompilerRun.TheWindowsStayLiveButDeafWhileItRuns
     DownloadTest.
+    # They step a simulated link as the stand-in server takes each step.
+    CollectPageTest.
+    # A table that leaves the network while its statistics are followed.
+    StatisticToolsTest.LoggersAddedLaterHaveStatisticsAndDeletedOnesLoseThem
     # Its other case waits through a simulated midnight, over a minute and a half a round: run
     # it on its own (ORVANE_STRESS_ONLY=NewDataAfterRestarts) with fewer rounds.
     DefaultNetwork/ProcessCollectRoadTest.AKilledCollection
