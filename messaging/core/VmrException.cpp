@@ -1,6 +1,7 @@
 #include "messaging/core/VmrException.h"
 
 #include "messaging/core/Trace.h"
+#include "platform/TraceSink.h"
 
 #include <cstdlib>
 #include <cxxabi.h>
@@ -80,22 +81,26 @@ EVmrException::EVmrException(const QString &message)
     int raiser = 1;
     while (raiser < count && isExceptionConstructor(nameOf(frames[raiser]).procedure))
         ++raiser;
+    m_address = raiser < count ? frames[raiser] : nullptr;
+    const QString info = GetExceptionInfo(m_address);
+    m_message += QStringLiteral("\r\n") + info + QStringLiteral("\r\n");
+    m_what = m_message.toUtf8();
+
+    // Naming every frame of the stack costs many times the rest of the exception, and readers
+    // of damaged files raise one per bad record: the stack is named only for a bound reader.
+    static TTraceChannel channel(QStringLiteral("trace"));
+    if (!channel.isListening())
+        return;
     QString callStack;
     for (int i = raiser; i < count; ++i) {
         const TCodeName name = nameOf(frames[i]);
         if (!name.module.isEmpty())
             callStack += infoLine(name) + QStringLiteral("\r\n");
     }
-    m_address = raiser < count ? frames[raiser] : nullptr;
-    const QString info = GetExceptionInfo(m_address);
-
     trace(message);
     trace(QStringLiteral("Address: $")
         + QString::number(quintptr(m_address), 16).toUpper().rightJustified(8, QLatin1Char('0')));
     trace(QStringLiteral("Call Stack:"));
     trace(info);
     trace(callStack);
-
-    m_message += QStringLiteral("\r\n") + info + QStringLiteral("\r\n");
-    m_what = m_message.toUtf8();
 }

@@ -1,12 +1,13 @@
 #pragma once
 // The base of the system's own exceptions (programming and resource faults).
 //
-// Creating one records where it was raised: the message, "Address: $" with the raising code
-// address, "Call Stack:", the raising procedure and the call stack (one line per frame,
-// outermost last) are traced on the channel "trace", and the raising procedure is appended to
-// the message as CR LF, two blanks, module "." procedure, CR LF. Names come from the binary's
-// own symbol table (programs link with -rdynamic); what has no symbol gives an empty name, so an
-// address without any information appends "  ." between the line breaks.
+// Creating one records where it was raised: the raising procedure is appended to the message
+// as CR LF, two blanks, module "." procedure, CR LF. When a reader has the channel "trace" bound
+// (seen as a busy TTraceChannel sees readers: another process's within about a second), the
+// message, "Address: $" with the raising code address, "Call Stack:", the raising procedure and
+// the call stack (one line per frame, outermost last) are traced on it. Names come from the
+// binary's own symbol table (programs link with -rdynamic); what has no symbol gives an empty
+// name, so an address without any information appends "  ." between the line breaks.
 //
 // Constructors of exception classes (classes named E...) are not taken for the raising code.
 #include <QString>
