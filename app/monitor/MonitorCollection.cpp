@@ -6,6 +6,7 @@
 #include "client/collector/DataCollector.h"
 #include "controls/StringLoader.h"
 #include "controls/TimedMessage.h"
+#include "tools/CrlfLines.h"
 #include "tools/status/ViewValueDialog.h"
 
 #include <QSet>
@@ -24,11 +25,6 @@ constexpr qint32 InLocListSetting = 14;
 QString text(const char *key, const char *def)
 {
     return getStr(QLatin1String(key), Group, QLatin1String(def));
-}
-
-QStringList lines(const QString &text)
-{
-    return text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 }
 
 bool temporary(qint32 persistence)
@@ -54,10 +50,10 @@ TArea *TFormMonitor::area(const QString &name)
 void TFormMonitor::fillCollectAreaList()
 {
     CollectAreas.clear();
-    for (const QString &name : lines(CaManager->GetCollectAreas(currLgr)))
+    for (const QString &name : crlfLines(CaManager->GetCollectAreas(currLgr)))
         CollectAreas.push_back(std::make_unique<TArea>(TArea {name, {}, false}));
     if (arrayBased())
-        for (const QString &table : lines(DataCollector->GetTables(currLgr)))
+        for (const QString &table : crlfLines(DataCollector->GetTables(currLgr)))
             if (!getArea(table))
                 CollectAreas.push_back(std::make_unique<TArea>(TArea {table, table, false}));
 }
@@ -377,7 +373,7 @@ void TFormMonitor::DataCollectorStationDefined(const QString &station)
 {
     if (!forCurrent(station))
         return;
-    const QStringList tables = lines(DataCollector->GetTables(currLgr));
+    const QStringList tables = crlfLines(DataCollector->GetTables(currLgr));
     for (int index = 0; index < DataCells->CellCount(); ++index) {
         TVmrDataCell *cell = DataCells->GetDataCell(index);
         if (cell->Caption().isEmpty())
@@ -387,7 +383,7 @@ void TFormMonitor::DataCollectorStationDefined(const QString &station)
         bool known = table != tables.end();
         if (known && cell->TableName != InputLocations) {
             const QString base = cell->Caption().section(QLatin1Char('('), 0, 0);
-            known = lines(DataCollector->GetFields(currLgr, *table))
+            known = crlfLines(DataCollector->GetFields(currLgr, *table))
                         .contains(base, Qt::CaseInsensitive);
         }
         if (!known)
@@ -536,7 +532,7 @@ void TFormMonitor::CollectInLocs()
 
 void TFormMonitor::updateInLocNames()
 {
-    const QStringList labels = lines(CaManager->ViewDefinedInLocLabels(currLgr));
+    const QStringList labels = crlfLines(CaManager->ViewDefinedInLocLabels(currLgr));
     for (int index = 0; index < DataCells->CellCount(); ++index) {
         const TVmrDataCell *cell = DataCells->GetDataCell(index);
         if (!cell->FieldName.startsWith(InputLocationPrefix))

@@ -7,6 +7,7 @@
 #include "controls/StringLoader.h"
 #include "controls/VmrSecurityDialog.h"
 #include "platform/MessageBox.h"
+#include "tools/CrlfLines.h"
 #include "tools/NamedWidgets.h"
 #include "tools/download/ProgramStripper.h"
 
@@ -103,11 +104,6 @@ bool takesCardOptions(TDeviceTypeId type)
 bool offered(const QAbstractButton *choice)
 {
     return choice->isEnabled() && choice->isChecked();
-}
-
-QStringList lines(const QString &text)
-{
-    return text.split(CrLf, Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -327,7 +323,7 @@ void TFormDownload::showEvent(QShowEvent *event)
 
 void TFormDownload::fillStationList()
 {
-    const QStringList all = lines(StationTools->Stations());
+    const QStringList all = crlfLines(StationTools->Stations());
     QStringList fitting;
     for (const QString &station : all) {
         const TDeviceTypeId type = StationTools->GetStationType(station);
@@ -640,7 +636,7 @@ void TFormDownload::filesUpdated(const QString &station)
     // The card is erased only once the new program is on the logger: a send that fails loses
     // no data.
     if (eraseCard)
-        for (const QString &name : lines(FileManager->GetFileList(currStation, Card)))
+        for (const QString &name : crlfLines(FileManager->GetFileList(currStation, Card)))
             if (name.contains(QLatin1String(".dat"), Qt::CaseInsensitive)
                 && FileManager->DeleteFile(currStation, Card, name))
                 ++pendingDeletes;

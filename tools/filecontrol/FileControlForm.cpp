@@ -10,6 +10,7 @@
 #include "controls/VmrFileDialogs.h"
 #include "messaging/wire/TessaroDevice.h"
 #include "platform/MessageBox.h"
+#include "tools/CrlfLines.h"
 #include "tools/NamedWidgets.h"
 #include "tools/ScreenFit.h"
 #include "tools/filecontrol/FileControlDialog.h"
@@ -34,11 +35,6 @@ namespace {
 constexpr int HelpContext = 258;
 const QString StatusTable = QStringLiteral("status");
 const QString Crlf = QStringLiteral("\r\n");
-
-QStringList lines(const QString &text)
-{
-    return text.split(Crlf, Qt::SkipEmptyParts);
-}
 
 } // namespace
 
@@ -322,7 +318,7 @@ std::optional<qint64> TFormFileControl::listedFreeBytes(const QString &device) c
 {
     TFileAttributes own;
     const bool listed
-        = lines(FileManager->GetDeviceList(currStation)).contains(device, Qt::CaseInsensitive)
+        = crlfLines(FileManager->GetDeviceList(currStation)).contains(device, Qt::CaseInsensitive)
         && FileManager->GetFileList(currStation, device).split(Crlf).contains(QString())
         && FileManager->GetFileAttributes(currStation, device, QString(), own);
     return listed ? std::optional<qint64>(own.FileSize) : std::nullopt;
@@ -336,7 +332,7 @@ void TFormFileControl::setBytesFree(const QString &device, qint64 bytes)
 
 void TFormFileControl::fillDeviceList()
 {
-    QStringList devices = lines(FileManager->GetDeviceList(currStation));
+    QStringList devices = crlfLines(FileManager->GetDeviceList(currStation));
     if (!devices.contains(QStringLiteral("CPU"), Qt::CaseInsensitive))
         devices.prepend(QStringLiteral("CPU"));
     for (const QString &device : devices) {
@@ -480,7 +476,7 @@ void TFormFileControl::startStatusMonitor()
         static const char *const wanted[]
             = {"CardBytesFree", "CardABytesFree", "CardBBytesFree", "CPUDriveFree", "USRDriveFree",
                 "ProgMemFree", "CardStatus", "DLDBytesFree", "CompileResults"};
-        const QStringList fields = lines(DataCollector->GetFields(currStation, StatusTable));
+        const QStringList fields = crlfLines(DataCollector->GetFields(currStation, StatusTable));
         QStringList chosen;
         for (const char *name : wanted)
             if (fields.contains(QLatin1String(name), Qt::CaseInsensitive))

@@ -7,6 +7,7 @@
 #include "controls/VmrFileDialogs.h"
 #include "messaging/wire/TessaroDevice.h"
 #include "platform/MessageBox.h"
+#include "tools/CrlfLines.h"
 #include "tools/filecontrol/FileControlDialog.h"
 #include "tools/filecontrol/FileControlForm.h"
 #include "tools/filecontrol/RunOptionForms.h"
@@ -30,11 +31,6 @@ bool isObjectFile(const QString &path)
 QString withArgument(QString text, const QString &argument)
 {
     return text.replace(QLatin1String("%s"), argument);
-}
-
-QStringList lines(const QString &text)
-{
-    return text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 }
 
 // The text with its first and second "%d" replaced.
@@ -559,7 +555,7 @@ void TFormFileControl::FormatDevice()
             text("CONFIRMACTION", "Confirm Action")))
         return;
     QString runNow, powerUp;
-    for (const QString &name : lines(FileManager->GetFileList(currStation, currDevice))) {
+    for (const QString &name : crlfLines(FileManager->GetFileList(currStation, currDevice))) {
         TFileAttributes a;
         FileManager->GetFileAttributes(currStation, currDevice, name, a);
         if (a.RunNow)

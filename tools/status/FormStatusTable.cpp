@@ -6,6 +6,7 @@
 #include "platform/CommonDialogs.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
+#include "tools/CrlfLines.h"
 #include "tools/NamedWidgets.h"
 #include "tools/status/FormStatusFields.h"
 #include "tools/status/StatusText.h"
@@ -36,11 +37,6 @@ const QString CsvFilter = QStringLiteral("Comma Seperated Values (*.csv)");
 QString text(const char *key, const char *def)
 {
     return getStr(QLatin1String(key), Group, QString::fromLatin1(def));
-}
-
-QStringList lines(const QString &text)
-{
-    return text.split(QLatin1String("\r\n"), Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -186,7 +182,7 @@ void TFormStatusTable::tableDefinitions(const QString &station, const QString &t
 
 QStringList TFormStatusTable::statusFields() const
 {
-    return lines(FDataCollector->GetExpandedFields(currStation, StatusTable));
+    return crlfLines(FDataCollector->GetExpandedFields(currStation, StatusTable));
 }
 
 void TFormStatusTable::fieldsFromIniFile()
@@ -294,7 +290,7 @@ QStringList TFormStatusTable::ShownFields() const
 
 void TFormStatusTable::SelectFields()
 {
-    const QStringList tables = lines(FDataCollector->GetTables(currStation));
+    const QStringList tables = crlfLines(FDataCollector->GetTables(currStation));
     if (!tables.contains(StatusTable, Qt::CaseInsensitive)) {
         TMessageBox::information(this, QString(),
             text("NOSTATUSTABLE",
