@@ -9,6 +9,7 @@
 #include "tools/CrlfLines.h"
 #include "tools/NamedWidgets.h"
 #include "tools/status/FormStatusFields.h"
+#include "tools/status/StatusTableTexts.h"
 #include "tools/status/StatusText.h"
 #include "tools/status/StatusValueWriter.h"
 #include "tools/status/ViewValueDialog.h"
@@ -27,17 +28,11 @@
 
 namespace {
 
-const QString Group = QStringLiteral("StatusTableForm");
 const QString Section = QStringLiteral("Status");
 const QString StatusTable = QStringLiteral("Status");
 const QString FileMark = QStringLiteral("FileMark");
 const QString TextFilter = QStringLiteral("Text File (*.txt)");
 const QString CsvFilter = QStringLiteral("Comma Seperated Values (*.csv)");
-
-QString text(const char *key, const char *def)
-{
-    return getStr(QLatin1String(key), Group, QString::fromLatin1(def));
-}
 
 } // namespace
 
@@ -260,15 +255,15 @@ void TFormStatusTable::RefreshValues()
 void TFormStatusTable::tablePolled(int code)
 {
     if (code != 1 && code != 10)
-        TMessageBox::warning(
-            this, QString(), text("POLLFAILED", "Attempt to poll the Status table has failed."));
+        TMessageBox::warning(this, QString(),
+            statusTableText("POLLFAILED", "Attempt to poll the Status table has failed."));
 }
 
 void TFormStatusTable::collectorError(int code, const QString &message)
 {
     if ((code == -4 || code == -22) && OnError)
         OnError(this,
-            message + QLatin1String(". ") + text("ERRORCODE", "Error code of ")
+            message + QLatin1String(". ") + statusTableText("ERRORCODE", "Error code of ")
                 + QString::number(code));
 }
 
@@ -293,7 +288,7 @@ void TFormStatusTable::SelectFields()
     const QStringList tables = crlfLines(FDataCollector->GetTables(currStation));
     if (!tables.contains(StatusTable, Qt::CaseInsensitive)) {
         TMessageBox::information(this, QString(),
-            text("NOSTATUSTABLE",
+            statusTableText("NOSTATUSTABLE",
                 "No Status table was found in the table definitions.\rPlease update the table "
                 "definitions for ")
                     .replace(QLatin1Char('\r'), QLatin1Char('\n'))
@@ -410,8 +405,8 @@ bool TFormStatusTable::SaveList(const QString &fileName, bool csv)
         = StatusText::Layout(csv ? StatusText::TLayout::Csv : StatusText::TLayout::Text, Rows());
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(out.toLocal8Bit()) < 0 || !file.commit()) {
-        TMessageBox::warning(
-            this, QString(), text("FILEERROR", "Unable to write to the file ") + fileName);
+        TMessageBox::warning(this, QString(),
+            statusTableText("FILEERROR", "Unable to write to the file ") + fileName);
         return false;
     }
     return true;

@@ -3,19 +3,13 @@
 #include "client/collector/DataCollector.h"
 #include "controls/StringLoader.h"
 #include "platform/MessageBox.h"
+#include "tools/status/StatusTableTexts.h"
 
 #include <QLocale>
 
 #include <cmath>
 
 namespace {
-
-const QString Group = QStringLiteral("StatusTableForm");
-
-QString text(const char *key, const char *def)
-{
-    return getStr(QLatin1String(key), Group, QString::fromLatin1(def));
-}
 
 // The system's texts break lines with CR alone; a message box wants LF.
 QString shown(QString message)
@@ -42,29 +36,29 @@ TStatusValueWriter::TWarning TStatusValueWriter::WarningFor(const QString &name)
 {
     if (name.compare(QLatin1String("ZorvikAddress"), Qt::CaseInsensitive) == 0)
         return {QStringLiteral("CHANGEADDRESS"),
-            text("CHANGEADDRESS",
+            statusTableText("CHANGEADDRESS",
                 "Changing the Zorvik address will cause the communication with the\rdatalogger "
                 "to fail. Any changes to the Zorvik address will also have\rto be changed in the "
                 "communication path for that datalogger.\r\rAre you sure the you wish to "
                 "proceed?")};
     if (name.contains(QLatin1String("Security")))
         return {QStringLiteral("CHANGESECURITY"),
-            text("CHANGESECURITY",
+            statusTableText("CHANGESECURITY",
                 "Changing the security code may cause communication\rproblems with your "
                 "datalogger.\r\rAre you sure that you wish to proceed?")};
     if (name.contains(QLatin1String("Baudrate")))
         return {QStringLiteral("CHANGEBAUDRATE"),
-            text("CHANGEBAUDRATE",
+            statusTableText("CHANGEBAUDRATE",
                 "Changing the baud rate may cause communication\rproblems with you "
                 "datalogger.\r\rAre you sure that you wish to proceed?")};
     if (name.contains(QLatin1String("USRDriveSize")))
         return {QStringLiteral("CHANGEUSRDRIVE"),
-            text("CHANGEUSRDRIVE",
+            statusTableText("CHANGEUSRDRIVE",
                 "Changing the USR drive size will cause the program to be recompiled.\rAll data "
                 "contained on the CPU will be lost.\r\rAre you sure that you wish to proceed?")};
     if (name.compare(QLatin1String("ZorvikNodes"), Qt::CaseInsensitive) == 0)
         return {QStringLiteral("CHANGENODES"),
-            text("CHANGENODES",
+            statusTableText("CHANGENODES",
                 "Changing the ZorvikNodes fields will cause the program to be recompiled.\rAll "
                 "data contained on the CPU will be lost.\r\rAre you sure that you wish to "
                 "proceed?")};
@@ -92,19 +86,19 @@ QString TStatusValueWriter::FailureText(const QString &fieldText, int code)
         {11, "INVALIDINDEX", "The specified array index was not valid."},
         {12, "INVALIDTABLEDEFS", "Table definitions are out of date."},
     };
-    QString message
-        = text("FAILEDTOSET", "Failed to set the value for ") + fieldText + QLatin1String(". ");
+    QString message = statusTableText("FAILEDTOSET", "Failed to set the value for ") + fieldText
+        + QLatin1String(". ");
     for (const Detail &detail : details)
         if (detail.code == code)
-            message += text(detail.key, detail.def);
+            message += statusTableText(detail.key, detail.def);
     return message;
 }
 
 void TStatusValueWriter::refuse(const QString &fieldText, const QString &detail) const
 {
     TMessageBox::warning(parent, QString(),
-        shown(text("FAILEDTOSET", "Failed to set the value for ") + fieldText + QLatin1String(". ")
-            + detail));
+        shown(statusTableText("FAILEDTOSET", "Failed to set the value for ") + fieldText
+            + QLatin1String(". ") + detail));
 }
 
 bool TStatusValueWriter::confirmed(const QString &name) const
@@ -112,7 +106,7 @@ bool TStatusValueWriter::confirmed(const QString &name) const
     const TWarning warning = WarningFor(name);
     return warning.key.isEmpty()
         || TMessageBox::question(
-               parent, text("CONFIRMACTION", "Confirm Action"), shown(warning.text))
+               parent, statusTableText("CONFIRMACTION", "Confirm Action"), shown(warning.text))
         == QMessageBox::Yes;
 }
 
@@ -130,7 +124,8 @@ bool TStatusValueWriter::Write(
     const std::shared_ptr<TField> field = collector.GetField(station, table, name);
     if (!field) {
         refuse(fieldText,
-            text("FIELDNOTDEFINED", "The field is not in the table definitions of the station."));
+            statusTableText(
+                "FIELDNOTDEFINED", "The field is not in the table definitions of the station."));
         return false;
     }
     bool sent = false;
@@ -147,7 +142,8 @@ bool TStatusValueWriter::Write(
             const double number = QLocale::c().toDouble(value.trimmed(), &ok);
             if (!ok || !std::isfinite(number)) {
                 refuse(fieldText,
-                    text("NOTANUMBER", "The value \"%1\" is not a number.").arg(value.trimmed()));
+                    statusTableText("NOTANUMBER", "The value \"%1\" is not a number.")
+                        .arg(value.trimmed()));
                 return false;
             }
             if (!confirmed(name))
@@ -159,6 +155,6 @@ bool TStatusValueWriter::Write(
         return false;
     }
     if (!sent)
-        refuse(fieldText, text("NOTCONNECTED", "The station cannot be reached now."));
+        refuse(fieldText, statusTableText("NOTCONNECTED", "The station cannot be reached now."));
     return sent;
 }
