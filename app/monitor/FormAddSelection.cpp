@@ -2,6 +2,7 @@
 
 #include "app/monitor/FastData.h"
 #include "app/monitor/FormInLocsSelection.h"
+#include "app/monitor/MonitorTexts.h"
 #include "client/areas/CollectAreaManager.h"
 #include "controls/StringLoader.h"
 #include "tools/NamedWidgets.h"
@@ -17,10 +18,6 @@
 
 namespace {
 
-const QString InputLocations = QStringLiteral("Input_Locations");
-const QString InputLocationPrefix = QStringLiteral("InputLocation_");
-// Input locations offered when the datalogger defines no labels.
-constexpr int DefaultInLocs = 28;
 // Persistence above this marks a temporary area, such as a monitor's clone.
 constexpr qint32 LastLastingPersistence = 2;
 

@@ -2,6 +2,7 @@
 
 #include "app/monitor/AddDialog.h"
 #include "app/monitor/DataCells.h"
+#include "app/monitor/MonitorTexts.h"
 #include "client/areas/CollectAreaManager.h"
 #include "client/collector/DataCollector.h"
 #include "controls/StringLoader.h"
@@ -29,17 +30,8 @@
 
 namespace {
 
-const QString Group = QStringLiteral("Monitor");
-const QString InputLocations = QStringLiteral("Input_Locations");
-const QString InputLocationPrefix = QStringLiteral("InputLocation_");
-constexpr int DefaultInLocs = 28;
 constexpr int DefaultPollInterval = 1000;
 constexpr int UnknownStringLength = 999999;
-
-QString text(const char *key, const char *def)
-{
-    return getStr(QLatin1String(key), Group, QLatin1String(def));
-}
 
 QString keyOf(const char *prefix, int index)
 {
@@ -80,7 +72,7 @@ TFormMonitor::TFormMonitor(QWidget *parent)
     , IntervalPicker(named(new TVmrIntervalPicker, "IntervalPicker"))
     , PopupMenu(new QMenu(this))
 {
-    setObjectName(Group);
+    setObjectName(MonitorGroup);
     setWindowTitle(QStringLiteral("Monitor Data"));
     setProperty("HelpContext", 300);
     BtnAdd->setText(QStringLiteral("&Add"));
@@ -227,7 +219,7 @@ TFormMonitor::~TFormMonitor()
 
 void TFormMonitor::trace(const QString &line) const
 {
-    CustomTrace(Group, line);
+    CustomTrace(MonitorGroup, line);
 }
 
 bool TFormMonitor::arrayBased() const
@@ -305,14 +297,15 @@ void TFormMonitor::LoadIniFile()
     DataCells->ResetCells();
     if (!iniFileLgr)
         return;
-    FirstLoad = iniFileLgr->readBool(Group, QStringLiteral("FirstLoad"), true);
+    FirstLoad = iniFileLgr->readBool(MonitorGroup, QStringLiteral("FirstLoad"), true);
     {
         const QSignalBlocker blocker(SpinEditPlaces);
-        SpinEditPlaces->setValue(iniFileLgr->readInteger(Group, QStringLiteral("Digits"), 2));
+        SpinEditPlaces->setValue(
+            iniFileLgr->readInteger(MonitorGroup, QStringLiteral("Digits"), 2));
     }
     DataCells->SetValueDigits(SpinEditPlaces->value());
     IntervalPicker->setInterval(
-        iniFileLgr->readInteger(Group, QStringLiteral("PollInterval"), DefaultPollInterval));
+        iniFileLgr->readInteger(MonitorGroup, QStringLiteral("PollInterval"), DefaultPollInterval));
     IntervalPickerChange();
     // Cells take their keys by number, whatever order a hand-edited file has them in.
     for (const auto &[key, value] : iniFileLgr->readSectionValues(QStringLiteral("Tables")))
@@ -339,7 +332,7 @@ void TFormMonitor::loadIniDataCellWidths()
     if (!iniFileLgr || dataCellsLoaded)
         return;
     dataCellsLoaded = true;
-    if (iniFileLgr->readInteger(Group, QStringLiteral("ScreenWidth"), width()) != width())
+    if (iniFileLgr->readInteger(MonitorGroup, QStringLiteral("ScreenWidth"), width()) != width())
         return;
     const QStringList fields = iniFileLgr->readSection(QStringLiteral("Fields"));
     const int count = qMin(int(fields.size()), DataCells->CellCount());
@@ -361,11 +354,11 @@ void TFormMonitor::SaveInifile()
     if (!iniFileLgr)
         return;
     iniFileLgr->update([this] {
-        iniFileLgr->writeBool(Group, QStringLiteral("FirstLoad"), FirstLoad);
-        iniFileLgr->writeInteger(Group, QStringLiteral("Digits"), SpinEditPlaces->value());
+        iniFileLgr->writeBool(MonitorGroup, QStringLiteral("FirstLoad"), FirstLoad);
+        iniFileLgr->writeInteger(MonitorGroup, QStringLiteral("Digits"), SpinEditPlaces->value());
         iniFileLgr->writeInteger(
-            Group, QStringLiteral("PollInterval"), int(IntervalPicker->getInterval()));
-        iniFileLgr->writeInteger(Group, QStringLiteral("ScreenWidth"), width());
+            MonitorGroup, QStringLiteral("PollInterval"), int(IntervalPicker->getInterval()));
+        iniFileLgr->writeInteger(MonitorGroup, QStringLiteral("ScreenWidth"), width());
         for (int index = 0; index < DataCells->CellCount(); ++index) {
             const TVmrDataCell *cell = DataCells->GetDataCell(index);
             iniFileLgr->writeString(QStringLiteral("Tables"), keyOf("Table_", index),
@@ -468,7 +461,7 @@ void TFormMonitor::PasteSelection(const QString &table, const QStringList &field
     if (first < 0) {
         if (!DataCells->GetDataCell(0)->Caption().isEmpty()) {
             showMessage(
-                text("STR_SelectCell", "Please select a cell to paste the selection into."));
+                monitorText("STR_SelectCell", "Please select a cell to paste the selection into."));
             return;
         }
         first = 0;
@@ -574,15 +567,15 @@ void TFormMonitor::DataCellsValueSet(int index, const QVariant &value)
             const double real
                 = time ? double(DateTimeToVmrTime(value.toDateTime())) : value.toDouble(&number);
             if (!number) {
-                showMessage(text("STR_UnableToSet", "Unable to set the value.")
+                showMessage(monitorText("STR_UnableToSet", "Unable to set the value.")
                     + QStringLiteral("\r\n") + value.toString());
                 return;
             }
             DataCollector->SetVariable(currLgr, table, base, subscript, real);
         }
     } catch (const EDataCollectorConvert &error) {
-        showMessage(text("STR_UnableToSet", "Unable to set the value.") + QStringLiteral("\r\n")
-            + error.message());
+        showMessage(monitorText("STR_UnableToSet", "Unable to set the value.")
+            + QStringLiteral("\r\n") + error.message());
     }
 }
 
@@ -596,8 +589,8 @@ bool TFormMonitor::stringFits(const QString &table, const QString &value, const 
         = known && !known->FDimSize.isEmpty() ? known->FDimSize.last() : UnknownStringLength;
     if (value.size() <= maximum)
         return true;
-    showMessage(
-        text("STR_MaxLength", "The max length of this string is ") + QString::number(maximum));
+    showMessage(monitorText("STR_MaxLength", "The max length of this string is ")
+        + QString::number(maximum));
     return false;
 }
 
@@ -609,37 +602,37 @@ void TFormMonitor::DataCollectorVariableSet(const QString &station, const QStrin
         return;
     case 2:
     case 4:
-        reason = text("STR_FieldCannotBeSet", "This field cannot be set.");
+        reason = monitorText("STR_FieldCannotBeSet", "This field cannot be set.");
         break;
     case 3:
-        reason = text("STR_InvalidTableName", "An invalid table name was specified.");
+        reason = monitorText("STR_InvalidTableName", "An invalid table name was specified.");
         break;
     case 5:
-        reason = text("STR_InvalidDataType", "Invalid data or data type specified.");
+        reason = monitorText("STR_InvalidDataType", "Invalid data or data type specified.");
         break;
     case 6:
-        reason = text("STR_CommFailure", "A communication failure occurred.");
+        reason = monitorText("STR_CommFailure", "A communication failure occurred.");
         break;
     case 7:
-        reason = text("STR_CommDisabled", "Communication is disabled.");
+        reason = monitorText("STR_CommDisabled", "Communication is disabled.");
         break;
     case 8:
-        reason = text("STR_InvalidSecurity", "Invalid Security Code..");
+        reason = monitorText("STR_InvalidSecurity", "Invalid Security Code..");
         break;
     case 10:
-        reason = text("STR_WrongType", "The value does not suit the field's type.");
+        reason = monitorText("STR_WrongType", "The value does not suit the field's type.");
         break;
     case 11:
-        reason = text("STR_BadIndex", "The index is outside the field's dimensions.");
+        reason = monitorText("STR_BadIndex", "The index is outside the field's dimensions.");
         break;
     case 12:
         if (!UpdatingTableDefs)
             OnCollectEvent(this, station, ceTableDefsInvalid);
         return;
     default:
-        reason = text("STR_ErrorCode", "Error code: ") + QString::number(code);
+        reason = monitorText("STR_ErrorCode", "Error code: ") + QString::number(code);
         break;
     }
-    showMessage(
-        text("STR_UnableToSet", "Unable to set the value.") + QStringLiteral("\r\n") + reason);
+    showMessage(monitorText("STR_UnableToSet", "Unable to set the value.") + QStringLiteral("\r\n")
+        + reason);
 }

@@ -2,6 +2,7 @@
 // interval with retries, data advises, and the input-locations area of array-based dataloggers.
 #include "app/monitor/DataCells.h"
 #include "app/monitor/FormMonitor.h"
+#include "app/monitor/MonitorTexts.h"
 #include "client/areas/CollectAreaManager.h"
 #include "client/collector/DataCollector.h"
 #include "controls/StringLoader.h"
@@ -15,17 +16,9 @@
 
 namespace {
 
-const QString Group = QStringLiteral("Monitor");
-const QString InputLocations = QStringLiteral("Input_Locations");
-const QString InputLocationPrefix = QStringLiteral("InputLocation_");
 const QString PortsAndFlags = QStringLiteral("ports_and_flags");
 const QString CloneSuffix = QStringLiteral("_Cloned");
 constexpr qint32 InLocListSetting = 14;
-
-QString text(const char *key, const char *def)
-{
-    return getStr(QLatin1String(key), Group, QLatin1String(def));
-}
 
 bool temporary(qint32 persistence)
 {
@@ -260,10 +253,11 @@ void TFormMonitor::retryPoll(const QString &logger, const QString &name)
         TimedMessage->DLGType = QMessageBox::Warning;
         TimedMessage->Buttons = QDialogButtonBox::Cancel;
         TimedMessage->ShowMsg(
-            text("STR_COLLECTERROR", "Error collecting data from %s.").replace("%s", currLgr)
-            + QStringLiteral("\r\n") + text("STR_CollectionRetried", "Collection will be retried.")
+            monitorText("STR_COLLECTERROR", "Error collecting data from %s.").replace("%s", currLgr)
             + QStringLiteral("\r\n")
-            + text("STR_Retry", "Retry %d of %d...")
+            + monitorText("STR_CollectionRetried", "Collection will be retried.")
+            + QStringLiteral("\r\n")
+            + monitorText("STR_Retry", "Retry %d of %d...")
                   .replace(QStringLiteral("%d of %d"),
                       QStringLiteral("%1 of %2").arg(collectRetries).arg(MaxPollRetries)));
         trace(
@@ -362,8 +356,8 @@ void TFormMonitor::CaManagerInLocsCreated(const QString &logger, const QString &
         if (inLocsCreated)
             FInLocsName = name;
         else
-            showMessage(
-                text("STR_CreateInLocAreaFailed", "Failed to create the input location area for ")
+            showMessage(monitorText("STR_CreateInLocAreaFailed",
+                            "Failed to create the input location area for ")
                 + logger);
     }
     trace(QStringLiteral("CaManagerInLocsCreated_end:%1,%2").arg(name).arg(code));
@@ -387,7 +381,7 @@ void TFormMonitor::DataCollectorStationDefined(const QString &station)
                         .contains(base, Qt::CaseInsensitive);
         }
         if (!known)
-            cell->SetDataValue(text("STR_NA", "N/A"));
+            cell->SetDataValue(monitorText("STR_NA", "N/A"));
     }
 }
 
@@ -396,13 +390,13 @@ void TFormMonitor::showNotAvailable(const QString &table)
     const QString source = getOriginalTableName(table);
     for (int index = 0; index < DataCells->CellCount(); ++index)
         if (DataCells->GetDataCell(index)->TableName == source)
-            DataCells->GetDataCell(index)->SetDataValue(text("STR_NA", "N/A"));
+            DataCells->GetDataCell(index)->SetDataValue(monitorText("STR_NA", "N/A"));
 }
 
 void TFormMonitor::validateTable(const QString &table)
 {
     const QString source = getOriginalTableName(table);
-    const QString notAvailable = text("STR_NA", "N/A");
+    const QString notAvailable = monitorText("STR_NA", "N/A");
     for (int index = 0; index < DataCells->CellCount(); ++index) {
         TVmrDataCell *cell = DataCells->GetDataCell(index);
         if (cell->TableName == source && cell->DataCaption() == notAvailable)
