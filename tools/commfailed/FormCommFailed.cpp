@@ -8,6 +8,7 @@
 #include "messaging/wire/VmrMsg.h"
 #include "messaging/wire/VmrTypes.h"
 #include "platform/MessageBox.h"
+#include "tools/Diagnostor.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,21 +23,13 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include <csignal>
-
 namespace {
 
-const QString Group = QStringLiteral("FormCommFailed");
-const QString Diagnostor = QStringLiteral("Diagnostor");
+const QString CommFailedGroup = QStringLiteral("FormCommFailed");
 
-QString text(const char *key, const char *def)
+QString commFailedText(const char *key, const char *def)
 {
-    return getStr(QLatin1String(key), Group, QString::fromLatin1(def));
-}
-
-bool stillRunning(qint64 pid)
-{
-    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+    return getStr(QLatin1String(key), CommFailedGroup, QString::fromLatin1(def));
 }
 
 } // namespace
@@ -151,7 +144,7 @@ void TFormCommFailed::GetLogs()
 {
     const TNetmapDeviceList &map = FLogMonitor->NetworkMap();
     if (!map.GetDevice(FCurrStation)) {
-        addLine(text("UNKNOWNSTATION", "The station \"%1\" is not in the network map.")
+        addLine(commFailedText("UNKNOWNSTATION", "The station \"%1\" is not in the network map.")
                     .arg(FCurrStation),
             palette().color(QPalette::WindowText));
         return;
@@ -189,8 +182,9 @@ void TFormCommFailed::messagesArrived(const QString &device, TVmrMsg *msg)
         addLine(QStringLiteral("   ") + message.text, plain);
     }
     if (!whole)
-        addLine(text("BADANSWER", "The server's answer for \"%1\" could not be read whole.")
-                    .arg(device),
+        addLine(
+            commFailedText("BADANSWER", "The server's answer for \"%1\" could not be read whole.")
+                .arg(device),
             QColor(Qt::red));
 }
 
@@ -214,7 +208,8 @@ void TFormCommFailed::DiagnostorClick()
                 program, {QStringLiteral("/device=") + FCurrStation}, folder, &startedDiagnostor)) {
             startedDiagnostor = 0;
             TMessageBox::warning(this, QString(),
-                text("NODIAGNOSTOR", "Unable to start %1.").arg(QDir::toNativeSeparators(program)));
+                commFailedText("NODIAGNOSTOR", "Unable to start %1.")
+                    .arg(QDir::toNativeSeparators(program)));
         }
     }
     close();

@@ -20,6 +20,7 @@
 #include "messaging/wire/VmrTypes.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
+#include "tools/Diagnostor.h"
 #include "tools/NamedWidgets.h"
 #include "tools/commfailed/CommFailedDialog.h"
 #include "tools/wizard/FormStationNameChange.h"
@@ -43,17 +44,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <csignal>
-
 namespace {
 
 // How long a neighbour search goes on after the link failed, to hear the port's line out.
 constexpr quint32 NeighbourSearchGraceMs = 1000;
 // The longest interval setting 5 can carry (a UInt4 of milliseconds).
 constexpr qint64 MaxScheduleInterval = 4294967295LL;
-const QString Diagnostor = QStringLiteral("Diagnostor");
 
-QLabel *text(const char *name, const char *caption)
+QLabel *textLabel(const char *name, const char *caption)
 {
     return wrappedLabel(name, QString::fromUtf8(caption));
 }
@@ -86,22 +84,23 @@ QWidget *TFormZephWizard::buildLinkPages(int number)
         RBYesTest = named(new QRadioButton(QStringLiteral("Yes")), "RBYesTest");
         RBNoTest = named(new QRadioButton(QStringLiteral("No")), "RBNoTest");
         RBYesTest->setChecked(true);
-        return wizardPage(
-            "TabSheetConnect", {text("LblTestComm", "Test Communication?"), RBYesTest, RBNoTest});
+        return wizardPage("TabSheetConnect",
+            {textLabel("LblTestComm", "Test Communication?"), RBYesTest, RBNoTest});
     case pgCommTestSucceed:
         return wizardPage("TabSheetCommTestSucceed",
-            {text("LblCommSucceeded", "Communication with the datalogger was successful.")});
+            {textLabel("LblCommSucceeded", "Communication with the datalogger was successful.")});
     case pgConnectFailed: {
-        LblConnectFailed = text("LblConnectFailed", "Failed to communicate with the datalogger.");
+        LblConnectFailed
+            = textLabel("LblConnectFailed", "Failed to communicate with the datalogger.");
         RBYesTestAgain = named(new QRadioButton(QStringLiteral("Yes")), "RBYesTestAgain");
         RBNoTestAgain = named(new QRadioButton(QStringLiteral("No")), "RBNoTestAgain");
         RBYesTestAgain->setChecked(true);
         BtnDiagnostor = named(new QPushButton(QStringLiteral("Run Diagnostor")), "BtnDiagnostor");
-        LblDiagnostor = text("LblDiagnostor",
+        LblDiagnostor = textLabel("LblDiagnostor",
             "Diagnostor looks at the communication path step by step to find the fault.");
         return wizardPage("TabSheetConnectFailed",
-            {LblConnectFailed, text("LblTestAgain", "Test communication again?"), RBYesTestAgain,
-                RBNoTestAgain, BtnDiagnostor, LblDiagnostor});
+            {LblConnectFailed, textLabel("LblTestAgain", "Test communication again?"),
+                RBYesTestAgain, RBNoTestAgain, BtnDiagnostor, LblDiagnostor});
     }
     case pgClock: {
         IntPickClockOffset = named(new TVmrIntervalPicker, "IntPickClockOffset");
@@ -127,7 +126,7 @@ QWidget *TFormZephWizard::buildLinkPages(int number)
     case pgProgram: {
         EditStationName = named(new QLineEdit, "EditStationName");
         BtnStationName = named(new QPushButton(QStringLiteral("Get")), "BtnStationName");
-        LblStationNameHelp = text("LblStationNameHelp", "");
+        LblStationNameHelp = textLabel("LblStationNameHelp", "");
         StationNameRow = named(new QWidget, "StationNameRow");
         auto *row = new QHBoxLayout(StationNameRow);
         row->setContentsMargins(0, 0, 0, 0);
@@ -177,10 +176,10 @@ QWidget *TFormZephWizard::buildLinkPages(int number)
                 {nullptr, ChkBoxSecondary}})});
     default:
         return wizardPage("TabSheetComplete",
-            {text("LblComplete1",
+            {textLabel("LblComplete1",
                  "You have finished setting up your datalogger with the ZephSetup wizard. Click "
                  "Finish to close the wizard."),
-                text("LblComplete2",
+                textLabel("LblComplete2",
                     "Note: If you wish to change your datalogger settings at a later time, you "
                     "can edit the settings from the Setup section of the main window by "
                     "selecting the datalogger and clicking the Edit button.")});
@@ -1124,7 +1123,7 @@ void TFormZephWizard::runDiagnostor()
         showMessage(wizText("STR_NotFound", "%s not found.").replace("%s", Diagnostor));
         return;
     }
-    if (HDiagnostor > 0 && ::kill(pid_t(HDiagnostor), 0) == 0)
+    if (stillRunning(HDiagnostor))
         return;
     qint64 pid = 0;
     if (QProcess::startDetached(program, {QStringLiteral("/device=") + FStationName},
