@@ -22,7 +22,6 @@
 namespace {
 
 const QString Group = QStringLiteral("Status");
-const QString StatusTable = QStringLiteral("Status");
 constexpr int HelpContext = 415;
 // A busy logger is polled this often in a row before the summary says so.
 constexpr quint32 BusyPolls = 3;
@@ -161,7 +160,7 @@ TFormStatus::TFormStatus(QWidget *parent)
     };
     DataCollector->OnDataAdviseFailed
         = [this](QObject *, const QString &station, const QString &table, int) {
-              if (isCurrent(station) && table.compare(StatusTable, Qt::CaseInsensitive) == 0)
+              if (isCurrent(station) && table.compare(StatusTableName, Qt::CaseInsensitive) == 0)
                   dataAdviseOpen = false;
           };
     DataCollector->OnDataAdviseStopped = DataCollector->OnDataAdviseFailed;
@@ -270,7 +269,7 @@ bool TFormStatus::statusTableExists() const
 {
     return DataCollector->GetTables(FLgrName)
         .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)
-        .contains(StatusTable, Qt::CaseInsensitive);
+        .contains(StatusTableName, Qt::CaseInsensitive);
 }
 
 void TFormStatus::DataCollectorStationDefined(const QString &station)
@@ -304,9 +303,9 @@ void TFormStatus::collectData()
         return;
     if (statusTableExists()) {
         if (!dataAdviseOpen)
-            dataAdviseOpen = DataCollector->StartDataAdvise(FLgrName, StatusTable);
+            dataAdviseOpen = DataCollector->StartDataAdvise(FLgrName, StatusTableName);
         if (!FPolling) {
-            FPolling = DataCollector->PollTable(FLgrName, StatusTable, false);
+            FPolling = DataCollector->PollTable(FLgrName, StatusTableName, false);
             ++FPollCount;
         }
     } else if (FTableDefState == tdReceived) {
@@ -349,7 +348,7 @@ void TFormStatus::showPollError(const QString &reason)
 
 void TFormStatus::DataCollectorData(const QString &station, const QString &table)
 {
-    if (!isCurrent(station) || table.compare(StatusTable, Qt::CaseInsensitive) != 0)
+    if (!isCurrent(station) || table.compare(StatusTableName, Qt::CaseInsensitive) != 0)
         return;
     FormStatusSummary->updateData();
     if (StatusType == stCheckErrors) {

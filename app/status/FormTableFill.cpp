@@ -29,7 +29,6 @@
 namespace {
 
 const QString Group = QStringLiteral("TableFillForm");
-const QString StatusTable = QStringLiteral("Status");
 constexpr double NanosecondsPerDay = 86400000000000.0;
 constexpr qint64 MillisecondsPerDay = 86400000;
 enum Column { NameColumn, RecordsColumn, FillTimeColumn, TimeOfFillColumn };
@@ -217,7 +216,7 @@ void TFormTableFill::startAdvise()
     if (FCollecting)
         return;
     FCollecting = DataCollector->StartDataAdvise(
-        currStation, StatusTable, tableInfoFields.join(QStringLiteral("\r\n")));
+        currStation, StatusTableName, tableInfoFields.join(QStringLiteral("\r\n")));
 }
 
 void TFormTableFill::tableDefinitions(const QString &station, const QString &table)
@@ -226,7 +225,7 @@ void TFormTableFill::tableDefinitions(const QString &station, const QString &tab
         return;
     if (!statusMode())
         AddTableInfo(table);
-    else if (table.compare(StatusTable, Qt::CaseInsensitive) == 0)
+    else if (table.compare(StatusTableName, Qt::CaseInsensitive) == 0)
         startAdvise();
 }
 
@@ -290,23 +289,23 @@ void TFormTableFill::dataArrived(const QString &station, const QString &table)
 void TFormTableFill::ShowStatusInfo()
 {
     const auto value = [this](const QString &element) {
-        return DataCollector->GetDataValue(currStation, StatusTable, element, 0);
+        return DataCollector->GetDataValue(currStation, StatusTableName, element, 0);
     };
     const std::shared_ptr<TField> names
-        = DataCollector->GetField(currStation, StatusTable, QStringLiteral("DataTableName"));
+        = DataCollector->GetField(currStation, StatusTableName, QStringLiteral("DataTableName"));
     const bool oneDimensional = names && !names->FDimSize.isEmpty() && names->FDimSize[0] == 1;
     const QVariant start = value(QStringLiteral("StartTime"));
     const QDateTime startTime
         = start.isNull() ? QDateTime() : VmrTimetoDateTime(start.toLongLong());
     const bool card = currType != ldiQL40;
     QList<TTableFillInfo> infos;
-    const QStringList elements = DataCollector->GetExpandedFields(currStation, StatusTable)
+    const QStringList elements = DataCollector->GetExpandedFields(currStation, StatusTableName)
                                      .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     for (const QString &element : elements) {
         if (!element.contains(QLatin1String("DataTableName")))
             continue;
         const QString name
-            = DataCollector->GetStrDataValue(currStation, StatusTable, element, 0).trimmed();
+            = DataCollector->GetStrDataValue(currStation, StatusTableName, element, 0).trimmed();
         const bool known = std::any_of(infos.begin(), infos.end(),
             [&](const TTableFillInfo &info) { return info.tableName == name; });
         if (name.isEmpty() || known)
@@ -525,7 +524,7 @@ void TFormTableFill::ResetButtonClick()
                 return;
         }
         if (wholeLogger) {
-            DataCollector->SetVariable(currStation, StatusTable, QStringLiteral("ResetTables"),
+            DataCollector->SetVariable(currStation, StatusTableName, QStringLiteral("ResetTables"),
                 QStringLiteral("0"), 8888.0);
             return;
         }

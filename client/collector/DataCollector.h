@@ -15,6 +15,9 @@
 
 class TVmrStream;
 
+// The table every datalogger keeps its status in.
+inline const QString StatusTableName = QStringLiteral("Status");
+
 // A subscript that is not a decimal number.
 class EDataCollectorConvert : public EVmrException
 {

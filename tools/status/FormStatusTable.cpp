@@ -28,8 +28,7 @@
 
 namespace {
 
-const QString Section = QStringLiteral("Status");
-const QString StatusTable = QStringLiteral("Status");
+const QString StatusSection = QStringLiteral("Status");
 const QString FileMark = QStringLiteral("FileMark");
 const QString TextFilter = QStringLiteral("Text File (*.txt)");
 const QString CsvFilter = QStringLiteral("Comma Seperated Values (*.csv)");
@@ -145,8 +144,8 @@ void TFormStatusTable::Execute(
         FDataCollector->LoadTableDefinitions(currStation);
         setIniFile(iniFile);
         // Without a stored placement the window keeps its centred first place.
-        if (iniFile && iniFile->valueExists(Section, QStringLiteral("left")))
-            LoadSizeInfo(Section);
+        if (iniFile && iniFile->valueExists(StatusSection, QStringLiteral("left")))
+            LoadSizeInfo(StatusSection);
     }
     if (StatusDefinedFlag)
         fieldsFromIniFile();
@@ -157,7 +156,7 @@ void TFormStatusTable::Execute(
 bool TFormStatusTable::isStatus(const QString &station, const QString &table) const
 {
     return station.compare(currStation, Qt::CaseInsensitive) == 0
-        && table.compare(StatusTable, Qt::CaseInsensitive) == 0;
+        && table.compare(StatusTableName, Qt::CaseInsensitive) == 0;
 }
 
 void TFormStatusTable::mapChanged()
@@ -177,7 +176,7 @@ void TFormStatusTable::tableDefinitions(const QString &station, const QString &t
 
 QStringList TFormStatusTable::statusFields() const
 {
-    return crlfLines(FDataCollector->GetExpandedFields(currStation, StatusTable));
+    return crlfLines(FDataCollector->GetExpandedFields(currStation, StatusTableName));
 }
 
 void TFormStatusTable::fieldsFromIniFile()
@@ -185,12 +184,14 @@ void TFormStatusTable::fieldsFromIniFile()
     const QStringList all = statusFields();
     QStringList hidden;
     if (TIniFile *ini = iniFile()) {
-        lvStatus->setColumnWidth(0, ini->readInteger(Section, QStringLiteral("ColWidth_0"), 175));
-        lvStatus->setColumnWidth(1, ini->readInteger(Section, QStringLiteral("ColWidth_1"), 175));
-        const int count = ini->readInteger(Section, QStringLiteral("NumFields"), 0);
+        lvStatus->setColumnWidth(
+            0, ini->readInteger(StatusSection, QStringLiteral("ColWidth_0"), 175));
+        lvStatus->setColumnWidth(
+            1, ini->readInteger(StatusSection, QStringLiteral("ColWidth_1"), 175));
+        const int count = ini->readInteger(StatusSection, QStringLiteral("NumFields"), 0);
         for (int i = 0; i < count; ++i) {
             const QString name
-                = ini->readString(Section, QStringLiteral("Field_%1").arg(i), all.value(i));
+                = ini->readString(StatusSection, QStringLiteral("Field_%1").arg(i), all.value(i));
             if (!name.isEmpty() && all.contains(name))
                 hidden.append(name);
         }
@@ -219,7 +220,7 @@ void TFormStatusTable::putFields(const QStringList &fields)
 void TFormStatusTable::startAdvise()
 {
     if (!collecting)
-        collecting = FDataCollector->StartDataAdvise(currStation, StatusTable);
+        collecting = FDataCollector->StartDataAdvise(currStation, StatusTableName);
 }
 
 // Only the blocks of this station's "Status" fill the rows: another table's block would put its
@@ -231,12 +232,12 @@ void TFormStatusTable::dataArrived(const QString &station, const QString &table)
     for (int i = 0; i < lvStatus->topLevelItemCount(); ++i) {
         QTreeWidgetItem *row = lvStatus->topLevelItem(i);
         const QString value = StatusText::FormatValue(
-            FDataCollector->GetDataValue(currStation, StatusTable, row->text(0), 0));
+            FDataCollector->GetDataValue(currStation, StatusTableName, row->text(0), 0));
         row->setText(1, value);
         if (i == viewIndex)
             FViewValueDialog->SetDataValue(value);
     }
-    FDataCollector->ContinueDataAdvise(currStation, StatusTable);
+    FDataCollector->ContinueDataAdvise(currStation, StatusTableName);
 }
 
 void TFormStatusTable::adviseEnded(const QString &station, const QString &table)
@@ -286,7 +287,7 @@ QStringList TFormStatusTable::ShownFields() const
 void TFormStatusTable::SelectFields()
 {
     const QStringList tables = crlfLines(FDataCollector->GetTables(currStation));
-    if (!tables.contains(StatusTable, Qt::CaseInsensitive)) {
+    if (!tables.contains(StatusTableName, Qt::CaseInsensitive)) {
         TMessageBox::information(this, QString(),
             statusTableText("NOSTATUSTABLE",
                 "No Status table was found in the table definitions.\rPlease update the table "
@@ -297,7 +298,7 @@ void TFormStatusTable::SelectFields()
     }
     setEnabled(false);
     FFormStatusFields->Populate(
-        FDataCollector->GetExpandedFields(currStation, StatusTable), ShownFields());
+        FDataCollector->GetExpandedFields(currStation, StatusTableName), ShownFields());
     FFormStatusFields->show();
     FFormStatusFields->raise();
 }
@@ -307,7 +308,7 @@ void TFormStatusTable::FieldsChosen(const QStringList &fields)
     if (!fields.isEmpty()) {
         putFields(fields);
         startAdvise();
-        FDataCollector->PollTable(currStation, StatusTable, false);
+        FDataCollector->PollTable(currStation, StatusTableName, false);
     }
     writeIniFile();
 }
@@ -317,7 +318,7 @@ void TFormStatusTable::SortByColumn(int column)
     ColumnToSort = column;
     if (column == 0 && ++numSorts % 3 == 0) {
         putFields(origFieldList);
-        FDataCollector->PollTable(currStation, StatusTable, false);
+        FDataCollector->PollTable(currStation, StatusTableName, false);
         return;
     }
     QList<QTreeWidgetItem *> rows;
@@ -339,7 +340,7 @@ void TFormStatusTable::ViewValue()
     viewIndex = row && row->isSelected() ? lvStatus->indexOfTopLevelItem(row) : -1;
     if (viewIndex < 0)
         return;
-    FViewValueDialog->Execute(StatusTable, row->text(0), this, row->text(1));
+    FViewValueDialog->Execute(StatusTableName, row->text(0), this, row->text(1));
 }
 
 void TFormStatusTable::valueApplied(
@@ -370,18 +371,18 @@ void TFormStatusTable::writeIniFile()
     TIniFile *ini = iniFile();
     if (!ini)
         return;
-    ini->eraseSection(Section);
-    ini->writeInteger(Section, QStringLiteral("ColWidth_0"), lvStatus->columnWidth(0));
-    ini->writeInteger(Section, QStringLiteral("ColWidth_1"), lvStatus->columnWidth(1));
-    SaveSizeInfo(Section);
+    ini->eraseSection(StatusSection);
+    ini->writeInteger(StatusSection, QStringLiteral("ColWidth_0"), lvStatus->columnWidth(0));
+    ini->writeInteger(StatusSection, QStringLiteral("ColWidth_1"), lvStatus->columnWidth(1));
+    SaveSizeInfo(StatusSection);
     const QStringList shown = ShownFields();
     QStringList hidden;
     for (const QString &name : statusFields())
         if (!shown.contains(name))
             hidden.append(name);
-    ini->writeInteger(Section, QStringLiteral("NumFields"), int(hidden.size()));
+    ini->writeInteger(StatusSection, QStringLiteral("NumFields"), int(hidden.size()));
     for (qsizetype i = 0; i < hidden.size(); ++i)
-        ini->writeString(Section, QStringLiteral("Field_%1").arg(i), hidden[i]);
+        ini->writeString(StatusSection, QStringLiteral("Field_%1").arg(i), hidden[i]);
 }
 
 void TFormStatusTable::SaveToFile()
@@ -425,7 +426,7 @@ void TFormStatusTable::closeViewer()
 {
     if (!FShowing)
         return;
-    FDataCollector->StopDataAdvise(currStation, StatusTable);
+    FDataCollector->StopDataAdvise(currStation, StatusTableName);
     FDataCollector->StopStationPoll(currStation);
     collecting = false;
     writeIniFile();
