@@ -6,23 +6,6 @@
 
 namespace {
 
-enum : quint32 {
-    siScheduledOn = 1,
-    siTranSettings = 2,
-    siCommSettings = 3,
-    siStateSettings = 4,
-    siLowSettings = 5,
-    siTxl1ComputerID = 6,
-    siCommEnabled = 7,
-    siCheckPassWd = 8,
-    siSystemClk = 9,
-    siZorvikComputerID = 11,
-    siUseGlobalZorvikRouter = 12,
-    siIpManagerPort = 13,
-    siIpManagerKey = 14,
-    siCqrSettings = 15,
-};
-
 // Observers hear of new settings under this code.
 constexpr int SettingsChangedCode = 52;
 // Lock stopped reasons that name no holder and the one that does.

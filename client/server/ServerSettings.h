@@ -28,6 +28,23 @@ class TServerSettings : public TVmrClientBase
 public:
     // The base's rejection reports go to this component's own error event under this id.
     static constexpr quint32 RejectedSettingId = 4;
+    // The ids of the server's settings, as its settings notification carries them.
+    enum TSettingId : quint32 {
+        siScheduledOn = 1,
+        siTranSettings = 2,
+        siCommSettings = 3,
+        siStateSettings = 4,
+        siLowSettings = 5,
+        siTxl1ComputerID = 6,
+        siCommEnabled = 7,
+        siCheckPassWd = 8,
+        siSystemClk = 9,
+        siZorvikComputerID = 11,
+        siUseGlobalZorvikRouter = 12,
+        siIpManagerPort = 13,
+        siIpManagerKey = 14,
+        siCqrSettings = 15,
+    };
 
     explicit TServerSettings(QObject *owner = nullptr);
 

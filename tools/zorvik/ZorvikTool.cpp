@@ -1,5 +1,6 @@
 #include "tools/zorvik/ZorvikTool.h"
 
+#include "client/server/ServerSettings.h"
 #include "client/settings/SettingsStream.h"
 #include "controls/VmrTimer.h"
 #include "messaging/core/VmrAsynchronous.h"
@@ -9,7 +10,6 @@
 
 namespace {
 
-enum : quint32 { siZorvikComputerID = 11, siUseGlobalZorvikRouter = 12 };
 enum : quint32 { RouterAdded = 1, RouterDeleted = 2 };
 constexpr quint32 FindNeighboursStartCmd = 1012;
 // The server still searches: the search goes on, and so does its time limit.
@@ -121,9 +121,9 @@ void TZorvikTool::SettingsNotification(TVmrMsg *msg)
 {
     // Each value is read within its declared size; a shorter one leaves the setting as it was.
     const bool whole = SettingsStream::read(*msg, [this](quint32 id, TVmrStream &value) {
-        if (id == siZorvikComputerID && value.size() >= 2)
+        if (id == TServerSettings::siZorvikComputerID && value.size() >= 2)
             FZorvikComputerID = value.readUint2();
-        else if (id == siUseGlobalZorvikRouter && value.size() >= 1)
+        else if (id == TServerSettings::siUseGlobalZorvikRouter && value.size() >= 1)
             FuseGlobalZorvikRouter = value.readBool();
     });
     if (!whole || !msg->allRead())
