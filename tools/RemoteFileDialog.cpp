@@ -33,13 +33,13 @@
 
 namespace {
 
-const QString TextGroup = QStringLiteral("RemoteFileDialog");
+const QString RemoteFileGroup = QStringLiteral("RemoteFileDialog");
 constexpr int CaptionRole = Qt::UserRole;
 enum : quint32 { Listed = 1, DoesNotExist = 2, NotADirectory = 3 };
 
 QString textOf(const char *key, const char *defaultText)
 {
-    return getStr(QLatin1String(key), TextGroup, QLatin1String(defaultText));
+    return getStr(QLatin1String(key), RemoteFileGroup, QLatin1String(defaultText));
 }
 
 QToolButton *toolButton(const char *name, const char *hint, QStyle::StandardPixmap icon)

@@ -25,7 +25,7 @@ namespace {
 
 const QString Cpu = QStringLiteral("CPU");
 const QString Card = QStringLiteral("CRD");
-const QString Group = QStringLiteral("DownloadForm");
+const QString DownloadGroup = QStringLiteral("DownloadForm");
 const QString CrLf = QStringLiteral("\r\n");
 constexpr int NarrowWidth = 178;
 constexpr int WideWidth = 426;
@@ -257,7 +257,7 @@ TFormDownload::~TFormDownload()
 
 QString TFormDownload::text(const char *key, const char *def) const
 {
-    return getStr(QLatin1String(key), Group, QLatin1String(def));
+    return getStr(QLatin1String(key), DownloadGroup, QLatin1String(def));
 }
 
 void TFormDownload::message(const QString &text)
@@ -598,7 +598,7 @@ void TFormDownload::programRefused(const QString &station, int code)
     if (stage != stProgram || !isCurrent(station))
         return;
     sendEnded();
-    const QString refusal = codeText(ProgramRefusals, code, Group);
+    const QString refusal = codeText(ProgramRefusals, code, DownloadGroup);
     if (!refusal.isEmpty())
         message(refusal);
     finish();
@@ -620,7 +620,7 @@ void TFormDownload::fileSent(const QString &station, int code)
     }
     sendEnded();
     message(text("SENDFAILED", "Attempt to send the file to the station has failed. ")
-        + codeText(FileSendDetails, code, Group));
+        + codeText(FileSendDetails, code, DownloadGroup));
     finish();
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString Section = QStringLiteral("TerminalEmulator");
+const QString TerminalSection = QStringLiteral("TerminalEmulator");
 
 } // namespace
 
@@ -46,18 +46,20 @@ void TTerminalEmulatorDialog::SetIniFile(TIniFile *file)
     const QRect screen = QGuiApplication::primaryScreen()
         ? QGuiApplication::primaryScreen()->availableGeometry()
         : QRect(0, 0, 1024, 768);
-    const int width = file->readInteger(Section, QStringLiteral("Width"), form.width());
-    const int height = file->readInteger(Section, QStringLiteral("Height"), form.height());
-    const int top
-        = file->readInteger(Section, QStringLiteral("Top"), (screen.height() - form.height()) / 2);
-    const int left
-        = file->readInteger(Section, QStringLiteral("Left"), (screen.width() - form.width()) / 2);
+    const int width = file->readInteger(TerminalSection, QStringLiteral("Width"), form.width());
+    const int height = file->readInteger(TerminalSection, QStringLiteral("Height"), form.height());
+    const int top = file->readInteger(
+        TerminalSection, QStringLiteral("Top"), (screen.height() - form.height()) / 2);
+    const int left = file->readInteger(
+        TerminalSection, QStringLiteral("Left"), (screen.width() - form.width()) / 2);
     form.setGeometry(left, top, width, height);
     form.forceWindowOnMonitor();
-    form.AllCapsCheckBox->setChecked(file->readBool(Section, QStringLiteral("AllCaps"), true));
+    form.AllCapsCheckBox->setChecked(
+        file->readBool(TerminalSection, QStringLiteral("AllCaps"), true));
     form.TerminalMemo->SetUpperCase(form.AllCapsCheckBox->isChecked());
-    SetSelectedDevice(file->readString(Section, QStringLiteral("SelectedDevice"), QString()));
-    SetBaudRate(file->readInteger(Section, QStringLiteral("BaudRate"), 9600));
+    SetSelectedDevice(
+        file->readString(TerminalSection, QStringLiteral("SelectedDevice"), QString()));
+    SetBaudRate(file->readInteger(TerminalSection, QStringLiteral("BaudRate"), 9600));
 }
 
 void TTerminalEmulatorDialog::SetSelectedDevice(const QString &device)
@@ -103,12 +105,14 @@ void TTerminalEmulatorDialog::windowClosed()
         return;
     const TTerminalForm &form = *FTerminalEmulator;
     const QRect frame = form.geometry();
-    FIniFile->writeInteger(Section, QStringLiteral("Top"), frame.top());
-    FIniFile->writeInteger(Section, QStringLiteral("Left"), frame.left());
-    FIniFile->writeInteger(Section, QStringLiteral("Width"), frame.width());
-    FIniFile->writeInteger(Section, QStringLiteral("Height"), frame.height());
-    FIniFile->writeBool(Section, QStringLiteral("AllCaps"), form.AllCapsCheckBox->isChecked());
+    FIniFile->writeInteger(TerminalSection, QStringLiteral("Top"), frame.top());
+    FIniFile->writeInteger(TerminalSection, QStringLiteral("Left"), frame.left());
+    FIniFile->writeInteger(TerminalSection, QStringLiteral("Width"), frame.width());
+    FIniFile->writeInteger(TerminalSection, QStringLiteral("Height"), frame.height());
+    FIniFile->writeBool(
+        TerminalSection, QStringLiteral("AllCaps"), form.AllCapsCheckBox->isChecked());
     FIniFile->writeString(
-        Section, QStringLiteral("SelectedDevice"), form.TerminalMemo->SelectedDevice());
-    FIniFile->writeInteger(Section, QStringLiteral("BaudRate"), int(form.TerminalMemo->BaudRate()));
+        TerminalSection, QStringLiteral("SelectedDevice"), form.TerminalMemo->SelectedDevice());
+    FIniFile->writeInteger(
+        TerminalSection, QStringLiteral("BaudRate"), int(form.TerminalMemo->BaudRate()));
 }

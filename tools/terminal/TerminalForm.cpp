@@ -20,12 +20,12 @@
 
 namespace {
 
-const QString Group = QStringLiteral("TerminalEmulatorDialog");
-constexpr int HelpContext = 40;
+const QString TerminalGroup = QStringLiteral("TerminalEmulatorDialog");
+constexpr int TerminalHelpContext = 40;
 
-QString text(const char *key, const char *def)
+QString terminalText(const char *key, const char *def)
 {
-    return getStr(QLatin1String(key), Group, QString::fromLatin1(def));
+    return getStr(QLatin1String(key), TerminalGroup, QString::fromLatin1(def));
 }
 
 } // namespace
@@ -36,7 +36,7 @@ TTerminalForm::TTerminalForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("TerminalEmulatorDialog"));
     setWindowTitle(QStringLiteral("Terminal Emulator"));
-    setProperty("HelpContext", HelpContext);
+    setProperty("HelpContext", TerminalHelpContext);
     MainMenu = new QMenuBar(this);
     MainMenu->setObjectName(QStringLiteral("MainMenu"));
     QMenu *edit = MainMenu->addMenu(QStringLiteral("Edit"));
@@ -97,7 +97,7 @@ TTerminalForm::TTerminalForm(QWidget *parent)
     layout->addWidget(GroupBox1, 1);
     layout->addLayout(panel);
     for (QWidget *child : findChildren<QWidget *>())
-        child->setProperty("HelpContext", HelpContext);
+        child->setProperty("HelpContext", TerminalHelpContext);
     resizeWithinScreen(this, QSize(558, 506));
 
     TerminalMemo->SetEmulator(Emulator);
@@ -111,7 +111,8 @@ TTerminalForm::TTerminalForm(QWidget *parent)
     connect(ClearButton, &QPushButton::clicked, this, &TTerminalForm::ClearClick);
     connect(AllCapsCheckBox, &QCheckBox::clicked, this, &TTerminalForm::AllCapsClick);
     connect(PauseCheckBox, &QCheckBox::clicked, this, &TTerminalForm::PauseClick);
-    connect(HelpButton, &QPushButton::clicked, this, [this] { HelpShowContext(HelpContext); });
+    connect(
+        HelpButton, &QPushButton::clicked, this, [this] { HelpShowContext(TerminalHelpContext); });
     fillForm(this);
 
     AllCapsCheckBox->setChecked(true);
@@ -122,8 +123,8 @@ TTerminalForm::TTerminalForm(QWidget *parent)
 
 void TTerminalForm::setActiveLabel(bool active)
 {
-    ActiveLabel->setText(
-        active ? text("STR_ACTIVE", "Active") : text("STR_NOTACTIVE", "Not Active"));
+    ActiveLabel->setText(active ? terminalText("STR_ACTIVE", "Active")
+                                : terminalText("STR_NOTACTIVE", "Not Active"));
     ActiveLabel->setStyleSheet(active ? QStringLiteral("color: green; font-weight: bold")
                                       : QStringLiteral("color: red; font-weight: bold"));
 }
@@ -144,7 +145,7 @@ void TTerminalForm::OpenTerminalClick()
 void TTerminalForm::started()
 {
     OpenTerminalButton->setEnabled(true);
-    OpenTerminalButton->setText(text("STR_CLOSETERMINAL", "Close Terminal"));
+    OpenTerminalButton->setText(terminalText("STR_CLOSETERMINAL", "Close Terminal"));
     setActiveLabel(true);
     AllCapsCheckBox->setEnabled(true);
     FEmulatorActive = true;
@@ -157,7 +158,7 @@ void TTerminalForm::stop()
     TerminalMemo->StopTerminalEmulation();
     TerminalMemo->setEnabled(false);
     OpenTerminalButton->setEnabled(true);
-    OpenTerminalButton->setText(text("STR_OPENTERMINAL", "Open Terminal"));
+    OpenTerminalButton->setText(terminalText("STR_OPENTERMINAL", "Open Terminal"));
     setActiveLabel(false);
     FEmulatorActive = false;
 }
@@ -165,7 +166,7 @@ void TTerminalForm::stop()
 void TTerminalForm::stopped()
 {
     OpenTerminalButton->setEnabled(true);
-    OpenTerminalButton->setText(text("STR_OPENTERMINAL", "Open Terminal"));
+    OpenTerminalButton->setText(terminalText("STR_OPENTERMINAL", "Open Terminal"));
     setActiveLabel(false);
     FEmulatorActive = false;
     TerminalMemo->setEnabled(false);
