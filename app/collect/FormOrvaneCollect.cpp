@@ -30,8 +30,8 @@
 
 namespace {
 
-const QString Group = QStringLiteral("OrvaneCollect");
-const QString Section = QStringLiteral("DataCollection");
+const QString CollectGroup = QStringLiteral("OrvaneCollect");
+const QString CollectSection = QStringLiteral("DataCollection");
 const QString FinalStorage1 = QStringLiteral("final_storage_1");
 const QString FinalStorage2 = QStringLiteral("final_storage_2");
 constexpr int MaxRetries = 3;
@@ -40,9 +40,9 @@ constexpr quint32 MergeDelay = 200;
 // The server's data-file options: how a collect area's file takes the data of a poll.
 enum : qint32 { OptionAfterCollection = 1, OptionNewData = 2, OptionAllData = 3 };
 
-QString text(const char *key, const char *def)
+QString collectText(const char *key, const char *def)
 {
-    return getStr(QLatin1String(key), Group, QString::fromUtf8(def));
+    return getStr(QLatin1String(key), CollectGroup, QString::fromUtf8(def));
 }
 
 // The text with its two "%d" filled in.
@@ -102,7 +102,7 @@ TFormOrvaneCollect::TFormOrvaneCollect(QWidget *parent)
     , TimedMessage(new TTimedMessage(this))
     , MergeTimer(new TVmrTimer(this))
 {
-    setObjectName(Group);
+    setObjectName(CollectGroup);
     auto *what = named(new QGroupBox(QStringLiteral("What to Collect")), "GroupWhatToCollect");
     what->setToolTip(QStringLiteral("Select what data to collect."));
     auto *choices = new QGridLayout(what);
@@ -207,18 +207,18 @@ bool TFormOrvaneCollect::isTableLogger() const
 
 void TFormOrvaneCollect::LoadIniFile()
 {
-    const bool allData = IniFileLgr->readBool(Section, QStringLiteral("AllData"), true);
+    const bool allData = IniFileLgr->readBool(CollectSection, QStringLiteral("AllData"), true);
     (allData ? rbAllData : rbNewData)->setChecked(true);
     EditFilename->setText(IniFileLgr->readString(
-        Section, QStringLiteral("Filename"), WorkDir + CurrLgr + QStringLiteral(".dat")));
+        CollectSection, QStringLiteral("Filename"), WorkDir + CurrLgr + QStringLiteral(".dat")));
 }
 
 void TFormOrvaneCollect::SaveIniFile()
 {
     if (!IniFileLgr)
         return;
-    IniFileLgr->writeBool(Section, QStringLiteral("AllData"), rbAllData->isChecked());
-    IniFileLgr->writeString(Section, QStringLiteral("Filename"), EditFilename->text());
+    IniFileLgr->writeBool(CollectSection, QStringLiteral("AllData"), rbAllData->isChecked());
+    IniFileLgr->writeString(CollectSection, QStringLiteral("Filename"), EditFilename->text());
 }
 
 void TFormOrvaneCollect::BtnBrowseClick()
@@ -229,7 +229,7 @@ void TFormOrvaneCollect::BtnBrowseClick()
 QString TFormOrvaneCollect::selectFileName(const QString &fileName)
 {
     QString chosen = TCommonDialogs::getSaveFileName(this,
-        text("STR_DataloggerDataFile", "DataLogger Data File"), fileName,
+        collectText("STR_DataloggerDataFile", "DataLogger Data File"), fileName,
         QStringLiteral("Data File (*.dat);;All Files (*)"));
     if (chosen.isEmpty())
         return fileName;
@@ -249,13 +249,13 @@ bool TFormOrvaneCollect::checkFileName()
     const QString name = EditFilename->text().trimmed();
     if (name.isEmpty() || QFileInfo(name).fileName().isEmpty()) {
         TMessageBox::warning(
-            this, windowTitle(), text("STR_NoDataFile", "Enter the name of the data file."));
+            this, windowTitle(), collectText("STR_NoDataFile", "Enter the name of the data file."));
         return false;
     }
     EditFilename->setText(QDir::cleanPath(QDir(WorkDir).absoluteFilePath(name)));
     if (QFileInfo(EditFilename->text()).isDir()) {
         TMessageBox::warning(this, windowTitle(),
-            text("STR_DataFileIsFolder", "%s is a folder, not a data file.")
+            collectText("STR_DataFileIsFolder", "%s is a folder, not a data file.")
                 .replace(QLatin1String("%s"), EditFilename->text()));
         return false;
     }
@@ -273,7 +273,7 @@ bool TFormOrvaneCollect::checkAreasForFile()
             return true;
     }
     TMessageBox::warning(this, windowTitle(),
-        text("STR_NoDataAreas", "%s has no data that can be collected into a data file.")
+        collectText("STR_NoDataAreas", "%s has no data that can be collected into a data file.")
             .replace(QLatin1String("%s"), CurrLgr));
     return false;
 }
@@ -283,9 +283,9 @@ void TFormOrvaneCollect::BtnCollectClick()
     if (FCollectingData || CurrLgr.isEmpty() || !checkFileName() || !checkAreasForFile())
         return;
     if (rbAllData->isChecked() && QFile::exists(EditFilename->text())) {
-        const QString question
-            = text("STR_OverwriteDataFile", "%s already exists.\r\nContinue and overwrite file?")
-                  .replace(QLatin1String("%s"), EditFilename->text());
+        const QString question = collectText(
+            "STR_OverwriteDataFile", "%s already exists.\r\nContinue and overwrite file?")
+                                     .replace(QLatin1String("%s"), EditFilename->text());
         if (TMessageBox::warning(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No)
             != QMessageBox::Yes)
             return;
@@ -301,7 +301,7 @@ void TFormOrvaneCollect::BtnCollectClick()
     else
         CollectArrayLogger();
     if (IniFileLgr && logger == CurrLgr)
-        IniFileLgr->writeBool(Section, QStringLiteral("DataCollected"), true);
+        IniFileLgr->writeBool(CollectSection, QStringLiteral("DataCollected"), true);
 }
 
 void TFormOrvaneCollect::CollectTableLogger()
@@ -365,7 +365,7 @@ void TFormOrvaneCollect::CAManagerAreaReset(
         return;
     if (code != 1) {
         StaleResets += AreasToReset - AreasReset - 1;
-        collectionFailed(text("STR_COLLECTAREARESETERROR", "Unable to reset Collect Area"));
+        collectionFailed(collectText("STR_COLLECTAREARESETERROR", "Unable to reset Collect Area"));
         return;
     }
     if (++AreasReset == AreasToReset)
@@ -459,10 +459,10 @@ void TFormOrvaneCollect::CAManagerSettingsSet(
         return;
     if (code != 1) {
         StaleSettings += SettingsToSet - SettingsSet - 1;
-        collectionFailed(text("STR_COLLECTAREASETTINGERROR",
+        collectionFailed(collectText("STR_COLLECTAREASETTINGERROR",
                              "Error in Setting a CollectArea Setting. Error Code: %d")
                              .replace(QLatin1String("%d"), QString::number(code))
-            + QStringLiteral("\r\n") + text("STR_COLLECTABORT", "Collection aborted."));
+            + QStringLiteral("\r\n") + collectText("STR_COLLECTABORT", "Collection aborted."));
         return;
     }
     if (++SettingsSet == SettingsToSet)
@@ -478,14 +478,14 @@ void TFormOrvaneCollect::startPoll()
 
 QString TFormOrvaneCollect::collectErrorText(const QString &station) const
 {
-    return text("STR_COLLECTERROR", "Error collecting data from %s.")
+    return collectText("STR_COLLECTERROR", "Error collecting data from %s.")
         .replace(QLatin1String("%s"), station);
 }
 
 QString TFormOrvaneCollect::valuesText() const
 {
-    return withCounts(
-        text("STR_valuesCollected", "%d of %d values collected"), ValuesCollected, valuesToCollect);
+    return withCounts(collectText("STR_valuesCollected", "%d of %d values collected"),
+        ValuesCollected, valuesToCollect);
 }
 
 double TFormOrvaneCollect::collectedShare() const
@@ -526,10 +526,10 @@ void TFormOrvaneCollect::DataCollectorStationPolled(QObject *, const QString &st
         Canceling = false;
         CollectRetries = 0;
         if (ValuesCollected == 0) {
-            ending.message = text(
+            ending.message = collectText(
                 "STR_CollectCompleteNoData", "Collection complete. No new data was collected.");
         } else {
-            ending.message = text("STR_CollectComplete", "Collection complete.");
+            ending.message = collectText("STR_CollectComplete", "Collection complete.");
             ending.onlyWhenMerged = merge != NoMerge;
         }
         if (merge == NoMerge)
@@ -554,7 +554,7 @@ void TFormOrvaneCollect::DataCollectorStationPolled(QObject *, const QString &st
         break;
     case 9:
         Canceling = true;
-        showMessage(text("STR_FileIOError", "Error writing to one or more files."));
+        showMessage(collectText("STR_FileIOError", "Error writing to one or more files."));
         break;
     case 2:
     case 3:
@@ -595,8 +595,9 @@ void TFormOrvaneCollect::retryCollection(const QString &station)
     TimedMessage->DLGType = QMessageBox::Warning;
     TimedMessage->Buttons = QDialogButtonBox::Cancel;
     TimedMessage->ShowMsg(collectErrorText(CurrLgr) + QStringLiteral("\r\n")
-        + text("STR_CollectionRetried", "Collection will be retried.") + QStringLiteral("\r\n")
-        + withCounts(text("STR_Retry", "Retry %d of %d..."), CollectRetries, MaxRetries));
+        + collectText("STR_CollectionRetried", "Collection will be retried.")
+        + QStringLiteral("\r\n")
+        + withCounts(collectText("STR_Retry", "Retry %d of %d..."), CollectRetries, MaxRetries));
     if (!DataCollector->PollStation(station, true)) {
         TimedMessage->CloseNow();
         collectionFailed(collectErrorText(station));
@@ -610,7 +611,7 @@ void TFormOrvaneCollect::TimedMessageCollectRetryClose()
 
 void TFormOrvaneCollect::TimedMessageCollectRetryCancel()
 {
-    CustomTrace(Group, QStringLiteral("Collection Retry canceled"));
+    CustomTrace(CollectGroup, QStringLiteral("Collection Retry canceled"));
     AbortDataCollection();
     TimedMessage->CloseNow();
     OnCollectEvent(this, CurrLgr, ceCommunicationFailed);
@@ -752,7 +753,7 @@ void TFormOrvaneCollect::SetupFormCollecting()
 void TFormOrvaneCollect::SetupFormNotCollecting()
 {
     applyLook(false);
-    updateProgress(0, text("STR_Progress", "Progress"));
+    updateProgress(0, collectText("STR_Progress", "Progress"));
     OnCollectEvent(this, CurrLgr, ceIdle);
 }
 
@@ -763,5 +764,5 @@ void TFormOrvaneCollect::showEvent(QShowEvent *event)
     applyLook(FCollectingData);
     OnCollectEvent(this, CurrLgr, FCollectingData ? ceCollecting : ceIdle);
     if (!FCollectingData)
-        updateProgress(0, text("STR_Progress", "Progress"));
+        updateProgress(0, collectText("STR_Progress", "Progress"));
 }

@@ -12,11 +12,11 @@
 
 namespace {
 
-const QString Group = QStringLiteral("MaxTime");
+const QString MaxTimeGroup = QStringLiteral("MaxTime");
 
-QString text(const char *key, const char *def)
+QString maxTimeText(const char *key, const char *def)
 {
-    return getStr(QLatin1String(key), Group, QLatin1String(def));
+    return getStr(QLatin1String(key), MaxTimeGroup, QLatin1String(def));
 }
 
 } // namespace
@@ -32,7 +32,7 @@ TFormMaxTime::TFormMaxTime(QWidget *parent)
     , BtnOK(named(new QPushButton(QStringLiteral("OK")), "BtnOK"))
     , TimeLeftTimer(new TVmrTimer(this))
 {
-    setObjectName(Group);
+    setObjectName(MaxTimeGroup);
     setWindowTitle(QStringLiteral("Max Time Online Reached"));
     LblMaxTime->setAlignment(Qt::AlignCenter);
     LblDisconnectTime->setAlignment(Qt::AlignCenter);
@@ -61,7 +61,8 @@ void TFormMaxTime::setMaxTimeOnline(quint32 seconds)
 {
     FMaxTimeOnline = seconds;
     LblMaxTime->setText(
-        text("STR_MaxTimeReached", "The maximum time online of %dd %dh %dm has been reached.")
+        maxTimeText(
+            "STR_MaxTimeReached", "The maximum time online of %dd %dh %dm has been reached.")
             .replace(QRegularExpression(QStringLiteral("%d(.*)%d(.*)%d")),
                 QString::number(seconds / 86400) + QStringLiteral("\\1")
                     + QString::number(seconds % 86400 / 3600) + QStringLiteral("\\2")
@@ -70,8 +71,9 @@ void TFormMaxTime::setMaxTimeOnline(quint32 seconds)
 
 void TFormMaxTime::showTimeLeft()
 {
-    LblDisconnectTime->setText(text("STR_DisconnectedIn", "You will be disconnected in %d seconds.")
-                                   .replace(QLatin1String("%d"), QString::number(TimeLeft)));
+    LblDisconnectTime->setText(
+        maxTimeText("STR_DisconnectedIn", "You will be disconnected in %d seconds.")
+            .replace(QLatin1String("%d"), QString::number(TimeLeft)));
 }
 
 void TFormMaxTime::showEvent(QShowEvent *event)
@@ -98,7 +100,7 @@ void TFormMaxTime::TimeLeftTimerTimer()
         showTimeLeft();
         return;
     }
-    LblDisconnectTime->setText(text("STR_BeenDisconnected", "You have been disconnected."));
+    LblDisconnectTime->setText(maxTimeText("STR_BeenDisconnected", "You have been disconnected."));
     doDisconnect();
 }
 

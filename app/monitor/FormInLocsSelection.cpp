@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString Group = QStringLiteral("FormInLocsSelection");
+const QString InLocsGroup = QStringLiteral("FormInLocsSelection");
 
 void acceptNumber(const QString &token, QStringList &numbers)
 {
@@ -27,7 +27,7 @@ bool bound(const QString &token, qint64 &value, QString &error)
     bool number = false;
     value = token.trimmed().toLongLong(&number);
     if (!number)
-        error = getStr(QStringLiteral("STR_NotANumber"), Group,
+        error = getStr(QStringLiteral("STR_NotANumber"), InLocsGroup,
             QStringLiteral("'%1' is not a valid input location number."))
                     .arg(token.trimmed());
     return number;
@@ -41,7 +41,7 @@ TFormInLocsSelection::TFormInLocsSelection(QWidget *parent)
     , OkButton(named(new QPushButton(QStringLiteral("OK")), "OkButton"))
     , CancelButton(named(new QPushButton(QStringLiteral("Cancel")), "CancelButton"))
 {
-    setObjectName(Group);
+    setObjectName(InLocsGroup);
     setWindowTitle(QStringLiteral("Select Input Locations"));
     resize(413, 220);
     auto *intro = named(

@@ -20,12 +20,12 @@
 
 namespace {
 
-const QString Group = QStringLiteral("BoolDisplayForm");
-const QString Section = QStringLiteral("BoolDisplay");
+const QString BoolDisplayGroup = QStringLiteral("BoolDisplayForm");
+const QString BoolDisplaySection = QStringLiteral("BoolDisplay");
 
-QString text(const char *key, const char *defaultText)
+QString boolDisplayText(const char *key, const char *defaultText)
 {
-    return getStr(QLatin1String(key), Group, QString::fromUtf8(defaultText));
+    return getStr(QLatin1String(key), BoolDisplayGroup, QString::fromUtf8(defaultText));
 }
 
 // The reason a switch was refused, by the server's outcome.
@@ -33,27 +33,27 @@ QString toggleReason(int outcome)
 {
     switch (outcome) {
     case 2:
-        return text("READONLY", " The field is read only.");
+        return boolDisplayText("READONLY", " The field is read only.");
     case 3:
-        return text("BADTABLE", " The specified table name was not valid.");
+        return boolDisplayText("BADTABLE", " The specified table name was not valid.");
     case 4:
-        return text("BADFIELD", " The specified field name was not valid.");
+        return boolDisplayText("BADFIELD", " The specified field name was not valid.");
     case 5:
-        return text("NOTRANSLATE", " The data type cannot be translated.");
+        return boolDisplayText("NOTRANSLATE", " The data type cannot be translated.");
     case 6:
-        return text("COMMFAILURE", " Communication failure.");
+        return boolDisplayText("COMMFAILURE", " Communication failure.");
     case 7:
-        return text("COMMDISABLED", " Communications are disabled.");
+        return boolDisplayText("COMMDISABLED", " Communications are disabled.");
     case 8:
-        return text("STNDENIED", " Permission was denied by the station.");
+        return boolDisplayText("STNDENIED", " Permission was denied by the station.");
     case 9:
-        return text("BADTRANSNUM", " The transaction number was not valid.");
+        return boolDisplayText("BADTRANSNUM", " The transaction number was not valid.");
     case 10:
-        return text("BADTYPE", " The data type is not correct.");
+        return boolDisplayText("BADTYPE", " The data type is not correct.");
     case 11:
-        return text("BADINDEX", " The array index was not correct.");
+        return boolDisplayText("BADINDEX", " The array index was not correct.");
     case 12:
-        return text("BADDEFS", " Table definitions are not valid.");
+        return boolDisplayText("BADDEFS", " Table definitions are not valid.");
     default:
         return QString();
     }
@@ -82,7 +82,7 @@ TFormBoolDisplay::TFormBoolDisplay(QWidget *parent, bool showButton)
     , AddDialog(new TAddDialog(this))
     , grid(new QWidget(this))
 {
-    setObjectName(Group);
+    setObjectName(BoolDisplayGroup);
     setWindowTitle(QStringLiteral("Ports And Flags"));
     setModal(false);
     for (QPushButton *button : {AddButton, OptionsButton, HelpButton}) {
@@ -108,7 +108,7 @@ TFormBoolDisplay::TFormBoolDisplay(QWidget *parent, bool showButton)
         StationDefinedTimer, &QTimer::timeout, this, &TFormBoolDisplay::stationDefinedTimerTimer);
     ToggleTimer->setSingleShot(true);
     connect(ToggleTimer, &QTimer::timeout, this,
-        [this] { toggleFailed(text("NOANSWER", " The server did not answer.")); });
+        [this] { toggleFailed(boolDisplayText("NOANSWER", " The server did not answer.")); });
 
     FastData->MaxRecs = 1;
     FastData->OrderOpt = TFastOrderOpt::RealTime;
@@ -216,9 +216,9 @@ void TFormBoolDisplay::stationDefinedTimerTimer()
 {
     stationDefined = true;
     if (!isVisible() && iniFile()) {
-        move(iniFile()->readInteger(Section, QStringLiteral("Left"), x()),
-            iniFile()->readInteger(Section, QStringLiteral("Top"), y()));
-        FShowing = iniFile()->readBool(Section, QStringLiteral("Showing"), false);
+        move(iniFile()->readInteger(BoolDisplaySection, QStringLiteral("Left"), x()),
+            iniFile()->readInteger(BoolDisplaySection, QStringLiteral("Top"), y()));
+        FShowing = iniFile()->readBool(BoolDisplaySection, QStringLiteral("Showing"), false);
     }
     configure();
     if (!isVisible())
@@ -252,11 +252,15 @@ void TFormBoolDisplay::configure()
         QString field = dot < 0 ? QString() : entry.mid(dot + 1);
         QString alias = DefaultBoolAlias(currType, field);
         if (settings && placed) {
-            table = settings->readString(Section, key("BoolTable_", display.ItemIndex), table);
-            field = settings->readString(Section, key("BoolField_", display.ItemIndex), field);
-            alias = settings->readString(Section, key("BoolAlias_", display.ItemIndex), field);
+            table = settings->readString(
+                BoolDisplaySection, key("BoolTable_", display.ItemIndex), table);
+            field = settings->readString(
+                BoolDisplaySection, key("BoolField_", display.ItemIndex), field);
+            alias = settings->readString(
+                BoolDisplaySection, key("BoolAlias_", display.ItemIndex), field);
         } else if (settings) {
-            alias = settings->readString(Section, key("BoolAlias_", display.ItemIndex), alias);
+            alias = settings->readString(
+                BoolDisplaySection, key("BoolAlias_", display.ItemIndex), alias);
         }
         if (alias.isEmpty())
             alias = field;
@@ -568,7 +572,7 @@ void TFormBoolDisplay::ToggleClick(TBoolDisplay *display)
              .contains(display->FieldName, Qt::CaseInsensitive)) {
         TMessageBox::information(this, windowTitle(),
             display->TableName + QLatin1Char('.') + display->FieldName + QStringLiteral(": ")
-                + text("BADFIELD", " The specified field name was not valid."));
+                + boolDisplayText("BADFIELD", " The specified field name was not valid."));
         return;
     }
     const bool value = !display->BoolValue;
@@ -594,8 +598,8 @@ void TFormBoolDisplay::variableSet(int outcome)
 void TFormBoolDisplay::toggleFailed(const QString &reason)
 {
     forEachDisplay([](TBoolDisplay &display) { display.Redraw(); });
-    TMessageBox::information(
-        this, windowTitle(), text("TOGGLEFAILED", "Failed to toggle the boolean.") + reason);
+    TMessageBox::information(this, windowTitle(),
+        boolDisplayText("TOGGLEFAILED", "Failed to toggle the boolean.") + reason);
 }
 
 void TFormBoolDisplay::LabelChanged(TBoolDisplay *display)
@@ -631,7 +635,7 @@ void TFormBoolDisplay::selection(const QString &tableName, const QStringList &fi
                 first = BoolDisplays[size_t(row)][size_t(column)];
     if (!first) {
         TMessageBox::information(this, windowTitle(),
-            text("NOSELECTION", "Please select a position to place the selection."));
+            boolDisplayText("NOSELECTION", "Please select a position to place the selection."));
     } else {
         qsizetype next = 0;
         for (int index = first->ItemIndex; index < FNumRows * FNumCols && next < fields.size();
@@ -672,14 +676,14 @@ void TFormBoolDisplay::DeleteClick()
 
 void TFormBoolDisplay::optionsClick()
 {
-    const QString question = text("REPLACESELECTION",
+    const QString question = boolDisplayText("REPLACESELECTION",
         "This action will replace the current fields with the original default fields.\r"
         "                       Are you sure that you wish to proceed?");
-    if (TMessageBox::question(this, text("CONFIRMACTION", "Confirm Action"), question)
+    if (TMessageBox::question(this, boolDisplayText("CONFIRMACTION", "Confirm Action"), question)
         != QMessageBox::Yes)
         return;
     if (iniFile())
-        iniFile()->eraseSection(Section);
+        iniFile()->eraseSection(BoolDisplaySection);
     freeTables();
     configure();
     forEachDisplay([](TBoolDisplay &display) { display.Reset(); });
@@ -695,19 +699,19 @@ void TFormBoolDisplay::writeSettings()
         return;
     const bool placed = userPlaced();
     settings->update([&] {
-        settings->eraseSection(Section);
-        settings->writeInteger(Section, QStringLiteral("Top"), y());
-        settings->writeInteger(Section, QStringLiteral("Left"), x());
-        settings->writeBool(Section, QStringLiteral("Showing"), FShowing);
+        settings->eraseSection(BoolDisplaySection);
+        settings->writeInteger(BoolDisplaySection, QStringLiteral("Top"), y());
+        settings->writeInteger(BoolDisplaySection, QStringLiteral("Left"), x());
+        settings->writeBool(BoolDisplaySection, QStringLiteral("Showing"), FShowing);
         forEachDisplay([&](const TBoolDisplay &display) {
             const int n = display.ItemIndex;
-            settings->writeString(Section, key("BoolAlias_", n), display.AliasName);
+            settings->writeString(BoolDisplaySection, key("BoolAlias_", n), display.AliasName);
             if (!placed)
                 return;
-            settings->writeString(Section, key("BoolTable_", n), display.TableName);
-            settings->writeString(Section, key("BoolField_", n), display.FieldName);
-            settings->writeInteger(Section, key("BoolColumn_", n), display.Column);
-            settings->writeInteger(Section, key("BoolRow_", n), display.Row);
+            settings->writeString(BoolDisplaySection, key("BoolTable_", n), display.TableName);
+            settings->writeString(BoolDisplaySection, key("BoolField_", n), display.FieldName);
+            settings->writeInteger(BoolDisplaySection, key("BoolColumn_", n), display.Column);
+            settings->writeInteger(BoolDisplaySection, key("BoolRow_", n), display.Row);
         });
     });
 }
@@ -728,8 +732,8 @@ void TFormBoolDisplay::SetPaused(bool paused)
 
 void TFormBoolDisplay::updateCaption()
 {
-    setWindowTitle(FPaused ? text("PAUSEDCAPTION", "Ports and Flags (Paused)")
-                           : text("REGCAPTION", "Ports and Flags"));
+    setWindowTitle(FPaused ? boolDisplayText("PAUSEDCAPTION", "Ports and Flags (Paused)")
+                           : boolDisplayText("REGCAPTION", "Ports and Flags"));
 }
 
 void TFormBoolDisplay::SetCloneTables(bool clone)

@@ -27,13 +27,13 @@
 
 namespace {
 
-const QString Group = QStringLiteral("FormOrvaneSetup");
+const QString SetupGroup = QStringLiteral("FormOrvaneSetup");
 // The user's own choice: a change of the logger type no longer replaces it.
 const char *const Edited = "userChanged";
 
-QString text(const char *key, const char *def)
+QString setupText(const char *key, const char *def)
 {
-    return getStr(QLatin1String(key), Group, QLatin1String(def));
+    return getStr(QLatin1String(key), SetupGroup, QLatin1String(def));
 }
 
 void setEdited(QObject *control, bool edited)
@@ -58,7 +58,7 @@ TFormOrvaneSetup::TFormOrvaneSetup(QWidget *parent)
     , StationTools(new TStationTools(this))
     , pnlLoggers(named(new QFrame, "pnlLoggers"))
 {
-    setObjectName(Group);
+    setObjectName(SetupGroup);
     setWindowTitle(QStringLiteral("Datalogger Setup"));
     tbLoggers->setIconSize(QSize(75, 75));
     tbLoggers->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -292,11 +292,11 @@ bool TFormOrvaneSetup::checkName()
     const QString name = EditName->text();
     QString problem;
     if (name.trimmed().isEmpty() || name.trimmed() != name)
-        problem
-            = text("STR_NameEmpty", "Enter a datalogger name without leading or trailing blanks.");
+        problem = setupText(
+            "STR_NameEmpty", "Enter a datalogger name without leading or trailing blanks.");
     else if (const TNetMapDevice *other = NetworkMap->GetDevice(name);
              other && (openedTask == cpAdd || other->DevObjID != openedId))
-        problem = text("STR_NameInUse", "The name %s is already in use.")
+        problem = setupText("STR_NameInUse", "The name %s is already in use.")
                       .replace(QLatin1String("%s"), name);
     if (problem.isEmpty())
         return true;
@@ -367,7 +367,7 @@ void TFormOrvaneSetup::applyFailed()
     // The form stays, as the user left it, for another try or Cancel.
     setApplying(false);
     TMessageBox::warning(this, windowTitle(),
-        lastError.isEmpty() ? text("STR_ApplyFailed", "The datalogger could not be set up.")
+        lastError.isEmpty() ? setupText("STR_ApplyFailed", "The datalogger could not be set up.")
                             : lastError);
 }
 

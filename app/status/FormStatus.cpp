@@ -21,31 +21,31 @@
 
 namespace {
 
-const QString Group = QStringLiteral("Status");
+const QString StatusGroup = QStringLiteral("Status");
 constexpr int HelpContext = 415;
 // A busy logger is polled this often in a row before the summary says so.
 constexpr quint32 BusyPolls = 3;
 
-QString text(const char *key, const char *def)
+QString statusText(const char *key, const char *def)
 {
-    return getStr(QLatin1String(key), Group, QString::fromLatin1(def));
+    return getStr(QLatin1String(key), StatusGroup, QString::fromLatin1(def));
 }
 
 QString tablesUpdatedReason(int code)
 {
     switch (code) {
     case 2:
-        return text("STR_LoggerBusy", "The Datalogger is busy.");
+        return statusText("STR_LoggerBusy", "The Datalogger is busy.");
     case 3:
-        return text("STR_InvalidSecurity", "An invalid datalogger security code specified.");
+        return statusText("STR_InvalidSecurity", "An invalid datalogger security code specified.");
     case 4:
-        return text("STR_CommFailure", "A communication failure has occurred.");
+        return statusText("STR_CommFailure", "A communication failure has occurred.");
     case 5:
-        return text("STR_CommDisabled", "Communication is disabled.");
+        return statusText("STR_CommDisabled", "Communication is disabled.");
     case 6:
-        return text("STR_InvalidTransNum", "An invalid transaction number was specified.");
+        return statusText("STR_InvalidTransNum", "An invalid transaction number was specified.");
     case 7:
-        return text("STR_NetworkLocked", "The network map is locked.");
+        return statusText("STR_NetworkLocked", "The network map is locked.");
     default:
         return {};
     }
@@ -55,24 +55,24 @@ QString pollReason(int code)
 {
     switch (code) {
     case 2:
-        return text("STR_InvalidTransNum", "An invalid transaction number was specified.");
+        return statusText("STR_InvalidTransNum", "An invalid transaction number was specified.");
     case 3:
-        return text("STR_MissingCollectArea", "The status collect area does not exist.");
+        return statusText("STR_MissingCollectArea", "The status collect area does not exist.");
     case 4:
-        return text("STR_InvalidPriority", "An invalid priority was specified.");
+        return statusText("STR_InvalidPriority", "An invalid priority was specified.");
     case 5:
-        return text("STR_CommDisabled", "Communication is disabled.");
+        return statusText("STR_CommDisabled", "Communication is disabled.");
     case 6:
     case 7:
-        return text("STR_CommFailure", "A communication failure has occurred.");
+        return statusText("STR_CommFailure", "A communication failure has occurred.");
     case 8:
-        return text("STR_CollectAborted", "The collection was aborted.");
+        return statusText("STR_CollectAborted", "The collection was aborted.");
     case 9:
-        return text("STR_TableDefsInvalid", "Table definitions are Invalid.");
+        return statusText("STR_TableDefsInvalid", "Table definitions are Invalid.");
     case 10:
-        return text("STR_LoggerBusy", "The Datalogger is busy.");
+        return statusText("STR_LoggerBusy", "The Datalogger is busy.");
     case 11:
-        return text("I/O failure", "There has been an I/O failure.");
+        return statusText("I/O failure", "There has been an I/O failure.");
     default:
         return {};
     }
@@ -184,7 +184,7 @@ TFormStatus::TFormStatus(QWidget *parent)
 
 TFormStatus::~TFormStatus()
 {
-    SaveSizeInfo(Group);
+    SaveSizeInfo(StatusGroup);
     TimerCollect->SetEnabled(false);
     TimedMessage->CloseNow();
     DataCollector->SetServerConnection(nullptr);
@@ -206,7 +206,7 @@ void TFormStatus::setLgrName(const QString &name)
 {
     FLgrName = name;
     FormStatusSummary->setLgrName(name);
-    setWindowTitle(text("STR_LoggerStatus", "Datalogger Status - ") + name);
+    setWindowTitle(statusText("STR_LoggerStatus", "Datalogger Status - ") + name);
     FPollCount = 0;
 }
 
@@ -219,7 +219,7 @@ void TFormStatus::showEvent(QShowEvent *event)
         // window, with its buttons, stays on a small screen.
         if (PlacedOver)
             move(PlacedOver->geometry().center() - rect().center());
-        LoadSizeInfo(Group);
+        LoadSizeInfo(StatusGroup);
         if (const QScreen *shownOn = screen())
             resize(size().boundedTo(shownOn->availableGeometry().size()));
         forceWindowOnMonitor();
@@ -342,7 +342,7 @@ void TFormStatus::showPollError(const QString &reason)
         close();
         return;
     }
-    FormStatusSummary->showError(text("STR_StatusPollError", "Error polling Status Table.")
+    FormStatusSummary->showError(statusText("STR_StatusPollError", "Error polling Status Table.")
         + QStringLiteral("\r\n") + reason);
 }
 

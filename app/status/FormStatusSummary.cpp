@@ -19,22 +19,20 @@
 #include <QRegularExpression>
 #include <QSet>
 
-using namespace StatusSummary;
-
 namespace {
 
-const QString Group = QStringLiteral("StatusSummary");
-const QString Section = QStringLiteral("Status");
+const QString SummaryGroup = QStringLiteral("StatusSummary");
+const QString SummarySection = QStringLiteral("Status");
 
-QString text(const char *key, const char *def)
+QString summaryText(const char *key, const char *def)
 {
-    return getStr(QLatin1String(key), Group, QString::fromLatin1(def));
+    return getStr(QLatin1String(key), SummaryGroup, QString::fromLatin1(def));
 }
 
 // Texts whose key is their own English wording.
 QString selfKeyed(const char *english)
 {
-    return text(english, english);
+    return summaryText(english, english);
 }
 
 // A damaged or missing description is told once per run: automatic checks build the summary
@@ -87,12 +85,12 @@ QString variableSetReason(int code)
 
 } // namespace
 
-TResetButton::TResetButton(const TStatusField &field, const QString &element)
+TResetButton::TResetButton(const StatusSummary::TStatusField &field, const QString &element)
     : Field(field)
     , expandedFieldName(element)
 {
     setObjectName(QStringLiteral("ResetButton"));
-    setText(::text("STR_ResetButtonText", "Reset"));
+    setText(::summaryText("STR_ResetButtonText", "Reset"));
     const QFontMetrics metrics(font());
     resize(metrics.horizontalAdvance(this->text()) + 20, metrics.height() + 4);
 }
@@ -121,12 +119,12 @@ TFormStatusSummary::TFormStatusSummary(QWidget *parent)
 
     setBoxFont(10, true);
     ltbsummary->SetFont(ltbTemp->font(), palette().color(QPalette::WindowText));
-    ltbsummary->AddLine(text("STR_Loading", "Loading..."));
+    ltbsummary->AddLine(summaryText("STR_Loading", "Loading..."));
     FieldMapLoaded = FieldMap.loadStatusXML();
     if (!FieldMapLoaded) {
         if (FieldMap.fileError() && firstReport(FieldMap.loadError()))
             TMessageBox::critical(this, windowTitle(), FieldMap.loadError());
-        showError(text("STR_ErrorLoadingSummary", "Error loading Status Summary."));
+        showError(summaryText("STR_ErrorLoadingSummary", "Error loading Status Summary."));
     }
 }
 
@@ -175,14 +173,14 @@ void TFormStatusSummary::updateData()
     const TDeviceTypeId type = FDataCollector ? FDataCollector->GetStationType(FlgrName) : ldiNull;
     DeviceInfo = FieldMap.getDevice(type);
     if (!DeviceInfo) {
-        showError(text("STR_ErrorLoadingSummary", "Error loading Status Summary.")
+        showError(summaryText("STR_ErrorLoadingSummary", "Error loading Status Summary.")
             + QStringLiteral("\r\n")
-            + text("STR_DeviceNotFound",
+            + summaryText("STR_DeviceNotFound",
                 "The %s device type is not defined in the StatusSummary.XML File.")
                   .replace(QLatin1String("%s"), TTessaroDevice::GetDeviceTypeName(type)));
         return;
     }
-    for (const TItem &item : DeviceInfo->Fields) {
+    for (const StatusSummary::TItem &item : DeviceInfo->Fields) {
         ltbTemp->SetTextLeft(4);
         HeadingSize = 12;
         addItem(item);
@@ -190,11 +188,11 @@ void TFormStatusSummary::updateData()
     updateLabelTextBox();
 }
 
-bool TFormStatusSummary::addItem(const TItem &item)
+bool TFormStatusSummary::addItem(const StatusSummary::TItem &item)
 {
-    if (const auto *group = std::get_if<std::unique_ptr<TGroup>>(&item))
+    if (const auto *group = std::get_if<std::unique_ptr<StatusSummary::TGroup>>(&item))
         return addGroupInfo(**group);
-    return addStatusFieldInfo(*std::get<std::unique_ptr<TStatusField>>(item));
+    return addStatusFieldInfo(*std::get<std::unique_ptr<StatusSummary::TStatusField>>(item));
 }
 
 void TFormStatusSummary::AddHeading(const QString &heading)
@@ -205,7 +203,7 @@ void TFormStatusSummary::AddHeading(const QString &heading)
     setBoxFont(8, false);
 }
 
-bool TFormStatusSummary::addGroupInfo(const TGroup &group)
+bool TFormStatusSummary::addGroupInfo(const StatusSummary::TGroup &group)
 {
     HeadingSize -= 2;
     TTextLabel *blank = nullptr;
@@ -215,7 +213,7 @@ bool TFormStatusSummary::addGroupInfo(const TGroup &group)
     TTextLabel *heading = ltbTemp->getLastTextLabel();
     ltbTemp->SetTextLeft(ltbTemp->TextLeft() + 8);
     bool shown = false;
-    for (const TItem &item : group.fields)
+    for (const StatusSummary::TItem &item : group.fields)
         shown = addItem(item) || shown;
     ltbTemp->SetTextLeft(ltbTemp->TextLeft() - 8);
     HeadingSize += 2;
@@ -227,7 +225,7 @@ bool TFormStatusSummary::addGroupInfo(const TGroup &group)
     return shown;
 }
 
-bool TFormStatusSummary::addStatusFieldInfo(const TStatusField &field)
+bool TFormStatusSummary::addStatusFieldInfo(const StatusSummary::TStatusField &field)
 {
     if (!FDataCollector)
         return false;
@@ -253,7 +251,7 @@ QString TFormStatusSummary::strValue(const QString &table, const QString &elemen
 }
 
 bool TFormStatusSummary::evaluate(
-    const TStatusField &field, const TField *data, const QString &element)
+    const StatusSummary::TStatusField &field, const TField *data, const QString &element)
 {
     QColor color;
     bool matched = false;
@@ -275,12 +273,12 @@ bool TFormStatusSummary::evaluate(
         const double number = value.toDouble();
         if (!value.isNull() && kind != vstBoolean)
             valueText = QString::number(number, 'f', kind == vstFloat ? 2 : 0);
-        const auto apply = [&](const TCase &found) {
+        const auto apply = [&](const StatusSummary::TCase &found) {
             color = found.color;
             error = error || found.errorCondition;
             matched = true;
         };
-        for (const TCase &found : field.cases)
+        for (const StatusSummary::TCase &found : field.cases)
             if (!value.isNull() && found.value == number) {
                 valueText += found.text;
                 apply(found);
@@ -302,7 +300,7 @@ bool TFormStatusSummary::evaluate(
     const bool resettable = field.canBeReset && valueText != field.resetString;
     matched = matched || resettable;
     bool added = false;
-    if (field.DisplayRule == drAlways || matched) {
+    if (field.DisplayRule == StatusSummary::drAlways || matched) {
         AddText(line, color);
         added = true;
     }
@@ -336,7 +334,7 @@ void TFormStatusSummary::AddText(const QString &line, const QColor &color)
     ltbTemp->SetTextLeft(left);
 }
 
-QString TFormStatusSummary::getFieldText(const TStatusField &field) const
+QString TFormStatusSummary::getFieldText(const StatusSummary::TStatusField &field) const
 {
     if (!field.fieldRelation)
         return field.Text;
@@ -346,7 +344,8 @@ QString TFormStatusSummary::getFieldText(const TStatusField &field) const
     return field.Text + related + QStringLiteral(": ");
 }
 
-QString TFormStatusSummary::getArrayText(const TStatusField &field, const QString &element) const
+QString TFormStatusSummary::getArrayText(
+    const StatusSummary::TStatusField &field, const QString &element) const
 {
     const qsizetype open = element.indexOf(u'(');
     if (!field.fieldRelation)
@@ -378,7 +377,7 @@ void TFormStatusSummary::showError(const QString &error)
 
 void TFormStatusSummary::ResetButtonClick(TResetButton *button)
 {
-    const TStatusField &field = button->Field;
+    const StatusSummary::TStatusField &field = button->Field;
     QString name;
     QString index;
     FieldNames::ParseArray(button->expandedFieldName, name, index);
@@ -437,7 +436,7 @@ void TFormStatusSummary::DataCollectorVariableSet(
 
 QString TFormStatusSummary::header() const
 {
-    return text("STR_SummaryHeader", "Status Summary") + QStringLiteral("\r\n")
+    return summaryText("STR_SummaryHeader", "Status Summary") + QStringLiteral("\r\n")
         + shortDateLongTime(QDateTime::currentDateTime());
 }
 
@@ -445,7 +444,7 @@ void TFormStatusSummary::saveSummaryToFile()
 {
     const QString previous = FIniFile
         ? FIniFile->readString(
-            Section, QStringLiteral("SummaryFilename"), QStringLiteral("StatusSummary.rtf"))
+            SummarySection, QStringLiteral("SummaryFilename"), QStringLiteral("StatusSummary.rtf"))
         : QStringLiteral("StatusSummary.rtf");
     const QString fileName = TCommonDialogs::getSaveFileName(
         this, QString(), previous, QStringLiteral("Rich Text Files (*.rtf);;All Files (*.*)"));
@@ -453,7 +452,8 @@ void TFormStatusSummary::saveSummaryToFile()
         return;
     if (QFileInfo::exists(fileName)
         && TMessageBox::question(this, windowTitle(),
-               text("STR_OverwriteFile", "The file selected already exists.\r\nOverwrite file?"),
+               summaryText(
+                   "STR_OverwriteFile", "The file selected already exists.\r\nOverwrite file?"),
                QMessageBox::Yes | QMessageBox::Cancel)
             != QMessageBox::Yes)
         return;
@@ -463,7 +463,7 @@ void TFormStatusSummary::saveSummaryToFile()
         return;
     }
     if (FIniFile)
-        FIniFile->writeString(Section, QStringLiteral("SummaryFilename"), fileName);
+        FIniFile->writeString(SummarySection, QStringLiteral("SummaryFilename"), fileName);
 }
 
 void TFormStatusSummary::printSummary(QPrinter *printer)

@@ -28,14 +28,14 @@
 
 namespace {
 
-const QString Group = QStringLiteral("TableFillForm");
+const QString TableFillGroup = QStringLiteral("TableFillForm");
 constexpr double NanosecondsPerDay = 86400000000000.0;
 constexpr qint64 MillisecondsPerDay = 86400000;
 enum Column { NameColumn, RecordsColumn, FillTimeColumn, TimeOfFillColumn };
 
-QString text(const char *key, const char *def)
+QString tableFillText(const char *key, const char *def)
 {
-    return getStr(QLatin1String(key), Group, QString::fromLatin1(def));
+    return getStr(QLatin1String(key), TableFillGroup, QString::fromLatin1(def));
 }
 
 // A row and what it stands for.
@@ -103,7 +103,7 @@ TFormTableFill::TFormTableFill(QWidget *parent)
     boxLayout->addLayout(controls);
     TimeChart->legend()->hide();
     TimeChart->setMargins(QMargins(0, 3, 0, 0));
-    TimeChart->setTitle(text("CHARTTITLE", "Table Fill Times"));
+    TimeChart->setTitle(tableFillText("CHARTTITLE", "Table Fill Times"));
     chartView->setObjectName(QStringLiteral("TimeChart"));
     chartView->setMinimumHeight(120);
     chartView->setRenderHint(QPainter::Antialiasing);
@@ -167,7 +167,7 @@ void TFormTableFill::Execute(TServerConnection *connection, const QString &stati
     lvTables->clear();
     cbSelectAll->setChecked(false);
     currStation = station;
-    setWindowTitle(text("TABLEFILLTIMES", "Table Fill Times: ") + station);
+    setWindowTitle(tableFillText("TABLEFILLTIMES", "Table Fill Times: ") + station);
     lastColumn = -1;
     sameColumn = false;
     rebuildChart();
@@ -251,7 +251,8 @@ void TFormTableFill::AddTableInfo(const QString &table)
     info.tableName = table;
     info.numRecs = size;
     info.fillTime = days;
-    addRow(info, size > 0 ? QLocale().toString(double(size), 'f', 0) : text("UNKNOWN", "Unknown"));
+    addRow(info,
+        size > 0 ? QLocale().toString(double(size), 'f', 0) : tableFillText("UNKNOWN", "Unknown"));
     sortRows();
     rebuildChart();
 }
@@ -261,8 +262,8 @@ void TFormTableFill::addRow(const TTableFillInfo &info, const QString &records)
     auto *item = new TTableFillItem(info);
     item->setText(NameColumn, info.tableName);
     item->setText(RecordsColumn, records);
-    item->setText(
-        FillTimeColumn, info.fillTime > 0 ? IntervalToStr(info.fillTime) : text("NA", "N/A"));
+    item->setText(FillTimeColumn,
+        info.fillTime > 0 ? IntervalToStr(info.fillTime) : tableFillText("NA", "N/A"));
     if (TTessaroDevice::IsTxl5Logger(currType) && info.fullTimeStamp.isValid()) {
         const QLocale locale;
         item->setText(TimeOfFillColumn,
@@ -358,7 +359,8 @@ void TFormTableFill::LoadTableInfo(const QList<TTableFillInfo> &infos)
     const QSignalBlocker blocker(lvTables);
     lvTables->clear();
     for (const TTableFillInfo &info : infos) {
-        addRow(info, info.numRecs > 0 ? QString::number(info.numRecs) : text("UNKNOWN", "Unknown"));
+        addRow(info,
+            info.numRecs > 0 ? QString::number(info.numRecs) : tableFillText("UNKNOWN", "Unknown"));
         if (checked.contains(info.tableName))
             lvTables->topLevelItem(lvTables->topLevelItemCount() - 1)
                 ->setCheckState(NameColumn, Qt::Checked);
@@ -376,14 +378,14 @@ QString TFormTableFill::IntervalToStr(double days)
     const qint64 rest = total % MillisecondsPerDay;
     return QStringLiteral("%1 %2 %3 %4 %5 %6 %7.%8 %9")
         .arg(whole)
-        .arg(text("DAYS", "days"))
+        .arg(tableFillText("DAYS", "days"))
         .arg(rest / 3600000)
-        .arg(text("HOURS", "hours"))
+        .arg(tableFillText("HOURS", "hours"))
         .arg(rest / 60000 % 60)
-        .arg(text("MINS", "mins"))
+        .arg(tableFillText("MINS", "mins"))
         .arg(rest / 1000 % 60)
         .arg(rest % 1000, 3, 10, QLatin1Char('0'))
-        .arg(text("SECS", "secs"));
+        .arg(tableFillText("SECS", "secs"));
 }
 
 QList<TTableFillInfo> TFormTableFill::rows() const
@@ -421,7 +423,7 @@ void TFormTableFill::rebuildChart()
     auto *names = new QBarCategoryAxis;
     names->append(categories);
     auto *days = new QValueAxis;
-    days->setTitleText(text("LEFTTITLE", "Days"));
+    days->setTitleText(tableFillText("LEFTTITLE", "Days"));
     days->setRange(0, highest > 0 ? highest * 1.1 : 1);
     TimeChart->addAxis(names, Qt::AlignBottom);
     TimeChart->addAxis(days, Qt::AlignLeft);
@@ -512,14 +514,15 @@ void TFormTableFill::ResetButtonClick()
         if (!asked) {
             asked = true;
             const QString question = wholeLogger
-                ? text("RESET200TEXT",
+                ? tableFillText("RESET200TEXT",
                     "This action will cause all of the data in the logger for the logger to be\r"
                     "deleted and the record number reset to 0. Are you sure you want to do this?")
-                : text("RESETTEXT",
+                : tableFillText("RESETTEXT",
                     "This action will cause all of the data in the logger for the selected "
                     "tables to\rbe deleted and the record number reset to 0. Are you sure you "
                     "want to do this?");
-            if (TMessageBox::question(this, text("CONFIRMACTION", "Confirm Action"), question)
+            if (TMessageBox::question(
+                    this, tableFillText("CONFIRMACTION", "Confirm Action"), question)
                 != QMessageBox::Yes)
                 return;
         }
@@ -532,7 +535,7 @@ void TFormTableFill::ResetButtonClick()
     }
     if (!asked)
         TMessageBox::information(this, windowTitle(),
-            text("SELECTTABLE", "Please select the table(s) you wish to reset."));
+            tableFillText("SELECTTABLE", "Please select the table(s) you wish to reset."));
 }
 
 void TFormTableFill::tableReset(const QString &station, const QString &table, int code)
@@ -545,19 +548,19 @@ void TFormTableFill::tableReset(const QString &station, const QString &table, in
     case 5:
         break;
     case 3:
-        reason = text("COMMFAILED", "Datalogger communications failed");
+        reason = tableFillText("COMMFAILED", "Datalogger communications failed");
         break;
     case 4:
-        reason = text("COMMDISABLED", "Datalogger communications are disabled");
+        reason = tableFillText("COMMDISABLED", "Datalogger communications are disabled");
         break;
     case 6:
-        reason = text("SECURITYREJECTED", "Security code rejected by the datalogger");
+        reason = tableFillText("SECURITYREJECTED", "Security code rejected by the datalogger");
         break;
     default:
         return;
     }
     TMessageBox::warning(this, windowTitle(),
-        text("RESETFAILED", "Attempt to reset the table has failed for ") + table
+        tableFillText("RESETFAILED", "Attempt to reset the table has failed for ") + table
             + QStringLiteral(". ") + reason);
 }
 
