@@ -47,7 +47,6 @@
 
 namespace {
 
-const QString kTraceChannel = QStringLiteral("PX700");
 constexpr int DefaultToolbarPort = 8005;
 
 // Whether something else listens on the port, which is what keeps a second server from

@@ -226,6 +226,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The channel the main window traces under, and the name it joins the inter-application server
+    // with.
+    static inline const QString kTraceChannel = QStringLiteral("PX700");
     // Creation, close and destruction.
     void FormCreate(const QStringList &arguments);
     bool StartServer(const QStringList &arguments, const QString &unableToStart);

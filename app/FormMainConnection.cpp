@@ -36,7 +36,6 @@
 
 namespace {
 
-const QString kTraceChannel = QStringLiteral("PX700");
 constexpr int CancelCloseCode = 9999;
 // How long a connect waits for the datalogger's first statistics before taking its table
 // definitions as valid.
