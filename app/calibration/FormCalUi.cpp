@@ -3,6 +3,7 @@
 #include "app/monitor/FastData.h"
 #include "client/files/FileManager.h"
 #include "client/station/StationTools.h"
+#include "tools/NamedWidgets.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -22,12 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template<typename W> W *named(W *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QLabel *wrapped(const QString &text, const char *name)
 {
