@@ -8,9 +8,6 @@
 #include <cmath>
 #include <limits>
 
-using FastData::TDevBrokerProxy;
-using FastData::TStation;
-
 namespace {
 
 enum ChangeCode : quint32 { TableAdded = 1, TableDeleted = 2, TableChanged = 3 };
@@ -110,7 +107,7 @@ TFastData::~TFastData()
     StationList.clear();
 }
 
-TStation *TFastData::GetStation(const QString &name) const
+FastData::TStation *TFastData::GetStation(const QString &name) const
 {
     for (const auto &station : StationList)
         if (station->Name.compare(name, Qt::CaseInsensitive) == 0)
@@ -118,7 +115,7 @@ TStation *TFastData::GetStation(const QString &name) const
     return nullptr;
 }
 
-TStation *TFastData::GetStation(quint32 id) const
+FastData::TStation *TFastData::GetStation(quint32 id) const
 {
     for (const auto &station : StationList)
         if (station->StnId == id)
@@ -128,7 +125,7 @@ TStation *TFastData::GetStation(quint32 id) const
 
 TDataTable *TFastData::findTable(const QString &station, const QString &table) const
 {
-    const TStation *entry = GetStation(station);
+    const FastData::TStation *entry = GetStation(station);
     return entry ? entry->Table(table) : nullptr;
 }
 
@@ -142,14 +139,14 @@ QStringList TFastData::GetStations() const
 
 TDeviceTypeId TFastData::GetStationType(const QString &station) const
 {
-    const TStation *entry = GetStation(station);
+    const FastData::TStation *entry = GetStation(station);
     return entry ? entry->StnType : ldiNull;
 }
 
 QStringList TFastData::GetTables(const QString &station) const
 {
     QStringList names;
-    if (const TStation *entry = GetStation(station))
+    if (const FastData::TStation *entry = GetStation(station))
         for (const auto &table : entry->TableList)
             names.append(table->Name);
     return names;
@@ -183,11 +180,11 @@ TDataField *TFastData::GetField(
 
 bool TFastData::LoadTableDefs(const QString &station)
 {
-    TStation *entry = GetStation(station);
+    FastData::TStation *entry = GetStation(station);
     if (!entry)
         return false;
     entry->FreeDefinitions();
-    entry->DataBroker = std::make_unique<TDevBrokerProxy>(entry, Server(), entry->Name);
+    entry->DataBroker = std::make_unique<FastData::TDevBrokerProxy>(entry, Server(), entry->Name);
     try {
         entry->DeviceProxy = std::make_unique<FastData::TDevDeviceProxy>(
             entry, Server(), entry->Name, entry->StnType);
@@ -200,7 +197,7 @@ bool TFastData::LoadTableDefs(const QString &station)
 
 bool TFastData::FreeTableDefs(const QString &station)
 {
-    TStation *entry = GetStation(station);
+    FastData::TStation *entry = GetStation(station);
     if (!entry)
         return false;
     entry->FreeDefinitions();
@@ -209,7 +206,7 @@ bool TFastData::FreeTableDefs(const QString &station)
 
 bool TFastData::PollTable(const QString &station, const QString &table, bool flag)
 {
-    TStation *entry = GetStation(station);
+    FastData::TStation *entry = GetStation(station);
     if (!entry || !entry->DeviceProxy)
         return false;
     const quint32 tran = GetTransNum();
@@ -222,7 +219,7 @@ bool TFastData::PollTable(const QString &station, const QString &table, bool fla
 bool TFastData::StartDataAdvise(
     const QString &station, const QString &table, const QStringList &fields)
 {
-    TStation *entry = GetStation(station);
+    FastData::TStation *entry = GetStation(station);
     TDataTable *known = entry ? entry->Table(table) : nullptr;
     if (!known || !entry->DataBroker)
         return false;
@@ -244,7 +241,7 @@ bool TFastData::StartDataAdvise(
 
 bool TFastData::ContinueDataAdvise(const QString &station, const QString &table)
 {
-    TStation *entry = GetStation(station);
+    FastData::TStation *entry = GetStation(station);
     TDataTable *known = entry ? entry->Table(table) : nullptr;
     if (!known || !entry->DataBroker)
         return false;
@@ -254,7 +251,7 @@ bool TFastData::ContinueDataAdvise(const QString &station, const QString &table)
 
 bool TFastData::StopDataAdvise(const QString &station, const QString &table)
 {
-    TStation *entry = GetStation(station);
+    FastData::TStation *entry = GetStation(station);
     TDataTable *known = entry ? entry->Table(table) : nullptr;
     if (!known || !entry->DataBroker)
         return false;
@@ -284,7 +281,7 @@ QString TFastData::GetAsciiData(const TDataField &field, TVmrStream &msg)
 bool TFastData::SetVariable(
     const QString &station, const QString &table, const QString &field, const QVariant &value)
 {
-    TStation *entry = GetStation(station);
+    FastData::TStation *entry = GetStation(station);
     TDataTable *known = entry ? entry->Table(table) : nullptr;
     TDataField *target = known ? known->GetField(field) : nullptr;
     if (!target || !entry->DeviceProxy)
@@ -321,11 +318,11 @@ void TFastData::NetworkMapNotification(TVmrMsg *msg)
             continue;
         noted.append(device.name);
         if (rename) {
-            if (TStation *station = GetStation(device.DevObjID))
+            if (FastData::TStation *station = GetStation(device.DevObjID))
                 station->Name = device.name;
         } else if (!GetStation(device.name)) {
-            StationList.push_back(
-                std::make_unique<TStation>(this, device.name, device.DevObjID, device.DeviceType));
+            StationList.push_back(std::make_unique<FastData::TStation>(
+                this, device.name, device.DevObjID, device.DeviceType));
         }
     }
     for (qsizetype i = qsizetype(StationList.size()) - 1; i >= 0; --i)
@@ -367,7 +364,7 @@ void TFastData::malformed(TVmrMsg *msg, const char *handler)
     reportNotAtEnd(ecMalformed, handler, msg);
 }
 
-void TFastData::tablesEnumerated(TDevBrokerProxy &broker, quint32 outcome, TVmrMsg *msg)
+void TFastData::tablesEnumerated(FastData::TDevBrokerProxy &broker, quint32 outcome, TVmrMsg *msg)
 {
     static const char *const handler = "TableDefinitionsEnumerateNotification";
     if (outcome != 1) {
@@ -388,7 +385,7 @@ void TFastData::tablesEnumerated(TDevBrokerProxy &broker, quint32 outcome, TVmrM
     for (qint32 i = 0; i < count; ++i) {
         const QString name = msg->readUnicodeString();
         const quint32 change = msg->readUInt4();
-        TStation *station = broker.myOwner;
+        FastData::TStation *station = broker.myOwner;
         if (!station || msg->overrun())
             break;
         if (change == TableDeleted) {
@@ -415,7 +412,8 @@ void TFastData::tablesEnumerated(TDevBrokerProxy &broker, quint32 outcome, TVmrM
     }
 }
 
-void TFastData::tableDefined(TDevBrokerProxy &broker, quint32 tran, quint32 outcome, TVmrMsg *msg)
+void TFastData::tableDefined(
+    FastData::TDevBrokerProxy &broker, quint32 tran, quint32 outcome, TVmrMsg *msg)
 {
     static const char *const handler = "ExpandedTableDefinitionGetAck";
     const QString stationName = broker.myOwner->Name;
@@ -440,7 +438,8 @@ void TFastData::tableDefined(TDevBrokerProxy &broker, quint32 tran, quint32 outc
     }
 }
 
-void TFastData::adviseStarted(TStation &station, quint32 tran, quint32 outcome, TVmrMsg *msg)
+void TFastData::adviseStarted(
+    FastData::TStation &station, quint32 tran, quint32 outcome, TVmrMsg *msg)
 {
     static const char *const handler = "DataAdviseStartAck";
     TDataTable *table = station.TableByTransaction(tran);
@@ -459,7 +458,8 @@ void TFastData::adviseStarted(TStation &station, quint32 tran, quint32 outcome, 
             this, QString(station.Name), table ? table->Name : UnknownTable, int(outcome));
 }
 
-void TFastData::adviseNotified(TStation &station, quint32 tran, quint32 outcome, TVmrMsg *msg)
+void TFastData::adviseNotified(
+    FastData::TStation &station, quint32 tran, quint32 outcome, TVmrMsg *msg)
 {
     const TDataTable *table = station.TableByTransaction(tran);
     if (!table) {
@@ -478,7 +478,7 @@ void TFastData::adviseNotified(TStation &station, quint32 tran, quint32 outcome,
     OnDataCollected(this, stationName, name, count, msg);
 }
 
-void TFastData::tableResized(TStation &station, quint32 tran, quint32 outcome)
+void TFastData::tableResized(FastData::TStation &station, quint32 tran, quint32 outcome)
 {
     const TDataTable *table = station.TableByTransaction(tran);
     if (table)
@@ -487,13 +487,14 @@ void TFastData::tableResized(TStation &station, quint32 tran, quint32 outcome)
         notFound("Unable to find the table in ", "TableResizeAck");
 }
 
-void TFastData::variableSet(TStation &station, quint32 tran, quint32 outcome)
+void TFastData::variableSet(FastData::TStation &station, quint32 tran, quint32 outcome)
 {
     const TDataTable *table = station.TableByTransaction(tran);
     OnVariableSet(this, table ? table->Name : QString(), int(outcome));
 }
 
-void TFastData::variableGotten(TStation &station, quint32 tran, quint32 outcome, TVmrMsg *msg)
+void TFastData::variableGotten(
+    FastData::TStation &station, quint32 tran, quint32 outcome, TVmrMsg *msg)
 {
     const TDataTable *table = station.TableByTransaction(tran);
     const TDataField *field = table ? table->GetField(tran) : nullptr;
@@ -522,13 +523,13 @@ void TFastData::variableGotten(TStation &station, quint32 tran, quint32 outcome,
         this, QString(station.Name), QString(table->Name), QString(field->Name), value);
 }
 
-void TFastData::tablePolled(TStation &station, quint32 tran, quint32 outcome)
+void TFastData::tablePolled(FastData::TStation &station, quint32 tran, quint32 outcome)
 {
     const TDataTable *table = station.TableByTransaction(tran);
     OnTablePolled(this, table ? table->Name : QString(), int(outcome));
 }
 
-void TFastData::tablePollUpdate(TStation &station, quint32 tran, TVmrMsg *msg)
+void TFastData::tablePollUpdate(FastData::TStation &station, quint32 tran, TVmrMsg *msg)
 {
     const qint32 expected = msg->readInt4();
     const qint32 stored = msg->readInt4();
@@ -540,7 +541,8 @@ void TFastData::tablePollUpdate(TStation &station, quint32 tran, TVmrMsg *msg)
     msg->setPosition(msg->size());
 }
 
-void TFastData::monitorStarted(TStation &station, quint32 tran, quint32 outcome, TVmrMsg *msg)
+void TFastData::monitorStarted(
+    FastData::TStation &station, quint32 tran, quint32 outcome, TVmrMsg *msg)
 {
     static const char *const handler = "DataMonitorStartAck";
     TDataTable *table = station.TableByTransaction(tran);
@@ -559,7 +561,7 @@ void TFastData::monitorStarted(TStation &station, quint32 tran, quint32 outcome,
         OnError(this, ecNotFound, QStringLiteral("The specified table is not defined."));
 }
 
-void TFastData::monitorNotified(TStation &station, quint32 tran, TVmrMsg *msg)
+void TFastData::monitorNotified(FastData::TStation &station, quint32 tran, TVmrMsg *msg)
 {
     const TDataTable *table = station.TableByTransaction(tran);
     if (!table) {
@@ -573,7 +575,7 @@ void TFastData::monitorNotified(TStation &station, quint32 tran, TVmrMsg *msg)
     OnMonitoredData(this, QString(station.Name), QString(table->Name), count, msg);
 }
 
-void TFastData::monitorStopped(TStation &station, quint32 tran, quint32 outcome)
+void TFastData::monitorStopped(FastData::TStation &station, quint32 tran, quint32 outcome)
 {
     const TDataTable *table = station.TableByTransaction(tran);
     if (table)
