@@ -11,20 +11,11 @@
 
 namespace {
 
-enum : quint32 { ResetAckType = 389, DeleteAckType = 331, PollAckType = 334 };
-
 // Label list of the logger's device settings.
 constexpr qint32 InLocLabelsSetting = 38;
 // What a selective poll of an area asks of the server.
 constexpr quint32 AreaPollValue = 3;
 const QString InputLocationPrefix = QStringLiteral("InputLocation_");
-
-TVmrStream encoded(const std::function<void(TVmrStream &)> &write)
-{
-    TVmrStream value;
-    write(value);
-    return value;
-}
 
 // The translated text of an area creation's failure; empty for an outcome not listed.
 QString creationError(bool inputLocations, quint32 outcome)
@@ -140,53 +131,62 @@ bool TCollectAreaManager::SetSetting(
 bool TCollectAreaManager::SetDataFileOption(
     const QString &logger, const QString &area, qint32 value)
 {
-    return SetSetting(logger, area, 16, encoded([&](TVmrStream &s) { s.appendUInt31(value); }));
+    return SetSetting(
+        logger, area, 16, SettingsStream::encoded([&](TVmrStream &s) { s.appendUInt31(value); }));
 }
 
 bool TCollectAreaManager::SetDataFileOutputName(
     const QString &logger, const QString &area, const QString &name)
 {
-    return SetSetting(logger, area, 17, encoded([&](TVmrStream &s) { s.appendAsciiString(name); }));
+    return SetSetting(logger, area, 17,
+        SettingsStream::encoded([&](TVmrStream &s) { s.appendAsciiString(name); }));
 }
 
 bool TCollectAreaManager::SetDataFileOutputFormat(
     const QString &logger, const QString &area, qint32 value)
 {
-    return SetSetting(logger, area, 19, encoded([&](TVmrStream &s) { s.appendUInt31(value); }));
+    return SetSetting(
+        logger, area, 19, SettingsStream::encoded([&](TVmrStream &s) { s.appendUInt31(value); }));
 }
 
 bool TCollectAreaManager::SetDataFileQxaHeaderFormat(
     const QString &logger, const QString &area, qint32 value)
 {
-    return SetSetting(logger, area, 20, encoded([&](TVmrStream &s) { s.appendUInt31(value); }));
+    return SetSetting(
+        logger, area, 20, SettingsStream::encoded([&](TVmrStream &s) { s.appendUInt31(value); }));
 }
 
 bool TCollectAreaManager::SetFsCollectAllOnFirstPoll(
     const QString &logger, const QString &area, bool value)
 {
-    return SetSetting(logger, area, 9, encoded([&](TVmrStream &s) { s.appendBool(value); }));
+    return SetSetting(
+        logger, area, 9, SettingsStream::encoded([&](TVmrStream &s) { s.appendBool(value); }));
 }
 
 bool TCollectAreaManager::SetFsCollectMode(const QString &logger, const QString &area, qint32 value)
 {
-    return SetSetting(logger, area, 8, encoded([&](TVmrStream &s) { s.appendUInt31(value); }));
+    return SetSetting(
+        logger, area, 8, SettingsStream::encoded([&](TVmrStream &s) { s.appendUInt31(value); }));
 }
 
 bool TCollectAreaManager::SetFsOutputFormat(
     const QString &logger, const QString &area, qint32 value)
 {
-    return SetSetting(logger, area, 6, encoded([&](TVmrStream &s) { s.appendUInt31(value); }));
+    return SetSetting(
+        logger, area, 6, SettingsStream::encoded([&](TVmrStream &s) { s.appendUInt31(value); }));
 }
 
 bool TCollectAreaManager::SetScheduleEnabled(const QString &logger, const QString &area, bool value)
 {
-    return SetSetting(logger, area, 2, encoded([&](TVmrStream &s) { s.appendBool(value); }));
+    return SetSetting(
+        logger, area, 2, SettingsStream::encoded([&](TVmrStream &s) { s.appendBool(value); }));
 }
 
 bool TCollectAreaManager::SetTableCollectAllOnFirstPoll(
     const QString &logger, const QString &area, bool value)
 {
-    return SetSetting(logger, area, 25, encoded([&](TVmrStream &s) { s.appendBool(value); }));
+    return SetSetting(
+        logger, area, 25, SettingsStream::encoded([&](TVmrStream &s) { s.appendBool(value); }));
 }
 
 qint32 TCollectAreaManager::LabelId(const TLoggerProxy &logger, const QString &label) const
@@ -210,7 +210,7 @@ bool TCollectAreaManager::SetInlocIds(
     for (const QString &label : labels)
         if (const qint32 id = LabelId(*proxy, label); id >= 0 && id <= 0xFFFF)
             known.append({id, label});
-    return SetSetting(logger, area, 14, encoded([&](TVmrStream &s) {
+    return SetSetting(logger, area, 14, SettingsStream::encoded([&](TVmrStream &s) {
         s.appendUInt31(qint32(known.size()));
         for (const TGenericRec &label : known) {
             s.appendUint2(quint16(label.Number));
@@ -288,8 +288,8 @@ bool TCollectAreaManager::CreateInLocsCollectArea(
     TLoggerProxy *proxy = Logger(logger);
     if (!proxy)
         return false;
-    proxy->InputLocationsAreaCreateCmd(
-        GetTransNum(), area, true, encoded([](TVmrStream &s) { s.appendUInt31(0); }), false);
+    proxy->InputLocationsAreaCreateCmd(GetTransNum(), area, true,
+        SettingsStream::encoded([](TVmrStream &s) { s.appendUInt31(0); }), false);
     return true;
 }
 

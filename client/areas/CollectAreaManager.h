@@ -100,6 +100,8 @@ private:
     void SettingsSetAck(TLoggerProxy &logger, quint32 tran, quint32 outcome, TVmrMsg *msg);
     void AreaCreated(TLoggerProxy &logger, bool inputLocations, quint32 outcome, TVmrMsg *msg);
     void AreaCloned(TLoggerProxy &logger, quint32 tran, quint32 outcome, TVmrMsg *msg);
+    // The transactions a logger session acknowledges, by the type of their acknowledgement.
+    enum : quint32 { ResetAckType = 389, DeleteAckType = 331, PollAckType = 334 };
     void TransactionAck(TLoggerProxy &logger, quint32 type, quint32 tran, quint32 outcome);
     void PollUpdate(TLoggerProxy &logger, quint32 tran, TVmrMsg *msg);
     void LabelsReceived(TLoggerProxy &logger, TVmrMsg *msg);

@@ -3,12 +3,6 @@
 #include "client/areas/CollectAreaManager.h"
 #include "messaging/wire/VmrMsg.h"
 
-namespace {
-
-enum : quint32 { ResetAckType = 389, DeleteAckType = 331, PollAckType = 334 };
-
-} // namespace
-
 TLoggerProxy::TLoggerProxy(
     TCollectAreaManager *owner, TVmrTessaroProxy *server, const QString &name, TDeviceTypeId type)
     : TVmrTessaroDeviceProxy(server, name, type)
@@ -102,12 +96,12 @@ void TLoggerProxy::FinalStorageAreaCreateAck(quint32, quint32 outcome, TVmrMsg *
 
 void TLoggerProxy::CollectAreaDeleteAck(quint32 tran, quint32 outcome)
 {
-    myOwner->TransactionAck(*this, DeleteAckType, tran, outcome);
+    myOwner->TransactionAck(*this, TCollectAreaManager::DeleteAckType, tran, outcome);
 }
 
 void TLoggerProxy::SelectiveManualPollAck(quint32 tran, quint32 outcome)
 {
-    myOwner->TransactionAck(*this, PollAckType, tran, outcome);
+    myOwner->TransactionAck(*this, TCollectAreaManager::PollAckType, tran, outcome);
 }
 
 void TLoggerProxy::SelectiveManualPollStatusNotification(quint32 tran, TVmrMsg *msg)
@@ -117,7 +111,7 @@ void TLoggerProxy::SelectiveManualPollStatusNotification(quint32 tran, TVmrMsg *
 
 void TLoggerProxy::CollectAreaResetAck(quint32 tran, quint32 outcome)
 {
-    myOwner->TransactionAck(*this, ResetAckType, tran, outcome);
+    myOwner->TransactionAck(*this, TCollectAreaManager::ResetAckType, tran, outcome);
 }
 
 void TLoggerProxy::TableAreaCloneAck(quint32 tran, quint32 outcome, TVmrMsg *msg)

@@ -14,32 +14,25 @@ namespace {
 const QString kDeviceNotFound = QStringLiteral("Device not found.");
 const QString kInvalidResponse = QStringLiteral("Internal error! Invalid response code");
 
-TVmrStream encoded(const std::function<void(TVmrStream &)> &write)
-{
-    TVmrStream value;
-    write(value);
-    return value;
-}
-
 TVmrStream uint4Value(quint32 v)
 {
-    return encoded([v](TVmrStream &s) { s.appendUInt4(v); });
+    return SettingsStream::encoded([v](TVmrStream &s) { s.appendUInt4(v); });
 }
 TVmrStream uint2Value(quint16 v)
 {
-    return encoded([v](TVmrStream &s) { s.appendUint2(v); });
+    return SettingsStream::encoded([v](TVmrStream &s) { s.appendUint2(v); });
 }
 TVmrStream boolValue(bool v)
 {
-    return encoded([v](TVmrStream &s) { s.appendBool(v); });
+    return SettingsStream::encoded([v](TVmrStream &s) { s.appendBool(v); });
 }
 TVmrStream byteValue(quint8 v)
 {
-    return encoded([v](TVmrStream &s) { s.appendByte(v); });
+    return SettingsStream::encoded([v](TVmrStream &s) { s.appendByte(v); });
 }
 TVmrStream asciiValue(const QString &v)
 {
-    return encoded([&v](TVmrStream &s) { s.appendAsciiString(v); });
+    return SettingsStream::encoded([&v](TVmrStream &s) { s.appendAsciiString(v); });
 }
 
 // Texts of the per-setting outcomes of a set (first) and an override (second) acknowledgement.
@@ -193,7 +186,8 @@ qint32 TDeviceSettings::GetTimeZoneDiff(const QString &device) const
 
 bool TDeviceSettings::SetTimeZoneDiff(const QString &device, qint32 ms)
 {
-    return setSetting(device, siTimeZoneDiff, encoded([ms](TVmrStream &s) { s.appendInt4(ms); }));
+    return setSetting(
+        device, siTimeZoneDiff, SettingsStream::encoded([ms](TVmrStream &s) { s.appendInt4(ms); }));
 }
 
 bool TDeviceSettings::GetCommEnabled(const QString &device) const
@@ -220,8 +214,8 @@ QString TDeviceSettings::GetPhoneModemType(const QString &device) const
 
 bool TDeviceSettings::SetPhoneModemType(const QString &device, const QString &type)
 {
-    return setSetting(
-        device, siPhoneModemType, encoded([&type](TVmrStream &s) { s.appendUnicodeString(type); }));
+    return setSetting(device, siPhoneModemType,
+        SettingsStream::encoded([&type](TVmrStream &s) { s.appendUnicodeString(type); }));
 }
 
 bool TDeviceSettings::GetRFUseF(const QString &device) const

@@ -19,6 +19,14 @@ bool read(TVmrStream &stream, const std::function<void(quint32 id, TVmrStream &v
 // A stream with the one setting: count 1, id, size of the value, the value.
 TVmrStream single(quint32 id, const TVmrStream &value);
 
+// A value made by the writer: encoded([](TVmrStream &s) { s.appendUInt4(1); }).
+inline TVmrStream encoded(const std::function<void(TVmrStream &)> &write)
+{
+    TVmrStream value;
+    write(value);
+    return value;
+}
+
 // The name that error reports use for a setting id; "Unsupported setting id." for others.
 QString SettingName(quint32 id);
 
