@@ -6,6 +6,7 @@
 #include "app/monitor/FastData.h"
 #include "app/monitor/FormAddSelection.h"
 #include "client/areas/CollectAreaManager.h"
+#include "tests/app/StandInStations.h"
 
 #include <QCheckBox>
 #include <QListWidget>
@@ -13,7 +14,6 @@
 
 namespace {
 
-const QString Station = QStringLiteral("QL95_Field");
 const QString ArrayStation = QStringLiteral("QL5_Weir");
 
 QStringList items(const QListWidget *list)
@@ -102,7 +102,7 @@ TEST(InLocsSelectionTest, TypedListsNameEachNumberOnce)
 TEST_F(AddSelectionTest, TablesAndFieldsFollowTheOptionsAndPasteTakesAllWhenNoneIsChosen)
 {
     dialog.SetShowStatus(false);
-    TFormAddSelection *form = open(Station, 4);
+    TFormAddSelection *form = open(Field, 4);
     EXPECT_EQ(items(form->lbTables), QStringList({"Public", "Data5s", "Data15s", "Data25s"}));
     EXPECT_FALSE(form->InLocsButton->isVisible());
 
@@ -127,7 +127,7 @@ TEST_F(AddSelectionTest, TablesAndFieldsFollowTheOptionsAndPasteTakesAllWhenNone
 
     dialog.Hide();
     dialog.SetBoolsOnly(true);
-    dialog.Execute(Station, nullptr);
+    dialog.Execute(Field, nullptr);
     choose(form, "Public");
     EXPECT_EQ(items(form->lbFields), QStringList({"Flag(1)", "Flag(2)", "Flag(3)", "Flag(4)"}));
 }
@@ -141,17 +141,17 @@ TEST_F(AddSelectionTest, TemporaryTablesAreNotListed)
               log.append(QStringLiteral("cloned %1 %2").arg(clone).arg(code));
           };
     areas.SetServerConnection(&*connection);
-    ASSERT_TRUE(waitFor([&] { return areas.LoggerNames().contains(Station); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return areas.LoggerNames().contains(Field); }, 10000));
     ASSERT_TRUE(
-        waitFor([&] { return areas.CloneCollectArea(Station, "Data5s", false, "Data5s_Cloned"); }));
+        waitFor([&] { return areas.CloneCollectArea(Field, "Data5s", false, "Data5s_Cloned"); }));
     ASSERT_TRUE(waitForLog("cloned Data5s_Cloned 1"));
 
-    TFormAddSelection *form = open(Station, 0);
+    TFormAddSelection *form = open(Field, 0);
     // The table definitions and the area list arrive apart: wait for both.
+    ASSERT_TRUE(
+        waitFor([&] { return form->FastData->GetTables(Field).contains("Data5s_Cloned"); }, 10000));
     ASSERT_TRUE(waitFor(
-        [&] { return form->FastData->GetTables(Station).contains("Data5s_Cloned"); }, 10000));
-    ASSERT_TRUE(waitFor(
-        [&] { return form->caManager->ViewPersistence(Station, "Data5s_Cloned") >= 0; }, 10000));
+        [&] { return form->caManager->ViewPersistence(Field, "Data5s_Cloned") >= 0; }, 10000));
     EXPECT_FALSE(form->GetTables().contains("Data5s_Cloned"));
     EXPECT_TRUE(form->GetTables().contains("Data5s"));
     areas.SetServerConnection(nullptr);

@@ -4,6 +4,7 @@
 #include "client/settings/DeviceSettings.h"
 #include "controls/VmrIntervalPicker.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/app/StandInStations.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -12,7 +13,6 @@
 
 namespace {
 
-const QString Weir = QStringLiteral("QL5_Weir");
 constexpr qint64 Hour = 3600000;
 
 class ClockPageTest : public MainWindowFixture

@@ -7,6 +7,7 @@
 #include "platform/IniFile.h"
 #include "platform/ServerTime.h"
 #include "tests/app/StandInRecords.h"
+#include "tests/app/StandInStations.h"
 #include "tests/tools/ToolsFixture.h"
 
 #include <QDir>
@@ -21,12 +22,7 @@
 
 namespace {
 
-using namespace commserver;
-
-const QString Weir = QStringLiteral("QL5_Weir");
 const QString Orvane30 = QStringLiteral("Orvane_30");
-const QString Field = QStringLiteral("QL95_Field");
-constexpr qint64 Second = TSimClock::Second;
 
 class CollectPageTest : public ToolsFixture
 {
@@ -40,11 +36,11 @@ protected:
         vmrSetTimeComponents(&start, 2026, 6, 1, 0, 0, 0, 0);
         server.state().startClockAt(start);
         ASSERT_EQ(server.state().editNetwork(server.state().network().version(),
-                      [](TSimNetwork &network) {
-                          return network.addDevice(
-                              1, "ComPort_1", TSimNetwork::LastChildOfAnchor, ldiQL40, Orvane30);
+                      [](commserver::TSimNetwork &network) {
+                          return network.addDevice(1, "ComPort_1",
+                              commserver::TSimNetwork::LastChildOfAnchor, ldiQL40, Orvane30);
                       }),
-            TSimNetwork::Done);
+            commserver::TSimNetwork::Done);
         page = std::make_unique<TFormOrvaneCollect>();
         page->OnCollectEvent
             = [this](QObject *, const QString &, int code) { events.append(code); };
@@ -85,8 +81,8 @@ protected:
     quint64 takenRecords(const QString &station)
     {
         quint64 taken = 0;
-        server.state().collectAreas(station, [&](TSimCollectAreas &areas) {
-            for (const TSimCollectArea &area : areas.areas())
+        server.state().collectAreas(station, [&](commserver::TSimCollectAreas &areas) {
+            for (const commserver::TSimCollectArea &area : areas.areas())
                 taken += area.nextRecord.value_or(0);
             return false;
         });
@@ -132,16 +128,18 @@ protected:
     // Every record of the table from the first to the newest, as array-format lines.
     QList<QByteArray> recordLines(const QString &station, const QString &tableName, quint32 first)
     {
-        const std::shared_ptr<const TSimLogger> logger = server.state().logger(station);
+        const std::shared_ptr<const commserver::TSimLogger> logger = server.state().logger(station);
         return StandInRecords::arrayLines(*logger, tableName, first,
-            *TSimLogger::newestRecord(*logger->table(tableName), server.state().clock().now()));
+            *commserver::TSimLogger::newestRecord(
+                *logger->table(tableName), server.state().clock().now()));
     }
 
     qint32 dataFileOption(const QString &station, const QString &area)
     {
         qint32 option = -1;
-        server.state().collectAreas(station, [&](TSimCollectAreas &areas) {
-            option = qint32(areas.find(area)->numberSetting(TSimCollectArea::DataFileOption));
+        server.state().collectAreas(station, [&](commserver::TSimCollectAreas &areas) {
+            option = qint32(
+                areas.find(area)->numberSetting(commserver::TSimCollectArea::DataFileOption));
             return false;
         });
         return option;
@@ -278,7 +276,7 @@ TEST_F(CollectPageTest, StoredValuesResetTheRetriesAndTheFourthFailureEndsTheCol
     QObject::connect(page->findChild<TTimedMessage *>(), &TTimedMessage::messageClose, page.get(),
         [this, failedAgain] {
             if (retries.size() == 1 && !std::exchange(*failedAgain, true))
-                failStation(Weir, TSimFailure::Unreachable);
+                failStation(Weir, commserver::TSimFailure::Unreachable);
         });
     page->EditFilename->setText(home.file("weir.dat"));
     page->rbNewData->setChecked(true);
@@ -286,8 +284,8 @@ TEST_F(CollectPageTest, StoredValuesResetTheRetriesAndTheFourthFailureEndsTheCol
     ASSERT_TRUE(stepUntilStored(Weir));
     ASSERT_TRUE(waitFor([&] { return page->pbCollect->value() > 0; }));
     // The link goes; the first retry finds it back and stores values, which resets the count.
-    onRetry = [this] { failStation(Weir, TSimFailure::None); };
-    failStation(Weir, TSimFailure::Unreachable);
+    onRetry = [this] { failStation(Weir, commserver::TSimFailure::None); };
+    failStation(Weir, commserver::TSimFailure::Unreachable);
     step();
     ASSERT_TRUE(waitFor([&] { return retries.size() == 1; }));
     onRetry = nullptr;

@@ -5,6 +5,7 @@
 #include "messaging/ipc/VmrSocketIPCServer.h"
 #include "messaging/wire/VmrMsg.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/app/StandInStations.h"
 #include "tests/app/TimedMessageText.h"
 #include "tools/commfailed/CommFailedDialog.h"
 
@@ -15,8 +16,6 @@
 #include <optional>
 
 namespace {
-
-const QString Field = QStringLiteral("QL95_Field");
 
 class ConnectionTest : public MainWindowFixture
 {

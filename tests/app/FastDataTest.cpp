@@ -6,13 +6,10 @@
 #include "app/monitor/FastData.h"
 #include "client/netmap/VmrNetworkMap.h"
 #include "messaging/wire/VmrMsg.h"
-
-using namespace commserver;
+#include "tests/app/StandInStations.h"
 
 namespace {
 
-constexpr qint64 Second = TSimClock::Second;
-const QString Station = QStringLiteral("QL95_Field");
 const QString Public = QStringLiteral("Public");
 
 class FastDataTest : public StandInFixture
@@ -50,15 +47,16 @@ protected:
     void loadStation()
     {
         log.clear();
-        ASSERT_TRUE(data.LoadTableDefs(Station));
-        ASSERT_TRUE(waitForLog("station " + Station));
+        ASSERT_TRUE(data.LoadTableDefs(Field));
+        ASSERT_TRUE(waitForLog("station " + Field));
     }
 
     QVariant worldValue(const QString &table, qsizetype field, qint32 element)
     {
-        const std::shared_ptr<const TSimLogger> logger = server.state().logger(Station);
-        const TSimTable &entry = *logger->table(table);
-        const quint32 newest = *TSimLogger::newestRecord(entry, server.state().clock().now());
+        const std::shared_ptr<const commserver::TSimLogger> logger = server.state().logger(Field);
+        const commserver::TSimTable &entry = *logger->table(table);
+        const quint32 newest
+            = *commserver::TSimLogger::newestRecord(entry, server.state().clock().now());
         return logger->record(entry, newest).values[field][element];
     }
 
@@ -73,30 +71,30 @@ TEST_F(FastDataTest, StationsAreTheMapsLoggersAndDefinitionsComeOnRequest)
         QStringList({"QL95_Field", "QL7XTD_Pump", "QL5_Weir", "QL60_Ridge", "QL40_Meadow"}));
     EXPECT_EQ(data.GetStationType(QStringLiteral("ql5_weir")), ldiQL5);
     EXPECT_EQ(data.GetStationType(QStringLiteral("IPPort_1")), ldiNull);
-    EXPECT_TRUE(data.GetTables(Station).isEmpty());
+    EXPECT_TRUE(data.GetTables(Field).isEmpty());
     EXPECT_FALSE(data.LoadTableDefs(QStringLiteral("Nowhere")));
 
     loadStation();
     // Every table is defined before the station is, once.
     EXPECT_EQ(log,
         QStringList({"defined Public", "defined Status", "defined Data5s", "defined Data15s",
-            "defined Data25s", "station " + Station}));
+            "defined Data25s", "station " + Field}));
     EXPECT_EQ(
-        data.GetTables(Station), QStringList({"Public", "Status", "Data5s", "Data15s", "Data25s"}));
-    EXPECT_EQ(data.GetFields(Station, QStringLiteral("PUBLIC")),
+        data.GetTables(Field), QStringList({"Public", "Status", "Data5s", "Data15s", "Data25s"}));
+    EXPECT_EQ(data.GetFields(Field, QStringLiteral("PUBLIC")),
         QStringList({"RecNum", "TimeStamp", "BattV", "PTemp_C", "AirTC", "RH", "Counter", "Flag",
             "SiteNote", "ProgStart"}));
-    EXPECT_EQ(data.ExpandField(Station, Public, QStringLiteral("flag(2)")),
+    EXPECT_EQ(data.ExpandField(Field, Public, QStringLiteral("flag(2)")),
         QStringList({"Flag(1)", "Flag(2)", "Flag(3)", "Flag(4)"}));
-    const TDataField *battery = data.GetField(Station, Public, QStringLiteral("battv"));
+    const TDataField *battery = data.GetField(Field, Public, QStringLiteral("battv"));
     ASSERT_TRUE(battery);
     EXPECT_EQ(battery->Units, "Volts");
-    const QStringList status = data.GetExpandedFields(Station, QStringLiteral("Status"));
+    const QStringList status = data.GetExpandedFields(Field, QStringLiteral("Status"));
     EXPECT_TRUE(status.contains("StationName"));
     EXPECT_TRUE(status.contains("DataTableName(3)"));
 
-    EXPECT_TRUE(data.FreeTableDefs(Station));
-    EXPECT_TRUE(data.GetTables(Station).isEmpty());
+    EXPECT_TRUE(data.FreeTableDefs(Field));
+    EXPECT_TRUE(data.GetTables(Field).isEmpty());
 }
 
 TEST_F(FastDataTest, AdvisedRecordsAreReadByTheirFieldsTypes)
@@ -119,7 +117,7 @@ TEST_F(FastDataTest, AdvisedRecordsAreReadByTheirFieldsTypes)
         data.StopDataAdvise(station, table);
     };
     data.StartOpt = TFastStartOpt::AtNewest;
-    ASSERT_TRUE(data.StartDataAdvise(Station, Public, fields));
+    ASSERT_TRUE(data.StartDataAdvise(Field, Public, fields));
     server.state().advanceClock(2 * Second);
     ASSERT_TRUE(waitFor([&] { return !records.isEmpty(); }));
     EXPECT_EQ(records.last(),
@@ -127,37 +125,37 @@ TEST_F(FastDataTest, AdvisedRecordsAreReadByTheirFieldsTypes)
             QVariant::fromValue(qint32(worldValue(Public, 4, 0).toLongLong())),
             worldValue(Public, 5, 1)}));
 
-    EXPECT_THROW(data.StartDataAdvise(Station, Public, {"Flag(x)"}), EFastDataConvert);
-    EXPECT_FALSE(data.StartDataAdvise(Station, QStringLiteral("Nowhere"), fields));
+    EXPECT_THROW(data.StartDataAdvise(Field, Public, {"Flag(x)"}), EFastDataConvert);
+    EXPECT_FALSE(data.StartDataAdvise(Field, QStringLiteral("Nowhere"), fields));
 }
 
 TEST_F(FastDataTest, VariablesAreWrittenByTheFieldsTypeAndOutOfRangeValuesRefused)
 {
     loadStation();
     log.clear();
-    ASSERT_TRUE(data.SetVariable(Station, Public, QStringLiteral("Flag(3)"), true));
+    ASSERT_TRUE(data.SetVariable(Field, Public, QStringLiteral("Flag(3)"), true));
     ASSERT_TRUE(waitForLog("set Public 1"));
     server.state().advanceClock(Second);
     EXPECT_EQ(worldValue(Public, 5, 2), QVariant(true));
 
     log.clear();
-    ASSERT_TRUE(data.SetVariable(Station, Public, QStringLiteral("BattV"), 13.25));
+    ASSERT_TRUE(data.SetVariable(Field, Public, QStringLiteral("BattV"), 13.25));
     ASSERT_TRUE(waitForLog("set Public 1"));
     server.state().advanceClock(Second);
     EXPECT_EQ(worldValue(Public, 0, 0).toDouble(), 13.25);
 
     // 70000 would wrap in a 2-byte field.
     EXPECT_THROW(
-        data.SetVariable(Station, QStringLiteral("Status"), QStringLiteral("ZorvikAddress"), 70000),
+        data.SetVariable(Field, QStringLiteral("Status"), QStringLiteral("ZorvikAddress"), 70000),
         EFastDataConvert);
-    EXPECT_FALSE(data.SetVariable(Station, Public, QStringLiteral("Nothing"), 1));
+    EXPECT_FALSE(data.SetVariable(Field, Public, QStringLiteral("Nothing"), 1));
 }
 
 TEST_F(FastDataTest, ATablePollIsAnsweredForThatTable)
 {
     loadStation();
     log.clear();
-    ASSERT_TRUE(data.PollTable(Station, QStringLiteral("Data5s"), false));
+    ASSERT_TRUE(data.PollTable(Field, QStringLiteral("Data5s"), false));
     // The poll moves on with the stand-in's clock.
     EXPECT_TRUE(waitFor([&] {
         server.state().advanceClock(Second / 10);
@@ -172,11 +170,11 @@ TEST_F(FastDataTest, ARenamedLoggerKeepsItsTablesUnderItsNewName)
     TVmrNetworkMap map;
     map.SetServerConnection(&*connection);
     ASSERT_TRUE(waitFor([&] { return map.DeviceList() && map.DeviceRelationMap(); }));
-    ASSERT_TRUE(map.RenameDevice(Station, QStringLiteral("North Field")));
+    ASSERT_TRUE(map.RenameDevice(Field, QStringLiteral("North Field")));
     map.Apply();
     EXPECT_TRUE(waitFor([&] { return data.GetStations().contains("North Field"); }));
     EXPECT_EQ(data.GetTables(QStringLiteral("North Field")),
         QStringList({"Public", "Status", "Data5s", "Data15s", "Data25s"}));
-    EXPECT_FALSE(data.GetStations().contains(Station));
+    EXPECT_FALSE(data.GetStations().contains(Field));
     map.SetServerConnection(nullptr);
 }

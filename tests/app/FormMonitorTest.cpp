@@ -12,6 +12,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "stand-ins/commserver/protocol/CloneTables.h"
+#include "tests/app/StandInStations.h"
 #include "tests/app/TimedMessageText.h"
 #include "tests/support/StallWatchdog.h"
 
@@ -25,11 +26,7 @@
 #include <QSpinBox>
 #include <QTest>
 
-using namespace commserver;
-
 namespace {
-
-const QString Station = QStringLiteral("QL95_Field");
 
 class FormMonitorTest : public StandInFixture
 {
@@ -57,7 +54,7 @@ protected:
     // Monitoring the logger, once its default fields show values.
     void monitor()
     {
-        page->Initialize(Station, ldiQL95, work.file("QL95_Field.ini"), "MonInLocs");
+        page->Initialize(Field, ldiQL95, work.file("QL95_Field.ini"), "MonInLocs");
         page->ObserverNotify(nullptr, 2, TFormMonitor::PageIndex);
         ASSERT_TRUE(waitFor([&] { return !shown("Counter").isEmpty(); }, 15000));
     }
@@ -83,10 +80,11 @@ protected:
         QTest::keyClick(page->DataCells->ValueEditor(), Qt::Key_Return);
     }
 
-    QStringList clones(const QString &station = Station)
+    QStringList clones(const QString &station = Field)
     {
         QStringList names;
-        for (const CloneTables::TAreaTable &table : CloneTables::of(server.state(), station))
+        for (const commserver::CloneTables::TAreaTable &table :
+            commserver::CloneTables::of(server.state(), station))
             names.append(table.name);
         return names;
     }
@@ -184,8 +182,8 @@ TEST_F(FormMonitorTest, FailedPollsAreRetriedThreeTimesThenMonitoringEnds)
         if (text.contains("Retry"))
             shownRetries.append(text.section("\r\n", 2));
     });
-    server.state().injectPollOutcomes(Station, "Public_Cloned", {7, 1, 6, 6, 6, 6});
-    ASSERT_TRUE(waitForLog(QStringLiteral("collect %1 3").arg(Station), 20000));
+    server.state().injectPollOutcomes(Field, "Public_Cloned", {7, 1, 6, 6, 6, 6});
+    ASSERT_TRUE(waitForLog(QStringLiteral("collect %1 3").arg(Field), 20000));
     // A success in between starts the count again.
     EXPECT_EQ(shownRetries,
         QStringList({"Retry 1 of 3...", "Retry 1 of 3...", "Retry 2 of 3...", "Retry 3 of 3..."}));
@@ -195,8 +193,8 @@ TEST_F(FormMonitorTest, FailedPollsAreRetriedThreeTimesThenMonitoringEnds)
     // An outcome the page does not retry ends monitoring at once.
     log.clear();
     page->ObserverNotify(nullptr, 2, TFormMonitor::PageIndex);
-    server.state().injectPollOutcomes(Station, "Public_Cloned", {5});
-    EXPECT_TRUE(waitForLog(QStringLiteral("collect %1 5").arg(Station), 20000));
+    server.state().injectPollOutcomes(Field, "Public_Cloned", {5});
+    EXPECT_TRUE(waitForLog(QStringLiteral("collect %1 5").arg(Field), 20000));
 }
 
 TEST_F(FormMonitorTest, AnArrayLoggerShowsTheInputLocationsItsCellsName)
@@ -244,8 +242,8 @@ TEST_F(FormMonitorTest, AnArrayLoggerShowsTheInputLocationsItsCellsName)
 TEST_F(FormMonitorTest, SixtyCellsOfAWideTableUpdateWithoutStallingTheWindow)
 {
     server.state().changeLogger<bool>(
-        Station, [](TSimLogger &logger) { return logger.widenTable("Public", 200); });
-    server.state().tablesChanged(Station);
+        Field, [](commserver::TSimLogger &logger) { return logger.widenTable("Public", 200); });
+    server.state().tablesChanged(Field);
     page->show();
     monitor();
     // The default fields of the wide table fill every cell.
@@ -270,7 +268,7 @@ TEST_F(FormMonitorTest, TheZorvikAddressIsSetOnlyWhenTheUserAgrees)
     ASSERT_TRUE(waitFor([&] { return shown("ZorvikAddress") == "1"; }, 15000));
     const auto zorvik = [&] {
         return server.state()
-            .logger(Station)
+            .logger(Field)
             ->read("Status", "ZorvikAddress", {}, 1, server.state().clock().now())
             .values.value(0);
     };
@@ -298,28 +296,28 @@ TEST_F(FormMonitorTest, TheZorvikAddressIsSetOnlyWhenTheUserAgrees)
 TEST_F(FormMonitorTest, CancelOnTheRetryMessageEndsMonitoring)
 {
     startClockAtFixedNoon();
-    page->Initialize(Station, ldiQL95, work.file("QL95_Field.ini"), "MonInLocs");
+    page->Initialize(Field, ldiQL95, work.file("QL95_Field.ini"), "MonInLocs");
     page->ObserverNotify(nullptr, 2, TFormMonitor::PageIndex);
     ASSERT_TRUE(waitFor(
         [&] {
-            server.state().advanceClock(TSimClock::Second / 2);
+            server.state().advanceClock(commserver::TSimClock::Second / 2);
             return !shown("Counter").isEmpty();
         },
         15000));
     // The poll under way ends as the clock moves on; the next fails, and its retry waits for
     // the clock.
-    server.state().injectPollOutcomes(Station, "Public_Cloned", {7});
+    server.state().injectPollOutcomes(Field, "Public_Cloned", {7});
     ASSERT_TRUE(waitFor(
         [&] {
             if (!page->TimedMessage->getShowing())
-                server.state().advanceClock(TSimClock::Second / 10);
+                server.state().advanceClock(commserver::TSimClock::Second / 10);
             return page->TimedMessage->getShowing();
         },
         15000));
     auto *buttons = page->TimedMessage->dialog()->findChild<QDialogButtonBox *>();
     ASSERT_TRUE(buttons);
     buttons->button(QDialogButtonBox::Cancel)->click();
-    EXPECT_TRUE(waitForLog(QStringLiteral("collect %1 3").arg(Station)));
+    EXPECT_TRUE(waitForLog(QStringLiteral("collect %1 3").arg(Field)));
     EXPECT_FALSE(page->Monitoring());
     EXPECT_FALSE(page->TimedMessage->getShowing());
     EXPECT_TRUE(waitFor([&] { return clones().isEmpty(); }));

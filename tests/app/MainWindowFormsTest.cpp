@@ -10,6 +10,7 @@
 #include "client/settings/DeviceSettings.h"
 #include "platform/IniFile.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/app/StandInStations.h"
 #include "tools/wizard/ZephWizardDialog.h"
 
 #include <QApplication>
@@ -27,9 +28,6 @@
 #include <QTimer>
 
 namespace {
-
-const QString Field = QStringLiteral("QL95_Field");
-const QString Weir = QStringLiteral("QL5_Weir");
 
 class MainWindowFormsTest : public MainWindowFixture
 {

@@ -7,6 +7,7 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/app/StandInStations.h"
 #include "tools/commfailed/CommFailedDialog.h"
 
 #include <QTabBar>
@@ -14,8 +15,6 @@
 #include <QTest>
 
 namespace {
-
-const QString Field = QStringLiteral("QL95_Field");
 
 class MonitorPageTest : public MainWindowFixture
 {

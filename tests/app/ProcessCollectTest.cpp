@@ -9,6 +9,7 @@
 #include "stand-ins/commserver/ServerState.h"
 #include "tests/app/ProgramProcessFixture.h"
 #include "tests/app/StandInRecords.h"
+#include "tests/app/StandInStations.h"
 #include "tests/app/XTestDisplay.h"
 
 #include <QDateTime>
@@ -18,11 +19,7 @@
 
 namespace {
 
-using namespace commserver;
-
-const QString Weir = QStringLiteral("QL5_Weir");
 const QString Meadow = QStringLiteral("QL40_Meadow");
-constexpr qint64 Second = TSimClock::Second;
 constexpr qint64 Day = 86400 * Second;
 const char *const ClockOffset = "ORVANE_STANDIN_CLOCK_OFFSET";
 
@@ -171,7 +168,7 @@ protected:
     // ahead of the real one by offset.
     void prepareWorld(qint64 offset, qint64 history)
     {
-        TServerState state;
+        commserver::TServerState state;
         state.setAppDirectory(qEnvironmentVariable("ORVANE_BIN_DIR"));
         state.moveClockTo(clock.now() + offset - history);
         ASSERT_EQ(state.open(work.path() + "/sys/bin", true), QString());
@@ -220,7 +217,7 @@ protected:
     void waitUntilSimulated(qint64 time, qint64 offset) { waitUntil(time - offset); }
 
     std::unique_ptr<XTestDisplay> display;
-    TSimClock clock;
+    commserver::TSimClock clock;
     QProcess *program = nullptr;
     QString mainWindow;
     qint64 startedAfter = 0;

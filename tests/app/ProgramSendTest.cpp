@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 #include "platform/TraceSink.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/app/StandInStations.h"
 #include "tools/download/DownloadDialog.h"
 #include "tools/download/DownloadForm.h"
 
@@ -18,8 +19,6 @@
 
 namespace {
 
-const QString Field = QStringLiteral("QL95_Field");
-const QString Weir = QStringLiteral("QL5_Weir");
 constexpr int Busy = 2;
 
 class ProgramSendTest : public MainWindowFixture

@@ -8,6 +8,7 @@
 #include "controls/TimedMessage.h"
 #include "platform/IniFile.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/app/StandInStations.h"
 #include "tests/app/TimedMessageText.h"
 #include "tools/filecontrol/FileControlDialog.h"
 #include "tools/filecontrol/FileControlForm.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-const QString Field = QStringLiteral("QL95_Field");
 const QString MakerKey = QStringLiteral("SOFTWARE\\Velmorr");
 const QString SharedAppLib = QStringLiteral("SharedAppLib");
 

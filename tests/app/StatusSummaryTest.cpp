@@ -6,15 +6,12 @@
 #include "controls/LabelTextBox.h"
 #include "controls/StringLoader.h"
 #include "platform/CommonDialogs.h"
+#include "tests/app/StandInStations.h"
 
 #include <QPrinter>
 #include <QProcess>
 
-using namespace commserver;
-
 namespace {
-
-const QString Station = QStringLiteral("QL95_Field");
 
 const QByteArray Cases = R"xml(<?xml version="1.0"?>
 <summary>
@@ -85,13 +82,13 @@ protected:
 TEST_F(StatusSummaryTest, LinesAsTheDescriptionJudgesThem)
 {
     useSummary(Cases);
-    setStatus(Station, "WatchdogErrors", qint64(2));
-    setStatus(Station, "SkippedRecord", qint64(5), {2});
-    setStatus(Station, "Battery", 0.0);
-    open(Station);
-    ASSERT_TRUE(waitForSummary("Name: " + Station));
+    setStatus(Field, "WatchdogErrors", qint64(2));
+    setStatus(Field, "SkippedRecord", qint64(5), {2});
+    setStatus(Field, "Battery", 0.0);
+    open(Field);
+    ASSERT_TRUE(waitForSummary("Name: " + Field));
     EXPECT_EQ(lines(),
-        QStringList({"Name: " + Station, "Judged", "Twice: 2 first second",
+        QStringList({"Name: " + Field, "Judged", "Twice: 2 first second",
             "Memory at limit: 4000000", "Memory under limit: 4000000 below", "Low power: off",
             "Inner", "Lost in Data15s:  5 records", "Nowhere: ", "Resets", "Battery as zero: 0.00",
             "Battery as shown: 0.00", "Scans: 0"}));
@@ -111,12 +108,12 @@ TEST_F(StatusSummaryTest, TheShippedDescriptionTellsEveryRowApart)
 {
     // The card holds records of the first table once the logger has logged one.
     server.state().startClockAt(server.state().clock().now());
-    server.state().advanceClock(60 * TSimClock::Second);
-    open(Station);
+    server.state().advanceClock(60 * commserver::TSimClock::Second);
+    open(Field);
     // The held clock moves on, so that the status table gives its records.
     ASSERT_TRUE(waitFor(
         [&] {
-            server.state().advanceClock(TSimClock::Second);
+            server.state().advanceClock(commserver::TSimClock::Second);
             return summary().contains("Records on the card of Data5s: ");
         },
         15000))
@@ -150,7 +147,7 @@ TEST_F(StatusSummaryTest, AnUnusableFileIsToldOnce)
             QFile::remove(summaries.file("StatusSummary.XML"));
         boxes.clear();
         for (int look = 0; look < 2; ++look) {
-            open(Station);
+            open(Field);
             EXPECT_TRUE(waitForSummary("Error loading Status Summary."));
             EXPECT_TRUE(waitForSummary("device type is not defined"));
         }
@@ -168,16 +165,16 @@ TEST_F(StatusSummaryTest, TheGermanVariant)
     loader->addProduct("ORVANE", "3.0");
     loader->loadLanguages();
     loader->setLanguage(1031);
-    open(Station);
-    EXPECT_TRUE(waitForSummary("Stationsname: " + Station));
+    open(Field);
+    EXPECT_TRUE(waitForSummary("Stationsname: " + Field));
     EXPECT_TRUE(summary().contains("Stromversorgung"));
     loader->release();
 }
 
 TEST_F(StatusSummaryTest, SavedAsRichTextAndPrinted)
 {
-    setStatus(Station, "WatchdogErrors", qint64(4));
-    open(Station);
+    setStatus(Field, "WatchdogErrors", qint64(4));
+    open(Field);
     ASSERT_TRUE(waitForSummary("Watchdog errors: 4"));
     const QString rtf = work.file("summary.rtf");
     TCommonDialogs::FileAnswerHook = [&](const TCommonDialogs::FileRequest &request) {
@@ -192,7 +189,7 @@ TEST_F(StatusSummaryTest, SavedAsRichTextAndPrinted)
     ASSERT_TRUE(unrtf.waitForFinished(30000));
     const QString text = QString::fromUtf8(unrtf.readAllStandardOutput());
     EXPECT_TRUE(text.contains("Status Summary")) << text.toStdString();
-    EXPECT_TRUE(text.contains("Station name: " + Station));
+    EXPECT_TRUE(text.contains("Station name: " + Field));
     EXPECT_TRUE(text.contains("Watchdog errors: 4 (the program restarted"));
 
     // An existing file is overwritten only when the user says so.

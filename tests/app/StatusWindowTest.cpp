@@ -7,15 +7,12 @@
 #include "app/status/FormTableFill.h"
 #include "controls/TimedMessage.h"
 #include "stand-ins/commserver/world/SimNetwork.h"
+#include "tests/app/StandInStations.h"
 
 #include <QLabel>
 #include <QTabWidget>
 
-using namespace commserver;
-
 namespace {
-
-const QString Station = QStringLiteral("QL95_Field");
 
 class StatusWindowTest : public StatusFixture
 {
@@ -26,11 +23,11 @@ protected:
 
 TEST_F(StatusWindowTest, ALookShowsTheSummaryFillTimesAndStatusTable)
 {
-    open(Station);
-    ASSERT_TRUE(waitForSummary("Station name: " + Station));
+    open(Field);
+    ASSERT_TRUE(waitForSummary("Station name: " + Field));
     ASSERT_TRUE(form());
     EXPECT_TRUE(form()->isVisible());
-    EXPECT_EQ(form()->windowTitle(), "Datalogger Status - " + Station);
+    EXPECT_EQ(form()->windowTitle(), "Datalogger Status - " + Field);
     EXPECT_EQ(form()->PC->tabText(0), "Summary");
     EXPECT_TRUE(summary().contains("Battery: "));
     EXPECT_TRUE(summary().contains("Watchdog errors: 0"));
@@ -48,7 +45,7 @@ TEST_F(StatusWindowTest, ALookShowsTheSummaryFillTimesAndStatusTable)
 TEST_F(StatusWindowTest, ACheckWithoutErrorsNeverShows)
 {
     bool shown = false;
-    check(Station);
+    check(Field);
     EXPECT_TRUE(dialog->Showing());
     ASSERT_TRUE(waitFor(
         [&] {
@@ -62,9 +59,9 @@ TEST_F(StatusWindowTest, ACheckWithoutErrorsNeverShows)
 
 TEST_F(StatusWindowTest, ACheckWithErrorsShowsThemInTheWindow)
 {
-    setStatus(Station, "Battery", 10.5);
-    setStatus(Station, "WatchdogErrors", qint64(3));
-    check(Station);
+    setStatus(Field, "Battery", 10.5);
+    setStatus(Field, "WatchdogErrors", qint64(3));
+    check(Field);
     ASSERT_TRUE(waitFor([&] { return !timedMessage().isEmpty(); }, 15000));
     EXPECT_TRUE(form()->isVisible());
     EXPECT_TRUE(dialog->Showing());
@@ -78,8 +75,8 @@ TEST_F(StatusWindowTest, ACheckWithErrorsShowsThemInTheWindow)
 
 TEST_F(StatusWindowTest, ABusyLoggerIsPolledThreeTimesPerRefresh)
 {
-    server.state().injectPollOutcomes(Station, "Status", {10, 10, 10, 10, 10, 10});
-    open(Station);
+    server.state().injectPollOutcomes(Field, "Status", {10, 10, 10, 10, 10, 10});
+    open(Field);
     ASSERT_TRUE(waitForSummary("Error polling Status Table."));
     EXPECT_TRUE(summary().contains("The Datalogger is busy."));
     EXPECT_EQ(form()->pollCount(), 3u);
@@ -88,7 +85,7 @@ TEST_F(StatusWindowTest, ABusyLoggerIsPolledThreeTimesPerRefresh)
     EXPECT_EQ(form()->pollCount(), 1u);
     ASSERT_TRUE(waitFor([&] { return form()->pollCount() == 3 && !form()->polling(); }));
     form()->BtnRefresh->click();
-    EXPECT_TRUE(waitForSummary("Station name: " + Station));
+    EXPECT_TRUE(waitForSummary("Station name: " + Field));
     EXPECT_EQ(form()->pollCount(), 1u);
 }
 
@@ -96,21 +93,21 @@ TEST_F(StatusWindowTest, ABusyLoggerIsPolledThreeTimesPerRefresh)
 // refusing every later check.
 TEST_F(StatusWindowTest, ACheckThatFailsIsReleased)
 {
-    server.state().injectPollOutcomes(Station, "Status", {10, 10, 10});
-    check(Station);
+    server.state().injectPollOutcomes(Field, "Status", {10, 10, 10});
+    check(Field);
     ASSERT_TRUE(waitFor([&] { return !dialog->Showing(); }, 15000));
     EXPECT_TRUE(log.contains("closed"));
 }
 
 TEST_F(StatusWindowTest, WithoutAProgramThereIsNoStatus)
 {
-    server.state().programStopped(Station);
-    open(Station);
+    server.state().programStopped(Field);
+    open(Field);
     EXPECT_TRUE(waitForSummary(
         "Datalogger status is not available.Ensure there is a running program.", 20000));
     dialog.reset();
     log.clear();
-    check(Station);
+    check(Field);
     ASSERT_TRUE(waitFor([&] { return !dialog->Showing(); }, 20000));
     // Released unseen: no close to report.
     EXPECT_FALSE(log.contains("closed"));
@@ -118,13 +115,13 @@ TEST_F(StatusWindowTest, WithoutAProgramThereIsNoStatus)
 
 TEST_F(StatusWindowTest, AResetButtonSetsTheValueAndRefreshes)
 {
-    setStatus(Station, "WatchdogErrors", qint64(3));
-    open(Station);
+    setStatus(Field, "WatchdogErrors", qint64(3));
+    open(Field);
     ASSERT_TRUE(waitForSummary("Watchdog errors: 3"));
     ASSERT_EQ(form()->FormStatusSummary->resetButtons().size(), 1);
     form()->FormStatusSummary->resetButtons().first()->click();
     ASSERT_TRUE(waitForSummary("Watchdog errors: 0"));
-    EXPECT_EQ(statusValue(Station, "WatchdogErrors").toLongLong(), 0);
+    EXPECT_EQ(statusValue(Field, "WatchdogErrors").toLongLong(), 0);
     EXPECT_TRUE(form()->FormStatusSummary->resetButtons().isEmpty());
     EXPECT_TRUE(boxes.isEmpty());
 }
@@ -132,11 +129,11 @@ TEST_F(StatusWindowTest, AResetButtonSetsTheValueAndRefreshes)
 // Each refused reset is told, not only the one answered last.
 TEST_F(StatusWindowTest, EveryRefusedResetIsReported)
 {
-    setStatus(Station, "WatchdogErrors", qint64(3));
-    setStatus(Station, "SkippedScan", qint64(2));
+    setStatus(Field, "WatchdogErrors", qint64(3));
+    setStatus(Field, "SkippedScan", qint64(2));
     // With a security code set, the logger takes no other value.
-    setStatus(Station, "SecurityCode", qint64(1234));
-    open(Station);
+    setStatus(Field, "SecurityCode", qint64(1234));
+    open(Field);
     ASSERT_TRUE(waitForSummary("Skipped scans: 2"));
     const QList<TResetButton *> buttons = form()->FormStatusSummary->resetButtons();
     ASSERT_EQ(buttons.size(), 2);
@@ -151,19 +148,19 @@ TEST_F(StatusWindowTest, EveryRefusedResetIsReported)
 
 TEST_F(StatusWindowTest, ADataloggerLeavingTheMapClosesTheWindow)
 {
-    open(Station);
+    open(Field);
     ASSERT_TRUE(waitForSummary("Station name: "));
     ASSERT_EQ(server.state().editNetwork(server.state().network().version(),
-                  [](TSimNetwork &network) { return network.deleteBranch(1, Station); }),
-        TSimNetwork::Done);
+                  [](commserver::TSimNetwork &network) { return network.deleteBranch(1, Field); }),
+        commserver::TSimNetwork::Done);
     EXPECT_TRUE(waitFor([&] { return !dialog->Showing(); }, 15000));
     EXPECT_TRUE(log.contains("closed"));
 }
 
 TEST_F(StatusWindowTest, ALookDuringACheckShowsTheWindow)
 {
-    check(Station);
-    dialog->execute(Station, &settings(Station));
+    check(Field);
+    dialog->execute(Field, &settings(Field));
     ASSERT_TRUE(waitForSummary("Station name: "));
     EXPECT_TRUE(form()->isVisible());
     runEventsFor(300);

@@ -9,8 +9,6 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-using namespace commserver;
-
 namespace {
 
 struct IntervalCase
@@ -92,8 +90,8 @@ protected:
 // Definition mode: size times record interval, for every table the logger defines.
 TEST_F(TableFillTest, DefinitionsGiveSizeTimesInterval)
 {
-    server.state().changeLogger<bool>(
-        "QL7XTD_Pump", [](TSimLogger &logger) { return logger.setTableSize("Data15s", 4000); });
+    server.state().changeLogger<bool>("QL7XTD_Pump",
+        [](commserver::TSimLogger &logger) { return logger.setTableSize("Data15s", 4000); });
     execute("QL7XTD_Pump");
     ASSERT_TRUE(waitFor([&] { return names().contains("Data25s"); }, 15000));
     EXPECT_EQ(shown("Data15s", 1), QLocale().toString(4000.0, 'f', 0));
@@ -119,7 +117,7 @@ TEST_F(TableFillTest, DefinitionsGiveSizeTimesInterval)
 // records there.
 TEST_F(TableFillTest, StatusArraysGiveRowsWithTheirCardCopies)
 {
-    server.state().advanceClock(3600 * TSimClock::Second);
+    server.state().advanceClock(3600 * commserver::TSimClock::Second);
     execute("QL60_Ridge");
     ASSERT_TRUE(waitFor([&] { return names().size() == 4; }, 15000))
         << names().join(",").toStdString();
@@ -135,7 +133,7 @@ TEST_F(TableFillTest, StatusArraysGiveRowsWithTheirCardCopies)
 
 TEST_F(TableFillTest, SortingAndCheckMarksAcrossRefreshes)
 {
-    server.state().advanceClock(3600 * TSimClock::Second);
+    server.state().advanceClock(3600 * commserver::TSimClock::Second);
     execute("QL60_Ridge");
     ASSERT_TRUE(waitFor([&] { return names().size() == 4; }, 15000));
     // 144, 240 and twice 720 records.
@@ -151,7 +149,7 @@ TEST_F(TableFillTest, SortingAndCheckMarksAcrossRefreshes)
     form->setChecked("Data25s", false);
     EXPECT_FALSE(form->cbSelectAll->isChecked());
     const quint32 before = row("Data5s").numRecs;
-    server.state().advanceClock(60 * TSimClock::Second);
+    server.state().advanceClock(60 * commserver::TSimClock::Second);
     ASSERT_TRUE(waitFor([&] { return row("Data5s").numRecs > before; }));
     EXPECT_EQ(
         form->lvTables->findItems("Data15s", Qt::MatchExactly).first()->checkState(0), Qt::Checked);
@@ -161,7 +159,7 @@ TEST_F(TableFillTest, SortingAndCheckMarksAcrossRefreshes)
 
 TEST_F(TableFillTest, ResettingCheckedTablesRestartsTheirRecords)
 {
-    server.state().advanceClock(3600 * TSimClock::Second);
+    server.state().advanceClock(3600 * commserver::TSimClock::Second);
     execute("QL60_Ridge");
     ASSERT_TRUE(waitFor([&] { return names().size() == 4; }, 15000));
     form->ResetButtonClick();
@@ -175,14 +173,16 @@ TEST_F(TableFillTest, ResettingCheckedTablesRestartsTheirRecords)
     answer = QMessageBox::Yes;
     form->ResetButtonClick();
     ASSERT_TRUE(waitFor([&] {
-        const std::shared_ptr<const TSimLogger> logger = server.state().logger("QL60_Ridge");
-        return !TSimLogger::newestRecord(*logger->table("Data15s"), server.state().clock().now());
+        const std::shared_ptr<const commserver::TSimLogger> logger
+            = server.state().logger("QL60_Ridge");
+        return !commserver::TSimLogger::newestRecord(
+            *logger->table("Data15s"), server.state().clock().now());
     }));
-    server.state().advanceClock(TSimClock::Second);
+    server.state().advanceClock(commserver::TSimClock::Second);
     EXPECT_TRUE(waitFor([&] { return shown("Data15s", 1) == "Unknown"; }));
     EXPECT_EQ(row("Data5s").numRecs, 720u);
 
-    failStation("QL60_Ridge", TSimFailure::Unreachable);
+    failStation("QL60_Ridge", commserver::TSimFailure::Unreachable);
     boxes.clear();
     form->ResetButtonClick();
     EXPECT_TRUE(waitFor([&] { return boxes.size() == 2; }));
