@@ -6,7 +6,7 @@
 #include "app/monitor/FastData.h"
 #include "app/monitor/FormAddSelection.h"
 #include "client/areas/CollectAreaManager.h"
-#include "tests/app/StandInStations.h"
+#include "tests/client/StandInStations.h"
 
 #include <QCheckBox>
 #include <QListWidget>

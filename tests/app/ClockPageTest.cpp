@@ -4,7 +4,7 @@
 #include "client/settings/DeviceSettings.h"
 #include "controls/VmrIntervalPicker.h"
 #include "tests/app/MainWindowFixture.h"
-#include "tests/app/StandInStations.h"
+#include "tests/client/StandInStations.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -7,7 +7,7 @@
 #include "platform/IniFile.h"
 #include "platform/ServerTime.h"
 #include "tests/app/StandInRecords.h"
-#include "tests/app/StandInStations.h"
+#include "tests/client/StandInStations.h"
 #include "tests/tools/ToolsFixture.h"
 
 #include <QDir>

@@ -5,8 +5,8 @@
 #include "messaging/ipc/VmrSocketIPCServer.h"
 #include "messaging/wire/VmrMsg.h"
 #include "tests/app/MainWindowFixture.h"
-#include "tests/app/StandInStations.h"
 #include "tests/app/TimedMessageText.h"
+#include "tests/client/StandInStations.h"
 #include "tools/commfailed/CommFailedDialog.h"
 
 #include <QDialog>

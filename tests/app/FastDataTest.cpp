@@ -6,7 +6,7 @@
 #include "app/monitor/FastData.h"
 #include "client/netmap/VmrNetworkMap.h"
 #include "messaging/wire/VmrMsg.h"
-#include "tests/app/StandInStations.h"
+#include "tests/client/StandInStations.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "stand-ins/commserver/protocol/CloneTables.h"
-#include "tests/app/StandInStations.h"
 #include "tests/app/TimedMessageText.h"
+#include "tests/client/StandInStations.h"
 #include "tests/support/StallWatchdog.h"
 
 #include <QApplication>

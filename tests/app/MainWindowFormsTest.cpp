@@ -10,7 +10,7 @@
 #include "client/settings/DeviceSettings.h"
 #include "platform/IniFile.h"
 #include "tests/app/MainWindowFixture.h"
-#include "tests/app/StandInStations.h"
+#include "tests/client/StandInStations.h"
 #include "tools/wizard/ZephWizardDialog.h"
 
 #include <QApplication>

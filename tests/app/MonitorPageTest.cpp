@@ -7,7 +7,7 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "tests/app/MainWindowFixture.h"
-#include "tests/app/StandInStations.h"
+#include "tests/client/StandInStations.h"
 #include "tools/commfailed/CommFailedDialog.h"
 
 #include <QTabBar>

@@ -9,8 +9,8 @@
 #include "stand-ins/commserver/ServerState.h"
 #include "tests/app/ProgramProcessFixture.h"
 #include "tests/app/StandInRecords.h"
-#include "tests/app/StandInStations.h"
 #include "tests/app/XTestDisplay.h"
+#include "tests/client/StandInStations.h"
 
 #include <QDateTime>
 #include <QDir>

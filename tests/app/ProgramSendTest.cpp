@@ -6,7 +6,7 @@
 #include "platform/IniFile.h"
 #include "platform/TraceSink.h"
 #include "tests/app/MainWindowFixture.h"
-#include "tests/app/StandInStations.h"
+#include "tests/client/StandInStations.h"
 #include "tools/download/DownloadDialog.h"
 #include "tools/download/DownloadForm.h"
 

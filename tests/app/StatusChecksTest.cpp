@@ -8,8 +8,8 @@
 #include "controls/TimedMessage.h"
 #include "platform/IniFile.h"
 #include "tests/app/MainWindowFixture.h"
-#include "tests/app/StandInStations.h"
 #include "tests/app/TimedMessageText.h"
+#include "tests/client/StandInStations.h"
 #include "tools/filecontrol/FileControlDialog.h"
 #include "tools/filecontrol/FileControlForm.h"
 

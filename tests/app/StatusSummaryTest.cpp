@@ -6,7 +6,7 @@
 #include "controls/LabelTextBox.h"
 #include "controls/StringLoader.h"
 #include "platform/CommonDialogs.h"
-#include "tests/app/StandInStations.h"
+#include "tests/client/StandInStations.h"
 
 #include <QPrinter>
 #include <QProcess>

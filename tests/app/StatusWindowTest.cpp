@@ -7,7 +7,7 @@
 #include "app/status/FormTableFill.h"
 #include "controls/TimedMessage.h"
 #include "stand-ins/commserver/world/SimNetwork.h"
-#include "tests/app/StandInStations.h"
+#include "tests/client/StandInStations.h"
 
 #include <QLabel>
 #include <QTabWidget>

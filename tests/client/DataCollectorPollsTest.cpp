@@ -6,13 +6,9 @@
 
 #include "client/collector/DataCollector.h"
 #include "stand-ins/commserver/world/SimClock.h"
-
-using namespace commserver;
+#include "tests/client/StandInStations.h"
 
 namespace {
-
-constexpr qint64 Second = TSimClock::Second;
-const QString Station = QStringLiteral("QL95_Field");
 
 QString text(const QVariantList &values)
 {
@@ -34,7 +30,7 @@ protected:
         };
         // The other stations are defined at their own pace; only this one's matters here.
         collector.OnStationDefined = [this](QObject *, const QString &station, int code) {
-            if (station == Station)
+            if (station == Field)
                 log.append(QStringLiteral("defined %1 %2").arg(station).arg(code));
         };
         collector.OnStationPollUpdate = [this](QObject *, const QString &station, quint32 expected,
@@ -75,7 +71,7 @@ protected:
         };
         collector.SetServerConnection(&*connection);
         connection->Connect();
-        ASSERT_TRUE(waitForLog(QStringLiteral("defined %1 1").arg(Station)));
+        ASSERT_TRUE(waitForLog(QStringLiteral("defined %1 1").arg(Field)));
         // Ten minutes of records.
         server.state().advanceClock(600 * Second);
         log.clear();
@@ -91,7 +87,7 @@ protected:
     QVariantList read(const QString &table, const QString &field, quint32 count)
     {
         log.clear();
-        EXPECT_TRUE(collector.GetVariable(Station, table, field, count));
+        EXPECT_TRUE(collector.GetVariable(Field, table, field, count));
         EXPECT_TRUE(waitFor([&] { return !log.isEmpty(); })) << field.toStdString();
         return gotten;
     }
@@ -102,7 +98,7 @@ protected:
     {
         const QString answer = QStringLiteral("got 1 Status.StationName() 32");
         ASSERT_TRUE(collector.GetVariable(
-            Station, QStringLiteral("Status"), QStringLiteral("StationName"), 1));
+            Field, QStringLiteral("Status"), QStringLiteral("StationName"), 1));
         ASSERT_TRUE(waitForLog(answer));
         log.removeOne(answer);
     }
@@ -113,8 +109,8 @@ protected:
 
 TEST_F(DataCollectorPollsTest, AStationPollShowsItsProgressThenItsOutcome)
 {
-    ASSERT_TRUE(collector.PollStation(Station, true));
-    EXPECT_FALSE(collector.PollStation(Station, true)) << "one poll at a time";
+    ASSERT_TRUE(collector.PollStation(Field, true));
+    EXPECT_FALSE(collector.PollStation(Field, true)) << "one poll at a time";
     EXPECT_FALSE(collector.PollStation(QStringLiteral("Nowhere"), true));
     serverHasWhatWasSent();
     server.state().advanceClock(2 * Second);
@@ -123,39 +119,39 @@ TEST_F(DataCollectorPollsTest, AStationPollShowsItsProgressThenItsOutcome)
         (QStringList {"update QL95_Field 1758 494", "update QL95_Field 1758 990",
             "update QL95_Field 1758 1486", "update QL95_Field 1758 1758", "polled QL95_Field 1"}));
 
-    EXPECT_FALSE(collector.StopStationPoll(Station)) << "no poll runs";
+    EXPECT_FALSE(collector.StopStationPoll(Field)) << "no poll runs";
     log.clear();
-    ASSERT_TRUE(collector.PollStation(Station, true)) << "a finished poll makes room";
-    ASSERT_TRUE(collector.StopStationPoll(Station));
+    ASSERT_TRUE(collector.PollStation(Field, true)) << "a finished poll makes room";
+    ASSERT_TRUE(collector.StopStationPoll(Field));
     ASSERT_TRUE(waitForLog(QStringLiteral("polled QL95_Field 7")));
     EXPECT_EQ(log, QStringList {"polled QL95_Field 7"});
 }
 
 TEST_F(DataCollectorPollsTest, ATablePollPollsTheAreaNamedLikeTheTable)
 {
-    ASSERT_TRUE(collector.PollTable(Station, QStringLiteral("data15s"), false));
-    EXPECT_FALSE(collector.PollTable(Station, QStringLiteral("Data15s"), false));
-    EXPECT_FALSE(collector.PollTable(Station, QStringLiteral("NoTable"), false));
+    ASSERT_TRUE(collector.PollTable(Field, QStringLiteral("data15s"), false));
+    EXPECT_FALSE(collector.PollTable(Field, QStringLiteral("Data15s"), false));
+    EXPECT_FALSE(collector.PollTable(Field, QStringLiteral("NoTable"), false));
     serverHasWhatWasSent();
     server.state().advanceClock(Second);
     ASSERT_TRUE(waitForLog(QStringLiteral("table polled Data15s 1")));
     EXPECT_EQ(log, (QStringList {"table update Data15s 320 320", "table polled Data15s 1"}));
-    EXPECT_TRUE(collector.PollTable(Station, QStringLiteral("Data15s"), false));
+    EXPECT_TRUE(collector.PollTable(Field, QStringLiteral("Data15s"), false));
 }
 
 TEST_F(DataCollectorPollsTest, AVariableIsSetAndReadBack)
 {
     const QString publicTable = QStringLiteral("Public");
     const QString status = QStringLiteral("Status");
-    ASSERT_TRUE(collector.SetVariable(Station, publicTable, QStringLiteral("BattV"), {}, 13.25));
-    ASSERT_TRUE(collector.SetVariable(Station, publicTable, QStringLiteral("Counter"), {}, 12.5));
-    ASSERT_TRUE(collector.SetVariable(Station, publicTable, QStringLiteral("Flag"), "(2)", true));
-    ASSERT_TRUE(collector.SetVariable(Station, status, QStringLiteral("StationName"), "Ridge 7"));
-    ASSERT_TRUE(collector.SetVariable(Station, status, QStringLiteral("CardBytesFree"), {}, 1.0));
-    EXPECT_FALSE(collector.SetVariable(Station, status, QStringLiteral("NoField"), {}, 1.0));
-    EXPECT_THROW(collector.SetVariable(Station, publicTable, QStringLiteral("Flag"), "x", true),
+    ASSERT_TRUE(collector.SetVariable(Field, publicTable, QStringLiteral("BattV"), {}, 13.25));
+    ASSERT_TRUE(collector.SetVariable(Field, publicTable, QStringLiteral("Counter"), {}, 12.5));
+    ASSERT_TRUE(collector.SetVariable(Field, publicTable, QStringLiteral("Flag"), "(2)", true));
+    ASSERT_TRUE(collector.SetVariable(Field, status, QStringLiteral("StationName"), "Ridge 7"));
+    ASSERT_TRUE(collector.SetVariable(Field, status, QStringLiteral("CardBytesFree"), {}, 1.0));
+    EXPECT_FALSE(collector.SetVariable(Field, status, QStringLiteral("NoField"), {}, 1.0));
+    EXPECT_THROW(collector.SetVariable(Field, publicTable, QStringLiteral("Flag"), "x", true),
         EDataCollectorConvert);
-    EXPECT_THROW(collector.SetVariable(Station, publicTable, QStringLiteral("Counter"), {}, 3e9),
+    EXPECT_THROW(collector.SetVariable(Field, publicTable, QStringLiteral("Counter"), {}, 3e9),
         EDataCollectorConvert);
     ASSERT_TRUE(waitForLog(QStringLiteral("set Status.CardBytesFree 2")));
     EXPECT_EQ(log,
@@ -176,23 +172,22 @@ TEST_F(DataCollectorPollsTest, AVariableIsSetAndReadBack)
 
     EXPECT_TRUE(read(publicTable, QStringLiteral("NoSuchField"), 1).isEmpty());
     EXPECT_EQ(log, QStringList {"got 4 Public.NoSuchField() 0"});
-    EXPECT_TRUE(
-        collector.GetField(Station, publicTable, QStringLiteral("NoSuchField"))->FTemporary);
+    EXPECT_TRUE(collector.GetField(Field, publicTable, QStringLiteral("NoSuchField"))->FTemporary);
 }
 
 TEST_F(DataCollectorPollsTest, AResetTableStartsItsRecordsAgainAndItsAdviseGoesOn)
 {
     collector.SetStartOpt(TStartOpt::AfterNewest);
-    ASSERT_TRUE(collector.StartDataAdvise(Station, QStringLiteral("Data5s")));
+    ASSERT_TRUE(collector.StartDataAdvise(Field, QStringLiteral("Data5s")));
     serverHasWhatWasSent();
     server.state().advanceClock(5 * Second);
     ASSERT_TRUE(waitForLog(QStringLiteral("data Data5s 1")));
-    EXPECT_EQ(collector.GetDataValue(Station, "Data5s", "RecNum", 0).toUInt(), 120u);
-    ASSERT_TRUE(collector.ContinueDataAdvise(Station, QStringLiteral("Data5s")));
+    EXPECT_EQ(collector.GetDataValue(Field, "Data5s", "RecNum", 0).toUInt(), 120u);
+    ASSERT_TRUE(collector.ContinueDataAdvise(Field, QStringLiteral("Data5s")));
 
     log.clear();
-    ASSERT_TRUE(collector.ResetTable(Station, QStringLiteral("Data5s")));
-    EXPECT_FALSE(collector.ResetTable(Station, QStringLiteral("NoTable")));
+    ASSERT_TRUE(collector.ResetTable(Field, QStringLiteral("Data5s")));
+    EXPECT_FALSE(collector.ResetTable(Field, QStringLiteral("NoTable")));
     ASSERT_TRUE(waitForLog(QStringLiteral("reset Data5s 1")));
     EXPECT_EQ(read(QStringLiteral("Status"), QStringLiteral("DataRecordSize(1,1)"), 1),
         QVariantList {qint32(0)});
@@ -200,7 +195,7 @@ TEST_F(DataCollectorPollsTest, AResetTableStartsItsRecordsAgainAndItsAdviseGoesO
     log.clear();
     server.state().advanceClock(5 * Second);
     ASSERT_TRUE(waitForLog(QStringLiteral("data Data5s 1")));
-    EXPECT_EQ(collector.GetDataValue(Station, "Data5s", "RecNum", 0).toUInt(), 0u);
+    EXPECT_EQ(collector.GetDataValue(Field, "Data5s", "RecNum", 0).toUInt(), 0u);
 }
 
 } // namespace

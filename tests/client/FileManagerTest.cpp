@@ -4,6 +4,7 @@
 #include "StandInFixture.h"
 
 #include "client/files/FileManager.h"
+#include "tests/client/StandInStations.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,8 +13,6 @@
 #include <QRandomGenerator>
 
 namespace {
-
-const QString Station = QStringLiteral("QL95_Field");
 
 class FileManagerTest : public StandInFixture
 {
@@ -94,15 +93,15 @@ protected:
     void refresh()
     {
         log.clear();
-        ASSERT_TRUE(files.UpdateFilesList(Station));
-        ASSERT_TRUE(waitForLog(QStringLiteral("files %1 1").arg(Station)));
+        ASSERT_TRUE(files.UpdateFilesList(Field));
+        ASSERT_TRUE(waitForLog(QStringLiteral("files %1 1").arg(Field)));
         log.clear();
     }
     void send(const QString &device, const QString &path)
     {
         log.clear();
-        ASSERT_TRUE(files.SendFile(Station, device, path));
-        ASSERT_TRUE(waitForLog(QStringLiteral("files %1 1").arg(Station)));
+        ASSERT_TRUE(files.SendFile(Field, device, path));
+        ASSERT_TRUE(waitForLog(QStringLiteral("files %1 1").arg(Field)));
     }
 
     TempDir home;
@@ -114,19 +113,19 @@ TEST_F(FileManagerTest, ListsTheDevicesWithTheirFreeSpaceAndTheRunningProgram)
 {
     EXPECT_EQ(files.Stations(), "QL95_Field\r\nQL60_Ridge\r\nQL40_Meadow");
     refresh();
-    EXPECT_EQ(files.GetDeviceList(Station), "CPU\r\nCRD\r\nUSR");
-    EXPECT_EQ(files.GetFileList(Station, "CPU"), "\r\nDefault.dld");
+    EXPECT_EQ(files.GetDeviceList(Field), "CPU\r\nCRD\r\nUSR");
+    EXPECT_EQ(files.GetFileList(Field, "CPU"), "\r\nDefault.dld");
     EXPECT_EQ(files.RunningProgram(), "Default.dld");
-    EXPECT_TRUE(files.HasCard(Station));
+    EXPECT_TRUE(files.HasCard(Field));
     TFileAttributes program;
-    ASSERT_TRUE(files.GetFileAttributes(Station, "CPU", "default.DLD", program));
+    ASSERT_TRUE(files.GetFileAttributes(Field, "CPU", "default.DLD", program));
     EXPECT_TRUE(program.RunNow);
     EXPECT_TRUE(program.RunOnStart);
     EXPECT_FALSE(program.Paused);
     EXPECT_GT(program.FileSize, 0);
     EXPECT_FALSE(program.LastUpdate.isEmpty());
-    EXPECT_EQ(files.GetFileSize(Station, "USR", ""), 256 * 1024);
-    EXPECT_EQ(files.GetFileSize(Station, "CPU", ""), 2 * 1024 * 1024 - program.FileSize);
+    EXPECT_EQ(files.GetFileSize(Field, "USR", ""), 256 * 1024);
+    EXPECT_EQ(files.GetFileSize(Field, "CPU", ""), 2 * 1024 * 1024 - program.FileSize);
 }
 
 TEST_F(FileManagerTest, UnknownStationsAndLoggersWithoutFilesAreRefused)
@@ -152,21 +151,21 @@ TEST_F(FileManagerTest, SendsListsRetrievesAndDeletesAFile)
     EXPECT_EQ(
         log.mid(0, 2), QStringList({"sent 7 0", QStringLiteral("sent 1 %1").arg(data.size())}));
     EXPECT_GT(progressReports, 0);
-    EXPECT_EQ(files.GetFileList(Station, "CPU"), "\r\nDefault.dld\r\ndata.bin");
-    EXPECT_EQ(files.GetFileSize(Station, "CPU", "data.bin"), data.size());
+    EXPECT_EQ(files.GetFileList(Field, "CPU"), "\r\nDefault.dld\r\ndata.bin");
+    EXPECT_EQ(files.GetFileSize(Field, "CPU", "data.bin"), data.size());
 
     log.clear();
     const QString target = home.file("back.bin");
-    ASSERT_TRUE(files.RetrieveFile(Station, "CPU", target, "data.bin"));
+    ASSERT_TRUE(files.RetrieveFile(Field, "CPU", target, "data.bin"));
     ASSERT_TRUE(waitForLog("received 1"));
     EXPECT_EQ(contents(target), data);
     EXPECT_EQ(filesBelow(home.path()), QStringList({"back.bin", "data.bin"}));
 
     log.clear();
-    ASSERT_TRUE(files.DeleteFile(Station, "CPU", "data.bin"));
+    ASSERT_TRUE(files.DeleteFile(Field, "CPU", "data.bin"));
     ASSERT_TRUE(waitForLog("deleted CPU:data.bin 1"));
     refresh();
-    EXPECT_EQ(files.GetFileList(Station, "CPU"), "\r\nDefault.dld");
+    EXPECT_EQ(files.GetFileList(Field, "CPU"), "\r\nDefault.dld");
 }
 
 TEST_F(FileManagerTest, ARetrievalIntoMemoryHoldsTheFile)
@@ -174,10 +173,10 @@ TEST_F(FileManagerTest, ARetrievalIntoMemoryHoldsTheFile)
     const QByteArray data = noise(5000);
     send("USR", local("cal.cal", data));
     log.clear();
-    ASSERT_TRUE(files.RetrieveFileToMemory(Station, "USR", "cal.cal"));
+    ASSERT_TRUE(files.RetrieveFileToMemory(Field, "USR", "cal.cal"));
     ASSERT_TRUE(waitForLog("received 1"));
-    ASSERT_NE(files.GetMemoryFile(Station), nullptr);
-    EXPECT_EQ(files.GetMemoryFile(Station)->data(), data);
+    ASSERT_NE(files.GetMemoryFile(Field), nullptr);
+    EXPECT_EQ(files.GetMemoryFile(Field)->data(), data);
 }
 
 TEST_F(FileManagerTest, ACancelledOrFailedRetrievalLeavesTheTargetAsItWas)
@@ -195,9 +194,9 @@ TEST_F(FileManagerTest, ACancelledOrFailedRetrievalLeavesTheTargetAsItWas)
              Case {"missing.dat", false, "received 6"}, Case {"../big.dat", false, "received 6"}}) {
         SCOPED_TRACE(c.file);
         log.clear();
-        ASSERT_TRUE(files.RetrieveFile(Station, "CRD", target, QLatin1String(c.file)));
+        ASSERT_TRUE(files.RetrieveFile(Field, "CRD", target, QLatin1String(c.file)));
         if (c.cancel) {
-            ASSERT_TRUE(files.CancelRetrieve(Station, target));
+            ASSERT_TRUE(files.CancelRetrieve(Field, target));
         }
         ASSERT_TRUE(waitForLog(c.outcome));
         EXPECT_EQ(contents(target), "old contents");
@@ -205,7 +204,7 @@ TEST_F(FileManagerTest, ACancelledOrFailedRetrievalLeavesTheTargetAsItWas)
     }
     // Switching retrieval off cancels as well.
     log.clear();
-    ASSERT_TRUE(files.RetrieveFile(Station, "CRD", target, "big.dat"));
+    ASSERT_TRUE(files.RetrieveFile(Field, "CRD", target, "big.dat"));
     files.SetRecieveFile(false);
     ASSERT_TRUE(waitForLog("received 7"));
     EXPECT_EQ(contents(target), "old contents");
@@ -215,18 +214,18 @@ TEST_F(FileManagerTest, SameNamesOnTwoDevicesAreTwoFiles)
 {
     send("CPU", local("same.txt", "on the internal drive"));
     send("USR", local("same.txt", "user"));
-    EXPECT_EQ(files.GetFileSize(Station, "CPU", "same.txt"), 21);
-    EXPECT_EQ(files.GetFileSize(Station, "USR", "same.txt"), 4);
-    EXPECT_EQ(files.GetFileList(Station, "USR"), "\r\nsame.txt");
+    EXPECT_EQ(files.GetFileSize(Field, "CPU", "same.txt"), 21);
+    EXPECT_EQ(files.GetFileSize(Field, "USR", "same.txt"), 4);
+    EXPECT_EQ(files.GetFileList(Field, "USR"), "\r\nsame.txt");
 }
 
 TEST_F(FileManagerTest, AFullDeviceIsReportedWithOutcomeFive)
 {
     log.clear();
-    ASSERT_TRUE(files.SendFile(Station, "USR", local("huge.bin", noise(300 * 1024))));
+    ASSERT_TRUE(files.SendFile(Field, "USR", local("huge.bin", noise(300 * 1024))));
     ASSERT_TRUE(waitForLog("sent 5 0"));
     refresh();
-    EXPECT_EQ(files.GetFileList(Station, "USR"), "");
+    EXPECT_EQ(files.GetFileList(Field, "USR"), "");
 }
 
 TEST_F(FileManagerTest, NamesWithPathsAreRefusedAndNothingIsWrittenOutsideTheLoggersFolder)
@@ -240,7 +239,7 @@ TEST_F(FileManagerTest, NamesWithPathsAreRefusedAndNothingIsWrittenOutsideTheLog
              std::pair {QStringLiteral("CPU"), longName}}) {
         SCOPED_TRACE((device + " " + file).toStdString());
         log.clear();
-        ASSERT_TRUE(files.SendFile(Station, device, local(file, "payload")));
+        ASSERT_TRUE(files.SendFile(Field, device, local(file, "payload")));
         ASSERT_TRUE(waitForLog("sent 10 0"));
     }
     for (const auto &[device, file] : {std::pair {QStringLiteral("CPU"), QStringLiteral("../x")},
@@ -250,9 +249,9 @@ TEST_F(FileManagerTest, NamesWithPathsAreRefusedAndNothingIsWrittenOutsideTheLog
              std::pair {QStringLiteral("CPU"), longName}}) {
         SCOPED_TRACE((device + " " + file).toStdString());
         log.clear();
-        ASSERT_TRUE(files.RetrieveFile(Station, device, home.file("got"), file));
+        ASSERT_TRUE(files.RetrieveFile(Field, device, home.file("got"), file));
         ASSERT_TRUE(waitForLog("received 6"));
-        ASSERT_TRUE(files.DeleteFile(Station, device, file));
+        ASSERT_TRUE(files.DeleteFile(Field, device, file));
         ASSERT_TRUE(waitForLog(QStringLiteral("deleted %1:%2 6").arg(device, file)));
     }
     // Only the logger's own folder got anything: its index and the program it runs.
@@ -269,42 +268,42 @@ TEST_F(FileManagerTest, RunOptionsStopPauseAndFormat)
 {
     send("CPU", local("next.dld", "BEGIN\r\nEND\r\n"));
     log.clear();
-    ASSERT_TRUE(files.ChangeFileAttribute(Station, "CPU", "next.dld", 10));
+    ASSERT_TRUE(files.ChangeFileAttribute(Field, "CPU", "next.dld", 10));
     ASSERT_TRUE(waitForLog("changed CPU:next.dld 1"));
     refresh();
     EXPECT_EQ(files.RunningProgram(), "next.dld");
 
-    ASSERT_TRUE(files.PauseProgram(Station, true));
+    ASSERT_TRUE(files.PauseProgram(Field, true));
     ASSERT_TRUE(waitForLog("changed  1"));
     refresh();
     TFileAttributes attributes;
-    ASSERT_TRUE(files.GetFileAttributes(Station, "CPU", "next.dld", attributes));
+    ASSERT_TRUE(files.GetFileAttributes(Field, "CPU", "next.dld", attributes));
     EXPECT_TRUE(attributes.Paused);
 
     // Any action other than 8 stops with 7.
-    ASSERT_TRUE(files.StopProgram(Station, 3));
+    ASSERT_TRUE(files.StopProgram(Field, 3));
     ASSERT_TRUE(waitForLog("stopped 1"));
     refresh();
     EXPECT_EQ(files.RunningProgram(), "");
 
     // Clearing the power-up program names no file.
-    ASSERT_TRUE(files.ChangeFileAttribute(Station, "CPU", "", 2));
+    ASSERT_TRUE(files.ChangeFileAttribute(Field, "CPU", "", 2));
     ASSERT_TRUE(waitForLog("changed  1"));
     refresh();
-    ASSERT_TRUE(files.GetFileAttributes(Station, "CPU", "Default.dld", attributes));
+    ASSERT_TRUE(files.GetFileAttributes(Field, "CPU", "Default.dld", attributes));
     EXPECT_FALSE(attributes.RunOnStart);
 
-    ASSERT_TRUE(files.FormatDevice(Station, "CPU:"));
+    ASSERT_TRUE(files.FormatDevice(Field, "CPU:"));
     ASSERT_TRUE(waitForLog("formatted CPU: 1"));
     refresh();
-    EXPECT_EQ(files.GetFileList(Station, "CPU"), "");
+    EXPECT_EQ(files.GetFileList(Field, "CPU"), "");
 }
 
 TEST_F(FileManagerTest, AStationAnswersEachCommandWithTheOutcomeATestGivesIt)
 {
     const auto answerWith = [this](quint32 command, quint32 outcome) {
         server.state().station(
-            Station, [&](commserver::TSimStation &station, const commserver::TSimDevice &) {
+            Field, [&](commserver::TSimStation &station, const commserver::TSimDevice &) {
                 station.fileControlOutcomes[command] = outcome;
                 return false;
             });
@@ -315,22 +314,22 @@ TEST_F(FileManagerTest, AStationAnswersEachCommandWithTheOutcomeATestGivesIt)
         answerWith(2, outcome);
         answerWith(TFileManager::fcDelete, outcome);
         log.clear();
-        ASSERT_TRUE(files.StopProgram(Station, 7));
+        ASSERT_TRUE(files.StopProgram(Field, 7));
         ASSERT_TRUE(waitForLog(QStringLiteral("stopped %1").arg(outcome)));
-        ASSERT_TRUE(files.ChangeFileAttribute(Station, "CPU", "", 2));
+        ASSERT_TRUE(files.ChangeFileAttribute(Field, "CPU", "", 2));
         ASSERT_TRUE(waitForLog(QStringLiteral("changed  %1").arg(outcome)));
-        ASSERT_TRUE(files.DeleteFile(Station, "CPU", "Default.dld"));
+        ASSERT_TRUE(files.DeleteFile(Field, "CPU", "Default.dld"));
         ASSERT_TRUE(waitForLog(QStringLiteral("deleted CPU:Default.dld %1").arg(outcome)));
     }
     // Nothing was carried out; with its outcome taken back, a command is.
     refresh();
     TFileAttributes attributes;
-    ASSERT_TRUE(files.GetFileAttributes(Station, "CPU", "Default.dld", attributes));
+    ASSERT_TRUE(files.GetFileAttributes(Field, "CPU", "Default.dld", attributes));
     EXPECT_TRUE(attributes.RunNow);
     EXPECT_TRUE(attributes.RunOnStart);
     answerWith(TFileManager::fcStop, 0);
     log.clear();
-    ASSERT_TRUE(files.StopProgram(Station, 7));
+    ASSERT_TRUE(files.StopProgram(Field, 7));
     ASSERT_TRUE(waitForLog("stopped 1"));
 }
 

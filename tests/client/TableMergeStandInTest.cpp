@@ -9,18 +9,16 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-using namespace commserver;
-
 TEST(TableMergeStandIn, APollsTableFilesMergeInTimeOrder)
 {
     TempDir work;
-    TServerState state;
+    commserver::TServerState state;
     ASSERT_TRUE(state.open(work.path(), true).isEmpty());
     qint64 start = 0;
     vmrSetTimeComponents(&start, 2026, 6, 1, 23, 58, 0, 0);
     state.startClockAt(start);
     // Across midnight, so the 2400 of the first table's options shows.
-    state.advanceClock(240 * TSimClock::Second);
+    state.advanceClock(240 * commserver::TSimClock::Second);
 
     const QString station = QStringLiteral("QL95_Field");
     struct
@@ -34,10 +32,11 @@ TEST(TableMergeStandIn, APollsTableFilesMergeInTimeOrder)
     TTableFileToArrayFile converter;
     qsizetype records = 0;
     for (const auto &table : tables) {
-        const AreaPolls::TAreaPoll poll = AreaPolls::pollArea(state, station, table.area);
-        ASSERT_EQ(poll.outcome, AreaPolls::Collected) << table.area;
+        const commserver::AreaPolls::TAreaPoll poll
+            = commserver::AreaPolls::pollArea(state, station, table.area);
+        ASSERT_EQ(poll.outcome, commserver::AreaPolls::Collected) << table.area;
         QString path;
-        state.collectAreas(station, [&](TSimCollectAreas &areas) {
+        state.collectAreas(station, [&](commserver::TSimCollectAreas &areas) {
             path = areas.find(QString::fromLatin1(table.area))->outputPath();
             return false;
         });

@@ -1,5 +1,6 @@
 #pragma once
-// The stand-in server's stations the main application's tests work with, and its clock's second.
+// The stand-in server's stations the client and application tests work with, and its clock's
+// second.
 #include "stand-ins/commserver/world/SimClock.h"
 
 #include <QString>
