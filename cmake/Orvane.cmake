@@ -72,9 +72,7 @@ set(ORVANE_UNBATCHED_SOURCES
     ServerFamily.cpp ServerProtocol.cpp SimCollectAreas.cpp SimFieldCalTest.cpp SimLoggerTest.cpp
     SimSettings.cpp SimStations.cpp SimStatistics.cpp SourceLines.cpp StatisticsBrokerFamily.cpp
     StatisticsBrokerTest.cpp StringLibrary.cpp Summary.cpp TableLibrary.cpp TarbasicCompilers.cpp
-    TerminalFamily.cpp VarLibrary.cpp VariableFamily.cpp VmrSession.cpp VmrStreamTest.cpp
-    VmrTessaroDeviceProxy.cpp VmrTessaroProxy.cpp VmrTessaroProxyTest.cpp
-    VmrTessaroZorvikRouterProxy.cpp VmrTypes.cpp WinSDKLibraryTest.cpp WiringText.cpp WizardBar.cpp)
+    TerminalFamily.cpp VarLibrary.cpp VariableFamily.cpp WinSDKLibraryTest.cpp WiringText.cpp)
 
 # orvane_keep_out_of_batches(<folder>)
 # Takes the sources named above out of the batches of every target under the folder.

@@ -153,12 +153,15 @@ template<class Proxy> void skipBody(Proxy &, TVmrMsg *msg)
 
 template<class Proxy> using Decoder = void (*)(Proxy &, TVmrMsg *);
 
-// The proxy's HandleVmrMsg: the decoder of the message's type, if the table has one.
-template<class Proxy>
-bool dispatch(const QHash<quint32, Decoder<Proxy>> &decoders, Proxy &proxy, TVmrMsg *msg)
+// A proxy's decoders by message type; each proxy defines its own beside its operations.
+template<class Proxy> const QHash<quint32, Decoder<Proxy>> &decoders();
+
+// The proxy's HandleVmrMsg: the decoder of the message's type, if its table has one.
+template<class Proxy> bool dispatch(Proxy &proxy, TVmrMsg *msg)
 {
-    const auto decoder = decoders.constFind(msg->msgType);
-    if (decoder == decoders.constEnd())
+    const QHash<quint32, Decoder<Proxy>> &table = decoders<Proxy>();
+    const auto decoder = table.constFind(msg->msgType);
+    if (decoder == table.constEnd())
         return false;
     (*decoder)(proxy, msg);
     return true;

@@ -5,12 +5,11 @@
 
 using namespace ProxyFields;
 
-namespace {
+namespace ProxyFields {
 
-using P = TVmrDataBrokerProxy;
-
-const QHash<quint32, Decoder<P>> &decoders()
+template<> const QHash<quint32, Decoder<TVmrDataBrokerProxy>> &decoders()
 {
+    using P = TVmrDataBrokerProxy;
     static const QHash<quint32, Decoder<P>> table = {
         {401, decode<&P::TableDefinitionsEnumerateNotification>},
         {404, decode<&P::TableDefinitionGetAck>},
@@ -33,7 +32,7 @@ const QHash<quint32, Decoder<P>> &decoders()
     return table;
 }
 
-} // namespace
+} // namespace ProxyFields
 
 TVmrDataBrokerProxy::TVmrDataBrokerProxy(TVmrTessaroProxy *serverProxy, const QString &stationName)
 {
@@ -85,5 +84,5 @@ void TVmrDataBrokerProxy::ExtendedTableDefinitionGetCmd(quint32 tran, const QStr
 
 bool TVmrDataBrokerProxy::HandleVmrMsg(TVmrMsg *msg)
 {
-    return dispatch(decoders(), *this, msg) || TVmrProxy::HandleVmrMsg(msg);
+    return dispatch(*this, msg) || TVmrProxy::HandleVmrMsg(msg);
 }

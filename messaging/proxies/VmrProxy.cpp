@@ -2,13 +2,6 @@
 
 #include "messaging/transport/VmrMsgRouter.h"
 
-namespace {
-constexpr quint32 sessionClosedNotification = 3;
-constexpr quint32 messageRejectedNotification = 4;
-constexpr quint32 queryServerCmd = 5;
-constexpr quint32 queryServerAck = 6;
-} // namespace
-
 TVmrProxy::~TVmrProxy()
 {
     closeSession();

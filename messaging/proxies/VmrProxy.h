@@ -6,6 +6,14 @@
 class TVmrProxy : public TVmrMsgHandler
 {
 public:
+    // The session layer's own message types, which every kind of session answers alike.
+    enum SessionLayerMessage : quint32 {
+        sessionClosedNotification = 3,
+        messageRejectedNotification = 4,
+        queryServerCmd = 5,
+        queryServerAck = 6,
+    };
+
     // Closes the session when it is still open.
     ~TVmrProxy() override;
 

@@ -7,10 +7,36 @@ using namespace ProxyFields;
 
 namespace {
 
-using P = TVmrTessaroDeviceProxy;
-
-const QHash<quint32, Decoder<P>> &decoders()
+// The subscripts of Get Variable: a piece before a comma always counts, the remainder after the
+// last comma only when it is not empty.
+QList<quint32> subscriptValues(const QString &subscripts)
 {
+    QStringList pieces = subscripts.split(QLatin1Char(','));
+    if (pieces.last().isEmpty())
+        pieces.removeLast();
+    QList<quint32> values;
+    for (const QString &piece : pieces) {
+        bool ok = false;
+        const int value = piece.toInt(&ok);
+        values.append(ok ? quint32(value) : 1u);
+    }
+    return values;
+}
+
+QString withoutFolder(const QString &fileName)
+{
+    const qsizetype slash
+        = qMax(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
+    return fileName.mid(slash + 1);
+}
+
+} // namespace
+
+namespace ProxyFields {
+
+template<> const QHash<quint32, Decoder<TVmrTessaroDeviceProxy>> &decoders()
+{
+    using P = TVmrTessaroDeviceProxy;
     static const QHash<quint32, Decoder<P>> table = {
         {208, decode<&P::ClockSetAck>},
         {231, decode<&P::SetSettingsAck>},
@@ -96,30 +122,7 @@ const QHash<quint32, Decoder<P>> &decoders()
     return table;
 }
 
-// The subscripts of Get Variable: a piece before a comma always counts, the remainder after the
-// last comma only when it is not empty.
-QList<quint32> subscriptValues(const QString &subscripts)
-{
-    QStringList pieces = subscripts.split(QLatin1Char(','));
-    if (pieces.last().isEmpty())
-        pieces.removeLast();
-    QList<quint32> values;
-    for (const QString &piece : pieces) {
-        bool ok = false;
-        const int value = piece.toInt(&ok);
-        values.append(ok ? quint32(value) : 1u);
-    }
-    return values;
-}
-
-QString withoutFolder(const QString &fileName)
-{
-    const qsizetype slash
-        = qMax(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
-    return fileName.mid(slash + 1);
-}
-
-} // namespace
+} // namespace ProxyFields
 
 TVmrTessaroDeviceProxy::TVmrTessaroDeviceProxy(
     TVmrTessaroProxy *serverProxy, const QString &devName, TDeviceTypeId devType)
@@ -400,5 +403,5 @@ void TVmrTessaroDeviceProxy::GetLinkWFMsgsCmd(quint32 tran)
 
 bool TVmrTessaroDeviceProxy::HandleVmrMsg(TVmrMsg *msg)
 {
-    return dispatch(decoders(), *this, msg) || TVmrEventProxy::HandleVmrMsg(msg);
+    return dispatch(*this, msg) || TVmrEventProxy::HandleVmrMsg(msg);
 }

@@ -6,11 +6,10 @@ using namespace ProxyFields;
 
 namespace {
 
-using P = TVmrTessaroProxy;
-
 // These answers carry only the transaction number, yet their operations take an outcome too:
 // one is read when the server sends it, else 0 is passed.
-template<void (P::*op)(quint32, quint32)> void decodeOptionalOutcome(P &proxy, TVmrMsg *msg)
+template<void (TVmrTessaroProxy::*op)(quint32, quint32)>
+void decodeOptionalOutcome(TVmrTessaroProxy &proxy, TVmrMsg *msg)
 {
     const quint32 tran = msg->readUInt4();
     const quint32 outcome = msg->remaining() >= 4 ? msg->readUInt4() : 0;
@@ -18,7 +17,7 @@ template<void (P::*op)(quint32, quint32)> void decodeOptionalOutcome(P &proxy, T
 }
 
 // Older servers send the log-on answer without the admin flag.
-void decodeLogOnAck(P &proxy, TVmrMsg *msg)
+void decodeLogOnAck(TVmrTessaroProxy &proxy, TVmrMsg *msg)
 {
     const quint32 tran = msg->readUInt4();
     const bool success = msg->readBool();
@@ -26,8 +25,13 @@ void decodeLogOnAck(P &proxy, TVmrMsg *msg)
     proxy.LogOnAck(tran, success, admin);
 }
 
-const QHash<quint32, Decoder<P>> &decoders()
+} // namespace
+
+namespace ProxyFields {
+
+template<> const QHash<quint32, Decoder<TVmrTessaroProxy>> &decoders()
 {
+    using P = TVmrTessaroProxy;
     static const QHash<quint32, Decoder<P>> table = {
         {102, decode<&P::SettingsNotification>},
         {105, decode<&P::NetworkMapNotification>},
@@ -83,7 +87,7 @@ const QHash<quint32, Decoder<P>> &decoders()
     return table;
 }
 
-} // namespace
+} // namespace ProxyFields
 
 TVmrTessaroProxy::TVmrTessaroProxy(TVmrTessaroProxy *existing)
 {
@@ -279,5 +283,5 @@ void TVmrTessaroProxy::RestoreSnapshotCmd(quint32 tran, const QString &fileName,
 
 bool TVmrTessaroProxy::HandleVmrMsg(TVmrMsg *msg)
 {
-    return dispatch(decoders(), *this, msg) || TVmrEventProxy::HandleVmrMsg(msg);
+    return dispatch(*this, msg) || TVmrEventProxy::HandleVmrMsg(msg);
 }

@@ -5,12 +5,11 @@
 
 using namespace ProxyFields;
 
-namespace {
+namespace ProxyFields {
 
-using P = TVmrTessaroZorvikRouterProxy;
-
-const QHash<quint32, Decoder<P>> &decoders()
+template<> const QHash<quint32, Decoder<TVmrTessaroZorvikRouterProxy>> &decoders()
 {
+    using P = TVmrTessaroZorvikRouterProxy;
     static const QHash<quint32, Decoder<P>> table = {
         {502, decode<&P::ListNodesAck>},
         {504, decode<&P::GetSettingsAck>},
@@ -26,7 +25,7 @@ const QHash<quint32, Decoder<P>> &decoders()
     return table;
 }
 
-} // namespace
+} // namespace ProxyFields
 
 TVmrTessaroZorvikRouterProxy::TVmrTessaroZorvikRouterProxy(
     TVmrTessaroProxy *serverProxy, const QString &routerName)
@@ -48,5 +47,5 @@ void TVmrTessaroZorvikRouterProxy::ZorvikLinksEnumerateStartCmd(quint32 tran)
 
 bool TVmrTessaroZorvikRouterProxy::HandleVmrMsg(TVmrMsg *msg)
 {
-    return dispatch(decoders(), *this, msg) || TVmrEventProxy::HandleVmrMsg(msg);
+    return dispatch(*this, msg) || TVmrEventProxy::HandleVmrMsg(msg);
 }

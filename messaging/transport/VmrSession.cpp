@@ -3,11 +3,6 @@
 #include "messaging/proxies/VmrProxy.h"
 #include "messaging/transport/VmrMsgRouter.h"
 
-namespace {
-constexpr quint32 sessionClosedNotification = 3;
-constexpr quint32 messageRejectedNotification = 4;
-} // namespace
-
 TVmrSession::~TVmrSession()
 {
     closeSession();
@@ -67,7 +62,7 @@ bool TVmrSession::HandleVmrMsg(TVmrMsg *msg)
         }
     }
     switch (msg->msgType) {
-    case sessionClosedNotification:
+    case TVmrProxy::sessionClosedNotification:
         if (OnClosedSessionNotification) {
             const quint32 reason = msg->readUInt4();
             OnClosedSessionNotification(reason, sessionClosedText(reason));
@@ -75,7 +70,7 @@ bool TVmrSession::HandleVmrMsg(TVmrMsg *msg)
                 closeSession();
         }
         return true;
-    case messageRejectedNotification:
+    case TVmrProxy::messageRejectedNotification:
         if (OnMessageRejectedNotification) {
             quint32 reason;
             TVmrMsg *rejected = rebuildRejected(msg, reason);

@@ -1,6 +1,7 @@
 #pragma once
 // What the proxy tests share: a server proxy on a router whose transport records what is sent,
 // hexadecimal bodies, and a log of fired events written as "Name arg arg ...".
+#include "HexBytes.h"
 #include "RecordingHandlers.h"
 #include "messaging/proxies/VmrEvent.h"
 #include "messaging/proxies/VmrTessaroProxy.h"
@@ -11,12 +12,6 @@
 #include <QStringList>
 #include <functional>
 
-// Bytes from hexadecimal digits; blanks are only for reading.
-inline QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
 inline QString describe(quint32 value)
 {
     return QString::number(value);
@@ -24,6 +19,10 @@ inline QString describe(quint32 value)
 inline QString describe(qint16 value)
 {
     return QString::number(value);
+}
+inline QString describe(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 // Where the proxy left the message for the component that reads the rest, and whether a read fell
 // short of the body.

@@ -1,4 +1,5 @@
 #include "messaging/wire/VmrStream.h"
+#include "HexBytes.h"
 
 #include <QByteArray>
 #include <cmath>
@@ -7,11 +8,6 @@
 #include <limits>
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
 
 QByteArray written(const std::function<void(TVmrStream &)> &append)
 {

@@ -1,86 +1,17 @@
 #include "messaging/proxies/VmrTessaroProxy.h"
-#include "messaging/transport/VmrConnection.h"
-#include "messaging/transport/VmrMsgRouter.h"
-#include "messaging/wire/VmrMsg.h"
+#include "ProxyTestSupport.h"
 #include "messaging/wire/VmrStream.h"
-
-#include <gtest/gtest.h>
-
-#include <QStringList>
-#include <functional>
 
 namespace {
 
-// Keeps what the router hands to the transport, instead of sending it.
-class RecordingConnection : public TVmrConnection
-{
-public:
-    ~RecordingConnection() override
-    {
-        for (TVmrMsg *msg : sent)
-            msg->release();
-    }
-    bool GetPaused() const override { return false; }
-    void SetPaused(bool) override { }
-    bool openConnection() override { return false; }
-    bool getIsOpened() const override { return true; }
-    void sendMsg(TVmrMsg *msg) override
-    {
-        msg->incRefCnt();
-        sent.append(msg);
-    }
-    bool finalizeConnectionCommunication() override { return true; }
-    void AbandonConnection() override { }
-
-    QList<TVmrMsg *> sent;
-};
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
-QString describe(quint32 value)
-{
-    return QString::number(value);
-}
-QString describe(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-QString describe(const QString &text)
-{
-    return text;
-}
-// Where the proxy left the message for the component that reads the rest.
-QString describe(TVmrMsg *msg)
-{
-    return QStringLiteral("@%1/%2").arg(msg->position()).arg(msg->size());
-}
-
-class TessaroProxyTest : public ::testing::Test
+class TessaroProxyTest : public ProxyTest
 {
 protected:
-    TessaroProxyTest()
-    {
-        connection = new RecordingConnection;
-        router.SetConnection(connection);
-        proxy.openSession(&router);
-        recordEvents();
-    }
-
-    template<typename... Args> void record(TVmrEvent<Args...> &event, const QString &name)
-    {
-        event = [this, name](Args... args) {
-            QStringList parts {name};
-            (parts.append(describe(args)), ...);
-            log.append(parts.join(' '));
-        };
-    }
+    TessaroProxyTest() { recordEvents(); }
 
     void recordEvents()
     {
-        TVmrTessaroProxy &p = proxy;
+        TVmrTessaroProxy &p = serverProxy;
         record(p.OnMessageNotHandledNotification, "NotHandled");
         record(p.OnLogonAck, "LogonAck");
         record(p.OnSettingsNotification, "SettingsNotification");
@@ -133,24 +64,6 @@ protected:
         record(p.OnCreateBackupFileAck, "CreateBackupFileAck");
         record(p.OnRestoreSnapshotAck, "RestoreSnapshotAck");
     }
-
-    void deliver(quint32 type, const QByteArray &body)
-    {
-        proxy.receive(TVmrMsg::createMsg(type, proxy.SessionNumber(), body));
-    }
-
-    TVmrMsgRouter router;
-    RecordingConnection *connection; // owned by the router
-    TVmrTessaroProxy proxy;
-    QStringList log;
-};
-
-struct CommandCase
-{
-    const char *name;
-    std::function<void(TVmrTessaroProxy &)> send;
-    quint32 type;
-    const char *body;
 };
 
 TEST_F(TessaroProxyTest, CommandsSendTheirTypeAndExactBody)
@@ -158,7 +71,7 @@ TEST_F(TessaroProxyTest, CommandsSendTheirTypeAndExactBody)
     TVmrStream settings;
     settings.appendByte(0x01);
     settings.appendByte(0x02);
-    const QList<CommandCase> cases = {
+    const QList<CommandCase<TVmrTessaroProxy>> cases = {
         {"GetSettings", [](auto &p) { p.GetSettingsCmd(); }, 101, ""},
         {"SetSettings, whole stream whatever its position",
             [&](auto &p) { p.SetSettingsCmd(7, settings); }, 103, "00000007 0102"},
@@ -228,38 +141,19 @@ TEST_F(TessaroProxyTest, CommandsSendTheirTypeAndExactBody)
         {"RestoreSnapshot", [](auto &p) { p.RestoreSnapshotCmd(1, "s", true); }, 917,
             "00000001 00000001 73 FF"},
     };
-    for (const CommandCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        connection->sent.clear();
-        c.send(proxy);
-        ASSERT_EQ(connection->sent.size(), 1);
-        TVmrMsg *msg = connection->sent.first();
-        EXPECT_EQ(msg->msgType, c.type);
-        EXPECT_EQ(msg->sesNbr, proxy.SessionNumber());
-        EXPECT_EQ(msg->data().toHex(' '), hex(c.body).toHex(' '));
-        msg->release();
-    }
-    connection->sent.clear();
+    expectCommands(serverProxy, cases);
 }
 
 TEST_F(TessaroProxyTest, CloneOpensItsOwnSessionAndAsksThroughTheExistingOne)
 {
-    TVmrTessaroProxy clone(&proxy);
+    TVmrTessaroProxy clone(&serverProxy);
 
-    ASSERT_EQ(connection->sent.size(), 1);
-    const TVmrMsg *msg = connection->sent.first();
-    EXPECT_EQ(msg->msgType, 127u);
-    EXPECT_EQ(msg->sesNbr, proxy.SessionNumber());
-    EXPECT_EQ(clone.SessionNumber(), proxy.SessionNumber() + 1);
-    EXPECT_EQ(msg->data(), hex("00000002"));
+    const ReceivedMsg msg = takeSent();
+    EXPECT_EQ(msg.type, 127u);
+    EXPECT_EQ(msg.session, serverProxy.SessionNumber());
+    EXPECT_EQ(clone.SessionNumber(), serverProxy.SessionNumber() + 1);
+    EXPECT_EQ(msg.body, hex("00000002"));
 }
-
-struct AnswerCase
-{
-    quint32 type;
-    const char *body;
-    const char *event;
-};
 
 TEST_F(TessaroProxyTest, AnswersReachTheirOperationWithTheLeadingFieldsRead)
 {
@@ -329,31 +223,26 @@ TEST_F(TessaroProxyTest, AnswersReachTheirOperationWithTheLeadingFieldsRead)
         {106, "00000001", "NotHandled @0/4"},
         {209, "", "NotHandled @0/0"},
     };
-    for (const AnswerCase &c : cases) {
-        SCOPED_TRACE(c.type);
-        log.clear();
-        deliver(c.type, hex(c.body));
-        EXPECT_EQ(log, QStringList {c.event});
-    }
+    expectAnswers(serverProxy, cases);
 }
 
 TEST_F(TessaroProxyTest, SessionLayerAnswersFireTheSessionEvents)
 {
-    record(proxy.OnQueryServerResponse, "QueryServerResponse");
-    record(proxy.OnSessionClosedNotification, "SessionClosed");
-    proxy.OnMessageRejectedNotification = [this](TVmrMsg *rejected, quint32 code,
-                                              const QString &text) {
+    record(serverProxy.OnQueryServerResponse, "QueryServerResponse");
+    record(serverProxy.OnSessionClosedNotification, "SessionClosed");
+    serverProxy.OnMessageRejectedNotification = [this](TVmrMsg *rejected, quint32 code,
+                                                    const QString &text) {
         log.append(QStringLiteral("Rejected %1 %2 %3").arg(rejected->msgType).arg(code).arg(text));
     };
 
-    deliver(6, hex("00000001 0053 00000003 0031002E0030"));
-    deliver(4, hex("00000002 0000000C 00000001 0000006A 00000001"));
-    deliver(3, hex("00000003"));
+    deliver(serverProxy, 6, hex("00000001 0053 00000003 0031002E0030"));
+    deliver(serverProxy, 4, hex("00000002 0000000C 00000001 0000006A 00000001"));
+    deliver(serverProxy, 3, hex("00000003"));
 
     EXPECT_EQ(log,
         (QStringList {"QueryServerResponse S 1.0", "Rejected 106 2 malformed message.",
             "SessionClosed 3 server object was deleted or shut down"}));
-    EXPECT_FALSE(proxy.isConnected());
+    EXPECT_FALSE(serverProxy.isConnected());
 }
 
 } // namespace
