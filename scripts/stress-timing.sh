@@ -31,10 +31,21 @@ tests=(
     StallWatchdog.SeesTheThreadHeldUp
     Responsiveness.
     ResultsPage.ASlowPrecompilerKeepsTheWindowLiveAndFinishCannotStartTwice
+    ResultsPage.FinishAndSaveKeepTheWindowLiveWhileAnotherProcessWritesHeavily
     ResultsSend.
     SendEndToEnd.
     PrecompilerRun.TheWindowsStayLiveButDeafWhileItRuns
     DownloadTest.
+    # They race a real clock: heartbeats and their watchdog, the reconnect, a timer whose handler
+    # outlasts its interval, a message's shortest time on screen.
+    SockConnectionTest.SilentServerTripsTheWatchdog
+    SockConnectionTest.AnsweredHeartbeatsKeepTheConnection
+    SockConnectionTest.TrafficPostponesTheHeartbeat
+    SockConnectionTest.BackPressureStopsReadingWithoutLosingAnything
+    SockConnectionFlood.
+    ServerConnectionTest.LostConnectionIsReportedAndReconnectedAfterTheInterval
+    VmrTimerTest.RepeatsWithExactlyOnePendingEvent
+    TimedMessageTest.
     # They step a simulated link as the stand-in server takes each step.
     CollectPageTest.
     # A table that leaves the network while its statistics are followed.
