@@ -60,19 +60,15 @@ endfunction()
 # A new clash shows as a "redefinition" error naming both files; add one of them here, or better,
 # share the definition.
 set(ORVANE_UNBATCHED_SOURCES
-    DataBrokerFamily.cpp DataBrokerTest.cpp DeviceFamily.cpp DynaTable.cpp ErrorTexts.cpp
-    Evaluator.cpp Executor.cpp FileControlTest.cpp FileFamily.cpp GenericInputs.cpp GetReps.cpp
-    Home.cpp KeptRoutines.cpp Keywords.cpp LibraryScriptTest.cpp MathScreen.cpp ModemFamily.cpp
-    MuxSelection.cpp NetworkEditTest.cpp NumericOpsTest.cpp NumericPrograms.cpp OKBottomDlg.cpp
-    OutputProcessing.cpp OutputScreen.cpp PathListsFamily.cpp PollFamily.cpp
-    PollsAndVariablesTest.cpp ProcParms.cpp Program.cpp ProgramGenerator.cpp QL95Config.cpp
-    RemoteFilesFamily.cpp ResponsivenessTest.cpp Scanner.cpp ScannerTest.cpp ScannerText.cpp
-    ScriptApiMemory.cpp ScriptApiQueries.cpp ScriptApiText.cpp ScriptApiWiring.cpp
-    ScriptDialogsTest.cpp SecurityDialogs.cpp SendEndToEndTest.cpp Sensor.cpp SensorsScreen.cpp
-    ServerFamily.cpp ServerProtocol.cpp SimCollectAreas.cpp SimFieldCalTest.cpp SimLoggerTest.cpp
-    SimSettings.cpp SimStations.cpp SimStatistics.cpp SourceLines.cpp StatisticsBrokerFamily.cpp
-    StatisticsBrokerTest.cpp StringLibrary.cpp Summary.cpp TableLibrary.cpp TarbasicCompilers.cpp
-    TerminalFamily.cpp VarLibrary.cpp VariableFamily.cpp WinSDKLibraryTest.cpp WiringText.cpp)
+    DynaTable.cpp ErrorTexts.cpp Evaluator.cpp Executor.cpp FileControlTest.cpp GenericInputs.cpp
+    GetReps.cpp Home.cpp KeptRoutines.cpp Keywords.cpp LibraryScriptTest.cpp MathScreen.cpp
+    MuxSelection.cpp NumericOpsTest.cpp NumericPrograms.cpp OKBottomDlg.cpp OutputProcessing.cpp
+    OutputScreen.cpp ProcParms.cpp Program.cpp ProgramGenerator.cpp QL95Config.cpp
+    ResponsivenessTest.cpp Scanner.cpp ScannerTest.cpp ScannerText.cpp ScriptApiMemory.cpp
+    ScriptApiQueries.cpp ScriptApiText.cpp ScriptApiWiring.cpp ScriptDialogsTest.cpp
+    SecurityDialogs.cpp SendEndToEndTest.cpp Sensor.cpp SensorsScreen.cpp SimCollectAreas.cpp
+    SimSettings.cpp SourceLines.cpp StringLibrary.cpp Summary.cpp TableLibrary.cpp
+    TarbasicCompilers.cpp VarLibrary.cpp WinSDKLibraryTest.cpp WiringText.cpp)
 
 # orvane_keep_out_of_batches(<folder>)
 # Takes the sources named above out of the batches of every target under the folder.

@@ -12,13 +12,6 @@
 
 namespace {
 
-qint64 startTime()
-{
-    qint64 time = 0;
-    vmrSetTimeComponents(&time, 2026, 6, 1, 12, 0, 0, 0);
-    return time;
-}
-
 QStringList linesOf(const QString &text)
 {
     return text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);

@@ -2,6 +2,7 @@
 // line state through a failed link, the table-definition state through a program send, and
 // values found by column title or field name whatever the language.
 #include "StandInFixture.h"
+#include "StandInStations.h"
 
 #include "client/station/StationTools.h"
 #include "client/statistics/StatisticTools.h"
@@ -10,8 +11,6 @@
 #include <QFile>
 
 namespace {
-
-const QString Field = QStringLiteral("QL95_Field");
 
 class StatisticToolsTest : public StandInFixture
 {

@@ -5,6 +5,7 @@
 #include "stand-ins/commserver/datafiles/AreaDataFile.h"
 #include "stand-ins/commserver/datafiles/AreaPolls.h"
 #include "stand-ins/commserver/world/SimValues.h"
+#include "tests/stand-ins/StandInClock.h"
 #include "tests/support/TempDir.h"
 
 #include <QFile>
@@ -14,15 +15,7 @@ using namespace commserver;
 
 namespace {
 
-constexpr qint64 Second = TSimClock::Second;
 const QString Logger = QStringLiteral("QL95_Field");
-
-qint64 startTime()
-{
-    qint64 time = 0;
-    vmrSetTimeComponents(&time, 2026, 6, 1, 12, 0, 0, 0);
-    return time;
-}
 
 QStringList lines(const QString &path)
 {

@@ -6,11 +6,11 @@ using namespace commserver;
 
 namespace {
 
-constexpr quint32 Device = 5;
-
 class CollectAreaProtocolTest : public ProtocolFixture
 {
 protected:
+    static constexpr quint32 Device = 5;
+
     void SetUp() override
     {
         openAndLogOn();

@@ -3,6 +3,7 @@
 #include "platform/ServerTime.h"
 #include "stand-ins/commserver/LoopbackPeer.h"
 #include "stand-ins/commserver/ServerState.h"
+#include "stand-ins/commserver/world/SimValues.h"
 #include "tests/stand-ins/ServerTestClient.h"
 #include "tests/support/TempDir.h"
 
@@ -84,12 +85,7 @@ QByteArray setSettingBody(quint32 transaction, quint32 id, const QByteArray &val
     return body.data();
 }
 
-QByteArray uint4(quint32 value)
-{
-    TVmrStream stream;
-    stream.appendUInt4(value);
-    return stream.data();
-}
+using SimValues::uint4;
 
 QByteArray openDeviceBody(const QString &name, quint32 session)
 {

@@ -7,6 +7,7 @@
 #include "stand-ins/commserver/protocol/ServerProtocol.h"
 #include "tests/stand-ins/ProtocolFixture.h"
 #include "tests/stand-ins/ServerTestClient.h"
+#include "tests/stand-ins/StandInClock.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,16 +17,6 @@
 using namespace commserver;
 
 namespace {
-
-constexpr qint64 Second = TSimClock::Second;
-constexpr quint32 Broker = 10;
-
-qint64 startTime()
-{
-    qint64 time = 0;
-    vmrSetTimeComponents(&time, 2026, 6, 1, 12, 0, 0, 0);
-    return time;
-}
 
 // An advise start as the data collector builds it, with a field selection of names and
 // subscripts.

@@ -2,6 +2,7 @@
 // other clients, sessions that follow a renamed device and end with a deleted one, loggers that
 // keep what they hold under a new name, and new loggers that come with everything a seeded one has.
 #include "ProtocolFixture.h"
+#include "stand-ins/commserver/world/SimValues.h"
 
 #include <optional>
 
@@ -11,12 +12,7 @@ using namespace commserver;
 
 namespace {
 
-QByteArray uint4(quint32 value)
-{
-    TVmrStream s;
-    s.appendUInt4(value);
-    return s.data();
-}
+using SimValues::uint4;
 
 QByteArray texts(const QStringList &values)
 {

@@ -2,6 +2,7 @@
 // and written as the logger's own types hold them, and table resets after which records start
 // again from number 0.
 #include "ProtocolFixture.h"
+#include "tests/stand-ins/StandInClock.h"
 
 #include "messaging/wire/VmrStream.h"
 #include "platform/ServerTime.h"
@@ -26,9 +27,7 @@ using namespace commserver;
 
 namespace {
 
-constexpr qint64 Second = TSimClock::Second;
 constexpr qint64 Step = Second / 10;
-constexpr quint32 Device = 20;
 
 QByteArray body(const std::function<void(TVmrStream &)> &fill)
 {
@@ -40,6 +39,8 @@ QByteArray body(const std::function<void(TVmrStream &)> &fill)
 class PollsAndVariablesTest : public ProtocolFixture
 {
 protected:
+    static constexpr quint32 Device = 20;
+
     void SetUp() override
     {
         // Polls write the areas' data files into the working folder.

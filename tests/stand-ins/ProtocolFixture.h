@@ -15,6 +15,9 @@ struct Frame
     QByteArray body;
 };
 
+// The session on which the broker tests open their broker.
+constexpr quint32 Broker = 10;
+
 class ProtocolFixture : public ::testing::Test
 {
 protected:

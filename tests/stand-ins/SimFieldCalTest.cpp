@@ -4,14 +4,13 @@
 #include "stand-ins/commserver/world/SimClock.h"
 #include "stand-ins/commserver/world/SimFileSystem.h"
 #include "stand-ins/commserver/world/SimLogger.h"
+#include "tests/stand-ins/StandInClock.h"
 
 #include <gtest/gtest.h>
 
 using namespace commserver;
 
 namespace {
-
-constexpr qint64 Second = TSimClock::Second;
 
 double readAt(const TSimLogger &logger, const QString &field, QList<quint32> subscripts, qint64 at)
 {

@@ -4,6 +4,7 @@
 #include "platform/ServerTime.h"
 #include "stand-ins/commserver/world/SimClock.h"
 #include "stand-ins/commserver/world/SimDataTypes.h"
+#include "tests/stand-ins/StandInClock.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,7 @@ using namespace commserver;
 
 namespace {
 
-constexpr qint64 Second = TSimClock::Second;
 constexpr quint64 Seed = 20261212;
-
-qint64 startTime()
-{
-    qint64 time = 0;
-    vmrSetTimeComponents(&time, 2026, 6, 1, 12, 0, 0, 0);
-    return time;
-}
 
 QStringList tableNames(const TSimLogger &logger)
 {

@@ -13,8 +13,6 @@ using namespace commserver;
 
 namespace {
 
-constexpr quint32 Broker = 10;
-
 struct Announcement
 {
     QString table;

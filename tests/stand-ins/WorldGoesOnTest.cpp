@@ -8,6 +8,7 @@
 #include "stand-ins/commserver/datafiles/AreaDataFile.h"
 #include "stand-ins/commserver/datafiles/AreaPolls.h"
 #include "stand-ins/commserver/world/SimArrayProgram.h"
+#include "tests/stand-ins/StandInClock.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
@@ -18,7 +19,6 @@ using namespace commserver;
 
 namespace {
 
-constexpr qint64 Second = TSimClock::Second;
 constexpr qint64 Hour = 3600 * Second;
 const QString Weir = QStringLiteral("QL5_Weir");
 const QString Meadow = QStringLiteral("QL40_Meadow");

@@ -7,7 +7,7 @@
 #include "stand-ins/commserver/protocol/RouteTable.h"
 #include "stand-ins/commserver/protocol/ServerProtocol.h"
 
-namespace commserver {
+namespace commserver::CollectAreaFamily {
 
 namespace {
 
@@ -320,7 +320,7 @@ void cloneArea(TRequest &request)
 
 } // namespace
 
-void CollectAreaFamily::sendChanges(TServerProtocol &connection, quint32 number, TSession &session)
+void sendChanges(TServerProtocol &connection, quint32 number, TSession &session)
 {
     TCollectAreaSession &follows = session.areas;
     if (session.kind != SessionKind::Device
@@ -334,8 +334,7 @@ void CollectAreaFamily::sendChanges(TServerProtocol &connection, quint32 number,
     sendSettings(connection, number, follows, *areas);
 }
 
-void CollectAreaFamily::sessionEnded(
-    TServerProtocol &connection, quint32 number, const TSession &session)
+void sessionEnded(TServerProtocol &connection, quint32 number, const TSession &session)
 {
     if (session.kind != SessionKind::Device)
         return;
@@ -346,7 +345,7 @@ void CollectAreaFamily::sessionEnded(
     });
 }
 
-void CollectAreaFamily::addRoutes(TRouteTable &routes)
+void addRoutes(TRouteTable &routes)
 {
     const std::pair<quint32, THandler> table[] = {
         {AreasEnumerateStartCmd, areasEnumerateStart},
@@ -363,4 +362,4 @@ void CollectAreaFamily::addRoutes(TRouteTable &routes)
         routes.add(SessionKind::Device, type, handler);
 }
 
-} // namespace commserver
+} // namespace commserver::CollectAreaFamily

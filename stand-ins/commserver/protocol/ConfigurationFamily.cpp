@@ -7,7 +7,7 @@
 #include "stand-ins/commserver/protocol/RouteTable.h"
 #include "stand-ins/commserver/protocol/ServerProtocol.h"
 
-namespace commserver {
+namespace commserver::ConfigurationFamily {
 
 namespace {
 
@@ -108,7 +108,7 @@ void restoreSnapshot(TRequest &request)
 
 } // namespace
 
-void ConfigurationFamily::addRoutes(TRouteTable &routes)
+void addRoutes(TRouteTable &routes)
 {
     const SessionKind server = SessionKind::Server;
     routes.add(server, LockNetworkStartCmd, lockNetworkStart);
@@ -117,7 +117,7 @@ void ConfigurationFamily::addRoutes(TRouteTable &routes)
     routes.add(server, RestoreSnapshotCmd, restoreSnapshot);
 }
 
-void ConfigurationFamily::tellEndedLock(TServerProtocol &connection)
+void tellEndedLock(TServerProtocol &connection)
 {
     const std::optional<TSimNetworkLock::THolder> ended
         = connection.state().takeEndedLock(connection.id());
@@ -129,4 +129,4 @@ void ConfigurationFamily::tellEndedLock(TServerProtocol &connection)
     connection.send(ended->session, LockNetworkStoppedNot, body.data());
 }
 
-} // namespace commserver
+} // namespace commserver::ConfigurationFamily

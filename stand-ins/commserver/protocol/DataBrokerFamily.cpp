@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace commserver {
+namespace commserver::DataBrokerFamily {
 
 namespace {
 
@@ -335,8 +335,7 @@ quint32 nextToDeliver(const TDataAdvise &advise, const TSimTable &table)
 
 } // namespace
 
-void DataBrokerFamily::deliverRecords(
-    TServerProtocol &connection, quint32 sessionNumber, TSession &session)
+void deliverRecords(TServerProtocol &connection, quint32 sessionNumber, TSession &session)
 {
     if (session.advises.empty())
         return;
@@ -368,8 +367,7 @@ void DataBrokerFamily::deliverRecords(
     }
 }
 
-std::optional<qint64> DataBrokerFamily::nextRecordDue(
-    const TServerState &state, const TSession &session)
+std::optional<qint64> nextRecordDue(const TServerState &state, const TSession &session)
 {
     std::optional<qint64> due;
     if (session.advises.empty())
@@ -385,8 +383,7 @@ std::optional<qint64> DataBrokerFamily::nextRecordDue(
     return due;
 }
 
-void DataBrokerFamily::announceTableChanges(
-    TServerProtocol &connection, quint32 sessionNumber, TSession &session)
+void announceTableChanges(TServerProtocol &connection, quint32 sessionNumber, TSession &session)
 {
     if (session.kind != SessionKind::DataBroker || !session.tableListTransaction)
         return;
@@ -422,7 +419,7 @@ void DataBrokerFamily::announceTableChanges(
     }
 }
 
-void DataBrokerFamily::addRoutes(TRouteTable &routes)
+void addRoutes(TRouteTable &routes)
 {
     const SessionKind broker = SessionKind::DataBroker;
     routes.add(broker, TableDefinitionsEnumerateCmd, enumerateTables);
@@ -431,4 +428,4 @@ void DataBrokerFamily::addRoutes(TRouteTable &routes)
     routes.add(broker, DataAdviseContinueStopCmd, continueOrStopDataAdvise);
 }
 
-} // namespace commserver
+} // namespace commserver::DataBrokerFamily

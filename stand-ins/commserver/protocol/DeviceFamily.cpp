@@ -9,7 +9,7 @@
 
 #include <QDateTime>
 
-namespace commserver {
+namespace commserver::DeviceFamily {
 
 namespace {
 
@@ -533,7 +533,7 @@ void identifyProtocolStop(TRequest &request)
 
 } // namespace
 
-TSimFailure DeviceFamily::stationFailure(TRequest &request)
+TSimFailure stationFailure(TRequest &request)
 {
     TSimFailure failure = TSimFailure::None;
     request.state().station(
@@ -548,7 +548,7 @@ TSimFailure DeviceFamily::stationFailure(TRequest &request)
     return failure;
 }
 
-void DeviceFamily::sessionEnded(const TServerProtocol &connection, const TSession &session)
+void sessionEnded(const TServerProtocol &connection, const TSession &session)
 {
     if (session.kind != SessionKind::Device || !session.station.overriding)
         return;
@@ -558,7 +558,7 @@ void DeviceFamily::sessionEnded(const TServerProtocol &connection, const TSessio
     });
 }
 
-void DeviceFamily::sendSettings(TServerProtocol &connection, quint32 number, TSession &session)
+void sendSettings(TServerProtocol &connection, quint32 number, TSession &session)
 {
     const quint32 transaction = session.station.settingsTransaction;
     if (session.kind != SessionKind::Device || transaction == 0)
@@ -590,7 +590,7 @@ void DeviceFamily::sendSettings(TServerProtocol &connection, quint32 number, TSe
     }
 }
 
-void DeviceFamily::addRoutes(TRouteTable &routes)
+void addRoutes(TRouteTable &routes)
 {
     // A program, sent or associated, travels whole in one message.
     struct Entry
@@ -623,4 +623,4 @@ void DeviceFamily::addRoutes(TRouteTable &routes)
         routes.add(SessionKind::Device, entry.type, entry.handler, Access::LoggedOn, entry.limit);
 }
 
-} // namespace commserver
+} // namespace commserver::DeviceFamily

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-namespace commserver {
+namespace commserver::FileFamily {
 
 namespace {
 
@@ -403,7 +403,7 @@ void fileControl(TRequest &request)
 
 } // namespace
 
-void FileFamily::keepSentProgram(
+void keepSentProgram(
     TRequest &request, const TSimProgram &previous, const QString &name, const QByteArray &program)
 {
     std::optional<TLogger> logger;
@@ -420,7 +420,7 @@ void FileFamily::keepSentProgram(
     });
 }
 
-void FileFamily::addRoutes(TRouteTable &routes)
+void addRoutes(TRouteTable &routes)
 {
     const SessionKind device = SessionKind::Device;
     routes.add(device, FilesEnumerateCmd, filesEnumerate);
@@ -431,4 +431,4 @@ void FileFamily::addRoutes(TRouteTable &routes)
     routes.add(device, FileControlCmd, fileControl);
 }
 
-} // namespace commserver
+} // namespace commserver::FileFamily

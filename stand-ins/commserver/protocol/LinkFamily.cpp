@@ -5,7 +5,7 @@
 #include "stand-ins/commserver/protocol/Request.h"
 #include "stand-ins/commserver/protocol/RouteTable.h"
 
-namespace commserver {
+namespace commserver::LinkFamily {
 
 namespace {
 
@@ -34,9 +34,9 @@ void linkMessages(TRequest &request)
 
 } // namespace
 
-void LinkFamily::addRoutes(TRouteTable &routes)
+void addRoutes(TRouteTable &routes)
 {
     routes.add(SessionKind::Device, LinkMessagesCmd, linkMessages);
 }
 
-} // namespace commserver
+} // namespace commserver::LinkFamily

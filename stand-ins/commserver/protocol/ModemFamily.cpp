@@ -7,7 +7,7 @@
 #include "stand-ins/commserver/protocol/RouteTable.h"
 #include "stand-ins/commserver/protocol/ServerProtocol.h"
 
-namespace commserver {
+namespace commserver::ModemFamily {
 
 namespace {
 
@@ -93,7 +93,7 @@ void remove(TRequest &request)
 
 } // namespace
 
-void ModemFamily::addRoutes(TRouteTable &routes)
+void addRoutes(TRouteTable &routes)
 {
     const SessionKind server = SessionKind::Server;
     routes.add(server, EnumerateCmd, enumerate);
@@ -103,7 +103,7 @@ void ModemFamily::addRoutes(TRouteTable &routes)
     routes.add(server, DeleteCmd, remove);
 }
 
-void ModemFamily::sendChanges(TServerProtocol &connection, quint32 number, TSession &session)
+void sendChanges(TServerProtocol &connection, quint32 number, TSession &session)
 {
     if (!session.followsModems)
         return;
@@ -117,4 +117,4 @@ void ModemFamily::sendChanges(TServerProtocol &connection, quint32 number, TSess
     }
 }
 
-} // namespace commserver
+} // namespace commserver::ModemFamily

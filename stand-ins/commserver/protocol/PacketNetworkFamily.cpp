@@ -8,7 +8,7 @@
 #include "stand-ins/commserver/protocol/RouteTable.h"
 #include "stand-ins/commserver/protocol/ServerProtocol.h"
 
-namespace commserver {
+namespace commserver::PacketNetworkFamily {
 
 namespace {
 
@@ -185,7 +185,7 @@ void findNeighboursStop(TRequest &request)
 
 } // namespace
 
-void PacketNetworkFamily::addRoutes(TRouteTable &routes)
+void addRoutes(TRouteTable &routes)
 {
     routes.add(SessionKind::Server, RouterNamesStartCmd, routerNamesStart);
     routes.add(SessionKind::Router, LinksStartCmd, linksStart);
@@ -193,7 +193,7 @@ void PacketNetworkFamily::addRoutes(TRouteTable &routes)
     routes.add(SessionKind::Device, FindNeighboursStopCmd, findNeighboursStop);
 }
 
-bool PacketNetworkFamily::isGlobalRouter(const TServerState &state, const QString &name)
+bool isGlobalRouter(const TServerState &state, const QString &name)
 {
     if (name.compare(TSimPacketNetwork::GlobalRouter, Qt::CaseInsensitive) != 0)
         return false;
@@ -201,8 +201,7 @@ bool PacketNetworkFamily::isGlobalRouter(const TServerState &state, const QStrin
     return global.readBool();
 }
 
-void PacketNetworkFamily::sendChanges(
-    TServerProtocol &connection, quint32 number, TSession &session)
+void sendChanges(TServerProtocol &connection, quint32 number, TSession &session)
 {
     TPacketNetworkSession &packet = session.packet;
     if (packet.namesTransaction || packet.linksTransaction) {
@@ -214,18 +213,17 @@ void PacketNetworkFamily::sendChanges(
     }
 }
 
-void PacketNetworkFamily::endListenedSearch(
-    TServerProtocol &connection, quint32 number, TSession &session)
+void endListenedSearch(TServerProtocol &connection, quint32 number, TSession &session)
 {
     if (session.packet.search && session.packet.search->ends <= connection.state().clock().now())
         endSearch(connection, number, session, SearchDone);
 }
 
-std::optional<qint64> PacketNetworkFamily::searchEnds(const TSession &session)
+std::optional<qint64> searchEnds(const TSession &session)
 {
     if (!session.packet.search)
         return std::nullopt;
     return session.packet.search->ends;
 }
 
-} // namespace commserver
+} // namespace commserver::PacketNetworkFamily

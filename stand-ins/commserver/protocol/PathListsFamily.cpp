@@ -6,7 +6,7 @@
 #include "stand-ins/commserver/protocol/RouteTable.h"
 #include "stand-ins/commserver/world/SimPathLists.h"
 
-namespace commserver {
+namespace commserver::PathListsFamily {
 
 namespace {
 
@@ -121,7 +121,7 @@ void defaultSettings(TRequest &request)
 
 } // namespace
 
-void PathListsFamily::addRoutes(TRouteTable &routes)
+void addRoutes(TRouteTable &routes)
 {
     routes.add(SessionKind::Server, TapiLinesStartCmd, tapiLines);
     routes.add(SessionKind::Server, CountriesCmd, countries);
@@ -130,4 +130,4 @@ void PathListsFamily::addRoutes(TRouteTable &routes)
     routes.add(SessionKind::Server, ComPortsCmd, comPorts);
 }
 
-} // namespace commserver
+} // namespace commserver::PathListsFamily

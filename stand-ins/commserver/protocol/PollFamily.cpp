@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-namespace commserver {
+namespace commserver::PollFamily {
 
 namespace {
 
@@ -182,7 +182,7 @@ void selectivePollStop(TRequest &request)
 
 } // namespace
 
-void PollFamily::advancePolls(TServerProtocol &connection, quint32 sessionNumber, TSession &session)
+void advancePolls(TServerProtocol &connection, quint32 sessionNumber, TSession &session)
 {
     std::list<TStationSession::Poll> &polls = session.station.polls;
     if (polls.empty())
@@ -218,7 +218,7 @@ void PollFamily::advancePolls(TServerProtocol &connection, quint32 sessionNumber
     }
 }
 
-std::optional<qint64> PollFamily::nextStepDue(const TSession &session)
+std::optional<qint64> nextStepDue(const TSession &session)
 {
     std::optional<qint64> due;
     for (const TStationSession::Poll &poll : session.station.polls)
@@ -226,13 +226,13 @@ std::optional<qint64> PollFamily::nextStepDue(const TSession &session)
     return due;
 }
 
-void PollFamily::sessionEnded(TServerProtocol &connection, const TSession &session)
+void sessionEnded(TServerProtocol &connection, const TSession &session)
 {
     for (const TStationSession::Poll &poll : session.station.polls)
         AreaPolls::endRewrites(connection.state(), session.object, poll.collecting.areas(), false);
 }
 
-void PollFamily::addRoutes(TRouteTable &routes)
+void addRoutes(TRouteTable &routes)
 {
     const SessionKind device = SessionKind::Device;
     routes.add(device, ManualPollCmd, manualPoll);
@@ -241,4 +241,4 @@ void PollFamily::addRoutes(TRouteTable &routes)
     routes.add(device, SelectivePollStopCmd, selectivePollStop);
 }
 
-} // namespace commserver
+} // namespace commserver::PollFamily

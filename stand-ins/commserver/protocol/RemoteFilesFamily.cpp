@@ -18,7 +18,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-namespace commserver {
+namespace commserver::RemoteFilesFamily {
 
 namespace {
 
@@ -186,7 +186,7 @@ void createDirectory(TRequest &request)
 
 } // namespace
 
-void RemoteFilesFamily::addRoutes(TRouteTable &routes)
+void addRoutes(TRouteTable &routes)
 {
     const SessionKind server = SessionKind::Server;
     routes.add(server, ListDiscsCmd, listDiscs);
@@ -194,4 +194,4 @@ void RemoteFilesFamily::addRoutes(TRouteTable &routes)
     routes.add(server, CreateDirectoryCmd, createDirectory);
 }
 
-} // namespace commserver
+} // namespace commserver::RemoteFilesFamily

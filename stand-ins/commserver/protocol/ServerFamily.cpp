@@ -11,7 +11,7 @@
 #include <QList>
 #include <QPair>
 
-namespace commserver {
+namespace commserver::ServerFamily {
 
 namespace {
 
@@ -325,7 +325,7 @@ void openNamedRouterSession(TRequest &request)
 
 } // namespace
 
-void ServerFamily::addRoutes(TRouteTable &routes)
+void addRoutes(TRouteTable &routes)
 {
     const SessionKind server = SessionKind::Server;
     routes.add(server, QueryServerCmd, querySvr, Access::Anyone);
@@ -346,4 +346,4 @@ void ServerFamily::addRoutes(TRouteTable &routes)
     routes.add(server, OpenNamedRouterSessionCmd, openNamedRouterSession);
 }
 
-} // namespace commserver
+} // namespace commserver::ServerFamily

@@ -9,7 +9,7 @@
 #include "stand-ins/commserver/protocol/ServerProtocol.h"
 #include "stand-ins/commserver/protocol/WorldEncoding.h"
 
-namespace commserver {
+namespace commserver::StatisticsBrokerFamily {
 
 namespace {
 
@@ -230,8 +230,7 @@ void continueOrStopDataAdvise(TRequest &request)
 
 } // namespace
 
-void StatisticsBrokerFamily::sendChanges(
-    TServerProtocol &connection, quint32 sessionNumber, TSession &session)
+void sendChanges(TServerProtocol &connection, quint32 sessionNumber, TSession &session)
 {
     if (session.kind != SessionKind::StatisticsBroker)
         return;
@@ -255,7 +254,7 @@ void StatisticsBrokerFamily::sendChanges(
     }
 }
 
-void StatisticsBrokerFamily::addRoutes(TRouteTable &routes)
+void addRoutes(TRouteTable &routes)
 {
     routes.add(SessionKind::Server, DataBrokersEnumerateCmd, enumerateBrokers);
     const SessionKind broker = SessionKind::StatisticsBroker;
@@ -264,4 +263,4 @@ void StatisticsBrokerFamily::addRoutes(TRouteTable &routes)
     routes.add(broker, DataAdviseContinueStopCmd, continueOrStopDataAdvise);
 }
 
-} // namespace commserver
+} // namespace commserver::StatisticsBrokerFamily

@@ -6,7 +6,7 @@
 #include "stand-ins/commserver/protocol/Request.h"
 #include "stand-ins/commserver/protocol/RouteTable.h"
 
-namespace commserver {
+namespace commserver::TerminalFamily {
 
 namespace {
 
@@ -118,11 +118,11 @@ void stop(TRequest &request)
 
 } // namespace
 
-void TerminalFamily::addRoutes(TRouteTable &routes)
+void addRoutes(TRouteTable &routes)
 {
     routes.add(SessionKind::Device, StartCmd, start);
     routes.add(SessionKind::Device, SendCmd, send);
     routes.add(SessionKind::Device, StopCmd, stop);
 }
 
-} // namespace commserver
+} // namespace commserver::TerminalFamily

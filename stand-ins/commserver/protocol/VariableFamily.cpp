@@ -8,7 +8,7 @@
 #include "stand-ins/commserver/protocol/ServerProtocol.h"
 #include "stand-ins/commserver/protocol/WorldEncoding.h"
 
-namespace commserver {
+namespace commserver::VariableFamily {
 
 namespace {
 
@@ -236,7 +236,7 @@ void resetTable(TRequest &request)
 
 } // namespace
 
-void VariableFamily::addRoutes(TRouteTable &routes)
+void addRoutes(TRouteTable &routes)
 {
     const SessionKind device = SessionKind::Device;
     routes.add(device, SetVariableCmd, setVariable);
@@ -244,4 +244,4 @@ void VariableFamily::addRoutes(TRouteTable &routes)
     routes.add(device, TableResetCmd, resetTable);
 }
 
-} // namespace commserver
+} // namespace commserver::VariableFamily

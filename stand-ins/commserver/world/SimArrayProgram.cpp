@@ -10,7 +10,6 @@ namespace commserver {
 
 namespace {
 
-constexpr qint64 Second = TSimClock::Second;
 // No logger writes more arrays or wider ones; a file that lists more is no labels program.
 constexpr qsizetype MostArrays = 32;
 constexpr qsizetype MostValues = 64;
@@ -113,7 +112,7 @@ std::optional<TSimArrayProgram> SimArrayProgram::read(const QByteArray &text)
     for (const Listed &array : listed) {
         if (array.every < 1 || array.every > LongestInterval || array.values.isEmpty())
             continue;
-        TSimArray made {array.id, array.every * Second, {}};
+        TSimArray made {array.id, array.every * TSimClock::Second, {}};
         for (const QString &name : array.values)
             made.fields.append(valueField(name, measurements));
         program.arrays.append(made);
@@ -121,7 +120,7 @@ std::optional<TSimArrayProgram> SimArrayProgram::read(const QByteArray &text)
     }
     if (program.arrays.isEmpty())
         return std::nullopt;
-    program.scan = qMax(scanSeconds, (longest + MostSamples - 1) / MostSamples) * Second;
+    program.scan = qMax(scanSeconds, (longest + MostSamples - 1) / MostSamples) * TSimClock::Second;
     return program;
 }
 

@@ -4,12 +4,6 @@
 
 namespace commserver {
 
-namespace {
-
-enum : quint32 { ComPortId = 15, PacketAddress = 55, MaxBaudRate = 70 };
-
-} // namespace
-
 void SimDefaultStations::seed(TSimStations &stations, const TSimNetwork &network,
     const QDateTime &now, const QByteArray &labelsProgram)
 {
@@ -17,16 +11,16 @@ void SimDefaultStations::seed(TSimStations &stations, const TSimNetwork &network
     quint32 serialPorts = 0;
     for (const TSimDevice &device : network.devices()) {
         if (device.type == ldiComPort) {
-            stations.station(device, now).settings[ComPortId]
+            stations.station(device, now).settings[TSimStations::ComPortId]
                 = ascii(QStringLiteral("ttyS%1").arg(serialPorts++));
             continue;
         }
         if (device.type != ldiQL40 && device.type != ldiQL5)
             continue;
         TSimStation &station = stations.station(device, now);
-        station.settings[MaxBaudRate] = uint4(device.type == ldiQL40 ? 115200 : 9600);
+        station.settings[TSimStations::MaxBaudRate] = uint4(device.type == ldiQL40 ? 115200 : 9600);
         if (TTessaroDevice::IsZorvikLogger(device.type))
-            station.settings[PacketAddress] = uint2(1);
+            station.settings[TSimStations::PacketAddress] = uint2(1);
         if (device.type == ldiQL5 && !labelsProgram.isEmpty())
             TSimStations::associateProgram(
                 station, QString::fromLatin1(LabelsProgram), labelsProgram);

@@ -98,18 +98,6 @@ const QMap<quint32, Format> &formats()
     return table;
 }
 
-enum : quint32 {
-    MaxTimeOnLine = 2,
-    DoHoleCollect = 10,
-    LoggerProgram = 13,
-    TimeZoneDiff = 20,
-    CommEnabled = 22,
-    InputLocationLabels = 38,
-    PacketAddress = 55,
-    MaxBaudRate = 70,
-    CurrentProgram = 89,
-};
-
 using namespace SimValues;
 
 QByteArray loggerProgram(qint32 outcome, const QString &name, qint64 when, const QString &results)

@@ -69,6 +69,19 @@ class TSimStations
 public:
     // Outcomes of changing one setting, as the set-settings acknowledgement carries them.
     enum SetOutcome : quint32 { Changed = 0, UnknownSetting = 1, InvalidValue = 2, ReadOnly = 3 };
+    // The settings the server itself fills or reads, by id.
+    enum Setting : quint32 {
+        MaxTimeOnLine = 2,
+        DoHoleCollect = 10,
+        LoggerProgram = 13,
+        ComPortId = 15,
+        TimeZoneDiff = 20,
+        CommEnabled = 22,
+        InputLocationLabels = 38,
+        PacketAddress = 55,
+        MaxBaudRate = 70,
+        CurrentProgram = 89,
+    };
     static constexpr qsizetype MaxSettingSize = 16 * 1024;
 
     // The station of a device, made with its type's defaults when the world has none yet; a new
