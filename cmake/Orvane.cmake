@@ -60,15 +60,12 @@ endfunction()
 # A new clash shows as a "redefinition" error naming both files; add one of them here, or better,
 # share the definition.
 set(ORVANE_UNBATCHED_SOURCES
-    DynaTable.cpp ErrorTexts.cpp Evaluator.cpp Executor.cpp FileControlTest.cpp GenericInputs.cpp
-    GetReps.cpp Home.cpp KeptRoutines.cpp Keywords.cpp LibraryScriptTest.cpp MathScreen.cpp
-    MuxSelection.cpp NumericOpsTest.cpp NumericPrograms.cpp OKBottomDlg.cpp OutputProcessing.cpp
-    OutputScreen.cpp ProcParms.cpp Program.cpp ProgramGenerator.cpp QL95Config.cpp
-    ResponsivenessTest.cpp Scanner.cpp ScannerTest.cpp ScannerText.cpp ScriptApiMemory.cpp
-    ScriptApiQueries.cpp ScriptApiText.cpp ScriptApiWiring.cpp ScriptDialogsTest.cpp
-    SecurityDialogs.cpp SendEndToEndTest.cpp Sensor.cpp SensorsScreen.cpp SimCollectAreas.cpp
-    SimSettings.cpp SourceLines.cpp StringLibrary.cpp Summary.cpp TableLibrary.cpp
-    TarbasicCompilers.cpp VarLibrary.cpp WinSDKLibraryTest.cpp WiringText.cpp)
+    DynaTable.cpp ErrorTexts.cpp Evaluator.cpp Executor.cpp KeptRoutines.cpp Keywords.cpp
+    LibraryScriptTest.cpp NumericOpsTest.cpp NumericPrograms.cpp ProcParms.cpp Program.cpp
+    ProgramGenerator.cpp ResponsivenessTest.cpp Scanner.cpp ScannerTest.cpp ScannerText.cpp
+    ScriptApiMemory.cpp ScriptApiQueries.cpp ScriptApiText.cpp ScriptApiWiring.cpp
+    ScriptDialogsTest.cpp Sensor.cpp SimCollectAreas.cpp SimSettings.cpp SourceLines.cpp
+    StringLibrary.cpp Summary.cpp TableLibrary.cpp VarLibrary.cpp WinSDKLibraryTest.cpp)
 
 # orvane_keep_out_of_batches(<folder>)
 # Takes the sources named above out of the batches of every target under the folder.

@@ -1,15 +1,11 @@
 #include "generator-ui/dialogs/OKBottomDlg.h"
 
+#include "generator-ui/dialogs/ButtonSize.h"
+
 #include <QFrame>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
-
-namespace {
-
-const QSize buttonSize(75, 25);
-
-} // namespace
 
 TOKDlgBase::TOKDlgBase(const QSize &clientSize, QWidget *parent)
     : TVmrForm(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)

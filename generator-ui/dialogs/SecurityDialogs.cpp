@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int helpContext = 302;
-
 // A code that is no number counts as 0.
 int codeValue(const QLineEdit *field)
 {

@@ -13,6 +13,8 @@ struct TSecurityRequest;
 class TPSQL7 : public TButtonDialog
 {
 public:
+    static constexpr int helpContext = 302;
+
     explicit TPSQL7(QWidget *parent = nullptr);
 
     // Shows the request's caption, texts and codes; true after OK with the entered codes in it.
@@ -36,6 +38,8 @@ private:
 class TPSQL3 : public TButtonDialog
 {
 public:
+    static constexpr int helpContext = 302;
+
     explicit TPSQL3(QWidget *parent = nullptr);
 
     // The one code is the request's third; true after OK.

@@ -18,9 +18,7 @@
 
 namespace {
 
-constexpr int firstTop = 12;
 constexpr int rowGap = 8;
-constexpr int buttonPanelHeight = 38;
 constexpr int buttonGap = 8;
 
 QWidget *widgetOf(TEditControl *control)

@@ -17,6 +17,11 @@ class TFormEditAttribute : public TVmrForm
     Q_OBJECT
 
 public:
+    // Where the first row starts, and the height of the button panel below the rows, for this
+    // form and the pages that lay out their rows as it does.
+    static constexpr int firstTop = 12;
+    static constexpr int buttonPanelHeight = 38;
+
     explicit TFormEditAttribute(QWidget *parent = nullptr);
     ~TFormEditAttribute() override;
 

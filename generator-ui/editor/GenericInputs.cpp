@@ -41,18 +41,11 @@
 
 namespace {
 
-constexpr int firstTop = 12;
-constexpr int buttonPanelHeight = 38;
 constexpr int commentsHeight = 150;
 constexpr int narrowestForm = 480;
 constexpr int minimumFieldHeight = 100;
 constexpr int customHelpContext = 30100;
 const QString userSensorExtension = QStringLiteral("KZU");
-
-TKzSession &session()
-{
-    return TKzSession::Instance();
-}
 
 QString Q(const QString &text)
 {
@@ -119,17 +112,18 @@ TGenericInputs::TGenericInputs(QWidget *parent)
     cbRepsEnabled = new QCheckBox(QStringLiteral("Allow Reps"), m_rows);
     // The name rows stand at fixed places above the attribute rows.
     const int labelWidth = 90;
-    const int editLeft = firstTop + labelWidth;
+    const int editLeft = TFormEditAttribute::firstTop + labelWidth;
     const int editWidth = 300;
-    int top = firstTop;
+    int top = TFormEditAttribute::firstTop;
     for (auto [label, edit] : {std::pair<QWidget *, QWidget *> {LblLongName, EditLongName},
              {LblShortName, EditShortName}, {cbImage, EditImage}}) {
         edit->setGeometry(editLeft, top, editWidth, edit->sizeHint().height());
-        label->setGeometry(firstTop, top, labelWidth, edit->height());
+        label->setGeometry(TFormEditAttribute::firstTop, top, labelWidth, edit->height());
         top += edit->height() + 6;
     }
     BtnImage->setGeometry(editLeft + editWidth + 4, EditImage->y(), 28, EditImage->height());
-    cbRepsEnabled->setGeometry(firstTop, top, labelWidth, cbRepsEnabled->sizeHint().height());
+    cbRepsEnabled->setGeometry(
+        TFormEditAttribute::firstTop, top, labelWidth, cbRepsEnabled->sizeHint().height());
 
     BevelTop->setFrameShape(QFrame::HLine);
     BevelTop->setFrameShadow(QFrame::Sunken);
@@ -152,7 +146,7 @@ TGenericInputs::TGenericInputs(QWidget *parent)
     bottom->addWidget(BevelImage);
     bottom->addWidget(memoComments, 1);
 
-    PnlBackBottom->setFixedHeight(buttonPanelHeight);
+    PnlBackBottom->setFixedHeight(TFormEditAttribute::buttonPanelHeight);
     BtnSaveAs = new QPushButton(QStringLiteral("Save As..."), PnlBackBottom);
     BtnSave = new QPushButton(QStringLiteral("Save"), PnlBackBottom);
     BtnOK = new QPushButton(QStringLiteral("OK"), PnlBackBottom);
@@ -204,7 +198,7 @@ TGenericInputs::~TGenericInputs()
 
 bool TGenericInputs::Execute(TMeasurementBase &measurement)
 {
-    TKzSession &kz = session();
+    TKzSession &kz = TKzSession::Instance();
     Measurement = &measurement;
     auto *sensor = dynamic_cast<TSensor *>(&measurement);
     ScriptDevice = sensor
@@ -322,10 +316,11 @@ void TGenericInputs::BuildAttributeRows()
     int right = 0;
     int top = 0;
     Kzmisc::ControlsExtent(m_rows, right, top);
-    top += firstTop;
+    top += TFormEditAttribute::firstTop;
     m_host->Custom = CustomSensorMode;
-    m_host->LoggerModel
-        = session().CurrentDatalogger ? session().CurrentDatalogger->Name : QString();
+    m_host->LoggerModel = TKzSession::Instance().CurrentDatalogger
+        ? TKzSession::Instance().CurrentDatalogger->Name
+        : QString();
     const auto bind = [this](TEditableAttribute *attribute) {
         attribute->OnValueChange = [this](TEditableAttribute *changed) { RunUserChange(changed); };
         attribute->OnUnitsChange
@@ -366,25 +361,27 @@ void TGenericInputs::LayoutForm()
             start->GetControlBounds(bounds);
         height = bounds.Bottom;
     }
-    m_rows->resize(width, std::max(extent, height) + firstTop);
+    m_rows->resize(width, std::max(extent, height) + TFormEditAttribute::firstTop);
 
     const bool comments = !memoComments->toPlainText().isEmpty();
     BevelTop->setVisible(comments);
     PnlBottom->setVisible(comments);
-    const int below
-        = buttonPanelHeight + (comments ? BevelTop->sizeHint().height() + commentsHeight : 0);
+    const int below = TFormEditAttribute::buttonPanelHeight
+        + (comments ? BevelTop->sizeHint().height() + commentsHeight : 0);
     QList<QWidget *> controls;
     for (QWidget *control : m_rows->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (control->isVisibleTo(m_rows))
             controls << control;
     }
-    const TRowsBoxSize size = FitRowsBox(*ScrollBox, controls, width, height + firstTop, below);
+    const TRowsBoxSize size
+        = FitRowsBox(*ScrollBox, controls, width, height + TFormEditAttribute::firstTop, below);
     resize(size.clientWidth, size.clientHeight);
 
     const std::vector<TEditableAttribute *> rows = ShownAttributes();
     const TControlBounds bounds = RowBounds(rows);
     ShiftRows(rows,
-        CentringShift(size.clientWidth - size.verticalBar, bounds.Left, bounds.Right, firstTop));
+        CentringShift(size.clientWidth - size.verticalBar, bounds.Left, bounds.Right,
+            TFormEditAttribute::firstTop));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     move(screen.center() - rect().center());
     LastChangedHandle.clear();
@@ -488,8 +485,8 @@ void TGenericInputs::BtnOKClick()
     if (!ValidateValues())
         return;
     StoreValues();
-    if (session().CurrentProgram)
-        session().CurrentProgram->Modified = true;
+    if (TKzSession::Instance().CurrentProgram)
+        TKzSession::Instance().CurrentProgram->Modified = true;
     accept();
 }
 

@@ -1,5 +1,7 @@
 #include "generator-ui/editor/MathScreen.h"
 
+#include "generator-ui/dialogs/ButtonSize.h"
+
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/generate/Kzexpc.h"
@@ -23,8 +25,6 @@ namespace {
 
 const QSize minimumClient(640, 480);
 constexpr int bottomPanelHeight = 122;
-constexpr int margin = 12;
-constexpr int gap = 8;
 constexpr int maxExpressionLength = 255;
 const QString resultFileName = QStringLiteral("tarbasic.tmp");
 
@@ -62,12 +62,6 @@ QString withoutTrailingBlanks(QString line)
     return line;
 }
 
-// Buttons are at least 75 by 25, and wide enough for their caption in the font shown.
-QSize buttonSize(const QPushButton *button)
-{
-    return button->sizeHint().expandedTo(QSize(75, 25));
-}
-
 // The entry's expression lines, in order.
 std::vector<const TAttribute *> expressionsOf(const TSensor &entry)
 {
@@ -96,6 +90,11 @@ QString firstResultLine()
 }
 
 } // namespace
+
+QSize TMathScreen::buttonSize(const QPushButton *button)
+{
+    return button->sizeHint().expandedTo(::buttonSize);
+}
 
 TMathScreen::TMathScreen(QWidget *parent)
     : TVmrForm(parent, Qt::Dialog)

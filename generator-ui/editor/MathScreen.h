@@ -68,6 +68,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    static constexpr int margin = 12;
+    static constexpr int gap = 8;
+    // Buttons are at least the standard size, and wide enough for their caption in the font shown.
+    static QSize buttonSize(const QPushButton *button);
+
     // Where an error lies: a 1-based line and column of the editor.
     struct TErrorPlace
     {

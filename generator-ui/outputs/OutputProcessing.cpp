@@ -40,11 +40,6 @@
 
 namespace {
 
-TKzSession &session()
-{
-    return TKzSession::Instance();
-}
-
 // The attribute whose permissions count: an array element answers for its array.
 const TAttribute *permissionsOf(const TAttribute *attribute)
 {
@@ -58,7 +53,7 @@ int CountTableValues(int table)
 {
     Kzmisc::CollectTableOutputs(table);
     int count = 0;
-    for (const TOutput *output : session().CurrentProgram->OutputList)
+    for (const TOutput *output : TKzSession::Instance().CurrentProgram->OutputList)
         count += int(output->OutputLabels.size());
     return count;
 }
@@ -97,10 +92,10 @@ void TOutputScreen::CreateOutputProcessingButtons()
     const TDatalogger *logger = GetDatalogger();
     if (!logger)
         return;
-    const QDir folder(session().ProgramFolder());
+    const QDir folder(TKzSession::Instance().ProgramFolder());
     for (const QString &name : folder.entryList(
              {QStringLiteral("*.OUT"), QStringLiteral("*.out")}, QDir::Files, QDir::Name)) {
-        if (session().ValidateDefinitionFile(*logger, name) != 0)
+        if (TKzSession::Instance().ValidateDefinitionFile(*logger, name) != 0)
             continue;
         const QString shortName
             = TIniFile(folder.filePath(name))
@@ -172,7 +167,8 @@ void TOutputScreen::ProcessingClick(int tag)
 {
     const int t = SelectedTable();
     TDatalogger *logger = GetDatalogger();
-    if (t < 0 || !logger || !session().IsProgramOpen() || tag < 0 || tag >= ProcessingList.size())
+    if (t < 0 || !logger || !TKzSession::Instance().IsProgramOpen() || tag < 0
+        || tag >= ProcessingList.size())
         return;
     m_main.SetHourglass(true);
     QPushButton *button = ProcessingButtons[tag];
@@ -227,8 +223,8 @@ TOutput *TOutputScreen::AddOutput(const QString &fileName, int table, TDatalogge
             TMessageBox::MB_OK | TMessageBox::MB_ICONASTERISK);
         return nullptr;
     }
-    session().KeyWords.SetSource(attribute ? attribute->GetValue() : QString());
-    if (session().ValidateDefinitionFile(datalogger, fileName) != 0)
+    TKzSession::Instance().KeyWords.SetSource(attribute ? attribute->GetValue() : QString());
+    if (TKzSession::Instance().ValidateDefinitionFile(datalogger, fileName) != 0)
         return nullptr;
     TOutput *output = Kzscript::AddOutput(
         *sensor, std::make_unique<TOutput>(fileName, sensor, attribute, table));
@@ -243,7 +239,7 @@ TOutput *TOutputScreen::AddOutput(const QString &fileName, int table, TDatalogge
         }
     }
     output->BuildFinalStorageLabels();
-    session().CurrentProgram->Modified = true;
+    TKzSession::Instance().CurrentProgram->Modified = true;
     return output;
 }
 
@@ -277,14 +273,14 @@ void TOutputScreen::EnforceOutputLimit(int before)
             {QString::number(total - before), logger->DisplayName, QString::number(before)})
             text = kzmsg::FormatMessage(text, value);
         m_main.MessageBox(text, QString(), TMessageBox::MB_OK | TMessageBox::MB_ICONASTERISK);
-        std::vector<TOutput *> outputs = session().CurrentProgram->OutputList;
+        std::vector<TOutput *> outputs = TKzSession::Instance().CurrentProgram->OutputList;
         for (auto it = outputs.rbegin(); it != outputs.rend(); ++it) {
             if (!(*it)->Accepted)
                 DeleteOutput((*it)->ParentSensor(), *it);
         }
     }
     Kzmisc::CollectTableOutputs(t);
-    for (TOutput *output : session().CurrentProgram->OutputList)
+    for (TOutput *output : TKzSession::Instance().CurrentProgram->OutputList)
         output->Accepted = true;
 }
 

@@ -34,14 +34,9 @@
 
 namespace {
 
-TKzSession &session()
-{
-    return TKzSession::Instance();
-}
-
 TProgram *program()
 {
-    return session().CurrentProgram;
+    return TKzSession::Instance().CurrentProgram;
 }
 
 TOvcSimpleFieldX *entryField(QWidget *parent, const char *name, int kind, int maxLength)
@@ -306,7 +301,7 @@ TOutputScreen::Kind TOutputScreen::LoggerKind() const
 
 bool TOutputScreen::ProgramOpen() const
 {
-    return session().IsProgramOpen();
+    return TKzSession::Instance().IsProgramOpen();
 }
 
 void TOutputScreen::MarkModified()
@@ -323,7 +318,7 @@ void TOutputScreen::SetDatalogger(TDatalogger *datalogger)
 
 TDatalogger *TOutputScreen::GetDatalogger() const
 {
-    return m_datalogger ? m_datalogger : session().CurrentDatalogger;
+    return m_datalogger ? m_datalogger : TKzSession::Instance().CurrentDatalogger;
 }
 
 int TOutputScreen::SelectedTable() const

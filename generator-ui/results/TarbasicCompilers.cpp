@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int helpContext = 305;
-
 } // namespace
 
 TTarbasicCompilers::TTarbasicCompilers(QWidget *parent)

@@ -8,6 +8,8 @@ class QComboBox;
 class TTarbasicCompilers : public TOKRightDlg
 {
 public:
+    static constexpr int helpContext = 305;
+
     explicit TTarbasicCompilers(QWidget *parent = nullptr);
 
     // Where the precompiler of that name is looked for; "" gives the folder.

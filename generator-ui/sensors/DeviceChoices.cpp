@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int helpContext = 300;
-
 } // namespace
 
 TDeviceChoices::TDeviceChoices(QWidget *parent)

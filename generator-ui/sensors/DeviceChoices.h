@@ -11,6 +11,8 @@ class TImageComboBox;
 class TDeviceChoices : public TVmrForm
 {
 public:
+    static constexpr int helpContext = 300;
+
     explicit TDeviceChoices(QWidget *parent = nullptr);
 
     struct TChoice

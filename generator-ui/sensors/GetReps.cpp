@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr int helpContext = 310;
-constexpr int gap = 5;
-
 // A typed count above the maximum becomes the maximum at once instead of being refused.
 class TRepsSpinBox : public QSpinBox
 {

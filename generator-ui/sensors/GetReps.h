@@ -9,6 +9,8 @@ class QSpinBox;
 class TGetReps : public TOKBottomDlg
 {
 public:
+    static constexpr int helpContext = 310;
+
     enum Kind { Sensors = 1, Outputs = 2 };
 
     explicit TGetReps(QWidget *parent = nullptr);
@@ -23,6 +25,8 @@ public:
     QPushButton *BtnHelp;
 
 private:
+    static constexpr int gap = 5;
+
     void Arrange();
     void Confirm();
 };

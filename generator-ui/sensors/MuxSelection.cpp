@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int helpContext = 311;
-
 } // namespace
 
 TMuxSelection::TMuxSelection(QWidget *parent)

@@ -10,6 +10,8 @@ class TImageComboBox;
 class TMuxSelection : public TOKRightDlg
 {
 public:
+    static constexpr int helpContext = 311;
+
     explicit TMuxSelection(QWidget *parent = nullptr);
 
     // The chosen model's device name; empty when cancelled or when there is nothing to choose.

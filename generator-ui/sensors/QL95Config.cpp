@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int helpContext = 41000;
 constexpr int cardFileRole = Qt::UserRole;
 const QString settingsSection = QStringLiteral("QL95Config");
 const char *const fixedModules[] = {"7426 Power Supply", "7461 CPU", "7586 A/D Amplifier"};

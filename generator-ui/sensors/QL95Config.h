@@ -33,6 +33,8 @@ class TQL95Config : public TVmrForm
 {
     Q_OBJECT
 public:
+    static constexpr int helpContext = 41000;
+
     static constexpr int slotCount = 12;
     static constexpr int firstCardSlot = 4;
 

@@ -54,11 +54,6 @@ const QColor attachedColour(0, 0, 255);
 
 enum TreeKind { NoKind = 0, DataloggerKind = 1, UnwiredDeviceKind = 2, WiredDeviceKind = 3 };
 
-TKzSession &session()
-{
-    return TKzSession::Instance();
-}
-
 int kindOf(const TDevice *device)
 {
     if (dynamic_cast<const TDatalogger *>(device))
@@ -184,8 +179,9 @@ TSensorsScreen::TSensorsScreen(TMain &main, QWidget *parent)
     miDeleteUserSensor = puEditSensor->addAction(QStringLiteral("Delete Sensor"));
     connect(ActionAddSensor, &QAction::triggered, this, &TSensorsScreen::AddSelectedSensor);
     connect(ActionAddDevice, &QAction::triggered, this, [this] {
-        if (session().IsProgramOpen())
-            AddMultiplexer(TMuxSelection(&m_main).Execute(*session().CurrentDatalogger));
+        if (TKzSession::Instance().IsProgramOpen())
+            AddMultiplexer(
+                TMuxSelection(&m_main).Execute(*TKzSession::Instance().CurrentDatalogger));
     });
     connect(ActionEditSensor, &QAction::triggered, this, &TSensorsScreen::EditCurrentSensor);
     connect(ActionRemoveSensor, &QAction::triggered, this, &TSensorsScreen::RemoveCurrentRow);
@@ -219,7 +215,7 @@ TSensorsScreen::TSensorsScreen(TMain &main, QWidget *parent)
         if (!node)
             return;
         AvailableSensors->setCurrentItem(node);
-        if (!session().AllowSensorEditing || !IsSensorNode(node))
+        if (!TKzSession::Instance().AllowSensorEditing || !IsSensorNode(node))
             return;
         // Only the user's own sensor files may be deleted here.
         const bool userFile = Kzmisc::IsUserSensorFile(SelectedSensorFile());
@@ -248,7 +244,7 @@ TSensorsScreen::TSensorsScreen(TMain &main, QWidget *parent)
     Kzmisc::FilterNameTyping(EditMeasurement);
     connect(OutLineNoteBook, &QTabBar::currentChanged, this, &TSensorsScreen::TabChanged);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        if (old == EditMeasurement && session().IsProgramOpen())
+        if (old == EditMeasurement && TKzSession::Instance().IsProgramOpen())
             CommitMeasurementEdit();
         if (now == EditMeasurement || old == EditMeasurement)
             SourceGrid->viewport()->update();
@@ -256,7 +252,7 @@ TSensorsScreen::TSensorsScreen(TMain &main, QWidget *parent)
         UpdateActions();
     });
 
-    CurrentDevice = session().CurrentDatalogger;
+    CurrentDevice = TKzSession::Instance().CurrentDatalogger;
     ShowHints();
     UpdateActions();
 }
@@ -270,7 +266,7 @@ TDevice *TSensorsScreen::GetCurrentDevice() const
 {
     if (CurrentDevice)
         return CurrentDevice;
-    return session().CurrentDatalogger;
+    return TKzSession::Instance().CurrentDatalogger;
 }
 
 int TSensorsScreen::ExclusiveSensorCount() const
@@ -295,7 +291,7 @@ bool TSensorsScreen::IsSensorNode(const QTreeWidgetItem *node) const
 void TSensorsScreen::RefreshSensorTree(bool force)
 {
     TDevice *device = GetCurrentDevice();
-    if (!session().IsProgramOpen() || !device) {
+    if (!TKzSession::Instance().IsProgramOpen() || !device) {
         StopTreeBuild();
         AvailableSensors->clear();
         return;
@@ -314,7 +310,7 @@ void TSensorsScreen::RefreshSensorTree(bool force)
     m_build = {};
     m_build.device = device;
     m_build.kind = kindOf(device);
-    CollectSensorFiles(session().ProgramFolder(), QStringLiteral(".KZS"));
+    CollectSensorFiles(TKzSession::Instance().ProgramFolder(), QStringLiteral(".KZS"));
     CollectSensorFiles(Kzmisc::UserSensorFolder(), QStringLiteral(".KZU"));
     if (!m_buildPending) {
         m_buildPending = true;
@@ -341,7 +337,8 @@ void TSensorsScreen::BuildSensorTree(int generation)
     if (generation != m_buildGeneration)
         return;
     TDevice *device = GetCurrentDevice();
-    if (!session().IsProgramOpen() || device != m_build.device || kindOf(device) != m_build.kind) {
+    if (!TKzSession::Instance().IsProgramOpen() || device != m_build.device
+        || kindOf(device) != m_build.kind) {
         // The device changed under the build: it starts again for the current one.
         StopTreeBuild();
         RefreshSensorTree(true);
@@ -350,13 +347,14 @@ void TSensorsScreen::BuildSensorTree(int generation)
     constexpr int sliceMs = 10;
     QElapsedTimer slice;
     slice.start();
-    const QString datalogger = session().CurrentDatalogger->Name;
+    const QString datalogger = TKzSession::Instance().CurrentDatalogger->Name;
     const bool onDevice = m_build.kind != DataloggerKind;
     while (m_build.next < m_build.files.size() && slice.elapsed() < sliceMs) {
         const QString &file = m_build.files[m_build.next++];
         QString path;
-        if (session().FilterDefinitionFile(datalogger, onDevice ? device->Name : QString(), file,
-                m_build.kind, onDevice ? device->Filename : QString(), path)
+        if (TKzSession::Instance().FilterDefinitionFile(datalogger,
+                onDevice ? device->Name : QString(), file, m_build.kind,
+                onDevice ? device->Filename : QString(), path)
                 != 0
             || path.isEmpty())
             continue;
@@ -372,10 +370,10 @@ void TSensorsScreen::BuildSensorTree(int generation)
     }
     QString root;
     if (m_build.kind == DataloggerKind)
-        root = session().CurrentDatalogger->DisplayName;
+        root = TKzSession::Instance().CurrentDatalogger->DisplayName;
     else
         root = device->Name;
-    if (m_build.kind == WiredDeviceKind && session().DebugMode())
+    if (m_build.kind == WiredDeviceKind && TKzSession::Instance().DebugMode())
         root += QLatin1Char('/') + device->Filename;
     if (LastExclusiveCount > 0) {
         Catalog.clear();
@@ -470,10 +468,11 @@ void TSensorsScreen::ShowFileInfo(const QString &file, const QString &imageFile)
 {
     if (file.compare(ShownFile, Qt::CaseInsensitive) == 0)
         return;
-    memoComments->setPlainText(session().ReadFileComments(file).join(QLatin1Char('\n')));
+    memoComments->setPlainText(
+        TKzSession::Instance().ReadFileComments(file).join(QLatin1Char('\n')));
     ShowSensorImage(imageFile);
     ShownFile = file;
-    if (session().DebugMode())
+    if (TKzSession::Instance().DebugMode())
         AvailableSensors->setToolTip(QFileInfo(file).fileName());
 }
 
@@ -597,7 +596,7 @@ void TSensorsScreen::ResetPage()
     memoComments->clear();
     ShownFile.clear();
     RefillGrid();
-    if (!session().IsProgramOpen() || !GetCurrentDevice()) {
+    if (!TKzSession::Instance().IsProgramOpen() || !GetCurrentDevice()) {
         // The tree shown is gone, so the next program's is built whatever its device.
         StopTreeBuild();
         TreeBuilt = false;
@@ -613,7 +612,7 @@ void TSensorsScreen::ResetPage()
 
 void TSensorsScreen::SetCurrentDevice(TDevice *device)
 {
-    if (!device || !session().IsProgramOpen())
+    if (!device || !TKzSession::Instance().IsProgramOpen())
         CurrentDevice = nullptr;
     else
         CurrentDevice = device;
@@ -624,7 +623,7 @@ void TSensorsScreen::SetCurrentDevice(TDevice *device)
 
 void TSensorsScreen::UpdateTabs()
 {
-    const TDatalogger *datalogger = session().CurrentDatalogger;
+    const TDatalogger *datalogger = TKzSession::Instance().CurrentDatalogger;
     if (!datalogger)
         return;
     QStringList texts {datalogger->DisplayName};
@@ -654,7 +653,7 @@ void TSensorsScreen::UpdateTabs()
 
 void TSensorsScreen::TabChanged(int index)
 {
-    TDatalogger *datalogger = session().CurrentDatalogger;
+    TDatalogger *datalogger = TKzSession::Instance().CurrentDatalogger;
     if (!datalogger || !GetCurrentDevice() || index < 0)
         return;
     const std::size_t device = std::size_t(index - 1);
@@ -666,7 +665,7 @@ void TSensorsScreen::TabChanged(int index)
 
 void TSensorsScreen::UpdateActions()
 {
-    const bool open = session().IsProgramOpen();
+    const bool open = TKzSession::Instance().IsProgramOpen();
     ActionAddSensor->setEnabled(open && CanAddSensor());
     ActionAddDevice->setEnabled(open && dynamic_cast<TDatalogger *>(GetCurrentDevice()));
     if (!open)
@@ -707,14 +706,14 @@ void TSensorsScreen::UpdateActions()
 
 void TSensorsScreen::MarkModified()
 {
-    if (TProgram *program = session().CurrentProgram)
+    if (TProgram *program = TKzSession::Instance().CurrentProgram)
         program->Modified = true;
 }
 
 void TSensorsScreen::RebuildAliases()
 {
-    if (session().LoggerSupportsTarbasic())
-        session().CurrentProgram->TarbasicProgram.UpdateAliases();
+    if (TKzSession::Instance().LoggerSupportsTarbasic())
+        TKzSession::Instance().CurrentProgram->TarbasicProgram.UpdateAliases();
 }
 
 TSensor *TSensorsScreen::AddSelectedSensor()
@@ -722,7 +721,7 @@ TSensor *TSensorsScreen::AddSelectedSensor()
     const QTreeWidgetItem *node = AvailableSensors->currentItem();
     if (!node)
         return nullptr;
-    TKzSession &kz = session();
+    TKzSession &kz = TKzSession::Instance();
     kz.Interpreter().AddingSensorName = node->text(0);
     const QString file = SelectedSensorFile();
     TDevice *device = GetCurrentDevice();
@@ -743,7 +742,7 @@ TSensor *TSensorsScreen::AddSelectedSensor()
 
 TSensor *TSensorsScreen::AddSensorFile(const QString &fileName, int *sensorId)
 {
-    TKzSession &kz = session();
+    TKzSession &kz = TKzSession::Instance();
     TDevice *device = GetCurrentDevice();
     if (sensorId)
         *sensorId = 0;
@@ -774,8 +773,8 @@ TSensor *TSensorsScreen::AddSensorGroup(TDevice &device, const QString &fileName
 {
     if (reps > 1)
         QApplication::setOverrideCursor(Qt::WaitCursor);
-    const SensorAdding::TAddResult result = SensorAdding::AddSensorFile(
-        device, fileName, reps, session().Interpreter().AddingSensorName, [this](TSensor &first) {
+    const SensorAdding::TAddResult result = SensorAdding::AddSensorFile(device, fileName, reps,
+        TKzSession::Instance().Interpreter().AddingSensorName, [this](TSensor &first) {
             return first.IsUserCalculation()
                 ? EditCalculations(first)
                 : !first.CanEdit || (!m_customSensorMode && !first.HasVisibleFields())
@@ -784,7 +783,8 @@ TSensor *TSensorsScreen::AddSensorGroup(TDevice &device, const QString &fileName
     if (reps > 1)
         QApplication::restoreOverrideCursor();
     if (!result.refusal.isEmpty())
-        session().ShowMessage(result.refusal, TMessageBox::MB_OK | TMessageBox::MB_ICONEXCLAMATION);
+        TKzSession::Instance().ShowMessage(
+            result.refusal, TMessageBox::MB_OK | TMessageBox::MB_ICONEXCLAMATION);
     if (!result.sensor)
         return nullptr;
     MarkModified();
@@ -796,7 +796,7 @@ TSensor *TSensorsScreen::AddSensorGroup(TDevice &device, const QString &fileName
 TSensor *TSensorsScreen::AddSensorWithDevice(
     TMultiplexer &device, const QString &fileName, const QString &sensorName)
 {
-    TKzSession &kz = session();
+    TKzSession &kz = TKzSession::Instance();
     TDatalogger *datalogger = kz.CurrentDatalogger;
     CurrentDevice = datalogger;
     TSensor *wiring = SensorAdding::WireDevice(device, fileName);
@@ -818,7 +818,7 @@ void TSensorsScreen::RenameRepetitions(TSensor &first)
 {
     if (!first.Device)
         return;
-    TKzSession &kz = session();
+    TKzSession &kz = TKzSession::Instance();
     for (int index = 0; index < first.Attributes.Count(); ++index) {
         const TAttribute *attribute = first.Attributes.GetItem(index);
         if (!attribute->HasUnits())
@@ -884,8 +884,8 @@ void TSensorsScreen::RenameMeasurement(TAttribute *attribute, const QString &nam
         changed = alias;
     } else if (auto *variable = dynamic_cast<TVariableAttribute *>(attribute)) {
         variable->SetValue(name);
-        if (variable->InLocAddr != 0 && session().InLocs)
-            session().InLocs->Rename(variable->InLocAddr, name);
+        if (variable->InLocAddr != 0 && TKzSession::Instance().InLocs)
+            TKzSession::Instance().InLocs->Rename(variable->InLocAddr, name);
         changed = variable;
     }
     if (changed)
@@ -983,7 +983,7 @@ void TSensorsScreen::RemoveCurrentRow()
     const int row = SourceGrid->currentRow();
     if (row < 0)
         return;
-    TDatalogger *datalogger = session().CurrentDatalogger;
+    TDatalogger *datalogger = TKzSession::Instance().CurrentDatalogger;
     if (TSensor *sensor = RowSensor(row)) {
         if (sensor->MuxToLogger)
             RemoveMultiplexer(dynamic_cast<TMultiplexer *>(sensor->Device), sensor);
@@ -1012,7 +1012,7 @@ void TSensorsScreen::RemoveCurrentRow()
 
 void TSensorsScreen::RemoveSensor(TSensor *sensor)
 {
-    TDatalogger *datalogger = session().CurrentDatalogger;
+    TDatalogger *datalogger = TKzSession::Instance().CurrentDatalogger;
     TDevice *device = sensor ? sensor->Device : nullptr;
     auto *mux = dynamic_cast<TMultiplexer *>(device);
     if (!datalogger || (device != datalogger && !mux))
@@ -1055,7 +1055,7 @@ void TSensorsScreen::RemoveSensor(TSensor *sensor)
 
 void TSensorsScreen::RemoveMultiplexer(TMultiplexer *device, TSensor *wiring)
 {
-    TDatalogger *datalogger = session().CurrentDatalogger;
+    TDatalogger *datalogger = TKzSession::Instance().CurrentDatalogger;
     if (!device || !datalogger)
         return;
     if (device->Connected) {
@@ -1072,16 +1072,16 @@ void TSensorsScreen::RemoveMultiplexer(TMultiplexer *device, TSensor *wiring)
 
 void TSensorsScreen::DropMultiplexer(TMultiplexer *device)
 {
-    auto &devices = session().CurrentDatalogger->Multiplexers;
+    auto &devices = TKzSession::Instance().CurrentDatalogger->Multiplexers;
     if (CurrentDevice == device)
-        CurrentDevice = session().CurrentDatalogger;
+        CurrentDevice = TKzSession::Instance().CurrentDatalogger;
     std::erase_if(devices,
         [device](const std::unique_ptr<TMultiplexer> &entry) { return entry.get() == device; });
 }
 
 void TSensorsScreen::AddMultiplexer(const QString &name, int place)
 {
-    TKzSession &kz = session();
+    TKzSession &kz = TKzSession::Instance();
     kz.Interpreter().AddingSensorName = name;
     if (name.isEmpty() || !kz.IsProgramOpen())
         return;
@@ -1102,14 +1102,15 @@ void TSensorsScreen::DeleteCustomSensor()
     if (file.isEmpty() || !Kzmisc::IsUserSensorFile(file))
         return;
     const QString path = QDir::toNativeSeparators(file);
-    if (session().ShowMessage(QStringLiteral("Are you sure you wish to delete this sensor?\r\n")
-                + path + QStringLiteral(" will be deleted."),
+    if (TKzSession::Instance().ShowMessage(
+            QStringLiteral("Are you sure you wish to delete this sensor?\r\n") + path
+                + QStringLiteral(" will be deleted."),
             TMessageBox::MB_YESNO | TMessageBox::MB_ICONQUESTION)
         != TMessageBox::IDYES)
         return;
     // The trash keeps the user's file should the answer have been a slip.
     if (!QFile::moveToTrash(file)) {
-        session().ShowMessage(
+        TKzSession::Instance().ShowMessage(
             QStringLiteral("The sensor file %1 could not be moved to the trash.").arg(path),
             TMessageBox::MB_OK | TMessageBox::MB_ICONEXCLAMATION);
         return;

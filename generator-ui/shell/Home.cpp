@@ -8,9 +8,7 @@
 
 namespace {
 
-constexpr int helpContext = 100;
 // Where the picture and the welcome text begin.
-constexpr int margin = 16;
 
 QLabel *wrappedLabel(const QString &name, const QString &text, QWidget *parent)
 {

@@ -11,6 +11,8 @@ class QPushButton;
 class THome : public QWidget
 {
 public:
+    static constexpr int helpContext = 100;
+
     explicit THome(QWidget *parent = nullptr);
 
     // Lays the page out for its size and font; done whenever they change or it is shown.
@@ -37,5 +39,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    static constexpr int margin = 16;
+
     QPixmap m_picture;
 };

@@ -1,5 +1,7 @@
 #include "generator-ui/shell/WizardBar.h"
 
+#include "generator-ui/dialogs/ButtonSize.h"
+
 #include <QPushButton>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 namespace {
 
 constexpr int barHeight = 41;
-const QSize buttonSize(75, 25);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "generator-ui/wiring/WiringDiagram.h"
 
 #include "generator-ui/wiring/ASPrinter.h"
+#include "generator-ui/wiring/WiringAttributes.h"
 #include "model/Kzmsg.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
@@ -14,22 +15,9 @@
 
 namespace {
 
-constexpr int deviceLeadTag = 14;
-constexpr int commonConnectionTag = 17;
-constexpr int otherDeviceTag = 103;
-
 int scaled(double scale, int value)
 {
     return int(std::lround(scale * value));
-}
-
-template<class Visit> void forEachAttribute(const TSensor &sensor, int typeTag, Visit visit)
-{
-    for (int index = 0; index < sensor.Attributes.Count(); ++index) {
-        TAttribute *attribute = sensor.Attributes.GetItem(index);
-        if (attribute->TypeTag == typeTag)
-            visit(*attribute);
-    }
 }
 
 // The uses of the device's terminals, with the terminal each is on.

@@ -1,5 +1,6 @@
 #include "generator-ui/wiring/WiringText.h"
 
+#include "generator-ui/wiring/WiringAttributes.h"
 #include "generator-ui/wiring/WiringImage.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
@@ -21,8 +22,6 @@ constexpr int column1 = 10;
 constexpr int column2 = 100;
 constexpr int column3 = 350;
 constexpr int column4 = 440;
-constexpr int commonConnectionTag = 17;
-constexpr int otherDeviceTag = 103;
 const QLatin1Char columnMark('`');
 
 // The sensor a use names: on the device, or for a device's lead on the first attached device
@@ -39,15 +38,6 @@ const TSensor *sensorOfUse(const TDevice &device, const TConnectorAttribute &use
             return sensor;
     }
     return nullptr;
-}
-
-template<class Visit> void forEachAttribute(const TSensor &sensor, int typeTag, Visit visit)
-{
-    for (int index = 0; index < sensor.Attributes.Count(); ++index) {
-        TAttribute *attribute = sensor.Attributes.GetItem(index);
-        if (attribute->TypeTag == typeTag)
-            visit(*attribute);
-    }
 }
 
 QString instanceText(const TSensor &sensor)

@@ -5,6 +5,7 @@
 
 #include "client/files/FileManager.h"
 #include "client/station/StationTools.h"
+#include "tests/client/StandInStations.h"
 #include "tools/download/DownloadDialog.h"
 #include "tools/download/DownloadForm.h"
 
@@ -17,8 +18,6 @@
 #include <QTimer>
 
 namespace {
-
-const QString Field = QStringLiteral("QL95_Field");
 
 struct ExtensionCase
 {

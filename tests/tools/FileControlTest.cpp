@@ -8,6 +8,7 @@
 #include "client/station/StationTools.h"
 #include "messaging/wire/TessaroDevice.h"
 #include "platform/CommonDialogs.h"
+#include "tests/client/StandInStations.h"
 #include "tools/filecontrol/FileControlDialog.h"
 #include "tools/filecontrol/FileControlForm.h"
 #include "tools/filecontrol/RunOptionForms.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-const QString Field = QStringLiteral("QL95_Field");
 const QString Ridge = QStringLiteral("QL60_Ridge");
 
 class FileControlTest : public ToolsFixture

@@ -10,6 +10,7 @@
 #include "model/scriptapi/Kzscript.h"
 #include "stand-ins/commserver/CommServer.h"
 #include "stand-ins/commserver/ServerState.h"
+#include "tests/client/StandInStations.h"
 #include "tests/generator-ui/MainFixture.h"
 #include "tests/generator-ui/TestIpcServer.h"
 #include "tests/generator-ui/results/CleanUpSteps.h"
@@ -24,8 +25,6 @@
 #include <optional>
 
 namespace {
-
-const QString Field = QStringLiteral("QL95_Field");
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "model/scriptapi/Kzscript.h"
 #include "stand-ins/commserver/ServerState.h"
 #include "tests/app/ProgramProcessFixture.h"
+#include "tests/client/StandInStations.h"
 #include "tests/generator-ui/MainFixture.h"
 #include "tests/generator-ui/results/CleanUpSteps.h"
 #include "tests/support/StallWatchdog.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-const QString Field = QStringLiteral("QL95_Field");
 const QString ProgramKey = QStringLiteral("SOFTWARE\\Velmorr\\Orvane");
 // Generous: the main application starts and serves while other tests load the machine.
 constexpr int Long = 60000;
