@@ -265,6 +265,54 @@ void TBasicInterpreter::clearVariables()
     }
     m_pendingRows.clear();
     m_variables.Clear();
+    m_staleConstants.clear();
+}
+
+void TBasicInterpreter::releaseScriptVariables()
+{
+    m_staleConstants.clear();
+    for (uint32_t id = 0; id < m_variablesByName.size(); ++id) {
+        std::vector<TVariable> &variables = m_variablesByName[id];
+        for (size_t i = variables.size(); i-- > 0;) {
+            const TVariable &variable = variables[i];
+            if (variable.IsConstant && variable.Scope == TVARIABLE::globalScope) {
+                m_staleConstants.push_back(id);
+                continue;
+            }
+            releaseVariable(variable);
+            removeVariable(variable.Scope, id);
+        }
+    }
+}
+
+void TBasicInterpreter::releaseStaleConstants()
+{
+    for (uint32_t id : m_staleConstants) {
+        if (const TVariable *constant = variableAt(TVARIABLE::globalScope, id)) {
+            releaseVariable(*constant);
+            removeVariable(TVARIABLE::globalScope, id);
+        }
+    }
+    m_staleConstants.clear();
+}
+
+const TVariable *TBasicInterpreter::registeredGlobal(
+    std::string_view upperName, uint16_t constantType)
+{
+    const int32_t id = m_nameIds.Find(upperName);
+    if (id < 0)
+        return nullptr;
+    const TVariable *known = variableAt(TVARIABLE::globalScope, uint32_t(id));
+    const auto stale
+        = std::lower_bound(m_staleConstants.begin(), m_staleConstants.end(), uint32_t(id));
+    if (!known || stale == m_staleConstants.end() || *stale != uint32_t(id))
+        return known;
+    m_staleConstants.erase(stale);
+    if (known->TypeId == constantType)
+        return known;
+    releaseVariable(*known);
+    removeVariable(TVARIABLE::globalScope, uint32_t(id));
+    return nullptr;
 }
 
 uint8_t *TBasicInterpreter::bytesAt(uint32_t address, uint32_t size)

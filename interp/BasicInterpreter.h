@@ -197,6 +197,15 @@ protected:
     void removeVariable(int32_t scope, std::string_view name);
     void removeVariable(int32_t scope, uint32_t nameId);
     void clearVariables();
+    // What a load starts with: every variable released but the constants hosts registered,
+    // which the load's registration stores again; those it leaves out go when it ends
+    // (releaseStaleConstants). Making them anew at every load cost most of a short script's.
+    void releaseScriptVariables();
+    void releaseStaleConstants();
+    // The global of the name a host's registration meets, null for none. A constant the load
+    // before registered and this one has not yet stays for a constant of its type (constantType)
+    // and is released for anything else.
+    const TVariable *registeredGlobal(std::string_view upperName, uint16_t constantType);
 
     // Storage of values by type at an address of the script's storage.
     uint8_t *bytesAt(uint32_t address, uint32_t size);
@@ -353,6 +362,8 @@ private:
         TVariable Variable;
     };
     std::unordered_map<uint64_t, TPendingRow> m_pendingRows;
+    // In ascending order.
+    std::vector<uint32_t> m_staleConstants;
     std::vector<std::unique_ptr<TOPENARRAY>> m_openArrays;
     std::vector<uint32_t> m_freeOpenArrays;
 };

@@ -389,43 +389,43 @@ void TBasicParser::RegisterCommand(std::string_view name, uint16_t resultType, b
     postProc(proc);
 }
 
-bool TBasicParser::constantFor(std::string_view name, uint16_t typeId, TVariable &constant)
+uint32_t TBasicParser::constantFor(std::string_view name, uint16_t typeId)
 {
     const std::string upper(cutTo(UpperAscii(name), TVARIABLE::VarName.capacity));
-    if (findVariable(TVARIABLE::globalScope, upper, constant))
-        return constant.IsConstant && constant.TypeId == typeId;
-    constant = TVariable();
+    if (const TVariable *known = registeredGlobal(upper, typeId))
+        return known->IsConstant && known->TypeId == typeId ? known->Data : 0;
+    TVariable constant;
     constant.VarName = upper;
     constant.TypeId = typeId;
     constant.IsConstant = true;
     constant.Data = newValue(typeId);
     postVariable(constant);
-    return true;
+    return constant.Data;
 }
 
 bool TBasicParser::RegisterConstant(std::string_view name, uint16_t typeId, double value)
 {
-    TVariable constant;
-    if (!constantFor(name, typeId, constant))
+    const uint32_t data = constantFor(name, typeId);
+    if (data == 0)
         return false;
     if (typeId == ty::Boolean)
-        *bytesAt(constant.Data, 1) = value != 0;
+        *bytesAt(data, 1) = value != 0;
     else if (typeId == ty::Bool)
-        storeTruth(ty::Bool, constant.Data, value != 0);
+        storeTruth(ty::Bool, data, value != 0);
     else if (typeId == ty::Pointer)
-        storePointer(constant.Data, uint32_t(TruncInt64(value)));
+        storePointer(data, uint32_t(TruncInt64(value)));
     else
-        storeNumber(typeId, constant.Data, value);
+        storeNumber(typeId, data, value);
     return true;
 }
 
 bool TBasicParser::RegisterConstant(std::string_view name, uint16_t typeId, std::string_view text)
 {
-    TVariable constant;
-    if (!constantFor(name, typeId, constant))
+    const uint32_t data = constantFor(name, typeId);
+    if (data == 0)
         return false;
-    storeText(typeId, constant.Data,
-        std::string(text.substr(0, typeId == ty::Char ? 1 : text.size())), false);
+    storeText(
+        typeId, data, std::string(text.substr(0, typeId == ty::Char ? 1 : text.size())), false);
     return true;
 }
 
@@ -435,7 +435,8 @@ bool TBasicParser::SetVariable(std::string_view name, uint16_t typeId, std::stri
         return false;
     const std::string upper(cutTo(UpperAscii(name), TVARIABLE::VarName.capacity));
     TVariable variable;
-    if (findVariable(TVARIABLE::globalScope, upper, variable)) {
+    if (const TVariable *known = registeredGlobal(upper, ty::None)) {
+        variable = *known;
         if (variable.TypeId != typeId || variable.IsArray || variable.IsConstant)
             return false;
     } else {
@@ -453,7 +454,8 @@ bool TBasicParser::SetBooleanVariable(std::string_view name, bool value)
 {
     const std::string upper(cutTo(UpperAscii(name), TVARIABLE::VarName.capacity));
     TVariable variable;
-    if (findVariable(TVARIABLE::globalScope, upper, variable)) {
+    if (const TVariable *known = registeredGlobal(upper, ty::None)) {
+        variable = *known;
         if (variable.TypeId != ty::Boolean || variable.IsArray || variable.IsConstant)
             return false;
     } else {

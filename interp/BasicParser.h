@@ -439,8 +439,9 @@ private:
     void typeBlock();
     bool readMembers(uint16_t typeId, uint16_t &size, int32_t &count);
     bool typeOfDeclaration(int token, uint16_t &typeId);
-    // The global constant of the name, made when there is none; false for another variable.
-    bool constantFor(std::string_view name, uint16_t typeId, TVariable &constant);
+    // The storage of the global constant of the name, made when there is none; 0 when the name
+    // is another variable's.
+    uint32_t constantFor(std::string_view name, uint16_t typeId);
 
     // Statements.
     void statementBlock(const TStopSet &stop);

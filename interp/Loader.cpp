@@ -85,7 +85,7 @@ void TBasicParser::resetScript()
     m_positions.clear();
     m_lines.Clear();
     m_labels.Clear();
-    clearVariables();
+    releaseScriptVariables();
     for (int i = 0; m_scriptRoutines.ReadRow(i); ++i) {
         const std::string name(m_scriptRoutines.Row().get(TMODULES::ModuleName));
         TProc proc;
@@ -128,6 +128,7 @@ void TBasicParser::startLoad()
     RegisterPlugIns();
     if (Events.OnRegisterProcs)
         Events.OnRegisterProcs();
+    releaseStaleConstants();
     m_typeMarks = std::make_unique<TLABELS>("TypeMarks");
     m_globalMarks = std::make_unique<TLABELS>("GlobalMarks");
 }

@@ -213,8 +213,7 @@ TEST(HostInterfaceTest, EveryLoadRegistersAgain)
             "3 7", 0},
         {"the load before's declaration", fromStrings, "PROCEDURE MAIN\nWRITE(LAST(7):0)\nENDPROC",
             "", 48},
-        {"the load before's globals", fromStrings, "PROCEDURE MAIN\nWRITE(KEPT:0)\nENDPROC", "",
-            8},
+        {"the load before's globals", fromStrings, "PROCEDURE MAIN\nWRITE(KEPT:0)\nENDPROC", "", 8},
     };
     int constants = -1;
     for (const auto &c : cases) {
@@ -235,6 +234,43 @@ TEST(HostInterfaceTest, EveryLoadRegistersAgain)
         constants = count;
     }
     EXPECT_EQ(loads, int(std::size(cases)));
+}
+
+// A registered constant lasts as long as its registration: a load that leaves it out no longer
+// has it, and one that registers the name with another type, or as a variable, has that.
+TEST(HostInterfaceTest, ConstantsLastAsLongAsTheyAreRegistered)
+{
+    TScriptHost host;
+    int loads = 0;
+    host.engine.Events.OnRegisterProcs = [&] {
+        if (++loads == 1) {
+            EXPECT_TRUE(host.engine.RegisterConstant("Dropped", ty::Integer, 1.0));
+            EXPECT_TRUE(host.engine.RegisterConstant("Retyped", ty::Integer, 2.0));
+            EXPECT_TRUE(host.engine.RegisterConstant("Loosened", ty::Integer, 3.0));
+            return;
+        }
+        EXPECT_TRUE(host.engine.RegisterConstant("Retyped", ty::String, "two"));
+        EXPECT_TRUE(host.engine.SetVariable("Loosened", ty::String, "three"));
+    };
+    const struct
+    {
+        const char *line;
+        const char *output;
+        int error;
+    } cases[] = {
+        {"WRITE(DROPPED:0, ' ', RETYPED:0, ' ', LOOSENED:0)", "1 2 3", 0},
+        {"LOOSENED := LOOSENED + '!' WRITE(RETYPED, ' ', LOOSENED)", "two three!", 0},
+        {"WRITE(DROPPED:0)", "", 8},
+    };
+    for (const auto &c : cases) {
+        const TScriptRun run
+            = host.RunScript(std::string("PROCEDURE MAIN\n") + c.line + "\nENDPROC");
+        EXPECT_EQ(run.output, c.output) << c.line;
+        EXPECT_EQ(run.error, c.error) << c.line << ": " << run.errorText;
+    }
+    const uint64_t bytes = host.engine.Memory().LiveBytes();
+    host.Load("PROCEDURE MAIN\nENDPROC");
+    EXPECT_EQ(host.engine.Memory().LiveBytes(), bytes);
 }
 
 TEST(HostInterfaceTest, LibrariesLoadOnlyFromTheProgramFolder)
