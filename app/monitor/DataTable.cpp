@@ -119,7 +119,14 @@ void TDataField::SetProcess(const QString &text)
 
 QStringList TDataField::ExpandArray() const
 {
-    return FieldNames::Expand(Name, quint32(DataType), DimSize, PieceSize, PieceStartIdx);
+    QStringList names;
+    AppendElementNames(names);
+    return names;
+}
+
+void TDataField::AppendElementNames(QStringList &names) const
+{
+    FieldNames::AppendExpanded(names, Name, quint32(DataType), DimSize, PieceSize, PieceStartIdx);
 }
 
 QString TDataField::GetElementStr(const QList<qint32> &subscripts) const
@@ -239,7 +246,7 @@ QStringList TDataTable::GetExpandedFieldNames() const
 {
     QStringList names;
     for (const auto &field : FieldList)
-        names += field->ExpandArray();
+        field->AppendElementNames(names);
     return names;
 }
 

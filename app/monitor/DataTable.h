@@ -36,6 +36,8 @@ public:
     // The element names: the name alone for a scalar (and for a character field of fewer than
     // two dimensions); a character field's names leave out the character position.
     QStringList ExpandArray() const;
+    // The same appended to the names of the fields before it, up to FieldNames::MaxNames.
+    void AppendElementNames(QStringList &names) const;
     QString GetElementStr(const QList<qint32> &subscripts) const;
 
     // One value by DataType from the stream's position: integers, doubles for both float widths,

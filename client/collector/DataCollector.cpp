@@ -153,7 +153,7 @@ QString TDataCollector::GetExpandedFields(const QString &station, const QString 
     QStringList names;
     if (entry)
         for (const auto &field : entry->FieldList)
-            names += FieldNames::Expand(*field);
+            FieldNames::AppendExpanded(names, *field);
     return lines(names);
 }
 

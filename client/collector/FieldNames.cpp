@@ -7,16 +7,13 @@ namespace FieldNames {
 
 namespace {
 
-// Larger arrays are not expanded further: their names would fill memory, not a screen.
-constexpr qint64 MaxElements = 1 << 20;
-
 qint64 elementCount(const QList<qint32> &dimensions)
 {
     qint64 count = 1;
     for (qint32 size : dimensions) {
         if (size <= 0)
             return 0;
-        count = qMin(count * size, MaxElements);
+        count = qMin<qint64>(count * size, MaxNames);
     }
     return count;
 }
@@ -62,24 +59,35 @@ void ParseArray(const QString &name, QString &base, QString &subscript)
 
 QStringList Expand(const TField &field)
 {
-    return Expand(
-        field.FName, field.FDataType, field.FDimSize, field.FPieceSize, field.FPieceStartIdx);
+    QStringList names;
+    AppendExpanded(names, field);
+    return names;
 }
 
-QStringList Expand(const QString &name, quint32 dataType, const QList<qint32> &dimensions,
-    const QList<qint32> &pieceSizes, const QStringList &pieceStarts)
+void AppendExpanded(QStringList &names, const TField &field)
 {
+    AppendExpanded(names, field.FName, field.FDataType, field.FDimSize, field.FPieceSize,
+        field.FPieceStartIdx);
+}
+
+void AppendExpanded(QStringList &names, const QString &name, quint32 dataType,
+    const QList<qint32> &dimensions, const QList<qint32> &pieceSizes,
+    const QStringList &pieceStarts)
+{
+    if (names.size() >= MaxNames)
+        return;
     const bool characters = dataType == DataValues::Character;
-    if (dimensions.isEmpty() || (characters && dimensions.size() < 2))
-        return {name};
+    if (dimensions.isEmpty() || (characters && dimensions.size() < 2)) {
+        names.append(name);
+        return;
+    }
     // A character field's elements are its strings: the character position is not walked.
     const QList<qint32> dims = characters ? dimensions.first(dimensions.size() - 1) : dimensions;
     const qsizetype last = dims.size() - 1;
-    const qint64 limit = elementCount(dims);
-    QStringList names;
-    for (qsizetype piece = 0; piece < pieceSizes.size() && names.size() < limit; ++piece) {
+    const qint64 end = names.size() + qMin<qint64>(elementCount(dims), MaxNames - names.size());
+    for (qsizetype piece = 0; piece < pieceSizes.size() && names.size() < end; ++piece) {
         QList<qint64> at = startSubscripts(pieceStarts.value(piece), dims.size());
-        const qint64 size = qMin<qint64>(pieceSizes[piece], limit - names.size());
+        const qint64 size = qMin<qint64>(pieceSizes[piece], end - names.size());
         for (qint64 produced = 0; produced < size; ++produced) {
             bool ended = false;
             for (qsizetype d = last; d >= 0 && at[d] > dims[d]; --d) {
@@ -95,7 +103,6 @@ QStringList Expand(const QString &name, quint32 dataType, const QList<qint32> &d
             ++at[last];
         }
     }
-    return names;
 }
 
 } // namespace FieldNames

@@ -1,6 +1,7 @@
 // Fast data tables and fields on their own: element names of array fields, values and their
 // texts by data type, processing options and the field updates of advise answers.
 #include "app/monitor/DataTable.h"
+#include "client/collector/FieldNames.h"
 #include "messaging/wire/VmrStream.h"
 
 #include <QLocale>
@@ -190,4 +191,38 @@ TEST(DataTableTest, AFieldUpdateChangesKnownFieldsAndReadsPastUnknownOnes)
     EXPECT_EQ(temp->ProcessType, "Avg");
     EXPECT_EQ(temp->GetDimSize(0), -1);
     EXPECT_EQ(table.GetFieldNames().size(), 3);
+}
+
+// A definition whose fields claim huge arrays gives no more element names than one list holds,
+// however many such fields it brings.
+TEST(DataTableTest, HugeArraysOfADefinitionGiveABoundedListOfNames)
+{
+    TDataTable table("Public", 5);
+    TVmrStream definition;
+    definition.appendInt8(1000000000);
+    definition.appendUInt4(1);
+    definition.appendUInt4(1);
+    definition.appendUInt4(3);
+    for (const char *name : {"Huge", "Wide", "Vast"}) {
+        definition.appendUnicodeString(name);
+        definition.appendUnicodeString("");
+        definition.appendUInt4(9);
+        definition.appendUInt4(0);
+        definition.appendUnicodeString("");
+        definition.appendUnicodeString("Smp");
+        // One dimension of 2^30 elements, in one piece claiming them all from the first.
+        definition.appendUInt4(1);
+        definition.appendUInt4(0x40000000);
+        definition.appendUInt4(1);
+        definition.appendUInt4(0x7FFFFFFF);
+        definition.appendUInt4(1);
+        definition.appendUInt4(1);
+        definition.appendUInt4(0);
+    }
+    definition.rewind();
+    ASSERT_TRUE(table.LoadDefinitions(definition, true));
+    const QStringList names = table.GetExpandedFieldNames();
+    ASSERT_EQ(names.size(), FieldNames::MaxNames);
+    EXPECT_EQ(names.first(3), QStringList({"RecNum", "TimeStamp", "Huge(1)"}));
+    EXPECT_EQ(names.last(), QStringLiteral("Huge(%1)").arg(FieldNames::MaxNames - 2));
 }

@@ -75,6 +75,25 @@ TEST(FieldNames, ArraysExpandAlongTheirPiecesLastSubscriptFastest)
         EXPECT_EQ(FieldNames::Expand(c.field), c.names) << c.what;
 }
 
+// However large the arrays a definition claims, one list of names holds at most MaxNames: a
+// table's fields expand one after another into the room the fields before them left.
+TEST(FieldNames, ExpansionsStopAtTheBound)
+{
+    const TField huge = arrayField("H", 9, {1 << 30}, {{0x7FFFFFFF, "1\n"}});
+    const QStringList alone = FieldNames::Expand(huge);
+    ASSERT_EQ(alone.size(), FieldNames::MaxNames);
+    EXPECT_EQ(alone.last(), QStringLiteral("H(%1)").arg(FieldNames::MaxNames));
+
+    QStringList table = {"RecNum"};
+    FieldNames::AppendExpanded(table, arrayField("A", 9, {3}, {{3, "1\n"}}));
+    for (int i = 0; i < 3; ++i)
+        FieldNames::AppendExpanded(table, huge);
+    FieldNames::AppendExpanded(table, arrayField("S", 9, {}, {}));
+    ASSERT_EQ(table.size(), FieldNames::MaxNames);
+    EXPECT_EQ(table.mid(2, 3), QStringList({"A(2)", "A(3)", "H(1)"}));
+    EXPECT_EQ(table.last(), QStringLiteral("H(%1)").arg(FieldNames::MaxNames - 4));
+}
+
 TEST(DataValues, EveryCodeDecodesToItsTypeAndText)
 {
     struct Case
