@@ -54,9 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     engine.CompileStrings(lines);
     std::vector<std::string> routines;
     for (int i = 0; engine.Procs().ReadRow(i); ++i) {
-        // The script's own routines; the host's are not its to run.
-        if (engine.ProcedureExists(engine.Procs().Row().get(TPROCS::ProcName)))
-            routines.emplace_back(engine.Procs().Row().get(TPROCS::ProcName));
+        // The script's own routines; the host's are not its to run. Told by the row's kind:
+        // asking the engine about each of the libraries' routines cost a tenth of an input.
+        const TRowView row = engine.Procs().Row();
+        const uint8_t kind = row.get(TPROCS::ProcKind);
+        if (kind == TPROCS::ScriptRoutine || kind == TPROCS::ExternalRoutine)
+            routines.emplace_back(row.get(TPROCS::ProcName));
     }
     for (const std::string &routine : routines) {
         kept->loops = 0;
