@@ -50,8 +50,7 @@ tests=(
     CollectPageTest.
     # A table that leaves the network while its statistics are followed.
     StatisticToolsTest.LoggersAddedLaterHaveStatisticsAndDeletedOnesLoseThem
-    # Its other case waits through a simulated midnight, over a minute and a half a round: run
-    # it on its own (ORVANE_STRESS_ONLY=NewDataAfterRestarts) with fewer rounds.
+    # A collection killed as it begins.
     DefaultNetwork/ProcessCollectRoadTest.AKilledCollection
 )
 regex=${ORVANE_STRESS_ONLY:-"^($(IFS='|'; echo "${tests[*]}"))"}

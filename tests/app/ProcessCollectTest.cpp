@@ -2,8 +2,9 @@
 // connect, open the "Data Download" page, collect, answer the message, close. On the default
 // network's own dataloggers, whose simulated world goes on across restarts, the user's file must
 // hold every record once, in time order, whatever happened to the program between collections.
-// The stand-in's clock stands ahead of the real one by what the test asks, so that its loggers
-// live through a midnight and hours while the test waits seconds.
+// The stand-in's clock stands ahead of the real one by what the test asks, and further ahead at
+// each restart, so that its loggers live through a midnight and hours while the program is
+// closed and the test waits for nothing.
 #include "messaging/wire/VmrTypes.h"
 #include "platform/IniFile.h"
 #include "stand-ins/commserver/ServerState.h"
@@ -16,6 +17,8 @@
 #include <QDir>
 #include <QMap>
 #include <QThread>
+
+#include <algorithm>
 
 namespace {
 
@@ -118,9 +121,14 @@ protected:
         ASSERT_TRUE(display->xdotool({"windowfocus", "--sync", mainWindow}));
     }
 
-    void keys(const QStringList &sequence)
+    // Types the keys, into the window given first when there is one: one run of the tool.
+    void keys(const QStringList &sequence, const QString &window = {})
     {
-        ASSERT_TRUE(display->xdotool(QStringList {"key", "--clearmodifiers"} + sequence));
+        QStringList arguments;
+        if (!window.isEmpty())
+            arguments = {"windowfocus", "--sync", window};
+        ASSERT_TRUE(
+            display->xdotool(arguments + QStringList {"key", "--clearmodifiers"} + sequence));
     }
 
     // Connects through the Datalogger menu and shows the collection page.
@@ -139,9 +147,8 @@ protected:
     void collect()
     {
         // Without a window manager the closed message leaves the keyboard to no window.
-        ASSERT_TRUE(display->xdotool({"windowfocus", "--sync", mainWindow}));
         pressed = clock.now();
-        ASSERT_NO_FATAL_FAILURE(keys({"alt+o"}));
+        ASSERT_NO_FATAL_FAILURE(keys({"alt+o"}, mainWindow));
         ASSERT_NO_FATAL_FAILURE(answerMessage("ORVANE", 120000));
         ended = clock.now();
     }
@@ -152,15 +159,7 @@ protected:
         const std::optional<QString> box = display->waitForWindow(program->processId(),
             QRegularExpression('^' + QRegularExpression::escape(title) + '$'), timeoutMs);
         ASSERT_TRUE(box) << "no message";
-        ASSERT_TRUE(display->xdotool({"windowfocus", "--sync", *box}));
-        ASSERT_NO_FATAL_FAILURE(keys({"Return"}));
-    }
-
-    // Waits on the stand-in's clock until it has passed the time.
-    void waitUntil(qint64 time)
-    {
-        while (clock.now() < time)
-            QThread::msleep(quint32((time - clock.now()) / 1000000 + 1));
+        ASSERT_NO_FATAL_FAILURE(keys({"Return"}, *box));
     }
 
     // The world before the program's first start: the network a first start creates, its
@@ -187,8 +186,7 @@ protected:
     // Closes the program as the user does, leaving the datalogger.
     void closeProgram()
     {
-        ASSERT_TRUE(display->xdotool({"windowfocus", "--sync", mainWindow}));
-        ASSERT_NO_FATAL_FAILURE(keys({"alt+f"}));
+        ASSERT_NO_FATAL_FAILURE(keys({"alt+f"}, mainWindow));
         ASSERT_NO_FATAL_FAILURE(keys({"x"}));
         ASSERT_NO_FATAL_FAILURE(answerMessage("ORVANE 3.0 Datalogger Support Software"));
         ASSERT_TRUE(program->waitForFinished(60000));
@@ -213,8 +211,12 @@ protected:
         return ((now / Day + 1) * Day - 50 * Second - now + Day) % Day;
     }
 
-    // Waits on the real clock until the simulated one, offset ahead, has passed the time.
-    void waitUntilSimulated(qint64 time, qint64 offset) { waitUntil(time - offset); }
+    // The offset that puts the simulated clock at the time now, or the offset given when its
+    // clock is there already.
+    qint64 offsetReaching(qint64 time, qint64 offset) const
+    {
+        return std::max(offset, time - clock.now());
+    }
 
     std::unique_ptr<XTestDisplay> display;
     commserver::TSimClock clock;
@@ -262,15 +264,15 @@ TEST_P(ProcessCollectRoadTest, NewDataAfterRestartsCollectsExactlyWhatWasLoggedS
     ASSERT_NO_FATAL_FAILURE(expectEveryRecordOnce(all, road.intervals));
 
     // The station logs past midnight while the program is closed; New data brings that.
-    waitUntilSimulated(midnight + 30 * Second, offset);
-    ASSERT_NO_FATAL_FAILURE(collectOnce(road.logger, false, file, offset));
+    const qint64 offsetPastMidnight = offsetReaching(midnight + 30 * Second, offset);
+    ASSERT_NO_FATAL_FAILURE(collectOnce(road.logger, false, file, offsetPastMidnight));
     const QList<QByteArray> afterMidnight = StandInRecords::fileLines(file);
     ASSERT_GT(afterMidnight.size(), all.size());
     EXPECT_EQ(afterMidnight.mid(0, all.size()), all);
     ASSERT_NO_FATAL_FAILURE(expectEveryRecordOnce(afterMidnight, road.intervals));
 
     // Two hours later for the station: what it logged meanwhile arrives, nothing repeats.
-    const qint64 later = offset + 2 * 3600 * Second;
+    const qint64 later = offsetPastMidnight + 2 * 3600 * Second;
     ASSERT_NO_FATAL_FAILURE(collectOnce(road.logger, false, file, later));
     const QList<QByteArray> afterRestart = StandInRecords::fileLines(file);
     EXPECT_EQ(afterRestart.mid(0, afterMidnight.size()), afterMidnight);

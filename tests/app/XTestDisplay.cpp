@@ -16,13 +16,15 @@ QStringList XTestDisplay::missingTools()
 
 XTestDisplay::XTestDisplay()
 {
-    // The server picks a free display number itself and writes it to the descriptor named.
+    // The server picks a free display number itself and writes it to the descriptor named. It
+    // stays as it is when its last client goes, so that a program started next need not wait
+    // for its keyboard map to be compiled again.
     m_server.setProcessChannelMode(QProcess::SeparateChannels);
     m_server.setStandardErrorFile(QProcess::nullDevice());
     m_server.start(QStringLiteral("Xvfb"),
         {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
             QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-            QStringLiteral("tcp")});
+            QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!m_server.waitForStarted(10000)) {
         m_error = m_server.errorString();
         return;
