@@ -12,4 +12,6 @@ else
     "$root/scripts/build.sh"
 fi
 cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" "$@"
+# Most tests spend their time waiting on a process, a socket or the window: twice as many at once as
+# there are processors keeps the processors busy. The tests that watch the window hold at that load.
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$((2 * $(nproc)))" "$@"
