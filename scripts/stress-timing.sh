@@ -13,47 +13,8 @@ cpus=${ORVANE_STRESS_CPUS:-0-$(($(nproc --all) - 1))}
 runs=${ORVANE_STRESS_RUNS:-20}
 count=$(taskset -c "$cpus" nproc)
 
-# Every test that measures how long the window went without being served, and those that wait on
-# a clock while the machine is busy, by name.
-tests=(
-    FormMainTest.ShowsTheDataloggersInNameOrderAndClosesInOrder
-    ConnectionTest.ConnectsWithTheWaitMessageAndCountsTheTimeConnected
-    FormMonitorTest.SixtyCellsOfAWideTableUpdateWithoutStallingTheWindow
-    MonitorPageTest.TheTabShowsLiveValuesUntilTheConnectionEnds
-    CalibrationWizardTest.AnOffsetOnOneElementRefusesTextThatIsNoNumber
-    PortsFlagsTest.LampsFollowTheLoggerAndAClickSwitchesTheValueThere
-    StatusChecksTest.ACheckWithoutErrorsShowsNothingAndAUserLookShowsTheWindow
-    WizardLinkPagesTest.ALoggerThatFallsSilentIsGivenUpWithinTheLimitAndTheWindowStaysUsable
-    GenericInputs.TypingIntoALargeSensorKeepsTheWindowAnswering
-    MathScreenTarbasic.TheWindowStaysLiveWhileThePrecompilerRuns
-    OldProgramOpen.ALargeFileOpensWithoutHoldingTheWindow
-    OutputScreenTest.ATableOfThreeHundredRowsNeverHoldsTheWindowUp
-    StallWatchdog.SeesTheThreadHeldUp
-    Responsiveness.
-    ResultsPage.ASlowPrecompilerKeepsTheWindowLiveAndFinishCannotStartTwice
-    ResultsPage.FinishAndSaveKeepTheWindowLiveWhileAnotherProcessWritesHeavily
-    ResultsSend.
-    SendEndToEnd.
-    PrecompilerRun.TheWindowsStayLiveButDeafWhileItRuns
-    DownloadTest.
-    # They race a real clock: heartbeats and their watchdog, the reconnect, a timer whose handler
-    # outlasts its interval, a message's shortest time on screen.
-    SockConnectionTest.SilentServerTripsTheWatchdog
-    SockConnectionTest.AnsweredHeartbeatsKeepTheConnection
-    SockConnectionTest.TrafficPostponesTheHeartbeat
-    SockConnectionTest.BackPressureStopsReadingWithoutLosingAnything
-    SockConnectionFlood.
-    ServerConnectionTest.LostConnectionIsReportedAndReconnectedAfterTheInterval
-    VmrTimerTest.RepeatsWithExactlyOnePendingEvent
-    TimedMessageTest.
-    # They step a simulated link as the stand-in server takes each step.
-    CollectPageTest.
-    # A table that leaves the network while its statistics are followed.
-    StatisticToolsTest.LoggersAddedLaterHaveStatisticsAndDeletedOnesLoseThem
-    # A collection killed as it begins.
-    DefaultNetwork/ProcessCollectRoadTest.AKilledCollection
-)
-regex=${ORVANE_STRESS_ONLY:-"^($(IFS='|'; echo "${tests[*]}"))"}
+source "$root/scripts/timing-tests.sh"
+regex=${ORVANE_STRESS_ONLY:-$timing_tests}
 
 # In a process group of its own, so that its workers end with it.
 setsid taskset -c "$cpus" stress --cpu $((2 * count)) --quiet &

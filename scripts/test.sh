@@ -12,6 +12,20 @@ else
     "$root/scripts/build.sh"
 fi
 cd "$build"
-# Most tests spend their time waiting on a process, a socket or the window: twice as many at once as
-# there are processors keeps the processors busy. The tests that watch the window hold at that load.
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$((2 * $(nproc)))" "$@"
+export QT_QPA_PLATFORM=offscreen
+jobs=$(nproc)
+if [ $# -gt 0 ]; then
+    ctest --output-on-failure -j "$jobs" "$@"
+    exit
+fi
+# Most tests spend their time waiting on a process, a socket or the window: twice as many at once
+# as there are processors keeps the processors busy. The tests that time the window's thread or
+# race a real clock run apart, one per processor: on a virtual machine the time the host takes a
+# processor away counts as the thread's own, and a crowd of other tests makes a lot of it.
+source "$root/scripts/timing-tests.sh"
+status=0
+ctest --output-on-failure -j "$jobs" -R "$timing_tests" || status=$?
+# Last, so that the whole suite's summary closes the log.
+ctest --output-on-failure -j "$((2 * jobs))" -E "$timing_tests" || status=$?
+[ $status -eq 0 ] || echo "== some tests failed: see each run's list above"
+exit $status

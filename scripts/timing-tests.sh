@@ -1,0 +1,43 @@
+# Sourced by the scripts that run tests: sets $timing_tests, a ctest regular expression of the
+# tests that watch the user-interface thread or race a real clock.
+# Every test that measures how long the window went without being served, and those that wait on
+# a clock while the machine is busy, by name.
+timing=(
+    FormMainTest.ShowsTheDataloggersInNameOrderAndClosesInOrder
+    ConnectionTest.ConnectsWithTheWaitMessageAndCountsTheTimeConnected
+    FormMonitorTest.SixtyCellsOfAWideTableUpdateWithoutStallingTheWindow
+    MonitorPageTest.TheTabShowsLiveValuesUntilTheConnectionEnds
+    CalibrationWizardTest.AnOffsetOnOneElementRefusesTextThatIsNoNumber
+    PortsFlagsTest.LampsFollowTheLoggerAndAClickSwitchesTheValueThere
+    StatusChecksTest.ACheckWithoutErrorsShowsNothingAndAUserLookShowsTheWindow
+    WizardLinkPagesTest.ALoggerThatFallsSilentIsGivenUpWithinTheLimitAndTheWindowStaysUsable
+    GenericInputs.TypingIntoALargeSensorKeepsTheWindowAnswering
+    MathScreenTarbasic.TheWindowStaysLiveWhileThePrecompilerRuns
+    OldProgramOpen.ALargeFileOpensWithoutHoldingTheWindow
+    OutputScreenTest.ATableOfThreeHundredRowsNeverHoldsTheWindowUp
+    StallWatchdog.SeesTheThreadHeldUp
+    Responsiveness.
+    ResultsPage.ASlowPrecompilerKeepsTheWindowLiveAndFinishCannotStartTwice
+    ResultsPage.FinishAndSaveKeepTheWindowLiveWhileAnotherProcessWritesHeavily
+    ResultsSend.
+    SendEndToEnd.
+    PrecompilerRun.TheWindowsStayLiveButDeafWhileItRuns
+    DownloadTest.
+    # They race a real clock: heartbeats and their watchdog, the reconnect, a timer whose handler
+    # outlasts its interval, a message's shortest time on screen.
+    SockConnectionTest.SilentServerTripsTheWatchdog
+    SockConnectionTest.AnsweredHeartbeatsKeepTheConnection
+    SockConnectionTest.TrafficPostponesTheHeartbeat
+    SockConnectionTest.BackPressureStopsReadingWithoutLosingAnything
+    SockConnectionFlood.
+    ServerConnectionTest.LostConnectionIsReportedAndReconnectedAfterTheInterval
+    VmrTimerTest.RepeatsWithExactlyOnePendingEvent
+    TimedMessageTest.
+    # They step a simulated link as the stand-in server takes each step.
+    CollectPageTest.
+    # A table that leaves the network while its statistics are followed.
+    StatisticToolsTest.LoggersAddedLaterHaveStatisticsAndDeletedOnesLoseThem
+    # A collection killed as it begins.
+    DefaultNetwork/ProcessCollectRoadTest.AKilledCollection
+)
+timing_tests="^($(IFS='|'; echo "${timing[*]}"))"
