@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in Release into build-bench/, prints every figure and ends with a summary:
-# the goal lines (SUMMARY ...) of all benchmarks. Each benchmark runs ORVANE_BENCH_REPETITIONS
-# times (default 3); figures and goal lines are the medians.
+# Builds the benchmarks and what they start or read (not the tests) in Release into build-bench/,
+# prints every figure and ends with a summary: the goal lines (SUMMARY ...) of all benchmarks.
+# Each benchmark runs ORVANE_BENCH_REPETITIONS times (default 3); figures and goal lines are the
+# medians.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVANE_BENCH_BUILD_DIR:-$root/build-bench}
 repetitions=${ORVANE_BENCH_REPETITIONS:-3}
 "$root/scripts/deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BENCH=ON
-cmake --build "$build"
+cmake --build "$build" --target benchmarks
 output=$(mktemp)
 trap 'rm -f "$output"' EXIT
 for b in "$build"/bench/bench_*; do
