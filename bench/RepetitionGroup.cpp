@@ -21,10 +21,12 @@ struct TBench
     TBench()
         : generator(kzPlugin::ScriptApiRoutines())
     {
-        // Our shipped files lie in bin/ beside the benchmarks' folder.
+        // Our shipped files lie in bin/ beside the benchmarks' folder. The probe's script gives
+        // its result an output of its own, which reads that processing's file.
         const QString shipped = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath()
             + QStringLiteral("/../bin/");
-        for (const char *file : {"QL7X.DLF", "THERMPRB.KZS"})
+        for (const char *file :
+            {"QL7X.DLF", "THERMPRB.KZS", "AVG.OUT", "SMP.OUT", "MAX.OUT", "MIN.OUT"})
             QFile::copy(shipped + QLatin1String(file), generator.dir.filePath(QLatin1String(file)));
     }
 
