@@ -41,7 +41,7 @@ QString fileIn(const QString &folder, const QString &name)
     return found.isEmpty() ? folder + name : found;
 }
 
-QString extensionOf(const QString &fileName)
+QString upperExtensionOfNamePart(const QString &fileName)
 {
     return QFileInfo(namePart(fileName)).suffix().toUpper();
 }
@@ -91,7 +91,7 @@ QString DataFilePath(const QString &fileName)
 
 bool IsUserSensorFile(const QString &fileName)
 {
-    return extensionOf(fileName) == QLatin1String("KZU");
+    return upperExtensionOfNamePart(fileName) == QLatin1String("KZU");
 }
 
 QString WorkDirFilePath(const QString &fileName)
@@ -347,7 +347,7 @@ bool ReadYesNoKey(const QStringList &lines, const QString &key, bool defaultValu
 QString HeaderSectionOf(const QString &fileName)
 {
     const QString name = namePart(fileName);
-    const QString extension = extensionOf(name);
+    const QString extension = upperExtensionOfNamePart(name);
     if (extension == QLatin1String("KZS") || extension == QLatin1String("KZU")) {
         return firstLineOf(DataFilePath(name))
                     .compare(QLatin1String("[CalcFile]"), Qt::CaseInsensitive)
@@ -381,7 +381,7 @@ int ReadRepsSettings(const QString &fileName, bool &enabled)
 
 bool IsExclusiveFile(const QString &fileName)
 {
-    const QString extension = extensionOf(fileName);
+    const QString extension = upperExtensionOfNamePart(fileName);
     QString section;
     if (extension == QLatin1String("KZS"))
         section = QStringLiteral("SensorFile");
@@ -401,7 +401,7 @@ QString FindOutputFile(const QString &shortName)
     const QDir folder(TKzSession::Instance().ProgramFolder());
     const QStringList files = folder.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
     for (const QString &name : files) {
-        if (extensionOf(name) != QLatin1String("OUT"))
+        if (upperExtensionOfNamePart(name) != QLatin1String("OUT"))
             continue;
         const QString candidate
             = TIniFile(folder.filePath(name))

@@ -46,6 +46,12 @@ int RepNumberOf(const QString &name);
 QString PelmicHeader(const QString &programFile);
 
 // Short texts.
+// Names, keys and file names compare without regard to case, as Windows compared them.
+inline bool SameText(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 QString CommaPrefix(const QString &text);
 QString ListItemText(const QString &listText, const QString &item);
 QString CountText(int n, int total);

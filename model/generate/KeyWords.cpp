@@ -5,15 +5,13 @@
 #include "model/program/Program.h"
 #include "model/scriptapi/KzHyperTerp.h"
 #include "model/scriptapi/KzSession.h"
+#include "model/scriptapi/SessionAccess.h"
 
 #include <array>
 
-namespace {
+using kzSession::program;
 
-const TProgram *program()
-{
-    return TKzSession::Instance().CurrentProgram;
-}
+namespace {
 
 // Entry i of a list, none for an index without entry.
 template<class List> auto entry(const List &list, int index) -> decltype(list[0].get())

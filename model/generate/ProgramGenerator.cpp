@@ -15,6 +15,7 @@
 #include "model/scriptapi/KzWindow.h"
 #include "model/scriptapi/Kzscript.h"
 #include "model/scriptapi/ScriptApiMemory.h"
+#include "model/scriptapi/SessionAccess.h"
 #include "platform/Windows1252.h"
 
 #include <QFile>
@@ -22,23 +23,21 @@
 
 #include <cerrno>
 
+using kzSession::session;
+
 namespace {
 
 const QString generateProcedure = QStringLiteral("GenerateDLDCode");
 const QString cleanUpProcedure = QStringLiteral("CleanUp");
-constexpr int maxLineLength = 255;
+constexpr int maxProgramLineLength = 255;
 
-TKzSession &session()
-{
-    return TKzSession::Instance();
-}
-
-TProgram &program()
+// Generation runs on the open program, for its datalogger.
+TProgram &openProgram()
 {
     return *session().CurrentProgram;
 }
 
-TDatalogger &datalogger()
+TDatalogger &openDatalogger()
 {
     return *session().CurrentDatalogger;
 }
@@ -104,7 +103,7 @@ void TProgramGenerator::AddInstruction(QString &text)
         trimmed.remove(0, 1);
     while (!trimmed.isEmpty() && trimmed.back().unicode() < 33)
         trimmed.chop(1);
-    program().Instructions.append(trimmed.remove(QLatin1Char(' ')));
+    openProgram().Instructions.append(trimmed.remove(QLatin1Char(' ')));
     text.clear();
 }
 
@@ -112,7 +111,7 @@ void TProgramGenerator::WriteHeader(const QString &programFile, TProgramText &te
 {
     text.Device().write(Windows1252::fromUnicode(Kzmisc::PelmicHeader(programFile)));
     text.Line();
-    for (const QString &line : std::as_const(program().HeaderLines))
+    for (const QString &line : std::as_const(openProgram().HeaderLines))
         text.Line(line);
     text.Line();
 }
@@ -120,7 +119,7 @@ void TProgramGenerator::WriteHeader(const QString &programFile, TProgramText &te
 void TProgramGenerator::WriteInstructions(TProgramText &text)
 {
     int number = 0;
-    for (const QString &line : std::as_const(program().Instructions)) {
+    for (const QString &line : std::as_const(openProgram().Instructions)) {
         if (!line.isEmpty())
             writeBlock(++number, line, text);
     }
@@ -148,14 +147,14 @@ int TProgramGenerator::CopyVS1File(TProgramText &text) const
             line.chop(1);
         if (line.startsWith('\x05'))
             continue;
-        text.Line(Windows1252::toUnicode(line.left(maxLineLength)));
+        text.Line(Windows1252::toUnicode(line.left(maxProgramLineLength)));
     }
     return 0;
 }
 
 int TProgramGenerator::GenerateSensorsCode()
 {
-    TDatalogger &logger = datalogger();
+    TDatalogger &logger = openDatalogger();
     logger.NumberSensorInstances();
     int result = 0;
     for (int id = 0; id <= logger.NextSensorID && result == 0; ++id) {
@@ -182,7 +181,7 @@ int TProgramGenerator::GenerateSensorCode(TSensor &sensor, TDevice &device)
     keyWords.SetReps(sensor.Reps);
     int result = FileIsMissing(sensor) || VersionConflicts(sensor) ? -1 : 0;
     if (result == 0) {
-        const QString problem = program().CheckReferences(sensor);
+        const QString problem = openProgram().CheckReferences(sensor);
         if (!problem.isEmpty()) {
             session().ScriptApi.SetMessage(problem);
             result = 19;
@@ -199,7 +198,7 @@ int TProgramGenerator::GenerateDeviceCode(TMultiplexer &device)
 {
     TKzSession &state = session();
     TKzHyperTerp &terp = state.Interpreter();
-    TDatalogger &logger = datalogger();
+    TDatalogger &logger = openDatalogger();
     state.CurrentDevice = &device;
     int result = 0;
     if (TSensor *wiring = device.MuxToLoggerWiring) {
@@ -229,11 +228,11 @@ int TProgramGenerator::GenerateDeviceCode(TMultiplexer &device)
 int TProgramGenerator::GenerateCalculations(int mode)
 {
     int result = 0;
-    for (const auto &sensor : datalogger().Sensors) {
+    for (const auto &sensor : openDatalogger().Sensors) {
         if (sensor->IsUserCalculation())
             result = GenerateUserCalculation(*sensor);
         else if (mode != 1 && sensor->IsControl())
-            result = GenerateSensorCode(*sensor, datalogger());
+            result = GenerateSensorCode(*sensor, openDatalogger());
         if (result != 0)
             break;
     }
@@ -245,12 +244,12 @@ int TProgramGenerator::GenerateUserCalculation(TSensor &entry)
     if (!entry.IsUserCalculation())
         return 0;
     const bool tarbasic = session().LoggerSupportsTarbasic();
-    QStringList &instructions = program().Instructions;
+    QStringList &instructions = openProgram().Instructions;
     QString expression;
     const auto translate = [&] {
         int position = 0;
         const int result = kzexpc::TranslateExpression(expression, tarbasic, entry.ConnectedToID,
-            entry.SensorID, program().InLocs(), instructions, position);
+            entry.SensorID, openProgram().InLocs(), instructions, position);
         // The Tarbasic writer knows a user calculation by its final "=".
         if (tarbasic)
             instructions.append(QStringLiteral(" ~") + expression + QLatin1Char('='));
@@ -270,7 +269,7 @@ int TProgramGenerator::GenerateUserCalculation(TSensor &entry)
         pending = line.endsWith(QLatin1Char('_'));
         if (pending)
             line.chop(1);
-        if (expression.size() + line.size() > maxLineLength)
+        if (expression.size() + line.size() > maxProgramLineLength)
             return 52;
         expression += line;
         if (pending)
@@ -284,7 +283,7 @@ int TProgramGenerator::GenerateUserCalculation(TSensor &entry)
 int TProgramGenerator::GenerateTablesCode()
 {
     int result = 0;
-    for (int table = 0; table < program().StorageRates.size() && result == 0; ++table)
+    for (int table = 0; table < openProgram().StorageRates.size() && result == 0; ++table)
         result = GenerateTableCode(table);
     TKeyWords &keyWords = session().KeyWords;
     keyWords.SetTableIndex(0);
@@ -304,13 +303,13 @@ int TProgramGenerator::GenerateTableCode(int table)
         return 0;
     Kzmisc::CollectTableOutputs(table);
     Kzmisc::SortTableOutputs();
-    const QString duplicates = program().CheckOutputLabels(table);
+    const QString duplicates = openProgram().CheckOutputLabels(table);
     if (!duplicates.isEmpty()) {
         state.ScriptApi.SetMessage(duplicates);
         return 21;
     }
     // The scripts may change the working list; the table's outputs are the ones collected now.
-    const std::vector<TOutput *> outputs = program().OutputList;
+    const std::vector<TOutput *> outputs = openProgram().OutputList;
     for (TOutput *output : outputs) {
         if (!output->IsParentAttributeEnabled())
             continue;
@@ -373,16 +372,16 @@ QString TProgramGenerator::ProgramFileName() const
     const QString base = info.suffix().isEmpty()
         ? FileName
         : FileName.left(FileName.size() - info.suffix().size() - 1);
-    return base + datalogger().Extension;
+    return base + openDatalogger().Extension;
 }
 
 void TProgramGenerator::StartPelmicRun()
 {
     TKzSession &state = session();
     state.Interpreter().CurrentDevice = state.CurrentDatalogger;
-    program().Instructions.clear();
+    openProgram().Instructions.clear();
     kzPlugin::ClearStar4Slots();
-    program().IntermediateStorage = 0;
+    openProgram().IntermediateStorage = 0;
 }
 
 int TProgramGenerator::GeneratePelmicCode()
@@ -402,5 +401,5 @@ int TProgramGenerator::StoreFile(const QString &path, const QByteArray &bytes)
 
 QString TProgramGenerator::ScanRateText()
 {
-    return QStringLiteral("%1").arg(datalogger().ScanRate, 6, 'f', 4);
+    return QStringLiteral("%1").arg(openDatalogger().ScanRate, 6, 'f', 4);
 }

@@ -12,15 +12,13 @@
 #include "model/program/Program.h"
 #include "model/scriptapi/KzPlugin.h"
 #include "model/scriptapi/KzSession.h"
+#include "model/scriptapi/SessionAccess.h"
 
 #include <QFileInfo>
 
-namespace {
+using kzSession::session;
 
-TKzSession &session()
-{
-    return TKzSession::Instance();
-}
+namespace {
 
 QString sensorName(const TSensor &sensor)
 {

@@ -7,17 +7,14 @@
 
 #include <QFileInfo>
 
+using Kzmisc::SameText;
 using Properties::Accessor;
 using Properties::Member;
 
 namespace {
 
-bool sameText(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-QString extensionOf(const QString &fileName)
+// As written: the callers compare it without regard to case.
+QString extensionAsWritten(const QString &fileName)
 {
     return QFileInfo(fileName).suffix();
 }
@@ -102,7 +99,7 @@ void ApplyRecord(const TStreamRecord &record, const TStreamTarget &root)
 {
     for (const TStreamProperty &entry : record.properties) {
         const QStringList parts = entry.name.split(QLatin1Char('.'));
-        if (parts.size() < 2 || !sameText(parts.first(), QStringLiteral("Persistent")))
+        if (parts.size() < 2 || !SameText(parts.first(), QStringLiteral("Persistent")))
             refuse(QStringLiteral("The record sets an unknown property \"%1\"").arg(entry.name));
         TStreamTarget target = root;
         qsizetype at = 1;
@@ -117,7 +114,7 @@ void ApplyRecord(const TStreamRecord &record, const TStreamTarget &root)
         }
         const TPropertyDescriptor *property = findProperty(*target.properties, parts[at]);
         const bool isList = property && property->kind == TPropertyDescriptor::StringList;
-        const bool complete = isList ? at == parts.size() - 2 && sameText(parts.last(), "Strings")
+        const bool complete = isList ? at == parts.size() - 2 && SameText(parts.last(), "Strings")
                                      : at == parts.size() - 1;
         if (!property || !complete)
             refuse(QStringLiteral("The record sets an unknown property \"%1\"").arg(entry.name));
@@ -153,7 +150,7 @@ void TDataLoggerModel25::SetName(const QString &name)
     bare.remove(QLatin1Char(';')).remove(QLatin1Char('{')).remove(QLatin1Char('}'));
     qsizetype found = -1;
     for (qsizetype at = 0; at < m_context->modelNames.size() && found < 0; ++at) {
-        if (sameText(m_context->modelNames[at], bare))
+        if (SameText(m_context->modelNames[at], bare))
             found = at;
     }
     Select(found);
@@ -230,15 +227,15 @@ TStreamTarget TProgram25::Target(TProgram25 &object)
     };
     const auto nested = [](void *object, const QString &name) -> TStreamTarget {
         T &program = *static_cast<T *>(object);
-        if (sameText(name, QStringLiteral("TarbasicProgram")))
+        if (SameText(name, QStringLiteral("TarbasicProgram")))
             return TTarbasicProgram25::Target(program.TarbasicProgram);
-        if (sameText(name, QStringLiteral("LoggerID")))
+        if (SameText(name, QStringLiteral("LoggerID")))
             return plainTarget(program.LoggerID);
-        if (sameText(name, QStringLiteral("LoggerModel")))
+        if (SameText(name, QStringLiteral("LoggerModel")))
             return modelTarget(program.LoggerModel);
-        if (sameText(name, QStringLiteral("PassWords")))
+        if (SameText(name, QStringLiteral("PassWords")))
             return plainTarget(program.PassWords);
-        if (sameText(name, QStringLiteral("PowerUpSetting")))
+        if (SameText(name, QStringLiteral("PowerUpSetting")))
             return plainTarget(program.PowerUpSetting);
         return {};
     };
@@ -330,23 +327,23 @@ int TSensor25::Reps() const
 
 bool TSensor25::IsRealSensor() const
 {
-    const QString extension = extensionOf(FileName);
-    return sameText(extension, QStringLiteral("KZS")) || sameText(extension, QStringLiteral("MUX"));
+    const QString extension = extensionAsWritten(FileName);
+    return SameText(extension, QStringLiteral("KZS")) || SameText(extension, QStringLiteral("MUX"));
 }
 
 bool TSensor25::IsDefaultTable() const
 {
-    return sameText(FileName, QStringLiteral("default.plt"));
+    return SameText(FileName, QStringLiteral("default.plt"));
 }
 
 bool TSensor25::IsTableEntry() const
 {
-    return sameText(FileName, QStringLiteral("table.plt"));
+    return SameText(FileName, QStringLiteral("table.plt"));
 }
 
 bool TSensor25::IsOutputSensor() const
 {
-    return sameText(extensionOf(FileName), QStringLiteral("OUT"));
+    return SameText(extensionAsWritten(FileName), QStringLiteral("OUT"));
 }
 
 const TPropertyTable &TSensor25::Properties()
@@ -512,7 +509,7 @@ TStreamTarget TDatalogger25::Target(TDatalogger25 &object)
         Member("LowResolutionLabel", &T::LowResolutionLabel),
     };
     const auto nested = [](void *object, const QString &name) -> TStreamTarget {
-        if (sameText(name, QStringLiteral("LoggerModel")))
+        if (SameText(name, QStringLiteral("LoggerModel")))
             return modelTarget(static_cast<T *>(object)->LoggerModel);
         return {};
     };
@@ -556,7 +553,7 @@ TStreamTarget TMultiplexer25::Target(TMultiplexer25 &object)
         Member("PlaceHolder", &T::PlaceHolder),
     };
     const auto nested = [](void *object, const QString &name) -> TStreamTarget {
-        if (sameText(name, QStringLiteral("Logger")))
+        if (SameText(name, QStringLiteral("Logger")))
             return TDatalogger25::Target(*static_cast<T *>(object)->Logger);
         return {};
     };

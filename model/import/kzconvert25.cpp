@@ -15,16 +15,13 @@
 #include <QFileInfo>
 #include <QHash>
 
+using Kzmisc::SameText;
+
 namespace kzimport25 {
 
 namespace {
 
 const QString comma = QStringLiteral(",");
-
-bool sameText(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
 
 // Older versions read numbers leniently: blanks around them and either decimal separator; an
 // empty text, or one that is not a number, reads as 0.
@@ -105,7 +102,7 @@ TArrayAttribute *findArray(const TDevice &device, const QString &name)
     for (const auto &sensor : device.Sensors) {
         for (int i = 0; i < sensor->Attributes.Count(); ++i) {
             auto *array = dynamic_cast<TArrayAttribute *>(sensor->Attributes.GetItem(i));
-            if (array && sameText(array->GetValue(), name))
+            if (array && SameText(array->GetValue(), name))
                 return array;
         }
     }
@@ -137,7 +134,7 @@ std::unique_ptr<TAttribute> convertArray(
     int dimension = 0;
     for (const QString &line :
         std::as_const(TKzSession::Instance().CurrentProgram->InLocStringList)) {
-        if (sameText(fileUt32::ExtractWord(2, line, comma), old.Value)) {
+        if (SameText(fileUt32::ExtractWord(2, line, comma), old.Value)) {
             dimension = integerOf(fileUt32::ExtractWord(3, line, comma), 0);
             break;
         }
@@ -307,7 +304,7 @@ bool placeOutput(std::unique_ptr<TOutput> &output, std::optional<int> parentNumb
             for (int i = 0; i < sensor->Attributes.Count(); ++i) {
                 TAttribute *attribute = sensor->Attributes.GetItem(i);
                 if (!placesOutputs(attribute)
-                    || !sameText(attribute->DisplayValue(), output->Measurement))
+                    || !SameText(attribute->DisplayValue(), output->Measurement))
                     continue;
                 setParent(*output, *sensor, attribute);
                 const QString high = output->ShortName.toUpper() + QLatin1Char('+');
@@ -329,7 +326,7 @@ bool placeOutput(std::unique_ptr<TOutput> &output, std::optional<int> parentNumb
             TAttribute *attribute = sensor->Attributes.GetItem(i);
             if (output->Measurement == QLatin1String("n/a"))
                 break;
-            if (sameText(attribute->GetValue(), output->Measurement))
+            if (SameText(attribute->GetValue(), output->Measurement))
                 parent = attribute;
         }
         if (!parent && output->Measurement != QLatin1String("n/a"))
@@ -449,10 +446,10 @@ void ConvertSensor(const TSensor25 &old, const TDatalogger25 &imported, TDevice 
             sensor.Attributes.Add(std::move(converted));
         // A user calculation's results are made again from its expressions: nothing is lost.
         else if (dropped && !(attribute->TypeTag == 2 && sensor.IsUserCalculation()))
-            dropped->append(QStringLiteral("%1: the field \"%2\"")
-                                .arg(sensor.LeafName(),
-                                    attribute->Caption.isEmpty() ? attribute->Handle
-                                                                 : attribute->Caption));
+            dropped->append(
+                QStringLiteral("%1: the field \"%2\"")
+                    .arg(sensor.LeafName(),
+                        attribute->Caption.isEmpty() ? attribute->Handle : attribute->Caption));
     }
     sensor.ParentSensorID = -1;
     if (old.Duplicate) {
@@ -476,7 +473,7 @@ bool convertOutput(const TSensor25 &old, const TDatalogger25 &imported, const TP
     TDevice &device, int position)
 {
     QStringList labels = old.OutputLabels;
-    if (labels.size() == 1 && sameText(labels.first(), QStringLiteral("no label")))
+    if (labels.size() == 1 && SameText(labels.first(), QStringLiteral("no label")))
         labels.clear();
     std::optional<int> parentNumber;
     if (old.Father > 0) {
@@ -520,15 +517,15 @@ bool convertOutput(const TSensor25 &old, const TDatalogger25 &imported, const TP
         if (auto converted = ConvertAttribute(*attribute, old, imported, device, nullptr))
             output->Attributes.Add(std::move(converted));
     }
-    if (sameText(old.FileName, QStringLiteral("table.plt")))
+    if (SameText(old.FileName, QStringLiteral("table.plt")))
         output->Automatic = true;
     return placeOutput(output, parentNumber, old.StepFather, device);
 }
 
 // The measured sensors and the default table of one logger. Each sensor is on its device before
 // its attributes convert, so that an array element finds its array earlier in the same sensor.
-void convertSensors(const TDatalogger25 &from, const TDatalogger25 &imported, TDevice &to,
-    QStringList &dropped)
+void convertSensors(
+    const TDatalogger25 &from, const TDatalogger25 &imported, TDevice &to, QStringList &dropped)
 {
     for (const auto &old : from.Sensors) {
         if (!old->IsRealSensor() && !old->IsDefaultTable())

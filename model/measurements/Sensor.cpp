@@ -14,21 +14,17 @@
 
 #include <QFileInfo>
 
+using Kzmisc::SameText;
 using Properties::Member;
 
 namespace {
 
-bool sameText(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 bool isTrue(const QString &text)
 {
-    return sameText(text.trimmed(), QStringLiteral("true"));
+    return SameText(text.trimmed(), QStringLiteral("true"));
 }
 
-QString extensionOf(const QString &fileName)
+QString upperExtension(const QString &fileName)
 {
     return QFileInfo(fileName).suffix().toUpper();
 }
@@ -36,11 +32,11 @@ QString extensionOf(const QString &fileName)
 // The versions a definition file records for itself, by kind.
 QString fileVersionKey(const QString &fileName)
 {
-    const QString extension = extensionOf(fileName);
+    const QString extension = upperExtension(fileName);
     if (extension == QLatin1String("KZS") || extension == QLatin1String("KZU")
-        || sameText(fileName, QStringLiteral("default.plt")))
+        || SameText(fileName, QStringLiteral("default.plt")))
         return QStringLiteral("SensorFileVersion");
-    if (extension == QLatin1String("OUT") || sameText(fileName, QStringLiteral("table.plt")))
+    if (extension == QLatin1String("OUT") || SameText(fileName, QStringLiteral("table.plt")))
         return QStringLiteral("OutputFileVersion");
     return {};
 }
@@ -218,27 +214,27 @@ void TSensor::RenameReference(const QString &oldName, const QString &newName)
 
 bool TSensor::IsDefaultOutputTable() const
 {
-    return sameText(QFileInfo(FileName).fileName(), QStringLiteral("default.plt"));
+    return SameText(QFileInfo(FileName).fileName(), QStringLiteral("default.plt"));
 }
 
 bool TSensor::IsOutputTable() const
 {
-    return sameText(QFileInfo(FileName).fileName(), QStringLiteral("table.plt"));
+    return SameText(QFileInfo(FileName).fileName(), QStringLiteral("table.plt"));
 }
 
 bool TSensor::IsUserCalculation() const
 {
-    return sameText(FileName, QStringLiteral("usrentrd.kzs"));
+    return SameText(FileName, QStringLiteral("usrentrd.kzs"));
 }
 
 bool TSensor::IsControl() const
 {
-    return sameText(LongName().section(QLatin1Char('\\'), 0, 0), QStringLiteral("control"));
+    return SameText(LongName().section(QLatin1Char('\\'), 0, 0), QStringLiteral("control"));
 }
 
 bool TSensor::IsDeviceEntry() const
 {
-    return extensionOf(FileName) == QLatin1String("MUX");
+    return upperExtension(FileName) == QLatin1String("MUX");
 }
 
 QString TSensor::GetInstanceText() const
@@ -291,9 +287,9 @@ bool keptInProgram(int number, const QString &name)
 {
     const auto keeps = [&](const TAttribute *attribute) {
         if (const auto *expression = dynamic_cast<const TExpressionAttribute *>(attribute))
-            return sameText(expression->GetResultName(), name);
+            return SameText(expression->GetResultName(), name);
         const auto *editable = dynamic_cast<const TEditableAttribute *>(attribute);
-        return (editable && editable->InLocAddr == number) || sameText(attribute->GetValue(), name);
+        return (editable && editable->InLocAddr == number) || SameText(attribute->GetValue(), name);
     };
     for (const TDevice *device : Kzmain::DevicesOfOpenProgram()) {
         for (const auto &sensor : device->Sensors) {

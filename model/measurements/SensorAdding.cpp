@@ -11,6 +11,7 @@
 #include "model/scriptapi/KzPlugin.h"
 #include "model/scriptapi/KzSession.h"
 #include "model/scriptapi/Kzscript.h"
+#include "model/scriptapi/SessionAccess.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 
@@ -18,14 +19,11 @@
 
 #include <algorithm>
 
+using kzSession::session;
+
 namespace SensorAdding {
 
 namespace {
-
-TKzSession &session()
-{
-    return TKzSession::Instance();
-}
 
 // The repetition state lasts for one addition, also when it ends early.
 class TAddingScope

@@ -35,7 +35,8 @@ struct TNoCase
     }
 };
 
-int integerOr(const QString &text, int fallback)
+// Plain decimal digits with blanks around them, unlike a definition file's numbers.
+int decimalOr(const QString &text, int fallback)
 {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
@@ -46,7 +47,7 @@ int integerOr(const QString &text, int fallback)
 
 TAdvancedOutput::TAdvancedOutput(const QString &units, const QString &rate)
     : Ad_TimeUnits(units.left(255))
-    , Ad_TimeInterval(integerOr(rate, 0))
+    , Ad_TimeInterval(decimalOr(rate, 0))
 {
 }
 
@@ -198,7 +199,7 @@ void TProgram::AddDirectTarbasicTable(
     const QString &name, const QString &rate, const QString &units)
 {
     auto table = std::make_unique<TTarbasicDataTable>(name, -1, 1);
-    auto interval = std::make_unique<TTarbasicDataInterval>(0, integerOr(rate, 0), units, -1);
+    auto interval = std::make_unique<TTarbasicDataInterval>(0, decimalOr(rate, 0), units, -1);
     StorageRates.append(interval->GetIntervalText());
     StorageUnits.append(interval->Units);
     ArrayIDs.append(table->TableName);
@@ -297,9 +298,9 @@ void TProgram::RestoreInLocList()
         if (!entry)
             continue;
         if (fields.size() > 2)
-            entry->SetReps(integerOr(fields[2], 1));
+            entry->SetReps(decimalOr(fields[2], 1));
         if (fields.size() > 3)
-            entry->Flags = unsigned(integerOr(fields[3], 0)) & 0xFFu;
+            entry->Flags = unsigned(decimalOr(fields[3], 0)) & 0xFFu;
     }
     RecountInLocReferences();
 }

@@ -7,15 +7,13 @@
 #include "model/measurements/Sensor.h"
 #include "model/scriptapi/KzSession.h"
 #include "model/scriptapi/ScriptApi.h"
+#include "model/scriptapi/SessionAccess.h"
+
+using kzSession::terp;
 
 namespace kzPlugin {
 
 namespace {
-
-TKzHyperTerp &terp()
-{
-    return TKzSession::Instance().Interpreter();
-}
 
 bool sameHandle(const TAttribute &attribute, const QString &handle)
 {

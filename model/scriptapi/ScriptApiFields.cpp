@@ -9,20 +9,18 @@
 #include "model/scriptapi/Kzscript.h"
 #include "model/scriptapi/ScriptApi.h"
 #include "model/scriptapi/ScriptApiCall.h"
+#include "model/scriptapi/SessionAccess.h"
 #include "platform/MessageBox.h"
 
 #include <QCursor>
 #include <QFileInfo>
 #include <QGuiApplication>
 
+using kzSession::session;
+
 namespace kzApi {
 
 namespace {
-
-TKzSession &session()
-{
-    return TKzSession::Instance();
-}
 
 double realArgument(TProcParms &parms, int index)
 {

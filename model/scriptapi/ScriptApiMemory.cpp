@@ -11,6 +11,9 @@
 #include "model/scriptapi/KzSession.h"
 #include "model/scriptapi/ScriptApi.h"
 #include "model/scriptapi/ScriptApiCall.h"
+#include "model/scriptapi/SessionAccess.h"
+
+using kzSession::session;
 
 namespace kzPlugin {
 
@@ -81,11 +84,6 @@ bool FindReferenceIndex(const TDevice &device, const TMeasurementBase *measureme
 namespace kzApi {
 
 namespace {
-
-TKzSession &session()
-{
-    return TKzSession::Instance();
-}
 
 // The datalogger first, then its attached devices in their order.
 std::vector<const TDevice *> devicesOfProgram()

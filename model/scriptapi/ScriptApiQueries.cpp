@@ -14,23 +14,13 @@
 #include "model/scriptapi/KzSession.h"
 #include "model/scriptapi/ScriptApi.h"
 #include "model/scriptapi/ScriptApiCall.h"
+#include "model/scriptapi/SessionAccess.h"
+
+using kzSession::program;
+using kzSession::session;
+using kzSession::terp;
 
 namespace {
-
-TKzSession &session()
-{
-    return TKzSession::Instance();
-}
-
-TProgram *program()
-{
-    return session().CurrentProgram;
-}
-
-TKzHyperTerp &terp()
-{
-    return session().Interpreter();
-}
 
 QString eventField(const TAdvancedOutput &table, int field)
 {

@@ -12,25 +12,15 @@
 #include "model/scriptapi/KzSession.h"
 #include "model/scriptapi/ScriptApi.h"
 #include "model/scriptapi/ScriptApiCall.h"
+#include "model/scriptapi/SessionAccess.h"
 
 #include <QFileInfo>
 
+using kzSession::duplicating;
+using kzSession::program;
+using kzSession::session;
+
 namespace {
-
-TKzSession &session()
-{
-    return TKzSession::Instance();
-}
-
-TProgram *program()
-{
-    return session().CurrentProgram;
-}
-
-bool duplicating()
-{
-    return session().KeyWords.Duplicating;
-}
 
 // Program lines come from the code procedures only: the same routines in "allocate" or an
 // editor procedure must leave the program alone.

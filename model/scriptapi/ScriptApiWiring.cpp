@@ -8,28 +8,18 @@
 #include "model/scriptapi/KzPlugin.h"
 #include "model/scriptapi/KzSession.h"
 #include "model/scriptapi/ScriptApiCall.h"
+#include "model/scriptapi/SessionAccess.h"
 
 #include <cmath>
 #include <optional>
 
+using kzSession::duplicating;
+using kzSession::session;
+using kzSession::terp;
+
 namespace {
 
 using kzPlugin::TConnectionRequest;
-
-TKzSession &session()
-{
-    return TKzSession::Instance();
-}
-
-TKzHyperTerp &terp()
-{
-    return session().Interpreter();
-}
-
-bool duplicating()
-{
-    return session().KeyWords.Duplicating;
-}
 
 QString text(interp::TProcParms &parms, int index)
 {
