@@ -37,7 +37,7 @@ timing=(
     CollectPageTest.
     # A table that leaves the network while its statistics are followed.
     StatisticToolsTest.LoggersAddedLaterHaveStatisticsAndDeletedOnesLoseThem
-    # A collection killed as it begins.
+    # A collection killed the moment its records reach the user's file.
     DefaultNetwork/ProcessCollectRoadTest.AKilledCollection
 )
 timing_tests="^($(IFS='|'; echo "${timing[*]}"))"

@@ -1,6 +1,7 @@
 #include "stand-ins/commserver/ServerState.h"
 
 #include "messaging/wire/VmrStream.h"
+#include "stand-ins/commserver/datafiles/AreaDataFile.h"
 #include "stand-ins/commserver/store/StoredForms.h"
 
 #include "stand-ins/commserver/store/StoredModems.h"
@@ -64,6 +65,7 @@ QString TServerState::open(const QString &workingDirectory, bool seedDefaultNetw
     if (error.isEmpty())
         error
             = m_store.load(LoggersFile, m_storedLoggers, StoredLoggers::read, StoredLoggers::write);
+    finishReplacements();
     m_loggersText = StoredLoggers::write(m_storedLoggers);
     m_modems = TSimModems();
     if (error.isEmpty())
@@ -609,6 +611,33 @@ void TServerState::storeLoggers() const
     const QByteArray text = StoredLoggers::write(m_storedLoggers);
     if (text != m_loggersText && m_store.save(LoggersFile, text))
         m_loggersText = text;
+}
+
+void TServerState::finishReplacements()
+{
+    bool changed = false;
+    for (TStoredLogger &logger : m_storedLoggers) {
+        for (auto mark = logger.areas.begin(); mark != logger.areas.end();) {
+            if (mark->replacement.isEmpty()) {
+                ++mark;
+                continue;
+            }
+            changed = true;
+            QString error;
+            if (AreaDataFile::replace(mark->collectedFile, mark->replacement, error)) {
+                mark->replacement.clear();
+                ++mark;
+                continue;
+            }
+            // The records the mark counts are not in the file: the area starts again as before
+            // its first poll, which may bring records twice but loses none.
+            qWarning("commserver: cannot replace %s: %s", qPrintable(mark->collectedFile),
+                qPrintable(error));
+            mark = logger.areas.erase(mark);
+        }
+    }
+    if (changed)
+        m_store.save(LoggersFile, StoredLoggers::write(m_storedLoggers));
 }
 
 void TServerState::injectPollOutcomes(

@@ -262,6 +262,9 @@ private:
     // Writes what goes on of every logger and its areas when it changed; the caller holds the
     // lock.
     void storeLoggers() const;
+    // Puts in place the files of polls that were stored as collected but stopped before their
+    // file replaced the collected one; the caller holds the lock.
+    void finishReplacements();
 
     mutable std::mutex m_mutex;
     TStateStore m_store;

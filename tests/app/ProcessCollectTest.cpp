@@ -12,11 +12,13 @@
 #include "tests/app/StandInRecords.h"
 #include "tests/app/XTestDisplay.h"
 #include "tests/client/StandInStations.h"
+#include "tests/support/WaitFor.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QMap>
-#include <QThread>
 
 #include <algorithm>
 
@@ -294,8 +296,12 @@ TEST_P(ProcessCollectRoadTest, AKilledCollectionLeavesWholeLinesAndNewDataGoesOn
     ASSERT_NO_FATAL_FAILURE(chooseLogger(road.logger, true, file));
     ASSERT_NO_FATAL_FAILURE(startAhead(road.logger, offset));
     ASSERT_NO_FATAL_FAILURE(connectAndShowCollectPage());
+    // The kill comes as the collection's first records reach the user's file, which the folder's
+    // watch tells at once: on the array road that is when the poll's whole file takes the old
+    // one's place, right beside the server storing what it collected.
+    QFileSystemWatcher folder({work.path()});
     ASSERT_NO_FATAL_FAILURE(keys({"alt+o"}));
-    QThread::msleep(200);
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(file).size() > 0; }, 60000));
     program->kill();
     ASSERT_TRUE(program->waitForFinished(10000));
 

@@ -7,6 +7,7 @@
 #include "stand-ins/commserver/ServerState.h"
 #include "stand-ins/commserver/datafiles/AreaDataFile.h"
 #include "stand-ins/commserver/datafiles/AreaPolls.h"
+#include "stand-ins/commserver/store/StoredLoggers.h"
 #include "stand-ins/commserver/world/SimArrayProgram.h"
 #include "tests/stand-ins/StandInClock.h"
 #include "tests/support/TempDir.h"
@@ -173,9 +174,9 @@ protected:
         return state;
     }
 
-    // Collects the area into the file and tells what the poll took.
-    AreaPolls::TAreaRecords collect(
-        TServerState &state, const QString &station, const QString &area, const QString &file)
+    // Collects the area into the file, added to it or in its place, and tells what the poll took.
+    AreaPolls::TAreaRecords collect(TServerState &state, const QString &station,
+        const QString &area, const QString &file, quint32 option = TSimCollectArea::AppendNewData)
     {
         state.collectAreas(station, [&](TSimCollectAreas &areas) {
             TSimCollectArea *found = areas.find(area);
@@ -184,10 +185,10 @@ protected:
                 name.appendAsciiString(file);
                 return name.data();
             }());
-            areas.set(*found, TSimCollectArea::DataFileOption, [] {
-                TVmrStream option;
-                option.appendUInt4(TSimCollectArea::AppendNewData);
-                return option.data();
+            areas.set(*found, TSimCollectArea::DataFileOption, [&] {
+                TVmrStream value;
+                value.appendUInt4(option);
+                return value.data();
             }());
             return true;
         });
@@ -267,6 +268,66 @@ TEST_F(WorldGoesOnTest, APollThatNeverEndedIsWrittenAgainWholeByTheNext)
     for (quint32 n = next.first; n < next.first + next.count; ++n)
         expected.append(AreaDataFile::recordLine(table, logger->record(table, n), true).chopped(2));
     EXPECT_EQ(fileLines(file), expected);
+}
+
+// A server stopped after it stored the records of a poll that replaced the file as collected,
+// before or after the poll's file took the old one's place: the next start puts it there, and the
+// next poll goes on from those records.
+class StoppedRewriteTest : public WorldGoesOnTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(WorldGoesOn, StoppedRewriteTest, ::testing::Bool(),
+    [](const ::testing::TestParamInfo<bool> &inPlace) {
+        return inPlace.param ? "FileInPlace" : "FileBesideTheOld";
+    });
+
+TEST_P(StoppedRewriteTest, TheNextPollHoldsEveryRecordOnce)
+{
+    const qint64 opened = at(2026, 12, 13, 21, 30);
+    const QString file = work.path() + "/weir.dat";
+    const QString rewrite = AreaDataFile::rewriteFile(file);
+    QByteArray older;
+    {
+        const auto state = start(opened);
+        state->advanceClock(5 * Hour);
+        collect(*state, Weir, FinalStorage, file);
+        older = fileLines(file).join("\r\n") + "\r\n";
+        state->advanceClock(3 * Hour);
+        state->collectAreas(
+            Weir, [](TSimCollectAreas &areas) { return areas.reset(FinalStorage); });
+        collect(*state, Weir, FinalStorage, file, TSimCollectArea::AllData);
+        state->close();
+    }
+    // The store as it was between the two steps of the replacement.
+    const QString stored = work.path() + "/" + TServerState::LoggersFile;
+    QFile store(stored);
+    ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+    std::optional<TStoredLoggers> loggers = StoredLoggers::read(store);
+    store.close();
+    ASSERT_TRUE(loggers);
+    ASSERT_EQ(loggers->size(), 1);
+    TSimAreaMark &mark = loggers->first().areas[FinalStorage];
+    EXPECT_EQ(mark.nextRecord, 9u);
+    mark.replacement = rewrite;
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.write(StoredLoggers::write(*loggers));
+    store.close();
+    if (!GetParam()) {
+        ASSERT_TRUE(QFile::rename(file, rewrite));
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(older);
+    }
+
+    const auto again = start(opened + 10 * Hour);
+    EXPECT_FALSE(QFile::exists(rewrite));
+    const AreaPolls::TAreaRecords next = collect(*again, Weir, FinalStorage, file);
+    EXPECT_EQ(next.first, 9u);
+    EXPECT_EQ(fileLines(file), arrayLines(*again->logger(Weir), 0, next.first + next.count));
+    again->close();
+    ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(StoredLoggers::read(store)->first().areas[FinalStorage].replacement.isEmpty());
 }
 
 TEST_F(WorldGoesOnTest, ADamagedStoreOfTheLoggersIsSetAsideAndTheWorldStartsAfresh)

@@ -142,6 +142,21 @@ AreaPolls::Outcome AreaPolls::store(
 bool AreaPolls::endRewrites(
     TServerState &state, const QString &station, const QStringList &names, bool succeeded)
 {
+    // The records of a whole rewrite are stored as collected, with its file, before the file
+    // takes the old one's place: stored after, a server stopped in between would collect them
+    // again into the file that holds them; stored before, its next start finishes the move.
+    if (succeeded)
+        state.collectAreas(station, [&](TSimCollectAreas &areas) {
+            bool changed = false;
+            for (const QString &name : names) {
+                TSimCollectArea *area = areas.find(name);
+                if (area && area->rewrite && QFileInfo::exists(area->rewrite->file)) {
+                    area->rewrite->completeLength = QFileInfo(area->rewrite->file).size();
+                    changed = true;
+                }
+            }
+            return changed;
+        });
     bool replaced = true;
     state.collectAreas(station, [&](TSimCollectAreas &areas) {
         bool changed = false;

@@ -31,6 +31,7 @@ QByteArray StoredLoggers::write(const TStoredLoggers &loggers)
             text += "area " + hexOrDash(area.key()) + ' '
                 + (area->nextRecord ? QByteArray::number(*area->nextRecord) : QByteArray("-")) + ' '
                 + hexOrDash(area->collectedFile) + ' ' + QByteArray::number(area->collectedLength)
+                + (area->replacement.isEmpty() ? QByteArray() : ' ' + hexOrDash(area->replacement))
                 + '\n';
     }
     return text;
@@ -53,13 +54,15 @@ std::optional<TStoredLoggers> StoredLoggers::read(QIODevice &file)
             ok = a && b && c;
         } else if (fields[0] == "table" && fields.size() == 3 && current) {
             current->state.tableOrigins.insert(fromHexOrDash(fields[1]), fields[2].toLongLong(&ok));
-        } else if (fields[0] == "area" && fields.size() == 5 && current) {
+        } else if (fields[0] == "area" && (fields.size() == 5 || fields.size() == 6) && current) {
             TSimAreaMark mark;
             bool a = true, b = false;
             if (fields[2] != "-")
                 mark.nextRecord = fields[2].toUInt(&a);
             mark.collectedFile = fromHexOrDash(fields[3]);
             mark.collectedLength = fields[4].toLongLong(&b);
+            if (fields.size() == 6)
+                mark.replacement = fromHexOrDash(fields[5]);
             ok = a && b;
             current->areas.insert(fromHexOrDash(fields[1]), mark);
         } else {

@@ -465,11 +465,21 @@ QMap<QString, TSimAreaMark> TSimCollectAreas::marks() const
 {
     QMap<QString, TSimAreaMark> marks;
     for (const TSimCollectArea &area : m_areas) {
-        // What a rewrite under way took counts only once its file takes the old one's place.
+        if (area.owner)
+            continue;
+        // What a rewrite under way took counts only once its file is whole, and then with that
+        // file, so that a server stopped before the file took the old one's place puts it
+        // there at its next start instead of collecting its records again.
+        if (area.rewrite && area.rewrite->completeLength >= 0) {
+            marks.insert(area.name,
+                {area.nextRecord, area.outputPath(), area.rewrite->completeLength,
+                    area.rewrite->file});
+            continue;
+        }
         const std::optional<quint32> next
             = area.rewrite ? area.rewrite->nextRecordBefore : area.nextRecord;
-        if (!area.owner && next)
-            marks.insert(area.name, {next, area.collectedFile, area.collectedLength});
+        if (next)
+            marks.insert(area.name, {next, area.collectedFile, area.collectedLength, {}});
     }
     return marks;
 }

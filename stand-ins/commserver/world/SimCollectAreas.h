@@ -54,6 +54,9 @@ struct TSimCollectArea
     {
         QString file;
         std::optional<quint32> nextRecordBefore;
+        // The poll succeeded and the file is whole, this long: its records count as collected
+        // from now on, although the file has yet to take the old one's place.
+        qint64 completeLength = -1;
     };
     std::optional<TRewrite> rewrite;
     // How often an input-locations area was given its list: the server defines its table anew
@@ -105,6 +108,9 @@ struct TSimAreaMark
     std::optional<quint32> nextRecord;
     QString collectedFile;
     qint64 collectedLength = -1;
+    // The whole file of a poll that replaced the collected file, when it has yet to take that
+    // file's place: its records are the ones the mark counts as collected.
+    QString replacement;
     bool operator==(const TSimAreaMark &) const = default;
 };
 
