@@ -63,8 +63,7 @@ set(ORVANE_UNBATCHED_SOURCES
     DynaTable.cpp ErrorTexts.cpp Evaluator.cpp Executor.cpp KeptRoutines.cpp Keywords.cpp
     LibraryScriptTest.cpp NumericOpsTest.cpp NumericPrograms.cpp ProcParms.cpp
     ResponsivenessTest.cpp Scanner.cpp ScannerTest.cpp ScannerText.cpp ScriptDialogsTest.cpp
-    SimCollectAreas.cpp SimSettings.cpp SourceLines.cpp StringLibrary.cpp TableLibrary.cpp
-    VarLibrary.cpp WinSDKLibraryTest.cpp)
+    SourceLines.cpp StringLibrary.cpp TableLibrary.cpp VarLibrary.cpp WinSDKLibraryTest.cpp)
 
 # orvane_keep_out_of_batches(<folder>)
 # Takes the sources named above out of the batches of every target under the folder.

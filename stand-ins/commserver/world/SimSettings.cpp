@@ -6,42 +6,42 @@ namespace commserver {
 
 namespace {
 
-enum class Kind { Bool, LogControl, UInt2, UInt4, ByteString };
+enum class ServerSettingKind { Bool, LogControl, UInt2, UInt4, ByteString };
 
 // The settings this server knows; every other id is refused as unknown.
-const QMap<quint32, Kind> &settingKinds()
+const QMap<quint32, ServerSettingKind> &settingKinds()
 {
-    static const QMap<quint32, Kind> kinds = {
-        {1, Kind::Bool},
-        {2, Kind::LogControl},
-        {3, Kind::LogControl},
-        {4, Kind::LogControl},
-        {5, Kind::LogControl},
-        {6, Kind::UInt2},
-        {7, Kind::Bool},
-        {8, Kind::Bool},
-        {9, Kind::UInt4},
-        {11, Kind::UInt2},
-        {12, Kind::Bool},
-        {13, Kind::UInt2},
-        {14, Kind::ByteString},
-        {15, Kind::LogControl},
+    static const QMap<quint32, ServerSettingKind> kinds = {
+        {1, ServerSettingKind::Bool},
+        {2, ServerSettingKind::LogControl},
+        {3, ServerSettingKind::LogControl},
+        {4, ServerSettingKind::LogControl},
+        {5, ServerSettingKind::LogControl},
+        {6, ServerSettingKind::UInt2},
+        {7, ServerSettingKind::Bool},
+        {8, ServerSettingKind::Bool},
+        {9, ServerSettingKind::UInt4},
+        {11, ServerSettingKind::UInt2},
+        {12, ServerSettingKind::Bool},
+        {13, ServerSettingKind::UInt2},
+        {14, ServerSettingKind::ByteString},
+        {15, ServerSettingKind::LogControl},
     };
     return kinds;
 }
 
-bool valueFits(Kind kind, const QByteArray &value)
+bool valueFits(ServerSettingKind kind, const QByteArray &value)
 {
     switch (kind) {
-    case Kind::Bool:
+    case ServerSettingKind::Bool:
         return value.size() == 1;
-    case Kind::LogControl:
+    case ServerSettingKind::LogControl:
         return value.size() == 9;
-    case Kind::UInt2:
+    case ServerSettingKind::UInt2:
         return value.size() == 2;
-    case Kind::UInt4:
+    case ServerSettingKind::UInt4:
         return value.size() == 4;
-    case Kind::ByteString: {
+    case ServerSettingKind::ByteString: {
         TVmrStream stream(value);
         const qint64 count = stream.readUInt4();
         return value.size() >= 4 && count == value.size() - 4;

@@ -14,7 +14,7 @@ namespace commserver {
 
 namespace {
 
-enum class Kind {
+enum class StationSettingKind {
     UInt4,
     UInt2,
     Byte,
@@ -28,72 +28,72 @@ enum class Kind {
     Structured
 };
 
-struct Format
+struct StationSettingFormat
 {
-    Kind kind;
+    StationSettingKind kind;
     bool readOnly = false;
 };
 
-const QMap<quint32, Format> &formats()
+const QMap<quint32, StationSettingFormat> &stationSettingFormats()
 {
-    static const QMap<quint32, Format> table = {
-        {1, {Kind::ClockSchedule}},
-        {2, {Kind::UInt4}},
-        {3, {Kind::UInt4}},
-        {4, {Kind::UInt4}},
-        {5, {Kind::CollectSchedule}},
-        {6, {Kind::Ascii}},
-        {10, {Kind::Bool}},
-        {11, {Kind::UInt4}},
-        {12, {Kind::Byte}},
-        {13, {Kind::Structured, true}},
-        {15, {Kind::Ascii}},
-        {18, {Kind::Bool}},
-        {20, {Kind::UInt4}},
-        {21, {Kind::UInt4}},
-        {22, {Kind::Bool}},
-        {24, {Kind::DialList}},
-        {25, {Kind::Unicode}},
-        {28, {Kind::Bool}},
-        {34, {Kind::UInt4, true}},
-        {35, {Kind::UInt4}},
-        {36, {Kind::Bool}},
-        {37, {Kind::UInt4}},
-        {38, {Kind::Structured, true}},
-        {39, {Kind::Bool}},
-        {40, {Kind::Bool}},
-        {41, {Kind::Bool}},
-        {55, {Kind::UInt2}},
-        {56, {Kind::Bool}},
-        {57, {Kind::Bool}},
-        {58, {Kind::UInt4}},
-        {59, {Kind::Ascii}},
-        {60, {Kind::UInt4}},
-        {61, {Kind::UInt4}},
-        {62, {Kind::UInt4}},
-        {63, {Kind::Bool}},
-        {64, {Kind::Country}},
-        {65, {Kind::Ascii}},
-        {66, {Kind::Ascii}},
-        {67, {Kind::Bool}},
-        {68, {Kind::Bool}},
-        {70, {Kind::UInt4}},
-        {71, {Kind::UInt2}},
-        {72, {Kind::Bool}},
-        {73, {Kind::Byte}},
-        {74, {Kind::UInt2}},
-        {75, {Kind::Byte}},
-        {78, {Kind::UInt4}},
-        {79, {Kind::UInt2}},
-        {81, {Kind::UInt4}},
-        {83, {Kind::UInt4}},
-        {84, {Kind::Bool}},
-        {85, {Kind::UInt4}},
-        {86, {Kind::Unicode, true}},
-        {88, {Kind::Bool}},
-        {89, {Kind::Ascii, true}},
-        {91, {Kind::UInt4}},
-        {92, {Kind::Bool}},
+    static const QMap<quint32, StationSettingFormat> table = {
+        {1, {StationSettingKind::ClockSchedule}},
+        {2, {StationSettingKind::UInt4}},
+        {3, {StationSettingKind::UInt4}},
+        {4, {StationSettingKind::UInt4}},
+        {5, {StationSettingKind::CollectSchedule}},
+        {6, {StationSettingKind::Ascii}},
+        {10, {StationSettingKind::Bool}},
+        {11, {StationSettingKind::UInt4}},
+        {12, {StationSettingKind::Byte}},
+        {13, {StationSettingKind::Structured, true}},
+        {15, {StationSettingKind::Ascii}},
+        {18, {StationSettingKind::Bool}},
+        {20, {StationSettingKind::UInt4}},
+        {21, {StationSettingKind::UInt4}},
+        {22, {StationSettingKind::Bool}},
+        {24, {StationSettingKind::DialList}},
+        {25, {StationSettingKind::Unicode}},
+        {28, {StationSettingKind::Bool}},
+        {34, {StationSettingKind::UInt4, true}},
+        {35, {StationSettingKind::UInt4}},
+        {36, {StationSettingKind::Bool}},
+        {37, {StationSettingKind::UInt4}},
+        {38, {StationSettingKind::Structured, true}},
+        {39, {StationSettingKind::Bool}},
+        {40, {StationSettingKind::Bool}},
+        {41, {StationSettingKind::Bool}},
+        {55, {StationSettingKind::UInt2}},
+        {56, {StationSettingKind::Bool}},
+        {57, {StationSettingKind::Bool}},
+        {58, {StationSettingKind::UInt4}},
+        {59, {StationSettingKind::Ascii}},
+        {60, {StationSettingKind::UInt4}},
+        {61, {StationSettingKind::UInt4}},
+        {62, {StationSettingKind::UInt4}},
+        {63, {StationSettingKind::Bool}},
+        {64, {StationSettingKind::Country}},
+        {65, {StationSettingKind::Ascii}},
+        {66, {StationSettingKind::Ascii}},
+        {67, {StationSettingKind::Bool}},
+        {68, {StationSettingKind::Bool}},
+        {70, {StationSettingKind::UInt4}},
+        {71, {StationSettingKind::UInt2}},
+        {72, {StationSettingKind::Bool}},
+        {73, {StationSettingKind::Byte}},
+        {74, {StationSettingKind::UInt2}},
+        {75, {StationSettingKind::Byte}},
+        {78, {StationSettingKind::UInt4}},
+        {79, {StationSettingKind::UInt2}},
+        {81, {StationSettingKind::UInt4}},
+        {83, {StationSettingKind::UInt4}},
+        {84, {StationSettingKind::Bool}},
+        {85, {StationSettingKind::UInt4}},
+        {86, {StationSettingKind::Unicode, true}},
+        {88, {StationSettingKind::Bool}},
+        {89, {StationSettingKind::Ascii, true}},
+        {91, {StationSettingKind::UInt4}},
+        {92, {StationSettingKind::Bool}},
     };
     return table;
 }
@@ -111,43 +111,43 @@ QByteArray loggerProgram(qint32 outcome, const QString &name, qint64 when, const
 }
 
 // Whether the value reads exactly as its kind.
-bool wellFormed(Kind kind, const QByteArray &value)
+bool wellFormed(StationSettingKind kind, const QByteArray &value)
 {
     TVmrStream s(value);
     switch (kind) {
-    case Kind::UInt4:
+    case StationSettingKind::UInt4:
         s.readUInt4();
         break;
-    case Kind::UInt2:
+    case StationSettingKind::UInt2:
         s.readUint2();
         break;
-    case Kind::Byte:
-    case Kind::Bool:
+    case StationSettingKind::Byte:
+    case StationSettingKind::Bool:
         s.readByte();
         break;
-    case Kind::ClockSchedule:
+    case StationSettingKind::ClockSchedule:
         s.readRaw(17);
         break;
-    case Kind::CollectSchedule:
+    case StationSettingKind::CollectSchedule:
         s.readRaw(25);
         break;
-    case Kind::Ascii:
+    case StationSettingKind::Ascii:
         s.readByteArray();
         break;
-    case Kind::Unicode:
+    case StationSettingKind::Unicode:
         s.readUnicodeString();
         break;
-    case Kind::DialList:
+    case StationSettingKind::DialList:
         for (qint32 n = s.readInt4(); n > 0 && !s.overrun(); --n) {
             s.readInt4();
             s.readByteArray();
         }
         break;
-    case Kind::Country:
+    case StationSettingKind::Country:
         s.readUInt4();
         s.readByteArray();
         break;
-    case Kind::Structured:
+    case StationSettingKind::Structured:
         return true;
     }
     return s.allRead();
@@ -292,8 +292,8 @@ QMap<quint32, QByteArray> TSimStations::defaultSettings(TDeviceTypeId type, quin
 
 TSimStations::SetOutcome TSimStations::checkSetting(quint32 id, const QByteArray &value)
 {
-    const auto format = formats().constFind(id);
-    if (format == formats().cend())
+    const auto format = stationSettingFormats().constFind(id);
+    if (format == stationSettingFormats().cend())
         return UnknownSetting;
     if (format->readOnly)
         return ReadOnly;
