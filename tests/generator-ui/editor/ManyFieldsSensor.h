@@ -29,7 +29,7 @@ inline QStringList manyFieldsSensorLines(int fields)
         lines << groupFields[made % 6].arg(group);
         if (made % 6 == 0) {
             for (const QString &line : groupChange)
-                change << line.arg(group);
+                change << (line.contains("%1") ? line.arg(group) : line);
         }
     }
     return lines << "ENDPROC" << change << "ENDPROC";
