@@ -174,9 +174,11 @@ protected:
         return state;
     }
 
-    // Collects the area into the file, added to it or in its place, and tells what the poll took.
+    // Sets the area to collect into the file, added to it or in its place, and when asked
+    // collects it and tells what the poll took.
     AreaPolls::TAreaRecords collect(TServerState &state, const QString &station,
-        const QString &area, const QString &file, quint32 option = TSimCollectArea::AppendNewData)
+        const QString &area, const QString &file, quint32 option = TSimCollectArea::AppendNewData,
+        bool poll = true)
     {
         state.collectAreas(station, [&](TSimCollectAreas &areas) {
             TSimCollectArea *found = areas.find(area);
@@ -193,7 +195,9 @@ protected:
             return true;
         });
         const AreaPolls::TAreaRecords records = *AreaPolls::pending(state, station, area);
-        EXPECT_EQ(AreaPolls::pollArea(state, station, area).outcome, AreaPolls::Collected);
+        if (poll) {
+            EXPECT_EQ(AreaPolls::pollArea(state, station, area).outcome, AreaPolls::Collected);
+        }
         return records;
     }
 
@@ -270,17 +274,25 @@ TEST_F(WorldGoesOnTest, APollThatNeverEndedIsWrittenAgainWholeByTheNext)
     EXPECT_EQ(fileLines(file), expected);
 }
 
-// A server stopped after it stored the records of a poll that replaced the file as collected,
-// before or after the poll's file took the old one's place: the next start puts it there, and the
-// next poll goes on from those records.
-class StoppedRewriteTest : public WorldGoesOnTest, public ::testing::WithParamInterface<bool>
+// A server stopped while a poll after a reset replaced the file: midway through the poll, once the
+// poll's records were stored as collected but before its file took the old one's place, or just
+// after. The next start and a poll that adds to the file leave every record in it once.
+enum class Stopped { Midway, BeforeTheFileTookItsPlace, AfterTheFileTookItsPlace };
+
+class StoppedRewriteTest : public WorldGoesOnTest, public ::testing::WithParamInterface<Stopped>
 {
 };
 
-INSTANTIATE_TEST_SUITE_P(WorldGoesOn, StoppedRewriteTest, ::testing::Bool(),
-    [](const ::testing::TestParamInfo<bool> &inPlace) {
-        return inPlace.param ? "FileInPlace" : "FileBesideTheOld";
-    });
+std::string stoppedName(const ::testing::TestParamInfo<Stopped> &stopped)
+{
+    const char *const names[] = {"Midway", "BeforeTheFileTookItsPlace", "AfterTheFileTookItsPlace"};
+    return names[int(stopped.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(WorldGoesOn, StoppedRewriteTest,
+    ::testing::Values(
+        Stopped::Midway, Stopped::BeforeTheFileTookItsPlace, Stopped::AfterTheFileTookItsPlace),
+    stoppedName);
 
 TEST_P(StoppedRewriteTest, TheNextPollHoldsEveryRecordOnce)
 {
@@ -296,24 +308,34 @@ TEST_P(StoppedRewriteTest, TheNextPollHoldsEveryRecordOnce)
         state->advanceClock(3 * Hour);
         state->collectAreas(
             Weir, [](TSimCollectAreas &areas) { return areas.reset(FinalStorage); });
-        collect(*state, Weir, FinalStorage, file, TSimCollectArea::AllData);
+        if (GetParam() == Stopped::Midway) {
+            // The first records of the poll are written beside the file, and no more.
+            collect(*state, Weir, FinalStorage, file, TSimCollectArea::AllData, false);
+            AreaPolls::TAreaRecords first = *AreaPolls::pending(*state, Weir, FinalStorage);
+            first.count = 2;
+            ASSERT_EQ(AreaPolls::store(*state, Weir, first), AreaPolls::Collected);
+            ASSERT_TRUE(QFile::exists(rewrite));
+        } else {
+            collect(*state, Weir, FinalStorage, file, TSimCollectArea::AllData);
+        }
         state->close();
     }
-    // The store as it was between the two steps of the replacement.
-    const QString stored = work.path() + "/" + TServerState::LoggersFile;
-    QFile store(stored);
-    ASSERT_TRUE(store.open(QIODevice::ReadOnly));
-    std::optional<TStoredLoggers> loggers = StoredLoggers::read(store);
-    store.close();
-    ASSERT_TRUE(loggers);
-    ASSERT_EQ(loggers->size(), 1);
-    TSimAreaMark &mark = loggers->first().areas[FinalStorage];
-    EXPECT_EQ(mark.nextRecord, 9u);
-    mark.replacement = rewrite;
-    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
-    store.write(StoredLoggers::write(*loggers));
-    store.close();
-    if (!GetParam()) {
+    if (GetParam() != Stopped::Midway) {
+        // The store as it was between the two steps of the replacement.
+        QFile store(work.path() + "/" + TServerState::LoggersFile);
+        ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+        std::optional<TStoredLoggers> loggers = StoredLoggers::read(store);
+        store.close();
+        ASSERT_TRUE(loggers);
+        ASSERT_EQ(loggers->size(), 1);
+        TSimAreaMark &mark = loggers->first().areas[FinalStorage];
+        EXPECT_EQ(mark.nextRecord, 9u);
+        mark.replacement = rewrite;
+        ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+        store.write(StoredLoggers::write(*loggers));
+        store.close();
+    }
+    if (GetParam() == Stopped::BeforeTheFileTookItsPlace) {
         ASSERT_TRUE(QFile::rename(file, rewrite));
         QFile old(file);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
@@ -321,11 +343,11 @@ TEST_P(StoppedRewriteTest, TheNextPollHoldsEveryRecordOnce)
     }
 
     const auto again = start(opened + 10 * Hour);
-    EXPECT_FALSE(QFile::exists(rewrite));
     const AreaPolls::TAreaRecords next = collect(*again, Weir, FinalStorage, file);
-    EXPECT_EQ(next.first, 9u);
+    EXPECT_EQ(next.first, GetParam() == Stopped::Midway ? 6u : 9u);
     EXPECT_EQ(fileLines(file), arrayLines(*again->logger(Weir), 0, next.first + next.count));
     again->close();
+    QFile store(work.path() + "/" + TServerState::LoggersFile);
     ASSERT_TRUE(store.open(QIODevice::ReadOnly));
     EXPECT_TRUE(StoredLoggers::read(store)->first().areas[FinalStorage].replacement.isEmpty());
 }

@@ -30,11 +30,13 @@ AreaPolls::Outcome reachable(TServerState &state, const QString &station)
     }
 }
 
-// What the area's file holds once its collected records are in it.
+// What the area's file holds once its collected records are in it; what it held before a reset
+// no longer counts.
 void markCollected(TSimCollectArea &area)
 {
     area.collectedFile = area.outputPath();
     area.collectedLength = QFileInfo(area.collectedFile).size();
+    area.beforeReset.reset();
 }
 
 // A file longer than when its collected records were in it holds part of a poll that never

@@ -348,6 +348,7 @@ TSimCollectAreas::CloneOutcome TSimCollectAreas::clone(
     copy.nextRecord.reset();
     copy.collectedFile.clear();
     copy.collectedLength = -1;
+    copy.beforeReset.reset();
     // A clone watches what is new: its first poll takes the newest record only.
     if (copy.kind == TSimAreaKind::Table) {
         copy.settings[A::TableCollectAllOnFirstPoll] = boolean(false);
@@ -383,6 +384,9 @@ bool TSimCollectAreas::reset(const QString &name)
     TSimCollectArea *area = find(name);
     if (!area)
         return false;
+    if (!area->beforeReset && area->nextRecord)
+        area->beforeReset
+            = TSimAreaMark {area->nextRecord, area->collectedFile, area->collectedLength, {}};
     area->nextRecord.reset();
     area->collectedFile.clear();
     area->collectedLength = -1;
@@ -480,6 +484,8 @@ QMap<QString, TSimAreaMark> TSimCollectAreas::marks() const
             = area.rewrite ? area.rewrite->nextRecordBefore : area.nextRecord;
         if (next)
             marks.insert(area.name, {next, area.collectedFile, area.collectedLength, {}});
+        else if (area.beforeReset)
+            marks.insert(area.name, *area.beforeReset);
     }
     return marks;
 }

@@ -31,6 +31,18 @@ struct TSimAreaOwner
 // flags of an array-based logger, or a list of input locations.
 enum class TSimAreaKind { Table, FinalStorage, PortsAndFlags, InputLocations };
 
+// How far a logger's own area has collected, kept across restarts of the server.
+struct TSimAreaMark
+{
+    std::optional<quint32> nextRecord;
+    QString collectedFile;
+    qint64 collectedLength = -1;
+    // The whole file of a poll that replaced the collected file, when it has yet to take that
+    // file's place: its records are the ones the mark counts as collected.
+    QString replacement;
+    bool operator==(const TSimAreaMark &) const = default;
+};
+
 struct TSimCollectArea
 {
     QString name;
@@ -59,6 +71,9 @@ struct TSimCollectArea
         qint64 completeLength = -1;
     };
     std::optional<TRewrite> rewrite;
+    // What the area had collected before a reset: the file still holds that until a poll after
+    // the reset writes it, so that is what the server keeps meanwhile.
+    std::optional<TSimAreaMark> beforeReset;
     // How often an input-locations area was given its list: the server defines its table anew
     // each time, even for the same list.
     quint32 listsSet = 0;
@@ -100,18 +115,6 @@ struct TSimRecordRange
 {
     quint32 first = 0;
     quint32 count = 0;
-};
-
-// How far a logger's own area has collected, kept across restarts of the server.
-struct TSimAreaMark
-{
-    std::optional<quint32> nextRecord;
-    QString collectedFile;
-    qint64 collectedLength = -1;
-    // The whole file of a poll that replaced the collected file, when it has yet to take that
-    // file's place: its records are the ones the mark counts as collected.
-    QString replacement;
-    bool operator==(const TSimAreaMark &) const = default;
 };
 
 class TSimCollectAreas
@@ -164,7 +167,8 @@ public:
         const QString &name, const QList<TSimInputLocation> &locations, const TSimAreaOwner &owner);
     CloneOutcome clone(const QString &source, const QString &name, const TSimAreaOwner &owner);
     DeleteOutcome remove(const QString &name);
-    // The area collects everything the logger holds again, as at its first poll.
+    // The area collects everything the logger holds again, as at its first poll. Until a poll
+    // writes, the marks keep what it collected before, which is what its file still holds.
     bool reset(const QString &name);
     // Removes the areas the owner made; their names, none when it made none.
     QStringList removeOwnedBy(const std::function<bool(const TSimAreaOwner &)> &owner);
