@@ -47,7 +47,10 @@ protected:
               };
         collector.SetServerConnection(&*connection);
         connection->Connect();
-        for (const char *station : {"QL95_Field", "QL7XTD_Pump", "QL5_Weir", "QL60_Ridge"})
+        // Every station of the network: a definition that comes after the clear below would
+        // stand in the log of the test.
+        for (const char *station :
+            {"QL95_Field", "QL7XTD_Pump", "QL5_Weir", "QL60_Ridge", "QL40_Meadow"})
             ASSERT_TRUE(waitForLog(QStringLiteral("defined %1 1").arg(station)));
         log.clear();
     }
