@@ -39,29 +39,11 @@ protected:
     }
 };
 
-// Watches what the window tells its observers.
-class Listener : public iObserver
-{
-public:
-    void ObserverNotify(QObject *, int message, const QVariant &tag) override
-    {
-        heard << QStringLiteral("%1:%2").arg(message).arg(tag.toString());
-    }
-    TMessageSet GetSubscribedMessages() const override
-    {
-        TMessageSet set;
-        set.set(1).set(2).set(3);
-        return set;
-    }
-    QStringList heard;
-};
-
 } // namespace
 
 TEST_F(ConnectionTest, ConnectsWithTheWaitMessageAndCountsTheTimeConnected)
 {
-    Listener listener;
-    form->Subscribe(&listener);
+    WindowListener listener(*form);
     watchdog.reset();
     form->actConnect->trigger();
     EXPECT_EQ(form->ConnState(), csConnecting);
@@ -93,7 +75,6 @@ TEST_F(ConnectionTest, ConnectsWithTheWaitMessageAndCountsTheTimeConnected)
     EXPECT_TRUE(failureText().isEmpty());
     EXPECT_TRUE(listener.heard.contains("3:0"));
     EXPECT_TRUE(listener.heard.contains("2:0"));
-    form->UnSubscribe(&listener);
 }
 
 TEST_F(ConnectionTest, ConnectOutcomesGiveTheirTexts)
@@ -140,19 +121,13 @@ TEST_F(ConnectionTest, AFailedLineReconnectsAndGivesUpAfterFiveAttempts)
     form->connectLogger(false);
     ASSERT_TRUE(connected());
     ASSERT_TRUE(inject(Field, "connect", 3));
-    QList<int> attempts;
+    WindowListener listener(*form);
     ASSERT_TRUE(inject(Field, "linefailure", 0));
-    ASSERT_TRUE(waitFor(
-        [&] {
-            if (form->ConnState() == csReconnecting && !attempts.contains(form->reconnectCount()))
-                attempts << form->reconnectCount();
-            return !failureText().isEmpty();
-        },
-        20000));
+    ASSERT_TRUE(waitFor([&] { return !failureText().isEmpty(); }, 20000));
     EXPECT_EQ(failureText(),
         "Failed to connect to QL95_Field.\r\nUnable to communicate with the datalogger.");
     EXPECT_EQ(form->ConnState(), csDisconnected);
-    EXPECT_EQ(attempts.last(), 5);
+    EXPECT_EQ(listener.reconnectAttempts, QList<int>({1, 2, 3, 4, 5}));
     EXPECT_EQ(form->reconnectCount(), 0);
 }
 
@@ -160,8 +135,7 @@ TEST_F(ConnectionTest, AReconnectionThatWorksReturnsToConnected)
 {
     form->connectLogger(false);
     ASSERT_TRUE(connected());
-    Listener listener;
-    form->Subscribe(&listener);
+    WindowListener listener(*form);
     QStringList statusTexts;
     QByteArray stateWhileReconnecting;
     ASSERT_TRUE(inject(Field, "linefailure", 0));
@@ -182,7 +156,6 @@ TEST_F(ConnectionTest, AReconnectionThatWorksReturnsToConnected)
     EXPECT_EQ(form->ConnState(), csConnected);
     EXPECT_EQ(form->reconnectCount(), 0);
     EXPECT_TRUE(failureText().isEmpty());
-    form->UnSubscribe(&listener);
 }
 
 TEST_F(ConnectionTest, InvalidTableDefinitionsAreUpdatedBeforeConnecting)

@@ -10,8 +10,8 @@
 #include "messaging/server/KelmServer.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
-#include "tests/support/StallWatchdog.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/StallWatchdog.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 #include "tools/LgrBtn.h"
@@ -106,4 +106,38 @@ protected:
               return request.buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok;
           };
     std::unique_ptr<TFormMain> form;
+};
+
+// Hears what the window tells its observers while it lives. A state the window passes through
+// within one pass of the event loop (a reconnection answered at once) is heard all the same,
+// where a wait that looks at the window between passes would miss it.
+class WindowListener : public iObserver
+{
+public:
+    explicit WindowListener(TFormMain &form)
+        : form(form)
+    {
+        form.Subscribe(this);
+    }
+    ~WindowListener() override { form.UnSubscribe(this); }
+
+    void ObserverNotify(QObject *, int message, const QVariant &tag) override
+    {
+        heard << QStringLiteral("%1:%2").arg(message).arg(tag.toString());
+        if (message == mwConnectionState && tag.toInt() == csReconnecting)
+            reconnectAttempts << form.reconnectCount();
+    }
+    TMessageSet GetSubscribedMessages() const override
+    {
+        TMessageSet set;
+        set.set(mwLoggerChanged).set(mwPageShown).set(mwConnectionState);
+        return set;
+    }
+
+    QStringList heard;
+    // The attempt each reconnecting state was told with.
+    QList<int> reconnectAttempts;
+
+private:
+    TFormMain &form;
 };

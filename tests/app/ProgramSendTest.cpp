@@ -238,9 +238,11 @@ TEST_F(ProgramSendTest, ASendThatCannotStartEndsTheSendState)
     EXPECT_FALSE(form->sendingProgram());
     EXPECT_TRUE(form->isEnabled());
 
+    WindowListener listener(*form);
     ASSERT_TRUE(inject(Field, "failure", 0));
     ASSERT_TRUE(inject(Field, "linefailure", 0));
-    EXPECT_TRUE(waitFor([&] { return form->reconnectCount() > 0; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return listener.heard.contains("3:2"); }, 15000));
+    EXPECT_EQ(listener.reconnectAttempts, QList<int> {1});
 }
 
 TEST_F(ProgramSendTest, RetrieveGivesBackTheSentProgramAndAsksBeforeReplacingAFile)
