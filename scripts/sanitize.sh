@@ -32,7 +32,6 @@ export ORVANE_BIN_DIR=$build/bin
 cd "$build/tests"
 run_folder() {
     local log=$build/Testing/sanitized-$1.log begun=$SECONDS
-    mkdir -p "$build/Testing"
     if "./$1_tests" >"$log" 2>&1; then
         echo "== $1: $(grep -c '^\[       OK \]' "$log") tests passed," \
             "$(grep -c '^\[  SKIPPED \] .*(' "$log") skipped, in $((SECONDS - begun)) s"
@@ -44,4 +43,5 @@ run_folder() {
 }
 export -f run_folder
 export build
+mkdir -p "$build/Testing"
 printf '%s\n' "${folders[@]}" | xargs -P "$(nproc)" -I{} bash -c 'run_folder {}'
