@@ -23,12 +23,17 @@ function(orvane_library name)
     target_compile_definitions(${name} PUBLIC ORVANE_VERSION="${PROJECT_VERSION}")
 endfunction()
 
-# orvane_test_folder(<folder> [RECURSE] [DEPS <targets>...])
+# The folder where the runs of the tests that record their text lookups write them, and the check
+# of those lookups reads them (tests/controls).
+set(ORVANE_STRING_LOOKUPS_DIR ${CMAKE_BINARY_DIR}/tests/string-lookups)
+
+# orvane_test_folder(<folder> [RECURSE] [RECORD_STRING_LOOKUPS] [DEPS <targets>...])
 # One test executable per folder of tests/, labelled with the folder's name so that
 # `ctest -L <folder>` runs one subsystem's tests alone. With RECURSE the tests of its subfolders
-# join it: the tests of a library kept in subfolders mirror them.
+# join it: the tests of a library kept in subfolders mirror them. With RECORD_STRING_LOOKUPS the
+# runs record the texts they look up, and the check that each has its translations follows them.
 function(orvane_test_folder folder)
-    cmake_parse_arguments(ARG "RECURSE" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "RECURSE;RECORD_STRING_LOOKUPS" "" "DEPS" ${ARGN})
     set(glob GLOB)
     if(ARG_RECURSE)
         set(glob GLOB_RECURSE)
@@ -43,12 +48,20 @@ function(orvane_test_folder folder)
     # the optimizer spends a third of their compile time on, gain nothing from it.
     target_compile_options(${target} PRIVATE -O0)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    set(recording)
+    if(ARG_RECORD_STRING_LOOKUPS)
+        target_sources(${target} PRIVATE
+            ${CMAKE_SOURCE_DIR}/tests/support/lookups/RecordStringLookups.cpp)
+        target_compile_definitions(${target} PRIVATE
+            ORVANE_STRING_LOOKUPS_DIR="${ORVANE_STRING_LOOKUPS_DIR}")
+        set(recording FIXTURES_REQUIRED StringLookups)
+    endif()
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
         # One value per property: a list value would be split into separate property names.
         PROPERTIES LABELS ${folder} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-                   ENVIRONMENT_MODIFICATION "ORVANE_BIN_DIR=set:${ORVANE_BIN_DIR}"
+                   ENVIRONMENT_MODIFICATION "ORVANE_BIN_DIR=set:${ORVANE_BIN_DIR}" ${recording}
         DISCOVERY_TIMEOUT 60
         # Parameter values print as raw bytes (pointers included): names stay "<case>/<n>".
         NO_PRETTY_VALUES)

@@ -2,6 +2,7 @@
 
 #include "controls/LanguageTags.h"
 #include "controls/StringLoaderFillable.h"
+#include "controls/StringLookupRecorder.h"
 #include "controls/VmrAppInfo.h"
 #include "controls/VmrForm.h"
 #include "messaging/core/Trace.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -24,8 +26,11 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <QXmlStreamReader>
+
+#include <algorithm>
 
 namespace {
 
@@ -76,6 +81,88 @@ void setCaption(QObject *component, const QString &caption)
             || qobject_cast<QToolBar *>(widget))
             widget->setWindowTitle(caption);
     }
+}
+
+QString shownCaption(QObject *component)
+{
+    if (auto *action = qobject_cast<QAction *>(component))
+        return action->isSeparator() ? QString() : action->text();
+    if (auto *menu = qobject_cast<QMenu *>(component))
+        return menu->title();
+    if (auto *label = qobject_cast<QLabel *>(component))
+        return label->text();
+    if (auto *button = qobject_cast<QAbstractButton *>(component))
+        return button->text();
+    if (auto *box = qobject_cast<QGroupBox *>(component))
+        return box->title();
+    if (auto *widget = qobject_cast<QWidget *>(component)) {
+        if (QTabWidget *tabs = tabWidgetOf(widget))
+            return tabs->tabText(tabs->indexOf(widget));
+        if (widget->isWindow() || qobject_cast<TVmrForm *>(widget)
+            || qobject_cast<QToolBar *>(widget))
+            return widget->windowTitle();
+    }
+    return {};
+}
+
+QString shownHint(QObject *component)
+{
+    if (auto *action = qobject_cast<QAction *>(component)) {
+        // An action without a tool tip of its own shows its text as one.
+        QString text = action->text();
+        text.remove(QLatin1String("...")).remove(QLatin1Char('&'));
+        return action->toolTip() == text ? QString() : action->toolTip();
+    }
+    if (auto *widget = qobject_cast<QWidget *>(component))
+        return widget->toolTip();
+    return {};
+}
+
+QStringList shownItems(QObject *component)
+{
+    QStringList items;
+    if (auto *combo = qobject_cast<QComboBox *>(component))
+        for (int i = 0; i < combo->count(); ++i)
+            items.append(combo->itemText(i));
+    else if (auto *list = qobject_cast<QListWidget *>(component))
+        for (int i = 0; i < list->count(); ++i)
+            items.append(list->item(i)->text());
+    return items;
+}
+
+QStringList shownColumnCaptions(QObject *component)
+{
+    QStringList captions;
+    if (auto *view = qobject_cast<QTreeWidget *>(component))
+        for (int i = 0; i < view->columnCount(); ++i)
+            captions.append(view->headerItem()->text(i));
+    return captions;
+}
+
+// Numbers, names of things and other data need no translation; a text with a word does.
+bool hasWords(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); });
+}
+
+// The keys under which a translation of what the component shows now would be found.
+void recordShownTexts(QObject *component, const QString &group)
+{
+    const QString name = component->objectName();
+    const auto recordIfWords = [&](QLatin1String suffix, const QString &shown) {
+        if (hasWords(shown))
+            StringLookupRecorder::record(group, name + suffix, shown);
+    };
+    recordIfWords(QLatin1String(".Hint"), shownHint(component));
+    if (dynamic_cast<iStringLoaderFillable *>(component) || qobject_cast<QTableWidget *>(component))
+        return;
+    recordIfWords(QLatin1String(".Caption"), shownCaption(component));
+    const QString items = shownItems(component).join(QLatin1Char('\n'));
+    if (hasWords(items))
+        recordIfWords(QLatin1String(".Items.Text"), items);
+    else
+        recordIfWords(QLatin1String(".Columns.Captions"),
+            shownColumnCaptions(component).join(QLatin1Char('\n')));
 }
 
 void setText(QObject *component, const QString &text)
@@ -129,6 +216,12 @@ TStringLoader::TStringLoader()
     : FLanguageDir(QCoreApplication::applicationDirPath() + QLatin1String("/languages/"))
     , FSystemLangID(LanguageTags::systemDefaultId())
 {
+}
+
+TStringLoader::~TStringLoader()
+{
+    if (QtTranslation)
+        QCoreApplication::removeTranslator(QtTranslation.get());
 }
 
 TStringLoader *TStringLoader::create()
@@ -262,9 +355,28 @@ bool TStringLoader::setLang(const QString &name)
         loadAppStrings(file);
         read = true;
     }
-    if (read)
+    if (read) {
+        loadQtTranslation();
         fillApplicationForms();
+    }
     return read;
+}
+
+// Qt's translations are installed with Qt (Debian's qt6-translations-l10n); a language they lack
+// leaves Qt's texts in English.
+void TStringLoader::loadQtTranslation()
+{
+    if (QtTranslation)
+        QCoreApplication::removeTranslator(QtTranslation.get());
+    QtTranslation.reset();
+    const QLocale language(getLanguageExt().replace(QLatin1Char('-'), QLatin1Char('_')));
+    auto translation = std::make_unique<QTranslator>();
+    if (language.language() == QLocale::English
+        || !translation->load(language, QStringLiteral("qtbase"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return;
+    QCoreApplication::installTranslator(translation.get());
+    QtTranslation = std::move(translation);
 }
 
 bool TStringLoader::setLang(int id)
@@ -345,6 +457,21 @@ void TStringLoader::loadAppStrings(const TStringFile &file)
 
 QString TStringLoader::getString(const QString &key, const QString &group, const QString &def) const
 {
+    StringLookupRecorder::record(group, key, def);
+    return lookup(key, group, def);
+}
+
+const TTransString *TStringLoader::findString(const QString &key, const QString &group) const
+{
+    const auto groupIt = AppStrings.constFind(group.toLower());
+    if (groupIt == AppStrings.constEnd())
+        return nullptr;
+    const auto string = groupIt->strings.constFind(key.toLower());
+    return string == groupIt->strings.constEnd() ? nullptr : &*string;
+}
+
+QString TStringLoader::lookup(const QString &key, const QString &group, const QString &def) const
+{
     const auto groupIt = AppStrings.constFind(group.toLower());
     if (groupIt == AppStrings.constEnd())
         return def;
@@ -388,7 +515,10 @@ void TStringLoader::fillComponent(QObject *component, const QString &group)
     const QString name = component->objectName();
     if (name.isEmpty())
         return;
-    const auto text = [&](QLatin1String suffix) { return getString(name + suffix, group, {}); };
+    if (StringLookupRecorder::enabled())
+        recordShownTexts(component, group);
+    // Most of these keys exist for few components: only what a component shows is recorded.
+    const auto text = [&](QLatin1String suffix) { return lookup(name + suffix, group, {}); };
 
     const QString hint = text(QLatin1String(".Hint"));
     if (!hint.isEmpty())
@@ -438,12 +568,20 @@ QString TStringLoader::getMajorLanguageExt() const
 
 QString getStr(const QString &key, const QString &group, const QString &def)
 {
-    const TStringLoader *loader = TStringLoader::instance();
-    return loader ? loader->getString(key, group, def) : def;
+    if (const TStringLoader *loader = TStringLoader::instance())
+        return loader->getString(key, group, def);
+    StringLookupRecorder::record(group, key, def);
+    return def;
 }
 
 void fillForm(QObject *form, const QString &group)
 {
-    if (TStringLoader *loader = TStringLoader::instance())
+    if (TStringLoader *loader = TStringLoader::instance()) {
         loader->fillForm(form, group);
+    } else if (StringLookupRecorder::enabled()) {
+        // A loader without strings changes nothing and records what a loaded one would translate.
+        TStringLoader *recorder = TStringLoader::create();
+        recorder->fillForm(form, group);
+        recorder->release();
+    }
 }

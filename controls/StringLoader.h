@@ -7,7 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QObject;
+class QTranslator;
 
 struct TProduct
 {
@@ -73,6 +76,8 @@ public:
     void setSystemDefaultLangID(int id) { FSystemLangID = id; }
 
     QString getString(const QString &key, const QString &group, const QString &def) const;
+    // The loaded string itself, or null.
+    const TTransString *findString(const QString &key, const QString &group) const;
 
     // Translates by the component names: a form and everything on it, one component, or every
     // open form (each under its own name).
@@ -96,8 +101,12 @@ private:
     };
 
     TStringLoader();
+    ~TStringLoader();
+    void loadQtTranslation();
     bool readHeader(const QString &fileName, TStringFile &file) const;
     void loadAppStrings(const TStringFile &file);
+    // getString without recording the lookup (StringLookupRecorder.h).
+    QString lookup(const QString &key, const QString &group, const QString &def) const;
     void fillOwned(QObject *owner, const QString &group);
 
     QHash<QString, TProduct> Products; // keyed by lower-case name
@@ -108,6 +117,8 @@ private:
     int FCharSet = 1;
     int FSystemLangID;
     int references = 0;
+    // Qt's own texts (a message box's standard buttons) in the loaded language.
+    std::unique_ptr<QTranslator> QtTranslation;
 };
 
 // The text for the key in the group from the one loader, or the default.

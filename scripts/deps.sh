@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     nettle-dev
     clang libclang-rt-14-dev
+    qt6-translations-l10n
     xvfb xauth xdotool poppler-utils unrtf
     lua5.4
 )

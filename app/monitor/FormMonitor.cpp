@@ -113,9 +113,12 @@ TFormMonitor::TFormMonitor(QWidget *parent)
     layout->addWidget(ScrollBox, 1);
 
     QAction *add = PopupMenu->addAction(QStringLiteral("&Add"));
+    add->setObjectName(QStringLiteral("miAdd"));
     QAction *remove = PopupMenu->addAction(QStringLiteral("&Delete"));
+    remove->setObjectName(QStringLiteral("miDelete"));
     PopupMenu->addSeparator();
     QAction *view = PopupMenu->addAction(QStringLiteral("&View Value..."));
+    view->setObjectName(QStringLiteral("miViewValue"));
     connect(add, &QAction::triggered, this, &TFormMonitor::BtnAddClick);
     connect(remove, &QAction::triggered, this, &TFormMonitor::deleteAllSelected);
     connect(view, &QAction::triggered, this, &TFormMonitor::View1Click);

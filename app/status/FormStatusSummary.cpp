@@ -259,20 +259,28 @@ bool TFormStatusSummary::evaluate(
     const TVmrSimpleType kind = data ? getSimpleType(qint32(data->FDataType)) : vstString;
     QString valueText;
     QString line;
+    // The value as the reset value is written in the description file, whatever the locale.
+    QString plainValue;
     if (kind == vstString) {
         valueText = strValue(field.table, element);
+        plainValue = valueText;
         line = field.Text + valueText + field.extraText;
         matched = !valueText.isEmpty();
     } else if (kind == vstTimeStamp) {
         const QVariant value = FDataCollector->GetDataValue(FlgrName, field.table, element, 0);
         if (!value.isNull())
             valueText = shortDateLongTime(VmrTimetoDateTime(value.toLongLong()));
+        plainValue = valueText;
         line = field.Text + valueText + field.extraText;
     } else {
         const QVariant value = FDataCollector->GetDataValue(FlgrName, field.table, element, 0);
         const double number = value.toDouble();
-        if (!value.isNull() && kind != vstBoolean)
-            valueText = QString::number(number, 'f', kind == vstFloat ? 2 : 0);
+        if (!value.isNull() && kind != vstBoolean) {
+            // Numbers read as the monitor and every other window write them.
+            const int decimals = kind == vstFloat ? 2 : 0;
+            valueText = QLocale().toString(number, 'f', decimals);
+            plainValue = QString::number(number, 'f', decimals);
+        }
         const auto apply = [&](const StatusSummary::TCase &found) {
             color = found.color;
             error = error || found.errorCondition;
@@ -297,7 +305,7 @@ bool TFormStatusSummary::evaluate(
     }
     if (error)
         errorList.append(line);
-    const bool resettable = field.canBeReset && valueText != field.resetString;
+    const bool resettable = field.canBeReset && plainValue != field.resetString;
     matched = matched || resettable;
     bool added = false;
     if (field.DisplayRule == StatusSummary::drAlways || matched) {

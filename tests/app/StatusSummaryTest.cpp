@@ -3,11 +3,13 @@
 // files that cannot be described, the German variant, and the report saved and printed.
 #include "tests/app/StatusFixture.h"
 
+#include "app/monitor/VmrDataCell.h"
 #include "controls/LabelTextBox.h"
 #include "controls/StringLoader.h"
 #include "platform/CommonDialogs.h"
 #include "tests/client/StandInStations.h"
 
+#include <QLocale>
 #include <QPrinter>
 #include <QProcess>
 
@@ -87,21 +89,44 @@ TEST_F(StatusSummaryTest, LinesAsTheDescriptionJudgesThem)
     setStatus(Field, "Battery", 0.0);
     open(Field);
     ASSERT_TRUE(waitForSummary("Name: " + Field));
+    const QString memory = QLocale().toString(4000000.0, 'f', 0);
+    const QString zero = QLocale().toString(0.0, 'f', 2);
     EXPECT_EQ(lines(),
         QStringList({"Name: " + Field, "Judged", "Twice: 2 first second",
-            "Memory at limit: 4000000", "Memory under limit: 4000000 below", "Low power: off",
-            "Inner", "Lost in Data15s:  5 records", "Nowhere: ", "Resets", "Battery as zero: 0.00",
-            "Battery as shown: 0.00", "Scans: 0"}));
+            "Memory at limit: " + memory, "Memory under limit: " + memory + " below",
+            "Low power: off", "Inner", "Lost in Data15s:  5 records", "Nowhere: ", "Resets",
+            "Battery as zero: " + zero, "Battery as shown: " + zero, "Scans: 0"}));
     // Equal cases all apply; the last one's colour holds, and a case without an error child
     // makes the line an error.
     ASSERT_TRUE(label("Twice: 2 first second"));
     EXPECT_EQ(label("Twice: 2 first second")->fontColor(), QColor(0, 0, 255));
-    EXPECT_EQ(label("Memory under limit: 4000000 below")->fontColor(), QColor(128, 0, 128));
+    ASSERT_TRUE(label("Memory under limit: " + memory + " below"));
+    EXPECT_EQ(label("Memory under limit: " + memory + " below")->fontColor(), QColor(128, 0, 128));
     EXPECT_EQ(form()->FormStatusSummary->errors(), "Twice: 2 first second");
     // A float reset written "0" differs from its shown "0.00"; an integer at "0" needs none.
     const QList<TResetButton *> buttons = form()->FormStatusSummary->resetButtons();
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_EQ(buttons.first()->Field.Text, "Battery as zero: ");
+}
+
+// The summary writes numbers as the monitor does, in the one locale of every window; its reset
+// values, written with a decimal point in the description, are still recognised.
+TEST_F(StatusSummaryTest, NumbersReadAsTheMonitorWritesThem)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    useSummary(Cases);
+    setStatus(Field, "Battery", 13.13);
+    open(Field);
+    const bool shown = waitForSummary("Battery as shown: 13,13");
+    const QStringList shownLines = lines();
+    const QString monitorCell = FormatCellNumber(13.1, 7, 2);
+    QLocale::setDefault(before);
+    ASSERT_TRUE(shown) << shownLines.join(" | ").toStdString();
+    EXPECT_TRUE(shownLines.contains("Memory at limit: 4.000.000"))
+        << shownLines.join(" | ").toStdString();
+    EXPECT_EQ(monitorCell, "13,10");
+    EXPECT_EQ(form()->FormStatusSummary->resetButtons().size(), 2);
 }
 
 TEST_F(StatusSummaryTest, TheShippedDescriptionTellsEveryRowApart)

@@ -10,10 +10,13 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -57,16 +60,37 @@ protected:
     TStringLoader *loader = nullptr;
 };
 
+// Each product's English and German files hold the same texts, every German one translated. That
+// no text the programs show is missing from both is RecordedStringLookups' part.
 TEST_F(ShippedLanguagesTest, GermanTranslatesEveryEnglishText)
 {
     EXPECT_EQ(
         loader->getavailableLangs(), QStringList({"English (United States)", "German (Germany)"}));
-    const QMap<QString, bool> english = keysOf(shippedLanguages() + "/VmrDialogs_en.str");
-    const QMap<QString, bool> german = keysOf(shippedLanguages() + "/VmrDialogs_de.str");
-    ASSERT_FALSE(english.isEmpty());
-    EXPECT_EQ(english.keys(), german.keys());
-    for (auto it = german.cbegin(); it != german.cend(); ++it)
-        EXPECT_TRUE(it.value()) << it.key().toStdString();
+    for (const char *product : {"Orvane", "VmrDialogs", "VmrClientTools"}) {
+        SCOPED_TRACE(product);
+        const QString base = shippedLanguages() + "/" + product;
+        const QMap<QString, bool> english = keysOf(base + "_en.str");
+        const QMap<QString, bool> german = keysOf(base + "_de.str");
+        ASSERT_FALSE(english.isEmpty());
+        EXPECT_EQ(english.keys(), german.keys());
+        for (auto it = german.cbegin(); it != german.cend(); ++it)
+            EXPECT_TRUE(it.value()) << it.key().toStdString();
+    }
+}
+
+// Qt's own texts, the standard buttons of every message box among them, follow the language the
+// loader loads, whatever the system's.
+TEST_F(ShippedLanguagesTest, MessageBoxButtonsFollowTheLoadedLanguage)
+{
+    const auto yesAndNo = [] {
+        QMessageBox box(QMessageBox::Question, "", "", QMessageBox::Yes | QMessageBox::No);
+        return QStringList {
+            box.button(QMessageBox::Yes)->text(), box.button(QMessageBox::No)->text()};
+    };
+    ASSERT_TRUE(loader->setLanguage("German (Germany)"));
+    EXPECT_EQ(yesAndNo(), QStringList({"&Ja", "&Nein"}));
+    ASSERT_TRUE(loader->setLanguage("English (United States)"));
+    EXPECT_EQ(yesAndNo(), QStringList({"&Yes", "&No"}));
 }
 
 // The activity window as a user sees it in German, rendered offscreen; switching to English
@@ -97,6 +121,47 @@ TEST_F(ShippedLanguagesTest, ActivityWindowRendersTranslated)
     ASSERT_TRUE(loader->setLang("English (United States)"));
     EXPECT_EQ(form->CancelButton->text(), QStringLiteral("Cancel"));
     activity.CloseSelf();
+}
+
+// Run by CTest after the tests of the application, the client and the tools, which record every
+// text they look up (controls/StringLookupRecorder.h); on its own it has nothing to check.
+TEST(RecordedStringLookups, EachHasItsGermanAndEnglishText)
+{
+    const QString folder = qEnvironmentVariable("ORVANE_CHECK_STRING_LOOKUPS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs as the check after the tests that record their lookups";
+    QMap<QString, QPair<QString, QString>> lookups; // by lower-case "group/key"
+    const QStringList files = QDir(folder).entryList({"*.lookups"}, QDir::Files);
+    for (const QString &name : files) {
+        QFile file(QDir(folder).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << name.toStdString();
+        while (!file.atEnd()) {
+            const QStringList parts = QString::fromUtf8(file.readLine()).chopped(1).split('\t');
+            // A number shown by default (a number edit's text) reads the same in every language.
+            const bool words = parts.size() < 3 || parts[2].isEmpty()
+                || std::any_of(
+                    parts[2].cbegin(), parts[2].cend(), [](QChar c) { return c.isLetter(); });
+            if (parts.size() >= 2 && words)
+                lookups.insert((parts[0] + "/" + parts[1]).toLower(), {parts[0], parts[1]});
+        }
+    }
+    ASSERT_GT(lookups.size(), 100) << "too few lookups recorded in " << folder.toStdString();
+
+    TStringLoader *loader = TStringLoader::createForProduct("ORVANE", "3.0", shippedLanguages());
+    for (const QString language : {"German (Germany)", "English (United States)"}) {
+        ASSERT_TRUE(loader->setLang(language));
+        QStringList missing;
+        for (const auto &[group, key] : std::as_const(lookups)) {
+            const TTransString *string = loader->findString(key, group);
+            if (!string
+                || (language.startsWith("German") ? string->TransText : string->EngText).isEmpty())
+                missing.append(group + " / " + key);
+        }
+        EXPECT_TRUE(missing.isEmpty())
+            << missing.size() << " texts without their " << language.toStdString() << " text:\n"
+            << missing.join('\n').toStdString();
+    }
+    loader->release();
 }
 
 TEST(ShippedLanguages, TheApplicationStartsInTheUsersLanguage)

@@ -41,7 +41,7 @@ QString FormatValue(const QVariant &value)
         return value.toString();
     case QMetaType::Float:
     case QMetaType::Double:
-        return QString::number(value.toDouble(), 'g', 7);
+        return QLocale().toString(value.toDouble(), 'g', 7);
     case QMetaType::LongLong:
         return shortDateTime(VmrTimetoDateTime(value.toLongLong()));
     case QMetaType::QDate:

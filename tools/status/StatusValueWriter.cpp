@@ -138,8 +138,11 @@ bool TStatusValueWriter::Write(
         } else {
             // Parsed as a double, which holds every 32-bit integer exactly; the collector writes
             // it in the field's own type.
+            // Written as the window shows numbers, or with a decimal point.
             bool ok = false;
-            const double number = QLocale::c().toDouble(value.trimmed(), &ok);
+            double number = QLocale().toDouble(value.trimmed(), &ok);
+            if (!ok)
+                number = QLocale::c().toDouble(value.trimmed(), &ok);
             if (!ok || !std::isfinite(number)) {
                 refuse(fieldText,
                     statusTableText("NOTANUMBER", "The value \"%1\" is not a number.")
