@@ -187,6 +187,7 @@ int TDevice::ModularRoomCount(const QString &typeName, bool spanAllowed, double 
     }
     std::array<int, slotCount + 1> sums {};
     int firstSlot = 0;
+    int firstChannel = 0;
     bool runOpen = false;
     for (int channel = 1; channel <= maxChannel; ++channel) {
         const int slot = m_roomSlot[channel];
@@ -194,6 +195,7 @@ int TDevice::ModularRoomCount(const QString &typeName, bool spanAllowed, double 
             continue;
         if (!runOpen) {
             firstSlot = slot;
+            firstChannel = channel;
             runOpen = true;
         }
         sums[slot] += m_roomCount[channel];
@@ -207,7 +209,9 @@ int TDevice::ModularRoomCount(const QString &typeName, bool spanAllowed, double 
         }
         if (sums[slot] > m_slots[slot].count) {
             m_slots[slot].count = sums[slot];
-            m_slots[slot].start = channel - sums[slot] + 1;
+            // Where the run begins: a channel that several sensors share counts once for each
+            // of them, so the sum is no channel count.
+            m_slots[slot].start = firstChannel;
         }
         sums[slot] = 0;
         runOpen = false;

@@ -1,6 +1,7 @@
 // One program per language family as a field user would build it: sensors of different kinds
-// up to what the model's inputs take, repetitions and a user calculation. Finish must write it byte
-// for byte as the golden file holds it, and the family's checks must pass.
+// up to what the model's inputs take, repetitions and a user calculation; and a weather station on
+// the QL7X and on the modular datalogger's cards. Finish must write each byte for byte as the
+// golden file holds it, and the family's checks must pass.
 #include "tests/library/LibraryFixture.h"
 
 #include "generator-ui/editor/MathScreen.h"
@@ -29,8 +30,14 @@ struct TFamilyProgram
     const char *model;
     const char *golden;
     std::vector<TPart> sensors;
-    const char *calculation;
+    // None for a program without one.
+    const char *calculation = nullptr;
 };
+
+// A weather station: air temperature and humidity, wind speed and direction, rain, the battery
+// and three thermistor probes.
+const std::vector<TPart> weatherStation {{"AIRTRH.KZS", 1}, {"WINDSPD.KZS", 1}, {"WINDDIR.KZS", 1},
+    {"RAINGAGE.KZS", 1}, {"BATTVOLT.KZS", 1}, {"THERMPRB.KZS", 3}};
 
 const TFamilyProgram programs[] = {
     {"QL7X", "QL7X.DLD",
@@ -47,6 +54,9 @@ const TFamilyProgram programs[] = {
         {{"BATTVOLT.KZS", 1}, {"PANELTMP.KZS", 1}, {"AIRTRH.KZS", 1}, {"WINDSPD.KZS", 1},
             {"RX16THRM.KZS", 4, "RX16"}},
         "AirTF = AirT * 1.8 + 32"},
+    {"QL7X", "WX7X.DLD", weatherStation},
+    // The modular datalogger takes the station on its analog, bridge and pulse cards.
+    {"QL95X", "WX95X.DLD", weatherStation},
 };
 
 class FamilyProgram : public LibraryFixture, public testing::WithParamInterface<TFamilyProgram>
@@ -90,7 +100,8 @@ TEST_P(FamilyProgram, IsWrittenAsTheGoldenFileHoldsIt)
     ASSERT_TRUE(NewProgram(QLatin1String(family.model)));
     for (const TPart &part : family.sensors)
         add(part);
-    addCalculation(QLatin1String(family.calculation));
+    if (family.calculation)
+        addCalculation(QLatin1String(family.calculation));
     ASSERT_EQ(FinishAndCheck().toStdString(), "");
 
     QFile golden(QStringLiteral(ORVANE_LIBRARY_GOLDEN "/") + QLatin1String(family.golden));

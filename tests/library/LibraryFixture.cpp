@@ -30,6 +30,8 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace library {
 
 namespace {
@@ -155,6 +157,7 @@ QList<TLibraryFile> LibraryFixture::LibraryFiles() const
             file, section, {}, header.readString(section, QStringLiteral("Device"))};
         entry.userReps = QStringList {"true", "1"}.contains(
             header.readString(section, QStringLiteral("UserRepsEnabled")), Qt::CaseInsensitive);
+        entry.defaultReps = std::max(1, header.readInteger(section, QStringLiteral("Reps"), 1));
         // A sensor of an attached device is offered where the device is.
         const QString offeredBy = entry.device.isEmpty()
             ? header.readString(section, QStringLiteral("DataLoggers"))
@@ -177,6 +180,7 @@ bool LibraryFixture::NewProgram(const QString &model)
     if (Kzmisc::IsQL95Family(model)) {
         settings.writeString("QL95Config", "C1", "QL7423,8 Channel Analog,4,QL7423.CRD");
         settings.writeString("QL95Config", "C2", "QL8463,2 Channel Bridge,5,QL8463.CRD");
+        settings.writeString("QL95Config", "C3", "QL7447,4 Pulse 4 Control,6,QL7447.CRD");
         TQL95Config *cards = main->QL95Config;
         pressWhenShown(cards, [cards] { cards->BtnOK->click(); });
     }

@@ -29,6 +29,8 @@ struct TLibraryFile
     // The attached device it goes on; empty for the datalogger's own sensors.
     QString device;
     bool userReps = false;
+    // How many the sensors page offers to add at once.
+    int defaultReps = 1;
 };
 
 class LibraryFixture : public testing::Test
@@ -44,7 +46,7 @@ protected:
     static TFamily FamilyOf(const QString &model);
 
     // File New on the model: true once the program is open on the sensors page. The modular
-    // datalogger gets an analog and a bridge card.
+    // datalogger gets an analog, a bridge and a pulse and control card.
     bool NewProgram(const QString &model);
     // The device a sensor of the file goes on: the datalogger, or an RX16 attached to it and
     // wired, as the device list attaches one.

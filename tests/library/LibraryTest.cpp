@@ -34,7 +34,8 @@ protected:
         return FinishAndCheck();
     }
 
-    // Alone, and where the file takes repetitions two of them and as many as fit.
+    // Alone, and where the file takes repetitions two of them, as many as the sensors page
+    // offers at first and as many as fit.
     QList<int> RepsToTry(const TLibraryFile &file, const QString &model)
     {
         QList<int> reps {1};
@@ -42,10 +43,10 @@ protected:
             return reps;
         TDevice *device = DeviceFor(file);
         const int room = device ? RoomFor(*device, file) : 0;
-        if (room >= 2)
-            reps << 2;
-        if (room > 2)
-            reps << room;
+        for (int count : {2, file.defaultReps, room}) {
+            if (count <= room && !reps.contains(count))
+                reps << count;
+        }
         return reps;
     }
 };

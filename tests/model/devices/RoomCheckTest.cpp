@@ -125,6 +125,10 @@ TEST_F(ModularRoomCheck, RunsSpanOnlyNeighbouringCardsOfOneModel)
     EXPECT_EQ(logger->ModularRoomCount(QStringLiteral("SE"), false, 1), 4);
     EXPECT_EQ(logger->ModularRunStart(0), 3);
     EXPECT_EQ(logger->ModularRunStart(4), 3);
+    // Shared channels count once for each sensor they take; the run still begins at channel 3.
+    EXPECT_EQ(logger->ModularRoomCount(QStringLiteral("SE"), true, 0.25), 32);
+    EXPECT_EQ(logger->ModularRunStart(0), 3);
+    EXPECT_EQ(logger->ModularRunStart(16), 11);
 
     // A channel in use splits its card's run.
     logger->NextSensorID = 9;

@@ -451,7 +451,7 @@ QL7X: sensor 2 RX16 reps 1 wiring
   TAttribute Common tag 1: "DIFF" = "1"
   TAttribute Reset tag 1: "CONTROL" = "1"
   TAttribute Clock tag 1: "CONTROL" = "2"
-  TAttribute Supply tag 1: "POWER" = "2"
+  TAttribute Supply tag 1: "POWER" = "1"
 QL7X 1H: Common by 100 sensor 2 wire COM H/White 100%
 QL7X 1L: Common by 100 sensor 2 wire COM L/Black 100%
 QL7X E1: Excite by 104 sensor 3 wire /Green 13% namespace RX16
