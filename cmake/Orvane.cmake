@@ -49,7 +49,8 @@ function(orvane_test_folder folder)
     target_compile_options(${target} PRIVATE -O0)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     set(recording)
-    if(ARG_RECORD_STRING_LOOKUPS)
+    # The sanitizer build runs some of these folders' tests, without the check that reads them.
+    if(ARG_RECORD_STRING_LOOKUPS AND NOT ORVANE_SANITIZE)
         target_sources(${target} PRIVATE
             ${CMAKE_SOURCE_DIR}/tests/support/lookups/RecordStringLookups.cpp)
         target_compile_definitions(${target} PRIVATE
