@@ -119,6 +119,9 @@ TEST_F(ShippedDefinitions, DataloggersLoadTheirKeysTerminalsAndChannels)
     EXPECT_EQ(ql7x->Connectors[23].StripNumber, 2);
     const TChannelAttribute &seventh = ql7x->Channels[0].ChannelAttributes[6];
     EXPECT_EQ(ql7x->Connectors[seventh.Indexes[0]].TerminalName, "4H");
+    // A sensor asking for power gets the 12 V output, the first power output on every model.
+    const TChannelAttribute &power = ql7x->Channels[6].ChannelAttributes[0];
+    EXPECT_EQ(ql7x->Connectors[power.Indexes[0]].TerminalName, "12V");
     auto ql1 = TDatalogger::CreateFromFile(QStringLiteral("QL1.DLF"));
     EXPECT_EQ(ql1->TarbasicPreComp, "QL1COMP1.EXE");
     // Every Tarbasic model names its precompiler; only the wireless one scans without options.
@@ -163,6 +166,18 @@ TEST_F(ShippedDefinitions, TheModularDataloggerContinuesItsChannelsOnItsCards)
     // Both measurement cards hold one run of single-ended channels.
     EXPECT_EQ(logger->ModularRoomCount(QStringLiteral("SE"), true, 1), 16);
     EXPECT_EQ(logger->ModularRoomCount(QStringLiteral("SE"), false, 1), 8);
+
+    // The pulse and control card brings the types no other card has, and runs with no other.
+    logger->AddCard(
+        QStringLiteral("QL7447"), QStringLiteral("QL7447"), 7, QStringLiteral("QL7447.CRD"));
+    EXPECT_TRUE(window.messages.isEmpty());
+    EXPECT_EQ(channelSummary(*logger).mid(6), QStringList({"PULSE:4 1-4", "CONTROL:4 1-4"}));
+    EXPECT_EQ(logger->ConnectorCount(), 8 + 10 + 10 + 8 + 12);
+    EXPECT_EQ(logger->Connectors.last().UsedFor, 7);
+    for (const char *other : {"QL7423", "QL7428", "QL8463", "QL8462"})
+        EXPECT_FALSE(Kzmisc::SameCardModel(QStringLiteral("QL7447"), QLatin1String(other)));
+    EXPECT_EQ(logger->ModularRoomCount(QStringLiteral("PULSE"), true, 1), 4);
+    EXPECT_EQ(logger->ModularRunStart(0), 1);
 }
 
 TEST_F(ShippedDefinitions, TheDeviceAndTheModelList)
