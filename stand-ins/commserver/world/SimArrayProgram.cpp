@@ -18,13 +18,6 @@ constexpr qint64 LongestInterval = 366 * 86400;
 // minutes.
 constexpr qint64 MostSamples = 1440;
 
-TSimSignal measuredAt(qint32 location)
-{
-    using S = TSimSignal;
-    static const QList<S> first {S::Battery, S::AirTemperature, S::Humidity};
-    return first.value(location - 1, S::PanelTemperature);
-}
-
 TSimField valueField(const QString &name, const QMap<QString, QPair<qint32, QString>> &measurements)
 {
     using S = TSimSignal;
@@ -32,7 +25,7 @@ TSimField valueField(const QString &name, const QMap<QString, QPair<qint32, QStr
         {QStringLiteral("day"), S::DayOfYear}, {QStringLiteral("hour_minute"), S::HourMinute},
         {QStringLiteral("seconds"), S::Seconds}};
     TSimField field {
-        name, SimDataTypes::Float4, {}, QStringLiteral("Smp"), {}, S::PanelTemperature, {}};
+        name, SimDataTypes::Float4, {}, QStringLiteral("Smp"), {}, S::PanelTemperature, {}, {}};
     if (const auto time = times.constFind(name.toLower()); time != times.cend()) {
         field.signal = *time;
         field.process.clear();
@@ -40,7 +33,7 @@ TSimField valueField(const QString &name, const QMap<QString, QPair<qint32, QStr
     }
     QString measurement = name.toLower();
     const qsizetype split = measurement.lastIndexOf(QLatin1Char('_'));
-    static const QStringList processes {"Avg", "Max", "Min", "Smp"};
+    static const QStringList processes {"Avg", "Max", "Min", "Smp", "Tot"};
     for (const QString &process : processes)
         if (split > 0 && measurement.mid(split + 1) == process.toLower()
             && measurements.contains(measurement.left(split))) {
@@ -48,7 +41,8 @@ TSimField valueField(const QString &name, const QMap<QString, QPair<qint32, QStr
             measurement.truncate(split);
         }
     if (const auto found = measurements.constFind(measurement); found != measurements.cend()) {
-        field.signal = measuredAt(found->first);
+        // What it measures follows from its name and units.
+        field.signal = S::Measured;
         field.units = found->second;
     }
     return field;

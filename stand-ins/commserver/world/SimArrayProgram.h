@@ -4,9 +4,8 @@
 // "[Program]" with "ScanSeconds=", "[Measurements]" with "location=name,unit,what", and one
 // "[Array N]" per array with "Every=" seconds and "position=name" per value. A value named
 // "Year", "Day", "Hour_Minute" or "Seconds" is that part of the record's time; another is a
-// measurement's name, alone (its sample) or followed by "_Avg", "_Max", "_Min" or "_Smp". The
-// logger's first locations measure what its first input locations measure (battery, air
-// temperature, humidity), the others the panel.
+// measurement's name, alone (its sample) or followed by "_Avg", "_Max", "_Min", "_Tot" or "_Smp".
+// What a measurement measures follows from its name and units (see TSimValueSource).
 #include "stand-ins/commserver/world/SimLogger.h"
 
 #include <QByteArray>

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 namespace commserver {
 
@@ -53,12 +52,12 @@ qint64 floorTo(qint64 time, qint64 step)
 TSimField scalar(const QString &name, quint32 type, const QString &units, const QString &process,
     TSimSignal signal)
 {
-    return TSimField {name, type, units, process, {}, signal, {}};
+    return TSimField {name, type, units, process, {}, signal, {}, {}};
 }
 
 TSimField array(const QString &name, quint32 type, QList<qint32> dimensions, TSimSignal signal)
 {
-    return TSimField {name, type, {}, {}, std::move(dimensions), signal, {}};
+    return TSimField {name, type, {}, {}, std::move(dimensions), signal, {}, {}};
 }
 
 QList<TSimField> measurementFields()
@@ -703,32 +702,47 @@ bool TSimLogger::setFreeBytes(const QString &device, qint64 bytes)
     return true;
 }
 
-double TSimLogger::noise(qint64 second, quint32 channel) const
+TSimMeasured TSimLogger::measured(const TSimField &field)
 {
-    const quint64 bits = mix(m_seed ^ mix(quint64(second) ^ (quint64(channel) << 56)));
-    return double(bits >> 11) / double(1ULL << 52) - 1.0;
-}
-
-// A daily swing peaking in the afternoon, with a little noise, in tenths of a degree.
-double TSimLogger::airTemperature(qint64 second) const
-{
-    const double dayPart = double(((second % 86400) + 86400) % 86400) / 86400.0;
-    const double swing = std::sin(2 * std::numbers::pi * (dayPart - 0.375));
-    const double base = 8 + double(m_seed % 100) / 10.0;
-    return std::round((base + 7 * swing + 0.3 * noise(second, 1)) * 10) / 10;
-}
-
-std::pair<double, qint64> TSimLogger::extreme(
-    const TSimTable &table, qint64 time, bool highest) const
-{
-    const qint64 last = time / Second;
-    std::pair<double, qint64> found {airTemperature(last), last};
-    for (qint64 second = last - table.interval / Second + 1; second < last; ++second) {
-        const double value = airTemperature(second);
-        if (highest ? value > found.first : value < found.first)
-            found = {value, second};
+    using S = TSimSignal;
+    using Q = TSimQuantity;
+    TSimMeasured what {field.name, field.units, field.process, field.instruction};
+    switch (field.signal) {
+    case S::AirTemperature:
+    case S::AirTemperatureAverage:
+    case S::AirTemperatureMax:
+    case S::AirTemperatureMaxTime:
+    case S::AirTemperatureMin:
+    case S::AirTemperatureMinTime:
+        what.quantity = Q::AirTemperature;
+        break;
+    case S::PanelTemperature:
+        what.quantity = Q::PanelTemperature;
+        break;
+    case S::Humidity:
+        what.quantity = Q::Humidity;
+        break;
+    case S::Battery:
+        what.quantity = Q::Battery;
+        break;
+    default:
+        break;
     }
-    return {found.first, found.second * Second};
+    return what;
+}
+
+QVariant TSimLogger::measurement(
+    const TSimTable &table, const TSimField &field, qint64 interval, qint64 time) const
+{
+    using P = TSimProcess;
+    const TSimMeasured what = measured(field);
+    const TSimValueSource source(m_seed);
+    const qint64 scan = table.scan > 0 ? table.scan : Second;
+    const P process = TSimValueSource::processOf(what);
+    if (process == P::MaximumTime || process == P::MinimumTime)
+        return source.extreme(what, time, interval, scan, process == P::MaximumTime).second;
+    // A logger keeps a measurement to a thousandth of its unit.
+    return std::round(source.value(what, time, interval, scan) * 1000) / 1000;
 }
 
 QVariant TSimLogger::arrayValue(
@@ -750,24 +764,7 @@ QVariant TSimLogger::arrayValue(
     default:
         break;
     }
-    TSimField measured = field;
-    measured.dimensions.clear();
-    const auto sample = [&](qint64 at) { return elementValue(table, measured, 0, at).toDouble(); };
-    const bool average = field.process == QLatin1String("Avg");
-    if (!average && field.process != QLatin1String("Max") && field.process != QLatin1String("Min"))
-        return sample(time);
-    const qint64 samples = qMax<qint64>(1, array.interval / table.scan);
-    double result = sample(time);
-    for (qint64 i = 1; i < samples; ++i) {
-        const double value = sample(time - i * table.scan);
-        if (average)
-            result += value;
-        else if (field.process == QLatin1String("Max"))
-            result = qMax(result, value);
-        else
-            result = qMin(result, value);
-    }
-    return average ? std::round(result / double(samples) * 100) / 100 : result;
+    return measurement(table, field, array.interval, time);
 }
 
 QVariant TSimLogger::elementValue(
@@ -776,37 +773,17 @@ QVariant TSimLogger::elementValue(
     const qint64 second = time / Second;
     using S = TSimSignal;
     switch (field.signal) {
+    case S::Measured:
     case S::AirTemperature:
-        return airTemperature(second);
-    case S::AirTemperatureAverage: {
-        double sum = 0;
-        const qint64 seconds = qMax<qint64>(table.interval / Second, 1);
-        for (qint64 s = second - seconds + 1; s <= second; ++s)
-            sum += airTemperature(s);
-        return std::round(sum / double(seconds) * 100) / 100;
-    }
+    case S::AirTemperatureAverage:
     case S::AirTemperatureMax:
-        return extreme(table, time, true).first;
     case S::AirTemperatureMaxTime:
-        return extreme(table, time, true).second;
     case S::AirTemperatureMin:
-        return extreme(table, time, false).first;
     case S::AirTemperatureMinTime:
-        return extreme(table, time, false).second;
     case S::PanelTemperature:
-        return airTemperature(second) + 1.5;
-    case S::Humidity: {
-        const double humidity = 92 - 3 * airTemperature(second) + 2 * noise(second, 2);
-        return std::round(qBound(5.0, humidity, 100.0) * 10) / 10;
-    }
-    case S::Battery: {
-        // Discharges through the night, charges through the day.
-        const double dayPart = double(((second % 86400) + 86400) % 86400) / 86400.0;
-        return std::round((12.6 + 0.6 * std::sin(2 * std::numbers::pi * (dayPart - 0.3))
-                              + 0.02 * noise(second, 3))
-                   * 100)
-            / 100;
-    }
+    case S::Humidity:
+    case S::Battery:
+        return measurement(table, field, table.interval, time);
     case S::ScanCounter:
         return qint64((time - m_startTime) / Second);
     case S::ArrayId:

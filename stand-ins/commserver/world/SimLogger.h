@@ -7,6 +7,7 @@
 // whose variables are in their "Public" table. Knows nothing of messages or files.
 #include "messaging/wire/TessaroDevice.h"
 #include "stand-ins/commserver/world/SimFieldCal.h"
+#include "stand-ins/commserver/world/SimValueSource.h"
 
 #include <QList>
 #include <QMap>
@@ -22,6 +23,9 @@ namespace commserver {
 
 // What a field shows; the logger computes each element's value from it.
 enum class TSimSignal {
+    // A measurement of a program's: what it measures and how it is processed follow from the
+    // field's name, units, process and instruction (see TSimValueSource).
+    Measured,
     AirTemperature,
     AirTemperatureAverage,
     AirTemperatureMax,
@@ -80,6 +84,8 @@ struct TSimField
     QList<qint32> dimensions;
     TSimSignal signal = TSimSignal::AirTemperature;
     QString description;
+    // The instruction that measures the field, as the program names it; empty when unknown.
+    QString instruction;
 
     // Elements the field holds (1 for a scalar), the last dimension running fastest.
     qint32 elementCount() const;
@@ -120,6 +126,7 @@ struct TSimTable
     // then the array id and as many values as the widest array has; a record holds its own
     // array's values. Empty for every other table.
     QList<TSimArray> arrays;
+    // Time between the measurements a record processes; 0 for a second.
     qint64 scan = 0;
 };
 
@@ -291,11 +298,11 @@ private:
     QVariant elementValue(
         const TSimTable &table, const TSimField &field, qint32 element, qint64 time) const;
     QVariant statusValue(const TSimField &field, qint32 element, qint64 time) const;
-    double noise(qint64 second, quint32 channel) const;
-    double airTemperature(qint64 second) const;
-    // The extreme of the air temperature over the seconds the record covers: its value and the
-    // time it was reached (the first such second).
-    std::pair<double, qint64> extreme(const TSimTable &table, qint64 time, bool highest) const;
+    // What a measuring field is to the value source.
+    static TSimMeasured measured(const TSimField &field);
+    // The measurement's value in a record of the table at the time, processed over interval.
+    QVariant measurement(
+        const TSimTable &table, const TSimField &field, qint64 interval, qint64 time) const;
     // A value of an array's record at the time: a part of the time, or a measurement processed
     // over the array's interval at the table's scan.
     QVariant arrayValue(

@@ -1,0 +1,101 @@
+#pragma once
+// What a logger's measurements read: the weather and the station's own state as smooth signals
+// of the logger's time, the same for every asker and every run with the same seed. A field is
+// judged by what it is (its name, units, the processing its output instruction asks for and the
+// instruction that measures it), so a field of any program gets a value that behaves as what it
+// measures: an air temperature with a daily cycle, humidity against it, a battery that charges
+// by day, wind with gusts, rain in showers. Values are in the field's units. Knows nothing of
+// tables, messages or files.
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+#include <utility>
+
+namespace commserver {
+
+// What a measurement is, as judged from its field.
+enum class TSimQuantity {
+    AirTemperature,
+    // A temperature inside the logger's enclosure: the air's, late, warmed by the sun.
+    PanelTemperature,
+    Humidity,
+    Battery,
+    WindSpeed,
+    WindDirection,
+    Rain,
+    SolarRadiation,
+    Pressure,
+    SoilWater,
+    WaterLevel,
+    // Anything else: a slow, bounded wander around a level of its own.
+    Other,
+};
+
+// How a record processes a measurement over its interval.
+enum class TSimProcess {
+    Sample,
+    Average,
+    Maximum,
+    Minimum,
+    Total,
+    // When the maximum or minimum was reached, for the fields that report it.
+    MaximumTime,
+    MinimumTime,
+};
+
+// A field as a program declares it.
+struct TSimMeasured
+{
+    QString name;
+    QString units;
+    // The output processing ("Avg", "Max", "Min", "Tot", "Smp", "TMx", "TMn", or spelled out as
+    // "Average", "Maximum", "Minimum", "Totalize", "Sample"), any case; empty for a sample.
+    QString process;
+    // The instruction that measures it ("Battery", "PanelTemp", "Therm107", "PulseCount"...),
+    // empty when the program does not say.
+    QString instruction;
+    // What it measures when that is known; judged from the rest otherwise.
+    std::optional<TSimQuantity> quantity = std::nullopt;
+};
+
+class TSimValueSource
+{
+public:
+    explicit TSimValueSource(quint64 seed = 0);
+
+    static TSimQuantity quantityOf(const TSimMeasured &field);
+    // The field's process, or where it names none, the one its name ends with ("AirTC_Avg").
+    static TSimProcess processOf(const TSimMeasured &field);
+
+    // The field's value in a record stamped at time (server time units) that covers interval,
+    // its samples taken every scan: its sample at the time, or the samples of the interval
+    // (time - interval, time] processed as the field says. A time field (TMx, TMn) gives its
+    // extreme's value here; extreme() tells when it was reached.
+    double value(const TSimMeasured &field, qint64 time, qint64 interval, qint64 scan) const;
+    // One sample of the field at time, in its units; scan is the time between samples, over
+    // which a count (rain) accrues.
+    double sample(const TSimMeasured &field, qint64 time, qint64 scan) const;
+    // The highest (or lowest) sample of the interval and the time of its first occurrence.
+    std::pair<double, qint64> extreme(
+        const TSimMeasured &field, qint64 time, qint64 interval, qint64 scan, bool highest) const;
+
+    // Samples a record processes at most, so that a long interval costs no more than a day's
+    // minutes; longer intervals take their samples farther apart.
+    static constexpr qint64 MostSamples = 1440;
+
+private:
+    // A sample of the quantity in its base units (Deg C, %, V, m/s, degrees, mm, W/m^2, kPa,
+    // m^3/m^3, m) at the time in seconds.
+    double base(TSimQuantity quantity, double seconds, double scanSeconds) const;
+    double airTemperature(double seconds) const;
+    double sunshine(double seconds) const;
+    // Uniform in [-1, 1) for the whole second and channel.
+    double noise(qint64 second, quint32 channel) const;
+    // Smooth in time: passes through a fresh noise value every period seconds.
+    double wander(double seconds, double period, quint32 channel) const;
+
+    quint64 m_seed;
+};
+
+} // namespace commserver

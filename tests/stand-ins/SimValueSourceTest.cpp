@@ -1,0 +1,158 @@
+// What the simulated loggers measure: each field behaves as what its name, units and instruction
+// say it measures, stays in its unit's range, and its processed values agree with its samples.
+#include "stand-ins/commserver/world/SimValueSource.h"
+#include "tests/stand-ins/StandInClock.h"
+
+#include <QList>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace commserver;
+
+namespace {
+
+constexpr quint64 ValueSeed = 4711;
+constexpr qint64 Minute = 60 * Second;
+constexpr qint64 Hour = 60 * Minute;
+
+double correlation(const QList<double> &a, const QList<double> &b)
+{
+    const auto mean = [](const QList<double> &values) {
+        double sum = 0;
+        for (double value : values)
+            sum += value;
+        return sum / double(values.size());
+    };
+    const double meanA = mean(a), meanB = mean(b);
+    double covariance = 0, varianceA = 0, varianceB = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        covariance += (a[i] - meanA) * (b[i] - meanB);
+        varianceA += (a[i] - meanA) * (a[i] - meanA);
+        varianceB += (b[i] - meanB) * (b[i] - meanB);
+    }
+    return covariance / std::sqrt(varianceA * varianceB);
+}
+
+} // namespace
+
+TEST(SimValueSource, FieldsAreJudgedByNameUnitsAndInstruction)
+{
+    using Q = TSimQuantity;
+    struct Case
+    {
+        TSimMeasured field;
+        Q quantity;
+    };
+    const Case cases[] = {{{"AirTC", "Deg C", "Smp", {}}, Q::AirTemperature},
+        {{"AirTF_Max", "Deg F", {}, {}}, Q::AirTemperature},
+        {{"SoilT", "degC", "Avg", {}}, Q::AirTemperature},
+        {{"ThermT", {}, {}, "Therm107"}, Q::AirTemperature},
+        {{"RH", "%", {}, {}}, Q::Humidity}, {{"BattV_Min", "Volts", {}, {}}, Q::Battery},
+        {{"Supply_V", "V", {}, {}}, Q::Battery}, {{"PTemp_C", "Deg C", {}, {}}, Q::PanelTemperature},
+        {{"Case_C_Avg", "degC", {}, {}}, Q::PanelTemperature},
+        {{"x", {}, {}, "PanelTemp"}, Q::PanelTemperature},
+        {{"WS_ms", "meters/second", {}, {}}, Q::WindSpeed}, {{"Wind", "mph", {}, {}}, Q::WindSpeed},
+        {{"WindDir", "degrees", {}, {}}, Q::WindDirection},
+        {{"Rain_mm_Tot", "mm", {}, {}}, Q::Rain}, {{"Precip", "in", {}, {}}, Q::Rain},
+        {{"Count", {}, {}, "PulseCount"}, Q::Rain}, {{"SlrW", "W/m^2", {}, {}}, Q::SolarRadiation},
+        {{"BP_kPa", "kPa", {}, {}}, Q::Pressure}, {{"VWC", "m^3/m^3", {}, {}}, Q::SoilWater},
+        {{"Lvl", "ft", {}, {}}, Q::WaterLevel}, {{"Volt", "mV", {}, {}}, Q::Other}};
+    for (const Case &c : cases)
+        EXPECT_EQ(TSimValueSource::quantityOf(c.field), c.quantity) << c.field.name.toStdString();
+}
+
+TEST(SimValueSource, EachValueLiesInItsUnitsRangeOverAWeek)
+{
+    struct Case
+    {
+        TSimMeasured field;
+        double lowest;
+        double highest;
+    };
+    const Case cases[] = {{{"AirTC", "Deg C", {}, {}}, -40, 60},
+        {{"AirTF", "Deg F", {}, {}}, -40, 140}, {{"PTemp", "Deg C", {}, {}}, -40, 60},
+        {{"RH", "%", {}, {}}, 0, 100}, {{"BattV", "V", {}, {}}, 10, 16},
+        {{"Rain_mm", "mm", "Tot", {}}, 0, 1e9}, {{"Rain_in", "in", "Tot", {}}, 0, 1e9},
+        {{"WS_ms", "m/s", {}, {}}, 0, 60}, {{"WS_ms_Max", "m/s", {}, {}}, 0, 60},
+        {{"WindDir", "degrees", {}, {}}, 0, 360}, {{"SlrW", "W/m^2", "Avg", {}}, 0, 1400}};
+    for (quint64 seed : {ValueSeed, ValueSeed + 1, quint64(20261212)}) {
+        const TSimValueSource source(seed);
+        for (const Case &c : cases)
+            for (qint64 time = startTime(); time < startTime() + 7 * 24 * Hour; time += 10 * Minute) {
+                const double value = source.value(c.field, time, 10 * Minute, 10 * Second);
+                ASSERT_GE(value, c.lowest) << c.field.name.toStdString();
+                ASSERT_LE(value, c.highest) << c.field.name.toStdString();
+            }
+    }
+}
+
+TEST(SimValueSource, SamplesMoveSmoothlyAndHumidityAgainstTemperature)
+{
+    const TSimValueSource source(ValueSeed);
+    const TSimMeasured air {"AirTC", "Deg C", {}, {}};
+    const TSimMeasured humidity {"RH", "%", {}, {}};
+    // Over an hour of 5 s records, and across a day in minutes.
+    for (const auto &[step, span] : {std::pair {5 * Second, Hour}, std::pair {Minute, 24 * Hour}}) {
+        double previous = source.sample(air, startTime(), Second);
+        double previousHumidity = source.sample(humidity, startTime(), Second);
+        // Each sample beside the one before it, for their correlation.
+        QList<double> samples, before;
+        for (qint64 time = startTime() + step; time <= startTime() + span; time += step) {
+            const double value = source.sample(air, time, Second);
+            const double humid = source.sample(humidity, time, Second);
+            EXPECT_LT(std::abs(value - previous), 1.0);
+            EXPECT_LT(std::abs(humid - previousHumidity), 3.0);
+            EXPECT_GE(humid, 0.0);
+            EXPECT_LE(humid, 100.0);
+            samples.append(value);
+            before.append(previous);
+            previous = value;
+            previousHumidity = humid;
+        }
+        // A signal, not noise: each sample is nearly the one before.
+        EXPECT_GT(correlation(samples, before), 0.9);
+    }
+    // The afternoon is warmer and drier than the small hours.
+    qint64 night = startTime() + 16 * Hour;
+    qint64 afternoon = startTime() + 27 * Hour;
+    EXPECT_GT(source.sample(air, afternoon, Second), source.sample(air, night, Second));
+    EXPECT_LT(source.sample(humidity, afternoon, Second), source.sample(humidity, night, Second));
+}
+
+TEST(SimValueSource, ProcessedValuesAgreeWithTheSamplesOfTheirInterval)
+{
+    const TSimValueSource source(ValueSeed);
+    struct Case
+    {
+        TSimMeasured field;
+        qint64 interval;
+        qint64 scan;
+    };
+    const Case cases[] = {{{"AirTC_Avg", "Deg C", {}, {}}, 5 * Second, Second},
+        {{"AirTC", "Deg C", "Max", {}}, 15 * Second, Second},
+        {{"AirTC", "Deg C", "Min", {}}, Hour, Minute},
+        {{"RH", "%", "Average", {}}, 25 * Second, 5 * Second},
+        {{"BattV", "V", "Minimum", {}}, Hour, 10 * Second},
+        {{"Rain", "mm", "Tot", {}}, 6 * Hour, Minute},
+        {{"WS_ms", "m/s", "Maximum", {}}, 10 * Minute, Second}};
+    for (const Case &c : cases) {
+        const TSimProcess process = TSimValueSource::processOf(c.field);
+        for (qint64 time = startTime(); time < startTime() + 2 * 24 * Hour; time += 7 * Hour) {
+            double sum = 0, highest = -1e9, lowest = 1e9;
+            const qint64 samples = c.interval / c.scan;
+            for (qint64 i = 0; i < samples; ++i) {
+                const double value = source.sample(c.field, time - i * c.scan, c.scan);
+                sum += value;
+                highest = qMax(highest, value);
+                lowest = qMin(lowest, value);
+            }
+            const double expected = process == TSimProcess::Average ? sum / double(samples)
+                : process == TSimProcess::Total                     ? sum
+                : process == TSimProcess::Maximum                   ? highest
+                                                                    : lowest;
+            EXPECT_NEAR(source.value(c.field, time, c.interval, c.scan), expected, 1e-9)
+                << c.field.name.toStdString();
+        }
+    }
+}
