@@ -22,6 +22,7 @@ public:
         QString folder;
         QString filter; // as QFileDialog takes it: "Programs (*.dld);;All files (*)"
         QString selectedFilter; // the filter chosen first; a hook's answer leaves it chosen
+        QString defaultSuffix; // what a name typed without an extension gets, without the "."
     };
 
     static inline std::function<QString(const FileRequest &)> FileAnswerHook;
@@ -35,8 +36,11 @@ public:
     static inline std::function<std::optional<QString>(const TextRequest &)> TextAnswerHook;
 
     // selectedFilter, when given, chooses the first filter shown and receives the user's choice.
+    // A name typed without an extension is looked for with defaultSuffix ("KZW") when one is
+    // given, before the dialog refuses it as missing.
     static QString getOpenFileName(QWidget *parent, const QString &caption,
-        const QString &folder = {}, const QString &filter = {}, QString *selectedFilter = nullptr);
+        const QString &folder = {}, const QString &filter = {}, QString *selectedFilter = nullptr,
+        const QString &defaultSuffix = {});
     // Several existing files; none when the user cancels.
     static QStringList getOpenFileNames(QWidget *parent, const QString &caption,
         const QString &folder = {}, const QString &filter = {}, QString *selectedFilter = nullptr);

@@ -1,5 +1,7 @@
 #include "platform/MessageBox.h"
 
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QList>
 
 namespace {
@@ -39,6 +41,21 @@ QMessageBox::Icon iconOf(unsigned flags)
     }
 }
 
+// A narrow box has the window manager cut its title short ("Briskl...vane"): the box is made
+// as wide as its title needs beside the title bar's icon and buttons.
+void fitTitle(QMessageBox &box)
+{
+    constexpr int titleBarExtras = 160;
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid || box.windowTitle().isEmpty())
+        return;
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + titleBarExtras;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+        grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 int resultOf(QMessageBox::StandardButton button)
 {
     switch (button) {
@@ -68,6 +85,7 @@ QMessageBox::StandardButton TMessageBox::show(QWidget *parent, const Request &re
     QMessageBox box(request.icon, request.title, request.text, request.buttons, parent);
     if (request.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(request.defaultButton);
+    fitTitle(box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

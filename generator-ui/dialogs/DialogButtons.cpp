@@ -28,6 +28,9 @@ TButtonDialog::TButtonDialog(
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(Content);
     layout->addLayout(row);
+    // A dialog keeps its size: a window that may be resized gets the window manager's grip bar
+    // along its bottom edge, a stray line under the buttons.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(HelpBtn, &QPushButton::clicked, this,

@@ -419,22 +419,17 @@ void TGenericInputs::RunNameProcedure(TEditableAttribute *attribute)
 {
     if (!ScriptDevice || !Measurement || m_scriptRunning)
         return;
-    QString name;
+    QString unit;
     if (auto *variable = dynamic_cast<TVariableAttribute *>(attribute))
-        name = variable->GetEditText();
+        unit = variable->GetEditText();
     else if (auto *block = dynamic_cast<TRepBlockArrayAttribute *>(attribute))
-        name = block->GetEditText();
+        unit = block->GetEditText();
     else
         return;
-    name = attribute->Handle + QLatin1Char('_') + name;
-    for (QChar &c : name) {
-        if (!(c.isDigit() || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-                || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))))
-            c = QLatin1Char('_');
-    }
     m_scriptRunning = true;
     // A missing procedure is no error: the runner reports only what a run did wrong.
-    Kzscript::RunMeasurementScript(name, ScriptDevice, *Measurement, true);
+    Kzscript::RunMeasurementScript(
+        Kzscript::UnitProcedureName(attribute->Handle, unit), ScriptDevice, *Measurement, true);
     m_scriptRunning = false;
 }
 

@@ -20,11 +20,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextBlock>
+#include <QtMath>
 
 namespace {
 
 const QSize minimumClient(640, 480);
-constexpr int bottomPanelHeight = 122;
 constexpr int maxExpressionLength = 255;
 const QString resultFileName = QStringLiteral("tarbasic.tmp");
 
@@ -221,6 +221,12 @@ void TMathScreen::ArrangeControls()
         setFont(shown);
         editor->setFont(QFont(owner->font().family(), 10));
     }
+    // The examples show every line of theirs, in whatever font the window has taken.
+    const int indicatorHeight = IndicatorPanel->sizeHint().height() + 4;
+    const int commentsHeight
+        = Comments->document()->blockCount() * Comments->fontMetrics().lineSpacing()
+        + 2 * (Comments->frameWidth() + qCeil(Comments->document()->documentMargin())) + 2;
+    const int bottomPanelHeight = 8 + commentsHeight + gap + indicatorHeight + 8;
     PnlBottom->setGeometry(0, height() - bottomPanelHeight, width(), bottomPanelHeight);
     PnlTop->setGeometry(0, 0, width(), height() - bottomPanelHeight);
 
@@ -253,9 +259,7 @@ void TMathScreen::ArrangeControls()
         left += button->width() + gap;
     }
 
-    const int indicatorHeight = IndicatorPanel->sizeHint().height() + 4;
-    Comments->setGeometry(margin, 8, PnlBottom->width() - 2 * margin,
-        std::max(0, bottomPanelHeight - indicatorHeight - 24));
+    Comments->setGeometry(margin, 8, PnlBottom->width() - 2 * margin, commentsHeight);
     IndicatorPanel->setGeometry(margin, Comments->geometry().bottom() + 1 + gap,
         IndicatorPanel->fontMetrics().horizontalAdvance(QStringLiteral("99999:999")) + 16,
         indicatorHeight);

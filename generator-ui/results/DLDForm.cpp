@@ -254,10 +254,11 @@ void TDLDForm::Heading(TLabelTextBox *box, const QString &text)
     box->SetTextLeft(TextLeft);
 }
 
-void TDLDForm::Line(TLabelTextBox *box, const QString &text, const QColor &color)
+TTextLabel *TDLDForm::Line(TLabelTextBox *box, const QString &text, const QColor &color)
 {
-    box->AddText(text, 0, None, color);
+    TTextLabel *label = box->AddText(text, 0, None, color);
     box->AddNewLine();
+    return label;
 }
 
 QPushButton *TDLDForm::Button(TLabelTextBox *box, const QString &caption)
@@ -278,6 +279,9 @@ void TDLDForm::ShowResults()
     if (m_generating || !m_session.IsProgramOpen())
         return;
     ClearResults();
+    // Saves are handed over just before: none of their outcomes has come yet.
+    m_savedPath = m_session.CurrentProgram->Filename;
+    m_saveFailed = false;
     BtnPrint->setEnabled(false);
     SetBusyPart(m_generating, true);
     SetHourglass(true);
@@ -295,6 +299,26 @@ void TDLDForm::ShowResults()
     SetBusyPart(m_generating, false);
     if (result == 0)
         OfferSend();
+}
+
+void TDLDForm::ProgramNotSaved(const QString &path)
+{
+    if (path != m_savedPath)
+        return;
+    m_saveFailed = true;
+    if (!m_savedLine)
+        return;
+    m_savedLine->FOriginalColor = Red;
+    m_savedLine->setFontAndColor(m_savedLine->font(), Red);
+    m_savedLine->setText(SavedLineText());
+    m_savedLine->adjustSize();
+}
+
+QString TDLDForm::SavedLineText() const
+{
+    const QString path = QDir::toNativeSeparators(m_savedPath);
+    return m_saveFailed ? kzmsg::LoadMessage(90) + path
+                        : kzmsg::LoadMessage(168) + QLatin1Char(' ') + path;
 }
 
 void TDLDForm::SetHourglass(bool busy)
@@ -335,9 +359,7 @@ int TDLDForm::Generate()
     m_summaryFile = withExtension(program.Filename, QStringLiteral(".DEF"));
 
     Heading(ltbResults, QStringLiteral("Brisklet File"));
-    Line(ltbResults,
-        kzmsg::LoadMessage(168) + QLatin1Char(' ') + QDir::toNativeSeparators(program.Filename),
-        Black);
+    m_savedLine = Line(ltbResults, SavedLineText(), m_saveFailed ? Red : Black);
     ltbResults->AddNewLine();
 
     bool showCompileOutput = false;

@@ -42,6 +42,9 @@ TDeviceChoices::TDeviceChoices(QWidget *parent)
     layout->addWidget(GroupModel);
     layout->addStretch(1);
     layout->addLayout(buttons);
+    // A dialog keeps its size: a window that may be resized gets the window manager's grip bar
+    // along its bottom edge, a stray line under the buttons.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(BtnHelp, &QPushButton::clicked, this, [this] { HelpShowContext(helpContext); });

@@ -17,10 +17,6 @@
 #include <algorithm>
 #include <numeric>
 
-namespace {
-
-} // namespace
-
 TMuxSelection::TMuxSelection(QWidget *parent)
     : TOKRightDlg(parent)
     , GroupModel(new QGroupBox(QStringLiteral("Device Model"), this))
@@ -53,13 +49,11 @@ QString TMuxSelection::Execute(const TDatalogger &datalogger)
     return name;
 }
 
-void TMuxSelection::Fill(const TDatalogger &datalogger)
+QList<TMuxSelection::TOffer> TMuxSelection::OfferedDevices(const TDatalogger &datalogger)
 {
-    Multiplexers->clear();
     TKzSession &session = TKzSession::Instance();
     const QString folder = session.ProgramFolder();
-    QStringList names;
-    QList<QImage> images;
+    QList<TOffer> offers;
     const QStringList files
         = QDir(folder).entryList({QStringLiteral("*.MUX")}, QDir::Files, QDir::Name);
     for (const QString &file : files) {
@@ -72,21 +66,33 @@ void TMuxSelection::Fill(const TDatalogger &datalogger)
         const TIniFile definition(path);
         const QString name
             = definition.readString(QStringLiteral("MuxFile"), QStringLiteral("Device"));
-        if (name.isEmpty() || names.contains(name))
+        if (name.isEmpty()
+            || std::any_of(offers.cbegin(), offers.cend(),
+                [&name](const TOffer &offer) { return offer.name == name; }))
             continue;
         const QString picture
             = definition.readString(QStringLiteral("MuxFile"), QStringLiteral("ImageFile"));
-        names.append(name);
-        // A missing picture still takes its place, so that pictures and items stay in step.
-        images.append(TDeviceModel::ModelImage(picture.isEmpty()
-                ? QString()
-                : Paths::findNoCase(folder, QStringLiteral("images/") + picture)));
+        offers.append({name,
+            picture.isEmpty() ? QString()
+                              : Paths::findNoCase(folder, QStringLiteral("images/") + picture)});
     }
+    return offers;
+}
+
+void TMuxSelection::Fill(const TDatalogger &datalogger)
+{
+    Multiplexers->clear();
+    const QList<TOffer> offers = OfferedDevices(datalogger);
+    QList<QImage> images;
+    // A missing picture still takes its place, so that pictures and items stay in step.
+    for (const TOffer &offer : offers)
+        images.append(TDeviceModel::ModelImage(offer.picture));
     Multiplexers->SetImages(images, TDeviceModel::imageSize);
-    QList<int> order(names.size());
+    QList<int> order(offers.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return names[a] < names[b]; });
+    std::stable_sort(
+        order.begin(), order.end(), [&](int a, int b) { return offers[a].name < offers[b].name; });
     for (const int item : std::as_const(order))
-        Multiplexers->AddItem(names[item], item, item);
-    Multiplexers->setCurrentIndex(names.isEmpty() ? -1 : 0);
+        Multiplexers->AddItem(offers[item].name, item, item);
+    Multiplexers->setCurrentIndex(offers.isEmpty() ? -1 : 0);
 }

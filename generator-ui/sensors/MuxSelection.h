@@ -17,6 +17,14 @@ public:
     // The chosen model's device name; empty when cancelled or when there is nothing to choose.
     QString Execute(const TDatalogger &datalogger);
 
+    struct TOffer
+    {
+        QString name;
+        QString picture; // the picture file's path; empty when there is none
+    };
+    // The device models that may be attached to the datalogger, one each, in the files' order.
+    static QList<TOffer> OfferedDevices(const TDatalogger &datalogger);
+
     QGroupBox *GroupModel;
     TImageComboBox *Multiplexers;
     QPushButton *BtnHelp;

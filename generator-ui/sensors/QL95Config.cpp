@@ -103,6 +103,9 @@ TQL95Config::TQL95Config(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid, 1);
     layout->addLayout(buttons);
+    // A dialog keeps its size: a window that may be resized gets the window manager's grip bar
+    // along its bottom edge, a stray line under the buttons.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(BtnAdd, &QPushButton::clicked, this, &TQL95Config::AddClicked);
     connect(BtnRemove, &QPushButton::clicked, this, [this] { ClearSlot(CurrentSlot()); });
@@ -244,7 +247,8 @@ bool TQL95Config::PlaceSelectedCard(int slot)
 
 void TQL95Config::ClearSlot(int slot)
 {
-    if (slot < 1 || slot > slotCount || !m_slots[slot - 1].Occupied())
+    // An installed card is the datalogger's own: the Delete key leaves it as the button does.
+    if (!CanRemove(slot))
         return;
     m_slots[slot - 1] = {};
     FillGrid(slot);

@@ -294,6 +294,7 @@ void TSensorsScreen::RefreshSensorTree(bool force)
     if (!TKzSession::Instance().IsProgramOpen() || !device) {
         StopTreeBuild();
         AvailableSensors->clear();
+        BtnAddDevice->hide();
         return;
     }
     if (kindOf(device) == NoKind)
@@ -303,6 +304,7 @@ void TSensorsScreen::RefreshSensorTree(bool force)
         return;
     AvailableSensors->clear();
     new QTreeWidgetItem(AvailableSensors, {kzmsg::LoadMessage(170)});
+    OfferDevices(*device);
     LastTreeDevice = device->Name;
     TreeBuilt = true;
     LastExclusiveCount = ExclusiveSensorCount();
@@ -321,6 +323,18 @@ void TSensorsScreen::RefreshSensorTree(bool force)
     QMetaObject::invokeMethod(
         this, [this, generation = ++m_buildGeneration] { BuildSensorTree(generation); },
         Qt::QueuedConnection);
+}
+
+void TSensorsScreen::OfferDevices(const TDevice &device)
+{
+    const auto *datalogger = dynamic_cast<const TDatalogger *>(&device);
+    if (!datalogger)
+        return;
+    const bool offered = !TMuxSelection::OfferedDevices(*datalogger).isEmpty();
+    if (offered != BtnAddDevice->isHidden())
+        return;
+    BtnAddDevice->setVisible(offered);
+    ArrangeControls();
 }
 
 void TSensorsScreen::StopTreeBuild()
@@ -775,10 +789,12 @@ TSensor *TSensorsScreen::AddSensorGroup(TDevice &device, const QString &fileName
         QApplication::setOverrideCursor(Qt::WaitCursor);
     const SensorAdding::TAddResult result = SensorAdding::AddSensorFile(device, fileName, reps,
         TKzSession::Instance().Interpreter().AddingSensorName, [this](TSensor &first) {
-            return first.IsUserCalculation()
-                ? EditCalculations(first)
-                : !first.CanEdit || (!m_customSensorMode && !first.HasVisibleFields())
-                    || EditSensorFields(first);
+            if (first.IsUserCalculation())
+                return EditCalculations(first);
+            if (!first.CanEdit || (!m_customSensorMode && !first.HasVisibleFields()))
+                return true;
+            // A name typed now reaches the default outputs made under the one "allocate" gave.
+            return SensorAdding::FollowRenames(first, [&] { return EditSensorFields(first); });
         });
     if (reps > 1)
         QApplication::restoreOverrideCursor();

@@ -121,6 +121,9 @@ private:
     void DrawSensorImage();
     void ShowSelectedInfo();
     void UpdateActions();
+    // Add Device is offered where the datalogger may take a device of a model our definitions
+    // hold; it looks again whenever the datalogger's tree is built anew.
+    void OfferDevices(const TDevice &device);
     void UpdateTabs();
     void TabChanged(int index);
     void PlaceMeasurementEditor(int row);

@@ -14,11 +14,6 @@ namespace Kzmisc {
 
 namespace {
 
-int gridLineWidth(const QTableWidget *grid)
-{
-    return grid->showGrid() ? 1 : 0;
-}
-
 QString cellText(const QTableWidget *grid, int column, int row)
 {
     const QTableWidgetItem *item = grid->item(row, column);
@@ -29,13 +24,15 @@ QString cellText(const QTableWidget *grid, int column, int row)
 
 void FitGridHeight(QTableWidget *grid, int height)
 {
-    const int rowHeight = grid->verticalHeader()->defaultSectionSize();
-    const int line = gridLineWidth(grid);
+    // A row's section holds its grid line, and the header is as high as the grid makes it: with
+    // a view of whole rows no scroll position shows a row cut through its text at the top.
+    const int rowHeight = std::max(1, grid->verticalHeader()->defaultSectionSize());
+    const QHeaderView *header = grid->horizontalHeader();
+    const int fixedRow
+        = header->isHidden() ? 0 : std::max(header->minimumHeight(), header->sizeHint().height());
     const int frame = 2 * grid->frameWidth();
-    // The header is the fixed row, a row like the others.
-    const int fixedRow = grid->horizontalHeader()->isHidden() ? 0 : rowHeight + line;
-    const int rows = std::max(0, (height - frame - fixedRow) / (rowHeight + line));
-    grid->resize(grid->width(), frame + (rows + 1) * (rowHeight + line));
+    const int rows = std::max(0, (height - frame - fixedRow) / rowHeight);
+    grid->resize(grid->width(), frame + fixedRow + rows * rowHeight);
 }
 
 int ColumnWidth(int clientWidth, int columns, int gridLineWidth)

@@ -319,7 +319,8 @@ void TMain::CreateMenus()
     ItmExit = add(MnuFile, "ItmExit", "E&xit", QKeySequence(Qt::ALT | Qt::Key_F4));
     m_mruSeparator = MnuFile->addSeparator();
 
-    MnuProgram = MainMenu->addMenu(QStringLiteral("&Program"));
+    // Alt+P belongs to "< &Previous".
+    MnuProgram = MainMenu->addMenu(QStringLiteral("P&rogram"));
     ItmScanInterval = add(MnuProgram, "ItmScanInterval", "S&can Interval");
     ItmSecurity = add(MnuProgram, "ItmSecurity", "Program &Security");
     ItmDataloggerID = add(MnuProgram, "ItmDataloggerID", "Datalogger &ID");
@@ -757,8 +758,8 @@ bool TMain::SelectProgramFile()
         folder = m_openFolder;
     else if (QFileInfo(m_session->WorkingDirectory()).isDir())
         folder = m_session->WorkingDirectory();
-    QString path = TCommonDialogs::getOpenFileName(
-        this, kzmsg::LoadMessage(92), folder, programFilter + QStringLiteral(";;All files (*)"));
+    QString path = TCommonDialogs::getOpenFileName(this, kzmsg::LoadMessage(92), folder,
+        programFilter + QStringLiteral(";;All files (*)"), nullptr, QStringLiteral("KZW"));
     if (path.isEmpty())
         return false;
     if (QFileInfo(path).suffix().isEmpty())
@@ -963,6 +964,7 @@ void TMain::ProgramFileWritten(const QString &path, bool written)
             m_program->Filename = save.nameBefore;
         RefreshCaption();
     }
+    DLDForm->ProgramNotSaved(path);
     ShowSaveError(path);
 }
 

@@ -6,8 +6,11 @@
 #include "platform/IniFile.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -68,10 +71,8 @@ TDynamicMenuArbitrator::TDynamicMenuArbitrator(QWidget *parent)
     setObjectName(QStringLiteral("DynamicMenuArbitrator"));
     Prompt->setObjectName(QStringLiteral("Prompt"));
     Prompt->setWordWrap(true);
-    Prompt->setGeometry(20, 20, 273, 60);
-    Prompt->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    Prompt->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SubMenus->setObjectName(QStringLiteral("SubMenus"));
-    SubMenus->setGeometry(20, 88, 273, 24);
     HelpBtn->setObjectName(QStringLiteral("HelpBtn"));
     HelpBtn->setFixedSize(OKBtn->size());
     // Three buttons under the frame, centred as the two of the base are.
@@ -108,6 +109,7 @@ bool TDynamicMenuArbitrator::Check(const TDatalogger &datalogger, const QString 
     }
     setWindowTitle(menu.caption);
     Prompt->setText(menu.caption);
+    PlaceQuestion();
     setProperty("HelpContext", menu.helpContext);
     SubMenus->setCurrentIndex(std::max(offered, 0));
     if (exec() != 1)
@@ -115,4 +117,18 @@ bool TDynamicMenuArbitrator::Check(const TDatalogger &datalogger, const QString 
     choice = SubMenus->currentText();
     Kzmisc::WriteIntegrationSettings(datalogger.Name, integrationChoice, supportsChoice);
     return true;
+}
+
+void TDynamicMenuArbitrator::PlaceQuestion()
+{
+    // The question stands right above its list, the two together in the middle of the frame,
+    // however many lines the question takes.
+    const QRect frame = Bevel1->geometry();
+    const int width = frame.width() - 24;
+    const int promptHeight = Prompt->heightForWidth(width);
+    const int listHeight = SubMenus->sizeHint().height();
+    const int height = promptHeight + 8 + listHeight;
+    const int top = frame.top() + std::max(8, (frame.height() - height) / 2);
+    Prompt->setGeometry(frame.left() + 12, top, width, promptHeight);
+    SubMenus->setGeometry(frame.left() + 12, top + promptHeight + 8, width, listHeight);
 }

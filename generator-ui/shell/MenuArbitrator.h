@@ -48,4 +48,7 @@ public:
     QLabel *Prompt;
     QComboBox *SubMenus;
     QPushButton *HelpBtn;
+
+private:
+    void PlaceQuestion();
 };

@@ -62,6 +62,23 @@ void orderDataloggerSensors()
         [](const auto &sensor) { return !sensor->IsUserCalculation() && !sensor->IsControl(); });
 }
 
+// A custom sensor keeps the units its designer chose, but what a unit changes besides its name
+// (a multiplier, an offset) is done by the unit's own procedure, as choosing it in the editor does.
+void applySavedUnits(TDevice &device, TSensor &sensor)
+{
+    for (int index = 0; index < sensor.Attributes.Count(); ++index) {
+        const TAttribute *attribute = sensor.Attributes.GetItem(index);
+        const bool choosesUnits
+            = attribute->UnitsCount() >= 2 || attribute->Units.startsWith(QLatin1Char('@'));
+        if (choosesUnits
+            && (dynamic_cast<const TVariableAttribute *>(attribute)
+                || dynamic_cast<const TRepBlockArrayAttribute *>(attribute)))
+            Kzscript::RunMeasurementScript(
+                Kzscript::UnitProcedureName(attribute->Handle, attribute->GetActiveUnits()),
+                &device, sensor, true);
+    }
+}
+
 void fitBlockArrays(TSensor &first, int count)
 {
     for (int index = 0; index < first.Attributes.Count(); ++index) {
@@ -97,9 +114,14 @@ TAddResult addToDevice(TDevice &device, const QString &file, int reps, const QSt
     const int labelledReps = first->Reps;
     first->Reps = reps;
     if (first->IsUserFile()) {
-        QString error;
-        if (!first->LoadUserValues(error))
-            kz.ShowMessage(error, TMessageBox::MB_OK | TMessageBox::MB_ICONEXCLAMATION);
+        FollowRenames(*first, [&] {
+            QString error;
+            if (first->LoadUserValues(error))
+                applySavedUnits(device, *first);
+            else
+                kz.ShowMessage(error, TMessageBox::MB_OK | TMessageBox::MB_ICONEXCLAMATION);
+            return true;
+        });
     }
     if (accept && !accept(*first)) {
         device.RemoveSensor(first);
@@ -146,6 +168,19 @@ TAddResult addToUnwiredDevice(TMultiplexer &device, const QString &file, int rep
 }
 
 } // namespace
+
+bool FollowRenames(TSensor &sensor, const std::function<bool()> &change)
+{
+    QStringList before;
+    sensor.AddResultNames(before, false, true);
+    if (!change())
+        return false;
+    QStringList after;
+    sensor.AddResultNames(after, false, true);
+    if (after != before)
+        sensor.RefreshOutputs();
+    return true;
+}
 
 QString CheckRoomForReps(
     TDevice &device, const QString &path, int reps, int &count, QString &typeName)

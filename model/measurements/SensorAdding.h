@@ -30,6 +30,11 @@ struct TAddResult
 TAddResult AddSensorFile(TDevice &device, const QString &file, int reps, const QString &displayName,
     const std::function<bool(TSensor &)> &accept = {});
 
+// Runs the change (the sensor editor, a custom sensor's saved values) and returns its answer;
+// when it renamed a result of the sensor, the outputs made under the old name follow, as after a
+// rename through Edit. Outputs of names left as they were stay as "allocate" made them.
+bool FollowRenames(TSensor &sensor, const std::function<bool()> &change);
+
 // Empty when reps sensors of the file (a path) fit on the device, which queues the start channels
 // of their requests; else why not: only count of them have room for a connection of the type.
 QString CheckRoomForReps(

@@ -474,6 +474,17 @@ void ScriptErrorHandler(const QString &text)
     }
 }
 
+QString UnitProcedureName(const QString &handle, const QString &unit)
+{
+    QString name = handle + QLatin1Char('_') + unit;
+    for (QChar &c : name) {
+        if (!(c.isDigit() || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))))
+            c = QLatin1Char('_');
+    }
+    return name;
+}
+
 QString FormatScriptError(const QString &file, int line, const QString &message)
 {
     if (TKzSession::Instance().DebugMode()) {

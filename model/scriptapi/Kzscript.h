@@ -56,6 +56,9 @@ public:
 // The run state; the datalogger is the device the measurement belongs to, none runs nothing.
 int RunMeasurementScript(const QString &procedure, TDevice *datalogger,
     TMeasurementBase &measurement, bool showMessages);
+// The procedure a script gives for a unit of one of its measurements: the handle, "_" and the
+// unit, every character but a letter or a digit made "_" ("Temp_Deg_F").
+QString UnitProcedureName(const QString &handle, const QString &unit);
 // The new sensor, held by the device; none when its "allocate" failed.
 TSensor *AddSensor(TDevice &device, const QString &fileName);
 // The output, held by the sensor from now on; none, and the output freed, when its "allocate"

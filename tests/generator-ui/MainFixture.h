@@ -18,7 +18,9 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -27,6 +29,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 class MainFixture : public testing::Test
@@ -184,6 +187,24 @@ protected:
         dialog.tvCards->setCurrentItem(found[0]);
         dialog.CardGrid->setCurrentCell(slot - 1, 0);
         dialog.BtnAdd->click();
+    }
+
+    // The next modal dialog of that class, once it shows, is handed to the action. A dialog
+    // still open after ten seconds is cancelled, so that a test whose action failed ends.
+    template<class D> static void whenShown(const std::function<void()> &action)
+    {
+        auto *poll = new QTimer(qApp);
+        poll->start(5);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
+            if (!dynamic_cast<D *>(QApplication::activeModalWidget()))
+                return;
+            poll->deleteLater();
+            action();
+        });
+        QTimer::singleShot(10000, qApp, [] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
     }
 
     // A message box the test does not answer fails it instead of waiting for a click that never

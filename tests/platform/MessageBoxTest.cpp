@@ -1,6 +1,14 @@
 #include "platform/MessageBox.h"
 #include "platform/CommonDialogs.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -93,4 +101,50 @@ TEST(CommonDialogs, HooksAnswerFileAndFontDialogs)
     EXPECT_EQ(asked[0].filter, "Programs (*.dld)");
     EXPECT_EQ(asked[2].kind, TCommonDialogs::Folder);
     EXPECT_EQ(asked[2].folder, "/x");
+}
+
+TEST(MessageBoxWindow, IsAsWideAsItsTitleNeeds)
+{
+    const QString title = QStringLiteral("Brisklet for Orvane");
+    int width = 0;
+    QTimer::singleShot(0, qApp, [&width] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        width = box->width();
+        box->done(QMessageBox::Ok);
+    });
+    TMessageBox::information(nullptr, title, QStringLiteral("OK"));
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    // Room for the title bar's icon and buttons beside the title.
+    EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + 150);
+}
+
+TEST(CommonDialogs, TheOpenDialogShowsItsColumnsWholeOnASmallScreen)
+{
+    // The offscreen screen is 800 by 600.
+    ASSERT_LE(QGuiApplication::primaryScreen()->availableGeometry().width(), 800);
+    QTemporaryDir folder;
+    QStringList cut;
+    QSize size;
+    QTimer::singleShot(0, qApp, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        size = dialog->frameGeometry().size();
+        auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        ASSERT_NE(details, nullptr);
+        const QHeaderView *header = details->header();
+        for (int column = 1; column < header->count(); ++column) {
+            if (header->sectionSize(column) < header->sectionSizeHint(column)
+                || header->sectionViewportPosition(column) + header->sectionSize(column)
+                    > header->viewport()->width())
+                cut << details->model()->headerData(column, Qt::Horizontal).toString();
+        }
+        dialog->reject();
+    });
+    TCommonDialogs::getOpenFileName(
+        nullptr, "Open", folder.path(), "Programs (*.KZW)", nullptr, "KZW");
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString();
+    EXPECT_LE(size.width(), 800);
+    EXPECT_LE(size.height(), 600);
 }

@@ -7,6 +7,8 @@
 #include "generator-ui/dialogs/FormOptions.h"
 #include "generator-ui/dialogs/ScanRateDialog.h"
 #include "generator-ui/editor/MathScreen.h"
+#include "generator-ui/sensors/DeviceChoices.h"
+#include "generator-ui/sensors/QL95Config.h"
 #include "generator-ui/sensors/SensorsScreen.h"
 #include "generator-ui/shell/MenuArbitrator.h"
 #include "generator-ui/shell/OvcSimpleFieldX.h"
@@ -22,6 +24,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -148,10 +151,17 @@ TEST_F(SmallDialogs, TheIntegrationChoiceIsAskedOnlyWithoutAStoredOne)
         main->Session().IniFile().eraseSection(logger.Name);
         Kzmisc::WriteIntegrationSettings(logger.Name, QString::fromLatin1(tried.stored), "Kept");
         QString offered;
+        int promptToList = 0;
         WhenShown answer(&dialog, [&](QWidget *) {
             offered = dialog.windowTitle() + '|' + dialog.Prompt->text() + '|'
                 + dialog.SubMenus->currentText() + '|' + QString::number(dialog.SubMenus->count())
                 + '|' + dialog.property("HelpContext").toString();
+            // The question's text stands right above the list: no empty band between them.
+            const QFontMetrics metrics(dialog.Prompt->font());
+            promptToList = dialog.SubMenus->y() - dialog.Prompt->y()
+                - metrics
+                      .boundingRect(dialog.Prompt->rect(), Qt::TextWordWrap, dialog.Prompt->text())
+                      .height();
             dialog.SubMenus->setCurrentIndex(2);
             (tried.answer == Cancel ? dialog.CancelBtn : dialog.OKBtn)->click();
         });
@@ -159,6 +169,7 @@ TEST_F(SmallDialogs, TheIntegrationChoiceIsAskedOnlyWithoutAStoredOne)
         EXPECT_EQ(answer.Shown(), tried.answer != NotShown);
         if (answer.Shown()) {
             EXPECT_EQ(offered, "Network Integration|Network Integration|None|3|512");
+            EXPECT_LE(promptToList, 10);
         }
         QString integration;
         QString supports;
@@ -260,4 +271,17 @@ TEST_F(SmallDialogs, TheSensorsPageEditsCalculationsOnTheExpressionsScreen)
     });
     EXPECT_TRUE(main->SensorsScreen->EditCalculations(entry));
     EXPECT_EQ(shown, "Sum = 1 + 2\n");
+}
+
+TEST_F(SmallDialogs, DialogsKeepTheirSize)
+{
+    // A window that may be resized gets the window manager's grip bar along its bottom edge.
+    TDeviceChoices choices(main.get());
+    TQL95Config cards(main.get());
+    for (QWidget *dialog : {static_cast<QWidget *>(&choices), static_cast<QWidget *>(&cards),
+             static_cast<QWidget *>(main->ScanRateDialog), static_cast<QWidget *>(main->Fonts)}) {
+        SCOPED_TRACE(dialog->objectName().toStdString());
+        dialog->layout()->activate();
+        EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    }
 }

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -77,4 +78,32 @@ inline QStringList cutControls(const QWidget &parent)
         }
     }
     return cut;
+}
+
+// The first control of that class from the editor's row whose caption (label, check box or radio
+// group) reads so.
+template<class W> W *rowControl(const QWidget &rows, const QString &caption)
+{
+    bool found = false;
+    for (QWidget *child : rows.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isVisibleTo(&rows))
+            continue;
+        const auto *label = qobject_cast<QLabel *>(child);
+        const auto *box = qobject_cast<QAbstractButton *>(child);
+        const auto *group = qobject_cast<TRadioGroup *>(child);
+        found = found || (label && label->text() == caption) || (box && box->text() == caption)
+            || (group && group->title() == caption);
+        if (auto *wanted = qobject_cast<W *>(child); found && wanted)
+            return wanted;
+    }
+    return nullptr;
+}
+
+// Types into the row's field as the user does.
+inline void typeInRow(const QWidget &rows, const QString &caption, const QString &text)
+{
+    auto *field = rowControl<TOvcSimpleFieldX>(rows, caption);
+    ASSERT_NE(field, nullptr) << caption.toStdString();
+    field->setText(text);
+    emit field->textEdited(text);
 }

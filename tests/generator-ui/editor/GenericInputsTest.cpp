@@ -62,52 +62,14 @@ protected:
         return editor->Execute(measurement);
     }
 
-    // The next modal dialog of that class, once it shows, is handed to the action.
-    template<class D> void whenShown(const std::function<void()> &action)
-    {
-        auto *poll = new QTimer(qApp);
-        poll->start(5);
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
-            if (!dynamic_cast<D *>(QApplication::activeModalWidget()))
-                return;
-            poll->deleteLater();
-            action();
-        });
-        QTimer::singleShot(10000, qApp, [] {
-            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-                dialog->reject();
-        });
-    }
-
     QWidget &rows() const { return *editor->ScrollBox->widget(); }
 
-    // The first control of that class from the row whose caption (label, check box or radio
-    // group) reads so.
     template<class W> W *control(const QString &caption) const
     {
-        bool found = false;
-        for (QWidget *child : rows().findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            if (!child->isVisibleTo(&rows()))
-                continue;
-            const auto *label = qobject_cast<QLabel *>(child);
-            const auto *box = qobject_cast<QAbstractButton *>(child);
-            const auto *group = qobject_cast<TRadioGroup *>(child);
-            found = found || (label && label->text() == caption) || (box && box->text() == caption)
-                || (group && group->title() == caption);
-            if (auto *wanted = qobject_cast<W *>(child); found && wanted)
-                return wanted;
-        }
-        return nullptr;
+        return rowControl<W>(rows(), caption);
     }
 
-    // Types into the field as the user does.
-    void type(const QString &caption, const QString &text)
-    {
-        auto *field = control<TOvcSimpleFieldX>(caption);
-        ASSERT_NE(field, nullptr) << caption.toStdString();
-        field->setText(text);
-        emit field->textEdited(text);
-    }
+    void type(const QString &caption, const QString &text) { typeInRow(rows(), caption, text); }
 
     QString value(TSensor &sensor, const QString &handle)
     {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
@@ -137,6 +138,14 @@ TEST_F(HardwareDialogs, PlacingReplacingAndRemovingCards)
                       selectNode(dialog, 1);
                       EXPECT_FALSE(dialog.PlaceSelectedCard(2));
                       EXPECT_FALSE(dialog.PlaceSelectedCard(4));
+                      // Nor does the Delete key take it, nor a fixed module.
+                      for (int row : {3, 0}) {
+                          dialog.CardGrid->setCurrentCell(row, 0);
+                          QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+                          QApplication::sendEvent(dialog.CardGrid, &press);
+                      }
+                      EXPECT_EQ(module(dialog, 4), "7423 Analog In");
+                      EXPECT_EQ(module(dialog, 1), "7426 Power Supply");
 
                       // "->" places and moves on to the next slot.
                       dialog.CardGrid->setCurrentCell(5, 0);

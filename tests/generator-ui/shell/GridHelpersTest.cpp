@@ -1,6 +1,7 @@
 #include "generator-ui/shell/GridHelpers.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
@@ -45,13 +46,22 @@ TEST(GridHelpers, GridHeightFitsWholeRows)
     GridOnPanel fixture;
     QTableWidget *grid = fixture.grid;
     grid->horizontalHeader()->show();
-    const int frame = 2 * grid->frameWidth();
-    // Rows of 20 pixels and a grid line each: 5 rows and a part fit, so the grid shows 5 rows
-    // below the header.
-    Kzmisc::FitGridHeight(grid, frame + 21 + 5 * 21 + 7);
-    EXPECT_EQ(grid->height(), frame + 6 * 21);
-    Kzmisc::FitGridHeight(grid, frame + 21 + 6 * 21);
-    EXPECT_EQ(grid->height(), frame + 7 * 21);
+    // As the sensors page's grid: it never scrolls sideways.
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fixture.panel.setAttribute(Qt::WA_DontShowOnScreen);
+    fixture.panel.show();
+    const int row = grid->verticalHeader()->defaultSectionSize();
+    for (const int room : {200, 200 + row / 2, 200 + row - 1, 200 + row}) {
+        SCOPED_TRACE(room);
+        Kzmisc::FitGridHeight(grid, room);
+        QCoreApplication::processEvents();
+        EXPECT_LE(grid->height(), room);
+        EXPECT_LT(room - grid->height(), row);
+        // Scrolled to its end, the view still begins with a whole row.
+        EXPECT_EQ(grid->viewport()->height() % row, 0);
+        grid->scrollToBottom();
+        EXPECT_EQ(grid->rowViewportPosition(grid->rowAt(0)), 0);
+    }
 }
 
 TEST(GridHelpers, EditsArePlacedOnCellsWithoutChangeEvents)

@@ -1,6 +1,8 @@
 // The main window's commands on programs: New, Open, Save, Save As, Close, the unsaved-changes
 // query, the recently used list, the steps and their history, and the per-model menus.
+#include "controls/LabelTextBox.h"
 #include "generator-ui/dialogs/VersionDialogs.h"
+#include "generator-ui/results/DLDForm.h"
 #include "generator-ui/sensors/DeviceChoices.h"
 #include "generator-ui/shell/ImageComboBox.h"
 #include "generator-ui/shell/MenuArbitrator.h"
@@ -19,9 +21,12 @@
 
 #include <QDomDocument>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -538,4 +543,80 @@ TEST_F(MainCommands, AQL1ProgramTakesAndKeepsTheChosenPrecompiler)
     main->CloseProgram();
     newProgram(QStringLiteral("QL7X"));
     EXPECT_NE(main->Session().CurrentDatalogger->TarbasicPreComp, "ql1comp2");
+}
+
+TEST_F(MainCommands, TheOpenDialogOpensANameTypedWithoutKzw)
+{
+    newProgram();
+    answerFiles({work("wx7x.KZW")});
+    ASSERT_EQ(main->SaveProgramAs(false), TMessageBox::IDYES);
+    main->WaitForSaves();
+    main->ItmClose->trigger();
+    ASSERT_FALSE(main->Session().IsProgramOpen());
+
+    // The real dialog, as the user meets it: the bare name typed, then Enter.
+    TCommonDialogs::FileAnswerHook = nullptr;
+    QString shown;
+    whenShown<QFileDialog>([&shown] {
+        auto *dialog = static_cast<QFileDialog *>(QApplication::activeModalWidget());
+        shown = dialog->windowTitle();
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setFocus();
+        QTest::keyClicks(name, "wx7x");
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    main->ItmOpen->trigger();
+    EXPECT_EQ(shown, "Open Brisklet Program");
+    ASSERT_TRUE(main->Session().IsProgramOpen()) << messages.join('|').toStdString();
+    EXPECT_EQ(program().Filename, work("wx7x.KZW"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+TEST_F(MainCommands, AFailedSaveAsLeavesNoSavedInLine)
+{
+    newProgram();
+    ASSERT_TRUE(QDir().mkpath(work("Blocked.KZW/inside")));
+    answerFiles({work("Blocked.KZW")});
+    answerMessages({QMessageBox::Yes});
+    main->ItmSaveAs->trigger();
+    main->WaitForSaves();
+    EXPECT_EQ(messages.value(1), "Error saving:  " + work("Blocked.KZW"));
+    const QString results = main->DLDForm->ltbResults->getText();
+    EXPECT_FALSE(results.contains("saved in")) << results.toStdString();
+    EXPECT_TRUE(results.contains("Error saving:  " + work("Blocked.KZW"))) << results.toStdString();
+
+    // A save that reached the disk says so.
+    answerFiles({work("Kept.KZW")});
+    answerMessages({});
+    main->ItmSaveAs->trigger();
+    main->WaitForSaves();
+    EXPECT_TRUE(main->DLDForm->ltbResults->getText().contains(
+        "Your Brisklet program settings have been saved in: " + work("Kept.KZW")));
+}
+
+TEST_F(MainCommands, TheProgramMenuOfTheModularDataloggerHoldsItsModelsMenus)
+{
+    // The window lists the models it finds as it starts.
+    main.reset();
+    copyShipped({"QL95X.DLF", "QL8463.CRD"});
+    create();
+    ASSERT_TRUE(newModularProgram(QStringLiteral("Modular.KZW")));
+    QStringList shown;
+    for (QAction *item : main->MnuProgram->actions()) {
+        if (item->isVisible())
+            shown << item->text();
+    }
+    EXPECT_EQ(shown, QStringList({"Network Integration", "Sensor Families"}));
+    // Its key opens it, nothing else's.
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    ASSERT_TRUE(waitFor([&] { return main->isActiveWindow(); }));
+    const QKeySequence key = QKeySequence::mnemonic(main->MnuProgram->title());
+    ASSERT_FALSE(key.isEmpty());
+    for (QPushButton *button : main->findChildren<QPushButton *>())
+        EXPECT_NE(QKeySequence::mnemonic(button->text()), key) << button->text().toStdString();
+    QTest::keyClick(main.get(), key[0].key(), Qt::AltModifier);
+    EXPECT_TRUE(waitFor([&] { return main->MnuProgram->isVisible(); }));
+    main->MnuProgram->close();
 }
