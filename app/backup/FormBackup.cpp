@@ -1,6 +1,7 @@
 #include "app/backup/FormBackup.h"
 
 #include "client/server/ServerSettings.h"
+#include "controls/StringLoader.h"
 #include "platform/CommonDialogs.h"
 #include "platform/MessageBox.h"
 #include "tools/NamedWidgets.h"
@@ -12,18 +13,31 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
+namespace {
+
+QString backupText(const char *key, const char *defaultText)
+{
+    return getStr(QLatin1String(key), QStringLiteral("FormBackup"), QString::fromUtf8(defaultText));
+}
+
+} // namespace
+
 QString TFormBackup::backupMessage(quint32 outcome, const QString &fileName)
 {
-    const QString prefix = QStringLiteral("Error backing up Network.\r\n");
+    const QString prefix
+        = backupText("STR_BackupError", "Error backing up Network.") + QStringLiteral("\r\n");
     switch (outcome) {
     case 1:
-        return QStringLiteral("Network backed up to ") + fileName;
+        return backupText("STR_BackedUp", "Network backed up to ") + fileName;
     case 2:
-        return prefix + QStringLiteral("An invalid filename was specified");
+        return prefix + backupText("STR_BadFileName", "An invalid filename was specified");
     case 3:
         return prefix
-            + QStringLiteral("There are insufficient resources (generally disc space or rights) to "
-                             "create the file.");
+            + backupText("STR_NoResources",
+                "There are insufficient resources (generally disc space or rights) to create the "
+                "file.");
     default:
         return prefix;
     }
@@ -32,12 +46,13 @@ QString TFormBackup::backupMessage(quint32 outcome, const QString &fileName)
 QString TFormBackup::restoreMessage(quint32 outcome, const QString &files, const QString &errors)
 {
     const QString crLf = QStringLiteral("\r\n");
-    const QString prefix = QStringLiteral("Error restoring Network.\r\n");
+    const QString prefix
+        = backupText("STR_RestoreError", "Error restoring Network.") + QStringLiteral("\r\n");
     switch (outcome) {
     case 0:
         return {};
     case 1:
-        return QStringLiteral("Network loaded");
+        return backupText("STR_Loaded", "Network loaded");
     case 2: {
         // The server lists every file with an error text, empty for the files it restored.
         const QStringList names = files.split(crLf);
@@ -46,23 +61,27 @@ QString TFormBackup::restoreMessage(quint32 outcome, const QString &files, const
         for (qsizetype i = 0; i < qMin(names.size(), texts.size()); ++i)
             if (!texts[i].isEmpty())
                 list += names[i] + QStringLiteral(": ") + texts[i] + crLf;
-        return QStringLiteral(
+        return backupText("STR_PartlyLoaded",
                    "The network was loaded, but the following files could not be restored.")
             + crLf + list;
     }
     case 3:
-        return prefix + QStringLiteral("An invalid transaction number was specified.");
+        return prefix
+            + backupText("STR_BadTransaction", "An invalid transaction number was specified.");
     case 4:
-        return prefix + QStringLiteral("An invalid file name was specified.");
+        return prefix + backupText("STR_BadRestoreName", "An invalid file name was specified.");
     case 5:
         return prefix
-            + QStringLiteral("The backup file\u2019s version is not supported by this server.");
+            + backupText(
+                "STR_BadVersion", "The backup file’s version is not supported by this server.");
     case 6:
-        return prefix + QStringLiteral("The snapshot file appears to be corrupt.");
+        return prefix + backupText("STR_Corrupt", "The snapshot file appears to be corrupt.");
     case 7:
-        return prefix + QStringLiteral("There are other transactions modifying the network.");
+        return prefix
+            + backupText(
+                "STR_OtherTransactions", "There are other transactions modifying the network.");
     case 8:
-        return prefix + QStringLiteral("The network is locked by another client.");
+        return prefix + backupText("STR_Locked", "The network is locked by another client.");
     default:
         return prefix;
     }
@@ -90,9 +109,11 @@ TFormBackup::TFormBackup(TServerConnection *connection, QWidget *parent)
         buttons->addWidget(button);
     }
     auto *layout = new QVBoxLayout(this);
-    for (const char *text : {"Select Backup to save a copy of the network to a file.",
-             "Select Restore to restore the network settings from a backup file."}) {
-        auto *label = new QLabel(QLatin1String(text));
+    for (const auto &[name, text] :
+        {std::pair {"LblBackupHelp", "Select Backup to save a copy of the network to a file."},
+            std::pair {"LblRestoreHelp",
+                "Select Restore to restore the network settings from a backup file."}}) {
+        auto *label = named(new QLabel(QLatin1String(text)), name);
         label->setWordWrap(true);
         layout->addWidget(label);
     }
@@ -113,6 +134,7 @@ TFormBackup::TFormBackup(TServerConnection *connection, QWidget *parent)
     connect(BtnRestore, &QPushButton::clicked, this, &TFormBackup::BtnRestoreClick);
     connect(BtnBrowse, &QPushButton::clicked, this, &TFormBackup::BtnBrowseClick);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    fillForm(this);
 }
 
 void TFormBackup::BtnBackupClick()
@@ -130,7 +152,7 @@ void TFormBackup::BtnRestoreClick()
 void TFormBackup::BtnBrowseClick()
 {
     QString name = TCommonDialogs::getSaveFileName(this, windowTitle(), EditFilename->text(),
-        QStringLiteral("Backup Files (*.bkp);;All Files (*)"));
+        backupText("STR_Filter", "Backup Files (*.bkp);;All Files (*)"));
     if (name.isEmpty())
         return;
     if (QFileInfo(name).suffix().isEmpty())
