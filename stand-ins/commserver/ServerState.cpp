@@ -525,6 +525,7 @@ std::shared_ptr<const TSimLogger> *TServerState::currentLogger(const QString &st
         = kept ? kept->settings : TSimStations::defaultSettings(device->type, device->id);
     const qint64 baudRate = TSimStations::baudRate(settings);
     const QString compileResults = TSimStations::compileResults(settings);
+    const quint16 address = TSimStations::loggerAddress(settings, kept ? kept->address : 0);
     std::shared_ptr<const TSimLogger> &logger = m_loggers[device->id];
     // An array-based logger's final storage holds the arrays its program lists.
     const QByteArray listed
@@ -543,12 +544,15 @@ std::shared_ptr<const TSimLogger> *TServerState::currentLogger(const QString &st
             else if (stored != m_storedLoggers.cend())
                 made->restore(stored->state);
             made->followStation(program.name, compileResults, baudRate);
+            made->setAddress(address);
             // Its drives are those its files list shows.
             if (TTessaroDevice::supportsFileSystem(device->type))
                 m_files.change(device->id, program.name, program.text, m_clock.now(),
                     [&](TSimFileSystem &files) {
-                        for (const TSimStorageDevice &drive : files.devices())
+                        for (const TSimStorageDevice &drive : files.devices()) {
                             made->setFreeBytes(drive.name, drive.freeBytes());
+                            made->setDriveSize(drive.name, drive.capacity);
+                        }
                         return false;
                     });
             logger = std::move(made);
@@ -556,11 +560,13 @@ std::shared_ptr<const TSimLogger> *TServerState::currentLogger(const QString &st
         }
     }
     if (logger->name() != device->name || logger->program() != program.name
-        || logger->compileResults() != compileResults || logger->baudRate() != baudRate) {
+        || logger->compileResults() != compileResults || logger->baudRate() != baudRate
+        || logger->address() != address) {
         // A renamed logger goes on with its program, tables and variables under its new name.
         auto followed = std::make_shared<TSimLogger>(*logger);
         followed->setName(device->name);
         followed->followStation(program.name, compileResults, baudRate);
+        followed->setAddress(address);
         logger = std::move(followed);
     }
     return &logger;

@@ -40,6 +40,8 @@ class PollsAndVariablesTest : public ProtocolFixture
 {
 protected:
     static constexpr quint32 Device = 20;
+    // The device session the helpers talk on.
+    quint32 session = Device;
 
     void SetUp() override
     {
@@ -61,7 +63,7 @@ protected:
     QList<Frame> received()
     {
         QList<Frame> frames = ProtocolFixture::received();
-        frames.removeIf([](const Frame &frame) { return frame.session != Device; });
+        frames.removeIf([this](const Frame &frame) { return frame.session != session; });
         return frames;
     }
 
@@ -121,7 +123,7 @@ protected:
     quint32 setVariable(const QString &table, const QString &field, quint32 code,
         const std::function<void(TVmrStream &)> &value)
     {
-        send(Device, 276, body([&](TVmrStream &s) {
+        send(session, 276, body([&](TVmrStream &s) {
             s.appendUInt4(5);
             s.appendUnicodeString(table);
             s.appendUnicodeString(field);
@@ -136,7 +138,7 @@ protected:
         const QList<quint32> &subscripts, quint32 count, quint32 *dataType = nullptr,
         QByteArray *values = nullptr)
     {
-        send(Device, 1010, body([&](TVmrStream &s) {
+        send(session, 1010, body([&](TVmrStream &s) {
             s.appendUInt4(6);
             s.appendUnicodeString(table);
             s.appendUnicodeString(field);
@@ -452,6 +454,75 @@ TEST_F(PollsAndVariablesTest, AMalformedWriteIsRejected)
     rejected.readUInt4();
     EXPECT_EQ(rejected.readUInt4(), Device);
     EXPECT_EQ(rejected.readUInt4(), 276u);
+}
+
+TEST_F(PollsAndVariablesTest, ALoggersPacketNetworkAddressIsTheOneItsPathAndStatusName)
+{
+    const QString ridge = QStringLiteral("QL60_Ridge");
+    send(1, 114, body([&](TVmrStream &s) {
+        s.appendUnicodeString(ridge);
+        s.appendUInt4(21);
+    }));
+    session = 21;
+    received();
+    quint16 path = 0;
+    state.station(ridge, [&](TSimStation &station, const TSimDevice &) {
+        path = TSimStations::packetAddress(station.settings);
+        return false;
+    });
+    ASSERT_NE(path, 0);
+    const auto address = [&] {
+        QByteArray values;
+        EXPECT_EQ(getVariable("Status", "ZorvikAddress", {}, 1, nullptr, &values), 1u);
+        return TVmrStream(values).readUint2();
+    };
+    const auto write = [&](quint16 value) {
+        return setVariable("Status", "ZorvikAddress", 2, [value](TVmrStream &s) {
+            s.appendUInt4(0);
+            s.appendUint2(value);
+        });
+    };
+    EXPECT_EQ(address(), path);
+    // The address it already has changes nothing; another one is where it answers from then
+    // on, so a path that names the old one no longer reaches it until it names the new one.
+    EXPECT_EQ(write(path), 1u);
+    EXPECT_EQ(address(), path);
+    EXPECT_EQ(write(0), 5u);
+    EXPECT_EQ(write(path + 1), 1u);
+    EXPECT_NE(getVariable("Status", "ZorvikAddress", {}, 1), 1u);
+    state.station(ridge, [&](TSimStation &station, const TSimDevice &) {
+        EXPECT_EQ(station.address, path + 1);
+        station.settings[TSimStations::PacketAddress] = SimValues::uint2(path + 1);
+        return true;
+    });
+    EXPECT_EQ(address(), path + 1);
+}
+
+TEST_F(PollsAndVariablesTest, TheUsrDriveSizeHoldsItsFreeBytes)
+{
+    session = 21;
+    send(1, 114, body([&](TVmrStream &s) {
+        s.appendUnicodeString(QStringLiteral("QL40_Meadow"));
+        s.appendUInt4(session);
+    }));
+    received();
+    const auto read = [&](const QString &field) {
+        QByteArray values;
+        EXPECT_EQ(getVariable("Status", field, {}, 1, nullptr, &values), 1u);
+        return TVmrStream(values).readInt4();
+    };
+    EXPECT_GT(read("USRDriveFree"), 0);
+    EXPECT_GE(read("USRDriveSize"), read("USRDriveFree"));
+    // A size written leaves what the drive's files take, the rest free.
+    const qint32 used = read("USRDriveSize") - read("USRDriveFree");
+    EXPECT_EQ(setVariable("Status", "USRDriveSize", 6,
+                  [](TVmrStream &s) {
+                      s.appendUInt4(0);
+                      s.appendInt4(131072);
+                  }),
+        1u);
+    EXPECT_EQ(read("USRDriveSize"), 131072);
+    EXPECT_EQ(read("USRDriveFree"), 131072 - used);
 }
 
 TEST_F(PollsAndVariablesTest, StatusArraysAreReadByTableAndCpuOrCard)

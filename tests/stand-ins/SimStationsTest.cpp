@@ -155,6 +155,7 @@ TEST(SimStations, TheStoredFormKeepsEverything)
     TSimStations::loadProgram(station, ldiQL95, "Näme with blanks.dld", QByteArray("\0\r\n\xFF", 4),
         QDateTime::currentDateTimeUtc());
     station.settings[6] = QByteArray();
+    station.address = 17;
     QByteArray text = StoredStations::write(world);
     QBuffer stored(&text);
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
@@ -166,6 +167,7 @@ TEST(SimStations, TheStoredFormKeepsEverything)
     EXPECT_EQ(back->program.name, station.program.name);
     EXPECT_TRUE(back->program.text.isEmpty()) << "a program's text is a file of its own";
     EXPECT_EQ(back->clock.offsetMs(), station.clock.offsetMs());
+    EXPECT_EQ(back->address, 17);
     for (QByteArray damaged : {"station x 1 2 3\n", "setting 2 00\n", "nonsense\n"}) {
         QBuffer file(&damaged);
         file.open(QIODevice::ReadOnly);

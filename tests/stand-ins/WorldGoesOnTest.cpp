@@ -109,6 +109,17 @@ TEST(DefaultNetwork, HoldsTheProductsOwnLoggersSetUpAsTheSetUpFormDoes)
         EXPECT_EQ(address.readUint2(), 1);
         return false;
     });
+    // The labels program names QL5_Weir's input locations for every window, and each measures
+    // what its label says: the case temperature is the enclosure's.
+    state.station(Weir, [&](TSimStation &station, const TSimDevice &) {
+        TVmrStream labels(setting(station, 38));
+        EXPECT_EQ(labels.readInt4(), 2);
+        EXPECT_EQ(labels.readUint2(), 1);
+        EXPECT_EQ(labels.readUnicodeString(), "Supply_V");
+        EXPECT_EQ(labels.readUint2(), 2);
+        EXPECT_EQ(labels.readUnicodeString(), "Case_C");
+        return false;
+    });
     EXPECT_EQ(state.station("ComPort_2",
                   [&](TSimStation &station, const TSimDevice &) {
                       TVmrStream port(setting(station, 15));
@@ -245,6 +256,30 @@ TEST_F(WorldGoesOnTest, ProgramStartRecordNumbersAndRecordsContinueAcrossARestar
             *TSimLogger::newestRecord(table, opened + 2000 * 24 * Hour));
         state->close();
     }
+}
+
+TEST_F(WorldGoesOnTest, AnAddressWrittenToALoggerIsKeptAcrossARestart)
+{
+    const QString ridge = QStringLiteral("QL60_Ridge");
+    {
+        const auto state = start(at(2026, 12, 13, 12, 0));
+        ASSERT_EQ(state->station(ridge,
+                      [](TSimStation &station, const TSimDevice &) {
+                          station.address = 9;
+                          return true;
+                      }),
+            TServerState::StationChange::Stored);
+        state->close();
+    }
+    const auto state = start(at(2026, 12, 13, 13, 0));
+    const TSimVariableRead read
+        = state->logger(ridge)->read("Status", "ZorvikAddress", {}, 1, state->clock().now());
+    EXPECT_EQ(read.values, QVariantList {qint64(9)});
+    state->station(ridge, [](TSimStation &station, const TSimDevice &device) {
+        EXPECT_EQ(TSimStations::failureOnPath(station, TDeviceTypeId(device.type)),
+            TSimFailure::Unreachable);
+        return false;
+    });
 }
 
 TEST_F(WorldGoesOnTest, APollThatNeverEndedIsWrittenAgainWholeByTheNext)

@@ -138,11 +138,11 @@ void setVariable(TRequest &request)
                     table, field, written->subscripts, written->value, now, &effect);
             });
     request.acknowledge(SetVariableAck, tran, outcome ? quint32(*outcome) : NoTable);
-    if (effect == TSimStatusEffect::LinkLost)
+    if (effect == TSimStatusEffect::AddressChanged)
         request.state().station(
-            request.session.object, [](TSimStation &station, const TSimDevice &) {
-                station.failure = TSimFailure::Unreachable;
-                return false;
+            request.session.object, [&](TSimStation &station, const TSimDevice &) {
+                station.address = quint16(written->value.toLongLong());
+                return true;
             });
     else if (effect == TSimStatusEffect::Recompiled)
         request.state().tablesChanged(request.session.object);

@@ -25,6 +25,8 @@ QByteArray write(const TSimStations &stations)
         for (auto setting = s.settings.cbegin(); setting != s.settings.cend(); ++setting)
             line({"setting", QByteArray::number(setting.key()), TStateStore::hexOrDash(*setting)});
         line({"program", TStateStore::hexOrDash(s.program.name.toUtf8())});
+        if (s.address != 0)
+            line({"address", QByteArray::number(s.address)});
     }
     return text;
 }
@@ -57,6 +59,8 @@ std::optional<TSimStations> read(QIODevice &file)
                 offset, drift, QDateTime::fromMSecsSinceEpoch(reference, Qt::UTC));
         } else if (fields[0] == "setting" && fields.size() == 3 && current) {
             current->second.settings[fields[1].toUInt(&ok)] = TStateStore::fromHexOrDash(fields[2]);
+        } else if (fields[0] == "address" && fields.size() == 2 && current) {
+            current->second.address = fields[1].toUShort(&ok);
         } else if (fields[0] == "program" && fields.size() == 2 && current) {
             current->second.program.name = QString::fromUtf8(TStateStore::fromHexOrDash(fields[1]));
         } else {

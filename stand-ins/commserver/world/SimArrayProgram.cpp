@@ -56,6 +56,7 @@ std::optional<TSimArrayProgram> SimArrayProgram::read(const QByteArray &text)
     qint64 scanSeconds = 60;
     // By lower-case name: location and units.
     QMap<QString, QPair<qint32, QString>> measurements;
+    QList<TSimInputLocation> labels;
     struct Listed
     {
         quint32 id = 0;
@@ -91,9 +92,11 @@ std::optional<TSimArrayProgram> SimArrayProgram::read(const QByteArray &text)
         if (section == QLatin1String("program")
             && key.compare(QLatin1String("ScanSeconds"), Qt::CaseInsensitive) == 0)
             scanSeconds = qBound<qint64>(1, value.toLongLong(), LongestInterval);
-        else if (section == QLatin1String("measurements") && number) {
+        else if (section == QLatin1String("measurements") && number && position > 0
+            && position <= 0xFFFF) {
             const QStringList parts = value.split(QLatin1Char(','));
             measurements.insert(parts[0].trimmed().toLower(), {position, parts.value(1).trimmed()});
+            labels.append({quint16(position), parts[0].trimmed()});
         } else if (section == QLatin1String("array")
             && key.compare(QLatin1String("Every"), Qt::CaseInsensitive) == 0)
             listed.last().every = value.toLongLong();
@@ -102,6 +105,7 @@ std::optional<TSimArrayProgram> SimArrayProgram::read(const QByteArray &text)
             listed.last().values.insert(position, value);
     }
     TSimArrayProgram program;
+    program.locations = labels;
     qint64 longest = 0;
     for (const Listed &array : listed) {
         if (array.every < 1 || array.every > LongestInterval || array.values.isEmpty())

@@ -18,6 +18,7 @@ constexpr qint32 TableNameLength = 24;
 // Bytes of the simulated card and of the memory the program leaves free.
 constexpr qint64 MemoryBytes = 4000000;
 constexpr qsizetype SiteNoteLength = 16;
+constexpr qint64 MostPacketAddress = 4094;
 
 quint64 mix(quint64 value)
 {
@@ -459,11 +460,11 @@ QVariant TSimLogger::value(
         const auto written = m_locationsWritten.find(*location);
         if (written != m_locationsWritten.end())
             return written->second;
-        // The first locations measure what their labels say; the others the panel.
-        using S = TSimSignal;
-        static const QList<S> measured {S::Battery, S::AirTemperature, S::Humidity};
+        // A location measures what its label says; one whose label says nothing, the panel.
         TSimField measures = field;
-        measures.signal = measured.value(*location - 1, S::PanelTemperature);
+        measures.signal = TSimSignal::Measured;
+        if (TSimValueSource::quantityOf(measured(measures)) == TSimQuantity::Other)
+            measures.signal = TSimSignal::PanelTemperature;
         return elementValue(table, measures, element, time);
     }
     if (m_fieldCal && field.signal == TSimSignal::FieldCal)
@@ -580,14 +581,21 @@ TSimVariableOutcome TSimLogger::write(const QString &tableName, const QString &f
             m_baudRate = value->toLongLong();
             return O::Done;
         }
+        if (field->signal == TSimSignal::ZorvikAddress) {
+            // So is its address, kept with the station across restarts as its program is.
+            const qint64 address = value->toLongLong();
+            if (address < 1 || address > MostPacketAddress)
+                return O::DoesNotFit;
+            if (effect && setAddress(quint16(address)))
+                *effect = TSimStatusEffect::AddressChanged;
+            return O::Done;
+        }
         const bool changed = this->value(*table, *field, *first, now) != *value;
         if (const std::optional<quint16> location = locationOf(*table, *field))
             m_locationsWritten[*location] = *value;
         else
             m_written[key(*first)] = *value;
         TSimStatusEffect made = TSimStatusEffect::None;
-        if (changed && field->signal == TSimSignal::ZorvikAddress)
-            made = TSimStatusEffect::LinkLost;
         if (changed && field->signal == TSimSignal::USRDriveSize) {
             recompile(now);
             made = TSimStatusEffect::Recompiled;
@@ -689,6 +697,25 @@ QByteArray TSimLogger::statusReport(qint64 now) const
     if (table(QStringLiteral("Public")))
         lines.append("Site note: " + siteNote);
     return lines.join("\r\n") + "\r\n";
+}
+
+void TSimLogger::setDriveSize(const QString &device, qint64 bytes)
+{
+    m_driveSizes[device.toUpper()] = bytes;
+}
+
+qint64 TSimLogger::driveSize(const QString &device) const
+{
+    const auto found = m_driveSizes.find(device.toUpper());
+    return found == m_driveSizes.end() ? 0 : found->second;
+}
+
+bool TSimLogger::setAddress(quint16 address)
+{
+    if (address == m_address)
+        return false;
+    m_address = address;
+    return true;
 }
 
 bool TSimLogger::setFreeBytes(const QString &device, qint64 bytes)
@@ -828,14 +855,20 @@ QVariant TSimLogger::statusValue(const TSimField &field, qint32 element, qint64 
         return freeBytes(QStringLiteral("CRD"));
     case S::CPUDriveFree:
         return freeBytes(QStringLiteral("CPU"));
-    case S::USRDriveFree:
-        return freeBytes(QStringLiteral("USR"));
+    case S::USRDriveFree: {
+        // A size written to the drive holds what its files take, the rest is free.
+        const qint64 free = freeBytes(QStringLiteral("USR"));
+        const qint64 used = driveSize(QStringLiteral("USR")) - free;
+        return free < 0 ? free
+                        : qMax<qint64>(0, writtenInteger(S::USRDriveSize, used + free) - used);
+    }
     case S::MemoryFree:
         return MemoryBytes;
     case S::ZorvikAddress:
-        return qint64(1);
-    case S::SecurityCode:
+        return qint64(m_address);
     case S::USRDriveSize:
+        return driveSize(QStringLiteral("USR"));
+    case S::SecurityCode:
         return qint64(0);
     case S::Baudrate:
         return m_baudRate;

@@ -102,12 +102,22 @@ struct TSimArray
     QList<TSimField> fields;
 };
 
+// One input location of the logger, by its number, as an input-locations area lists it.
+struct TSimInputLocation
+{
+    quint16 id = 0;
+    QString label;
+    bool operator==(const TSimInputLocation &) const = default;
+};
+
 // What a program that lists the logger's arrays tells of its data.
 struct TSimArrayProgram
 {
     // Time between measurements, nanoseconds.
     qint64 scan = 0;
     QList<TSimArray> arrays;
+    // The input locations it measures, named by its labels.
+    QList<TSimInputLocation> locations;
 };
 
 struct TSimTable
@@ -152,14 +162,6 @@ struct TSimRecord
     qsizetype ownFields = -1;
 };
 
-// One input location of the logger, by its number, as an input-locations area lists it.
-struct TSimInputLocation
-{
-    quint16 id = 0;
-    QString label;
-    bool operator==(const TSimInputLocation &) const = default;
-};
-
 // The table an input-locations area shows: its name and the locations it lists, in order.
 struct TSimInputLocationTable
 {
@@ -183,8 +185,9 @@ enum class TSimVariableOutcome : quint32 {
 // What a status value written takes with it beyond itself.
 enum class TSimStatusEffect {
     None,
-    // The logger answers at another packet-network address: the path to it no longer reaches it.
-    LinkLost,
+    // The logger answers at another packet-network address (the station's to keep): a path that
+    // names the old one no longer reaches it.
+    AddressChanged,
     // The program was compiled again: every data table starts afresh.
     Recompiled,
     // The serial port runs at another rate: the station's setting of it follows.
@@ -282,6 +285,14 @@ public:
     // Free bytes of a storage device ("CPU", "CRD", "USR") as its files leave them, which the
     // status table reports for the card; false when the logger already had them so.
     bool setFreeBytes(const QString &device, qint64 bytes);
+    // The size of a storage device, which the status table reports for the USR drive.
+    void setDriveSize(const QString &device, qint64 bytes);
+    // 0 for a device the logger does not have.
+    qint64 driveSize(const QString &device) const;
+    // The packet-network address the logger answers at, which its status table reports; the
+    // station keeps it. False when the logger already had it.
+    bool setAddress(quint16 address);
+    quint16 address() const { return m_address; }
     // Free bytes of the device as last known; -1 when the logger has no such device.
     qint64 freeBytes(const QString &device) const;
     // What the logger tells a terminal of itself: its name, program, the free bytes of each of
@@ -343,6 +354,8 @@ private:
     QString m_siteNote;
     // By upper-case device name.
     std::map<QString, qint64> m_freeBytes;
+    std::map<QString, qint64> m_driveSizes;
+    quint16 m_address = 1;
     // The field calibration of the program, for loggers that run it.
     std::optional<TSimFieldCal> m_fieldCal;
 };

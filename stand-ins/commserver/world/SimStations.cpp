@@ -2,6 +2,7 @@
 
 #include "messaging/wire/VmrStream.h"
 #include "messaging/wire/VmrTypes.h"
+#include "stand-ins/commserver/world/SimArrayProgram.h"
 #include "stand-ins/commserver/world/SimFieldCal.h"
 #include "stand-ins/commserver/world/SimModels.h"
 #include "stand-ins/commserver/world/SimValues.h"
@@ -245,14 +246,8 @@ QMap<quint32, QByteArray> TSimStations::defaultSettings(TDeviceTypeId type, quin
             settings[55] = uint2(quint16(100 + deviceId));
         // The labels an array-based logger's program gives its first input locations.
         if (TTessaroDevice::IsArrayBased(type))
-            settings[InputLocationLabels] = encode([](TVmrStream &s) {
-                const QStringList labels {"BattV", "AirTC", "RH"};
-                s.appendInt4(qint32(labels.size()));
-                for (qsizetype i = 0; i < labels.size(); ++i) {
-                    s.appendUint2(quint16(i + 1));
-                    s.appendUnicodeString(labels[i]);
-                }
-            });
+            settings[InputLocationLabels] = inputLocationLabels({{1, QStringLiteral("BattV")},
+                {2, QStringLiteral("AirTC")}, {3, QStringLiteral("RH")}});
     }
     switch (type) {
     case ldiComPort:
@@ -344,18 +339,32 @@ quint16 TSimStations::packetAddress(const QMap<quint32, QByteArray> &settings)
     return stream.readUint2();
 }
 
+quint16 TSimStations::loggerAddress(const QMap<quint32, QByteArray> &settings, quint16 written)
+{
+    if (written != 0)
+        return written;
+    const quint16 path = packetAddress(settings);
+    return path != 0 ? path : 1;
+}
+
 quint16 TSimStations::answeringAddress(const TSimStation &station)
 {
-    return station.failure == TSimFailure::OtherLogger && station.foundAddress != 0
-        ? station.foundAddress
-        : packetAddress(station.settings);
+    if (station.failure == TSimFailure::OtherLogger && station.foundAddress != 0)
+        return station.foundAddress;
+    return station.address != 0 ? station.address : packetAddress(station.settings);
 }
 
 TSimFailure TSimStations::failureOnPath(const TSimStation &station, TDeviceTypeId type)
 {
     const bool reached = station.failure == TSimFailure::OtherLogger && station.foundAddress != 0
         && station.foundModel == type && packetAddress(station.settings) == station.foundAddress;
-    return reached ? TSimFailure::None : station.failure;
+    if (reached)
+        return TSimFailure::None;
+    // A packet-network logger given another address answers only a path that names it.
+    if (station.failure == TSimFailure::None && station.address != 0
+        && TTessaroDevice::IsZorvikLogger(type) && packetAddress(station.settings) != station.address)
+        return TSimFailure::Unreachable;
+    return station.failure;
 }
 
 TSimCompileResult TSimStations::loadProgram(TSimStation &station, TDeviceTypeId type,
@@ -416,6 +425,21 @@ void TSimStations::associateProgram(
 {
     station.program = {name, text};
     station.settings[CurrentProgram] = ascii(QStringLiteral("CPU:") + name);
+    // A program that names the locations it measures labels them for every window.
+    const std::optional<TSimArrayProgram> listed = SimArrayProgram::read(text);
+    if (listed && !listed->locations.isEmpty() && station.settings.contains(InputLocationLabels))
+        station.settings[InputLocationLabels] = inputLocationLabels(listed->locations);
+}
+
+QByteArray TSimStations::inputLocationLabels(const QList<TSimInputLocation> &locations)
+{
+    return encode([&](TVmrStream &s) {
+        s.appendInt4(qint32(locations.size()));
+        for (const TSimInputLocation &location : locations) {
+            s.appendUint2(location.id);
+            s.appendUnicodeString(location.label);
+        }
+    });
 }
 
 } // namespace commserver

@@ -2,6 +2,7 @@
 // The devices of the simulated network as a datalogger network behaves: each device's settings
 // (with believable defaults by type), and for dataloggers their clock and the program they run.
 // Tests make a station fail through its failure. Not thread-safe; the server state guards it.
+#include "stand-ins/commserver/world/SimLogger.h"
 #include "stand-ins/commserver/world/SimLoggerClock.h"
 #include "stand-ins/commserver/world/SimNetwork.h"
 
@@ -44,6 +45,8 @@ struct TSimStation
     QMap<quint32, QByteArray> overridden;
     TSimLoggerClock clock;
     TSimProgram program;
+    // The packet-network address written to the logger; 0 while it answers at its path's.
+    quint16 address = 0;
     TSimFailure failure = TSimFailure::None;
     // With OtherLogger: the model and packet-network address of the logger that answers.
     TDeviceTypeId foundModel = ldiNull;
@@ -108,6 +111,9 @@ public:
     static void setBaudRate(TSimStation &station, qint64 rate);
     // How far the logger's time zone is ahead of the server's (setting 20), in milliseconds.
     static qint32 timeZoneDiff(const QMap<quint32, QByteArray> &settings);
+    // The packet-network address the logger answers at and reports: the one written to it, else
+    // its path's, else the one it leaves the factory with (1).
+    static quint16 loggerAddress(const QMap<quint32, QByteArray> &settings, quint16 written);
     // Where a packet-network logger answers on its port's line: at the address of the logger
     // found in its place, else at its own.
     static quint16 answeringAddress(const TSimStation &station);
@@ -127,6 +133,8 @@ public:
     // The program file that describes the logger's data, as a client associates it: it becomes
     // the station's program without being compiled.
     static void associateProgram(TSimStation &station, const QString &name, const QByteArray &text);
+    // The labels of input locations as the setting carries them.
+    static QByteArray inputLocationLabels(const QList<TSimInputLocation> &locations);
 
     const QMap<quint32, TSimStation> &stations() const { return m_stations; }
     // For the stored form: a station put back as it was stored.
