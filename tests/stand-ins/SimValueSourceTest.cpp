@@ -13,8 +13,6 @@ using namespace commserver;
 namespace {
 
 constexpr quint64 ValueSeed = 4711;
-constexpr qint64 Minute = 60 * Second;
-constexpr qint64 Hour = 60 * Minute;
 
 double correlation(const QList<double> &a, const QList<double> &b)
 {

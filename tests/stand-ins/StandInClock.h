@@ -5,6 +5,8 @@
 #include "stand-ins/commserver/world/SimClock.h"
 
 constexpr qint64 Second = commserver::TSimClock::Second;
+constexpr qint64 Minute = 60 * Second;
+constexpr qint64 Hour = 60 * Minute;
 
 // Noon of 1 June 2026.
 inline qint64 startTime()

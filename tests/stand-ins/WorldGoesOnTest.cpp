@@ -20,7 +20,6 @@ using namespace commserver;
 
 namespace {
 
-constexpr qint64 Hour = 3600 * Second;
 const QString Weir = QStringLiteral("QL5_Weir");
 const QString Meadow = QStringLiteral("QL40_Meadow");
 const QString FinalStorage = QStringLiteral("final_storage_1");
