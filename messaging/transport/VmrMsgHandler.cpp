@@ -30,7 +30,8 @@ TVmrMsg *TVmrMsgHandler::rebuildRejected(TVmrMsg *notification, quint32 &reason)
     notification->readUInt4(); // length of the rejected message
     notification->readUInt4(); // its session number
     const quint32 type = notification->readUInt4();
-    // The rejected message's own body is what follows its header in the notification.
-    const QByteArray body = notification->readRaw(notification->remaining());
-    return TVmrMsg::createMsg(type, notification->sesNbr, body);
+    // The rebuilt body is the whole notification (reason and header included), as every reader
+    // of a rejection (the network map's trace among them) has always seen it.
+    notification->setPosition(notification->size());
+    return TVmrMsg::createMsg(type, notification->sesNbr, notification->data());
 }
