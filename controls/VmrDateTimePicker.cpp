@@ -3,8 +3,10 @@
 #include "controls/StringLoader.h"
 #include "messaging/core/VmrException.h"
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 
 namespace {
@@ -35,12 +37,22 @@ void TVmrDateTimePicker::showValue(const QDateTime &value)
     settingValue = true;
     setDateTime(value);
     settingValue = false;
+    // A field given a value holds one, as the platform's field ticks its box when a value is set.
+    if (FShowCheckbox && !FChecked)
+        SetChecked(true);
+}
+
+void TVmrDateTimePicker::clearValue()
+{
+    if (!FShowCheckbox)
+        throw EVmrException(QStringLiteral("You must be in ShowCheckbox mode to set to this date"));
+    SetChecked(false);
 }
 
 void TVmrDateTimePicker::SetDate(const QDate &value)
 {
     if (!value.isValid())
-        throw EVmrException(QStringLiteral("You must be in ShowCheckbox mode to set to this date"));
+        return clearValue();
     if (value == date())
         return;
     if (FMaxDate.isValid() && value > FMaxDate)
@@ -53,7 +65,7 @@ void TVmrDateTimePicker::SetDate(const QDate &value)
 void TVmrDateTimePicker::SetTime(const QTime &value)
 {
     if (!value.isValid())
-        throw EVmrException(QStringLiteral("You must be in ShowCheckbox mode to set to this date"));
+        return clearValue();
     if (value != time())
         showValue(QDateTime(date(), value));
 }
@@ -113,6 +125,67 @@ void TVmrDateTimePicker::applyFormat()
             locale.dateFormat(FDateFormat == dfLong ? QLocale::LongFormat : QLocale::ShortFormat));
         setCalendarPopup(FDateMode == dmComboBox);
     }
+}
+
+void TVmrDateTimePicker::SetShowCheckbox(bool show)
+{
+    if (show == FShowCheckbox)
+        return;
+    FShowCheckbox = show;
+    if (show && !FCheckBox) {
+        FCheckBox = new QCheckBox(this);
+        FCheckBox->setFocusPolicy(Qt::NoFocus);
+        connect(FCheckBox, &QCheckBox::clicked, this, [this](bool checked) {
+            SetChecked(checked);
+            // Unticking only takes the value away; ticking gives it back, which is a change.
+            if (checked && OnChange)
+                OnChange(this);
+        });
+    }
+    if (FCheckBox)
+        FCheckBox->setVisible(show);
+    placeCheckBox();
+    showChecked();
+}
+
+void TVmrDateTimePicker::SetChecked(bool checked)
+{
+    FChecked = checked;
+    showChecked();
+}
+
+void TVmrDateTimePicker::showChecked()
+{
+    const bool noValue = FShowCheckbox && !FChecked;
+    if (FCheckBox)
+        FCheckBox->setChecked(FChecked);
+    setReadOnly(noValue);
+    QPalette colours = lineEdit()->palette();
+    colours.setColor(QPalette::Active, QPalette::Text,
+        palette().color(noValue ? QPalette::Disabled : QPalette::Active, QPalette::Text));
+    colours.setColor(QPalette::Inactive, QPalette::Text,
+        palette().color(noValue ? QPalette::Disabled : QPalette::Inactive, QPalette::Text));
+    lineEdit()->setPalette(colours);
+}
+
+void TVmrDateTimePicker::placeCheckBox()
+{
+    int margin = 0;
+    if (FShowCheckbox) {
+        const QSize box = FCheckBox->sizeHint();
+        const QRect text = lineEdit()->geometry();
+        FCheckBox->setGeometry(text.left() + 2, text.top() + (text.height() - box.height()) / 2,
+            box.width(), box.height());
+        FCheckBox->raise();
+        margin = box.width() + 2;
+    }
+    lineEdit()->setTextMargins(margin, 0, 0, 0);
+}
+
+void TVmrDateTimePicker::resizeEvent(QResizeEvent *event)
+{
+    QDateTimeEdit::resizeEvent(event);
+    placeCheckBox();
 }
 
 TVmrSystemTime TVmrDateTimePicker::getSystemTime() const

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QLabel;
 
 enum TDTKind { dtkDate, dtkTime };
@@ -24,10 +25,10 @@ public:
 
     QDate GetDate() const { return date(); }
     QTime GetTime() const { return time(); }
-    // Keeps the time of day. Throws for a null date and for one outside the limits; the field
-    // then keeps its value.
+    // Keeps the time of day. Throws for a date outside the limits; the field then keeps its
+    // value. A null date clears the check box in check-box mode and throws otherwise.
     void SetDate(const QDate &value);
-    // Keeps the date. Throws for a null time.
+    // Keeps the date. A null time is handled as a null date (no limits apply).
     void SetTime(const QTime &value);
     QDate MinDate() const { return FMinDate; }
     QDate MaxDate() const { return FMaxDate; }
@@ -40,22 +41,39 @@ public:
     void SetDateFormat(TDTDateFormat format);
     void SetDateMode(TDTDateMode mode);
 
+    // Check-box mode: a check box in the field says whether the field holds a value at all. An
+    // unticked field keeps its value, greyed and read-only, until it is ticked again.
+    bool ShowCheckbox() const { return FShowCheckbox; }
+    void SetShowCheckbox(bool show);
+    bool Checked() const { return FChecked; }
+    void SetChecked(bool checked);
+
     TVmrSystemTime getSystemTime() const;
     void setSystemTime(const TVmrSystemTime &value);
 
-    // Only the user's changes; setting a value from code fires nothing.
+    // Only the user's changes (ticking the check box among them, unticking not); setting a value
+    // from code fires nothing.
     std::function<void(QObject *sender)> OnChange;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void applyFormat();
     void applyRange();
     void showValue(const QDateTime &value);
+    void clearValue();
+    void showChecked();
+    void placeCheckBox();
 
     TDTKind FKind = dtkDate;
     TDTDateFormat FDateFormat = dfShort;
     TDTDateMode FDateMode = dmComboBox;
     QDate FMinDate;
     QDate FMaxDate;
+    bool FShowCheckbox = false;
+    bool FChecked = true;
+    QCheckBox *FCheckBox = nullptr;
     bool settingValue = false;
 };
 

@@ -1,6 +1,7 @@
 #include "controls/VmrUpDown.h"
 #include "controls/VmrDateTimePicker.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -104,6 +105,77 @@ TEST(VmrDateTimePicker, DateAndTimeKeepTheOtherPartAndHonourTheLimits)
     picker.setCurrentSection(QDateTimeEdit::DaySection);
     picker.stepBy(1);
     EXPECT_EQ(picker.GetDate(), QDate(2025, 6, 30));
+}
+
+TEST(VmrDateTimePicker, NullValueClearsTheCheckBoxOnlyInCheckBoxMode)
+{
+    struct Case
+    {
+        bool showCheckbox;
+        bool clearDate; // else the time
+        bool throws;
+    };
+    const Case cases[]
+        = {{false, true, true}, {false, false, true}, {true, true, false}, {true, false, false}};
+    const QDateTime before(QDate(2024, 5, 6), QTime(7, 8, 9));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(
+            testing::Message() << "check box " << c.showCheckbox << " date " << c.clearDate);
+        TVmrDateTimePicker picker;
+        picker.SetShowCheckbox(c.showCheckbox);
+        picker.setDateTime(before);
+        EXPECT_TRUE(picker.Checked());
+        try {
+            if (c.clearDate)
+                picker.SetDate(QDate());
+            else
+                picker.SetTime(QTime());
+            EXPECT_FALSE(c.throws);
+        } catch (const std::exception &e) {
+            EXPECT_TRUE(c.throws);
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(
+                "You must be in ShowCheckbox mode to set to this date"))
+                << e.what();
+        }
+        EXPECT_EQ(picker.Checked(), !c.showCheckbox);
+        EXPECT_EQ(picker.dateTime(), before);
+    }
+}
+
+TEST(VmrDateTimePicker, CheckBoxFollowsCheckedAndTheUsersTick)
+{
+    TVmrDateTimePicker picker;
+    EXPECT_EQ(picker.findChild<QCheckBox *>(), nullptr);
+    picker.SetShowCheckbox(true);
+    auto *box = picker.findChild<QCheckBox *>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isChecked());
+    int changes = 0;
+    picker.OnChange = [&](QObject *) { ++changes; };
+
+    picker.SetChecked(false);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_TRUE(picker.isReadOnly());
+    picker.SetChecked(true);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_FALSE(picker.isReadOnly());
+    EXPECT_EQ(changes, 0);
+
+    box->click(); // the user unticks: no value, no change
+    EXPECT_FALSE(picker.Checked());
+    EXPECT_EQ(changes, 0);
+    box->click(); // and ticks again: a change
+    EXPECT_TRUE(picker.Checked());
+    EXPECT_EQ(changes, 1);
+
+    picker.SetDate(QDate());
+    picker.SetDate(QDate(2030, 1, 1)); // a value set is a value held
+    EXPECT_TRUE(picker.Checked());
+    EXPECT_TRUE(box->isChecked());
+
+    picker.SetShowCheckbox(false);
+    EXPECT_FALSE(box->isVisibleTo(&picker));
+    EXPECT_THROW(picker.SetDate(QDate()), std::exception);
 }
 
 TEST(VmrMomentPicker, JoinsTheDateOfOneFieldWithTheTimeOfTheOther)
