@@ -327,7 +327,9 @@ void TFormMain::StationToolsSendingUpdate(int sent, int total)
 {
     if (FileToSend.isEmpty())
         return;
-    if (sent == total && total > 0)
+    // The server's compile state comes as the same small number twice (1 or 2); the last bytes
+    // sent are no sign of compiling yet.
+    if (sent == total && (sent == 1 || sent == 2))
         ProgressDialog->setLabelText(
             mainStr("STR_Compiling", "The datalogger is compiling the program."));
     ProgressDialog->updateProgress(sent, total);

@@ -2,6 +2,8 @@
 // a file-system logger's "CPU" device is cleared in order before the send, failures end the
 // send state, and a retrieve brings back the logger's program.
 #include "client/files/FileManager.h"
+#include "client/station/StationTools.h"
+#include "controls/ProgressDialog.h"
 #include "platform/CommonDialogs.h"
 #include "platform/IniFile.h"
 #include "platform/TraceSink.h"
@@ -186,6 +188,30 @@ TEST_F(ProgramSendTest, AFileSystemLoggerLosesItsOtherCpuFilesInOrderBeforeTheSe
     EXPECT_EQ(CpuFiles(form->ServerConnection).list(), QStringList {"field.dld"});
     EXPECT_EQ(
         TIniFile(work.file("sys/inifiles/" + Field + ".ini")).readString("Main", "ProgName"), sent);
+}
+
+// The last bytes sent are no sign of compiling; the server's compile state (1 or 2, the same
+// number twice) is.
+TEST_F(ProgramSendTest, OnlyTheCompileStateSaysTheDataloggerIsCompiling)
+{
+    ASSERT_NO_FATAL_FAILURE(connectTo(Weir));
+    const QByteArray text = "BEGIN\r\nEND\r\n";
+    chosenFile = program("Weir.dld", text);
+    QStringList labels;
+    auto shown = form->StationTools->OnSendingUpdate;
+    form->StationTools->OnSendingUpdate
+        = [&](QObject *sender, const QString &station, int sent, int total) {
+              shown(sender, station, sent, total);
+              labels << QStringLiteral("%1/%2 %3")
+                            .arg(sent)
+                            .arg(total)
+                            .arg(form->ProgressDialog->LabelText());
+          };
+    form->btnSendProgram->click();
+    ASSERT_TRUE(waitForBox("The program was successfully sent to the datalogger."));
+    const QString size = QString::number(text.size());
+    EXPECT_EQ(labels,
+        QStringList({size + "/" + size + " ", "1/1 The datalogger is compiling the program."}));
 }
 
 TEST_F(ProgramSendTest, ACompileErrorShowsTheResultsWithHelp)

@@ -154,7 +154,9 @@ TEST_F(StationToolsTest, ConnectKeepClockSendRetrieveAndDisconnect)
     EXPECT_TRUE(compileResults.startsWith("Weir.dld compiled")) << compileResults.toStdString();
     EXPECT_EQ(currentProgram, "CPU:Weir.dld");
     ASSERT_GE(progress.size(), 3);
-    EXPECT_EQ(progress.last(), qMakePair(int(text.size()), int(text.size())));
+    // Every byte sent, then the logger's compile state.
+    EXPECT_EQ(progress[progress.size() - 2], qMakePair(int(text.size()), int(text.size())));
+    EXPECT_EQ(progress.last(), qMakePair(1, 1));
 
     const QString copy = work.file("retrieved.dld");
     ASSERT_TRUE(tools.GetProgramFromStation(station, copy, false));

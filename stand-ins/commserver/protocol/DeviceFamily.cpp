@@ -66,6 +66,8 @@ constexpr FailureOutcomes ReceiveOutcomes {4, 4, 3};
 
 // Each progress report covers this much of a program on its way to the logger.
 constexpr qsizetype ProgressStep = 256 * 1024;
+// The extended send status the server reports once every byte is there: the logger compiles.
+constexpr quint32 LoggerCompiling = 1;
 
 quint32 failureOutcome(TSimFailure failure, const FailureOutcomes &outcomes)
 {
@@ -360,7 +362,7 @@ void programSend(TRequest &request)
          sent += ProgressStep)
         status(1, quint32(sent));
     status(1, total);
-    request.acknowledge(ProgramSendExtendedStatusNot, transaction, total);
+    request.acknowledge(ProgramSendExtendedStatusNot, transaction, LoggerCompiling);
     // Until the server has read the new program's tables, the ones it has are out of date.
     request.state().definitionsOutdated(request.session.object);
     TSimCompileResult compiled;
