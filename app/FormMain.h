@@ -406,6 +406,9 @@ private:
     // The commands this edition keeps hidden.
     void createHiddenCommands();
     void miBackupRestoreClick();
+    // Asks for the computer's packet-network address until it is valid or the user cancels, and
+    // gives it to the server and to every packet-network port of the map.
+    void miComputerZVAddressClick();
     // A restore was asked for while the backup dialog ran.
     bool restoreAsked = false;
 

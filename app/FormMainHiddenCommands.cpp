@@ -1,14 +1,27 @@
 // The commands this edition keeps out of the menus: backing up and restoring the server's
-// network with the settings files, and the field calibration wizard. They work as shown ones
-// do; tests reach them through their menu items.
+// network with the settings files, the computer's packet-network address, the server's logs to
+// disk, and the field calibration wizard. They work as shown ones do; tests reach them through
+// their menu items.
 #include "app/FormMain.h"
+#include "app/MainTexts.h"
 #include "app/backup/SimpleBackupDialog.h"
 #include "app/calibration/CalibrationWizard.h"
+#include "client/server/ServerSettings.h"
+#include "client/settings/DeviceSettings.h"
+#include "platform/CommonDialogs.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 
 #include <QAction>
 #include <QDir>
+
+namespace {
+
+// The packet-network addresses a computer may take; 0 and 4095 are not addresses.
+constexpr int LowestZorvikComputerID = 1;
+constexpr int HighestZorvikComputerID = 4094;
+
+} // namespace
 
 void TFormMain::createHiddenCommands()
 {
@@ -26,6 +39,43 @@ void TFormMain::createHiddenCommands()
     QObject::connect(backup, &QAction::triggered, this, &TFormMain::miBackupRestoreClick);
     QObject::connect(findChild<QAction *>("miCalibrate"), &QAction::triggered, this,
         [this] { CalibrationWizard->Execute(FCurrLgr); });
+
+    QAction *address = findChild<QAction *>("miComputerZVAddress");
+    address->setEnabled(true);
+    QObject::connect(address, &QAction::triggered, this, &TFormMain::miComputerZVAddressClick);
+    // The tick shows what the server does with its low-level log; only the user's click sends.
+    QAction *saveLogs = findChild<QAction *>("miSaveLogs");
+    saveLogs->setEnabled(true);
+    saveLogs->setCheckable(true);
+    QObject::connect(saveLogs, &QAction::triggered, this, &TFormMain::LogToDisk);
+    ServerSettings->OnSettingsChanged = [this, saveLogs](QObject *, const TServerSettingSet &) {
+        saveLogs->setChecked(ServerSettings->LowSettings().toDisc);
+    };
+}
+
+void TFormMain::miComputerZVAddressClick()
+{
+    TCommonDialogs::TextRequest request {
+        mainStr("STR_ZorvikAddressCaption", "Change Computers Global Zorvik Address"),
+        mainStr("STR_ZorvikAddressPrompt", "Enter a new global Zorvik address for the computer."),
+        QString::number(ServerSettings->ZorvikComputerID())};
+    for (;;) {
+        const std::optional<QString> answer = TCommonDialogs::getText(this, request);
+        if (!answer)
+            return;
+        bool number = false;
+        const int id = answer->trimmed().toInt(&number);
+        if (number && id >= LowestZorvikComputerID && id <= HighestZorvikComputerID) {
+            ServerSettings->SetZorvikComputerID(quint16(id));
+            for (const QString &device : DeviceSettings->DeviceNames())
+                if (DeviceSettings->GetDevType(device) == ldiZorvikPort)
+                    DeviceSettings->setZorvikComputerID(device, quint16(id));
+            return;
+        }
+        inform(mainStr("STR_ZorvikAddressRange",
+            "The Zorvik computer ID must fall in the range 0 < ID < 4095 ."));
+        request.text = *answer;
+    }
 }
 
 void TFormMain::miBackupRestoreClick()

@@ -1,10 +1,15 @@
 // The commands the main window keeps out of its menus, run through their menu items: the
-// network backup and restore with the window's settings files, and the calibration wizard.
+// network backup and restore with the window's settings files, the computer's packet-network
+// address, the server's logs to disk, and the calibration wizard.
 #include "app/backup/FormBackup.h"
 #include "app/backup/SimpleBackupDialog.h"
 #include "app/calibration/CalibrationWizard.h"
 #include "app/calibration/FormCal.h"
 #include "client/server/ServerSettings.h"
+#include "client/settings/SettingsStream.h"
+#include "messaging/proxies/VmrTessaroDeviceProxy.h"
+#include "messaging/server/ServerConnection.h"
+#include "platform/CommonDialogs.h"
 #include "platform/IniFile.h"
 #include "tests/app/MainWindowFixture.h"
 
@@ -21,6 +26,41 @@ namespace {
 class HiddenCommandsTest : public MainWindowFixture
 {
 protected:
+    void TearDown() override
+    {
+        TCommonDialogs::TextAnswerHook = nullptr;
+        MainWindowFixture::TearDown();
+    }
+
+    // The packet-network computer address the server keeps for a port, read from the port's own
+    // settings: the window only ever writes it.
+    std::optional<quint16> portComputerID(const QString &port)
+    {
+        constexpr quint32 ZorvikComputerIDSetting = 79;
+        TVmrTessaroDeviceProxy proxy(form->ServerConnection->GetMainProxy(), port, ldiZorvikPort);
+        std::optional<quint16> id;
+        bool answered = false;
+        proxy.OnSettingsEnumerateNotification = [&](quint32, TVmrMsg *msg) {
+            SettingsStream::read(*msg, [&](quint32 setting, TVmrStream &value) {
+                if (setting == ZorvikComputerIDSetting)
+                    id = value.readUint2();
+            });
+            answered = true;
+        };
+        proxy.SettingsEnumerateStartCmd(1, false);
+        EXPECT_TRUE(waitFor([&] { return answered; }));
+        proxy.SettingsEnumerateStopCmd(1);
+        return id;
+    }
+
+    void restart()
+    {
+        form->close();
+        ASSERT_TRUE(waitFor([&] { return form->isHidden(); }, 15000));
+        form.reset();
+        ASSERT_NO_FATAL_FAILURE(start());
+    }
+
     QString iniPath() const { return work.path() + "/sys/inifiles/ORVANE.ini"; }
     QAction *command(const char *name) const { return form->findChild<QAction *>(name); }
 
@@ -117,4 +157,74 @@ TEST_F(HiddenCommandsTest, TheCalibrationCommandOpensTheWizardForTheConnectedDat
         15000));
     EXPECT_EQ(form->CalibrationWizard->calWizard()->station(), "QL60_Ridge");
     form->CalibrationWizard->calWizard()->close();
+}
+
+TEST_F(HiddenCommandsTest, TheComputersAddressIsAskedForUntilValidAndKeptByServerAndPorts)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    // The first run gave the server its address.
+    ASSERT_TRUE(waitFor([&] { return form->ServerSettings->ZorvikComputerID() == 4093; }));
+    QAction *address = command("miComputerZVAddress");
+    EXPECT_FALSE(address->isVisible());
+
+    QStringList typed {"4095", "0", "twelve", "12"};
+    QList<TCommonDialogs::TextRequest> asked;
+    TCommonDialogs::TextAnswerHook
+        = [&](const TCommonDialogs::TextRequest &request) -> std::optional<QString> {
+        asked << request;
+        return typed.takeFirst();
+    };
+    address->trigger();
+    ASSERT_EQ(asked.size(), 4);
+    EXPECT_EQ(asked[0].caption, "Change Computers Global Zorvik Address");
+    EXPECT_EQ(asked[0].prompt, "Enter a new global Zorvik address for the computer.");
+    EXPECT_EQ(asked[0].text, "4093");
+    EXPECT_EQ(asked[1].text, "4095") << "asked again with what was typed";
+    const QString range = "The Zorvik computer ID must fall in the range 0 < ID < 4095 .";
+    EXPECT_EQ(boxes, QStringList({range, range, range}));
+    EXPECT_TRUE(waitFor([&] { return form->ServerSettings->ZorvikComputerID() == 12; }));
+    EXPECT_EQ(portComputerID("ZorvikBase_1"), 12);
+
+    // Cancel changes nothing.
+    TCommonDialogs::TextAnswerHook =
+        [](const TCommonDialogs::TextRequest &) -> std::optional<QString> { return std::nullopt; };
+    address->trigger();
+    runEventsFor(100);
+    EXPECT_EQ(form->ServerSettings->ZorvikComputerID(), 12);
+
+    ASSERT_NO_FATAL_FAILURE(restart());
+    EXPECT_TRUE(waitFor([&] { return form->ServerSettings->ZorvikComputerID() == 12; }));
+    EXPECT_EQ(portComputerID("ZorvikBase_1"), 12);
+}
+
+TEST_F(HiddenCommandsTest, SaveLogsSendsItsTickAndFollowsTheServersLowLevelLog)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    QAction *saveLogs = command("miSaveLogs");
+    EXPECT_FALSE(saveLogs->isVisible());
+    // The first run put the logs on disk, which ticks the item.
+    const TLogCtrl onDisk {true, 5, 1440000};
+    ASSERT_TRUE(waitFor([&] { return form->ServerSettings->LowSettings() == onDisk; }));
+    EXPECT_TRUE(waitFor([&] { return saveLogs->isChecked(); }));
+
+    saveLogs->trigger(); // unticks and sends
+    const TLogCtrl offDisk {false, 5, 1440000};
+    ASSERT_TRUE(waitFor([&] {
+        const TServerSettings &server = *form->ServerSettings;
+        return server.TranSettings() == offDisk && server.CommSettings() == offDisk
+            && server.StateSettings() == offDisk && server.LowSettings() == offDisk;
+    }));
+    EXPECT_FALSE(saveLogs->isChecked());
+
+    // A change from elsewhere ticks the item without sending anything.
+    int sent = 0;
+    QObject::connect(saveLogs, &QAction::triggered, [&] { ++sent; });
+    TServerSettings other;
+    other.SetServerConnection(form->ServerConnection);
+    ASSERT_TRUE(waitFor([&] { return other.Server() != nullptr; }));
+    other.SetLowSettings(onDisk);
+    EXPECT_TRUE(waitFor([&] { return saveLogs->isChecked(); }));
+    EXPECT_EQ(sent, 0);
+    EXPECT_EQ(form->ServerSettings->TranSettings(), offDisk);
+    other.SetServerConnection(nullptr);
 }
