@@ -3,6 +3,8 @@
 #include "client/collector/CollectorEntries.h"
 #include "client/collector/DataValues.h"
 
+#include <QSet>
+
 namespace FieldNames {
 
 namespace {
@@ -83,11 +85,29 @@ void AppendExpanded(QStringList &names, const QString &name, quint32 dataType,
     }
     // A character field's elements are its strings: the character position is not walked.
     const QList<qint32> dims = characters ? dimensions.first(dimensions.size() - 1) : dimensions;
+    // Beyond one piece of a table of strings, the pieces count characters, which may begin
+    // inside a string, run through several and come back to strings already named.
+    const bool byCharacters = characters && (dimensions.size() > 2 || pieceSizes.size() > 1);
+    const qint64 stringLength = qMax<qint64>(dimensions.last(), 1);
     const qsizetype last = dims.size() - 1;
-    const qint64 end = names.size() + qMin<qint64>(elementCount(dims), MaxNames - names.size());
+    const qint64 strings = elementCount(dims);
+    const qint64 end = names.size() + qMin<qint64>(strings, MaxNames - names.size());
+    QSet<QString> named;
     for (qsizetype piece = 0; piece < pieceSizes.size() && names.size() < end; ++piece) {
-        QList<qint64> at = startSubscripts(pieceStarts.value(piece), dims.size());
-        const qint64 size = qMin<qint64>(pieceSizes[piece], end - names.size());
+        QList<qint64> at = startSubscripts(pieceStarts.value(piece), dimensions.size());
+        qint64 firstCharacter = at.takeLast();
+        if (!characters)
+            at.append(firstCharacter);
+        qint64 size = pieceSizes[piece];
+        if (byCharacters) {
+            // A start past the string's end begins in a later string.
+            at[last] += (firstCharacter - 1) / stringLength;
+            firstCharacter = (firstCharacter - 1) % stringLength + 1;
+            // The strings the characters touch; a longer piece only comes back to them.
+            size = qMin(strings,
+                (firstCharacter - 1 + qMax<qint64>(size, 0) + stringLength - 1) / stringLength);
+        }
+        size = qMin<qint64>(size, end - names.size());
         for (qint64 produced = 0; produced < size; ++produced) {
             bool ended = false;
             for (qsizetype d = last; d >= 0 && at[d] > dims[d]; --d) {
@@ -95,11 +115,17 @@ void AppendExpanded(QStringList &names, const QString &name, quint32 dataType,
                 if (d > 0)
                     ++at[d - 1];
                 else // a one-dimensional piece ends past its size; a wider one wraps around
-                    ended = dims.size() == 1;
+                    ended = dims.size() == 1 && !byCharacters;
             }
             if (ended)
                 break;
-            names.append(elementName(name, at));
+            const QString element = elementName(name, at);
+            if (!byCharacters)
+                names.append(element);
+            else if (!named.contains(element)) {
+                named.insert(element);
+                names.append(element);
+            }
             ++at[last];
         }
     }

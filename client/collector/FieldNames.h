@@ -17,7 +17,9 @@ inline constexpr qsizetype MaxNames = 1 << 16;
 void ParseArray(const QString &name, QString &base, QString &subscript);
 // The element names of the field, in the order its pieces run: the name alone for a scalar and
 // for a character field of fewer than two dimensions; a character field's names leave out the
-// character position. A piece never yields more names than the field has elements.
+// character position. The pieces of a character field of three or more dimensions, or of one in
+// several pieces, count characters: each string they touch is named once. A piece never yields
+// more names than the field has elements.
 QStringList Expand(const TField &field);
 // Appends the field's names to those of the fields before it, up to MaxNames in all.
 void AppendExpanded(QStringList &names, const TField &field);

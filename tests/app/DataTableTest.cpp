@@ -39,6 +39,14 @@ TEST(DataTableTest, ArrayFieldsExpandIntoTheirElementNames)
         {arrayField("Label", 11, {4, 16}, {64}, {"1\n1\n"}),
             {"Label(1)", "Label(2)", "Label(3)", "Label(4)"}},
         {arrayField("Name", 11, {16}, {16}, {"1\n"}), {"Name"}},
+        // Beyond two dimensions a piece counts characters: the strings it touches, once each.
+        {arrayField("Grid", 11, {2, 3, 16}, {32}, {"1\n2\n1\n"}), {"Grid(1,2)", "Grid(1,3)"}},
+        {arrayField("Grid", 11, {2, 3, 4}, {6}, {"1\n1\n3\n"}), {"Grid(1,1)", "Grid(1,2)"}},
+        {arrayField("Grid", 11, {2, 2, 2}, {100}, {"1\n1\n1\n"}),
+            {"Grid(1,1)", "Grid(1,2)", "Grid(2,1)", "Grid(2,2)"}},
+        // So do the pieces of a table of strings stored in several pieces.
+        {arrayField("Label", 11, {4, 16}, {16, 16}, {"1\n1\n", "3\n1\n"}),
+            {"Label(1)", "Label(3)"}},
         // Pieces that claim more than the dimensions hold give no more names than elements.
         {arrayField("Temp", 9, {2}, {0x7FFFFFFF, 0x7FFFFFFF}, {"1\n", "1\n"}),
             {"Temp(1)", "Temp(2)"}},

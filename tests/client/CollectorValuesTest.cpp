@@ -67,6 +67,8 @@ TEST(FieldNames, ArraysExpandAlongTheirPiecesLastSubscriptFastest)
         {"character string", arrayField("C", 11, {16}, {{1, "1\n"}}), {"C"}},
         {"character strings", arrayField("C", 11, {4, 16}, {{4, "1\n1\n"}}),
             {"C(1)", "C(2)", "C(3)", "C(4)"}},
+        {"three-dimensional strings by their characters",
+            arrayField("C", 11, {2, 3, 16}, {{32, "1\n2\n1\n"}}), {"C(1,2)", "C(1,3)"}},
         // A piece claiming more elements than the field has cannot make more names.
         {"piece beyond the dimensions", arrayField("F", 9, {2, 2}, {{2000000000, "1\n1\n"}}),
             {"F(1,1)", "F(1,2)", "F(2,1)", "F(2,2)"}},

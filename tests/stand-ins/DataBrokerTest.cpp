@@ -179,8 +179,8 @@ TEST_F(DataBrokerTest, ListsTheTablesAndDefinesEach)
         pieces[name] = shape;
     }
     EXPECT_TRUE(definition.allRead());
-    // Dimensions, then the piece's size: a character array's pieces count its strings.
-    EXPECT_EQ(pieces["DataTableName"], QList<qint32>({3, 24, 3}));
+    // Dimensions, then the piece's size: a character array's pieces count its characters.
+    EXPECT_EQ(pieces["DataTableName"], QList<qint32>({3, 24, 72}));
     EXPECT_EQ(pieces["DataFillDays"], QList<qint32>({3, 2, 6}));
     EXPECT_EQ(pieces["MemoryFree"], QList<qint32>());
 

@@ -161,14 +161,13 @@ QByteArray tableDefinition(const TSimTable &table)
         body.appendInt4(qint32(field.dimensions.size()));
         for (qint32 size : field.dimensions)
             body.appendInt4(size);
-        // An array is one piece from its first element; a character array's pieces count
-        // strings, not characters.
+        // An array is one piece of all its elements (a character array's characters) from its
+        // first element.
         if (field.dimensions.isEmpty()) {
             body.appendInt4(0);
         } else {
-            const bool characters = field.dataType == SimDataTypes::Character;
             body.appendInt4(1);
-            body.appendInt4(field.elementCount() / (characters ? field.dimensions.last() : 1));
+            body.appendInt4(field.elementCount());
             appendSubscripts(body, QList<qint32>(field.dimensions.size(), 1));
         }
         body.appendInt4(0);
