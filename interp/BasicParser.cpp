@@ -357,7 +357,7 @@ void TBasicParser::Stop()
 bool TBasicParser::ProcedureExists(std::string_view name)
 {
     TProc proc;
-    return findProc(UpperAscii(name.substr(0, 32)), proc) && isScriptKind(proc.Kind);
+    return findProc(UpperAscii(name.substr(0, 32)), proc);
 }
 
 void TBasicParser::RegisterCommand(std::string_view name, uint16_t resultType, bool hasArguments,

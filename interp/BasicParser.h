@@ -54,7 +54,8 @@ public:
     // The variable of the name among the running routine's locals, else among the globals.
     bool FindVariable(std::string_view name, TVariable &found);
 
-    // Running. Whether the compiled script defines a routine of the name.
+    // Running. Whether a routine of the name is known, of whatever kind: the script's own, an
+    // external one, or one the host or a library registered.
     bool ProcedureExists(std::string_view name);
     virtual void RunProcedure(std::string_view name, uint8_t mode = Running);
     void CallProcedure(std::string_view name);

@@ -81,14 +81,14 @@ TEST(HostInterfaceTest, HostRoutinesWinOverLibrariesAndScripts)
         EXPECT_EQ(host.Run().errorText, shadow.text);
     }
 
-    // Asked about a routine, the engine answers for the script's own, not for the host's.
+    // Asked about a routine, the engine answers for one of any kind: the script's own, an
+    // external one, the host's, a library's and a command.
     host.Load("PROCEDURE MAIN\nWRITE(BEEP:0)\nENDPROC\n"
               "EXTERNAL PROCEDURE SENSORRESET MODULE 'scriptmodule.dll'");
     EXPECT_EQ(host.Run().output, "7");
-    for (const char *name : {"main", "SensorReset"})
+    for (const char *name : {"main", "SensorReset", "beep", "chime", "sqrt", "inc"})
         EXPECT_TRUE(host.engine.ProcedureExists(name)) << name;
-    for (const char *name : {"beep", "chime", "sqrt", "inc", "nothere"})
-        EXPECT_FALSE(host.engine.ProcedureExists(name)) << name;
+    EXPECT_FALSE(host.engine.ProcedureExists("nothere"));
 }
 
 class EHostFailure : public std::runtime_error

@@ -193,6 +193,9 @@ TEST(LibraryScriptTest, Tables)
         {"no variable", types + main("I : INTEGER", "writeRecord(5, R)"), "", 26},
         {"unknown routine", types + main("I : INTEGER", "forEachRecord(T, R, 'nope')"), "", 1,
             "Procedure NOPE not defined."},
+        // A routine of the host exists; an empty table calls nothing.
+        {"host routine", types + main("I : INTEGER", "forEachRecord(T, R, 'sqrt') WRITE('ok')"),
+            "ok"},
         {"name not string", types + main("I : INTEGER", "saveTable(T, 5)"), "", 18},
     });
 }
