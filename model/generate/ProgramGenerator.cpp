@@ -16,8 +16,10 @@
 #include "model/scriptapi/Kzscript.h"
 #include "model/scriptapi/ScriptApiMemory.h"
 #include "model/scriptapi/SessionAccess.h"
+#include "platform/MessageBox.h"
 #include "platform/Windows1252.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -139,16 +141,38 @@ int TProgramGenerator::CopyVS1File(TProgramText &text) const
         kzioerr::ShowIOError(error ? kzioerr::IOErrorCodeOf(error, false) : 100);
         return -1;
     }
-    // A file of this kind holds a few settings lines; its size is bounded by what it may hold.
-    constexpr qint64 maxLines = 10000;
-    for (qint64 count = 0; !file.atEnd() && count < maxLines; ++count) {
-        QByteArray line = file.readLine(4096);
+    // A file of this kind holds a few settings lines. One far larger is no such file, and
+    // copying part of it would leave a program that is not what the file says.
+    constexpr qint64 maxVS1Size = 1024 * 1024;
+    const auto refuse = [&] {
+        TKzSession::Instance().ShowMessage(
+            QStringLiteral("The file %1 is larger than %2 bytes, more than a .VS1 file holds. "
+                           "Its lines were not added to the program.")
+                .arg(QDir::toNativeSeparators(path))
+                .arg(maxVS1Size),
+            TMessageBox::MB_OK | TMessageBox::MB_ICONHAND);
+        return -1;
+    };
+    if (file.size() > maxVS1Size)
+        return refuse();
+    QStringList lines;
+    while (!file.atEnd()) {
+        // Room for a kept line and its line end; the rest of a longer line is passed over.
+        QByteArray line = file.readLine(maxProgramLineLength + 3);
+        if (!line.endsWith('\n')) {
+            char c = 0;
+            while (file.getChar(&c) && c != '\n' && file.pos() <= maxVS1Size) { }
+        }
+        // The file may have grown since its size was read.
+        if (file.pos() > maxVS1Size)
+            return refuse();
         while (line.endsWith('\n') || line.endsWith('\r'))
             line.chop(1);
-        if (line.startsWith('\x05'))
-            continue;
-        text.Line(Windows1252::toUnicode(line.left(maxProgramLineLength)));
+        if (!line.startsWith('\x05'))
+            lines << Windows1252::toUnicode(line.left(maxProgramLineLength));
     }
+    for (const QString &line : std::as_const(lines))
+        text.Line(line);
     return 0;
 }
 

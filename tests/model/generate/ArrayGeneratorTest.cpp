@@ -70,6 +70,30 @@ TEST_F(ArrayGenerator, WholeProgramInSensorIdOrder)
     EXPECT_EQ(session->Interpreter().CurrentDevice, datalogger.get());
 }
 
+// Every line of a .VS1 file is added, each whole line cut to its first 255 characters; a file
+// larger than any such file is refused by name, with nothing added.
+TEST_F(ArrayGenerator, EveryVS1LineIsAddedAndAnOversizedFileIsRefused)
+{
+    emitting("VOLT.KZS", "P30,1,0,5");
+    QStringList vs1 {QString(5000, 'y'), "MODE 4"};
+    for (int i = 0; i < 10050; ++i)
+        vs1 << QStringLiteral("L%1").arg(i);
+    writeFile(programFile(".VS1"), vs1);
+    ASSERT_EQ(generate(), 0);
+    vs1[0] = QString(255, 'y');
+    EXPECT_TRUE(read(programFile()).ends_with("3:0000\r\n\r\n" + lines(vs1)));
+
+    QFile oversized(programFile(".VS1"));
+    ASSERT_TRUE(oversized.open(QIODevice::WriteOnly));
+    oversized.write(QByteArray(1024 * 1024, '\n') + "MODE 4\r\n");
+    oversized.close();
+    window.messages.clear();
+    EXPECT_EQ(generate(), -1);
+    ASSERT_EQ(window.messages.size(), 1);
+    EXPECT_TRUE(window.messages[0].contains(QDir::toNativeSeparators(programFile(".VS1"))));
+    EXPECT_TRUE(window.messages[0].contains("1048576 bytes")) << window.messages[0].toStdString();
+}
+
 TEST_F(ArrayGenerator, StarFourMarkFollowsTheFirstSlot)
 {
     const struct
