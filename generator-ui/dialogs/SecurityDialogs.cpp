@@ -1,7 +1,6 @@
 #include "generator-ui/dialogs/SecurityDialogs.h"
 
 #include "model/program/ProgramSettings.h"
-#include "platform/MessageBox.h"
 
 #include <QGridLayout>
 #include <QIntValidator>
@@ -104,38 +103,22 @@ void TPSQL7::QState()
     m_settingState = false;
 }
 
-QString TPSQL7::CloseQueryFault()
+bool TPSQL7::FormCloseQuery()
 {
     for (QLineEdit *field : Codes) {
         if (!isNumber(field->text()))
             field->setText(QStringLiteral("0000"));
     }
     const int codes[] = {codeValue(Codes[0]), codeValue(Codes[1]), codeValue(Codes[2])};
-    if (codes[0] == 0 && codes[1] == 0 && codes[2] == 0)
-        return {};
-    if (codes[0] != 0 && codes[1] == 0 && codes[2] == 0)
-        return {};
-    for (int first = 0; first < 3; ++first) {
-        for (int second = first + 1; second < 3; ++second) {
-            if (codes[first] == codes[second]) {
-                return QStringLiteral("Level %1 and level %2 have the same code. Give each level a "
-                                      "code of its own, or leave levels 2 and 3 at 0000.")
-                    .arg(first + 1)
-                    .arg(second + 1);
-            }
-        }
-    }
-    return {};
+    if (codes[1] == 0 && codes[2] == 0)
+        return true;
+    return codes[0] != codes[1] && codes[0] != codes[2] && codes[1] != codes[2];
 }
 
 void TPSQL7::OKBtnClick()
 {
-    const QString fault = CloseQueryFault();
-    if (fault.isEmpty()) {
+    if (FormCloseQuery())
         accept();
-        return;
-    }
-    TMessageBox::information(this, windowTitle(), fault);
 }
 
 TPSQL3::TPSQL3(QWidget *parent)

@@ -22,9 +22,10 @@ public:
 
     // Level 2 takes keys only while level 1 has a code, level 3 only while both have one.
     void QState();
-    // Why the entered codes cannot be confirmed; empty when they can. Codes that are no number
-    // become "0000" first.
-    QString CloseQueryFault();
+    // Whether the entered codes can be confirmed: all 0, all different, or only level 1 set.
+    // Codes that are no number become "0000" first. OK with other codes keeps the dialog open,
+    // as the datalogger's own keypad refuses them, without a message.
+    bool FormCloseQuery();
 
     std::array<QLineEdit *, 3> Codes;
     // Three text lines per level.

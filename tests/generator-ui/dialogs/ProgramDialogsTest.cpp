@@ -53,7 +53,7 @@ TEST_F(ProgramDialogs, ThreeLevelCodesConfirmOnlyByTheRules)
         SCOPED_TRACE(c.after);
         for (int level = 0; level < 3; ++level)
             dialog.Codes[level]->setText(QLatin1String(c.codes[level]));
-        EXPECT_EQ(dialog.CloseQueryFault().isEmpty(), c.confirms);
+        EXPECT_EQ(dialog.FormCloseQuery(), c.confirms);
         EXPECT_EQ(
             dialog.Codes[0]->text() + ' ' + dialog.Codes[1]->text() + ' ' + dialog.Codes[2]->text(),
             QLatin1String(c.after));
@@ -76,19 +76,18 @@ TEST_F(ProgramDialogs, TheSecurityDialogOfTheModelTakesTheCodes)
         title = dialog.windowTitle();
         extraLineShown = dialog.LevelLines[0][2]->isVisible();
         dialog.Codes[0]->setText("4321");
-        // Codes that stay equal keep the dialog open and say why.
+        // Codes that stay equal keep the dialog open, without a message.
         dialog.Codes[1]->setText("4321");
         dialog.OKBtn->click();
         EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
         dialog.Codes[1]->setText("0000");
         dialog.OKBtn->click();
     });
     EXPECT_TRUE(security.PrepareDialog());
     EXPECT_EQ(title, "QL5TD/QL5ZV Program Security");
     EXPECT_TRUE(extraLineShown);
-    EXPECT_EQ(messages,
-        QStringList({"Level 1 and level 2 have the same code. Give each level a "
-                     "code of its own, or leave levels 2 and 3 at 0000."}));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     EXPECT_EQ(security.Lock_1 + ' ' + security.Lock_2 + ' ' + security.Lock_3, "4321 0000 0000");
 
     main->Session().DeviceModels().CurrentName = "QL3";
