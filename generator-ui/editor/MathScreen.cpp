@@ -12,6 +12,7 @@
 #include "model/scriptapi/KzSession.h"
 #include "platform/MessageBox.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -157,8 +158,16 @@ TMathScreen::TMathScreen(QWidget *parent)
             [this, memo](const QPoint &at) { ShowPopup(memo, at); });
     }
     connect(editor, &QPlainTextEdit::cursorPositionChanged, this, &TMathScreen::editorShowStatus);
-    connect(PopupCut, &QAction::triggered, editor, &QPlainTextEdit::cut);
-    connect(PopupPaste, &QAction::triggered, editor, &QPlainTextEdit::paste);
+    // Any key released in the editor, a cut and a paste count as changes of the program.
+    editor->installEventFilter(this);
+    connect(PopupCut, &QAction::triggered, this, [this] {
+        editor->cut();
+        MarkProgramModified();
+    });
+    connect(PopupPaste, &QAction::triggered, this, [this] {
+        editor->paste();
+        MarkProgramModified();
+    });
     connect(PopupCopy, &QAction::triggered, this, [this] {
         for (QPlainTextEdit *memo : {editor, InLocList, Functions}) {
             if (memo->hasFocus())
@@ -190,10 +199,11 @@ bool TMathScreen::Execute(TSensor &entry)
             m_inLocBackup.push_back(*location);
     }
     const bool accepted = exec() == QDialog::Accepted;
+    // Edits count however the screen closed, Cancel as well.
+    if (editor->document()->isModified())
+        MarkProgramModified();
     if (!accepted)
         Restore();
-    else if (ExpressionsChanged())
-        MarkProgramModified();
     m_expressionBackup.clear();
     m_inLocBackup.clear();
     m_entry = nullptr;
@@ -495,15 +505,11 @@ void TMathScreen::ShowPopup(QPlainTextEdit *source, const QPoint &at)
     EditPopUp->popup(source->viewport()->mapToGlobal(at));
 }
 
-bool TMathScreen::ExpressionsChanged() const
+bool TMathScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    QStringList before;
-    for (const auto &kept : m_expressionBackup)
-        before << kept->GetValue();
-    QStringList now;
-    for (const TAttribute *attribute : expressionsOf(*m_entry))
-        now << attribute->GetValue();
-    return now != before;
+    if (watched == editor && event->type() == QEvent::KeyRelease)
+        MarkProgramModified();
+    return TVmrForm::eventFilter(watched, event);
 }
 
 void TMathScreen::MarkProgramModified()

@@ -66,6 +66,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     static constexpr int margin = 12;
@@ -88,8 +89,6 @@ private:
     void Restore();
     void ShowPopup(QPlainTextEdit *source, const QPoint &at);
     void editorShowStatus();
-    // OK changes the program when the lines differ from those it had.
-    bool ExpressionsChanged() const;
     void MarkProgramModified();
 
     TSensor *m_entry = nullptr;

@@ -12,6 +12,7 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTextBlock>
 #include <QTimer>
 
@@ -150,7 +151,9 @@ TEST_F(MathScreenTest, OKTakesTheLinesOnlyAfterACleanCheck)
         screen.OKBtn->click();
         stayedOpen = screen.isVisible();
         EXPECT_EQ(messages, QStringList({kzmsg::LoadMessage(29) + ", line 1"}));
-        screen.editor->setPlainText("; keep me   \n\nTempF = TempC * 2\n");
+        // As the user edits: the document knows it was changed.
+        screen.editor->selectAll();
+        screen.editor->insertPlainText("; keep me   \n\nTempF = TempC * 2\n");
         messages.clear();
         screen.OKBtn->click();
     });
@@ -181,6 +184,41 @@ TEST_F(MathScreenTest, CancelPutsBackTheLinesAndTheLocationsAsTheyWere)
     EXPECT_EQ(expressions(entry), QStringList({"expr:Old = TempC", "expr:; a note"}));
     EXPECT_EQ(locations(), before);
     EXPECT_FALSE(program->Modified);
+}
+
+// The program counts as changed on any key released in the editor, on Cut and Paste, and on
+// closing after edits, however the screen closes; looking alone changes nothing.
+TEST_F(MathScreenTest, KeysCutPasteAndEditsMarkTheProgramModified)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void()> act;
+        bool modified;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, false},
+        {"a key without a change", [&] { QTest::keyClick(screen.editor, Qt::Key_Right); }, true},
+        {"cut",
+            [&] {
+                screen.editor->selectAll();
+                screen.PopupCut->trigger();
+            },
+            true},
+        {"paste", [&] { screen.PopupPaste->trigger(); }, true},
+        {"an edit, then closing", [&] { screen.editor->insertPlainText("y = 2\n"); }, true},
+    };
+    TSensor &entry = calculation({"Old = 1"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        program->Modified = false;
+        run(entry, [&] {
+            c.act();
+            screen.CancelBtn->click();
+        });
+        EXPECT_EQ(program->Modified, c.modified);
+        EXPECT_EQ(expressions(entry), QStringList({"expr:Old = 1"}));
+    }
 }
 
 class MathScreenTarbasic : public MathScreenTest
