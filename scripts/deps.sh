@@ -10,7 +10,7 @@ packages=(
     nettle-dev
     clang libclang-rt-14-dev
     qt6-translations-l10n
-    xvfb xauth xdotool poppler-utils unrtf
+    xvfb xauth xdotool x11-utils openbox poppler-utils unrtf
     lua5.4
 )
 

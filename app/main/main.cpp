@@ -1,6 +1,7 @@
 // Entry point of the main application.
 #include "app/FormMain.h"
 #include "app/StartSplash.h"
+#include "controls/ProgramStyle.h"
 #include "messaging/core/Trace.h"
 #include "platform/LocalWindowChannel.h"
 #include "platform/SingleInstance.h"
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("ORVANE");
+    applyProgramStyle();
     TSingleInstance instance(QStringLiteral("ORVANE"));
     if (!instance.claim()) {
         instance.activateFirstInstance();

@@ -1,5 +1,6 @@
 // Entry point of the program generator.
 #include "generator-ui/shell/Main.h"
+#include "controls/ProgramStyle.h"
 #include "messaging/core/Trace.h"
 #include "messaging/ipc/VmrIPCMap.h"
 #include "platform/LocalWindowChannel.h"
@@ -11,6 +12,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OrvaneKZWin"));
+    applyProgramStyle();
 
     // Tests and benchmarks run their copies under shared names of their own.
     const QString prefix = qEnvironmentVariable("ORVANE_SHARED_PREFIX");

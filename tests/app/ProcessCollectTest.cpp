@@ -10,9 +10,9 @@
 #include "stand-ins/commserver/ServerState.h"
 #include "tests/app/ProgramProcessFixture.h"
 #include "tests/app/StandInRecords.h"
-#include "tests/app/XTestDisplay.h"
 #include "tests/client/StandInStations.h"
 #include "tests/support/WaitFor.h"
+#include "tests/support/XTestDisplay.h"
 
 #include <QDateTime>
 #include <QDir>

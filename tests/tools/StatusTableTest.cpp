@@ -5,14 +5,17 @@
 #include "tests/client/StandInFixture.h"
 
 #include "client/collector/DataCollector.h"
+#include "controls/ProgramStyle.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
+#include "tests/support/OnScreen.h"
 #include "tools/status/FormStatusFields.h"
 #include "tools/status/FormStatusTable.h"
 #include "tools/status/ViewValueDialog.h"
 
 #include <QFile>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -90,6 +93,32 @@ TEST_F(StatusTableTest, FirstUseShowsEveryFieldWithWholeNumbersInFull)
     EXPECT_EQ(value("RS232Baudrate"), "115200");
     EXPECT_EQ(value("LowPowerMode"), "False");
     EXPECT_TRUE(form->Collecting());
+}
+
+// On a display under a window manager without a desktop theme, as the programs draw it: the
+// thumb stands where the rows shown are, at the end of its track for the last rows.
+TEST_F(StatusTableTest, TheThumbFollowsTheRowsOnTheDisplay)
+{
+    if (!OnScreen::inside())
+        return OnScreen::runCurrentTest();
+    applyProgramStyle();
+    open();
+    form->resize(395, 300);
+    ASSERT_TRUE(OnScreen::showAndWait(&*form));
+    QScrollBar *bar = form->lvStatus->verticalScrollBar();
+    ASSERT_TRUE(waitFor([&] { return bar->maximum() > 0; }));
+    const std::pair<const char *, std::function<void()>> places[] = {
+        {"first rows", [&] { form->lvStatus->scrollToTop(); }},
+        {"middle", [&] { bar->setValue(bar->maximum() / 2); }},
+        {"last rows", [&] { form->lvStatus->scrollToBottom(); }},
+    };
+    for (const auto &[place, scroll] : places) {
+        scroll();
+        const std::optional<double> thumb = OnScreen::thumbPosition(bar);
+        ASSERT_TRUE(thumb) << place;
+        EXPECT_NEAR(*thumb, OnScreen::valuePosition(bar), 0.1) << place;
+    }
+    EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 TEST_F(StatusTableTest, HiddenFieldsAreKeptInTheSettingsFile)

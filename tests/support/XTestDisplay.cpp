@@ -1,20 +1,23 @@
-#include "tests/app/XTestDisplay.h"
+#include "tests/support/XTestDisplay.h"
 
 #include <QDeadlineTimer>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QThread>
 
-QStringList XTestDisplay::missingTools()
+QStringList XTestDisplay::missingTools(bool windowManager)
 {
+    QStringList tools {QStringLiteral("Xvfb"), QStringLiteral("xdotool")};
+    if (windowManager)
+        tools << QStringLiteral("openbox");
     QStringList missing;
-    for (const char *tool : {"Xvfb", "xdotool"})
-        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-            missing.append(QLatin1String(tool));
+    for (const QString &tool : std::as_const(tools))
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            missing.append(tool);
     return missing;
 }
 
-XTestDisplay::XTestDisplay()
+XTestDisplay::XTestDisplay(const QSize &size)
 {
     // The server picks a free display number itself and writes it to the descriptor named. It
     // stays as it is when its last client goes, so that a program started next need not wait
@@ -23,8 +26,8 @@ XTestDisplay::XTestDisplay()
     m_server.setStandardErrorFile(QProcess::nullDevice());
     m_server.start(QStringLiteral("Xvfb"),
         {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-            QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-            QStringLiteral("tcp"), QStringLiteral("-noreset")});
+            QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
+            QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!m_server.waitForStarted(10000)) {
         m_error = m_server.errorString();
         return;
@@ -43,22 +46,54 @@ XTestDisplay::XTestDisplay()
 
 XTestDisplay::~XTestDisplay()
 {
-    if (m_server.state() == QProcess::NotRunning)
+    stop(m_windowManager);
+    stop(m_server);
+}
+
+void XTestDisplay::stop(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
         return;
-    m_server.terminate();
-    if (!m_server.waitForFinished(10000)) {
-        m_server.kill();
-        m_server.waitForFinished(10000);
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(10000);
     }
 }
 
-std::optional<QString> XTestDisplay::xdotool(const QStringList &arguments, int timeoutMs) const
+bool XTestDisplay::startWindowManager()
+{
+    if (!running())
+        return false;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_name);
+    m_windowManager.setProcessEnvironment(environment);
+    m_windowManager.setStandardErrorFile(QProcess::nullDevice());
+    // openbox runs its start-up command once it manages the screen.
+    m_windowManager.start(
+        QStringLiteral("openbox"), {QStringLiteral("--startup"), QStringLiteral("echo managing")});
+    const QDeadlineTimer deadline(30000);
+    QByteArray output;
+    while (!output.contains("managing") && m_windowManager.state() != QProcess::NotRunning
+        && !deadline.hasExpired()) {
+        m_windowManager.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+        output += m_windowManager.readAllStandardOutput();
+    }
+    if (!output.contains("managing")) {
+        m_error = QStringLiteral("openbox did not start: ") + m_windowManager.errorString();
+        return false;
+    }
+    return true;
+}
+
+std::optional<QString> XTestDisplay::run(
+    const QString &program, const QStringList &arguments, int timeoutMs) const
 {
     QProcess tool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), m_name);
     tool.setProcessEnvironment(environment);
-    tool.start(QStringLiteral("xdotool"), arguments);
+    tool.start(program, arguments);
     if (!tool.waitForFinished(timeoutMs)) {
         tool.kill();
         tool.waitForFinished(10000);
