@@ -201,25 +201,18 @@ void TFormMain::initializeStrings()
 
 void TFormMain::LoadInifileApp()
 {
-    // 750 x 550 centred, as far as the screen allows.
+    // 750 x 550 centred, as far as the screen allows; the stored place, when there is one, as the
+    // form base keeps it.
     const QRect screen = QGuiApplication::primaryScreen()
         ? QGuiApplication::primaryScreen()->availableGeometry()
         : QRect(0, 0, 750, 550);
-    resize(QSize(750, 550).boundedTo(screen.size()).expandedTo(minimumSize()));
-    move(screen.center() - rect().center());
+    QRect centred(QPoint(), QSize(750, 550).boundedTo(screen.size()).expandedTo(minimumSize()));
+    centred.moveCenter(screen.center());
+    applyWindowPlacement(this,
+        {centred.x(), centred.y(), centred.width(), centred.height(), TFormPlacement::Normal});
     LoadOptions();
-    if (InifileApp->valueExists("WindowInfo", "width")) {
-        const QRect stored(InifileApp->readInteger("WindowInfo", "left", x()),
-            InifileApp->readInteger("WindowInfo", "top", y()),
-            InifileApp->readInteger("WindowInfo", "width", width()),
-            InifileApp->readInteger("WindowInfo", "height", height()));
-        const QRect kept = forcedOntoMonitors(
-            QRect(stored.topLeft(), stored.size().expandedTo(minimumSize())), {screen});
-        resize(kept.size());
-        move(kept.topLeft());
-        if (InifileApp->readInteger("WindowInfo", "WindowState", 0) == 2)
-            setWindowState(Qt::WindowMaximized);
-    }
+    if (InifileApp->valueExists("WindowInfo", "width"))
+        loadWindowPlacement(*InifileApp, "WindowInfo", this);
 }
 
 void TFormMain::LoadOptions()
@@ -246,12 +239,7 @@ void TFormMain::SaveIniFileApp()
 
 void TFormMain::writeIniFileApp()
 {
-    const QRect placement = normalGeometry().isValid() ? normalGeometry() : geometry();
-    InifileApp->writeInteger("WindowInfo", "left", placement.x());
-    InifileApp->writeInteger("WindowInfo", "top", placement.y());
-    InifileApp->writeInteger("WindowInfo", "width", placement.width());
-    InifileApp->writeInteger("WindowInfo", "height", placement.height());
-    InifileApp->writeInteger("WindowInfo", "WindowState", isMaximized() ? 2 : 0);
+    saveWindowPlacement(*InifileApp, "WindowInfo", this);
     InifileApp->writeBool("Main", "FirstLoad", false);
     InifileApp->writeString("Main", "currLgr", FCurrLgr);
     InifileApp->writeBool("Options", "Hints", findChild<QAction *>("miShowHints")->isChecked());

@@ -12,7 +12,9 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 namespace {
 
@@ -39,37 +41,39 @@ TVmrForm::TVmrForm(QWidget *parent, Qt::WindowFlags flags)
 
 TFormPlacement TVmrForm::sizeInfo() const
 {
-    QRect normal = normalGeometry();
-    if (!normal.isValid())
-        normal = geometry();
-    return {normal.x(), normal.y(), normal.width(), normal.height(), stateOf(windowState())};
+    return windowPlacement(this);
 }
 
 void TVmrForm::applySizeInfo(const TFormPlacement &placement)
 {
-    setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
-    // A damaged settings file must not leave a window too small to see.
-    const QSize size = placement.width > 0 && placement.height > 0
-        ? QSize(placement.width, placement.height)
-        : geometry().size();
-    setGeometry(QRect(QPoint(placement.left, placement.top), size));
-    forceWindowOnMonitor();
-    // The frame is only known once the window exists; check again then.
-    checkOnMonitorAtShow = !isVisible();
-    if (placement.windowState == TFormPlacement::Maximized)
-        setWindowState(windowState() | Qt::WindowMaximized);
+    applyWindowPlacement(this, placement);
 }
 
 void TVmrForm::forceWindowOnMonitor()
 {
-    QList<QRect> monitors;
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    for (const QScreen *screen : screens)
-        monitors.append(screen->geometry());
-    const QRect frame = frameGeometry();
-    const QRect onScreen = forcedOntoMonitors(frame, monitors);
-    if (onScreen != frame)
-        move(onScreen.topLeft());
+    ::forceWindowOnMonitor(this);
+}
+
+void TVmrForm::SaveSizeInfo(const QString &section)
+{
+    SaveSizeInfo(inifile, section);
+}
+
+void TVmrForm::SaveSizeInfo(TIniFile *file, const QString &section)
+{
+    if (file)
+        saveWindowPlacement(*file, section, this);
+}
+
+void TVmrForm::LoadSizeInfo(const QString &section)
+{
+    LoadSizeInfo(inifile, section);
+}
+
+void TVmrForm::LoadSizeInfo(TIniFile *file, const QString &section)
+{
+    if (file)
+        loadWindowPlacement(*file, section, this);
 }
 
 QRect forcedOntoMonitors(const QRect &window, const QList<QRect> &monitors)
@@ -91,40 +95,127 @@ QRect forcedOntoMonitors(const QRect &window, const QList<QRect> &monitors)
     return placed;
 }
 
-void TVmrForm::SaveSizeInfo(const QString &section)
+namespace {
+
+// Checks the window against the screens once more when the window manager has framed it: the
+// frame is known only once the window is shown, and the window system's first exposure (or the
+// manager's move) of the window tells that it is there. Without a window manager there is no
+// frame, and the check at the show is the last one.
+const QString FrameCheckName = QStringLiteral("frameCheck");
+
+class TFrameCheck : public QObject
 {
-    SaveSizeInfo(inifile, section);
+public:
+    explicit TFrameCheck(QWidget *window)
+        : QObject(window)
+        , m_window(window)
+    {
+        setObjectName(FrameCheckName);
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_done)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+            if (watched != m_window)
+                break;
+            forceWindowOnMonitor(m_window);
+            // The window system shows the window once the manager has framed it; a window that
+            // comes back at the same place is not moved again.
+            if (QWindow *handle = m_window->windowHandle())
+                handle->installEventFilter(this);
+            // A window manager frames a shown window within moments.
+            QTimer::singleShot(2000, this, [this] { finish(); });
+            break;
+        case QEvent::Expose:
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (m_window->isVisible() && m_window->frameGeometry() != m_window->geometry()) {
+                forceWindowOnMonitor(m_window);
+                finish();
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void finish()
+    {
+        m_done = true;
+        deleteLater();
+    }
+
+    QWidget *m_window;
+    bool m_done = false;
+};
+
+} // namespace
+
+TFormPlacement windowPlacement(const QWidget *window)
+{
+    QRect normal = window->normalGeometry();
+    if (!normal.isValid())
+        normal = window->geometry();
+    return {
+        normal.x(), normal.y(), normal.width(), normal.height(), stateOf(window->windowState())};
 }
 
-void TVmrForm::SaveSizeInfo(TIniFile *file, const QString &section)
+void applyWindowPlacement(QWidget *window, const TFormPlacement &placement)
 {
-    if (!file)
-        return;
-    const TFormPlacement placement = sizeInfo();
-    file->writeInteger(section, QStringLiteral("left"), placement.left);
-    file->writeInteger(section, QStringLiteral("top"), placement.top);
-    file->writeInteger(section, QStringLiteral("width"), placement.width);
-    file->writeInteger(section, QStringLiteral("height"), placement.height);
-    file->writeInteger(section, QStringLiteral("WindowState"), placement.windowState);
+    window->setWindowState(window->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+    // A damaged settings file must not leave a window too small to see.
+    const QSize size = placement.width > 0 && placement.height > 0
+        ? QSize(placement.width, placement.height)
+        : window->geometry().size();
+    // The inside of the window, as it was stored: moving the window would place its frame there.
+    window->setGeometry(QRect(QPoint(placement.left, placement.top), size));
+    forceWindowOnMonitor(window);
+    const bool framed = window->isVisible() && window->frameGeometry() != window->geometry();
+    if (!framed && !window->findChild<QObject *>(FrameCheckName, Qt::FindDirectChildrenOnly))
+        new TFrameCheck(window);
+    if (placement.windowState == TFormPlacement::Maximized)
+        window->setWindowState(window->windowState() | Qt::WindowMaximized);
 }
 
-void TVmrForm::LoadSizeInfo(const QString &section)
+void forceWindowOnMonitor(QWidget *window)
 {
-    LoadSizeInfo(inifile, section);
+    QList<QRect> monitors;
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (const QScreen *screen : screens)
+        monitors.append(screen->geometry());
+    const QRect frame = window->frameGeometry();
+    const QRect onScreen = forcedOntoMonitors(frame, monitors);
+    // The inside moves with the frame, and is placed as itself.
+    if (onScreen != frame)
+        window->setGeometry(window->geometry().translated(onScreen.topLeft() - frame.topLeft()));
 }
 
-void TVmrForm::LoadSizeInfo(TIniFile *file, const QString &section)
+void saveWindowPlacement(TIniFile &file, const QString &section, const QWidget *window)
 {
-    if (!file)
-        return;
-    TFormPlacement placement = sizeInfo();
-    placement.left = file->readInteger(section, QStringLiteral("left"), placement.left);
-    placement.top = file->readInteger(section, QStringLiteral("top"), placement.top);
-    placement.width = file->readInteger(section, QStringLiteral("width"), placement.width);
-    placement.height = file->readInteger(section, QStringLiteral("height"), placement.height);
+    const TFormPlacement placement = windowPlacement(window);
+    file.writeInteger(section, QStringLiteral("left"), placement.left);
+    file.writeInteger(section, QStringLiteral("top"), placement.top);
+    file.writeInteger(section, QStringLiteral("width"), placement.width);
+    file.writeInteger(section, QStringLiteral("height"), placement.height);
+    file.writeInteger(section, QStringLiteral("WindowState"), placement.windowState);
+}
+
+void loadWindowPlacement(const TIniFile &file, const QString &section, QWidget *window)
+{
+    TFormPlacement placement = windowPlacement(window);
+    placement.left = file.readInteger(section, QStringLiteral("left"), placement.left);
+    placement.top = file.readInteger(section, QStringLiteral("top"), placement.top);
+    placement.width = file.readInteger(section, QStringLiteral("width"), placement.width);
+    placement.height = file.readInteger(section, QStringLiteral("height"), placement.height);
     placement.windowState
-        = file->readInteger(section, QStringLiteral("WindowState"), placement.windowState);
-    applySizeInfo(placement);
+        = file.readInteger(section, QStringLiteral("WindowState"), placement.windowState);
+    applyWindowPlacement(window, placement);
 }
 
 bool ForceForegroundWindow(QWidget *window)
@@ -248,10 +339,6 @@ void TVmrForm::changeEvent(QEvent *event)
 void TVmrForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (checkOnMonitorAtShow) {
-        checkOnMonitorAtShow = false;
-        forceWindowOnMonitor();
-    }
     if (AfterFormShowFired)
         return;
     AfterFormShowFired = true;

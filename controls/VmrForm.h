@@ -85,7 +85,6 @@ protected:
 private:
     int newWindowState = TFormPlacement::Normal;
     bool AfterFormShowFired = false;
-    bool checkOnMonitorAtShow = false;
     TIniFile *inifile = nullptr;
 };
 
@@ -98,3 +97,18 @@ bool ForceForegroundWindow(QWidget *window);
 // up and then down, left and then right, so a window larger than all screens keeps its top-left
 // corner visible.
 QRect forcedOntoMonitors(const QRect &window, const QList<QRect> &monitors);
+
+// The placement of any top-level window as the form base keeps it. Position and size are those of
+// the inside of the window (without the frame that the window manager adds), stored and applied
+// as that same rectangle, so a window comes back exactly where it was.
+TFormPlacement windowPlacement(const QWidget *window);
+// Applies the placement, keeps the window's frame on the screens (again once the window manager
+// has framed it, when the frame is first known) and restores the state; a stored minimised state
+// opens the window normal.
+void applyWindowPlacement(QWidget *window, const TFormPlacement &placement);
+// Moves the window so that its frame, as far as it is known yet, lies within the screens.
+void forceWindowOnMonitor(QWidget *window);
+// Keys "left", "top", "width", "height" and "WindowState" of the section; a key that is missing
+// keeps the window's own value.
+void saveWindowPlacement(TIniFile &file, const QString &section, const QWidget *window);
+void loadWindowPlacement(const TIniFile &file, const QString &section, QWidget *window);
