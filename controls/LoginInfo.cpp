@@ -1,6 +1,8 @@
 #include "controls/LoginInfo.h"
 
 #include "controls/VmrEncryption.h"
+#include "platform/FileWrites.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -127,10 +129,11 @@ QStringList TLoginInfo::load(const QString &fileName)
 QString TLoginInfo::write(const QString &fileName) const
 {
     const QFileInfo info(fileName);
-    if (!QDir().mkpath(info.absolutePath()))
+    if (!Paths::ensureFolder(info.absolutePath()))
         return QStringLiteral("Cannot create the folder %1.").arg(info.absolutePath());
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    // It holds the user's names and passwords.
+    if (!file.open(QIODevice::WriteOnly) || !FileWrites::MakePrivate(file))
         return file.errorString();
 
     QXmlStreamWriter xml(&file);

@@ -110,7 +110,7 @@ QString TVmrAppInfo::getWorkDir(const QString &product, const QString &version) 
 QString TVmrAppInfo::getIniDir(const QString &product, const QString &version) const
 {
     const QString folder = Paths::settingsDir(getWorkDir(product, version));
-    Paths::ensureFolder(folder);
+    Paths::ensurePrivateFolder(folder);
     return folder;
 }
 

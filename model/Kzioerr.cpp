@@ -82,7 +82,7 @@ void ShowIOError(int code)
 bool WriteFileOrShowError(const QString &path, const QByteArray &bytes)
 {
     // Not flushed to disk: the next generation makes the file again.
-    const int error = FileWrites::Replace(path, bytes);
+    const int error = FileWrites::Replace(path, bytes, FileWrites::Access::User);
     if (error == 0)
         return true;
     ShowIOError(IOErrorCodeOf(error, true));

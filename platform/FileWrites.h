@@ -9,13 +9,33 @@
 #include <QByteArray>
 #include <QString>
 
+class QFileDevice;
+
 namespace FileWrites {
+
+// Who may read a file written here.
+enum class Access {
+    // The programs' own stored state (settings, the registry, the server's stored files): the
+    // user's alone (0600), whatever the umask, a file written before with more access included.
+    Private,
+    // A file the user named (a program, collected data): a new file as the umask has it, an
+    // existing one with the access it has.
+    User,
+};
 
 // The file's contents in one step: the new ones go to a file beside it, which then takes its
 // name, so a reader, or a crash of the writer, finds the old contents or the new ones whole. A
-// file that is a link keeps being one (its target is replaced), and an existing file keeps its
-// access. 0 when replaced, else the system error (errno) that stopped it.
-int Replace(const QString &fileName, const QByteArray &bytes);
+// file that is a link keeps being one (its target is replaced). 0 when replaced, else the system
+// error (errno) that stopped it.
+int Replace(const QString &fileName, const QByteArray &bytes, Access access);
+
+// Makes an open file (such as the new contents of a QSaveFile) the user's alone; false when the
+// system refused.
+bool MakePrivate(QFileDevice &file);
+
+// Opens the file for reading and writing, made the user's alone when it is created; the
+// descriptor, or -1 with errno set. For lock files beside stored state.
+int OpenPrivate(const QString &fileName);
 
 // The name is gone when this returns, as QFile::remove has it; true when it was removed.
 bool Remove(const QString &fileName);

@@ -143,7 +143,7 @@ bool TIniFile::save()
     const QByteArray bytes
         = m_encoding == Encoding::Utf8 ? text.toUtf8() : Windows1252::fromUnicode(text);
     // Settings are written from the window's thread.
-    const bool saved = FileWrites::Replace(m_fileName, bytes) == 0;
+    const bool saved = FileWrites::Replace(m_fileName, bytes, FileWrites::Access::Private) == 0;
     // Whatever happened, the next access compares with the file again.
     m_loaded = false;
     if (saved)

@@ -2,7 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace Paths {
 
@@ -34,7 +38,28 @@ QString settingsDir(const QString &workDir)
 
 bool ensureFolder(const QString &folder)
 {
-    return QDir().mkpath(folder);
+    if (folder.isEmpty())
+        return false;
+    const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    QStringList missing;
+    for (QString at = path; !QFileInfo::exists(at); at = QFileInfo(at).path()) {
+        missing.prepend(at);
+        if (QFileInfo(at).path() == at)
+            break;
+    }
+    for (const QString &part : std::as_const(missing)) {
+        const QByteArray name = QFile::encodeName(part);
+        // The umask may take bits away from 0700, never add; chmod makes it exactly that.
+        if (::mkdir(name.constData(), S_IRWXU) != 0 && errno != EEXIST)
+            return false;
+        ::chmod(name.constData(), S_IRWXU);
+    }
+    return QFileInfo(path).isDir();
+}
+
+bool ensurePrivateFolder(const QString &folder)
+{
+    return ensureFolder(folder) && ::chmod(QFile::encodeName(folder).constData(), S_IRWXU) == 0;
 }
 
 QString findNoCase(const QString &folder, const QString &name)

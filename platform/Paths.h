@@ -16,8 +16,14 @@ QString defaultWorkDir(const QString &product, const QString &version);
 // The settings folder "sys\inifiles\" under a work folder.
 QString settingsDir(const QString &workDir);
 
-// Creates the folder and its parents when missing; false when it still does not exist.
+// Creates the folder and its parents when missing, each the user's alone (0700) whatever the
+// umask: the folders the programs make hold their own state. A folder that exists stays as it is.
+// False when the folder still does not exist.
 bool ensureFolder(const QString &folder);
+
+// The same for a folder of the programs' own stored state ("sys/bin", "sys/inifiles", the
+// registry's), which is made the user's alone even when it existed with more access.
+bool ensurePrivateFolder(const QString &folder);
 
 // The existing file or folder whose relative name matches without regard to letter case, each
 // part of the name in turn ('/' or '\' separate them); an exact match is preferred. Empty when

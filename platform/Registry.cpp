@@ -1,6 +1,8 @@
 #include "platform/Registry.h"
 
+#include "platform/FileWrites.h"
 #include "platform/IniFile.h"
+#include "platform/Paths.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -12,7 +14,6 @@
 #include <functional>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -40,11 +41,9 @@ TIniFile store(Registry::Root root)
 // from the window's thread), and a writer that ends, even by a crash, gives its turn back.
 bool locked(Registry::Root root, const std::function<bool(TIniFile &)> &change)
 {
-    if (!QDir().mkpath(Registry::rootFolder()))
+    if (!Paths::ensurePrivateFolder(Registry::rootFolder()))
         return false;
-    const QByteArray lockFile
-        = QFile::encodeName(Registry::storeFile(root) + QStringLiteral(".lock"));
-    const int lock = ::open(lockFile.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int lock = FileWrites::OpenPrivate(Registry::storeFile(root) + QStringLiteral(".lock"));
     if (lock < 0)
         return false;
     const QDeadlineTimer deadline(5000);

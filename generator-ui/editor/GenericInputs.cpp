@@ -17,6 +17,7 @@
 #include "model/scriptapi/Kzscript.h"
 #include "platform/CommonDialogs.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -543,7 +544,7 @@ bool TGenericInputs::IsLongNameUnique()
 QString TGenericInputs::ChooseUserSensorFile(const QString &name)
 {
     const QString folder = Kzmisc::UserSensorFolder();
-    if (!QDir().mkpath(folder))
+    if (!Paths::ensureFolder(folder))
         return {};
     const QString base = folder + QFileInfo(name).completeBaseName() + QLatin1Char('_');
     int n = 1;
@@ -575,7 +576,7 @@ QString TGenericInputs::ChooseUserSensorFile(const QString &name)
 QString TGenericInputs::ChooseImage(const QString &name)
 {
     const QString userFolder = Kzmisc::UserImageFolder();
-    if (!QDir().mkpath(userFolder))
+    if (!Paths::ensureFolder(userFolder))
         return {};
     const QString defaultFolder = Kzmisc::DefaultImageFolder();
     QString current = name.isEmpty() ? userFolder : name;

@@ -1,6 +1,8 @@
 #include "stand-ins/commserver/ServerState.h"
 
 #include "messaging/wire/VmrStream.h"
+#include "platform/FileWrites.h"
+#include "platform/Paths.h"
 #include "stand-ins/commserver/datafiles/AreaDataFile.h"
 #include "stand-ins/commserver/store/StoredForms.h"
 
@@ -345,10 +347,10 @@ TServerState::TRestore TServerState::restoreBackup(const QString &fileName, quin
         if (path.isEmpty()) {
             error = QStringLiteral("refused: not a file inside the application folder");
         } else {
-            QDir().mkpath(QFileInfo(path).path());
+            Paths::ensureFolder(QFileInfo(path).path());
             QSaveFile out(path);
-            if (!out.open(QIODevice::WriteOnly) || out.write(file.contents) != file.contents.size()
-                || !out.commit())
+            if (!out.open(QIODevice::WriteOnly) || !FileWrites::MakePrivate(out)
+                || out.write(file.contents) != file.contents.size() || !out.commit())
                 error = out.errorString();
         }
         if (!error.isEmpty())

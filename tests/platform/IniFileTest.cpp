@@ -185,7 +185,8 @@ TEST_F(IniFileTest, AnUpdateWritesItsChangesTogetherInOneRewrite)
     EXPECT_EQ(other.readInteger("WindowInfo", "top"), 6);
 }
 
-TEST_F(IniFileTest, ARewriteKeepsTheFilesAccessAndLinkAndLeavesNothingBeside)
+// A settings file is the user's alone once written, one that others could read before included.
+TEST_F(IniFileTest, ARewriteKeepsTheLinkMakesTheFileTheUsersAloneAndLeavesNothingBeside)
 {
     writeFile("[Main]\r\n");
     ASSERT_TRUE(QFile::setPermissions(path,
@@ -200,8 +201,7 @@ TEST_F(IniFileTest, ARewriteKeepsTheFilesAccessAndLinkAndLeavesNothingBeside)
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(fileBytes(), QByteArray("[Main]\r\ncurrLgr=Weir\r\n"));
     EXPECT_EQ(QFile::permissions(path),
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadUser
-            | QFile::WriteUser);
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     // The replaced files' space is freed aside.
     EXPECT_TRUE(waitFor([&] {
         return QDir(dir.path()).entryList(QDir::Files | QDir::System)

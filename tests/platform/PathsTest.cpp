@@ -6,6 +6,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 void touch(const QString &path)
@@ -64,4 +66,30 @@ TEST(Paths, WindowsProgramAndLibraryNamesMapToLinuxFiles)
         {"absent.dll", "libabsent.so"}};
     for (const auto &c : cases)
         EXPECT_EQ(Paths::programFile(c.windowsName, dir.path()), dir.file(c.file)) << c.windowsName;
+}
+
+// The folders the programs make for their state are the user's alone whatever the umask; a folder
+// of the user's that exists keeps its access, one of the programs' own state does not.
+TEST(Paths, FoldersMadeForStoredStateAreTheUsersAlone)
+{
+    TempDir dir;
+    const mode_t umaskBefore = ::umask(022);
+    const auto access = [](const QString &folder) {
+        struct stat made
+        {
+        };
+        return ::stat(QFile::encodeName(folder).constData(), &made) == 0 ? made.st_mode & 07777
+                                                                         : mode_t(0);
+    };
+    ASSERT_TRUE(Paths::ensureFolder(dir.file("work/ORVANE/3.0")));
+    for (const char *folder : {"work", "work/ORVANE", "work/ORVANE/3.0"})
+        EXPECT_EQ(access(dir.file(folder)), mode_t(0700)) << folder;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("shared"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("state"));
+    EXPECT_TRUE(Paths::ensureFolder(dir.file("shared")));
+    EXPECT_EQ(access(dir.file("shared")), mode_t(0755));
+    EXPECT_TRUE(Paths::ensurePrivateFolder(dir.file("state")));
+    EXPECT_EQ(access(dir.file("state")), mode_t(0700));
+    EXPECT_FALSE(Paths::ensureFolder(QString()));
+    ::umask(umaskBefore);
 }

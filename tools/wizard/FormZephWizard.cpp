@@ -15,6 +15,7 @@
 #include "controls/VmrNumberEdit.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
 #include "tools/NamedWidgets.h"
 #include "tools/RemoteFileDialog.h"
 #include "tools/commfailed/CommFailedDialog.h"
@@ -392,8 +393,8 @@ void TFormZephWizard::openStationFile()
     if (FStationName.isEmpty() || FWorkDir.isEmpty() || FStationName.contains(QLatin1Char('/'))
         || FStationName.contains(QLatin1Char('\\')) || FStationName.startsWith(QLatin1Char('.')))
         return;
-    const QString folder = QDir(FWorkDir).filePath(QStringLiteral("sys/inifiles"));
-    QDir().mkpath(folder);
+    const QString folder = Paths::settingsDir(FWorkDir);
+    Paths::ensurePrivateFolder(folder);
     IniFileLgr = std::make_unique<TIniFile>(QDir(folder).filePath(FStationName + ".ini"));
 }
 
@@ -415,8 +416,8 @@ void TFormZephWizard::initializeWizard(
     closing = false;
     resetWizard();
     FWorkDir = workDir;
-    const QString folder = QDir(workDir).filePath(QStringLiteral("sys/inifiles"));
-    QDir().mkpath(folder);
+    const QString folder = Paths::settingsDir(workDir);
+    Paths::ensurePrivateFolder(folder);
     IniFileApp = std::make_unique<TIniFile>(QDir(folder).filePath("ZephWizard.ini"));
     const int lastType
         = IniFileApp->readInteger(QStringLiteral("Wizard"), QStringLiteral("dataloggerType"), 0);

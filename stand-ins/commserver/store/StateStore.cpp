@@ -1,6 +1,8 @@
 #include "stand-ins/commserver/store/StateStore.h"
 
 #include "messaging/core/Trace.h"
+#include "platform/FileWrites.h"
+#include "platform/Paths.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,7 +11,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -27,10 +28,10 @@ QString TStateStore::open(const QString &folder)
     m_notices.clear();
     if (m_folder.isEmpty())
         return {};
-    if (!QDir(m_folder).mkpath(QStringLiteral(".")))
+    // The server's stored state (the stations' security codes among it) is its user's alone.
+    if (!Paths::ensurePrivateFolder(m_folder))
         return QStringLiteral("Cannot create the working directory %1").arg(m_folder);
-    const QByteArray lockPath = QFile::encodeName(path(LockFile));
-    const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int lock = FileWrites::OpenPrivate(path(LockFile));
     if (lock < 0)
         return QStringLiteral("Cannot lock the working directory %1: %2")
             .arg(m_folder, QString::fromLocal8Bit(strerror(errno)));
@@ -110,7 +111,8 @@ bool TStateStore::save(const char *fileName, const QByteArray &contents) const
     // A temporary file beside the old one, synced to disk, then renamed over it: a crash at any
     // point leaves either the old file or the new one.
     QSaveFile file(path(fileName));
-    if (file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size() && file.commit())
+    if (file.open(QIODevice::WriteOnly) && FileWrites::MakePrivate(file)
+        && file.write(contents) == contents.size() && file.commit())
         return true;
     trace(
         QStringLiteral("commserver: cannot store %1: %2").arg(file.fileName(), file.errorString()));

@@ -1,6 +1,8 @@
 #include "stand-ins/commserver/store/StoredFiles.h"
 
 #include "messaging/core/Trace.h"
+#include "platform/FileWrites.h"
+#include "platform/Paths.h"
 #include "stand-ins/commserver/store/StateStore.h"
 
 #include <QDateTime>
@@ -37,10 +39,11 @@ QByteArray index(const TSimFileSystem &system)
 
 bool writeFile(const QString &path, const QByteArray &contents)
 {
-    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).path()))
+    if (path.isEmpty() || !Paths::ensureFolder(QFileInfo(path).path()))
         return false;
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size() && file.commit())
+    if (file.open(QIODevice::WriteOnly) && FileWrites::MakePrivate(file)
+        && file.write(contents) == contents.size() && file.commit())
         return true;
     trace(QStringLiteral("commserver: cannot store %1: %2").arg(path, file.errorString()));
     return false;
