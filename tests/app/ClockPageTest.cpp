@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr qint64 Hour = 3600000;
+constexpr qint64 HourInMs = 3600000;
 
 class ClockPageTest : public MainWindowFixture
 {
@@ -70,10 +70,11 @@ TEST_F(ClockPageTest, TheFieldsFollowTheDataloggerAndAPauseAsksNothing)
 TEST_F(ClockPageTest, SettingTheClockWithAnOffsetLeavesExactlyThatOffset)
 {
     ASSERT_NO_FATAL_FAILURE(connectTo(Weir));
-    form->IntPickClockOffset->setInterval(2 * Hour);
+    form->IntPickClockOffset->setInterval(2 * HourInMs);
     form->btnSetClock->click();
-    ASSERT_TRUE(waitFor([&] { return form->DeviceSettings->GetTimeZoneDiff(Weir) == 2 * Hour; }));
+    ASSERT_TRUE(
+        waitFor([&] { return form->DeviceSettings->GetTimeZoneDiff(Weir) == 2 * HourInMs; }));
     // The fields show whole seconds, read apart by less than one.
-    EXPECT_TRUE(waitFor([&] { return qAbs(shownDifference() - 2 * Hour) <= 1000; }, 15000))
+    EXPECT_TRUE(waitFor([&] { return qAbs(shownDifference() - 2 * HourInMs) <= 1000; }, 15000))
         << shownDifference();
 }
