@@ -15,7 +15,8 @@ ENDPROC
 
 ;The head of the table in each language: a data table with its interval in Tarbasic; a table
 ;head for table-driven dataloggers, which carries the table's number when the table has a name;
-;the interval test and the storage area of an array for array-based ones.
+;the interval test, the storage area of an array and the time its records carry (year, day and
+;hour-minute) for array-based ones.
 PROCEDURE GenerateDLDCode
   VAR units : STRING ENDVAR
   IF SupportsTarbasic THEN
@@ -37,6 +38,7 @@ PROCEDURE GenerateDLDCode
     ELSE
       Emitln('P92,' + RetrieveProperty('_TIME_TO_INT_') + ',' + RetrieveProperty('_INTERVAL_') + ',10')
       Emitln('P80,1,' + RetrieveProperty('_ARRAY_ID_'))
+      Emitln('P75,123')
     ENDIF
   ENDIF
 ENDPROC

@@ -8,8 +8,8 @@
 
 #include "stand-ins/commserver/store/StoredModems.h"
 #include "stand-ins/commserver/store/StoredStations.h"
-#include "stand-ins/commserver/world/SimArrayProgram.h"
 #include "stand-ins/commserver/world/SimDefaultStations.h"
+#include "stand-ins/commserver/world/SimProgramTables.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -529,12 +529,11 @@ std::shared_ptr<const TSimLogger> *TServerState::currentLogger(const QString &st
     const QString compileResults = TSimStations::compileResults(settings);
     const quint16 address = TSimStations::loggerAddress(settings, kept ? kept->address : 0);
     std::shared_ptr<const TSimLogger> &logger = m_loggers[device->id];
-    // An array-based logger's final storage holds the arrays its program lists.
-    const QByteArray listed
-        = TTessaroDevice::IsArrayBased(device->type) && kept ? kept->program.text : QByteArray();
+    // A logger's tables are those its program declares, where the program says.
+    const QByteArray listed = kept ? kept->program.text : QByteArray();
     TLoggerProgram &madeWith = m_loggerPrograms[device->id];
     if (!logger || (!madeWith.seen.isSharedWith(listed) && madeWith.seen != listed)) {
-        const std::optional<TSimArrayProgram> arrays = SimArrayProgram::read(listed);
+        const std::optional<TSimProgramData> arrays = SimProgramTables::read(listed);
         const bool remake = !logger || arrays || madeWith.listsArrays;
         madeWith = {listed, arrays.has_value()};
         if (remake) {

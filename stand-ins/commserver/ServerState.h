@@ -296,8 +296,8 @@ private:
     qint64 m_programStart = 0;
     // By device id, so that a renamed logger stays the same logger; made when first asked for.
     mutable std::map<quint32, std::shared_ptr<const TSimLogger>> m_loggers;
-    // By device id: the program an array-based logger's station had when last looked at, and
-    // whether the logger was made with the arrays it lists.
+    // By device id: the program a logger's station had when last looked at, and whether the
+    // logger was made with the tables or arrays it declares.
     struct TLoggerProgram
     {
         QByteArray seen;

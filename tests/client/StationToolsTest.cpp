@@ -258,10 +258,14 @@ TEST_F(StationToolsTest, AFailedSendAfterTheStopLeavesNothingRunningUntilAGoodOn
         ASSERT_NE(again->table("Status"), nullptr);
         ASSERT_NE(again->table("Data5s"), nullptr);
         server.state().advanceClock(10 * commserver::TSimClock::Second);
-        // Its records start with it: two 5 s records in 10 s, none of the minute nothing ran.
-        EXPECT_EQ(commserver::TSimLogger::newestRecord(
-                      *again->table("Data5s"), server.state().clock().now()),
-            1u);
+        // Its records start with it: the first covers the first whole 5 s after its start, none
+        // of the minute nothing ran.
+        const commserver::TSimTable &data = *again->table("Data5s");
+        const qint64 covered = commserver::TSimLogger::recordTime(data, 0) - data.interval;
+        EXPECT_GE(covered, again->state().start);
+        EXPECT_LT(covered, again->state().start + data.interval);
+        EXPECT_TRUE(
+            commserver::TSimLogger::newestRecord(data, server.state().clock().now()).has_value());
     }
     files.SetServerConnection(nullptr);
 }

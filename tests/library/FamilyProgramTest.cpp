@@ -4,15 +4,9 @@
 // golden file holds it, and the family's checks must pass.
 #include "tests/library/LibraryFixture.h"
 
-#include "generator-ui/editor/MathScreen.h"
-#include "generator-ui/sensors/SensorsScreen.h"
 #include "model/devices/Datalogger.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTimer>
 
 namespace library {
 namespace {
@@ -62,27 +56,6 @@ const TFamilyProgram programs[] = {
 class FamilyProgram : public LibraryFixture, public testing::WithParamInterface<TFamilyProgram>
 {
 protected:
-    // The user calculation as the expressions screen takes it: the line typed, then OK.
-    void addCalculation(const QString &expression)
-    {
-        TMathScreen *screen = main->MathScreen;
-        QTimer typing;
-        QObject::connect(&typing, &QTimer::timeout, [screen, expression, &typing] {
-            if (QApplication::activeModalWidget() != screen)
-                return;
-            typing.stop();
-            screen->editor->setPlainText(expression);
-            screen->OKBtn->click();
-            // A line the screen refuses keeps it open: Cancel, and the test fails below.
-            if (screen->isVisible())
-                screen->CancelBtn->click();
-        });
-        typing.start(5);
-        main->Session().Interpreter().AddingSensorName = QStringLiteral("User Entered Calculation");
-        EXPECT_TRUE(main->SensorsScreen->AddSensorFile(QStringLiteral("usrentrd.kzs")))
-            << messages.join(QLatin1Char(' ')).toStdString();
-    }
-
     void add(const TPart &part)
     {
         const TLibraryFile file {
@@ -101,7 +74,7 @@ TEST_P(FamilyProgram, IsWrittenAsTheGoldenFileHoldsIt)
     for (const TPart &part : family.sensors)
         add(part);
     if (family.calculation)
-        addCalculation(QLatin1String(family.calculation));
+        AddCalculation(QLatin1String(family.calculation));
     ASSERT_EQ(FinishAndCheck().toStdString(), "");
 
     QFile golden(QStringLiteral(ORVANE_LIBRARY_GOLDEN "/") + QLatin1String(family.golden));

@@ -2,6 +2,7 @@
 
 #include "controls/LabelTextBox.h"
 #include "generator-ui/editor/GenericInputs.h"
+#include "generator-ui/editor/MathScreen.h"
 #include "generator-ui/results/DLDForm.h"
 #include "generator-ui/sensors/DeviceChoices.h"
 #include "generator-ui/sensors/GetReps.h"
@@ -13,12 +14,14 @@
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
 #include "model/measurements/ArrayAttribute.h"
+#include "model/measurements/Attribute.h"
 #include "model/measurements/EditableAttribute.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
 #include "model/measurements/SensorAdding.h"
 #include "model/program/Program.h"
 #include "model/scriptapi/KzPlugin.h"
+#include "model/scriptapi/Kzscript.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
@@ -26,6 +29,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -269,6 +273,48 @@ TSensor *LibraryFixture::Add(TDevice &device, const TLibraryFile &file, int reps
         return nullptr;
     }
     return added;
+}
+
+void LibraryFixture::AddCalculation(const QString &expression)
+{
+    TMathScreen *screen = main->MathScreen;
+    QTimer typing;
+    QObject::connect(&typing, &QTimer::timeout, [screen, expression, &typing] {
+        if (QApplication::activeModalWidget() != screen)
+            return;
+        typing.stop();
+        screen->editor->setPlainText(expression);
+        screen->OKBtn->click();
+        // A line the screen refuses keeps it open: Cancel, and the test fails after.
+        if (screen->isVisible())
+            screen->CancelBtn->click();
+    });
+    typing.start(5);
+    main->Session().Interpreter().AddingSensorName = QStringLiteral("User Entered Calculation");
+    EXPECT_TRUE(main->SensorsScreen->AddSensorFile(QStringLiteral("usrentrd.kzs")))
+        << messages.join(QLatin1Char(' ')).toStdString();
+}
+
+QString LibraryFixture::ChooseUnit(
+    TDevice &device, TSensor &sensor, const QString &handle, const QString &unit)
+{
+    TAttribute *attribute = sensor.Attributes.FindByHandle(handle);
+    if (!attribute)
+        return QStringLiteral("no attribute ") + handle;
+    const QStringList units = attribute->Units.split(QLatin1Char(','));
+    const qsizetype index = std::max(units.indexOf(unit), units.indexOf(QLatin1Char('&') + unit));
+    if (index < 0)
+        return unit + QStringLiteral(" is not among ") + attribute->Units;
+    attribute->SetUnitsIndex(int(index) + 1);
+    // The editor's name for the routine: every character but letters and digits is "_".
+    QString routine = handle + QLatin1Char('_') + unit;
+    for (QChar &c : routine) {
+        if (!(c.isDigit() || (c.unicode() < 128 && c.isLetter())))
+            c = QLatin1Char('_');
+    }
+    return Kzscript::RunMeasurementScript(routine, &device, sensor, true) == 0
+        ? QString()
+        : routine + QStringLiteral(" failed");
 }
 
 QString LibraryFixture::Finish()

@@ -55,6 +55,12 @@ protected:
     int RoomFor(TDevice &device, const TLibraryFile &file);
     // The sensors page's add with reps repetitions: the first sensor, or why none was added.
     TSensor *Add(TDevice &device, const TLibraryFile &file, int reps, QString &why);
+    // The user calculation as the expressions screen takes it: the line typed, then OK.
+    void AddCalculation(const QString &expression);
+    // The unit chosen in the sensor's editor for its attribute of the handle: the attribute takes
+    // it and the sensor's "<handle>_<unit>" routine runs. Empty when it did, else why not.
+    QString ChooseUnit(
+        TDevice &device, TSensor &sensor, const QString &handle, const QString &unit);
     // Finish: empty when the results page says the program was generated, else what it shows.
     QString Finish();
     // The program file Finish wrote.

@@ -58,10 +58,13 @@ constexpr TPelmicInstruction shared[] = {
     {96, 1, 1, "output to storage: target"},
 };
 
-// An array-based table: the interval test, then the storage area and its array id.
+// An array-based table: the interval test, then the storage area and its array id, then the
+// time its records carry.
 constexpr TPelmicInstruction arrayTables[] = {
     {92, 3, 3, "if time: minutes into the interval, interval, command"},
     {80, 2, 2, "storage area: area, array id"},
+    {75, 1, 1,
+        "real time: the parts stored, a digit each (1 year, 2 day, 3 hour-minute, 4 seconds)"},
 };
 
 // A table-based table head as the program file holds it: time into the interval, interval,

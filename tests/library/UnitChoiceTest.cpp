@@ -3,9 +3,7 @@
 // chosen as the editor chooses it, then Finish; the measurement's line must read as given.
 #include "tests/library/LibraryFixture.h"
 
-#include "model/measurements/Attribute.h"
 #include "model/devices/Datalogger.h"
-#include "model/scriptapi/Kzscript.h"
 
 #include <cctype>
 
@@ -72,21 +70,10 @@ TEST_P(UnitChoice, ChangesWhatTheProgramComputes)
     TSensor *sensor = Add(datalogger, {QLatin1String(unit.file), {}, {}, {}, false}, 1, why);
     ASSERT_TRUE(sensor) << why.toStdString();
     if (*unit.unit) {
-        TAttribute *attribute = sensor->Attributes.FindByHandle(QLatin1String(unit.handle));
-        ASSERT_TRUE(attribute);
-        const QStringList units = attribute->Units.split(QLatin1Char(','));
-        const qsizetype index = units.indexOf(QLatin1String(unit.unit));
-        const qsizetype marked = units.indexOf(QLatin1Char('&') + QLatin1String(unit.unit));
-        ASSERT_GE(std::max(index, marked), 0) << attribute->Units.toStdString();
-        attribute->SetUnitsIndex(int(std::max(index, marked)) + 1);
-        // The editor's name for the routine: every character but letters and digits is "_".
-        QString routine = QLatin1String(unit.handle) + QLatin1Char('_') + QLatin1String(unit.unit);
-        for (QChar &c : routine) {
-            if (!(c.isDigit() || (c.unicode() < 128 && c.isLetter())))
-                c = QLatin1Char('_');
-        }
-        ASSERT_EQ(Kzscript::RunMeasurementScript(routine, &datalogger, *sensor, true), 0)
-            << routine.toStdString();
+        ASSERT_EQ(ChooseUnit(datalogger, *sensor, QLatin1String(unit.handle),
+                      QLatin1String(unit.unit))
+                      .toStdString(),
+            "");
     }
     ASSERT_EQ(Finish().toStdString(), "");
     const QByteArray program = GeneratedProgram();

@@ -3,6 +3,7 @@
 // logger's labels program lists (time fields included), and program starts, record numbers and
 // collected records that continue on the same working folder.
 #include "messaging/wire/VmrStream.h"
+#include "messaging/wire/VmrTypes.h"
 #include "platform/ServerTime.h"
 #include "stand-ins/commserver/ServerState.h"
 #include "stand-ins/commserver/datafiles/AreaDataFile.h"
@@ -130,7 +131,7 @@ TEST(DefaultNetwork, HoldsTheProductsOwnLoggersSetUpAsTheSetUpFormDoes)
 
 TEST(ArrayProgram, RecordsHoldTheArraysTheLabelsProgramListsWithTheirTimes)
 {
-    const std::optional<TSimArrayProgram> program = SimArrayProgram::read(labelsProgram());
+    const std::optional<TSimProgramData> program = SimArrayProgram::read(labelsProgram());
     ASSERT_TRUE(program);
     // The program starts at 21:30; hourly array 101 from 22:00, daily 102 at midnight after it.
     const TSimLogger logger(Weir, ldiQL5, 7, at(2026, 12, 13, 21, 30), program);
@@ -399,6 +400,44 @@ TEST_F(WorldGoesOnTest, ADamagedStoreOfTheLoggersIsSetAsideAndTheWorldStartsAfre
     EXPECT_EQ(QDir(work.path()).entryList({QStringLiteral("Loggers.txt.damaged-*")}).size(), 1);
     EXPECT_FALSE(state->notices().isEmpty());
     state->close();
+}
+
+TEST_F(WorldGoesOnTest, AProgramsTablesAndTheirRecordsContinueAcrossARestart)
+{
+    QFile generated(QStringLiteral(ORVANE_SOURCE_DIR "/tests/library/golden/QL5TD.DLD"));
+    ASSERT_TRUE(generated.open(QIODevice::ReadOnly));
+    const QByteArray program = generated.readAll();
+    const QString file = work.path() + "/weir.dat";
+    const qint64 opened = at(2026, 12, 13, 12, 0);
+    {
+        const auto state = start(opened);
+        state->logger(Weir);
+        // Sent at 12:30: its hourly table's first record covers 13:00 to 14:00.
+        state->advanceClock(Hour / 2);
+        state->station(Weir, [&](TSimStation &station, const TSimDevice &device) {
+            return TSimStations::loadProgram(
+                station, device.type, "Weir.dld", program, VmrTimetoDateTime(state->clock().now()))
+                .compiled;
+        });
+        state->programStarted(Weir, "Weir.dld", "Weir.dld compiled");
+        state->advanceClock(3 * Hour);
+        const AreaPolls::TAreaRecords first = collect(*state, Weir, FinalStorage, file);
+        EXPECT_EQ(first.count, 2u);
+        state->close();
+    }
+    // Three hours later the program still runs, and its table logged meanwhile.
+    const auto again = start(opened + Hour / 2 + 6 * Hour);
+    const std::shared_ptr<const TSimLogger> logger = again->logger(Weir);
+    EXPECT_EQ(logger->program(), "Weir.dld");
+    EXPECT_FALSE(logger->table("final_storage_2"));
+    const AreaPolls::TAreaRecords next = collect(*again, Weir, FinalStorage, file);
+    EXPECT_EQ(next.first, 2u);
+    EXPECT_EQ(next.count, 3u);
+    const QList<QByteArray> lines = fileLines(file);
+    ASSERT_EQ(lines.size(), 5);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].startsWith("101,2026,347," + QByteArray::number(1400 + 100 * i) + ","))
+            << lines[i].toStdString();
 }
 
 } // namespace

@@ -67,8 +67,9 @@ QMap<QString, QByteArray> areaTables(TServerState &state, const QString &station
     return tables;
 }
 
-// The table list of the session's station, every table listed as added; the session is told of
-// later changes.
+// The table list of the session's station, every table listed as added, and the tables its
+// list told of before that are gone (a program that declares others) as deleted; the session is
+// told of later changes.
 QByteArray tableList(TServerState &state, TSession &session, quint32 transaction)
 {
     session.tableListTransaction = transaction;
@@ -82,12 +83,21 @@ QByteArray tableList(TServerState &state, TSession &session, quint32 transaction
         for (const TSimTable &table : logger->tables())
             if (!logger->isInputLocationTable(table.name))
                 names.append(table.name);
+    QStringList gone;
+    for (const QString &name : std::as_const(session.tablesListed))
+        if (!names.contains(name, Qt::CaseInsensitive))
+            gone.append(name);
+    session.tablesListed = names;
     session.areaTablesSeen = areaTables(state, session.object);
     names += session.areaTablesSeen.keys();
-    answer.appendUInt4(quint32(names.size()));
+    answer.appendUInt4(quint32(names.size() + gone.size()));
     for (const QString &name : names) {
         answer.appendUnicodeString(name);
         answer.appendUInt4(TableAdded);
+    }
+    for (const QString &name : gone) {
+        answer.appendUnicodeString(name);
+        answer.appendUInt4(TableDeleted);
     }
     return answer.data();
 }

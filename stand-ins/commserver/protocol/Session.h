@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <map>
@@ -73,6 +74,8 @@ struct TSession
     // the station's table generation it was told of.
     std::optional<quint32> tableListTransaction;
     quint64 tablesSeen = 0;
+    // The station's own tables the session's list last told of.
+    QStringList tablesListed;
     // The tables of temporary areas the session's table list has told of, with their layouts.
     QMap<QString, QByteArray> areaTablesSeen;
 };

@@ -50,7 +50,7 @@ TSimField valueField(const QString &name, const QMap<QString, QPair<qint32, QStr
 
 } // namespace
 
-std::optional<TSimArrayProgram> SimArrayProgram::read(const QByteArray &text)
+std::optional<TSimProgramData> SimArrayProgram::read(const QByteArray &text)
 {
     QString section;
     qint64 scanSeconds = 60;
@@ -104,13 +104,13 @@ std::optional<TSimArrayProgram> SimArrayProgram::read(const QByteArray &text)
             && listed.last().values.size() < MostValues)
             listed.last().values.insert(position, value);
     }
-    TSimArrayProgram program;
+    TSimProgramData program;
     program.locations = labels;
     qint64 longest = 0;
     for (const Listed &array : listed) {
         if (array.every < 1 || array.every > LongestInterval || array.values.isEmpty())
             continue;
-        TSimArray made {array.id, array.every * TSimClock::Second, {}};
+        TSimArray made {array.id, array.every * TSimClock::Second, {}, {}, 0};
         for (const QString &name : array.values)
             made.fields.append(valueField(name, measurements));
         program.arrays.append(made);

@@ -15,6 +15,6 @@
 namespace commserver::SimArrayProgram {
 
 // None when the text lists no array that a logger could write.
-std::optional<TSimArrayProgram> read(const QByteArray &text);
+std::optional<TSimProgramData> read(const QByteArray &text);
 
 } // namespace commserver::SimArrayProgram

@@ -50,6 +50,14 @@ qint64 floorTo(qint64 time, qint64 step)
     return (quotient - (time % step < 0 ? 1 : 0)) * step;
 }
 
+// The first record of a table a program starts at the time: the first whole interval after it,
+// so that no record covers time before the program ran.
+qint64 firstRecordAfter(qint64 start, qint64 interval)
+{
+    const qint64 floor = floorTo(start, interval);
+    return (floor == start ? floor : floor + interval) + interval;
+}
+
 TSimField scalar(const QString &name, quint32 type, const QString &units, const QString &process,
     TSimSignal signal)
 {
@@ -59,6 +67,11 @@ TSimField scalar(const QString &name, quint32 type, const QString &units, const 
 TSimField array(const QString &name, quint32 type, QList<qint32> dimensions, TSimSignal signal)
 {
     return TSimField {name, type, {}, {}, std::move(dimensions), signal, {}, {}};
+}
+
+TSimField timeField(const QString &name, TSimSignal signal)
+{
+    return scalar(name, SimDataTypes::Float4, {}, {}, signal);
 }
 
 QList<TSimField> measurementFields()
@@ -102,7 +115,7 @@ qint32 TSimField::elementCount() const
 }
 
 TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qint64 startTime,
-    const std::optional<TSimArrayProgram> &arrays)
+    const std::optional<TSimProgramData> &program)
     : m_name(name)
     , m_type(type)
     , m_seed(mix(seed ^ nameHash(name)))
@@ -115,9 +128,9 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
     const QString sample = QStringLiteral("Smp");
     if (TTessaroDevice::IsArrayBased(type)) {
         const TSimField arrayId = scalar(QStringLiteral("ArrayID"), UInt2, {}, sample, S::ArrayId);
-        if (arrays && !arrays->arrays.isEmpty())
-            addArrays(*arrays);
-        else
+        if (program) {
+            addArrays(*program);
+        } else {
             addTable(QStringLiteral("final_storage_1"), 15 * Second, 1000,
                 {arrayId,
                     scalar(QStringLiteral("BattV"), Float4, QStringLiteral("Volts"), sample,
@@ -126,35 +139,45 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
                         S::AirTemperatureAverage),
                     scalar(
                         QStringLiteral("RH"), Float4, QStringLiteral("%"), sample, S::Humidity)});
-        addTable(QStringLiteral("final_storage_2"), 60 * Second, 500,
-            {arrayId,
-                scalar(QStringLiteral("AirTC_Max"), Float4, degrees, QStringLiteral("Max"),
-                    S::AirTemperatureMax),
-                scalar(QStringLiteral("AirTC_Min"), Float4, degrees, QStringLiteral("Min"),
-                    S::AirTemperatureMin)});
+            addTable(QStringLiteral("final_storage_2"), 60 * Second, 500,
+                {arrayId,
+                    scalar(QStringLiteral("AirTC_Max"), Float4, degrees, QStringLiteral("Max"),
+                        S::AirTemperatureMax),
+                    scalar(QStringLiteral("AirTC_Min"), Float4, degrees, QStringLiteral("Min"),
+                        S::AirTemperatureMin)});
+        }
         addTable(QStringLiteral("ports_and_flags"), Second, 1,
             {array(QStringLiteral("ports"), Bool, {8}, S::Port),
                 array(QStringLiteral("flags"), Bool, {8}, S::Flag)});
         return;
     }
-    addTable(QStringLiteral("Public"), Second, 1,
-        {scalar(QStringLiteral("BattV"), Float4, QStringLiteral("Volts"), sample, S::Battery),
-            scalar(QStringLiteral("PTemp_C"), Float4, degrees, sample, S::PanelTemperature),
-            scalar(QStringLiteral("AirTC"), Float4, degrees, sample, S::AirTemperature),
-            scalar(QStringLiteral("RH"), Float4, QStringLiteral("%"), sample, S::Humidity),
-            scalar(QStringLiteral("Counter"), Int4, {}, sample, S::ScanCounter),
-            array(QStringLiteral("Flag"), Bool, {4}, S::Flag),
-            array(QStringLiteral("SiteNote"), Character, {SiteNoteLength}, S::SiteNote),
-            scalar(QStringLiteral("ProgStart"), Time, {}, {}, S::StartTime)});
-    if (type == ldiQL60) {
-        m_fieldCal.emplace();
-        for (const TSimFieldCal::TVariable &variable : TSimFieldCal::variables())
-            m_tables.last().fields.append(array(variable.name, variable.isFloat ? Float4 : Int4,
-                variable.size > 1 ? QList<qint32> {variable.size} : QList<qint32> {}, S::FieldCal));
+    if (program && !program->variables.isEmpty()) {
+        addTable(QStringLiteral("Public"), Second, 1, program->variables);
+    } else if (!program) {
+        addTable(QStringLiteral("Public"), Second, 1,
+            {scalar(QStringLiteral("BattV"), Float4, QStringLiteral("Volts"), sample, S::Battery),
+                scalar(QStringLiteral("PTemp_C"), Float4, degrees, sample, S::PanelTemperature),
+                scalar(QStringLiteral("AirTC"), Float4, degrees, sample, S::AirTemperature),
+                scalar(QStringLiteral("RH"), Float4, QStringLiteral("%"), sample, S::Humidity),
+                scalar(QStringLiteral("Counter"), Int4, {}, sample, S::ScanCounter),
+                array(QStringLiteral("Flag"), Bool, {4}, S::Flag),
+                array(QStringLiteral("SiteNote"), Character, {SiteNoteLength}, S::SiteNote),
+                scalar(QStringLiteral("ProgStart"), Time, {}, {}, S::StartTime)});
+        if (type == ldiQL60) {
+            m_fieldCal.emplace();
+            for (const TSimFieldCal::TVariable &variable : TSimFieldCal::variables())
+                m_tables.last().fields.append(array(variable.name, variable.isFloat ? Float4 : Int4,
+                    variable.size > 1 ? QList<qint32> {variable.size} : QList<qint32> {},
+                    S::FieldCal));
+        }
     }
     addPortsAndFlags(type);
     // The status table reports on the data tables, which are added after it.
-    const qint32 dataTableCount = 3;
+    const qint32 dataTableCount = program ? qint32(program->arrays.size()) : 3;
+    // The product's own table-based logger keeps no copy of its tables on a card: its status
+    // has one record count and one fill time per table.
+    const QList<qint32> perTable
+        = type == ldiQL40 ? QList<qint32> {dataTableCount} : QList<qint32> {dataTableCount, 2};
     addTable(QStringLiteral("Status"), Second, 1,
         {array(QStringLiteral("StationName"), Character, {32}, S::StationName),
             array(QStringLiteral("ProgName"), Character, {64}, S::ProgramName),
@@ -164,8 +187,8 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
             scalar(QStringLiteral("MemoryFree"), Int4, {}, {}, S::MemoryFree),
             array(QStringLiteral("DataTableName"), Character, {dataTableCount, TableNameLength},
                 S::DataTableName),
-            array(QStringLiteral("DataRecordSize"), Int4, {dataTableCount, 2}, S::DataRecordSize),
-            array(QStringLiteral("DataFillDays"), Float4, {dataTableCount, 2}, S::DataFillDays),
+            array(QStringLiteral("DataRecordSize"), Int4, perTable, S::DataRecordSize),
+            array(QStringLiteral("DataFillDays"), Float4, perTable, S::DataFillDays),
             scalar(QStringLiteral("ZorvikAddress"), UInt2, {}, {}, S::ZorvikAddress),
             scalar(QStringLiteral("SecurityCode"), UInt2, {}, {}, S::SecurityCode),
             scalar(QStringLiteral("RS232Baudrate"), Int4, {}, {}, S::Baudrate),
@@ -183,6 +206,10 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
         m_tables.last().fields.append(
             {scalar(QStringLiteral("CPUDriveFree"), Int4, {}, {}, S::CPUDriveFree),
                 scalar(QStringLiteral("USRDriveFree"), Int4, {}, {}, S::USRDriveFree)});
+    if (program) {
+        addProgramTables(*program);
+        return;
+    }
     // The product's own table-based logger names its data tables by their interval alone.
     const bool product = type == ldiQL40;
     addTable(product ? QStringLiteral("Table5") : QStringLiteral("Data5s"), 5 * Second, 2000,
@@ -209,22 +236,62 @@ void TSimLogger::restore(const TSimLoggerState &state)
         table.firstRecordTime = state.tableOrigins.value(table.name, table.firstRecordTime);
 }
 
-void TSimLogger::addArrays(const TSimArrayProgram &program)
+void TSimLogger::addArrays(const TSimProgramData &program)
 {
-    qint64 shortest = program.arrays.first().interval;
+    QList<TSimArray> arrays = program.arrays;
+    qint64 shortest = arrays.first().interval;
     qsizetype widest = 0;
-    for (const TSimArray &array : program.arrays) {
+    for (qsizetype i = 0; i < arrays.size(); ++i) {
+        TSimArray &array = arrays[i];
+        // Outputs that are tables of their program become arrays numbered from 101, each
+        // record with the time its table would have stamped it with.
+        if (array.id == 0)
+            array.id = quint32(101 + i);
+        if (program.stampsRecords)
+            array.fields = QList<TSimField> {timeField(QStringLiteral("Year"), TSimSignal::Year),
+                               timeField(QStringLiteral("Day"), TSimSignal::DayOfYear),
+                               timeField(QStringLiteral("Hour_Minute"), TSimSignal::HourMinute)}
+                + array.fields;
         shortest = qMin(shortest, array.interval);
         widest = qMax(widest, array.fields.size());
     }
     QList<TSimField> fields {scalar(QStringLiteral("ArrayID"), SimDataTypes::UInt2, {},
         QStringLiteral("Smp"), TSimSignal::ArrayId)};
-    for (qsizetype i = 1; i <= widest; ++i)
+    // With one array the table's fields are its values, named as the program names them.
+    if (arrays.size() == 1)
+        fields.append(arrays.first().fields);
+    for (qsizetype i = fields.size(); i <= widest; ++i)
         fields.append(scalar(QStringLiteral("Value%1").arg(i), SimDataTypes::Float4, {},
             QStringLiteral("Smp"), TSimSignal::AirTemperature));
     addTable(QStringLiteral("final_storage_1"), shortest, 1000, std::move(fields));
-    m_tables.last().arrays = program.arrays;
+    m_tables.last().arrays = std::move(arrays);
     m_tables.last().scan = program.scan;
+}
+
+void TSimLogger::addProgramTables(const TSimProgramData &program)
+{
+    // Tables whose program leaves their size to the logger share its memory.
+    qsizetype sized = 0;
+    for (const TSimArray &output : program.arrays)
+        sized += output.size > 0 ? 1 : 0;
+    const qsizetype shared = qMax<qsizetype>(1, program.arrays.size() - sized);
+    for (qsizetype i = 0; i < program.arrays.size(); ++i) {
+        const TSimArray &output = program.arrays[i];
+        // A table stamps its records with their time; the time values of an array are no fields.
+        QList<TSimField> fields;
+        for (const TSimField &field : output.fields)
+            if (!field.process.isEmpty())
+                fields.append(field);
+        qint64 bytes = 12;
+        for (const TSimField &field : fields)
+            bytes += 4 * field.elementCount();
+        const quint32 size = output.size > 0
+            ? output.size
+            : quint32(qBound(qint64(2), MemoryBytes / shared / bytes, qint64(1) << 20));
+        addTable(output.name.isEmpty() ? QStringLiteral("Table%1").arg(i + 1) : output.name,
+            output.interval, size, std::move(fields));
+        m_tables.last().scan = program.scan;
+    }
 }
 
 void TSimLogger::addPortsAndFlags(TDeviceTypeId type)
@@ -437,7 +504,7 @@ TSimRecord TSimLogger::record(const TSimTable &table, quint32 number) const
         record.values.append(QVariantList {qint64(array ? array->id : 0)});
         for (qsizetype f = 1; f < table.fields.size(); ++f)
             record.values.append(QVariantList {array && f <= array->fields.size()
-                    ? arrayValue(table, *array, array->fields[f - 1], record.timeStamp)
+                    ? processed(table, array->interval, array->fields[f - 1], record.timeStamp)
                     : QVariant(std::numeric_limits<double>::quiet_NaN())});
         record.ownFields = array ? array->fields.size() + 1 : 1;
         return record;
@@ -467,6 +534,9 @@ QVariant TSimLogger::value(
             measures.signal = TSimSignal::PanelTemperature;
         return elementValue(table, measures, element, time);
     }
+    // A data table of a program processes its measurements over each record's interval.
+    if (table.scan > 0 && table.arrays.isEmpty() && !field.process.isEmpty())
+        return processed(table, table.interval, field, time);
     if (m_fieldCal && field.signal == TSimSignal::FieldCal)
         if (std::optional<QVariant> calibrating = m_fieldCal->value(field.name, element, time))
             return *calibrating;
@@ -538,7 +608,7 @@ void TSimLogger::recompile(qint64 now)
     m_startTime = floorTo(now, Second);
     for (TSimTable &table : m_tables)
         if (table.size > 1)
-            table.firstRecordTime = floorTo(m_startTime, table.interval) + table.interval;
+            table.firstRecordTime = firstRecordAfter(m_startTime, table.interval);
 }
 
 TSimVariableOutcome TSimLogger::write(const QString &tableName, const QString &fieldName,
@@ -772,11 +842,16 @@ QVariant TSimLogger::measurement(
     return std::round(source.value(what, time, interval, scan) * 1000) / 1000;
 }
 
-QVariant TSimLogger::arrayValue(
-    const TSimTable &table, const TSimArray &array, const TSimField &field, qint64 time) const
+QVariant TSimLogger::processed(
+    const TSimTable &table, qint64 interval, const TSimField &field, qint64 time) const
 {
     using S = TSimSignal;
     // A record at midnight closes the day before: 2400 of that day.
+    const auto hourMinute = [](qint64 at) {
+        const bool midnight = floorTo(at, Day) == at;
+        const QTime clock = VmrTimetoDateTime(midnight ? at - Second : at).time();
+        return midnight ? 2400.0 : double(clock.hour() * 100 + clock.minute());
+    };
     const bool midnight = floorTo(time, Day) == time;
     const QDateTime stamp = VmrTimetoDateTime(midnight ? time - Second : time);
     switch (field.signal) {
@@ -785,13 +860,17 @@ QVariant TSimLogger::arrayValue(
     case S::DayOfYear:
         return double(stamp.date().dayOfYear());
     case S::HourMinute:
-        return midnight ? 2400.0 : double(stamp.time().hour() * 100 + stamp.time().minute());
+        return hourMinute(time);
     case S::Seconds:
         return midnight ? 0.0 : double(stamp.time().second());
     default:
         break;
     }
-    return measurement(table, field, array.interval, time);
+    const QVariant value = measurement(table, field, interval, time);
+    // An array keeps the time of an extreme as its hour and minute.
+    if (field.dataType != SimDataTypes::Time && value.typeId() == QMetaType::LongLong)
+        return hourMinute(value.toLongLong());
+    return value;
 }
 
 QVariant TSimLogger::elementValue(
@@ -834,6 +913,8 @@ QVariant TSimLogger::statusValue(const TSimField &field, qint32 element, qint64 
         return qint64(position < text.size() ? text.at(position).toLatin1() : 0);
     };
     const QList<const TSimTable *> data = dataTables();
+    // Status arrays of a logger with a card hold a memory and a card value per table.
+    const qint32 perTable = field.dimensions.size() > 1 ? field.dimensions.last() : 1;
     const auto stored = [&](const TSimTable &table) {
         const std::optional<quint32> newest = newestRecord(table, time);
         return newest ? *newest - oldestRecord(table, *newest) + 1 : 0;
@@ -885,18 +966,19 @@ QVariant TSimLogger::statusValue(const TSimField &field, qint32 element, qint64 
                                    : qint64(0);
     }
     case S::DataRecordSize: {
-        // Only the first data table is copied to the card.
-        const qint32 table = element / 2;
-        if (table >= data.size() || (element % 2 && table > 0))
+        // Only the first data table is copied to the card, where a logger has one.
+        const qint32 table = element / perTable;
+        const bool card = element % perTable;
+        if (table >= data.size() || (card && table > 0))
             return qint64(0);
         return qint64(stored(*data[table]));
     }
     case S::DataFillDays: {
-        const qint32 table = element / 2;
+        const qint32 table = element / perTable;
         if (table >= data.size())
             return 0.0;
         // The card keeps ten times the records the memory keeps.
-        const double records = double(data[table]->size) * (element % 2 ? 10 : 1);
+        const double records = double(data[table]->size) * (element % perTable ? 10 : 1);
         return std::round(records * double(data[table]->interval) / double(Day) * 1000) / 1000;
     }
     default:

@@ -91,15 +91,20 @@ struct TSimField
     qint32 elementCount() const;
 };
 
-// One array an array-based logger's program writes to final storage: its id, the time between
-// its records (nanoseconds), and its values. A value that measures something has the signal of
-// the measurement and processes it over the record's interval as its process says ("Avg",
-// "Max", "Min", else the sample at the record's time); times have the time signals.
+// One output of a program: an array an array-based logger writes to final storage, or a data
+// table of a logger that keeps tables. Its array id (0 when the program gives none), its name
+// (empty when the program gives none), the time between its records (nanoseconds), the records
+// it keeps (0 when the program leaves that to the logger) and its values. A value that measures
+// something has the signal of the measurement and processes it over the record's interval as its
+// process says ("Avg", "Max", "Min", "Tot", "TMx" and "TMn" the time of the extreme, else the
+// sample at the record's time); times have the time signals.
 struct TSimArray
 {
     quint32 id = 0;
     qint64 interval = 0;
     QList<TSimField> fields;
+    QString name;
+    quint32 size = 0;
 };
 
 // One input location of the logger, by its number, as an input-locations area lists it.
@@ -110,14 +115,19 @@ struct TSimInputLocation
     bool operator==(const TSimInputLocation &) const = default;
 };
 
-// What a program that lists the logger's arrays tells of its data.
-struct TSimArrayProgram
+// What a program tells of the logger's data: how often it measures, what it measures (its
+// public variables or the input locations it uses, as fields) and the outputs it fills.
+struct TSimProgramData
 {
     // Time between measurements, nanoseconds.
     qint64 scan = 0;
     QList<TSimArray> arrays;
     // The input locations it measures, named by its labels.
     QList<TSimInputLocation> locations;
+    QList<TSimField> variables;
+    // Whether the program's records carry their time stamps themselves (a program that declares
+    // tables) rather than through the time values of its arrays.
+    bool stampsRecords = false;
 };
 
 struct TSimTable
@@ -207,9 +217,11 @@ class TSimLogger
 public:
     // The logger's program started at startTime; each table's first record falls on the first
     // multiple of its interval after it.
-    // The final storage of an array-based logger whose program lists its arrays holds them.
+    // A program that tells of its data defines the logger's tables: the final storage of an
+    // array-based logger holds its outputs as arrays (and nothing else); a logger that keeps
+    // tables has its "Public" table of what the program measures and a table per output.
     TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qint64 startTime,
-        const std::optional<TSimArrayProgram> &arrays = std::nullopt);
+        const std::optional<TSimProgramData> &program = std::nullopt);
 
     const QString &name() const { return m_name; }
     TSimLoggerState state() const;
@@ -314,15 +326,16 @@ private:
     // The measurement's value in a record of the table at the time, processed over interval.
     QVariant measurement(
         const TSimTable &table, const TSimField &field, qint64 interval, qint64 time) const;
-    // A value of an array's record at the time: a part of the time, or a measurement processed
-    // over the array's interval at the table's scan.
-    QVariant arrayValue(
-        const TSimTable &table, const TSimArray &array, const TSimField &field, qint64 time) const;
+    // A value of a record at the time: a part of the time, or a measurement processed over the
+    // interval at the table's scan.
+    QVariant processed(
+        const TSimTable &table, qint64 interval, const TSimField &field, qint64 time) const;
     // The record's array and time in a table of arrays.
     static std::pair<const TSimArray *, qint64> arrayRecord(const TSimTable &table, quint32 number);
     // Records of a table of arrays stamped at or before the time.
     static qint64 arrayRecordsUntil(const TSimTable &table, qint64 time);
-    void addArrays(const TSimArrayProgram &program);
+    void addArrays(const TSimProgramData &program);
+    void addProgramTables(const TSimProgramData &program);
     void addPortsAndFlags(TDeviceTypeId type);
     void addTable(const QString &name, qint64 interval, quint32 size, QList<TSimField> fields);
     // The tables whose records the status table reports on.

@@ -362,7 +362,8 @@ TSimFailure TSimStations::failureOnPath(const TSimStation &station, TDeviceTypeI
         return TSimFailure::None;
     // A packet-network logger given another address answers only a path that names it.
     if (station.failure == TSimFailure::None && station.address != 0
-        && TTessaroDevice::IsZorvikLogger(type) && packetAddress(station.settings) != station.address)
+        && TTessaroDevice::IsZorvikLogger(type)
+        && packetAddress(station.settings) != station.address)
         return TSimFailure::Unreachable;
     return station.failure;
 }
@@ -426,7 +427,7 @@ void TSimStations::associateProgram(
     station.program = {name, text};
     station.settings[CurrentProgram] = ascii(QStringLiteral("CPU:") + name);
     // A program that names the locations it measures labels them for every window.
-    const std::optional<TSimArrayProgram> listed = SimArrayProgram::read(text);
+    const std::optional<TSimProgramData> listed = SimArrayProgram::read(text);
     if (listed && !listed->locations.isEmpty() && station.settings.contains(InputLocationLabels))
         station.settings[InputLocationLabels] = inputLocationLabels(listed->locations);
 }

@@ -370,8 +370,8 @@ double TSimValueSource::value(
     if (process == P::Sample || interval <= 0)
         return sample(field, time, scan);
     if (process != P::Average && process != P::Total)
-        return extreme(field, time, interval, scan,
-            process == P::Maximum || process == P::MaximumTime)
+        return extreme(
+            field, time, interval, scan, process == P::Maximum || process == P::MaximumTime)
             .first;
     const qint64 step = qMax(qMax<qint64>(scan, 1), (interval + MostSamples - 1) / MostSamples);
     const qint64 samples = qMax<qint64>(1, interval / step);

@@ -1,0 +1,557 @@
+#include "stand-ins/commserver/world/SimProgramTables.h"
+
+#include "stand-ins/commserver/world/SimArrayProgram.h"
+#include "stand-ins/commserver/world/SimClock.h"
+#include "stand-ins/commserver/world/SimDataTypes.h"
+#include "stand-ins/precompiler/Instructions.h"
+
+#include <QMap>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace commserver {
+
+namespace {
+
+using S = TSimSignal;
+constexpr qint64 Second = TSimClock::Second;
+// No program fills more outputs, wider ones or more values; what lies beyond is not read.
+constexpr qsizetype MostOutputs = 32;
+constexpr qsizetype MostFields = 256;
+constexpr qint32 MostRepetitions = 1024;
+constexpr qint64 LongestInterval = 366 * 86400 * Second;
+// Measurements a record processes at most, so that a long interval costs no more than a day's
+// minutes.
+constexpr qint64 MostSamples = 1440;
+// The instruction that stamps an array with the time: its one parameter lists the parts, a digit
+// each (1 year, 2 day of the year, 3 hour and minute, 4 seconds).
+constexpr int RealTime = 75;
+
+TSimField value(const QString &name, const QString &units, const QString &process,
+    QList<qint32> dimensions, TSimSignal signal, const QString &instruction)
+{
+    return TSimField {
+        name, SimDataTypes::Float4, units, process, std::move(dimensions), signal, {}, instruction};
+}
+
+TSimField timePart(const QString &name, TSimSignal signal)
+{
+    return TSimField {name, SimDataTypes::Float4, {}, {}, {}, signal, {}, {}};
+}
+
+// The scan a record's processing samples at: the program's, or coarser where an interval holds
+// more than a day's minutes of them.
+qint64 sampledScan(qint64 scan, const QList<TSimArray> &outputs)
+{
+    qint64 longest = 0;
+    for (const TSimArray &output : outputs)
+        longest = qMax(longest, output.interval);
+    const qint64 coarsest = (longest / Second + MostSamples - 1) / MostSamples * Second;
+    return qMax(qMax(scan, Second), coarsest);
+}
+
+std::optional<TSimProgramData> finished(TSimProgramData program)
+{
+    QList<TSimArray> kept;
+    for (TSimArray &output : program.arrays)
+        if (output.interval > 0 && output.interval <= LongestInterval && !output.fields.isEmpty())
+            kept.append(std::move(output));
+    if (kept.isEmpty())
+        return std::nullopt;
+    program.arrays = std::move(kept);
+    program.scan = sampledScan(program.scan, program.arrays);
+    return program;
+}
+
+// ---- Tarbasic ----
+
+struct TTarbasicOutput
+{
+    const char *instruction;
+    const char *suffix;
+    const char *process;
+};
+
+constexpr TTarbasicOutput TarbasicOutputs[] = {
+    {"Average", "_Avg", "Avg"},
+    {"Sample", "", "Smp"},
+    {"Maximum", "_Max", "Max"},
+    {"Minimum", "_Min", "Min"},
+    {"Totalize", "_Tot", "Tot"},
+    {"StdDev", "_Std", "Smp"},
+};
+
+// The arguments of "Word(a,b,c)": none when the text is no such call.
+std::optional<QStringList> callArguments(const QString &statement, QString *word)
+{
+    static const QRegularExpression call(
+        QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)\\s*\\((.*)\\)$"));
+    const QRegularExpressionMatch match = call.match(statement);
+    if (!match.hasMatch())
+        return std::nullopt;
+    *word = match.captured(1);
+    QStringList arguments;
+    qsizetype depth = 0;
+    QString current;
+    for (const QChar c : match.captured(2)) {
+        if (c == QLatin1Char(',') && depth == 0) {
+            arguments.append(current.trimmed());
+            current.clear();
+            continue;
+        }
+        depth += c == QLatin1Char('(') ? 1 : c == QLatin1Char(')') ? -1 : 0;
+        current += c;
+    }
+    arguments.append(current.trimmed());
+    return arguments;
+}
+
+// "MuxT(2)" is MuxT.
+QString variableName(const QString &argument)
+{
+    return argument.section(QLatin1Char('('), 0, 0).trimmed();
+}
+
+qint64 tarbasicInterval(qint64 count, const QString &units)
+{
+    static const QMap<QString, qint64> seconds {{QStringLiteral("usec"), 0},
+        {QStringLiteral("msec"), 0}, {QStringLiteral("sec"), 1}, {QStringLiteral("min"), 60},
+        {QStringLiteral("hr"), 3600}};
+    // Faster than a second counts as a second: the logger's clock ticks in seconds.
+    const qint64 unit = seconds.value(units.toLower(), 1);
+    return qBound<qint64>(1, count, LongestInterval / Second) * qMax<qint64>(unit, 1) * Second;
+}
+
+bool isTarbasic(const QList<QString> &lines)
+{
+    bool begins = false;
+    bool declares = false;
+    for (const QString &line : lines) {
+        begins = begins || line.compare(QLatin1String("BeginProg"), Qt::CaseInsensitive) == 0;
+        declares = declares || line.startsWith(QLatin1String("DataTable"), Qt::CaseInsensitive);
+    }
+    return begins && declares;
+}
+
+std::optional<TSimProgramData> readTarbasic(const QList<QString> &lines)
+{
+    struct Variable
+    {
+        QString name;
+        qint32 size = 1;
+        QString units;
+        QString instruction;
+    };
+    QList<Variable> variables;
+    const auto find = [&](const QString &name) -> Variable * {
+        for (Variable &variable : variables)
+            if (variable.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &variable;
+        return nullptr;
+    };
+    TSimProgramData program;
+    program.stampsRecords = true;
+    program.scan = Second;
+    struct Output
+    {
+        const TTarbasicOutput *kind;
+        QStringList arguments;
+    };
+    QList<QList<Output>> tableOutputs;
+    bool inTable = false;
+    static const QRegularExpression assignment(
+        QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)(\\(\\d+\\))?\\s*=(.*)$"));
+    for (const QString &line : lines) {
+        const QString word = line.section(QLatin1Char(' '), 0, 0);
+        const QString rest = line.section(QLatin1Char(' '), 1).trimmed();
+        if (word.compare(QLatin1String("Public"), Qt::CaseInsensitive) == 0) {
+            const QString declared = rest.section(QRegularExpression(QStringLiteral("\\s+as\\s+"),
+                                                      QRegularExpression::CaseInsensitiveOption),
+                0, 0);
+            const qint32 size
+                = declared.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0).toInt();
+            if (!find(variableName(declared)) && variables.size() < MostFields)
+                variables.append(
+                    {variableName(declared), qBound(1, size, MostRepetitions), {}, {}});
+            continue;
+        }
+        if (word.compare(QLatin1String("Units"), Qt::CaseInsensitive) == 0) {
+            if (Variable *variable = find(rest.section(QLatin1Char('='), 0, 0).trimmed()))
+                variable->units = rest.section(QLatin1Char('='), 1).trimmed();
+            continue;
+        }
+        if (line.compare(QLatin1String("EndTable"), Qt::CaseInsensitive) == 0) {
+            inTable = false;
+            continue;
+        }
+        QString call;
+        const std::optional<QStringList> arguments = callArguments(line, &call);
+        if (!arguments) {
+            const QRegularExpressionMatch match = assignment.match(line);
+            if (match.hasMatch())
+                if (Variable *variable = find(match.captured(1)))
+                    variable->instruction = QLatin1Char('=') + match.captured(3).trimmed();
+            continue;
+        }
+        if (call.compare(QLatin1String("DataTable"), Qt::CaseInsensitive) == 0) {
+            inTable = program.arrays.size() < MostOutputs;
+            if (!inTable)
+                continue;
+            const qint64 size = arguments->value(2).toLongLong();
+            program.arrays.append({0, 0, {}, arguments->value(0),
+                size > 1 ? quint32(qMin<qint64>(size, 1 << 24)) : 0});
+            tableOutputs.append(QList<Output>());
+        } else if (call.compare(QLatin1String("DataInterval"), Qt::CaseInsensitive) == 0) {
+            if (inTable)
+                program.arrays.last().interval
+                    = tarbasicInterval(arguments->value(1).toLongLong(), arguments->value(2));
+        } else if (call.compare(QLatin1String("Scan"), Qt::CaseInsensitive) == 0) {
+            program.scan = tarbasicInterval(arguments->value(0).toLongLong(), arguments->value(1));
+        } else if (inTable) {
+            for (const TTarbasicOutput &kind : TarbasicOutputs)
+                if (call.compare(QLatin1String(kind.instruction), Qt::CaseInsensitive) == 0)
+                    tableOutputs.last().append({&kind, *arguments});
+            if (call.compare(QLatin1String("WindVector"), Qt::CaseInsensitive) == 0)
+                tableOutputs.last().append({nullptr, *arguments});
+        } else if (const precompiler::TInstruction *instruction
+            = precompiler::FindInstruction(call)) {
+            // The variables a measurement writes learn which instruction measured them.
+            for (qsizetype k = 0; k < arguments->size(); ++k)
+                if (instruction->variableArguments & (1u << k))
+                    if (Variable *variable = find(variableName(arguments->at(k))))
+                        if (variable->instruction.isEmpty())
+                            variable->instruction = QLatin1String(instruction->name);
+        }
+    }
+    for (const Variable &variable : variables)
+        program.variables.append(value(variable.name, variable.units, QStringLiteral("Smp"),
+            variable.size > 1 ? QList<qint32> {variable.size} : QList<qint32> {},
+            TSimSignal::Measured, variable.instruction));
+    for (qsizetype t = 0; t < program.arrays.size(); ++t) {
+        TSimArray &table = program.arrays[t];
+        // A table without an interval of its own stores a record each scan it is called.
+        if (table.interval == 0)
+            table.interval = program.scan;
+        for (const Output &output : tableOutputs[t]) {
+            const qint32 reps = qBound(1, output.arguments.value(0).toInt(), MostRepetitions);
+            const QList<qint32> dimensions = reps > 1 ? QList<qint32> {reps} : QList<qint32> {};
+            const auto source = [&](qsizetype argument) {
+                const QString name = variableName(output.arguments.value(argument));
+                const Variable *variable = find(name);
+                return variable ? *variable : Variable {name, 1, {}, {}};
+            };
+            const auto add
+                = [&](const Variable &from, const QString &suffix, const QString &process) {
+                      if (table.fields.size() < MostFields)
+                          table.fields.append(value(from.name + suffix, from.units, process,
+                              dimensions, TSimSignal::Measured, from.instruction));
+                  };
+            if (!output.kind) {
+                // Mean wind speed and direction.
+                add(source(1), QStringLiteral("_S_WVT"), QStringLiteral("Avg"));
+                add(source(2), QStringLiteral("_D1_WVT"), QStringLiteral("Avg"));
+                continue;
+            }
+            const Variable from = source(1);
+            add(from, QLatin1String(output.kind->suffix), QLatin1String(output.kind->process));
+            // A maximum or minimum whose last option is set keeps the time it was reached.
+            const QString withTime = output.arguments.value(4);
+            const bool extreme = output.kind->process == QLatin1String("Max")
+                || output.kind->process == QLatin1String("Min");
+            if (extreme && (withTime == QLatin1String("1") || withTime.toLower() == "true")) {
+                const bool highest = output.kind->process == QLatin1String("Max");
+                add(from, highest ? QStringLiteral("_TMx") : QStringLiteral("_TMn"),
+                    highest ? QStringLiteral("TMx") : QStringLiteral("TMn"));
+                table.fields.last().dataType = SimDataTypes::Time;
+                table.fields.last().units.clear();
+            }
+        }
+    }
+    return finished(std::move(program));
+}
+
+// ---- Pelmic ----
+
+struct TPelmicInstruction
+{
+    int number = 0;
+    QStringList parameters;
+};
+
+// Where a measurement names its repetitions and its first input location (from 1; 0: none), and
+// the Tarbasic instruction that measures alike, which tells what its values are.
+struct TPelmicMeasurement
+{
+    int number;
+    int reps;
+    int location;
+    const char *alike;
+};
+
+constexpr TPelmicMeasurement PelmicMeasurements[] = {
+    {1, 1, 4, "VoltSE"},
+    {2, 1, 4, "VoltDiff"},
+    {3, 1, 4, "PulseCount"},
+    {4, 1, 6, "BrHalf"},
+    {6, 1, 6, "BrFull"},
+    {10, 0, 1, "Battery"},
+    {11, 1, 4, "Therm107"},
+    {14, 1, 6, "TCDiff"},
+    {17, 0, 1, "PanelTemp"},
+};
+
+struct TPelmicOutput
+{
+    int number;
+    // The parameter of the location it stores.
+    int location;
+    const char *suffix;
+    const char *process;
+};
+
+constexpr TPelmicOutput PelmicOutputs[] = {
+    {70, 2, "", "Smp"},
+    {71, 2, "_AVG", "Avg"},
+    {72, 2, "_TOT", "Tot"},
+    {73, 3, "_MAX", "Max"},
+    {74, 3, "_MIN", "Min"},
+};
+
+struct TPelmicText
+{
+    qint64 scan = Second;
+    QList<TPelmicInstruction> instructions;
+    QStringList locationNames;
+    // Per table, its name and then its labels.
+    QList<QStringList> labels;
+};
+
+double scanSeconds(const QString &text)
+{
+    return text.section(QLatin1Char('@'), 0, 0).trimmed().toDouble();
+}
+
+// The remarks before the instructions: the input locations' names and the final-storage labels.
+void readRemarks(const QList<QString> &lines, TPelmicText &program)
+{
+    bool inLocations = false;
+    bool inLabels = false;
+    for (const QString &line : lines) {
+        if (!line.startsWith(QLatin1Char(';')))
+            continue;
+        const QString remark = line.mid(1).trimmed();
+        if (remark == QLatin1String("$")) {
+            inLocations = !inLocations;
+            continue;
+        }
+        if (inLocations && remark.startsWith(QLatin1Char(':'))) {
+            for (const QString &name : remark.mid(1).split(QLatin1Char(':')))
+                if (program.locationNames.size() < MostFields)
+                    program.locationNames.append(name.trimmed());
+            continue;
+        }
+        if (remark.startsWith(QLatin1Char('{')) && program.labels.size() < MostOutputs) {
+            program.labels.append(QStringList());
+            inLabels = true;
+        }
+        if (!inLabels)
+            continue;
+        QString list = remark;
+        list.remove(QLatin1Char('{'));
+        const bool closes = list.endsWith(QLatin1Char('}'));
+        list.remove(QLatin1Char('}'));
+        for (const QString &label : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (program.labels.last().size() < MostFields)
+                program.labels.last().append(label.trimmed());
+        inLabels = !closes;
+    }
+}
+
+std::optional<TPelmicText> readPelmicText(const QList<QString> &lines)
+{
+    TPelmicText program;
+    enum class Form { None, Blocks, Lines } form = Form::None;
+    bool inMode1 = false;
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.startsWith(QLatin1String("MODE"), Qt::CaseInsensitive)) {
+            form = Form::Blocks;
+            inMode1 = line.mid(4).trimmed() == QLatin1String("1");
+            continue;
+        }
+        if (line.startsWith(QLatin1String("*1,"))) {
+            form = Form::Lines;
+            inMode1 = true;
+            program.scan = qint64(qMax(1.0, scanSeconds(line.mid(3)))) * Second;
+            continue;
+        }
+        if (line.startsWith(QLatin1Char('*'))) {
+            inMode1 = false;
+            continue;
+        }
+        if (!inMode1 || program.instructions.size() > 100000)
+            continue;
+        if (form == Form::Blocks) {
+            if (line.startsWith(QLatin1String("SCAN RATE"), Qt::CaseInsensitive)) {
+                program.scan = qint64(qMax(1.0, scanSeconds(line.mid(9)))) * Second;
+                continue;
+            }
+            const qsizetype colon = line.indexOf(QLatin1Char(':'));
+            if (colon <= 0)
+                continue;
+            const QString value = line.mid(colon + 1).trimmed();
+            if (value.startsWith(QLatin1Char('P'), Qt::CaseInsensitive))
+                program.instructions.append(TPelmicInstruction {value.mid(1).toInt(), {}});
+            else if (!program.instructions.isEmpty()
+                && program.instructions.last().parameters.size() < 16)
+                program.instructions.last().parameters.append(value);
+        } else if (form == Form::Lines) {
+            QStringList fields = line.split(QLatin1Char(','));
+            const int number = fields.takeFirst().trimmed().toInt();
+            program.instructions.append(TPelmicInstruction {number, fields.mid(0, 16)});
+        }
+    }
+    if (form == Form::None)
+        return std::nullopt;
+    readRemarks(lines, program);
+    return program;
+}
+
+std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
+{
+    struct Location
+    {
+        QString instruction;
+    };
+    QMap<qint32, Location> used;
+    const auto locationName = [&](qint32 location) {
+        const QString named = text.locationNames.value(location - 1);
+        return named.isEmpty() ? QStringLiteral("Loc%1").arg(location) : named;
+    };
+    const auto parameter = [](const TPelmicInstruction &instruction, int k) {
+        return instruction.parameters.value(k - 1).trimmed().toInt();
+    };
+    TSimProgramData program;
+    program.scan = text.scan;
+    qint64 pendingInterval = 0;
+    for (const TPelmicInstruction &instruction : text.instructions) {
+        const QString name = QStringLiteral("P%1").arg(instruction.number);
+        bool handled = false;
+        for (const TPelmicMeasurement &measurement : PelmicMeasurements) {
+            if (measurement.number != instruction.number)
+                continue;
+            handled = true;
+            const qint32 first = parameter(instruction, measurement.location);
+            const qint32 reps
+                = measurement.reps ? qBound(1, parameter(instruction, measurement.reps), 64) : 1;
+            for (qint32 r = 0; r < reps && first > 0 && first + r < 10000; ++r)
+                used[first + r] = {QLatin1String(measurement.alike)};
+        }
+        if (handled)
+            continue;
+        const TPelmicOutput *output = nullptr;
+        for (const TPelmicOutput &candidate : PelmicOutputs)
+            if (candidate.number == instruction.number)
+                output = &candidate;
+        const bool open = !program.arrays.isEmpty();
+        if (instruction.number == 92) {
+            pendingInterval = qint64(parameter(instruction, 2)) * 60 * Second;
+        } else if (instruction.number == 80 && program.arrays.size() < MostOutputs) {
+            program.arrays.append({quint32(qBound(0, parameter(instruction, 2), 0xFFFF)),
+                pendingInterval, {}, {}, 0});
+        } else if (instruction.number == 84 && program.arrays.size() < MostOutputs) {
+            program.stampsRecords = true;
+            const qint32 size = parameter(instruction, 3);
+            program.arrays.append({0, qint64(parameter(instruction, 2)) * Second, {}, {},
+                size > 1 ? quint32(size) : 0});
+        } else if (instruction.number == RealTime && open) {
+            static const QList<QPair<QChar, TSimField>> parts {
+                {QLatin1Char('1'), timePart(QStringLiteral("Year"), S::Year)},
+                {QLatin1Char('2'), timePart(QStringLiteral("Day"), S::DayOfYear)},
+                {QLatin1Char('3'), timePart(QStringLiteral("Hour_Minute"), S::HourMinute)},
+                {QLatin1Char('4'), timePart(QStringLiteral("Seconds"), S::Seconds)}};
+            const QString asked = instruction.parameters.value(0).trimmed();
+            for (const auto &[digit, field] : parts)
+                if (asked.contains(digit))
+                    program.arrays.last().fields.append(field);
+        } else if ((output || instruction.number == 69) && open) {
+            TSimArray &array = program.arrays.last();
+            const qint32 reps = qBound(1, parameter(instruction, 1), 64);
+            const auto add = [&](qint32 location, const QString &suffix, const QString &process) {
+                if (array.fields.size() < MostFields)
+                    array.fields.append(value(locationName(location) + suffix, {}, process, {},
+                        TSimSignal::Measured, used.value(location).instruction));
+            };
+            for (qint32 r = 0; r < reps; ++r) {
+                if (!output) {
+                    add(parameter(instruction, 3) + r, QStringLiteral("_S_WVT"),
+                        QStringLiteral("Avg"));
+                    add(parameter(instruction, 4) + r, QStringLiteral("_D1_WVT"),
+                        QStringLiteral("Avg"));
+                    continue;
+                }
+                const qint32 location = parameter(instruction, output->location) + r;
+                add(location, QLatin1String(output->suffix), QLatin1String(output->process));
+                // A maximum or minimum with a time option keeps when it was reached.
+                if ((instruction.number == 73 || instruction.number == 74)
+                    && parameter(instruction, 2) != 0)
+                    add(location,
+                        instruction.number == 73 ? QStringLiteral("_TMx") : QStringLiteral("_TMn"),
+                        instruction.number == 73 ? QStringLiteral("TMx") : QStringLiteral("TMn"));
+            }
+        } else if (instruction.number >= 30 && instruction.number <= 66
+            && !instruction.parameters.isEmpty()) {
+            // A calculation writes its last location.
+            const qint32 location = parameter(instruction, int(instruction.parameters.size()));
+            if (location > 0 && location < 10000)
+                used[location] = {name};
+        }
+    }
+    // The final-storage labels name each output's values, and its table, where they list as many
+    // values as the output holds.
+    for (qsizetype t = 0; t < program.arrays.size(); ++t) {
+        TSimArray &array = program.arrays[t];
+        const QStringList labels = text.labels.value(t);
+        if (labels.isEmpty())
+            continue;
+        array.name = labels.first();
+        QList<TSimField *> values;
+        for (TSimField &field : array.fields)
+            if (!field.process.isEmpty())
+                values.append(&field);
+        if (values.size() == labels.size() - 1)
+            for (qsizetype v = 0; v < values.size(); ++v)
+                values[v]->name = labels[v + 1];
+    }
+    for (auto location = used.cbegin(); location != used.cend(); ++location)
+        program.variables.append(value(locationName(location.key()), {}, QStringLiteral("Smp"), {},
+            TSimSignal::Measured, location->instruction));
+    return finished(std::move(program));
+}
+
+} // namespace
+
+std::optional<TSimProgramData> SimProgramTables::read(const QByteArray &text)
+{
+    if (std::optional<TSimProgramData> labels = SimArrayProgram::read(text))
+        return labels;
+    QList<QString> lines;
+    for (const QByteArray &raw : text.split('\n')) {
+        QString line = QString::fromLatin1(raw).trimmed();
+        if (!line.isEmpty())
+            lines.append(line);
+    }
+    if (isTarbasic(lines)) {
+        // Remarks run from an apostrophe to the end of the line.
+        for (QString &line : lines)
+            line = line.section(QLatin1Char('\''), 0, 0).trimmed();
+        lines.removeAll(QString());
+        return readTarbasic(lines);
+    }
+    if (const std::optional<TPelmicText> pelmic = readPelmicText(lines))
+        return readPelmic(*pelmic);
+    return std::nullopt;
+}
+
+} // namespace commserver

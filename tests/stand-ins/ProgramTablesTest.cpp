@@ -1,0 +1,248 @@
+// A logger's tables are those of the program it runs: the programs the generator writes for each
+// family (the library's golden programs) and a Tarbasic program written by hand are read for
+// their tables, fields and intervals, and a logger made with one holds them, its records stepping
+// by each table's interval and its processed values agreeing with their samples.
+#include "stand-ins/commserver/world/SimDataTypes.h"
+#include "stand-ins/commserver/world/SimProgramTables.h"
+#include "tests/stand-ins/StandInClock.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace commserver;
+
+namespace {
+
+QByteArray golden(const char *name)
+{
+    QFile file(QStringLiteral(ORVANE_SOURCE_DIR "/tests/library/golden/") + QLatin1String(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+}
+
+// Two tables of different intervals, as a user writes them.
+const QByteArray TwoTables
+    = "' Two tables by hand\r\n"
+      "Public Batt_V\r\nPublic AirT\r\nPublic Wind(2)\r\n"
+      "Units AirT=Deg C\r\nUnits Batt_V=V\r\n"
+      "DataTable(Fast,1,500)\r\n"
+      "  DataInterval(0,10,Sec,10)\r\n"
+      "  Average(1,AirT,FP2,False)\r\n"
+      "  Sample(2,Wind,FP2)\r\n"
+      "EndTable\r\n"
+      "DataTable(Slow,1,-1)\r\n"
+      "  DataInterval(0,1,Min,10)\r\n"
+      "  Maximum(1,AirT,FP2,False,True)\r\n"
+      "  Minimum(1,Batt_V,FP2,False,False)\r\n"
+      "EndTable\r\n"
+      "BeginProg\r\n  Scan(2,Sec,0,0)\r\n    Battery(Batt_V)\r\n"
+      "    VoltSE(1,AirT,1,0.1,-40) ' the air\r\n"
+      "    CallTable(Fast)\r\n    CallTable(Slow)\r\n  NextScan\r\nEndProg\r\n";
+
+struct TExpectedField
+{
+    const char *name;
+    const char *units;
+    const char *process;
+    qint32 elements;
+};
+
+QStringList names(const QList<TSimField> &fields)
+{
+    QStringList names;
+    for (const TSimField &field : fields)
+        names.append(field.name);
+    return names;
+}
+
+const TSimField &field(const TSimTable &table, const QString &name)
+{
+    for (const TSimField &field : table.fields)
+        if (field.name == name)
+            return field;
+    ADD_FAILURE() << "no field " << name.toStdString();
+    return table.fields.first();
+}
+
+QVariant value(const TSimTable &table, const TSimRecord &record, const QString &name)
+{
+    return record.values[&field(table, name) - table.fields.constData()].first();
+}
+
+} // namespace
+
+TEST(ProgramTables, EachFamilysProgramDeclaresItsTablesAndFields)
+{
+    const struct
+    {
+        const char *program;
+        QByteArray text;
+        QStringList locations;
+        QString table;
+        qint64 interval;
+        QStringList fields;
+        bool stamps;
+    } cases[] = {
+        {"QL1", golden("QL1.DLD"), {"BattV", "PanelT", "AirT", "RH", "WindSpd", "MuxT", "AirTF"},
+            "Table1", 60 * Minute,
+            {"BattV_Min", "PanelT_Avg", "AirT_Avg", "RH", "WindSpd_Avg", "WindSpd_Max", "MuxT_Avg"},
+            true},
+        {"QL5TD", golden("QL5TD.DLD"),
+            {"BattV", "PanelT", "AirT", "RH", "ThermT_1", "ThermT_2", "Rain", "EnclT", "VMR_R",
+                "AirTF", "VMR_1"},
+            "Table1", 60 * Minute,
+            {"BattV_MIN", "PanelT_AVG", "AirT_AVG", "RH", "ThermT_1_AVG", "ThermT_2_AVG",
+                "Rain_TOT", "EnclT_MIN"},
+            true},
+        // An array carries the time its real-time instruction asks for; without labels its
+        // values are named after their input locations.
+        {"QL7X", golden("QL7X.DLD"),
+            {"Loc1", "Loc2", "Loc3", "Loc4", "Loc5", "Loc6", "Loc7", "Loc8", "Loc9", "Loc10",
+                "Loc11", "Loc12", "Loc13", "Loc14", "Loc15"},
+            {}, 60 * Minute,
+            {"Year", "Day", "Hour_Minute", "Loc1_MIN", "Loc2_AVG", "Loc3_AVG", "Loc4", "Loc5_AVG",
+                "Loc5_MAX", "Loc6_AVG", "Loc7_TOT", "Loc8_AVG", "Loc9_AVG", "Loc10_AVG",
+                "Loc11_AVG", "Loc12_AVG"},
+            false},
+        {"by hand", TwoTables, {"Batt_V", "AirT", "Wind"}, "Fast", 10 * Second,
+            {"AirT_Avg", "Wind"}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.program);
+        const std::optional<TSimProgramData> program = SimProgramTables::read(c.text);
+        ASSERT_TRUE(program);
+        EXPECT_EQ(names(program->variables), c.locations);
+        EXPECT_EQ(program->arrays.first().name, c.table);
+        EXPECT_EQ(program->arrays.first().interval, c.interval);
+        EXPECT_EQ(names(program->arrays.first().fields), c.fields);
+        EXPECT_EQ(program->stampsRecords, c.stamps);
+    }
+    // A program that tells nothing of tables keeps the logger as it is.
+    EXPECT_FALSE(
+        SimProgramTables::read("; Program of QL95_Field\r\nBEGIN\r\n  SCAN 60\r\nEND\r\n"));
+    EXPECT_FALSE(SimProgramTables::read(QByteArray(4096, '\x7f')));
+}
+
+TEST(ProgramTables, TarbasicFieldsKeepUnitsRepetitionsAndTheTimeOfAnExtreme)
+{
+    const std::optional<TSimProgramData> program = SimProgramTables::read(TwoTables);
+    ASSERT_TRUE(program);
+    EXPECT_EQ(program->scan, 2 * Second);
+    const TSimArray &slow = program->arrays[1];
+    EXPECT_EQ(slow.name, "Slow");
+    EXPECT_EQ(slow.interval, Minute);
+    EXPECT_EQ(program->arrays[0].size, 500u);
+    EXPECT_EQ(slow.size, 0u);
+    const TExpectedField expected[] = {
+        {"AirT_Max", "Deg C", "Max", 1},
+        {"AirT_TMx", "", "TMx", 1},
+        {"Batt_V_Min", "V", "Min", 1},
+    };
+    ASSERT_EQ(slow.fields.size(), qsizetype(std::size(expected)));
+    for (qsizetype i = 0; i < slow.fields.size(); ++i) {
+        EXPECT_EQ(slow.fields[i].name, expected[i].name);
+        EXPECT_EQ(slow.fields[i].units, expected[i].units);
+        EXPECT_EQ(slow.fields[i].process, expected[i].process);
+    }
+    EXPECT_EQ(slow.fields[1].dataType, SimDataTypes::Time);
+    EXPECT_EQ(program->arrays[0].fields[1].dimensions, QList<qint32>({2}));
+    EXPECT_EQ(slow.fields[2].instruction, "Battery");
+    EXPECT_EQ(slow.fields[2].signal, TSimSignal::Measured);
+}
+
+TEST(ProgramTables, ALoggerKeepsTheTablesOfItsProgram)
+{
+    const std::optional<TSimProgramData> program = SimProgramTables::read(TwoTables);
+    ASSERT_TRUE(program);
+    const TSimLogger logger(QStringLiteral("QL95_Field"), ldiQL95, 7, startTime(), program);
+    QStringList tables;
+    for (const TSimTable &table : logger.tables())
+        tables.append(table.name);
+    EXPECT_EQ(tables, QStringList({"Public", "Status", "Fast", "Slow"}));
+    EXPECT_EQ(names(logger.table("Public")->fields), QStringList({"Batt_V", "AirT", "Wind"}));
+
+    // Records step by their table's interval from the first after the start.
+    const TSimTable &fast = *logger.table("Fast");
+    const TSimTable &slow = *logger.table("Slow");
+    EXPECT_EQ(TSimLogger::recordTime(fast, 0), startTime() + 10 * Second);
+    EXPECT_EQ(TSimLogger::recordTime(fast, 5), startTime() + 60 * Second);
+    EXPECT_EQ(TSimLogger::recordTime(slow, 2), startTime() + 3 * Minute);
+
+    // A record's average is the mean of the samples of its interval, its maximum the highest
+    // of them, reached at its time.
+    const TSimTable &publicTable = *logger.table("Public");
+    for (const quint32 number : {0u, 7u, 100u}) {
+        SCOPED_TRACE(number);
+        const TSimRecord record = logger.record(fast, number);
+        double sum = 0;
+        for (qint64 at = record.timeStamp - 8 * Second; at <= record.timeStamp; at += 2 * Second)
+            sum += logger.read("Public", "AirT", {}, 1, at).values.first().toDouble();
+        EXPECT_NEAR(value(fast, record, "AirT_Avg").toDouble(), sum / 5, 0.006);
+        const TSimRecord slowRecord = logger.record(slow, number);
+        const qint64 reached = value(slow, slowRecord, "AirT_TMx").toLongLong();
+        EXPECT_GT(reached, slowRecord.timeStamp - Minute);
+        EXPECT_LE(reached, slowRecord.timeStamp);
+        EXPECT_DOUBLE_EQ(value(slow, slowRecord, "AirT_Max").toDouble(),
+            logger.read("Public", "AirT", {}, 1, reached).values.first().toDouble());
+    }
+    EXPECT_EQ(publicTable.fields[1].units, "Deg C");
+
+    // The status reports the program's two tables.
+    const TSimTable &status = *logger.table("Status");
+    EXPECT_EQ(field(status, "DataTableName").dimensions, QList<qint32>({2, 24}));
+    EXPECT_EQ(field(status, "DataRecordSize").dimensions, QList<qint32>({2, 2}));
+}
+
+TEST(ProgramTables, TheProductsTableLoggerReportsOneCountPerTable)
+{
+    const std::optional<TSimProgramData> program = SimProgramTables::read(TwoTables);
+    for (const bool withProgram : {false, true}) {
+        SCOPED_TRACE(withProgram);
+        const TSimLogger logger(QStringLiteral("QL40_Meadow"), ldiQL40, 7, startTime(),
+            withProgram ? program : std::nullopt);
+        const TSimTable &status = *logger.table("Status");
+        const qint32 tables = withProgram ? 2 : 3;
+        EXPECT_EQ(field(status, "DataRecordSize").dimensions, QList<qint32>({tables}));
+        EXPECT_EQ(field(status, "DataFillDays").dimensions, QList<qint32>({tables}));
+        // A minute in: the first table's records.
+        const TSimRecord record = logger.record(status, 60);
+        EXPECT_EQ(record.values[&field(status, "DataRecordSize") - status.fields.constData()][0],
+            withProgram ? qint64(6) : qint64(12));
+    }
+}
+
+TEST(ProgramTables, AnArrayLoggerHoldsTheProgramsArraysWithTheirTimesAndNoOthers)
+{
+    const std::optional<TSimProgramData> program = SimProgramTables::read(golden("QL5TD.DLD"));
+    ASSERT_TRUE(program);
+    // The program starts at noon; its hourly table becomes array 101 from one o'clock.
+    const TSimLogger logger(QStringLiteral("QL5_Weir"), ldiQL5, 7, startTime(), program);
+    QStringList tables;
+    for (const TSimTable &table : logger.tables())
+        tables.append(table.name);
+    EXPECT_EQ(tables, QStringList({"final_storage_1", "ports_and_flags"}));
+    const TSimTable &storage = *logger.table("final_storage_1");
+    for (const quint32 number : {0u, 1u, 11u}) {
+        const TSimRecord record = logger.record(storage, number);
+        EXPECT_EQ(record.timeStamp, startTime() + (number + 1) * 60 * Minute);
+        EXPECT_EQ(record.values[0].first(), qint64(101));
+        EXPECT_EQ(record.values[1].first(), 2026.0);
+        EXPECT_EQ(record.values[2].first(), 152.0);
+        EXPECT_EQ(record.values[3].first(), double((13 + number) * 100));
+        // Three time values and the eight the labels name.
+        EXPECT_EQ(record.ownFields, 12);
+    }
+}
+
+TEST(ProgramTables, ATableLoggerMakesTablesOfAnArrayProgram)
+{
+    const std::optional<TSimProgramData> program = SimProgramTables::read(golden("QL7X.DLD"));
+    ASSERT_TRUE(program);
+    const TSimLogger logger(QStringLiteral("QL7XTD_Pump"), ldiQL7XT, 7, startTime(), program);
+    const TSimTable *table = logger.table("Table1");
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->interval, 60 * Minute);
+    // The time values are the record's time stamp.
+    EXPECT_EQ(table->fields.first().name, "Loc1_MIN");
+    EXPECT_EQ(table->fields.size(), 13);
+}
