@@ -39,6 +39,7 @@ constexpr qsizetype receiveChunk = 65536;
 constexpr int messagesPerWrite = IOV_MAX / 2;
 
 std::atomic<int> liveThreads {0};
+void (*abandonedHook)() = nullptr;
 
 qint64 steadyMilliseconds()
 {
@@ -187,22 +188,25 @@ public:
 
     void join() { thread.join(); }
 
-    // The thread frees itself when it ends; when it has ended already, it is freed here.
+    // The thread frees itself when it ends; when it has ended already, it is freed here. It is
+    // detached before it may free itself: a std::thread still joinable when freed ends the
+    // process.
     void abandon()
     {
         Terminate();
-        bool ended;
-        {
-            std::lock_guard guard(endLock);
-            ended = finished;
-            freeOnTerminate = !ended;
-        }
-        if (ended) {
+        std::unique_lock guard(endLock);
+        if (finished) {
+            guard.unlock();
             thread.join();
             delete this;
-        } else {
-            thread.detach();
+            return;
         }
+        thread.detach();
+        freeOnTerminate = true;
+        guard.unlock();
+        // From here on the thread may be gone.
+        if (abandonedHook)
+            abandonedHook();
     }
 
     // With nothing queued or in flight the message may go out at once from the caller's thread;
@@ -713,6 +717,11 @@ int TSockConnection::queuedCount() const
 int TSockConnection::liveThreadCount()
 {
     return liveThreads.load();
+}
+
+void TSockConnection::setAbandonedHook(void (*hook)())
+{
+    abandonedHook = hook;
 }
 
 void TSockConnection::deliverQueued()

@@ -50,6 +50,9 @@ public:
     int queuedCount() const;
     // Socket threads of this process still running, abandoned ones included.
     static int liveThreadCount();
+    // Runs in AbandonConnection once the socket thread may free itself, on the caller's thread;
+    // tests let the thread end right there.
+    static void setAbandonedHook(void (*hook)());
 
 protected:
     bool event(QEvent *event) override;

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <netinet/in.h>
@@ -256,6 +257,18 @@ TEST_F(SockConnectionTest, PauseLeavesDataUnreadUntilResumed)
     expectNumbered(3);
 }
 
+namespace {
+
+// Holds the abandoning caller until the socket thread has ended: the thread then frees itself
+// at the earliest moment it may.
+void awaitSocketThreadEnd()
+{
+    for (int waited = 0; TSockConnection::liveThreadCount() > 0 && waited < waitMs; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+} // namespace
+
 TEST_F(SockConnectionTest, ReleaseJoinsAndCancelAbandonsTheThread)
 {
     open();
@@ -266,8 +279,10 @@ TEST_F(SockConnectionTest, ReleaseJoinsAndCancelAbandonsTheThread)
 
     open();
     ASSERT_TRUE(waitConnected());
+    TSockConnection::setAbandonedHook(&awaitSocketThreadEnd);
     router->CancelConnection();
-    EXPECT_TRUE(waitFor([] { return TSockConnection::liveThreadCount() == 0; }, waitMs));
+    TSockConnection::setAbandonedHook(nullptr);
+    EXPECT_EQ(TSockConnection::liveThreadCount(), 0);
     EXPECT_TRUE(closed.isEmpty());
 }
 
