@@ -28,7 +28,8 @@ TData *TField::slot(const QString &subscript) const
 
 std::shared_ptr<TField> TTable::field(const QString &name) const
 {
-    return byName(FieldList, &TField::FName, name);
+    // Case folding is what the case-insensitive comparison compares.
+    return FieldIndex.value(name.toCaseFolded());
 }
 
 std::shared_ptr<TField> TTable::addField(const QString &name)
@@ -39,8 +40,20 @@ std::shared_ptr<TField> TTable::addField(const QString &name)
         entry->myOwner = weak_from_this();
         entry->FName = name;
         FieldList.append(entry);
+        FieldIndex.insert(name.toCaseFolded(), entry);
     }
     return entry;
+}
+
+void TTable::keepFields(const QList<std::shared_ptr<TField>> &kept)
+{
+    FieldList = kept;
+    FieldIndex.clear();
+    for (const std::shared_ptr<TField> &entry : FieldList) {
+        const QString key = entry->FName.toCaseFolded();
+        if (!FieldIndex.contains(key))
+            FieldIndex.insert(key, entry);
+    }
 }
 
 TStation::~TStation()

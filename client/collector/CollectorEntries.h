@@ -4,6 +4,7 @@
 // entry dropped by a reloaded definition or a freed station is never touched after its end.
 #include "messaging/wire/TessaroDevice.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -89,7 +90,6 @@ struct TTable : std::enable_shared_from_this<TTable>
     quint32 FormatTransNum = 0;
     quint32 CacheTransNum = 0;
     bool PollingActive = false;
-    QList<std::shared_ptr<TField>> FieldList;
     QString FName;
     // Nanoseconds between records.
     qint64 Interval = 0;
@@ -107,6 +107,15 @@ struct TTable : std::enable_shared_from_this<TTable>
     std::shared_ptr<TField> field(const QString &name) const;
     // The field of that name, appended when missing.
     std::shared_ptr<TField> addField(const QString &name);
+    const QList<std::shared_ptr<TField>> &fields() const { return FieldList; }
+    // Keeps only these of the fields, in their order.
+    void keepFields(const QList<std::shared_ptr<TField>> &kept);
+
+private:
+    QList<std::shared_ptr<TField>> FieldList;
+    // The first field of each case-folded name: screens look fields up by name for every value
+    // of every block, where comparing each name without regard to case cost most of the time.
+    QHash<QString, std::shared_ptr<TField>> FieldIndex;
 };
 
 struct TStation

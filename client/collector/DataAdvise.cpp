@@ -267,7 +267,7 @@ bool TDataCollector::readRecords(TTable &table, TVmrMsg *msg, quint32 count)
     const bool fits = count <= quint32(msg->remaining() / RecordBytes);
     const qsizetype n = fits ? qsizetype(count) : 0;
     const auto sizeAll = [&table](qsizetype size) {
-        for (const std::shared_ptr<TField> &field : table.FieldList)
+        for (const std::shared_ptr<TField> &field : table.fields())
             sizeSlots(*field, size);
         // A field a reloaded definition dropped still holds its slots until the advise ends.
         for (const std::shared_ptr<TField> &field : table.Advise.Collected)

@@ -142,7 +142,7 @@ QString TDataCollector::GetFields(const QString &station, const QString &table) 
     const std::shared_ptr<TTable> entry = findTable(station, table);
     QStringList names;
     if (entry)
-        for (const auto &field : entry->FieldList)
+        for (const auto &field : entry->fields())
             names.append(field->FName);
     return lines(names);
 }
@@ -152,7 +152,7 @@ QString TDataCollector::GetExpandedFields(const QString &station, const QString 
     const std::shared_ptr<TTable> entry = findTable(station, table);
     QStringList names;
     if (entry)
-        for (const auto &field : entry->FieldList)
+        for (const auto &field : entry->fields())
             FieldNames::AppendExpanded(names, *field);
     return lines(names);
 }
@@ -387,12 +387,12 @@ bool TDataCollector::loadDefinition(TTable &table, TVmrMsg *msg)
 {
     // Fields made by variable reads survive and are completed by the definition.
     QList<std::shared_ptr<TField>> kept;
-    for (const std::shared_ptr<TField> &field : table.FieldList)
+    for (const std::shared_ptr<TField> &field : table.fields())
         if (field->FTemporary)
             kept.append(field);
         else
             field->myOwner.reset();
-    table.FieldList = kept;
+    table.keepFields(kept);
     for (const auto &[name, code] : {std::pair {"FileMark", DataValues::UInt4},
              std::pair {"RecNum", DataValues::UInt4}, std::pair {"TimeStamp", DataValues::Time}}) {
         const std::shared_ptr<TField> field = table.addField(QLatin1String(name));
