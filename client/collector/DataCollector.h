@@ -163,8 +163,8 @@ public:
     // station, table, the element written (name with subscript), code; empty names when the
     // answer matches no write
     TVmrEvent<QObject *, const QString &, const QString &, const QString &, int> OnVariableSet;
-    // code, station, table, field, start subscript, values; empty names when the answer matches
-    // no read
+    // code, station, table, field, start subscript, values; every name empty (the station's
+    // too) when the answer matches no read
     TVmrEvent<QObject *, quint32, const QString &, const QString &, const QString &,
         const QString &, const QVariantList &>
         OnVariableGotten;

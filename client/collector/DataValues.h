@@ -10,6 +10,7 @@ namespace DataValues {
 
 enum Code : quint32 {
     UInt4 = 3,
+    ByteOrCharacter = 4,
     Character = 11,
     Time = 32,
 };

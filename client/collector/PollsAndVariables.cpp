@@ -324,7 +324,7 @@ void TDataCollector::tableQueryStopped(TStation &station, quint32 tran, quint32 
 void TDataCollector::variableSet(TStation &station, quint32 tran, quint32 outcome)
 {
     for (const std::shared_ptr<TTable> &table : station.TableList)
-        for (const std::shared_ptr<TField> &field : table->FieldList)
+        for (const std::shared_ptr<TField> &field : table->fields())
             for (qsizetype i = 0; i < field->transactionList.size(); ++i)
                 if (field->transactionList[i].second == tran) {
                     const QString element = field->transactionList.takeAt(i).first;
@@ -337,7 +337,7 @@ void TDataCollector::variableSet(TStation &station, quint32 tran, quint32 outcom
 void TDataCollector::variableGotten(TStation &station, quint32 tran, quint32 outcome, TVmrMsg *msg)
 {
     for (const std::shared_ptr<TTable> &table : station.TableList)
-        for (const std::shared_ptr<TField> &field : table->FieldList)
+        for (const std::shared_ptr<TField> &field : table->fields())
             for (qsizetype i = 0; i < field->readList.size(); ++i)
                 if (field->readList[i].first == tran) {
                     const QString startIdx = field->readList.takeAt(i).second;
@@ -350,7 +350,7 @@ void TDataCollector::variableGotten(TStation &station, quint32 tran, quint32 out
                     return;
                 }
     msg->setPosition(msg->size());
-    OnVariableGotten(this, outcome, station.stationName, QString(), QString(), QString(), {});
+    OnVariableGotten(this, outcome, QString(), QString(), QString(), QString(), {});
 }
 
 bool TDataCollector::readVariableValues(TVmrMsg *msg, QVariantList &values)
@@ -362,9 +362,11 @@ bool TDataCollector::readVariableValues(TVmrMsg *msg, QVariantList &values)
         notAtEnd(msg, "GetVariableAck");
         return false;
     }
+    // An answer carries code 4 as a one-character string, where a record carries a byte.
+    const quint32 decodeAs = code == DataValues::ByteOrCharacter ? DataValues::Character : code;
     for (quint32 i = 0; i < count; ++i) {
         QVariant value;
-        if (DataValues::Decode(*msg, code, value) == DataValues::Outcome::Unknown
+        if (DataValues::Decode(*msg, decodeAs, value) == DataValues::Outcome::Unknown
             || msg->overrun()) {
             notAtEnd(msg, "GetVariableAck");
             return false;

@@ -3,8 +3,6 @@
 #include "messaging/proxies/VmrTessaroProxy.h"
 #include "messaging/wire/VmrMsg.h"
 
-#include <QTimer>
-
 namespace {
 
 // The stopped reason that names the client holding the lock.
@@ -101,10 +99,9 @@ void TUndoRedoCoordinator::LockNetworkStoppedNotification(quint32, quint32 reaso
         notice->SetNotificationType(mtWarning);
         notice->SetButtonSet(buttonSet(mbOK));
         FLockRejected = true;
-        // Shown once this handler has finished, the pending edits already taken back.
-        QTimer::singleShot(0, this, [this, notice = TNotificationPtr(notice)] {
-            notify(ucLockRejected, QVariant::fromValue(notice));
-        });
+        // Told at once, before the edits are taken back: an observer hears it even when the
+        // coordinator is gone before the next pass of the event loop.
+        notify(ucLockRejected, QVariant::fromValue(TNotificationPtr(notice)));
     }
     Cancel();
     notify(ucLockEnded);

@@ -4,7 +4,6 @@
 
 #include "client/collector/DataCollector.h"
 
-
 namespace {
 
 struct FieldDef
@@ -244,4 +243,31 @@ TEST_F(DataCollectorFaultsTest, AnEmptyTableListDefinesTheStationAtOnce)
     connectComponent(collector);
     EXPECT_TRUE(logHas({"defined L 1"}));
     EXPECT_FALSE(collector.StartDataAdvise("L", "T"));
+}
+
+// A variable read back carries code 4 as a character, where a record carries it as a byte; an
+// answer that matches no read names nothing, not even the station.
+TEST_F(DataCollectorFaultsTest, AReadOfCodeFourGivesCharactersAndAnUnmatchedAnswerNamesNothing)
+{
+    serve({"V", Float4, {}}, FakeServer::uint4(1) + record(1, TenAsFloat));
+    const QByteArray characters = FakeServer::uint4(1) + FakeServer::uint4(4) + FakeServer::uint4(2)
+        + QByteArray("A\xe9", 2);
+    server.on(1010, [characters](const FakeFrame &request) {
+        return std::vector<FakeFrame> {answer(request, 1011, characters),
+            {request.session, 1011, FakeServer::uint4(transactionOf(request) + 100) + characters}};
+    });
+    QList<QStringList> names;
+    QList<QVariantList> values;
+    collector.OnVariableGotten
+        = [&](QObject *, quint32 code, const QString &station, const QString &table,
+              const QString &field, const QString &start, const QVariantList &read) {
+              names.append({QString::number(code), station, table, field, start});
+              values.append(read);
+          };
+    ASSERT_TRUE(collector.GetVariable("L", "T", "V", 2));
+    ASSERT_TRUE(waitFor([&] { return names.size() == 2; }));
+    EXPECT_EQ(names[0], (QStringList {"1", "L", "T", "V", ""}));
+    EXPECT_EQ(values[0], (QVariantList {QStringLiteral("A"), QStringLiteral("\u00e9")}));
+    EXPECT_EQ(names[1], (QStringList {"1", "", "", "", ""}));
+    EXPECT_TRUE(values[1].isEmpty());
 }

@@ -137,12 +137,12 @@ TEST_F(UndoRedoCoordinatorTest, ALockHeldByAnotherClientTakesBackThePendingEdits
     coordinator.RegisterAction(&second);
     log.clear();
     coordinator.SetLocked(true);
-    ASSERT_TRUE(waitForLog("code 24"));
-    // The notice comes after the edits were taken back and the handler had finished.
+    ASSERT_TRUE(waitForLog("code 23"));
+    // The notice comes first, then the edits are taken back, then the end of the lock.
     EXPECT_EQ(log,
-        QStringList({"undo second", "undo first", "code 7", "code 23", "code 24",
-            "Network locked: Editing is not allowed, the network is locked by "
-            "StatusMonitor"}));
+        QStringList({"code 24",
+            "Network locked: Editing is not allowed, the network is locked by StatusMonitor",
+            "undo second", "undo first", "code 7", "code 23"}));
     EXPECT_EQ(observer.buttons, buttonSet(mbOK));
     EXPECT_TRUE(coordinator.LockRejected());
     EXPECT_FALSE(coordinator.Locked());
