@@ -39,5 +39,7 @@ timing=(
     StatisticToolsTest.LoggersAddedLaterHaveStatisticsAndDeletedOnesLoseThem
     # A collection killed the moment its records reach the user's file.
     DefaultNetwork/ProcessCollectRoadTest.AKilledCollection
+    # A poll killed while it writes the file beside the one it replaces.
+    DefaultNetwork/ProcessCollectRoadTest.AFileLeftByAKilledPoll
 )
 timing_tests="^($(IFS='|'; echo "${timing[*]}"))"

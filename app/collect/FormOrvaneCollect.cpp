@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSaveFile>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -163,7 +164,7 @@ TFormOrvaneCollect::TFormOrvaneCollect(QWidget *parent)
         &TFormOrvaneCollect::TimedMessageCollectRetryCancel);
     connect(BtnBrowse, &QToolButton::clicked, this, &TFormOrvaneCollect::BtnBrowseClick);
     connect(BtnCollect, &QPushButton::clicked, this, &TFormOrvaneCollect::BtnCollectClick);
-    connect(BtnStop, &QPushButton::clicked, this, &TFormOrvaneCollect::AbortDataCollection);
+    connect(BtnStop, &QPushButton::clicked, this, &TFormOrvaneCollect::BtnStopClick);
     applyLook(false);
 }
 
@@ -262,6 +263,35 @@ bool TFormOrvaneCollect::checkFileName()
     return true;
 }
 
+bool TFormOrvaneCollect::checkFileWritable()
+{
+    // Opened as the collection will write it, then left as it was: a collection that could not
+    // write its file would have moved the server's marks past records the file never got.
+    const QString name = EditFilename->text();
+    QString error;
+    if (rbAllData->isChecked()) {
+        QSaveFile replacement(name);
+        if (replacement.open(QIODevice::WriteOnly))
+            replacement.cancelWriting();
+        else
+            error = replacement.errorString();
+    } else {
+        const bool existed = QFileInfo::exists(name);
+        QFile appended(name);
+        if (!appended.open(QIODevice::WriteOnly | QIODevice::Append))
+            error = appended.errorString();
+        else if (!existed)
+            appended.remove();
+    }
+    if (error.isEmpty())
+        return true;
+    TMessageBox::warning(this, windowTitle(),
+        collectText("STR_DataFileNotWritable", "Unable to write to %s:")
+                .replace(QLatin1String("%s"), name)
+            + QStringLiteral("\r\n") + error);
+    return false;
+}
+
 bool TFormOrvaneCollect::checkAreasForFile()
 {
     // A table logger's merged tables reach the file; of an array logger, its first final-storage
@@ -280,7 +310,8 @@ bool TFormOrvaneCollect::checkAreasForFile()
 
 void TFormOrvaneCollect::BtnCollectClick()
 {
-    if (FCollectingData || CurrLgr.isEmpty() || !checkFileName() || !checkAreasForFile())
+    if (FCollectingData || CurrLgr.isEmpty() || !checkFileName() || !checkAreasForFile()
+        || !checkFileWritable())
         return;
     if (rbAllData->isChecked() && QFile::exists(EditFilename->text())) {
         const QString question = collectText(
@@ -708,6 +739,13 @@ void TFormOrvaneCollect::collectionFailed(const QString &message)
     Canceling = true;
     showMessage(message);
     CollectionEnded();
+}
+
+void TFormOrvaneCollect::BtnStopClick()
+{
+    // Before the poll there is nothing to stop yet: the reset and settings steps go on.
+    if (Step == Polling)
+        AbortDataCollection();
 }
 
 void TFormOrvaneCollect::AbortDataCollection()

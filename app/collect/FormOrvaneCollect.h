@@ -54,7 +54,9 @@ public:
     // On disconnecting: stores the controls in the logger's settings file and lets it go. A
     // collection under way is not touched.
     void finalize();
-    // Stops a collection under way; the poll then ends with its own outcome.
+    // Stops a collection under way: a running poll ends with its own outcome. Before the poll
+    // the collection ends at once, so that no poll starts after the user agreed to abort it (to
+    // disconnect, to close, to send a program).
     void AbortDataCollection();
     bool CollectingData() const { return FCollectingData; }
     QString CurrentLogger() const { return CurrLgr; }
@@ -102,10 +104,14 @@ private:
     QString selectFileName(const QString &fileName);
     // False, after saying why, for a name that is no file; a relative name is taken in WorkDir.
     bool checkFileName();
+    // False, after saying why, for a file the collection could not write.
+    bool checkFileWritable();
     // False, after saying so, for a logger none of whose areas reaches the user's file: its
     // collection would claim success and leave the file empty.
     bool checkAreasForFile();
     void BtnCollectClick();
+    // Stops a running poll; before the poll it has no effect.
+    void BtnStopClick();
     void CollectTableLogger();
     void CollectArrayLogger();
     void resetTableAreas();

@@ -68,6 +68,7 @@ QString TServerState::open(const QString &workingDirectory, bool seedDefaultNetw
         error
             = m_store.load(LoggersFile, m_storedLoggers, StoredLoggers::read, StoredLoggers::write);
     finishReplacements();
+    dropUnfinishedRewrites();
     m_loggersText = StoredLoggers::write(m_storedLoggers);
     m_modems = TSimModems();
     if (error.isEmpty())
@@ -645,6 +646,18 @@ void TServerState::finishReplacements()
     }
     if (changed)
         m_store.save(LoggersFile, StoredLoggers::write(m_storedLoggers));
+}
+
+void TServerState::dropUnfinishedRewrites() const
+{
+    // Without a working folder the data files go to the shared temporary folder, which holds
+    // files of others.
+    if (m_workingDirectory.isEmpty())
+        return;
+    QDir folder(dataFolder());
+    for (const QString &name :
+        folder.entryList({QLatin1String("*") + AreaDataFile::rewriteFile(QString())}, QDir::Files))
+        folder.remove(name);
 }
 
 void TServerState::injectPollOutcomes(

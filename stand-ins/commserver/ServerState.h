@@ -265,6 +265,9 @@ private:
     // Puts in place the files of polls that were stored as collected but stopped before their
     // file replaced the collected one; the caller holds the lock.
     void finishReplacements();
+    // Removes the files of the server's own areas that polls stopped midway left beside their
+    // data files: their records never counted as collected. The caller holds the lock.
+    void dropUnfinishedRewrites() const;
 
     mutable std::mutex m_mutex;
     TStateStore m_store;

@@ -227,9 +227,22 @@ TEST_F(CollectPageTest, AMergeIntoAnUnwritableFileKeepsTheServerFilesForTheNextN
 {
     advance(600);
     open(Orvane30, ldiQL40);
-    // No file can be made below a file.
-    const QString blocked = local("plain", "x") + "/orvane.dat";
-    collect(blocked, false);
+    // The folder becomes a file once the collection has begun, and no file can be made below a
+    // file: the merge finds no place to write.
+    const QString folder = home.file("later");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString blocked = folder + "/orvane.dat";
+    page->EditFilename->setText(blocked);
+    page->rbNewData->setChecked(true);
+    page->BtnCollect->click();
+    ASSERT_TRUE(page->CollectingData());
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    local("later", "x");
+    for (int steps = 0; steps < 40 && page->CollectingData(); ++steps) {
+        step();
+        runEventsFor(10);
+    }
+    ASSERT_TRUE(waitFor([&] { return !page->CollectingData(); }, 10000));
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].contains(": Error opening ")) << boxes[0].toStdString();
     EXPECT_FALSE(QFile::exists(blocked));
@@ -259,11 +272,17 @@ TEST_F(CollectPageTest, AllDataAsksBeforeReplacingAndAnUnwritableTargetIsReporte
     EXPECT_TRUE(events.isEmpty());
     EXPECT_FALSE(TIniFile(home.file(Weir + ".ini")).valueExists("DataCollection", "DataCollected"));
 
-    // As root a read-only file is still written; a name below a file never is.
+    // As root a read-only file is still written; a name below a file never is. It is refused
+    // before anything is collected, so the server's areas stay where they were.
     boxes.clear();
-    collect(local("plain", "x") + "/weir.dat", true);
-    EXPECT_EQ(boxes, QStringList {"Error writing to one or more files."});
-    EXPECT_EQ(events, (QList<int> {1, 2}));
+    const QString blocked = local("plain", "x") + "/weir.dat";
+    page->EditFilename->setText(blocked);
+    page->BtnCollect->click();
+    EXPECT_FALSE(page->CollectingData());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("Unable to write to " + blocked + ":"))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(events.isEmpty());
     EXPECT_EQ(contents(file), "kept\r\n");
 }
 
@@ -302,7 +321,9 @@ TEST_F(CollectPageTest, StoredValuesResetTheRetriesAndTheFourthFailureEndsTheCol
     EXPECT_TRUE(page->isEnabled());
 }
 
-TEST_F(CollectPageTest, StopBeforeThePollEndsTheCollectionAndNoPollFollows)
+// The Stop button has nothing to stop before the poll: the reset and settings steps go on and
+// the poll collects.
+TEST_F(CollectPageTest, StopBeforeThePollHasNoEffectAndTheCollectionGoesOn)
 {
     advance(600);
     open(Weir, ldiQL5);
@@ -312,6 +333,29 @@ TEST_F(CollectPageTest, StopBeforeThePollEndsTheCollectionAndNoPollFollows)
     page->BtnCollect->click();
     ASSERT_TRUE(page->CollectingData());
     page->BtnStop->click();
+    EXPECT_TRUE(page->CollectingData());
+    EXPECT_EQ(events, QList<int> {1});
+    for (int steps = 0; steps < 40 && page->CollectingData(); ++steps) {
+        step();
+        runEventsFor(10);
+    }
+    ASSERT_TRUE(waitFor([&] { return !page->CollectingData(); }, 10000));
+    EXPECT_EQ(boxes, QStringList {"Collection complete."});
+    EXPECT_EQ(lines(file), recordLines(Weir, "final_storage_1", 0));
+}
+
+// Aborting for a disconnect or a program send the user agreed to ends the collection at once:
+// no poll may start on a link that is about to go or a logger about to get a new program.
+TEST_F(CollectPageTest, AnAbortBeforeThePollEndsTheCollectionAndNoPollFollows)
+{
+    advance(600);
+    open(Weir, ldiQL5);
+    const QString file = home.file("weir.dat");
+    page->EditFilename->setText(file);
+    page->rbAllData->setChecked(true);
+    page->BtnCollect->click();
+    ASSERT_TRUE(page->CollectingData());
+    page->AbortDataCollection();
     EXPECT_FALSE(page->CollectingData());
     EXPECT_EQ(events, (QList<int> {1, 2}));
     for (int i = 0; i < 20; ++i) {
@@ -321,7 +365,7 @@ TEST_F(CollectPageTest, StopBeforeThePollEndsTheCollectionAndNoPollFollows)
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_FALSE(page->CollectingData());
 
-    // The answers of the stopped collection count for no later one.
+    // The answers of the aborted collection count for no later one.
     collect(file, false);
     EXPECT_EQ(boxes, QStringList {"Collection complete."});
     EXPECT_EQ(lines(file), recordLines(Weir, "final_storage_1", 0));

@@ -315,3 +315,62 @@ TEST_P(ProcessCollectRoadTest, AKilledCollectionLeavesWholeLinesAndNewDataGoesOn
     ASSERT_NO_FATAL_FAILURE(expectEveryRecordOnce(
         StandInRecords::fileLines(file), road.intervals, road.logger == Weir));
 }
+
+// All data into a file that cannot be written (below a plain file, which fails even as root)
+// leaves every position where the last good collection left it: New data into the good file
+// then adds what is new, and nothing twice.
+TEST_P(ProcessCollectRoadTest, AFailedAllDataLeavesNewDataAddingEveryRecordOnce)
+{
+    const Road &road = GetParam();
+    const qint64 offset = offsetBeforeMidnight();
+    ASSERT_NO_FATAL_FAILURE(prepareWorld(offset, Day));
+    const QString file = work.path() + "/collected.dat";
+    ASSERT_NO_FATAL_FAILURE(collectOnce(road.logger, true, file, offset));
+    const QList<QByteArray> first = StandInRecords::fileLines(file);
+    ASSERT_FALSE(first.isEmpty());
+
+    QFile plain(work.path() + "/plain");
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const qint64 later = offset + 600 * Second;
+    ASSERT_NO_FATAL_FAILURE(chooseLogger(road.logger, true, plain.fileName() + "/collected.dat"));
+    ASSERT_NO_FATAL_FAILURE(startAhead(road.logger, later));
+    ASSERT_NO_FATAL_FAILURE(connectAndShowCollectPage());
+    ASSERT_NO_FATAL_FAILURE(collect());
+    ASSERT_NO_FATAL_FAILURE(closeProgram());
+
+    ASSERT_NO_FATAL_FAILURE(collectOnce(road.logger, false, file, later + 600 * Second));
+    const QList<QByteArray> after = StandInRecords::fileLines(file);
+    ASSERT_GT(after.size(), first.size());
+    EXPECT_EQ(after.mid(0, first.size()), first);
+    ASSERT_NO_FATAL_FAILURE(expectEveryRecordOnce(after, road.intervals));
+}
+
+// A poll killed midway leaves the file it was writing beside the one it replaces; the next
+// collection leaves none behind, and the user's file holds every record once.
+TEST_P(ProcessCollectRoadTest, AFileLeftByAKilledPollIsGoneAfterTheNextCollection)
+{
+    const Road &road = GetParam();
+    const qint64 offset = offsetBeforeMidnight();
+    ASSERT_NO_FATAL_FAILURE(prepareWorld(offset, 60 * Day));
+    const QString file = work.path() + "/collected.dat";
+    const QString serverFolder = work.path() + "/sys/bin";
+    // The array road's server writes beside the user's file, the table road's beside its own.
+    const QString part = road.logger == Weir
+        ? file + ".part"
+        : serverFolder + "/" + road.logger + "_Table5.dat.part";
+    ASSERT_NO_FATAL_FAILURE(chooseLogger(road.logger, true, file));
+    ASSERT_NO_FATAL_FAILURE(startAhead(road.logger, offset));
+    ASSERT_NO_FATAL_FAILURE(connectAndShowCollectPage());
+    ASSERT_NO_FATAL_FAILURE(keys({"alt+o"}));
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(part).size() > 0; }, 60000));
+    program->kill();
+    ASSERT_TRUE(program->waitForFinished(10000));
+    ASSERT_TRUE(QFile::exists(part));
+
+    ASSERT_NO_FATAL_FAILURE(collectOnce(road.logger, false, file, offset));
+    EXPECT_FALSE(QFile::exists(part));
+    EXPECT_EQ(QDir(serverFolder).entryList({"*.part"}, QDir::Files), QStringList());
+    ASSERT_NO_FATAL_FAILURE(expectEveryRecordOnce(
+        StandInRecords::fileLines(file), road.intervals, road.logger == Weir));
+}

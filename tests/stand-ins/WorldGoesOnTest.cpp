@@ -332,7 +332,9 @@ INSTANTIATE_TEST_SUITE_P(WorldGoesOn, StoppedRewriteTest,
 TEST_P(StoppedRewriteTest, TheNextPollHoldsEveryRecordOnce)
 {
     const qint64 opened = at(2026, 12, 13, 21, 30);
-    const QString file = work.path() + "/weir.dat";
+    // Outside the server's folder: only the area's next poll takes what a poll left beside it.
+    ASSERT_TRUE(QDir().mkpath(work.path() + "/user"));
+    const QString file = work.path() + "/user/weir.dat";
     const QString rewrite = AreaDataFile::rewriteFile(file);
     QByteArray older;
     {
@@ -378,13 +380,70 @@ TEST_P(StoppedRewriteTest, TheNextPollHoldsEveryRecordOnce)
     }
 
     const auto again = start(opened + 10 * Hour);
+    EXPECT_EQ(QFile::exists(rewrite), GetParam() == Stopped::Midway);
     const AreaPolls::TAreaRecords next = collect(*again, Weir, FinalStorage, file);
+    EXPECT_FALSE(QFile::exists(rewrite));
     EXPECT_EQ(next.first, GetParam() == Stopped::Midway ? 6u : 9u);
     EXPECT_EQ(fileLines(file), arrayLines(*again->logger(Weir), 0, next.first + next.count));
     again->close();
     QFile store(work.path() + "/" + TServerState::LoggersFile);
     ASSERT_TRUE(store.open(QIODevice::ReadOnly));
     EXPECT_TRUE(StoredLoggers::read(store)->first().areas[FinalStorage].replacement.isEmpty());
+}
+
+// A poll after a reset whose file cannot be written (below a plain file, which fails even as
+// root) leaves the area where its last good poll left it: the next poll that adds to the good
+// file adds what is new, nothing twice, and so does one after a restart.
+TEST_F(WorldGoesOnTest, AFailedPollAfterAResetLeavesTheAreaWhereTheLastGoodPollLeftIt)
+{
+    const qint64 opened = at(2026, 12, 13, 21, 30);
+    const QString file = work.path() + "/weir.dat";
+    const QString plain = work.path() + "/plain";
+    ASSERT_TRUE(QDir().mkpath(work.path()));
+    {
+        QFile blocker(plain);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    {
+        const auto state = start(opened);
+        state->advanceClock(5 * Hour);
+        EXPECT_EQ(collect(*state, Weir, FinalStorage, file).count, 6u);
+        state->advanceClock(Hour);
+        state->collectAreas(
+            Weir, [](TSimCollectAreas &areas) { return areas.reset(FinalStorage); });
+        collect(*state, Weir, FinalStorage, plain + "/weir.dat", TSimCollectArea::AllData, false);
+        EXPECT_EQ(AreaPolls::pollArea(*state, Weir, FinalStorage).outcome, AreaPolls::FileFailure);
+        const AreaPolls::TAreaRecords next = collect(*state, Weir, FinalStorage, file);
+        EXPECT_EQ(next.first, 6u);
+        EXPECT_EQ(next.count, 1u);
+        EXPECT_EQ(fileLines(file), arrayLines(*state->logger(Weir), 0, 7));
+
+        state->advanceClock(Hour);
+        state->collectAreas(
+            Weir, [](TSimCollectAreas &areas) { return areas.reset(FinalStorage); });
+        collect(*state, Weir, FinalStorage, plain + "/weir.dat", TSimCollectArea::AllData, false);
+        EXPECT_EQ(AreaPolls::pollArea(*state, Weir, FinalStorage).outcome, AreaPolls::FileFailure);
+        state->close();
+    }
+    const auto again = start(opened + 8 * Hour);
+    const AreaPolls::TAreaRecords next = collect(*again, Weir, FinalStorage, file);
+    EXPECT_EQ(next.first, 7u);
+    EXPECT_EQ(fileLines(file), arrayLines(*again->logger(Weir), 0, next.first + next.count));
+}
+
+// What polls stopped midway left beside the server's own files goes when the server starts.
+TEST_F(WorldGoesOnTest, UnfinishedFilesInTheServersFolderGoAtStart)
+{
+    ASSERT_TRUE(QDir().mkpath(work.path()));
+    const QString left = AreaDataFile::rewriteFile(work.path() + "/QL40_Meadow_Table5.dat");
+    {
+        QFile part(left);
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write("\"2026-12-13 12:0");
+    }
+    const auto state = start(at(2026, 12, 13, 12, 0));
+    EXPECT_FALSE(QFile::exists(left));
+    state->close();
 }
 
 TEST_F(WorldGoesOnTest, ADamagedStoreOfTheLoggersIsSetAsideAndTheWorldStartsAfresh)

@@ -120,6 +120,8 @@ AreaPolls::Outcome AreaPolls::store(
             return false;
         if (records.startsPoll) {
             area->rewrite.reset();
+            // Left by a poll that stopped midway before its records counted: nothing takes it.
+            QFile::remove(AreaDataFile::rewriteFile(area->outputPath()));
             if (area->replacesFile())
                 area->rewrite = TSimCollectArea::TRewrite {
                     AreaDataFile::rewriteFile(area->outputPath()), area->nextRecord};
@@ -164,23 +166,32 @@ bool AreaPolls::endRewrites(
         bool changed = false;
         for (const QString &name : names) {
             TSimCollectArea *area = areas.find(name);
-            if (!area || !area->rewrite)
+            if (!area)
                 continue;
-            const TSimCollectArea::TRewrite rewrite = *area->rewrite;
-            area->rewrite.reset();
-            changed = true;
-            QString error;
-            if (succeeded && AreaDataFile::replace(area->outputPath(), rewrite.file, error)) {
-                markCollected(*area);
-                continue;
+            if (area->rewrite) {
+                const TSimCollectArea::TRewrite rewrite = *area->rewrite;
+                area->rewrite.reset();
+                changed = true;
+                QString error;
+                if (succeeded && AreaDataFile::replace(area->outputPath(), rewrite.file, error)) {
+                    markCollected(*area);
+                    continue;
+                }
+                if (succeeded) {
+                    qWarning("commserver: cannot replace %s: %s", qPrintable(area->outputPath()),
+                        qPrintable(error));
+                    replaced = false;
+                }
+                QFile::remove(rewrite.file);
+                area->nextRecord = rewrite.nextRecordBefore;
             }
-            if (succeeded) {
-                qWarning("commserver: cannot replace %s: %s", qPrintable(area->outputPath()),
-                    qPrintable(error));
-                replaced = false;
+            // A collection of everything again that did not get written leaves the area where
+            // its last good collection left it: the next one that adds new data adds just that.
+            if (!succeeded || !replaced) {
+                const std::optional<quint32> before = area->nextRecord;
+                TSimCollectAreas::undoReset(*area);
+                changed = changed || area->nextRecord != before;
             }
-            QFile::remove(rewrite.file);
-            area->nextRecord = rewrite.nextRecordBefore;
         }
         return changed;
     });

@@ -494,15 +494,28 @@ void TSimCollectAreas::restoreMarks(const QMap<QString, TSimAreaMark> &marks)
 {
     for (TSimCollectArea &area : m_areas) {
         const auto mark = marks.constFind(area.name);
-        if (area.owner || mark == marks.cend())
-            continue;
-        // The settings that tell the last record collected follow the mark.
-        if (mark->nextRecord && *mark->nextRecord > 0)
-            collected(area, {*mark->nextRecord - 1, 1});
-        area.nextRecord = mark->nextRecord;
-        area.collectedFile = mark->collectedFile;
-        area.collectedLength = mark->collectedLength;
+        if (!area.owner && mark != marks.cend())
+            restoreMark(area, *mark);
     }
+}
+
+void TSimCollectAreas::undoReset(TSimCollectArea &area)
+{
+    if (area.nextRecord || !area.beforeReset)
+        return;
+    const TSimAreaMark before = *area.beforeReset;
+    area.beforeReset.reset();
+    restoreMark(area, before);
+}
+
+void TSimCollectAreas::restoreMark(TSimCollectArea &area, const TSimAreaMark &mark)
+{
+    // The settings that tell the last record collected follow the mark.
+    if (mark.nextRecord && *mark.nextRecord > 0)
+        collected(area, {*mark.nextRecord - 1, 1});
+    area.nextRecord = mark.nextRecord;
+    area.collectedFile = mark.collectedFile;
+    area.collectedLength = mark.collectedLength;
 }
 
 } // namespace commserver

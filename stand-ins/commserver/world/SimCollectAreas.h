@@ -187,6 +187,9 @@ public:
     // back on the areas of those names.
     QMap<QString, TSimAreaMark> marks() const;
     void restoreMarks(const QMap<QString, TSimAreaMark> &marks);
+    // A reset area that has collected nothing since goes back to what it had collected before
+    // the reset, which is what its file still holds.
+    static void undoReset(TSimCollectArea &area);
 
     // The encoded label list of setting 14.
     static QByteArray inputLocations(const QList<TSimInputLocation> &locations);
@@ -194,6 +197,7 @@ public:
     static QList<TSimInputLocation> inputLocationsOf(const TSimCollectArea &area);
 
 private:
+    static void restoreMark(TSimCollectArea &area, const TSimAreaMark &mark);
     TSimCollectArea made(const QString &name, qint32 persistence, TSimAreaKind kind,
         const QString &table, qint32 tableNumber) const;
     bool nameFree(const QString &name) const;
