@@ -360,9 +360,8 @@ TSimFailure TSimStations::failureOnPath(const TSimStation &station, TDeviceTypeI
         && station.foundModel == type && packetAddress(station.settings) == station.foundAddress;
     if (reached)
         return TSimFailure::None;
-    // A packet-network logger given another address answers only a path that names it.
+    // A logger given another address answers only a path that names it.
     if (station.failure == TSimFailure::None && station.address != 0
-        && TTessaroDevice::IsZorvikLogger(type)
         && packetAddress(station.settings) != station.address)
         return TSimFailure::Unreachable;
     return station.failure;
