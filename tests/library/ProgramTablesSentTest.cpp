@@ -49,7 +49,7 @@ struct TSentProgram
     std::vector<const char *> fields;
 };
 
-const TSentProgram programs[] = {
+const TSentProgram sentPrograms[] = {
     {"QL1 Series", "QL1_Orchard",
         {{"BATTVOLT.KZS", 1}, {"PANELTMP.KZS", 1}, {"AIRTRH.KZS", 1}, {"WINDSPD.KZS", 1},
             {"RX16THRM.KZS", 4, "RX16"}},
@@ -302,7 +302,7 @@ TEST_P(ProgramTablesSent, TheStationKeepsTheProgramsTables)
             << lines[i].toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Library, ProgramTablesSent, testing::ValuesIn(programs),
+INSTANTIATE_TEST_SUITE_P(Library, ProgramTablesSent, testing::ValuesIn(sentPrograms),
     [](const testing::TestParamInfo<TSentProgram> &info) {
         return std::string(info.param.station);
     });
