@@ -179,20 +179,35 @@ bool TFormMain::StartServer(const QStringList &arguments, const QString &unableT
 {
     const QString product = productName();
     const QString sysBin = FWorkDir + "sys/bin";
-    Paths::ensureFolder(sysBin);
+    Paths::ensurePrivateFolder(sysBin);
     KelmServer->setWorkingDirectory(sysBin);
     KelmServer->setApplicationDirectory(FWorkDir);
     KelmServer->setSupportIPOnStartup(true);
     KelmServer->setIPBindAddress("127.0.0.1");
-    const std::optional<qlonglong> port = portOption("ipPort", arguments);
-    if (port && (*port < 1 || *port > 65535)) {
-        TMessageBox::critical(this, product,
-            unableToStart + "\r\n"
-                + mainStr("STR_PortOutOfRange",
-                    "The option ipPort must be a port number from 1 to 65535, not %s.",
-                    getCommandLineOptionValue("ipPort", arguments)));
-        return false;
+    // A port given as a number that no port can have is the user's mistake, not a wish for the
+    // default: the program says so and ends rather than listening somewhere else.
+    const struct
+    {
+        const char *option;
+        const char *key;
+        const char *text;
+    } portOptions[] = {
+        {"ipPort", "STR_PortOutOfRange",
+            "The option ipPort must be a port number from 1 to 65535, not %s."},
+        {"toolbarport", "STR_ToolbarPortOutOfRange",
+            "The option toolbarport must be a port number from 1 to 65535, not %s."},
+    };
+    for (const auto &option : portOptions) {
+        const std::optional<qlonglong> given = portOption(option.option, arguments);
+        if (given && (*given < 1 || *given > 65535)) {
+            TMessageBox::critical(this, product,
+                unableToStart + "\r\n"
+                    + mainStr(option.key, option.text,
+                        getCommandLineOptionValue(option.option, arguments)));
+            return false;
+        }
     }
+    const std::optional<qlonglong> port = portOption("ipPort", arguments);
     KelmServer->setIpPort(port ? quint32(*port) : quint32(ServerConnection->Port()));
     KelmServer->setOnServerStopped([this](TServerDLL *) { KelmServerServerStopped(); });
 
@@ -223,7 +238,8 @@ void TFormMain::StartInterApplicationChannel(const QStringList &arguments)
     const std::optional<qlonglong> port = portOption("toolbarport", arguments);
     SocketServer->SetServerName("toolbar");
     SocketServer->SetServerVersion("0.0.0.1");
-    SocketServer->SetPort(port && *port >= 0 && *port <= 65535 ? int(*port) : DefaultToolbarPort);
+    // A port out of range was refused before the server started.
+    SocketServer->SetPort(port ? int(*port) : DefaultToolbarPort);
     SocketServer->SetMapOwner(product);
     SocketServer->SetServerWorkingDirectory(FWorkDir);
     SocketServer->SetHostIP("Localhost");

@@ -126,6 +126,7 @@ TLgrBtn *TFormMain::AddLgrBtn(const QString &name, int deviceType)
     auto *button = new TLgrBtn(tbLoggers);
     button->setObjectName(QString());
     button->setText(name);
+    button->setToolTip(name);
     button->SetLgrtype(deviceType);
     button->setIcon(LgrListOrvane.value(TFormOrvaneSetup::getImageIndex(deviceType)));
     // The type's picture, small enough to leave the caption its line.
@@ -184,7 +185,7 @@ void TFormMain::openLoggerSettings()
     IniFileLgr.reset();
     if (FCurrLgr.isEmpty())
         return;
-    Paths::ensureFolder(Paths::settingsDir(FWorkDir));
+    Paths::ensurePrivateFolder(Paths::settingsDir(FWorkDir));
     IniFileLgr = std::make_unique<TIniFile>(loggerSettingsFile(FCurrLgr));
 }
 

@@ -347,25 +347,22 @@ void TFormMain::AdjScrollBar()
 {
     const QList<TLgrBtn *> buttons = loggerButtons();
     const int barHeight = int(buttons.size()) * LoggerButtonHeight;
-    // A long name widens the bar rather than being cut.
-    int buttonWidth = LoggerButtonWidth;
-    for (const TLgrBtn *button : buttons)
-        buttonWidth = qMax(buttonWidth, button->sizeHint().width());
+    // Every button keeps its width: a long name is cut on the button and whole in its tool tip.
     for (int i = 0; i < buttons.size(); ++i)
-        buttons[i]->setGeometry(0, i * LoggerButtonHeight, buttonWidth, LoggerButtonHeight);
+        buttons[i]->setGeometry(0, i * LoggerButtonHeight, LoggerButtonWidth, LoggerButtonHeight);
     const int panelHeight = pnlLoggers->height();
     const bool scrolls = panelHeight < barHeight;
-    tbLoggers->resize(buttonWidth, barHeight);
+    tbLoggers->resize(LoggerButtonWidth, barHeight);
     ScrollBar->setVisible(scrolls);
     if (scrolls) {
-        ScrollBar->setGeometry(buttonWidth, 0, ScrollBar->sizeHint().width(), panelHeight);
+        ScrollBar->setGeometry(LoggerButtonWidth, 0, ScrollBar->sizeHint().width(), panelHeight);
         ScrollBar->setMaximum(barHeight - panelHeight);
         ScrollBar->setPageStep(panelHeight);
         pnlLoggers->setFixedWidth(ScrollBar->geometry().right() + 1 + 4);
     } else {
         ScrollBar->setValue(0);
         tbLoggers->move(0, 0);
-        pnlLoggers->setFixedWidth(buttonWidth + 6);
+        pnlLoggers->setFixedWidth(LoggerButtonWidth + 6);
     }
 }
 

@@ -1,11 +1,14 @@
 #include "platform/CommonDialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QScreen>
+#include <QSortFilterProxyModel>
 #include <QTreeView>
 
 namespace {
@@ -26,6 +29,25 @@ void fitFileDialogToScreen(QFileDialog &dialog)
         header->setSectionResizeMode(0, QHeaderView::Stretch);
     }
 }
+
+// Leaves out the files the user may not run while the programs filter is chosen.
+class TProgramsOnly : public QSortFilterProxyModel
+{
+public:
+    bool programsOnly = true;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
+    {
+        if (!programsOnly)
+            return true;
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (!files)
+            return true;
+        const QFileInfo info = files->fileInfo(files->index(row, 0, parent));
+        return info.isDir() || info.isExecutable();
+    }
+};
 
 } // namespace
 
@@ -66,7 +88,57 @@ QString TCommonDialogs::getSaveFileName(QWidget *parent, const QString &caption,
     if (FileAnswerHook)
         return FileAnswerHook(
             {SaveFile, caption, folder, filter, selectedFilter ? *selectedFilter : QString(), {}});
-    return QFileDialog::getSaveFileName(parent, caption, folder, filter, selectedFilter);
+    QFileDialog dialog(parent, caption, QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // Choosing a filter in a save dialog gives the proposed name the filter's extension, so the
+    // name is proposed after the filter: a file retrieved as "Default.dld" is proposed as itself.
+    if (selectedFilter && !selectedFilter->isEmpty())
+        dialog.selectNameFilter(*selectedFilter);
+    const QFileInfo proposed(folder);
+    if (proposed.isDir() || folder.endsWith(QLatin1Char('/'))) {
+        dialog.setDirectory(folder);
+    } else {
+        dialog.setDirectory(proposed.absolutePath());
+        dialog.selectFile(proposed.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    if (selectedFilter)
+        *selectedFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().value(0);
+}
+
+QString TCommonDialogs::getOpenProgramName(
+    QWidget *parent, const QString &caption, const QString &file)
+{
+    if (FileAnswerHook)
+        return FileAnswerHook({OpenFile, caption, file, ProgramsFilter, {}, {}});
+    QFileDialog dialog(parent, caption);
+    // Owned by the dialog.
+    auto *programs = new TProgramsOnly;
+    programs->setParent(&dialog);
+    // The filter of programs is a model of our own, which the desktop's dialogs do not take.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setProxyModel(programs);
+    const QStringList filters = ProgramsFilter.split(QStringLiteral(";;"));
+    dialog.setNameFilters(filters);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, programs, [&](const QString &chosen) {
+        programs->programsOnly = chosen == filters.first()
+            || filters.first().startsWith(chosen + QStringLiteral(" ("));
+        programs->invalidate();
+    });
+    const QFileInfo proposed(file);
+    if (file.isEmpty() || proposed.isDir()) {
+        dialog.setDirectory(file);
+    } else {
+        dialog.setDirectory(proposed.absolutePath());
+        dialog.selectFile(proposed.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
 }
 
 QString TCommonDialogs::getExistingDirectory(

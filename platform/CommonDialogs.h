@@ -46,6 +46,12 @@ public:
         const QString &folder = {}, const QString &filter = {}, QString *selectedFilter = nullptr);
     static QString getSaveFileName(QWidget *parent, const QString &caption,
         const QString &folder = {}, const QString &filter = {}, QString *selectedFilter = nullptr);
+    // A program to run, as Windows' "Applications (*.exe)" filter finds one: programs here carry
+    // no extension, so its first filter lists the files the user may run (and the folders), the
+    // second all files. A hook is asked with ProgramsFilter as the filter.
+    static QString getOpenProgramName(
+        QWidget *parent, const QString &caption, const QString &file = {});
+    static inline const QString ProgramsFilter = QStringLiteral("Applications (*);;All Files (*)");
     static QString getExistingDirectory(
         QWidget *parent, const QString &caption, const QString &folder = {});
     static std::optional<QFont> getFont(

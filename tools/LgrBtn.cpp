@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QStyleHints>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 
 TLgrBtn::TLgrBtn(QWidget *parent)
     : QToolButton(parent)
@@ -37,4 +39,15 @@ void TLgrBtn::Click()
 void TLgrBtn::dblClickTimerTimer()
 {
     dblClickTimer->SetEnabled(false);
+}
+
+void TLgrBtn::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    // The caption has the button's width within its frame.
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+    option.text = option.fontMetrics.elidedText(option.text, Qt::ElideRight, width() - 2 * frame);
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
 }

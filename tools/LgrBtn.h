@@ -1,7 +1,8 @@
 #pragma once
 // The tool button that stands for one datalogger in a row of them. The buttons of a row act as
 // radio buttons (one is always down), and a second click within the double-click time is told
-// apart as a double click, which a plain tool button does not report.
+// apart as a double click, which a plain tool button does not report. A caption wider than the
+// button is shown cut with an ellipsis; text() keeps it whole.
 #include <QToolButton>
 
 class TVmrTimer;
@@ -15,6 +16,9 @@ public:
     // The datalogger's device type.
     int Lgrtype() const { return FLgrtype; }
     void SetLgrtype(int type) { FLgrtype = type; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 signals:
     // Every click, the second of a double click too; a double click follows its second click.

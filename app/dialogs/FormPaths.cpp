@@ -61,9 +61,8 @@ void TFormPaths::browse(const QString &name, QLineEdit *edit)
 
 bool TFormPaths::selectApplicationPath(QWidget *parent, const QString &name, QString &path)
 {
-    const QString chosen = TCommonDialogs::getOpenFileName(parent,
-        QStringLiteral("Find ") + name + QStringLiteral(" application"), path,
-        QStringLiteral("Applications (*.exe);;All Files (*)"));
+    const QString chosen = TCommonDialogs::getOpenProgramName(
+        parent, QStringLiteral("Find ") + name + QStringLiteral(" application"), path);
     if (chosen.isEmpty())
         return false;
     path = chosen;

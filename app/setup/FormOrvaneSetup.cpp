@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -41,6 +42,16 @@ void setEdited(QObject *control, bool edited)
     control->setProperty(Edited, edited);
 }
 
+const QSize TypeButtonSize(90, 81);
+
+// The type's picture as large as the button holds with its caption under it.
+QSize typePictureSize()
+{
+    const int caption = QFontMetrics(QApplication::font("QToolButton")).height();
+    const int side = qMin(75, TypeButtonSize.height() - caption - 12);
+    return QSize(side, side);
+}
+
 } // namespace
 
 TFormOrvaneSetup::TFormOrvaneSetup(QWidget *parent)
@@ -60,7 +71,7 @@ TFormOrvaneSetup::TFormOrvaneSetup(QWidget *parent)
 {
     setObjectName(SetupGroup);
     setWindowTitle(QStringLiteral("Datalogger Setup"));
-    tbLoggers->setIconSize(QSize(75, 75));
+    tbLoggers->setIconSize(typePictureSize());
     tbLoggers->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     (new QHBoxLayout(pnlLoggers))->addWidget(tbLoggers);
     pnlLoggers->layout()->setContentsMargins(0, 0, 0, 0);
@@ -144,8 +155,8 @@ void TFormOrvaneSetup::AddLgrBtn(const QString &caption, int type)
     button->SetLgrtype(type);
     button->setText(caption);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setIconSize(QSize(75, 75));
-    button->setFixedSize(90, 81);
+    button->setIconSize(typePictureSize());
+    button->setFixedSize(TypeButtonSize);
     tbLoggers->addWidget(button);
     buttons.append(button);
     connect(button, &TLgrBtn::OnClick, this, [this] { tbLoggersClick(); });
@@ -195,6 +206,15 @@ bool TFormOrvaneSetup::stationNameEdited() const
     return EditName->property(Edited).toBool();
 }
 
+void TFormOrvaneSetup::beginPath(const QString &station, TComPathTask task)
+{
+    // A new datalogger starts from an empty path (no security code, no limits), not from the path
+    // of the datalogger edited before.
+    if (task == cpAdd)
+        NetMapManipulator->ComPath() = TComPath();
+    NetMapManipulator->BeginUpdate(station, task);
+}
+
 void TFormOrvaneSetup::execute(const QString &StationName, TComPathTask task)
 {
     if (!isVisible()) {
@@ -204,7 +224,7 @@ void TFormOrvaneSetup::execute(const QString &StationName, TComPathTask task)
         openedId = opened ? opened->DevObjID : 0;
         openedTask = task;
         pathStale = false;
-        NetMapManipulator->BeginUpdate(StationName, task);
+        beginPath(StationName, task);
         ComPathToGUI();
         DeviceSettings->listComports();
         if (task == cpAdd) {
@@ -322,7 +342,7 @@ void TFormOrvaneSetup::BtnOKClick()
     lastError.clear();
     setApplying(true);
     if (std::exchange(pathStale, false))
-        NetMapManipulator->BeginUpdate(openedStation, openedTask);
+        beginPath(openedStation, openedTask);
     GUIToComPath();
     inEndUpdate = true;
     NetMapManipulator->EndUpdate();

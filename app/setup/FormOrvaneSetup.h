@@ -67,6 +67,7 @@ private:
     QString getDefaultDeviceName();
     void enableLoggerSelection(bool enable);
     bool stationNameEdited() const;
+    void beginPath(const QString &station, TComPathTask task);
     void ComPathToGUI();
     void GUIToComPath();
     void tbLoggersClick();

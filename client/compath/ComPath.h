@@ -16,7 +16,8 @@ struct TComPath
     QString ComPort;
     quint32 BaudRate = 0;
     quint32 ZorvikID = 0;
-    QString SecurityCode;
+    // A logger without security, as it leaves the factory.
+    QString SecurityCode = QStringLiteral("0");
     quint32 ExtraResponseTime = 0;
     // 0: no limit.
     quint32 MaxTimeOnline = 0;

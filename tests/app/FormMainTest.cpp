@@ -175,19 +175,25 @@ TEST_F(FormMainTest, OtherStartFailuresSayWhyWithoutClaimingAServerRuns)
     EXPECT_TRUE(lines[1].endsWith(workDir + "/sys/bin")) << lines[1].toStdString();
 }
 
+// Both port options: the server's and the inter-application channel's.
 TEST_F(FormMainTest, PortOptionOutOfRangeEndsTheStartNamingTheOption)
 {
-    for (const char *port : {"0", "70000", "-5"}) {
-        boxes.clear();
-        TFormMain main({"--workdir=" + work.path(), QString("--ipPort=") + port});
-        EXPECT_FALSE(main.ServerStarted()) << port;
-        EXPECT_FALSE(TServerDLL::instance()->ServerRunning()) << port;
-        ASSERT_EQ(boxes.size(), 1) << port;
-        const QStringList lines = boxes.first().split("\r\n");
-        ASSERT_EQ(lines.size(), 2) << boxes.first().toStdString();
-        EXPECT_TRUE(lines[1].contains("ipPort")) << lines[1].toStdString();
-        EXPECT_TRUE(lines[1].contains(port)) << lines[1].toStdString();
-    }
+    for (const char *option : {"ipPort", "toolbarport"})
+        for (const char *port : {"0", "70000", "99999", "-5"}) {
+            boxes.clear();
+            QStringList given {"--workdir=" + work.path(), QString("--%1=%2").arg(option, port)};
+            if (QLatin1String(option) == QLatin1String("toolbarport"))
+                given << "--ipPort=" + QString::number(freePort());
+            TFormMain main(given);
+            EXPECT_FALSE(main.ServerStarted()) << option << port;
+            EXPECT_FALSE(TServerDLL::instance()->ServerRunning()) << option << port;
+            ASSERT_EQ(boxes.size(), 1) << option << port;
+            const QStringList lines = boxes.first().split("\r\n");
+            ASSERT_EQ(lines.size(), 2) << boxes.first().toStdString();
+            EXPECT_EQ(lines[1],
+                QString("The option %1 must be a port number from 1 to 65535, not %2.")
+                    .arg(option, port));
+        }
 }
 
 TEST_F(FormMainTest, AnotherProgramOwningTheChannelEndsTheStart)

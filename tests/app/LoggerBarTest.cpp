@@ -120,3 +120,24 @@ TEST_F(LoggerBarTest, CommandsWithoutADataloggerAskForOne)
     EXPECT_FALSE(form->actConnect->isEnabled());
     EXPECT_EQ(form->windowTitle(), form->TitleBarText());
 }
+
+// A name of 200 letters neither widens the bar nor narrows the summary: its button is as wide as
+// the others, cut short with the whole name in its tool tip, and the summary names it in full.
+TEST_F(LoggerBarTest, ALongNameKeepsEveryButtonAndTheSummaryTheirWidth)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(select("QL95_Field"));
+    const int barWidth = form->pnlLoggers->width();
+    const int summaryWidth = form->reSummary->width();
+    const QString name = "Field_" + QString(194, 'W');
+    form->RenameStn("QL95_Field", name);
+    ASSERT_TRUE(waitFor([&] { return button(name) != nullptr; }, 10000));
+    EXPECT_TRUE(waitFor([&] { return form->reSummary->toPlainText().contains(name); }))
+        << form->reSummary->toPlainText().toStdString();
+    for (const TLgrBtn *shown : form->loggerButtons()) {
+        EXPECT_EQ(shown->width(), 90) << shown->text().left(20).toStdString();
+        EXPECT_EQ(shown->toolTip(), shown->text());
+    }
+    EXPECT_EQ(form->pnlLoggers->width(), barWidth);
+    EXPECT_EQ(form->reSummary->width(), summaryWidth);
+}

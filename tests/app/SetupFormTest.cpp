@@ -2,7 +2,9 @@
 // default or typed name, editing a logger without changing its type, refusing names the network
 // cannot take, and staying open with the error when the server refuses the change.
 #include "app/setup/FormOrvaneSetup.h"
+#include "client/compath/NetMapManipulator.h"
 #include "client/netmap/VmrNetworkMap.h"
+#include "client/settings/DeviceSettings.h"
 #include "tests/tools/ToolsFixture.h"
 #include "tools/LgrBtn.h"
 
@@ -104,6 +106,33 @@ TEST_F(SetupFormTest, AddingTakesTheTypesDefaultNameUntilTheUserTypesOne)
     ASSERT_TRUE(device("Creek 20b"));
     EXPECT_EQ(device("Creek 20b")->type, ldiQL5);
     EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(SetupFormTest, TheTypeButtonsShowTheirCaptionsAndANewLoggerHasNoSecurityCode)
+{
+    for (const auto &[type, caption] :
+        {std::pair {ldiQL40, "Orvane 3.0"}, std::pair {ldiQL5, "Orvane 2.0"}}) {
+        const TLgrBtn *shown = button(type);
+        EXPECT_EQ(shown->text(), caption);
+        EXPECT_EQ(shown->width(), 90);
+        // The picture leaves its caption room on the button.
+        EXPECT_LE(shown->sizeHint().height(), shown->height()) << caption;
+        EXPECT_LE(shown->sizeHint().width(), shown->width()) << caption;
+    }
+    // A path read for an edit does not carry over to the next new logger.
+    form->execute("QL5_Weir", cpChange);
+    form->NetMapManipulator->ComPath().SecurityCode = "4321";
+    form->BtnCancel->click();
+    form->execute(QString(), cpAdd);
+    // After an edit the name stays empty until a type is chosen.
+    button(ldiQL40)->click();
+    choosePort("ComPort_1");
+    form->BtnOK->click();
+    ASSERT_TRUE(waitFor([&] { return !form->isVisible(); }, 10000))
+        << boxes.join('\n').toStdString();
+    // What the settings summary shows, as for every other logger.
+    EXPECT_TRUE(waitFor([&] { return form->DeviceSettings->GetSecurityCode("Orvane_30") == "0"; }))
+        << form->DeviceSettings->GetSecurityCode("Orvane_30").toStdString();
 }
 
 TEST_F(SetupFormTest, AUsedNameGetsASuffixAndATypedUsedNameIsRefused)

@@ -3,8 +3,11 @@
 #include "platform/CommonDialogs.h"
 #include "tests/support/TempDir.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -94,6 +97,35 @@ TEST(VmrFileDialogs, SaveAddsTheExtensionOfTheChosenType)
     answer.clear();
     EXPECT_FALSE(save.Execute());
     TCommonDialogs::FileAnswerHook = nullptr;
+}
+
+// Retrieving a file proposes it under its own name, whatever the station's program types: the
+// dialog itself is asked, as the user meets it.
+TEST(VmrFileDialogs, SaveProposesTheFilesOwnName)
+{
+    TempDir folder;
+    struct Case
+    {
+        int type;
+        const char *name;
+    };
+    for (const Case &c : {Case {54, "Default.dld"}, Case {44, "big.bin"}, Case {0, "prog.q40"},
+             Case {54, "Logger.q40"}}) {
+        TVmrSaveDialog save;
+        save.SetStationType(c.type);
+        save.FileName = folder.file(QLatin1String(c.name));
+        QString proposed;
+        QTimer::singleShot(0, [&] {
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (auto *dialog = qobject_cast<QFileDialog *>(window);
+                    dialog && dialog->isVisible()) {
+                    proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+                    dialog->reject();
+                }
+        });
+        EXPECT_FALSE(save.Execute());
+        EXPECT_EQ(proposed, QLatin1String(c.name)) << c.type;
+    }
 }
 
 TEST(DirectoryDialog, NewFolderNamesAndTheRequiredFile)
