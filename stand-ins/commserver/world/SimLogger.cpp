@@ -20,14 +20,6 @@ constexpr qint64 MemoryBytes = 4000000;
 constexpr qsizetype SiteNoteLength = 16;
 constexpr qint64 MostPacketAddress = 4094;
 
-quint64 mix(quint64 value)
-{
-    value += 0x9e3779b97f4a7c15ULL;
-    value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    value = (value ^ (value >> 27)) * 0x94d049bb133111ebULL;
-    return value ^ (value >> 31);
-}
-
 quint64 nameHash(const QString &name)
 {
     quint64 hash = 0xcbf29ce484222325ULL;
@@ -118,7 +110,7 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
     const std::optional<TSimProgramData> &program)
     : m_name(name)
     , m_type(type)
-    , m_seed(mix(seed ^ nameHash(name)))
+    , m_seed(mixBits(seed ^ nameHash(name)))
     , m_startTime(floorTo(startTime, Second))
     , m_siteNote(siteNoteOf(name))
 {

@@ -9,6 +9,14 @@
 
 namespace commserver {
 
+quint64 mixBits(quint64 value)
+{
+    value += 0x9e3779b97f4a7c15ULL;
+    value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    value = (value ^ (value >> 27)) * 0x94d049bb133111ebULL;
+    return value ^ (value >> 31);
+}
+
 namespace {
 
 constexpr double Day = 86400;
@@ -17,14 +25,6 @@ constexpr double Hour = 3600;
 constexpr double TipMm = 0.254;
 // A bucket tips at most once in this many seconds.
 constexpr qint64 TipSlot = 10;
-
-quint64 mixBits(quint64 value)
-{
-    value += 0x9e3779b97f4a7c15ULL;
-    value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    value = (value ^ (value >> 27)) * 0x94d049bb133111ebULL;
-    return value ^ (value >> 31);
-}
 
 // The part of the day gone by, 0 at midnight.
 double dayPart(double seconds)

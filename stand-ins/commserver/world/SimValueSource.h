@@ -14,6 +14,9 @@
 
 namespace commserver {
 
+// Spreads a seed's bits over the whole word, so that neighbouring seeds give unrelated values.
+quint64 mixBits(quint64 value);
+
 // What a measurement is, as judged from its field.
 enum class TSimQuantity {
     AirTemperature,
