@@ -12,12 +12,14 @@ constexpr int barHeight = 41;
 
 } // namespace
 
+// The buttons share the window with its menus: Alt+F and Alt+H open File and Help, so Finish
+// takes Alt+I and Help none (its caption names each page's help).
 TWizardBar::TWizardBar(const QColor &colour, QWidget *parent)
     : TGradientPanel(colour, TGradientDirection::Horizontal, parent)
-    , BtnHelp(new QPushButton(QStringLiteral("&Help"), this))
+    , BtnHelp(new QPushButton(QStringLiteral("Help"), this))
     , BtnPrevious(new QPushButton(QStringLiteral("< &Previous"), this))
     , BtnNext(new QPushButton(QStringLiteral("&Next >"), this))
-    , BtnFinish(new QPushButton(QStringLiteral("&Finish"), this))
+    , BtnFinish(new QPushButton(QStringLiteral("F&inish"), this))
 {
     setObjectName(QStringLiteral("PnlWizard"));
     BtnHelp->setObjectName(QStringLiteral("BtnHelp"));

@@ -24,12 +24,15 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+#include <map>
 
 class MainCommands : public MainFixture
 {
@@ -619,4 +622,65 @@ TEST_F(MainCommands, TheProgramMenuOfTheModularDataloggerHoldsItsModelsMenus)
     QTest::keyClick(main.get(), key[0].key(), Qt::AltModifier);
     EXPECT_TRUE(waitFor([&] { return main->MnuProgram->isVisible(); }));
     main->MnuProgram->close();
+}
+
+// Each Alt key of the window reaches one thing: on every page, the menu bar's menus and the
+// buttons and tabs shown beside them have keys of their own, and so do the items of each menu.
+TEST_F(MainCommands, NoTwoCommandsOfTheWindowShareAKey)
+{
+    main.reset();
+    copyShipped({"QL95X.DLF", "QL8463.CRD"});
+    create();
+    ASSERT_TRUE(newModularProgram(QStringLiteral("Modular.KZW")));
+    main->ShowSensorsPage();
+    main->show();
+    // Who holds each key, in a list of the texts that have one.
+    using TKeyHolders = std::map<QKeySequence, QStringList>;
+    const auto hold = [](TKeyHolders &holders, const QString &text) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (!key.isEmpty())
+            holders[key] << text;
+    };
+    const auto expectOneEach = [](const TKeyHolders &holders, const QString &where) {
+        for (const auto &[key, texts] : holders)
+            EXPECT_EQ(texts.size(), 1)
+                << where.toStdString() << ": " << key.toString().toStdString() << " for "
+                << texts.join(", ").toStdString();
+    };
+
+    std::function<void(QMenu *)> checkMenu = [&](QMenu *menu) {
+        TKeyHolders items;
+        for (QAction *item : menu->actions()) {
+            if (!item->isVisible())
+                continue;
+            hold(items, item->text());
+            if (item->menu())
+                checkMenu(item->menu());
+        }
+        expectOneEach(items, menu->title());
+    };
+    for (QMenu *menu : {main->MnuFile, main->MnuProgram, main->MnuTools, main->MnuHelp})
+        checkMenu(menu);
+
+    for (int page = TMain::HomePage; page <= TMain::MathPage; ++page) {
+        main->ShowPage(page);
+        TKeyHolders window;
+        for (QAction *menu : main->MainMenu->actions()) {
+            if (menu->isVisible())
+                hold(window, menu->text());
+        }
+        for (QAbstractButton *button : main->findChildren<QAbstractButton *>()) {
+            if (button->window() == main.get() && button->isVisibleTo(main.get()))
+                hold(window, button->text());
+        }
+        for (QTabBar *tabs : main->findChildren<QTabBar *>()) {
+            if (tabs->window() != main.get() || !tabs->isVisibleTo(main.get()))
+                continue;
+            for (int tab = 0; tab < tabs->count(); ++tab)
+                hold(window, tabs->tabText(tab));
+        }
+        ASSERT_TRUE(window.count(QKeySequence::mnemonic(main->PnlWizard->BtnFinish->text())))
+            << "the buttons are looked at";
+        expectOneEach(window, QStringLiteral("page %1").arg(page));
+    }
 }
