@@ -85,6 +85,13 @@ bool readExactly(QIODevice &device, const QString &name, void *into, qint64 size
     return got == size;
 }
 
+// A stored row of the field or key table, read in place. TRowView takes a writable buffer; only
+// its readers are used here.
+TRowView dynaStoredRow(const TSymbolTable &table, int position)
+{
+    return TRowView(const_cast<uint8_t *>(table.StoredRow(position)));
+}
+
 } // namespace
 
 // A field as the file describes it.
@@ -126,11 +133,19 @@ void TDynaTable::AddField(std::string_view name, uint16_t typeId, bool isKey)
     if (m_recordSize + size > maxRecordSize)
         throw ERunTimeError(
             QStringLiteral("Table records may hold %1 bytes at most").arg(maxRecordSize));
-    m_fields.push_back({std::string(name.substr(0, std::min<size_t>(name.size(), maxFieldName))),
-        m_recordSize, size, typeId});
+    ++m_fieldCount;
+    TRowView fieldRow = m_fields.Row();
+    fieldRow.set(TTABLEFLDS::FieldName, name);
+    fieldRow.set(TTABLEFLDS::FieldType, typeId);
+    fieldRow.set(TTABLEFLDS::FieldNo, m_fieldCount);
+    fieldRow.set(TTABLEFLDS::FieldOffset, m_recordSize);
     m_recordSize += size;
-    if (isKey)
-        m_keys.push_back(int(m_fields.size()) - 1);
+    m_fields.Post();
+    if (isKey) {
+        ++m_keyCount;
+        m_keys.Row().set(TTABLEKEYS::KeyFieldNo, m_fieldCount);
+        m_keys.PostKeyPart(m_keyCount);
+    }
 }
 
 void TDynaTable::AllocateBuffers()
@@ -138,11 +153,29 @@ void TDynaTable::AllocateBuffers()
     m_row.assign(size_t(m_recordSize), 0);
 }
 
+// Field n and key part n are posted as the n-th row of their table, so each is stored at
+// position n - 1.
+TDynaTable::TField TDynaTable::field(int32_t fieldNo) const
+{
+    const TRowView row = dynaStoredRow(m_fields, fieldNo - 1);
+    const int32_t offset = row.get(TTABLEFLDS::FieldOffset);
+    // Fields lie one after another, so a field ends where the next one starts.
+    const int32_t end = fieldNo < m_fieldCount
+        ? dynaStoredRow(m_fields, fieldNo).get(TTABLEFLDS::FieldOffset)
+        : m_recordSize;
+    return {row.get(TTABLEFLDS::FieldName), offset, end - offset, row.get(TTABLEFLDS::FieldType)};
+}
+
+int32_t TDynaTable::keyFieldNo(int32_t keyPartNo) const
+{
+    return dynaStoredRow(m_keys, keyPartNo - 1).get(TTABLEKEYS::KeyFieldNo);
+}
+
 int TDynaTable::compareKeys(const uint8_t *a, const uint8_t *b) const
 {
-    for (const int key : m_keys) {
-        const TField &field = m_fields[size_t(key)];
-        const int c = compareField(field.type, a + field.offset, b + field.offset);
+    for (int32_t part = 1; part <= m_keyCount; ++part) {
+        const TField key = field(keyFieldNo(part));
+        const int c = compareField(key.type, a + key.offset, b + key.offset);
         if (c != 0)
             return c;
     }
@@ -152,7 +185,7 @@ int TDynaTable::compareKeys(const uint8_t *a, const uint8_t *b) const
 bool TDynaTable::Find()
 {
     int position = 0;
-    if (m_keys.empty() || !m_rows.FindKey(Row(), position))
+    if (m_keyCount == 0 || !m_rows.FindKey(Row(), position))
         return false;
     copyRecord(Row(), m_rows.ItemAt(position));
     return true;
@@ -161,7 +194,7 @@ bool TDynaTable::Find()
 void TDynaTable::Post()
 {
     int position = m_rows.Count();
-    if (!m_keys.empty() && m_rows.FindKey(Row(), position)) {
+    if (m_keyCount > 0 && m_rows.FindKey(Row(), position)) {
         copyRecord(m_rows.ItemAt(position), Row());
         return;
     }
@@ -174,7 +207,7 @@ void TDynaTable::Post()
 bool TDynaTable::Remove()
 {
     int position = 0;
-    if (m_keys.empty() || !m_rows.FindKey(Row(), position))
+    if (m_keyCount == 0 || !m_rows.FindKey(Row(), position))
         return false;
     m_rows.DisposeAt(position);
     return true;
@@ -196,9 +229,10 @@ void TDynaTable::copyRecord(void *to, const void *from) const
 
 void TDynaTable::boundTexts(uint8_t *row) const
 {
-    for (const TField &field : m_fields) {
-        if (field.type == ty::String && row[field.offset] > maxStringField)
-            row[field.offset] = maxStringField;
+    for (int32_t n = 1; n <= m_fieldCount; ++n) {
+        const TField text = field(n);
+        if (text.type == ty::String && row[text.offset] > maxStringField)
+            row[text.offset] = maxStringField;
     }
 }
 
@@ -207,14 +241,15 @@ bool TDynaTable::SaveTable(const QString &fileName)
     QByteArray head;
     for (const int32_t value : {FileTag(), m_recordSize, FieldCount(), RowCount()})
         appendInt32(head, value);
-    for (const TField &field : m_fields) {
+    for (int32_t n = 1; n <= m_fieldCount; ++n) {
+        const TField described = field(n);
         char name[1 + maxFieldName] = {};
-        name[0] = char(field.name.size());
-        std::memcpy(name + 1, field.name.data(), field.name.size());
+        name[0] = char(described.name.size());
+        std::memcpy(name + 1, described.name.data(), described.name.size());
         head.append(name, sizeof name);
-        for (const int32_t value : {field.offset, field.size, int32_t(field.type)})
+        for (const int32_t value : {described.offset, described.size, int32_t(described.type)})
             appendInt32(head, value);
-        head.append(qsizetype(field.size), '\0');
+        head.append(qsizetype(described.size), '\0');
     }
     QSaveFile file(fileName);
     bool written = file.open(QIODevice::WriteOnly) && file.write(head) == head.size();
@@ -274,11 +309,13 @@ void TDynaTable::loadRows(QIODevice &file, const QString &fileName, int32_t coun
     int32_t storedSize, const std::vector<TStoredField> *stored)
 {
     // For each of this table's fields, the last stored field of its name (or none).
+    std::vector<TField> targets;
     std::vector<const TStoredField *> sources;
-    for (const TField &field : m_fields) {
+    for (int32_t n = 1; n <= m_fieldCount; ++n) {
+        targets.push_back(field(n));
         const TStoredField *source = nullptr;
         for (size_t s = 0; stored && s < stored->size(); ++s) {
-            if ((*stored)[s].name == field.name)
+            if ((*stored)[s].name == targets.back().name)
                 source = &(*stored)[s];
         }
         sources.push_back(source);
@@ -294,10 +331,10 @@ void TDynaTable::loadRows(QIODevice &file, const QString &fileName, int32_t coun
             copyRecord(Row(), storedRow.data());
         } else {
             std::fill(m_row.begin(), m_row.end(), 0);
-            for (size_t f = 0; f < m_fields.size(); ++f) {
+            for (size_t f = 0; f < targets.size(); ++f) {
                 if (sources[f])
-                    std::memcpy(Row() + m_fields[f].offset, storedRow.data() + sources[f]->offset,
-                        size_t(std::min(sources[f]->size, m_fields[f].size)));
+                    std::memcpy(Row() + targets[f].offset, storedRow.data() + sources[f]->offset,
+                        size_t(std::min(sources[f]->size, targets[f].size)));
             }
         }
         boundTexts(Row());

@@ -3,9 +3,13 @@
 // type's KEY fields, one row per key, and saved to and loaded from table files. A record type
 // without KEY fields keeps every row, in the order written.
 //
+// The record's fields and key parts are rows of the table's own field table ("TF") and key
+// table ("TK"), numbered from 1 in the order they were added.
+//
 // Table file, integers 4-byte little-endian: a header (tag, record size, field count, row
 // count); per field its name (a length byte and 40 characters), offset, size and type id, then
 // as many zero bytes as its size; then the rows, each record size bytes, in key order.
+#include "interp/FieldTables.h"
 #include "interp/TerpCollection.h"
 
 #include <QString>
@@ -40,9 +44,11 @@ public:
     void AllocateBuffers();
 
     int32_t RecordSize() const { return m_recordSize; }
-    int32_t FieldCount() const { return int32_t(m_fields.size()); }
-    int32_t KeyCount() const { return int32_t(m_keys.size()); }
+    int32_t FieldCount() const { return m_fieldCount; }
+    int32_t KeyCount() const { return m_keyCount; }
     int32_t FileTag() const { return 0; }
+    TTABLEFLDS &Fields() { return m_fields; }
+    TTABLEKEYS &Keys() { return m_keys; }
 
     // The current record: the key to look for, or the row found, read or written last.
     uint8_t *Row() { return m_row.data(); }
@@ -65,9 +71,10 @@ public:
     bool LoadFrom(QIODevice &device, const QString &name);
 
 private:
+    // A field as the field table holds it.
     struct TField
     {
-        std::string name;
+        std::string_view name;
         int32_t offset;
         int32_t size;
         uint16_t type;
@@ -83,6 +90,10 @@ private:
     };
     struct TStoredField;
 
+    // Reads the stored rows in place: keys are compared on every step of every search, and the
+    // tables' Find would move their Row buffers from inside a comparison.
+    TField field(int32_t fieldNo) const;
+    int32_t keyFieldNo(int32_t keyPartNo) const;
     int compareKeys(const uint8_t *a, const uint8_t *b) const;
     // Cuts stored STRING lengths that overrun their field.
     void boundTexts(uint8_t *row) const;
@@ -93,8 +104,10 @@ private:
         const std::vector<TStoredField> *stored);
 
     TTYPES *m_types = nullptr;
-    std::vector<TField> m_fields;
-    std::vector<int> m_keys;
+    TTABLEFLDS m_fields {"TF"};
+    TTABLEKEYS m_keys {"TK"};
+    int32_t m_fieldCount = 0;
+    int32_t m_keyCount = 0;
     int32_t m_recordSize = 0;
     std::vector<uint8_t> m_row;
     TRows m_rows;

@@ -308,6 +308,93 @@ TEST_F(DynaTableTest, StoredTextsNeverOverrunTheirField)
     EXPECT_EQ(loaded->Row()[0], TDynaTable::maxStringField);
 }
 
+// The record's layout, as the field table ("TF", 56-byte rows) and the key table ("TK", 12-byte
+// rows) hold it, byte for byte in their table files.
+TEST_F(DynaTableTest, FieldAndKeyTablesHoldTheRecordLayout)
+{
+    const std::string longName = std::string(40, 'L') + "cut";
+    auto t = table(
+        {{"Name", ty::String, true}, {"Value", ty::Real, false}, {"Count", ty::Integer, true},
+            {"Flag", ty::Boolean, false}, {longName.c_str(), ty::Word, true}});
+    const struct
+    {
+        int32_t fieldNo;
+        int32_t offset;
+        uint16_t type;
+        std::string name;
+        int32_t keyPartNo; // 0: not in the key
+    } fields[] = {
+        {1, 0, ty::String, "Name", 1},
+        {2, 255, ty::Real, "Value", 0},
+        {3, 263, ty::Integer, "Count", 2},
+        {4, 267, ty::Boolean, "Flag", 0},
+        {5, 268, ty::Word, std::string(40, 'L'), 3},
+    };
+    EXPECT_EQ(t->RecordSize(), 270);
+    EXPECT_EQ(t->FieldCount(), 5);
+    EXPECT_EQ(t->KeyCount(), 3);
+    EXPECT_EQ(t->Fields().TableName(), "TF");
+    EXPECT_EQ(t->Keys().TableName(), "TK");
+    EXPECT_EQ(t->Fields().RowSize(), 56);
+    EXPECT_EQ(t->Keys().RowSize(), 12);
+    EXPECT_FALSE(t->Fields().FindField(0));
+    EXPECT_FALSE(t->Keys().FindKeyPart(4));
+
+    const QString fieldFile = dir.file(QStringLiteral("tf.tbl"));
+    const QString keyFile = dir.file(QStringLiteral("tk.tbl"));
+    t->Fields().SaveToFile(fieldFile);
+    t->Keys().SaveToFile(keyFile);
+    const QByteArray fieldBytes = readFile(QStringLiteral("tf.tbl"));
+    const QByteArray keyBytes = readFile(QStringLiteral("tk.tbl"));
+    ASSERT_EQ(fieldBytes.size(), 5 * 56);
+    ASSERT_EQ(keyBytes.size(), 3 * 12);
+    const auto int32At = [](const QByteArray &bytes, qsizetype at) {
+        return qFromLittleEndian<int32_t>(bytes.constData() + at);
+    };
+    for (const auto &f : fields) {
+        SCOPED_TRACE(f.fieldNo);
+        ASSERT_TRUE(t->Fields().FindField(f.fieldNo));
+        const TRowView row = t->Fields().Row();
+        EXPECT_EQ(row.get(TTABLEFLDS::FieldOffset), f.offset);
+        EXPECT_EQ(row.get(TTABLEFLDS::FieldType), f.type);
+        EXPECT_EQ(row.get(TTABLEFLDS::FieldName), f.name);
+
+        const qsizetype at = (f.fieldNo - 1) * 56;
+        EXPECT_EQ(int32At(fieldBytes, at), -1) << "Group";
+        EXPECT_EQ(int32At(fieldBytes, at + 4), f.fieldNo);
+        EXPECT_EQ(int32At(fieldBytes, at + 8), f.offset);
+        EXPECT_EQ(qFromLittleEndian<uint16_t>(fieldBytes.constData() + at + 12), f.type);
+        EXPECT_EQ(fieldBytes.mid(at + 14, 1 + qsizetype(f.name.size())),
+            char(f.name.size()) + QByteArray::fromStdString(f.name));
+
+        if (f.keyPartNo == 0)
+            continue;
+        ASSERT_TRUE(t->Keys().FindKeyPart(f.keyPartNo));
+        EXPECT_EQ(t->Keys().Row().get(TTABLEKEYS::KeyFieldNo), f.fieldNo);
+        const qsizetype keyAt = (f.keyPartNo - 1) * 12;
+        EXPECT_EQ(int32At(keyBytes, keyAt), -1) << "Group";
+        EXPECT_EQ(int32At(keyBytes, keyAt + 4), f.keyPartNo);
+        EXPECT_EQ(int32At(keyBytes, keyAt + 8), f.fieldNo);
+    }
+
+    // The key parts decide the order: Name, then Count, then the WORD field.
+    const std::tuple<const char *, int32_t, uint16_t> keys[]
+        = {{"b", 1, 1}, {"a", 2, 1}, {"a", 1, 9}, {"a", 1, 2}};
+    for (const auto &[name, count, number] : keys) {
+        std::memset(t->Row(), 0, size_t(t->RecordSize()));
+        setText(*t, nameAt, name);
+        qToLittleEndian(count, t->Row() + countAt);
+        qToLittleEndian(number, t->Row() + 268);
+        t->Post();
+    }
+    std::vector<std::string> order;
+    for (int i = 0; t->ReadRow(i); ++i)
+        order.push_back(text(*t, nameAt)
+            + std::to_string(qFromLittleEndian<int32_t>(t->Row() + countAt)) + "/"
+            + std::to_string(qFromLittleEndian<uint16_t>(t->Row() + 268)));
+    EXPECT_EQ(order, (std::vector<std::string> {"a1/2", "a1/9", "a2/1", "b1/1"}));
+}
+
 TEST_F(DynaTableTest, FieldsNeedTheTypesTable)
 {
     TDynaTable t;
