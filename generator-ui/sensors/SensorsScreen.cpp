@@ -605,6 +605,7 @@ void TSensorsScreen::SelectDeviceRow(const TMultiplexer *device)
 
 void TSensorsScreen::ResetPage()
 {
+    const bool hadTabs = OutLineNoteBook->count() > 0;
     ImgSensor->hide();
     BevelImage->hide();
     memoComments->clear();
@@ -620,6 +621,10 @@ void TSensorsScreen::ResetPage()
     } else {
         UpdateTabs();
     }
+    // The tree stands below the tab row while it has tabs; the page may have been laid out
+    // without them while one program closed and the next opened.
+    if (hadTabs != (OutLineNoteBook->count() > 0))
+        ArrangeControls();
     Kzmisc::FitGridHeight(SourceGrid, GrpSelected->contentsRect().height() - 8);
     UpdateActions();
 }

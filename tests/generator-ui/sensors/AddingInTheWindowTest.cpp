@@ -205,3 +205,30 @@ TEST_F(AddingInTheWindow, FourThermistorsOnTheRelayMultiplexer)
         EXPECT_TRUE(program.contains(c.stored)) << program.toStdString();
     }
 }
+
+// A new program made while the sensors page shows the last one, whether or not the new model
+// takes devices: the tree stands below the tab of the new program's datalogger, as on a page
+// shown afresh.
+TEST_F(AddingInTheWindow, TheTreeStandsBelowTheDeviceTabsAfterANewProgram)
+{
+    copyShipped({"QL95X.DLF", "QL7423.CRD"});
+    main->show();
+    const std::pair<const char *, std::function<void()>> programs[] = {
+        {"QL7X", [this] { newProgram("QL7X"); }},
+        {"QL95X Modular",
+            [this] {
+                ASSERT_TRUE(newModularProgram(QStringLiteral("Modular.KZW")));
+                main->ShowSensorsPage();
+            }},
+        {"QL1 Series", [this] { newProgram("QL1 Series"); }},
+    };
+    for (const auto &[model, make] : programs) {
+        SCOPED_TRACE(model);
+        make();
+        ASSERT_EQ(page().OutLineNoteBook->count(), 1);
+        EXPECT_EQ(
+            page().OutLineNoteBook->tabText(0), main->Session().CurrentDatalogger->DisplayName);
+        EXPECT_GT(page().OutLineNoteBook->height(), 0);
+        EXPECT_GT(page().AvailableSensors->y(), page().OutLineNoteBook->geometry().bottom());
+    }
+}
