@@ -1,5 +1,6 @@
 #include "app/collect/FormOrvaneCollect.h"
 
+#include "client/areas/CollectArea.h"
 #include "client/areas/CollectAreaManager.h"
 #include "client/collector/DataCollector.h"
 #include "client/datafile/TableFileToArrayFile.h"
@@ -325,6 +326,7 @@ void TFormOrvaneCollect::BtnCollectClick()
     FCollectingData = true;
     Canceling = false;
     CollectLgr = CurrLgr;
+    MarksBefore = isTableLogger() ? tableMarks() : QMap<QString, quint32> {};
     SetupFormCollecting();
     const QString logger = CurrLgr;
     if (isTableLogger())
@@ -438,9 +440,6 @@ void TFormOrvaneCollect::setTableSettings()
     SettingsSet = 0;
     const QStringList areas = collectAreas();
     TableToArray->clearDataFiles();
-    // The files a failed merge left hold records the server counts as collected: the next
-    // "New data" merges them with what it adds. "All data" collects everything again.
-    const bool keepFiles = rbNewData->isChecked() && UnmergedLoggers.contains(CollectLgr);
     for (const QString &area : areas) {
         if (isSupportArea(area))
             continue;
@@ -454,8 +453,7 @@ void TFormOrvaneCollect::setTableSettings()
             continue;
         const QString file = CAManager->GetExtendedDataFileOutputName(CurrLgr, area);
         TableToArray->addDataFile(file, position)->CSVOptions = options;
-        if (!keepFiles)
-            QFile::remove(file);
+        QFile::remove(file);
     }
     if (SettingsToSet == 0)
         startPoll();
@@ -599,11 +597,17 @@ void TFormOrvaneCollect::DataCollectorStationPolled(QObject *, const QString &st
         ending.event = ceCollectFailed;
         break;
     }
+    // All the logger holds that did not all arrive would replace the file with part of it: the
+    // file stays as it was.
+    if (code != 1 && rbAllData->isChecked())
+        merge = NoMerge;
     PendingEnding = ending;
-    if (merge == NoMerge)
-        endCollection();
-    else
+    if (merge != NoMerge) {
         mergeFiles(merge == MergeLater);
+        return;
+    }
+    putMarksBack();
+    endCollection();
 }
 
 void TFormOrvaneCollect::endCollection()
@@ -698,11 +702,30 @@ void TFormOrvaneCollect::mergeEnded(bool merged)
     LastMergeSucceeded = merged;
     if (merged) {
         TableToArray->deleteFiles();
-        UnmergedLoggers.remove(CollectLgr);
+        MarksBefore.clear();
     } else {
-        UnmergedLoggers.insert(CollectLgr);
+        putMarksBack();
     }
     endCollection();
+}
+
+QMap<QString, quint32> TFormOrvaneCollect::tableMarks() const
+{
+    QMap<QString, quint32> marks;
+    for (const QString &area : collectAreas())
+        if (const TCollectArea *found = CAManager->GetCollectArea(CurrLgr, area);
+            found && !isSupportArea(area))
+            marks.insert(area, found->FTableLastRecNo);
+    return marks;
+}
+
+void TFormOrvaneCollect::putMarksBack()
+{
+    // The server's files of the collection stay, as a failed merge leaves them; the next
+    // collection writes them anew.
+    for (auto mark = MarksBefore.cbegin(); mark != MarksBefore.cend(); ++mark)
+        StaleSettings += CAManager->SetTableLastRecNo(CollectLgr, mark.key(), mark.value()) ? 1 : 0;
+    MarksBefore.clear();
 }
 
 void TFormOrvaneCollect::doProgressComplete()

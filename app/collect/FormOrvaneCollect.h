@@ -11,7 +11,7 @@
 #include "messaging/proxies/VmrEvent.h"
 #include "messaging/wire/TessaroDevice.h"
 
-#include <QSet>
+#include <QMap>
 #include <QStringList>
 
 #include <memory>
@@ -145,6 +145,8 @@ private:
     void tableToArrayMergeComplete(QObject *sender);
     void TableToArrayError(QObject *sender);
     void mergeEnded(bool merged);
+    QMap<QString, quint32> tableMarks() const;
+    void putMarksBack();
     void endCollection();
     void doProgressComplete();
     void updateProgress(double position, const QString &caption);
@@ -182,9 +184,10 @@ private:
     bool Canceling = false;
     bool LastMergeSucceeded = false;
     TEnding PendingEnding;
-    // Loggers whose server files a failed merge left: they hold records the server counts as
-    // collected, so the next "New data" merges them with what it adds.
-    QSet<QString> UnmergedLoggers;
+    // The last record each data area of a table logger had collected when the collection began:
+    // a collection whose records do not reach the user's file puts them back, so that the next
+    // "New data" collects those records again, once.
+    QMap<QString, quint32> MarksBefore;
     quint8 FSAreas = 0;
     float mergePercent = 0.0f;
     QLabel *lblNewData;

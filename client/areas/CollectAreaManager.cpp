@@ -189,6 +189,13 @@ bool TCollectAreaManager::SetTableCollectAllOnFirstPoll(
         logger, area, 25, SettingsStream::encoded([&](TVmrStream &s) { s.appendBool(value); }));
 }
 
+bool TCollectAreaManager::SetTableLastRecNo(
+    const QString &logger, const QString &area, quint32 value)
+{
+    return SetSetting(
+        logger, area, 13, SettingsStream::encoded([&](TVmrStream &s) { s.appendUInt4(value); }));
+}
+
 qint32 TCollectAreaManager::LabelId(const TLoggerProxy &logger, const QString &label) const
 {
     const qint32 id = ViewInLocLabelId(logger.FName, label);

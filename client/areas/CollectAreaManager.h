@@ -34,6 +34,9 @@ public:
     bool SetInlocIds(const QString &logger, const QString &area, const QStringList &labels);
     bool SetScheduleEnabled(const QString &logger, const QString &area, bool value);
     bool SetTableCollectAllOnFirstPoll(const QString &logger, const QString &area, bool value);
+    // Puts a table area back to having collected up to the record (0: nothing), for a client that
+    // could not keep what later collections took.
+    bool SetTableLastRecNo(const QString &logger, const QString &area, quint32 value);
 
     // Area names, one per line, in the server's order.
     QString GetCollectAreas(const QString &logger) const;

@@ -1,6 +1,7 @@
 // The collection page against the stand-in server: both roads into the user's file, appending
 // only what is new, retries of a failed link, stopping, and bad targets that lose nothing.
 #include "app/collect/FormOrvaneCollect.h"
+#include "client/areas/CollectArea.h"
 #include "client/areas/CollectAreaManager.h"
 #include "client/collector/DataCollector.h"
 #include "controls/TimedMessage.h"
@@ -223,7 +224,7 @@ TEST_F(CollectPageTest, ALoggerWithNothingForTheFileIsRefusedAndTheFileKept)
         EXPECT_FALSE(QFile::exists(serverFile(Field, table))) << table;
 }
 
-TEST_F(CollectPageTest, AMergeIntoAnUnwritableFileKeepsTheServerFilesForTheNextNewData)
+TEST_F(CollectPageTest, AMergeIntoAnUnwritableFilePutsTheAreasBackForTheNextNewData)
 {
     advance(600);
     open(Orvane30, ldiQL40);
@@ -257,6 +258,132 @@ TEST_F(CollectPageTest, AMergeIntoAnUnwritableFileKeepsTheServerFilesForTheNextN
     // Nothing was lost between the two: every record of the tables is in the file once.
     EXPECT_EQ(lines(file).size(), 132 + 44 + 26);
 }
+
+// How an "All data" fails to reach the user's file.
+enum class AllDataEnding { FileBlocked, StoppedInPoll, AbortedBeforePoll };
+
+struct AllDataFailureCase
+{
+    const char *name;
+    QString logger;
+    TDeviceTypeId type;
+    AllDataEnding ending;
+    friend void PrintTo(const AllDataFailureCase &failure, std::ostream *out)
+    {
+        *out << failure.name;
+    }
+};
+
+class AllDataFailureTest : public CollectPageTest,
+                           public testing::WithParamInterface<AllDataFailureCase>
+{
+protected:
+    // The page takes the marks it may put back from the settings the server last told it.
+    bool marksHeard(const QString &logger)
+    {
+        bool heard = true;
+        server.state().collectAreas(logger, [&](commserver::TSimCollectAreas &areas) {
+            for (const commserver::TSimCollectArea &area : areas.areas()) {
+                const TCollectArea *known = page->CAManager->GetCollectArea(logger, area.name);
+                if (area.kind == commserver::TSimAreaKind::Table && !area.owner
+                    && (!known
+                        || known->FTableLastRecNo
+                            != area.numberSetting(commserver::TSimCollectArea::TableLastRecNo)))
+                    heard = false;
+            }
+            return false;
+        });
+        return heard;
+    }
+    // The first line where the file and the records part, to keep a failure readable.
+    static testing::AssertionResult sameLines(
+        const QList<QByteArray> &file, const QList<QByteArray> &records)
+    {
+        for (qsizetype i = 0; i < qMin(file.size(), records.size()); ++i)
+            if (file[i] != records[i])
+                return testing::AssertionFailure() << "line " << i << ": " << file[i].constData()
+                                                   << " instead of " << records[i].constData();
+        if (file.size() != records.size())
+            return testing::AssertionFailure()
+                << file.size() << " lines instead of " << records.size();
+        return testing::AssertionSuccess();
+    }
+    // Every record the logger holds, as the file should have them.
+    QList<QByteArray> everyRecord(const QString &logger)
+    {
+        if (logger == Weir)
+            return recordLines(Weir, "final_storage_1", 0);
+        TempDir expected;
+        return StandInRecords::mergedTableLines(
+            *server.state().logger(logger), server.state().clock().now(), expected.path());
+    }
+};
+
+// An "All data" that did not reach the file, whichever way, leaves the file and the server's
+// areas as the last good collection left them: the next "New data" adds every record once.
+TEST_P(AllDataFailureTest, TheNextNewDataAddsEveryRecordOnce)
+{
+    const AllDataFailureCase &failure = GetParam();
+    advance(600);
+    open(failure.logger, failure.type);
+    const QString file = home.file("data.dat");
+    collect(file, false);
+    ASSERT_EQ(boxes, QStringList {"Collection complete."});
+    const QByteArray before = contents(file);
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_TRUE(waitFor([&] { return marksHeard(failure.logger); }));
+
+    advance(3600);
+    boxes.clear();
+    page->EditFilename->setText(file);
+    page->rbAllData->setChecked(true);
+    page->BtnCollect->click();
+    ASSERT_TRUE(page->CollectingData());
+    switch (failure.ending) {
+    case AllDataEnding::FileBlocked:
+        // No file can take the place of a folder that holds one.
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QDir().mkpath(file + "/blocked"));
+        break;
+    case AllDataEnding::StoppedInPoll:
+        ASSERT_TRUE(stepUntilStored(failure.logger));
+        page->BtnStop->click();
+        break;
+    case AllDataEnding::AbortedBeforePoll:
+        page->AbortDataCollection();
+        break;
+    }
+    for (int steps = 0; steps < 40 && page->CollectingData(); ++steps) {
+        step();
+        runEventsFor(10);
+    }
+    ASSERT_TRUE(waitFor([&] { return !page->CollectingData(); }, 10000));
+    EXPECT_FALSE(boxes.contains("Collection complete.")) << boxes.join('|').toStdString();
+    if (failure.ending == AllDataEnding::FileBlocked) {
+        ASSERT_TRUE(QDir(file).removeRecursively());
+        local("data.dat", before);
+    }
+    EXPECT_EQ(contents(file), before);
+
+    // To the next whole minute, whatever the steps of the failed collection took: the collection
+    // then ends before any table gains a record.
+    const qint64 now = server.state().clock().now();
+    server.state().advanceClock(60 * Second - now % (60 * Second));
+    boxes.clear();
+    collect(file, false);
+    EXPECT_EQ(boxes, QStringList {"Collection complete."});
+    EXPECT_TRUE(sameLines(lines(file), everyRecord(failure.logger)));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRoads, AllDataFailureTest,
+    testing::Values(
+        AllDataFailureCase {"ArrayFileBlocked", Weir, ldiQL5, AllDataEnding::FileBlocked},
+        AllDataFailureCase {"ArrayStopped", Weir, ldiQL5, AllDataEnding::StoppedInPoll},
+        AllDataFailureCase {"ArrayAborted", Weir, ldiQL5, AllDataEnding::AbortedBeforePoll},
+        AllDataFailureCase {"TableMergeFails", Orvane30, ldiQL40, AllDataEnding::FileBlocked},
+        AllDataFailureCase {"TableStopped", Orvane30, ldiQL40, AllDataEnding::StoppedInPoll},
+        AllDataFailureCase {"TableAborted", Orvane30, ldiQL40, AllDataEnding::AbortedBeforePoll}),
+    [](const testing::TestParamInfo<AllDataFailureCase> &info) { return info.param.name; });
 
 TEST_F(CollectPageTest, AllDataAsksBeforeReplacingAndAnUnwritableTargetIsReported)
 {

@@ -3,6 +3,7 @@
 #include "platform/ServerTime.h"
 #include "stand-ins/commserver/ServerState.h"
 #include "stand-ins/commserver/datafiles/AreaDataFile.h"
+#include "stand-ins/commserver/datafiles/AreaMarks.h"
 #include "stand-ins/commserver/datafiles/AreaPolls.h"
 #include "stand-ins/commserver/world/SimValues.h"
 #include "tests/stand-ins/StandInClock.h"
@@ -200,3 +201,60 @@ TEST_F(CollectAreaPollTest, AStationPollCollectsEveryScheduledArea)
 }
 
 } // namespace
+
+// A client that could not keep what a collection took puts the area back to the last record it
+// holds; an area told to add new data to its file after a reset no poll followed goes back to
+// what its file holds.
+TEST_F(CollectAreaPollTest, AClientMovesAMarkBackAndAddingNewDataUndoesAnUnpolledReset)
+{
+    const QString name = QStringLiteral("Data5s");
+    const auto change
+        = [&](const QString &station, const QString &areaName, quint32 id, quint32 value) {
+              TSimCollectAreas::SetOutcome outcome = TSimCollectAreas::UnknownSetting;
+              state.collectAreas(station, [&](TSimCollectAreas &areas) {
+                  outcome = AreaMarks::changeSetting(
+                      areas, *areas.find(areaName), id, SimValues::uint4(value));
+                  return true;
+              });
+              return outcome;
+          };
+    const auto reset = [&] {
+        state.collectAreas(Logger, [&](TSimCollectAreas &areas) { return areas.reset(name); });
+    };
+    ASSERT_EQ(AreaPolls::pollArea(state, Logger, name).outcome, AreaPolls::Collected);
+    ASSERT_EQ(area(Logger, name).nextRecord, 12u);
+
+    EXPECT_EQ(
+        change(Logger, name, TSimCollectArea::TableLastRecNo, 5), TSimCollectAreas::SettingSet);
+    EXPECT_EQ(area(Logger, name).nextRecord, 6u);
+    EXPECT_EQ(area(Logger, name).numberSetting(TSimCollectArea::TableLastRecNo), 5u);
+    EXPECT_EQ(AreaPolls::pending(state, Logger, name)->first, 6u);
+    // 0, as a reset leaves it: nothing collected.
+    EXPECT_EQ(
+        change(Logger, name, TSimCollectArea::TableLastRecNo, 0), TSimCollectAreas::SettingSet);
+    EXPECT_FALSE(area(Logger, name).nextRecord.has_value());
+    // A final-storage area's place is the server's own.
+    EXPECT_NE(change(QStringLiteral("QL5_Weir"), QStringLiteral("final_storage_1"),
+                  TSimCollectArea::TableLastRecNo, 5),
+        TSimCollectAreas::SettingSet);
+
+    ASSERT_EQ(AreaPolls::pollArea(state, Logger, name).outcome, AreaPolls::Collected);
+    // Collecting everything again into the file keeps the reset; adding new data undoes it.
+    const struct
+    {
+        quint32 option;
+        std::optional<quint32> next;
+    } options[] = {{TSimCollectArea::AllData, std::nullopt}, {TSimCollectArea::AppendNewData, 12u}};
+    for (const auto &option : options) {
+        reset();
+        EXPECT_EQ(change(Logger, name, TSimCollectArea::DataFileOption, option.option),
+            TSimCollectAreas::SettingSet);
+        EXPECT_EQ(area(Logger, name).nextRecord, option.next) << option.option;
+    }
+    // Once a poll followed the reset, its records are what the file holds.
+    reset();
+    ASSERT_EQ(AreaPolls::pollArea(state, Logger, name).outcome, AreaPolls::Collected);
+    EXPECT_EQ(change(Logger, name, TSimCollectArea::DataFileOption, TSimCollectArea::AppendNewData),
+        TSimCollectAreas::SettingSet);
+    EXPECT_EQ(area(Logger, name).nextRecord, 12u);
+}

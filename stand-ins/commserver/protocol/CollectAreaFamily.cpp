@@ -3,6 +3,7 @@
 // clones, which end with the session that made them; reset and delete.
 #include "messaging/wire/VmrStream.h"
 #include "stand-ins/commserver/ServerState.h"
+#include "stand-ins/commserver/datafiles/AreaMarks.h"
 #include "stand-ins/commserver/protocol/Request.h"
 #include "stand-ins/commserver/protocol/RouteTable.h"
 #include "stand-ins/commserver/protocol/ServerProtocol.h"
@@ -227,7 +228,7 @@ void settingsSet(TRequest &request)
             return false;
         outcome = Success;
         for (const auto &[id, value] : settings)
-            outcomes.append(areas.set(*area, id, value));
+            outcomes.append(AreaMarks::changeSetting(areas, *area, id, value));
         return outcomes.contains(TSimCollectAreas::SettingSet);
     });
     TVmrStream answer;
