@@ -129,8 +129,8 @@ TLgrBtn *TFormMain::AddLgrBtn(const QString &name, int deviceType)
     button->setToolTip(name);
     button->SetLgrtype(deviceType);
     button->setIcon(LgrListOrvane.value(TFormOrvaneSetup::getImageIndex(deviceType)));
-    // The type's picture, small enough to leave the caption its line.
-    button->setIconSize(QSize(40, 40));
+    // The type's picture, small enough to leave a long caption two lines.
+    button->setIconSize(QSize(32, 32));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(button, &TLgrBtn::OnClick, this, &TFormMain::LgrBtnClick);

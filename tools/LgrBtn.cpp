@@ -41,13 +41,37 @@ void TLgrBtn::dblClickTimerTimer()
     dblClickTimer->SetEnabled(false);
 }
 
+QString TLgrBtn::shownCaption() const
+{
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    // The caption has the button's width within its frame, less a little room on each side so
+    // that it never touches the frame.
+    constexpr int CaptionRoom = 2;
+    const int width = this->width()
+        - 2 * (style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this) + CaptionRoom);
+    const QFontMetrics &metrics = option.fontMetrics;
+    const QString name = text();
+    if (metrics.horizontalAdvance(name) <= width)
+        return name;
+    // Names are made of words joined by '_' ("QL7XTD_Pump"): the break goes after the last joint
+    // that leaves the first line whole.
+    for (qsizetype at = name.size() - 1; at > 0; --at) {
+        if (!QStringLiteral("_- ").contains(name[at - 1]))
+            continue;
+        const QString first = name.left(at);
+        if (metrics.horizontalAdvance(first) <= width)
+            return first + QLatin1Char('\n')
+                + metrics.elidedText(name.mid(at), Qt::ElideRight, width);
+    }
+    return metrics.elidedText(name, Qt::ElideRight, width);
+}
+
 void TLgrBtn::paintEvent(QPaintEvent *)
 {
     QStylePainter painter(this);
     QStyleOptionToolButton option;
     initStyleOption(&option);
-    // The caption has the button's width within its frame.
-    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
-    option.text = option.fontMetrics.elidedText(option.text, Qt::ElideRight, width() - 2 * frame);
+    option.text = shownCaption();
     painter.drawComplexControl(QStyle::CC_ToolButton, option);
 }

@@ -2,7 +2,8 @@
 // The tool button that stands for one datalogger in a row of them. The buttons of a row act as
 // radio buttons (one is always down), and a second click within the double-click time is told
 // apart as a double click, which a plain tool button does not report. A caption wider than the
-// button is shown cut with an ellipsis; text() keeps it whole.
+// button goes on a second line after its last '_', '-' or blank that lets the first line fit, and
+// what still does not fit is cut with an ellipsis; text() keeps it whole.
 #include <QToolButton>
 
 class TVmrTimer;
@@ -16,6 +17,8 @@ public:
     // The datalogger's device type.
     int Lgrtype() const { return FLgrtype; }
     void SetLgrtype(int type) { FLgrtype = type; }
+    // The caption as the button shows it, its lines separated by '\n'.
+    QString shownCaption() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

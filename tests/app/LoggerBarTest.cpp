@@ -121,6 +121,19 @@ TEST_F(LoggerBarTest, CommandsWithoutADataloggerAskForOne)
     EXPECT_EQ(form->windowTitle(), form->TitleBarText());
 }
 
+// The names of the default network read whole on their buttons, on two lines where one is too
+// short.
+TEST_F(LoggerBarTest, TheDefaultNamesShowWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_GE(form->loggerButtons().size(), 5);
+    for (const TLgrBtn *shown : form->loggerButtons()) {
+        EXPECT_EQ(shown->shownCaption().remove(QLatin1Char('\n')), shown->text())
+            << shown->shownCaption().toStdString();
+        EXPECT_LE(shown->shownCaption().count(QLatin1Char('\n')), 1);
+    }
+}
+
 // A name of 200 letters neither widens the bar nor narrows the summary: its button is as wide as
 // the others, cut short with the whole name in its tool tip, and the summary names it in full.
 TEST_F(LoggerBarTest, ALongNameKeepsEveryButtonAndTheSummaryTheirWidth)
@@ -138,6 +151,8 @@ TEST_F(LoggerBarTest, ALongNameKeepsEveryButtonAndTheSummaryTheirWidth)
         EXPECT_EQ(shown->width(), 90) << shown->text().left(20).toStdString();
         EXPECT_EQ(shown->toolTip(), shown->text());
     }
+    EXPECT_TRUE(button(name)->shownCaption().endsWith(QChar(0x2026)))
+        << button(name)->shownCaption().toStdString();
     EXPECT_EQ(form->pnlLoggers->width(), barWidth);
     EXPECT_EQ(form->reSummary->width(), summaryWidth);
 }

@@ -4,6 +4,7 @@
 
 #include "tests/support/WaitFor.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QStyleHints>
 #include <QToolBar>
@@ -84,4 +85,44 @@ TEST_F(LgrBtnTest, AClickHandlerMayFreeTheButton)
     QObject::connect(button, &TLgrBtn::OnClick, [](TLgrBtn *b) { delete b; });
     button->click();
     SUCCEED();
+}
+
+// A caption too wide for the button goes on a second line after its last joint that lets the first
+// line fit; only what two lines cannot hold is cut, with an ellipsis.
+TEST_F(LgrBtnTest, ALongCaptionTakesASecondLineBeforeItIsCut)
+{
+    QFont font = first.font();
+    font.setPixelSize(16);
+    first.setFont(font);
+    first.resize(90, 70);
+    const QFontMetrics metrics(font);
+    ASSERT_GT(metrics.horizontalAdvance(QStringLiteral("QL7XTD_Pump")), 90);
+    const QString ellipsis(QChar(0x2026));
+    const struct
+    {
+        QString name;
+        QString first; // the first line when there are two
+        bool cut;
+    } captions[] = {
+        {QStringLiteral("QL5_Weir"), QString(), false},
+        {QStringLiteral("QL7XTD_Pump"), QStringLiteral("QL7XTD_"), false},
+        {QStringLiteral("Two words"), QString(), false},
+        {QStringLiteral("Field_") + QString(194, QLatin1Char('W')), QStringLiteral("Field_"), true},
+        {QString(200, QLatin1Char('W')), QString(), true},
+    };
+    for (const auto &caption : captions) {
+        first.setText(caption.name);
+        const QString shown = first.shownCaption();
+        const QStringList lines = shown.split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.size(), caption.first.isEmpty() ? 1 : 2) << shown.toStdString();
+        if (!caption.first.isEmpty()) {
+            EXPECT_EQ(lines.first(), caption.first);
+        }
+        EXPECT_EQ(shown.endsWith(ellipsis), caption.cut) << shown.toStdString();
+        if (!caption.cut) {
+            EXPECT_EQ(QString(shown).remove(QLatin1Char('\n')), caption.name);
+        }
+        for (const QString &line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), 90) << line.toStdString();
+    }
 }
