@@ -53,7 +53,8 @@ bool TCommServer::start()
     // the threshold where it starts lets a frame's pages go back to the system with the frame.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     m_state.setAppDirectory(m_config.appDirectory);
-    m_startError = m_state.open(m_config.workingDirectory, m_config.seedDefaultNetwork);
+    m_startError = m_state.open(
+        m_config.workingDirectory, m_config.seedDefaultNetwork, m_config.firstStartLogging);
     if (!m_startError.isEmpty()) {
         m_state.close();
         return false;

@@ -28,6 +28,10 @@ struct TCommServerConfig
     // 0 takes any free port; port() tells which.
     quint32 port = 6789;
     bool seedDefaultNetwork = false;
+    // How long before a first start (a working folder without stored state) the default
+    // network's loggers started their programs; 0 starts them then.
+    qint64 firstStartLogging = 0;
+    static constexpr qint64 HostedFirstStartLogging = 7 * 86400 * TSimClock::Second;
     std::chrono::milliseconds heartbeatInterval {30000};
     // Clients beyond this are accepted and closed at once: each connection has a thread and may
     // buffer up to one frame, so their number bounds what the server can be made to hold.

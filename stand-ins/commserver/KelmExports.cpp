@@ -130,7 +130,12 @@ int kelm_set_ip_port(unsigned port)
 
 int kelm_use_default_creation_map()
 {
-    return configure([](TCommServerConfig &c) { c.seedDefaultNetwork = true; });
+    // The product's first start finds its network logging for a week already, so that a first
+    // collection finds records.
+    return configure([](TCommServerConfig &c) {
+        c.seedDefaultNetwork = true;
+        c.firstStartLogging = TCommServerConfig::HostedFirstStartLogging;
+    });
 }
 
 int kelm_set_log_file_directory(const char *directory)

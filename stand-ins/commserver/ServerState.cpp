@@ -22,7 +22,8 @@
 
 namespace commserver {
 
-QString TServerState::open(const QString &workingDirectory, bool seedDefaultNetwork)
+QString TServerState::open(
+    const QString &workingDirectory, bool seedDefaultNetwork, qint64 firstStartLogging)
 {
     std::lock_guard lock(m_mutex);
     m_network = seedDefaultNetwork ? TSimNetwork::defaultNetwork() : TSimNetwork();
@@ -48,8 +49,7 @@ QString TServerState::open(const QString &workingDirectory, bool seedDefaultNetw
             SettingsFile, m_settings, StoredForms::readSettings, StoredForms::writeSettings);
     m_stations = TSimStations();
     if (error.isEmpty() && firstStart) {
-        SimDefaultStations::seed(
-            m_stations, m_network, VmrTimetoDateTime(m_clock.now()), labelsProgram());
+        SimDefaultStations::seed(m_stations, m_network, labelsProgram());
         for (auto station = m_stations.stations().cbegin(); station != m_stations.stations().cend();
              ++station)
             m_store.save(StoredStations::programFile(station.key()).constData(),
@@ -70,6 +70,15 @@ QString TServerState::open(const QString &workingDirectory, bool seedDefaultNetw
     finishReplacements();
     dropUnfinishedRewrites();
     m_loggersText = StoredLoggers::write(m_storedLoggers);
+    m_openedDevices.clear();
+    for (const TSimDevice &device : m_network.devices())
+        m_openedDevices.insert(device.id);
+    if (error.isEmpty() && firstStart && firstStartLogging > 0) {
+        m_programStart -= firstStartLogging;
+        for (const TSimDevice &device : m_network.devices())
+            currentLogger(device.name);
+        storeLoggers();
+    }
     m_modems = TSimModems();
     if (error.isEmpty())
         error = m_store.load(ModemsFile, m_modems, StoredModems::read, StoredModems::write);
@@ -142,13 +151,18 @@ TSimNetwork::Outcome TServerState::editNetwork(quint32 version,
             return TSimNetwork::NotStored;
         m_network = std::move(edited);
         m_batches.hold(connection, changed);
-        for (const quint32 id : changed)
-            if (!m_network.find(id)) {
+        for (const quint32 id : changed) {
+            const TSimDevice *device = m_network.find(id);
+            if (!device) {
                 m_loggers.erase(id);
                 m_loggerPrograms.erase(id);
                 m_areas.erase(id);
                 m_storedLoggers.remove(id);
+            } else if (!m_loggers.count(id)) {
+                // A logger added starts logging now.
+                currentLogger(device->name);
             }
+        }
         storeLoggers();
         ++m_networkGeneration;
     }
@@ -212,16 +226,30 @@ TServerState::StationChange TServerState::station(
         if (!device)
             return StationChange::NoDevice;
         TSimStations changed = m_stations;
-        TSimStation &station = changed.station(*device, VmrTimetoDateTime(m_clock.now()));
+        TSimStation &station = changed.station(*device);
         const QByteArray program = station.program.text;
+        const TSimLoggerClock clockBefore = station.clock;
         const bool store = change(station, *device);
+        const TSimLoggerClock clockAfter = station.clock;
         // The program first: the stations name it.
         const bool programKept = !store || station.program.text == program
             || m_store.save(StoredStations::programFile(device->id).constData(),
                 StoredStations::writeProgram(station.program.text));
         if (store && (!programKept || !m_store.save(StationsFile, StoredStations::write(changed))))
             return StationChange::NotStored;
+        const bool clockSet = !(clockAfter == clockBefore);
+        // The logger made before the set, so that its records so far keep their times.
+        std::shared_ptr<const TSimLogger> *logger
+            = clockSet ? currentLogger(device->name) : nullptr;
         m_stations = std::move(changed);
+        if (logger) {
+            auto set = std::make_shared<TSimLogger>(**logger);
+            set->clockWasSet(clockBefore, clockAfter,
+                clockAfter.reference().isValid() ? DateTimeToVmrTime(clockAfter.reference())
+                                                 : m_clock.now());
+            *logger = std::move(set);
+            storeLoggers();
+        }
         if (!store)
             return StationChange::Kept;
         ++m_stationsGeneration;
@@ -488,6 +516,9 @@ void TServerState::startClockAt(qint64 time)
         std::lock_guard lock(m_mutex);
         m_clock.setManual(time);
         m_programStart = time;
+        m_openedDevices.clear();
+        for (const TSimDevice &device : m_network.devices())
+            m_openedDevices.insert(device.id);
         m_loggers.clear();
         m_loggerPrograms.clear();
         m_areas.clear();
@@ -528,6 +559,8 @@ std::shared_ptr<const TSimLogger> *TServerState::currentLogger(const QString &st
         = kept ? kept->settings : TSimStations::defaultSettings(device->type, device->id);
     const qint64 baudRate = TSimStations::baudRate(settings);
     const QString compileResults = TSimStations::compileResults(settings);
+    // The logger's records and status follow its own clock.
+    const TSimLoggerClock clock = kept ? kept->clock : TSimStations::defaultClock(*device);
     const quint16 address = TSimStations::loggerAddress(settings, kept ? kept->address : 0);
     std::shared_ptr<const TSimLogger> &logger = m_loggers[device->id];
     // A logger's tables are those its program declares, where the program says.
@@ -538,11 +571,15 @@ std::shared_ptr<const TSimLogger> *TServerState::currentLogger(const QString &st
         const bool remake = !logger || arrays || madeWith.listsArrays;
         madeWith = {listed, arrays.has_value()};
         if (remake) {
+            // A logger added after the server opened starts logging when it is first seen.
+            const qint64 start
+                = m_openedDevices.contains(device->id) ? m_programStart : m_clock.now();
             auto made = std::make_shared<TSimLogger>(
-                device->name, device->type, LoggerSeed, m_programStart, arrays);
+                device->name, device->type, LoggerSeed, clock.loggerTime(start), arrays);
+            made->setClock(clock);
             const auto stored = m_storedLoggers.constFind(device->id);
             if (logger)
-                made->restore({logger->state().start, logger->state().seed, {}});
+                made->restore({logger->state().start, logger->state().seed, {}, {}});
             else if (stored != m_storedLoggers.cend())
                 made->restore(stored->state);
             made->followStation(program.name, compileResults, baudRate);
@@ -563,11 +600,12 @@ std::shared_ptr<const TSimLogger> *TServerState::currentLogger(const QString &st
     }
     if (logger->name() != device->name || logger->program() != program.name
         || logger->compileResults() != compileResults || logger->baudRate() != baudRate
-        || logger->address() != address) {
+        || !(logger->clock() == clock) || logger->address() != address) {
         // A renamed logger goes on with its program, tables and variables under its new name.
         auto followed = std::make_shared<TSimLogger>(*logger);
         followed->setName(device->name);
         followed->followStation(program.name, compileResults, baudRate);
+        followed->setClock(clock);
         followed->setAddress(address);
         logger = std::move(followed);
     }

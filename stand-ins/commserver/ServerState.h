@@ -47,7 +47,10 @@ public:
     // without a stored map, or with a damaged one, the default network is seeded when asked for,
     // else the map starts empty. An empty folder name keeps everything in memory. Returns an
     // error text, empty on success.
-    QString open(const QString &workingDirectory, bool seedDefaultNetwork);
+    // On the first start of a folder the default network's loggers started their programs
+    // firstStartLogging before (nanoseconds), else as it opens.
+    QString open(
+        const QString &workingDirectory, bool seedDefaultNetwork, qint64 firstStartLogging = 0);
     // Releases the folder.
     void close();
     // What the user is to be told once about the last open (files set aside).
@@ -296,7 +299,10 @@ private:
     std::map<QString, quint64> m_tableChanges;
 
     TSimClock m_clock;
+    // When the loggers of the devices the server opened with (or the clock started with) started
+    // their programs; a logger added later starts when it is added.
     qint64 m_programStart = 0;
+    QSet<quint32> m_openedDevices;
     // By device id, so that a renamed logger stays the same logger; made when first asked for.
     mutable std::map<quint32, std::shared_ptr<const TSimLogger>> m_loggers;
     // By device id: the program a logger's station had when last looked at, and whether the

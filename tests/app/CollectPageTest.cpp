@@ -9,6 +9,7 @@
 #include "platform/ServerTime.h"
 #include "tests/app/StandInRecords.h"
 #include "tests/client/StandInStations.h"
+#include "tests/stand-ins/LoggersOnServerTime.h"
 #include "tests/tools/ToolsFixture.h"
 
 #include <QDir>
@@ -35,13 +36,13 @@ protected:
         // next record of any table is five seconds away.
         qint64 start = 0;
         vmrSetTimeComponents(&start, 2026, 6, 1, 0, 0, 0, 0);
-        server.state().startClockAt(start);
         ASSERT_EQ(server.state().editNetwork(server.state().network().version(),
                       [](commserver::TSimNetwork &network) {
                           return network.addDevice(1, "ComPort_1",
                               commserver::TSimNetwork::LastChildOfAnchor, ldiQL40, Orvane30);
                       }),
             commserver::TSimNetwork::Done);
+        startClockShownByEveryLogger(server.state(), start);
         page = std::make_unique<TFormOrvaneCollect>();
         page->OnCollectEvent
             = [this](QObject *, const QString &, int code) { events.append(code); };
@@ -131,8 +132,7 @@ protected:
     {
         const std::shared_ptr<const commserver::TSimLogger> logger = server.state().logger(station);
         return StandInRecords::arrayLines(*logger, tableName, first,
-            *commserver::TSimLogger::newestRecord(
-                *logger->table(tableName), server.state().clock().now()));
+            *logger->newestRecord(*logger->table(tableName), server.state().clock().now()));
     }
 
     qint32 dataFileOption(const QString &station, const QString &area)

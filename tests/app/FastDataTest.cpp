@@ -55,8 +55,7 @@ protected:
     {
         const std::shared_ptr<const commserver::TSimLogger> logger = server.state().logger(Field);
         const commserver::TSimTable &entry = *logger->table(table);
-        const quint32 newest
-            = *commserver::TSimLogger::newestRecord(entry, server.state().clock().now());
+        const quint32 newest = *logger->newestRecord(entry, server.state().clock().now());
         return logger->record(entry, newest).values[field][element];
     }
 

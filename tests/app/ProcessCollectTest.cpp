@@ -11,6 +11,7 @@
 #include "tests/app/ProgramProcessFixture.h"
 #include "tests/app/StandInRecords.h"
 #include "tests/client/StandInStations.h"
+#include "tests/stand-ins/LoggersOnServerTime.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/XTestDisplay.h"
 
@@ -173,6 +174,9 @@ protected:
         state.setAppDirectory(qEnvironmentVariable("ORVANE_BIN_DIR"));
         state.moveClockTo(clock.now() + offset - history);
         ASSERT_EQ(state.open(work.path() + "/sys/bin", true), QString());
+        // The midnights below are the loggers' as well as the server's: the loggers start anew on
+        // the server's time.
+        startClockShownByEveryLogger(state, state.clock().now());
         ASSERT_TRUE(state.logger(Weir));
         ASSERT_TRUE(state.logger(Meadow));
         state.close();
@@ -323,7 +327,9 @@ TEST_P(ProcessCollectRoadTest, AFailedAllDataLeavesNewDataAddingEveryRecordOnce)
 {
     const Road &road = GetParam();
     const qint64 offset = offsetBeforeMidnight();
-    ASSERT_NO_FATAL_FAILURE(prepareWorld(offset, Day));
+    // Two days, so that the daily array has its two records by the last collection: the first
+    // covers the first whole day after the start.
+    ASSERT_NO_FATAL_FAILURE(prepareWorld(offset, 2 * Day));
     const QString file = work.path() + "/collected.dat";
     ASSERT_NO_FATAL_FAILURE(collectOnce(road.logger, true, file, offset));
     const QList<QByteArray> first = StandInRecords::fileLines(file);

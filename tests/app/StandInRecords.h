@@ -51,7 +51,7 @@ inline QList<QByteArray> mergedTableLines(
         const commserver::TSimTable &simTable = *logger.table(table.table);
         commserver::TSimCollectArea area;
         area.table = table.table;
-        const std::optional<quint32> newest = commserver::TSimLogger::newestRecord(simTable, now);
+        const std::optional<quint32> newest = logger.newestRecord(simTable, now);
         const QString path = folder + '/' + table.table;
         QFile::remove(path);
         QString error;

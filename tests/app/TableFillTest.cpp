@@ -175,8 +175,7 @@ TEST_F(TableFillTest, ResettingCheckedTablesRestartsTheirRecords)
     ASSERT_TRUE(waitFor([&] {
         const std::shared_ptr<const commserver::TSimLogger> logger
             = server.state().logger("QL60_Ridge");
-        return !commserver::TSimLogger::newestRecord(
-            *logger->table("Data15s"), server.state().clock().now());
+        return !logger->newestRecord(*logger->table("Data15s"), server.state().clock().now());
     }));
     server.state().advanceClock(commserver::TSimClock::Second);
     EXPECT_TRUE(waitFor([&] { return shown("Data15s", 1) == "Unknown"; }));

@@ -23,7 +23,8 @@ protected:
     void SetUp() override
     {
         StandInFixture::SetUp();
-        server.state().startClockAt(startTime());
+        // The records' times below are counted from the start.
+        startClockShownByEveryLogger(server.state(), startTime());
         collector.OnError = [this](QObject *, int code, const QString &text) {
             log.append(QStringLiteral("error %1 %2").arg(code).arg(text));
         };

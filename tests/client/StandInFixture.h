@@ -7,6 +7,7 @@
 #include "platform/ServerTime.h"
 #include "stand-ins/commserver/CommServer.h"
 #include "stand-ins/commserver/ServerState.h"
+#include "tests/stand-ins/LoggersOnServerTime.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 
@@ -60,12 +61,12 @@ protected:
     }
 
     // The test holds the stand-in's clock from noon of one fixed day on, so records and their
-    // times are the same in every run.
+    // times are the same in every run; the loggers show that time, so that they count from it.
     void startClockAtFixedNoon()
     {
         qint64 start = 0;
         vmrSetTimeComponents(&start, 2026, 6, 1, 12, 0, 0, 0);
-        server.state().startClockAt(start);
+        startClockShownByEveryLogger(server.state(), start);
     }
 
     // The station answers as the failure makes it, from now on.

@@ -264,8 +264,7 @@ TEST_F(StationToolsTest, AFailedSendAfterTheStopLeavesNothingRunningUntilAGoodOn
         const qint64 covered = commserver::TSimLogger::recordTime(data, 0) - data.interval;
         EXPECT_GE(covered, again->state().start);
         EXPECT_LT(covered, again->state().start + data.interval);
-        EXPECT_TRUE(
-            commserver::TSimLogger::newestRecord(data, server.state().clock().now()).has_value());
+        EXPECT_TRUE(again->newestRecord(data, server.state().clock().now()).has_value());
     }
     files.SetServerConnection(nullptr);
 }

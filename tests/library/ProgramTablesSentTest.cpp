@@ -18,6 +18,7 @@
 #include "stand-ins/commserver/ServerState.h"
 #include "stand-ins/commserver/datafiles/AreaPolls.h"
 #include "stand-ins/commserver/world/SimClock.h"
+#include "tests/stand-ins/LoggersOnServerTime.h"
 #include "tests/support/WaitFor.h"
 
 #include <QDir>
@@ -114,7 +115,6 @@ protected:
         ASSERT_TRUE(server.enable());
         qint64 noon = 0;
         vmrSetTimeComponents(&noon, 2026, 6, 1, 12, 0, 0, 0);
-        server.state().startClockAt(noon);
         // A station of the generator's first model beside the network's own.
         using N = commserver::TSimNetwork;
         ASSERT_EQ(server.state().editNetwork(server.state().network().version(),
@@ -123,6 +123,8 @@ protected:
                               1, "IPPort_1", N::LastChildOfAnchor, ldiQL1, "QL1_Orchard");
                       }),
             N::Done);
+        // The records below are counted in hours from noon.
+        startClockShownByEveryLogger(server.state(), noon);
     }
 
     // The main application's connection to the server, once the generator is gone: the

@@ -6,6 +6,7 @@
 #include "stand-ins/commserver/datafiles/AreaMarks.h"
 #include "stand-ins/commserver/datafiles/AreaPolls.h"
 #include "stand-ins/commserver/world/SimValues.h"
+#include "tests/stand-ins/LoggersOnServerTime.h"
 #include "tests/stand-ins/StandInClock.h"
 #include "tests/support/TempDir.h"
 
@@ -35,7 +36,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(state.open(work.path(), true).isEmpty());
-        state.startClockAt(startTime());
+        // The records' times below are counted from the start.
+        startClockShownByEveryLogger(state, startTime());
         state.advanceClock(60 * Second);
     }
     void TearDown() override { state.close(); }

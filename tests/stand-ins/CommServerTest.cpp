@@ -862,22 +862,32 @@ TEST_F(CommServerTest, LoggerClocksRunOnTheServersOneClock)
     client.logOn(1);
     client.send(1, 114, openDeviceBody(QStringLiteral("QL95_Field"), 2));
     receiveEach(client, {{2, 392}});
-    // The server time of a check and the logger's time then.
-    const auto check = [&](quint32 transaction) {
-        client.send(2, 255, uint4(transaction));
-        TVmrStream fields(receiveEach(client, {{2, 256}}).value({2, 256}));
+    // The server time of a check (or a set) and the logger's time then.
+    const auto check = [&](quint32 transaction, quint32 command = 255, quint32 answer = 256) {
+        client.send(2, command, uint4(transaction));
+        TVmrStream fields(receiveEach(client, {{2, answer}}).value({2, answer}));
         EXPECT_EQ(fields.readUInt4(), transaction);
         EXPECT_EQ(fields.readUInt4(), 1u);
         const qint64 logger = fields.readInt8();
         return std::pair {logger + fields.readInt8(), logger};
     };
+    // Until it is first set the logger stands its few seconds off the server, whenever looked at.
     const auto [server1, logger1] = check(31);
     EXPECT_EQ(server1, start);
+    EXPECT_GT(logger1, start);
     server.state().advanceClock(1000 * TSimClock::Second);
     const auto [server2, logger2] = check(32);
     EXPECT_EQ(server2, start + 1000 * TSimClock::Second);
-    // The logger runs 22 millionths fast: 22 ms in 1000 s of the server's clock.
-    EXPECT_EQ(logger2 - logger1, 1000 * TSimClock::Second + 22 * 1000000);
+    EXPECT_EQ(logger2 - logger1, 1000 * TSimClock::Second);
+    // Set, it shows the server's time and runs 22 millionths fast from then on: 22 ms in 1000 s
+    // of the server's clock.
+    check(33, 206, 208);
+    const auto [server3, logger3] = check(34);
+    EXPECT_EQ(logger3, server3);
+    server.state().advanceClock(1000 * TSimClock::Second);
+    const auto [server4, logger4] = check(35);
+    EXPECT_EQ(server4, server3 + 1000 * TSimClock::Second);
+    EXPECT_EQ(logger4 - logger3, 1000 * TSimClock::Second + 22 * 1000000);
 }
 
 TEST_F(CommServerTest, DeletingADeviceClosesItsSessions)

@@ -5,6 +5,7 @@
 #include "stand-ins/commserver/CommServer.h"
 #include "stand-ins/commserver/ServerState.h"
 #include "stand-ins/commserver/protocol/ServerProtocol.h"
+#include "tests/stand-ins/LoggersOnServerTime.h"
 #include "tests/stand-ins/ProtocolFixture.h"
 #include "tests/stand-ins/ServerTestClient.h"
 #include "tests/stand-ins/StandInClock.h"
@@ -38,7 +39,8 @@ protected:
     void SetUp() override
     {
         openAndLogOn();
-        state.startClockAt(startTime());
+        // The records' times below are counted from the start.
+        startClockShownByEveryLogger(state, startTime());
         TVmrStream open;
         open.appendUInt4(0);
         open.appendUnicodeString(QStringLiteral("QL95_Field"));

@@ -2,6 +2,7 @@
 // and written as the logger's own types hold them, and table resets after which records start
 // again from number 0.
 #include "ProtocolFixture.h"
+#include "tests/stand-ins/LoggersOnServerTime.h"
 #include "tests/stand-ins/StandInClock.h"
 
 #include "messaging/wire/VmrStream.h"
@@ -49,7 +50,8 @@ protected:
         openAndLogOn(dir.path());
         qint64 start = 0;
         vmrSetTimeComponents(&start, 2026, 6, 1, 12, 0, 0, 0);
-        state.startClockAt(start);
+        // The records and sizes below are counted from the start.
+        startClockShownByEveryLogger(state, start);
         send(1, 114, body([](TVmrStream &s) {
             s.appendUnicodeString(QStringLiteral("QL95_Field"));
             s.appendUInt4(Device);
@@ -557,7 +559,7 @@ TEST_F(PollsAndVariablesTest, AResetTableStartsItsRecordsAgain)
     advance(5 * Second);
     EXPECT_EQ(stored(), 1);
     const std::shared_ptr<const TSimLogger> logger = state.logger(QStringLiteral("QL95_Field"));
-    EXPECT_EQ(TSimLogger::newestRecord(*logger->table("Data5s"), state.clock().now()), 0u);
+    EXPECT_EQ(logger->newestRecord(*logger->table("Data5s"), state.clock().now()), 0u);
 
     send(Device, 354, body([](TVmrStream &s) {
         s.appendUInt4(9);

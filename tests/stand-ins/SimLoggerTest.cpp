@@ -1,6 +1,7 @@
 // The simulated loggers' tables: records accrue with the stand-in's clock, their values follow
 // from the seed alone and look like a weather station's.
 #include "stand-ins/commserver/world/SimLogger.h"
+#include "messaging/wire/VmrTypes.h"
 #include "platform/ServerTime.h"
 #include "stand-ins/commserver/world/SimClock.h"
 #include "stand-ins/commserver/world/SimDataTypes.h"
@@ -80,20 +81,21 @@ TEST(SimLogger, RecordsAccrueWithTimeAndTheTableKeepsItsSize)
         std::optional<quint32> newest;
         quint32 oldest;
     };
-    // The program started 2 s into a 5 s interval: the first record is due 3 s later.
-    const Case cases[] = {{0, std::nullopt, 0}, {2 * Second, std::nullopt, 0}, {3 * Second, 0, 0},
-        {63 * Second, 12, 0}, {(5 * 2000 + 3) * Second, 2000, 1}};
+    // The program started 2 s into a 5 s interval: the first record covers none of the time
+    // before it and is due 8 s later.
+    const Case cases[] = {{0, std::nullopt, 0}, {7 * Second, std::nullopt, 0}, {8 * Second, 0, 0},
+        {68 * Second, 12, 0}, {(5 * 2000 + 8) * Second, 2000, 1}};
     for (const Case &c : cases) {
         const qint64 now = startTime() + 2 * Second + c.after;
-        EXPECT_EQ(TSimLogger::newestRecord(table, now), c.newest) << c.after;
+        EXPECT_EQ(logger.newestRecord(table, now), c.newest) << c.after;
         if (c.newest) {
             EXPECT_EQ(TSimLogger::oldestRecord(table, *c.newest), c.oldest) << c.after;
         }
     }
-    EXPECT_EQ(logger.record(table, 12).timeStamp, startTime() + 65 * Second);
+    EXPECT_EQ(logger.record(table, 12).timeStamp, startTime() + 70 * Second);
     EXPECT_EQ(TSimLogger::firstRecordFrom(table, startTime()), 0u);
-    EXPECT_EQ(TSimLogger::firstRecordFrom(table, startTime() + 65 * Second), 12u);
-    EXPECT_EQ(TSimLogger::firstRecordFrom(table, startTime() + 66 * Second), 13u);
+    EXPECT_EQ(TSimLogger::firstRecordFrom(table, startTime() + 70 * Second), 12u);
+    EXPECT_EQ(TSimLogger::firstRecordFrom(table, startTime() + 71 * Second), 13u);
     // Times and numbers beyond the table's life saturate instead of overflowing.
     EXPECT_EQ(TSimLogger::recordTime(table, std::numeric_limits<quint32>::max()),
         std::numeric_limits<qint64>::max());
@@ -136,6 +138,58 @@ TEST(SimLogger, ValuesAreDeterministicAndBelievable)
             (record.timeStamp - startTime()) / Second);
     }
     EXPECT_TRUE(differs);
+}
+
+TEST(SimLogger, RecordsFollowTheLoggersClockAndItsSets)
+{
+    // The logger runs 40 s ahead of the server; its 5 s records are stamped by its clock.
+    TSimLogger logger(QStringLiteral("QL95_Field"), ldiQL95, Seed, startTime() + 40 * Second);
+    const TSimLoggerClock ahead(40000, 0);
+    logger.setClock(ahead);
+    const TSimTable *table = logger.table(QStringLiteral("Data5s"));
+    // Server noon + 60 s is the logger's 12:01:40: records at 12:00:45 ... 12:01:40.
+    const qint64 setAt = startTime() + 60 * Second;
+    EXPECT_EQ(logger.newestRecord(*table, setAt), 11u);
+    EXPECT_EQ(logger.record(*table, 11).timeStamp, startTime() + 100 * Second);
+
+    struct Case
+    {
+        const char *name;
+        // Where the set leaves the logger against the server.
+        qint64 offsetMs;
+        // The first record after the set, 5 s later on the server's clock.
+        qint64 firstAfter;
+        // The first record, by number, stamped with that time.
+        quint32 firstStamped;
+    };
+    // Set to the server's time: 40 s of times come again. Set a minute ahead of where it was:
+    // a minute of times never comes.
+    const Case cases[] = {{"back", 0, startTime() + 65 * Second, 4},
+        {"forward", 100000, startTime() + 165 * Second, 12}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TSimLogger set = logger;
+        TSimLoggerClock after = ahead;
+        after.set(VmrTimetoDateTime(setAt), c.offsetMs);
+        set.clockWasSet(ahead, after, setAt);
+        const TSimTable &sets = *set.table(QStringLiteral("Data5s"));
+        EXPECT_EQ(set.newestRecord(sets, setAt), 11u);
+        EXPECT_EQ(set.newestRecord(sets, setAt + 4 * Second), 11u);
+        EXPECT_EQ(set.newestRecord(sets, setAt + 5 * Second), 12u);
+        // Numbers keep rising while the times follow the clock as set.
+        EXPECT_EQ(set.record(sets, 11).timeStamp, startTime() + 100 * Second);
+        EXPECT_EQ(set.record(sets, 12).timeStamp, c.firstAfter);
+        EXPECT_EQ(TSimLogger::recordTime(sets, 13), c.firstAfter + 5 * Second);
+        EXPECT_EQ(TSimLogger::firstRecordFrom(sets, c.firstAfter), c.firstStamped);
+        EXPECT_EQ(TSimLogger::firstRecordFrom(sets, startTime() + 100 * Second), 11u);
+        // What the logger keeps of it goes on across a restart.
+        TSimLogger restarted(QStringLiteral("QL95_Field"), ldiQL95, Seed, startTime());
+        restarted.restore(set.state());
+        restarted.setClock(after);
+        const TSimTable &kept = *restarted.table(QStringLiteral("Data5s"));
+        EXPECT_EQ(restarted.newestRecord(kept, setAt + 5 * Second), 12u);
+        EXPECT_EQ(restarted.record(kept, 12).timeStamp, c.firstAfter);
+    }
 }
 
 TEST(SimLogger, StatusReportsTheStationAndItsDataTables)

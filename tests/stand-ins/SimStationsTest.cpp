@@ -12,9 +12,6 @@ using namespace commserver;
 
 namespace {
 
-// Any time of the server's clock will do: the world never reads the real one.
-const QDateTime Noon(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
-
 quint32 uint4Of(const QByteArray &value)
 {
     TVmrStream stream(value);
@@ -40,12 +37,12 @@ TSimStation stationOf(TServerState &state, const QString &name)
 TEST(SimStations, DefaultsFollowTheDeviceType)
 {
     TSimStations world;
-    const TSimStation &logger = world.station({ldiQL95, 2, "Field", 1}, Noon);
+    const TSimStation &logger = world.station({ldiQL95, 2, "Field", 1});
     EXPECT_EQ(uint4Of(logger.settings.value(2)), 600000u);
     EXPECT_EQ(uint4Of(logger.settings.value(34)), 2u);
     EXPECT_EQ(asciiOf(logger.settings.value(89)), "CPU:Default.dld");
     EXPECT_FALSE(logger.program.text.isEmpty());
-    const TSimStation &port = world.station({ldiComPort, 1, "COM1", 0}, Noon);
+    const TSimStation &port = world.station({ldiComPort, 1, "COM1", 0});
     EXPECT_EQ(asciiOf(port.settings.value(15)), "ttyS0");
     EXPECT_FALSE(port.settings.contains(89));
     EXPECT_TRUE(port.program.text.isEmpty());
@@ -76,7 +73,7 @@ TEST(SimStations, SettingChecks)
 TEST(SimStations, AProgramWithERRORDoesNotCompileAndKeepsTheRunningOne)
 {
     TSimStations world;
-    TSimStation &station = world.station({ldiQL5, 3, "Weir", 1}, Noon);
+    TSimStation &station = world.station({ldiQL5, 3, "Weir", 1});
     const QDateTime now = QDateTime::currentDateTimeUtc();
     EXPECT_TRUE(
         TSimStations::loadProgram(station, ldiQL5, "A.dld", "BEGIN\nERRORS 1\nEND\n", now).compiled)
@@ -118,7 +115,7 @@ TEST(SimStations, AProgramForAnotherModelFailsOnItsFirstLine)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.program.toStdString());
         TSimStations world;
-        TSimStation &station = world.station({c.type, 2, "Station", 1}, Noon);
+        TSimStation &station = world.station({c.type, 2, "Station", 1});
         const QString running = station.program.name;
         const TSimCompileResult result
             = TSimStations::loadProgram(station, c.type, "New.dld", c.program, now);
@@ -151,7 +148,7 @@ TEST(SimLoggerClock, RunsOffTheServerUntilSet)
 TEST(SimStations, TheStoredFormKeepsEverything)
 {
     TSimStations world;
-    TSimStation &station = world.station({ldiQL95, 2, "Field", 1}, Noon);
+    TSimStation &station = world.station({ldiQL95, 2, "Field", 1});
     TSimStations::loadProgram(station, ldiQL95, "Näme with blanks.dld", QByteArray("\0\r\n\xFF", 4),
         QDateTime::currentDateTimeUtc());
     station.settings[6] = QByteArray();

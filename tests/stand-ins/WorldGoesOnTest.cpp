@@ -133,7 +133,8 @@ TEST(ArrayProgram, RecordsHoldTheArraysTheLabelsProgramListsWithTheirTimes)
 {
     const std::optional<TSimProgramData> program = SimArrayProgram::read(labelsProgram());
     ASSERT_TRUE(program);
-    // The program starts at 21:30; hourly array 101 from 22:00, daily 102 at midnight after it.
+    // The program starts at 21:30; no record covers time before it: hourly array 101 from
+    // 23:00, daily 102 at the end of the first whole day.
     const TSimLogger logger(Weir, ldiQL5, 7, at(2026, 12, 13, 21, 30), program);
     const TSimTable &table = *logger.table(FinalStorage);
     const struct
@@ -142,12 +143,11 @@ TEST(ArrayProgram, RecordsHoldTheArraysTheLabelsProgramListsWithTheirTimes)
         qint64 time;
         QByteArray start;
     } cases[] = {
-        {0, at(2026, 12, 13, 22, 0), "101,2026,347,2200,"},
-        {1, at(2026, 12, 13, 23, 0), "101,2026,347,2300,"},
-        {2, at(2026, 12, 14, 0, 0), "101,2026,347,2400,"},
-        {3, at(2026, 12, 14, 0, 0), "102,347,2400,"},
-        {4, at(2026, 12, 14, 1, 0), "101,2026,348,100,"},
-        {28, at(2026, 12, 15, 0, 0), "102,348,2400,"},
+        {0, at(2026, 12, 13, 23, 0), "101,2026,347,2300,"},
+        {1, at(2026, 12, 14, 0, 0), "101,2026,347,2400,"},
+        {2, at(2026, 12, 14, 1, 0), "101,2026,348,100,"},
+        {25, at(2026, 12, 15, 0, 0), "101,2026,348,2400,"},
+        {26, at(2026, 12, 15, 0, 0), "102,348,2400,"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.number);
@@ -157,12 +157,11 @@ TEST(ArrayProgram, RecordsHoldTheArraysTheLabelsProgramListsWithTheirTimes)
         // Array 101 holds two values after its three time fields, 102 two after its two.
         EXPECT_EQ(line.count(','), c.start.startsWith("101") ? 5 : 4) << line.toStdString();
     }
-    EXPECT_EQ(TSimLogger::newestRecord(table, at(2026, 12, 14, 0, 30)), 3u);
-    EXPECT_EQ(TSimLogger::firstRecordFrom(table, at(2026, 12, 14, 0, 0, 1)), 4u);
-    EXPECT_FALSE(TSimLogger::newestRecord(table, at(2026, 12, 13, 21, 59)));
+    EXPECT_EQ(logger.newestRecord(table, at(2026, 12, 14, 0, 30)), 1u);
+    EXPECT_EQ(TSimLogger::firstRecordFrom(table, at(2026, 12, 14, 0, 0, 1)), 2u);
+    EXPECT_FALSE(logger.newestRecord(table, at(2026, 12, 13, 22, 59)));
 
-    // A day's lowest supply voltage is no higher than any of its hourly means are above.
-    const QList<QByteArray> day = arrayLines(logger, 4, 24);
+    const QList<QByteArray> day = arrayLines(logger, 2, 24);
     for (const QByteArray &line : day)
         EXPECT_TRUE(line.startsWith("101,2026,348,")) << line.toStdString();
 
@@ -227,9 +226,9 @@ TEST_F(WorldGoesOnTest, ProgramStartRecordNumbersAndRecordsContinueAcrossARestar
         state->advanceClock(5 * Hour);
         before = state->logger(Weir)->state();
         const AreaPolls::TAreaRecords first = collect(*state, Weir, FinalStorage, file);
-        // 22:00 to 02:00 hourly and one midnight record.
+        // 23:00 to 02:00 hourly.
         EXPECT_EQ(first.first, 0u);
-        EXPECT_EQ(first.count, 6u);
+        EXPECT_EQ(first.count, 4u);
         state->close();
     }
     {
@@ -239,9 +238,9 @@ TEST_F(WorldGoesOnTest, ProgramStartRecordNumbersAndRecordsContinueAcrossARestar
         EXPECT_EQ(logger->state().start, before.start);
         EXPECT_EQ(logger->state().seed, before.seed);
         const AreaPolls::TAreaRecords next = collect(*state, Weir, FinalStorage, file);
-        EXPECT_EQ(next.first, 6u);
+        EXPECT_EQ(next.first, 4u);
         EXPECT_EQ(next.count, 3u);
-        EXPECT_EQ(fileLines(file), arrayLines(*logger, 0, 9));
+        EXPECT_EQ(fileLines(file), arrayLines(*logger, 0, 7));
 
         // A table keeps only so many records: after a long while the oldest are gone.
         state->close();
@@ -253,7 +252,7 @@ TEST_F(WorldGoesOnTest, ProgramStartRecordNumbersAndRecordsContinueAcrossARestar
         const AreaPolls::TAreaRecords records = *AreaPolls::pending(*state, Weir, FinalStorage);
         EXPECT_EQ(records.count, table.size);
         EXPECT_EQ(records.first + records.count - 1,
-            *TSimLogger::newestRecord(table, opened + 2000 * 24 * Hour));
+            *logger->newestRecord(table, opened + 2000 * 24 * Hour));
         state->close();
     }
 }
@@ -280,6 +279,89 @@ TEST_F(WorldGoesOnTest, AnAddressWrittenToALoggerIsKeptAcrossARestart)
             TSimFailure::Unreachable);
         return false;
     });
+}
+
+TEST_F(WorldGoesOnTest, AFirstStartFindsAWeekOfRecordsStampedByEachLoggersClock)
+{
+    const qint64 opened = at(2026, 12, 13, 9, 17, 42);
+    auto state = std::make_unique<TServerState>();
+    state->setAppDirectory(DataFolder);
+    state->moveClockTo(opened);
+    ASSERT_EQ(state->open(work.path(), true, 7 * 24 * Hour), QString());
+    const struct
+    {
+        QString station;
+        QString area;
+        // What a week leaves: a full table, or a week of hourly and daily arrays (the first
+        // from 11:00 and from the first whole day on).
+        quint32 records;
+    } cases[] = {{Meadow, "Table5", 2000}, {Weir, FinalStorage, 167 + 6}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.station.toStdString());
+        const std::shared_ptr<const TSimLogger> logger = state->logger(c.station);
+        const TSimTable &table = *logger->table(c.area);
+        // One clock: what the clock page shows stamps the records and the status.
+        QDateTime shown;
+        state->station(c.station, [&](TSimStation &station, const TSimDevice &) {
+            shown = station.clock.loggerTime(VmrTimetoDateTime(opened));
+            return false;
+        });
+        const qint64 loggerNow = logger->loggerTime(opened);
+        EXPECT_EQ(VmrTimetoDateTime(loggerNow), shown);
+        EXPECT_GT(loggerNow, opened);
+        const AreaPolls::TAreaRecords all = *AreaPolls::pending(*state, c.station, c.area);
+        EXPECT_EQ(all.count, c.records);
+        const qint64 newest = TSimLogger::recordTime(table, all.first + all.count - 1);
+        EXPECT_LE(newest, loggerNow);
+        EXPECT_GT(newest, loggerNow - table.interval);
+    }
+
+    // Set Clock takes the logger back to the server's time: its records go on from there,
+    // numbered on, and New data brings each once.
+    const QString file = work.path() + "/meadow.dat";
+    const AreaPolls::TAreaRecords first = collect(*state, Meadow, "Table5", file);
+    state->station(Meadow, [&](TSimStation &station, const TSimDevice &) {
+        station.clock.set(VmrTimetoDateTime(opened));
+        return true;
+    });
+    state->advanceClock(60 * Second);
+    const std::shared_ptr<const TSimLogger> logger = state->logger(Meadow);
+    const TSimTable &table = *logger->table("Table5");
+    const AreaPolls::TAreaRecords next = collect(*state, Meadow, "Table5", file);
+    EXPECT_EQ(next.first, first.first + first.count);
+    EXPECT_EQ(next.count, 12u);
+    EXPECT_EQ(TSimLogger::recordTime(table, next.first), opened + 5 * Second - 2 * Second);
+    EXPECT_EQ(TSimLogger::recordTime(table, next.first + next.count - 1), opened + 58 * Second);
+    // The same after a restart.
+    state->close();
+    state.reset();
+    const auto again = start(opened + 120 * Second);
+    const AreaPolls::TAreaRecords later = collect(*again, Meadow, "Table5", file);
+    EXPECT_EQ(later.first, next.first + next.count);
+    EXPECT_EQ(later.count, 12u);
+    EXPECT_EQ(TSimLogger::recordTime(*again->logger(Meadow)->table("Table5"), later.first),
+        opened + 63 * Second);
+}
+
+TEST_F(WorldGoesOnTest, ALoggerAddedLaterStartsLoggingWhenAdded)
+{
+    const qint64 opened = at(2026, 12, 13, 15, 20, 20);
+    const auto state = start(opened);
+    state->advanceClock(215 * Second);
+    ASSERT_EQ(state->editNetwork(state->network().version(),
+                  [](TSimNetwork &network) {
+                      return network.addDevice(
+                          1, "ComPort_1", TSimNetwork::LastChildOfAnchor, ldiQL95, "QL95_Added");
+                  }),
+        TSimNetwork::Done);
+    const std::shared_ptr<const TSimLogger> logger = state->logger("QL95_Added");
+    const qint64 added = logger->loggerTime(opened + 215 * Second);
+    EXPECT_EQ(logger->state().start, added);
+    for (const TSimTable &table : logger->tables())
+        if (table.size > 1) {
+            EXPECT_GE(TSimLogger::recordTime(table, 0) - table.interval, added)
+                << table.name.toStdString();
+        }
 }
 
 TEST_F(WorldGoesOnTest, APollThatNeverEndedIsWrittenAgainWholeByTheNext)
@@ -366,7 +448,7 @@ TEST_P(StoppedRewriteTest, TheNextPollHoldsEveryRecordOnce)
         ASSERT_TRUE(loggers);
         ASSERT_EQ(loggers->size(), 1);
         TSimAreaMark &mark = loggers->first().areas[FinalStorage];
-        EXPECT_EQ(mark.nextRecord, 9u);
+        EXPECT_EQ(mark.nextRecord, 7u);
         mark.replacement = rewrite;
         ASSERT_TRUE(store.open(QIODevice::WriteOnly));
         store.write(StoredLoggers::write(*loggers));
@@ -383,7 +465,7 @@ TEST_P(StoppedRewriteTest, TheNextPollHoldsEveryRecordOnce)
     EXPECT_EQ(QFile::exists(rewrite), GetParam() == Stopped::Midway);
     const AreaPolls::TAreaRecords next = collect(*again, Weir, FinalStorage, file);
     EXPECT_FALSE(QFile::exists(rewrite));
-    EXPECT_EQ(next.first, GetParam() == Stopped::Midway ? 6u : 9u);
+    EXPECT_EQ(next.first, GetParam() == Stopped::Midway ? 4u : 7u);
     EXPECT_EQ(fileLines(file), arrayLines(*again->logger(Weir), 0, next.first + next.count));
     again->close();
     QFile store(work.path() + "/" + TServerState::LoggersFile);
@@ -407,16 +489,17 @@ TEST_F(WorldGoesOnTest, AFailedPollAfterAResetLeavesTheAreaWhereTheLastGoodPollL
     {
         const auto state = start(opened);
         state->advanceClock(5 * Hour);
-        EXPECT_EQ(collect(*state, Weir, FinalStorage, file).count, 6u);
+        // The hourly arrays from 23:00, the first whole hour after the start, to 02:00.
+        EXPECT_EQ(collect(*state, Weir, FinalStorage, file).count, 4u);
         state->advanceClock(Hour);
         state->collectAreas(
             Weir, [](TSimCollectAreas &areas) { return areas.reset(FinalStorage); });
         collect(*state, Weir, FinalStorage, plain + "/weir.dat", TSimCollectArea::AllData, false);
         EXPECT_EQ(AreaPolls::pollArea(*state, Weir, FinalStorage).outcome, AreaPolls::FileFailure);
         const AreaPolls::TAreaRecords next = collect(*state, Weir, FinalStorage, file);
-        EXPECT_EQ(next.first, 6u);
+        EXPECT_EQ(next.first, 4u);
         EXPECT_EQ(next.count, 1u);
-        EXPECT_EQ(fileLines(file), arrayLines(*state->logger(Weir), 0, 7));
+        EXPECT_EQ(fileLines(file), arrayLines(*state->logger(Weir), 0, 5));
 
         state->advanceClock(Hour);
         state->collectAreas(
@@ -427,7 +510,7 @@ TEST_F(WorldGoesOnTest, AFailedPollAfterAResetLeavesTheAreaWhereTheLastGoodPollL
     }
     const auto again = start(opened + 8 * Hour);
     const AreaPolls::TAreaRecords next = collect(*again, Weir, FinalStorage, file);
-    EXPECT_EQ(next.first, 7u);
+    EXPECT_EQ(next.first, 5u);
     EXPECT_EQ(fileLines(file), arrayLines(*again->logger(Weir), 0, next.first + next.count));
 }
 
@@ -455,7 +538,8 @@ TEST_F(WorldGoesOnTest, ADamagedStoreOfTheLoggersIsSetAsideAndTheWorldStartsAfre
         damaged.write("logger x\n");
     }
     const auto state = start(at(2026, 12, 13, 12, 0));
-    EXPECT_EQ(state->logger(Weir)->state().start, at(2026, 12, 13, 12, 0));
+    const std::shared_ptr<const TSimLogger> logger = state->logger(Weir);
+    EXPECT_EQ(logger->state().start, logger->loggerTime(at(2026, 12, 13, 12, 0)));
     EXPECT_EQ(QDir(work.path()).entryList({QStringLiteral("Loggers.txt.damaged-*")}).size(), 1);
     EXPECT_FALSE(state->notices().isEmpty());
     state->close();

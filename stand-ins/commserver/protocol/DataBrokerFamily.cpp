@@ -230,10 +230,10 @@ bool readSelection(TVmrStream &fields, const TSimTable &table, QList<TAdvisedFie
 
 // The first record an advise delivers, by its start option; records the table no longer holds
 // are passed over when the block is made.
-quint32 startRecord(
-    const TSimTable &table, StartOption option, quint32 recordNumber, qint64 timeStamp, qint64 now)
+quint32 startRecord(const TSimLogger &logger, const TSimTable &table, StartOption option,
+    quint32 recordNumber, qint64 timeStamp, qint64 now)
 {
-    const std::optional<quint32> newest = TSimLogger::newestRecord(table, now);
+    const std::optional<quint32> newest = logger.newestRecord(table, now);
     const quint32 afterNewest = newest ? *newest + 1 : 0;
     switch (option) {
     case StartOption::RecordNumber:
@@ -246,7 +246,8 @@ quint32 startRecord(
         return afterNewest;
     case StartOption::TimeRelative: {
         qint64 from = 0;
-        if (__builtin_sub_overflow(now, timeStamp, &from))
+        // Back from the logger's own time, as its records are stamped.
+        if (__builtin_sub_overflow(logger.loggerTime(now), timeStamp, &from))
             from = timeStamp > 0 ? std::numeric_limits<qint64>::min()
                                  : std::numeric_limits<qint64>::max();
         return TSimLogger::firstRecordFrom(table, from);
@@ -293,8 +294,8 @@ void startDataAdvise(TRequest &request)
     if (table->name.compare(tableName, Qt::CaseInsensitive) != 0)
         advise.clone = tableName;
     advise.tableOrigin = table->firstRecordTime;
-    advise.next = startRecord(*table, StartOption(qBound<quint32>(1, option, 6)), recordNumber,
-        timeStamp, request.state().clock().now());
+    advise.next = startRecord(*logger, *table, StartOption(qBound<quint32>(1, option, 6)),
+        recordNumber, timeStamp, request.state().clock().now());
 
     TVmrStream answer;
     answer.appendUInt4(transaction);
@@ -357,7 +358,7 @@ void deliverRecords(TServerProtocol &connection, quint32 sessionNumber, TSession
             continue;
         advise.next = nextToDeliver(advise, *table);
         advise.tableOrigin = table->firstRecordTime;
-        const std::optional<quint32> newest = TSimLogger::newestRecord(*table, now);
+        const std::optional<quint32> newest = logger->newestRecord(*table, now);
         if (!newest || *newest < advise.next)
             continue;
         quint32 first = qMax(advise.next, TSimLogger::oldestRecord(*table, *newest));
@@ -387,7 +388,9 @@ std::optional<qint64> nextRecordDue(const TServerState &state, const TSession &s
         const TSimTable *table = logger ? logger->table(advise.table) : nullptr;
         if (advise.awaitingContinue || !table)
             continue;
-        const qint64 time = TSimLogger::recordTime(*table, nextToDeliver(advise, *table));
+        // The record is due when the logger's clock shows its time.
+        const qint64 time = logger->clock().serverTime(
+            TSimLogger::recordTime(*table, nextToDeliver(advise, *table)));
         due = due ? qMin(*due, time) : time;
     }
     return due;

@@ -27,6 +27,11 @@ QByteArray StoredLoggers::write(const TStoredLoggers &loggers)
             + ' ' + QByteArray::number(state.seed) + '\n';
         for (auto table = state.tableOrigins.cbegin(); table != state.tableOrigins.cend(); ++table)
             text += "table " + hexOrDash(table.key()) + ' ' + QByteArray::number(*table) + '\n';
+        for (auto table = state.tableBreaks.cbegin(); table != state.tableBreaks.cend(); ++table)
+            for (const TSimClockBreak &set : *table)
+                text += "break " + hexOrDash(table.key()) + ' ' + QByteArray::number(set.serverTime)
+                    + ' ' + QByteArray::number(set.after) + ' '
+                    + QByteArray::number(set.firstNumber) + '\n';
         for (auto area = logger->areas.cbegin(); area != logger->areas.cend(); ++area)
             text += "area " + hexOrDash(area.key()) + ' '
                 + (area->nextRecord ? QByteArray::number(*area->nextRecord) : QByteArray("-")) + ' '
@@ -54,6 +59,14 @@ std::optional<TStoredLoggers> StoredLoggers::read(QIODevice &file)
             ok = a && b && c;
         } else if (fields[0] == "table" && fields.size() == 3 && current) {
             current->state.tableOrigins.insert(fromHexOrDash(fields[1]), fields[2].toLongLong(&ok));
+        } else if (fields[0] == "break" && fields.size() == 5 && current) {
+            TSimClockBreak set;
+            bool a = false, b = false, c = false;
+            set.serverTime = fields[2].toLongLong(&a);
+            set.after = fields[3].toLongLong(&b);
+            set.firstNumber = fields[4].toUInt(&c);
+            ok = a && b && c;
+            current->state.tableBreaks[fromHexOrDash(fields[1])].append(set);
         } else if (fields[0] == "area" && (fields.size() == 5 || fields.size() == 6) && current) {
             TSimAreaMark mark;
             bool a = true, b = false;

@@ -1,9 +1,9 @@
 #pragma once
 // How the simulated loggers are written into the working folder, so that the world goes on
-// across restarts: per logger (by device id) its program start, its seed and each data table's
-// origin, then how far each of its own collect areas has collected (with, only while it has yet to
-// take the collected file's place, the file of a poll that replaced it). Names and paths travel
-// in hexadecimal so that any of them survives.
+// across restarts: per logger (by device id) its program start, its seed, each data table's
+// origin and the clock sets it logged through, then how far each of its own collect areas has
+// collected (with, only while it has yet to take the collected file's place, the file of a poll
+// that replaced it). Names and paths travel in hexadecimal so that any of them survives.
 #include "stand-ins/commserver/world/SimCollectAreas.h"
 #include "stand-ins/commserver/world/SimLogger.h"
 

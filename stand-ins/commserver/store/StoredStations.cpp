@@ -21,7 +21,9 @@ QByteArray write(const TSimStations &stations)
         const TSimStation &s = it.value();
         line({"station", QByteArray::number(it.key()), QByteArray::number(s.clock.offsetMs()),
             QByteArray::number(s.clock.driftPpm()),
-            QByteArray::number(s.clock.reference().toMSecsSinceEpoch())});
+            s.clock.reference().isValid()
+                ? QByteArray::number(s.clock.reference().toMSecsSinceEpoch())
+                : QByteArray("-")});
         for (auto setting = s.settings.cbegin(); setting != s.settings.cend(); ++setting)
             line({"setting", QByteArray::number(setting.key()), TStateStore::hexOrDash(*setting)});
         line({"program", TStateStore::hexOrDash(s.program.name.toUtf8())});
@@ -52,11 +54,13 @@ std::optional<TSimStations> read(QIODevice &file)
             const quint32 id = fields[1].toUInt(&a);
             const qint64 offset = fields[2].toLongLong(&b);
             const qint64 drift = fields[3].toLongLong(&c);
-            const qint64 reference = fields[4].toLongLong(&d);
-            ok = a && b && c && d;
+            // A clock never set has no reference.
+            const bool set = fields[4] != "-";
+            const qint64 reference = set ? fields[4].toLongLong(&d) : 0;
+            ok = a && b && c && (d || !set);
             current = qMakePair(id, TSimStation());
-            current->second.clock = TSimLoggerClock(
-                offset, drift, QDateTime::fromMSecsSinceEpoch(reference, Qt::UTC));
+            current->second.clock = TSimLoggerClock(offset, drift,
+                set ? QDateTime::fromMSecsSinceEpoch(reference, Qt::UTC) : QDateTime());
         } else if (fields[0] == "setting" && fields.size() == 3 && current) {
             current->second.settings[fields[1].toUInt(&ok)] = TStateStore::fromHexOrDash(fields[2]);
         } else if (fields[0] == "address" && fields.size() == 2 && current) {

@@ -410,7 +410,7 @@ TSimRecordRange TSimCollectAreas::uncollected(const TSimCollectArea &area, qint6
 {
     const TSimTable *table = m_logger->table(area.table);
     const std::optional<quint32> newest
-        = table ? TSimLogger::newestRecord(*table, now) : std::nullopt;
+        = table ? m_logger->newestRecord(*table, now) : std::nullopt;
     if (!newest)
         return {area.nextRecord.value_or(0), 0};
     const quint32 oldest = TSimLogger::oldestRecord(*table, *newest);
@@ -444,7 +444,7 @@ TSimRecordRange TSimCollectAreas::stillUncollected(
         return planned;
     const TSimTable *table = m_logger->table(area.table);
     const std::optional<quint32> newest
-        = table ? TSimLogger::newestRecord(*table, now) : std::nullopt;
+        = table ? m_logger->newestRecord(*table, now) : std::nullopt;
     // Past the newest record the table has started again, and the plan holds its new records.
     if (newest && *area.nextRecord > *newest + 1)
         return planned;

@@ -18,7 +18,6 @@ inline constexpr const char *LabelsProgram = "Orvane20Labels.dld";
 
 // labelsProgram is that program's text; without one the array-based logger keeps no program of
 // its own.
-void seed(TSimStations &stations, const TSimNetwork &network, const QDateTime &now,
-    const QByteArray &labelsProgram);
+void seed(TSimStations &stations, const TSimNetwork &network, const QByteArray &labelsProgram);
 
 } // namespace commserver::SimDefaultStations

@@ -18,6 +18,7 @@ constexpr qint32 TableNameLength = 24;
 // Bytes of the simulated card and of the memory the program leaves free.
 constexpr qint64 MemoryBytes = 4000000;
 constexpr qsizetype SiteNoteLength = 16;
+constexpr qsizetype MostClockBreaks = 64;
 constexpr qint64 MostPacketAddress = 4094;
 
 quint64 nameHash(const QString &name)
@@ -42,12 +43,11 @@ qint64 floorTo(qint64 time, qint64 step)
     return (quotient - (time % step < 0 ? 1 : 0)) * step;
 }
 
-// The first record of a table a program starts at the time: the first whole interval after it,
-// so that no record covers time before the program ran.
-qint64 firstRecordAfter(qint64 start, qint64 interval)
+// The earliest multiple of step at or after time.
+qint64 ceilTo(qint64 time, qint64 step)
 {
-    const qint64 floor = floorTo(start, interval);
-    return (floor == start ? floor : floor + interval) + interval;
+    const qint64 floor = floorTo(time, step);
+    return floor == time ? time : floor + step;
 }
 
 TSimField scalar(const QString &name, quint32 type, const QString &units, const QString &process,
@@ -214,9 +214,12 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
 
 TSimLoggerState TSimLogger::state() const
 {
-    TSimLoggerState state {m_startTime, m_seed, {}};
-    for (const TSimTable *table : dataTables())
+    TSimLoggerState state {m_startTime, m_seed, {}, {}};
+    for (const TSimTable *table : dataTables()) {
         state.tableOrigins.insert(table->name, table->firstRecordTime);
+        if (!table->breaks.isEmpty())
+            state.tableBreaks.insert(table->name, table->breaks);
+    }
     return state;
 }
 
@@ -224,8 +227,13 @@ void TSimLogger::restore(const TSimLoggerState &state)
 {
     m_startTime = state.start;
     m_seed = state.seed;
-    for (TSimTable &table : m_tables)
-        table.firstRecordTime = state.tableOrigins.value(table.name, table.firstRecordTime);
+    for (TSimTable &table : m_tables) {
+        const auto origin = state.tableOrigins.constFind(table.name);
+        if (origin == state.tableOrigins.cend())
+            continue;
+        table.firstRecordTime = *origin;
+        table.breaks = state.tableBreaks.value(table.name);
+    }
 }
 
 void TSimLogger::addArrays(const TSimProgramData &program)
@@ -345,9 +353,16 @@ bool TSimLogger::widenTable(const QString &name, qsizetype count)
 void TSimLogger::addTable(
     const QString &name, qint64 interval, quint32 size, QList<TSimField> fields)
 {
-    m_tables.append({name, interval, size, std::move(fields),
-        floorTo(m_startTime, interval) + interval, {}, 0});
+    m_tables.append({name, interval, size, std::move(fields), 0, {}, {}, 0});
+    startTable(m_tables.last(), m_startTime);
     m_ownTables = m_tables.size();
+}
+
+// The first whole interval after the start, so that no record covers time before the program ran.
+void TSimLogger::startTable(TSimTable &table, qint64 start)
+{
+    table.firstRecordTime = ceilTo(start, table.interval) + table.interval;
+    table.breaks.clear();
 }
 
 bool TSimLogger::setInputLocationTables(const QList<TSimInputLocationTable> &tables)
@@ -361,8 +376,8 @@ bool TSimLogger::setInputLocationTables(const QList<TSimInputLocationTable> &tab
         for (const TSimInputLocation &location : table.locations)
             fields.append(scalar(location.label, SimDataTypes::Float4, {}, QStringLiteral("Smp"),
                 TSimSignal::InputLocation));
-        m_tables.append(
-            {table.name, Second, 1, fields, floorTo(m_startTime, Second) + Second, {}, 0});
+        m_tables.append({table.name, Second, 1, fields, 0, {}, {}, 0});
+        startTable(m_tables.last(), m_startTime);
     }
     return true;
 }
@@ -406,52 +421,104 @@ QList<const TSimTable *> TSimLogger::dataTables() const
     return tables;
 }
 
-std::optional<quint32> TSimLogger::newestRecord(const TSimTable &table, qint64 now)
+qint64 TSimLogger::gridCount(const TSimTable &table, qint64 time)
 {
-    if (now < table.firstRecordTime)
-        return std::nullopt;
-    if (!table.arrays.isEmpty()) {
-        const qint64 records = arrayRecordsUntil(table, now);
-        if (records == 0)
-            return std::nullopt;
-        return quint32(qMin<qint64>(records - 1, std::numeric_limits<quint32>::max()));
+    if (time < table.firstRecordTime)
+        return 0;
+    if (!table.arrays.isEmpty())
+        return arrayRecordsUntil(table, time);
+    return (time - table.firstRecordTime) / table.interval + 1;
+}
+
+// Indexes far beyond any table's life give the latest time there is, never an overflow.
+qint64 TSimLogger::gridTime(const TSimTable &table, qint64 index)
+{
+    if (index > (std::numeric_limits<qint64>::max() - table.firstRecordTime) / table.interval - 1)
+        return std::numeric_limits<qint64>::max();
+    if (!table.arrays.isEmpty())
+        return arrayRecord(table, index).second;
+    return table.firstRecordTime + index * table.interval;
+}
+
+qint64 TSimLogger::gridIndex(const TSimTable &table, quint32 number)
+{
+    const TSimClockBreak *in = nullptr;
+    for (const TSimClockBreak &clockBreak : table.breaks)
+        if (clockBreak.firstNumber <= number)
+            in = &clockBreak;
+    if (!in)
+        return number;
+    return gridCount(table, in->after) + qint64(number - in->firstNumber);
+}
+
+std::optional<quint32> TSimLogger::newestAt(const TSimTable &table, qint64 now, qint64 loggerNow)
+{
+    const TSimClockBreak *in = nullptr;
+    for (const TSimClockBreak &clockBreak : table.breaks)
+        if (clockBreak.serverTime <= now)
+            in = &clockBreak;
+    const qint64 first = in ? in->firstNumber : 0;
+    const qint64 made = gridCount(table, loggerNow) - (in ? gridCount(table, in->after) : 0);
+    if (made > 0)
+        return quint32(qMin<qint64>(first + made - 1, std::numeric_limits<quint32>::max()));
+    if (first > 0)
+        return quint32(first - 1);
+    return std::nullopt;
+}
+
+std::optional<quint32> TSimLogger::newestRecord(const TSimTable &table, qint64 now) const
+{
+    return newestAt(table, now, loggerTime(now));
+}
+
+void TSimLogger::clockWasSet(
+    const TSimLoggerClock &before, const TSimLoggerClock &after, qint64 now)
+{
+    const qint64 end = before.loggerTime(now);
+    const qint64 restart = after.loggerTime(now);
+    for (TSimTable &table : m_tables) {
+        const std::optional<quint32> newest = newestAt(table, now, end);
+        table.breaks.append({now, restart, newest ? *newest + 1 : 0});
+        // The oldest breaks only place records the table has long overwritten.
+        if (table.breaks.size() > MostClockBreaks)
+            table.breaks.removeFirst();
     }
-    return quint32((now - table.firstRecordTime) / table.interval);
+    m_clock = after;
 }
 
 qint64 TSimLogger::arrayRecordsUntil(const TSimTable &table, qint64 time)
 {
     if (time < table.firstRecordTime)
         return 0;
-    const auto ceilTo = [](qint64 value, qint64 step) {
-        return floorTo(value, step) + (value % step ? step : 0);
-    };
     qint64 records = 0;
     for (const TSimArray &array : table.arrays) {
-        const qint64 first = ceilTo(table.firstRecordTime, array.interval);
+        // Each array's first record covers no time before the table's start, one shortest
+        // interval before its first record.
+        const qint64 first
+            = ceilTo(table.firstRecordTime - table.interval + array.interval, array.interval);
         if (first <= time)
             records += (floorTo(time, array.interval) - first) / array.interval + 1;
     }
     return records;
 }
 
-std::pair<const TSimArray *, qint64> TSimLogger::arrayRecord(const TSimTable &table, quint32 number)
+std::pair<const TSimArray *, qint64> TSimLogger::arrayRecord(const TSimTable &table, qint64 index)
 {
-    // The first time by which the tables hold more records than the number; the shortest array
+    // The first time by which the tables hold more records than the index; the shortest array
     // alone gives one each interval.
     qint64 low = table.firstRecordTime;
     qint64 high = 0;
-    if (__builtin_mul_overflow(qint64(number) + 1, table.interval, &high)
+    if (__builtin_mul_overflow(index + 1, table.interval, &high)
         || __builtin_add_overflow(high, table.firstRecordTime, &high))
         return {nullptr, std::numeric_limits<qint64>::max()};
     while (low < high) {
         const qint64 middle = low + (high - low) / 2;
-        if (arrayRecordsUntil(table, middle) > qint64(number))
+        if (arrayRecordsUntil(table, middle) > index)
             high = middle;
         else
             low = middle + 1;
     }
-    qint64 turn = qint64(number) - arrayRecordsUntil(table, low - 1);
+    qint64 turn = index - arrayRecordsUntil(table, low - 1);
     for (const TSimArray &array : table.arrays)
         if (low % array.interval == 0 && turn-- == 0)
             return {&array, low};
@@ -463,27 +530,25 @@ quint32 TSimLogger::oldestRecord(const TSimTable &table, quint32 newest)
     return newest >= table.size ? newest - table.size + 1 : 0;
 }
 
-// Record numbers far beyond any table's life give the latest time there is, never an overflow.
 qint64 TSimLogger::recordTime(const TSimTable &table, quint32 number)
 {
-    if (qint64(number)
-        > (std::numeric_limits<qint64>::max() - table.firstRecordTime) / table.interval)
-        return std::numeric_limits<qint64>::max();
-    if (!table.arrays.isEmpty())
-        return arrayRecord(table, number).second;
-    return table.firstRecordTime + qint64(number) * table.interval;
+    return gridTime(table, gridIndex(table, number));
 }
 
 quint32 TSimLogger::firstRecordFrom(const TSimTable &table, qint64 time)
 {
     if (time <= table.firstRecordTime)
         return 0;
-    if (!table.arrays.isEmpty())
-        return quint32(
-            qMin<qint64>(arrayRecordsUntil(table, time - 1), std::numeric_limits<quint32>::max()));
-    const qint64 after = time - table.firstRecordTime;
-    const qint64 number = after / table.interval + (after % table.interval ? 1 : 0);
-    return quint32(qMin<qint64>(number, std::numeric_limits<quint32>::max()));
+    // The grid's records before the time.
+    const qint64 before = gridCount(table, time - 1);
+    for (qsizetype segment = -1; segment < table.breaks.size(); ++segment) {
+        const qint64 start = segment < 0 ? 0 : gridCount(table, table.breaks[segment].after);
+        const qint64 first = segment < 0 ? 0 : table.breaks[segment].firstNumber;
+        const qint64 number = first + qMax<qint64>(0, before - start);
+        if (segment + 1 == table.breaks.size() || number < table.breaks[segment + 1].firstNumber)
+            return quint32(qMin<qint64>(number, std::numeric_limits<quint32>::max()));
+    }
+    return 0;
 }
 
 TSimRecord TSimLogger::record(const TSimTable &table, quint32 number) const
@@ -492,7 +557,7 @@ TSimRecord TSimLogger::record(const TSimTable &table, quint32 number) const
     record.number = number;
     record.timeStamp = recordTime(table, number);
     if (!table.arrays.isEmpty()) {
-        const TSimArray *array = arrayRecord(table, number).first;
+        const TSimArray *array = arrayRecord(table, gridIndex(table, number)).first;
         record.values.append(QVariantList {qint64(array ? array->id : 0)});
         for (qsizetype f = 1; f < table.fields.size(); ++f)
             record.values.append(QVariantList {array && f <= array->fields.size()
@@ -597,10 +662,10 @@ qint64 TSimLogger::writtenInteger(TSimSignal signal, qint64 otherwise) const
 
 void TSimLogger::recompile(qint64 now)
 {
-    m_startTime = floorTo(now, Second);
+    m_startTime = floorTo(loggerTime(now), Second);
     for (TSimTable &table : m_tables)
         if (table.size > 1)
-            table.firstRecordTime = firstRecordAfter(m_startTime, table.interval);
+            startTable(table, m_startTime);
 }
 
 TSimVariableOutcome TSimLogger::write(const QString &tableName, const QString &fieldName,
@@ -652,7 +717,7 @@ TSimVariableOutcome TSimLogger::write(const QString &tableName, const QString &f
                 *effect = TSimStatusEffect::AddressChanged;
             return O::Done;
         }
-        const bool changed = this->value(*table, *field, *first, now) != *value;
+        const bool changed = this->value(*table, *field, *first, loggerTime(now)) != *value;
         if (const std::optional<quint16> location = locationOf(*table, *field))
             m_locationsWritten[*location] = *value;
         else
@@ -663,7 +728,7 @@ TSimVariableOutcome TSimLogger::write(const QString &tableName, const QString &f
             made = TSimStatusEffect::Recompiled;
         }
         if (m_fieldCal && field->signal == TSimSignal::FieldCal)
-            m_fieldCal->written(field->name, *first, *value, now);
+            m_fieldCal->written(field->name, *first, *value, loggerTime(now));
         if (effect)
             *effect = made;
         return O::Done;
@@ -699,7 +764,7 @@ TSimVariableRead TSimLogger::read(const QString &tableName, const QString &field
         last = count == 0 ? *first : (*first / length + qint64(count)) * length;
     }
     // The values of the latest scan, whether or not its record is kept yet.
-    const qint64 scan = floorTo(now, table->interval);
+    const qint64 scan = floorTo(loggerTime(now), table->interval);
     TSimVariableRead read {O::Done, field->dataType, {}};
     for (qint32 element = *first; element < qMin<qint64>(last, field->elementCount()); ++element)
         read.values.append(value(*table, *field, element, scan));
@@ -710,7 +775,8 @@ bool TSimLogger::resetTable(const QString &name, qint64 now)
 {
     for (TSimTable &table : m_tables)
         if (table.name.compare(name, Qt::CaseInsensitive) == 0) {
-            table.firstRecordTime = floorTo(now, table.interval) + table.interval;
+            table.firstRecordTime = floorTo(loggerTime(now), table.interval) + table.interval;
+            table.breaks.clear();
             return true;
         }
     return false;
@@ -908,7 +974,8 @@ QVariant TSimLogger::statusValue(const TSimField &field, qint32 element, qint64 
     // Status arrays of a logger with a card hold a memory and a card value per table.
     const qint32 perTable = field.dimensions.size() > 1 ? field.dimensions.last() : 1;
     const auto stored = [&](const TSimTable &table) {
-        const std::optional<quint32> newest = newestRecord(table, time);
+        // The time is the logger's (a record's).
+        const std::optional<quint32> newest = newestAt(table, m_clock.serverTime(time), time);
         return newest ? *newest - oldestRecord(table, *newest) + 1 : 0;
     };
     switch (field.signal) {

@@ -7,6 +7,7 @@
 // whose variables are in their "Public" table. Knows nothing of messages or files.
 #include "messaging/wire/TessaroDevice.h"
 #include "stand-ins/commserver/world/SimFieldCal.h"
+#include "stand-ins/commserver/world/SimLoggerClock.h"
 #include "stand-ins/commserver/world/SimValueSource.h"
 
 #include <QList>
@@ -130,6 +131,17 @@ struct TSimProgramData
     bool stampsRecords = false;
 };
 
+// Where the logger's clock was set while a table logged: from the server's time on, the table's
+// records go on, numbered from firstNumber, at the times of its grid after the logger's time
+// after. A clock set back repeats times, one set forward leaves a gap; numbers keep rising.
+struct TSimClockBreak
+{
+    qint64 serverTime = 0;
+    qint64 after = 0;
+    quint32 firstNumber = 0;
+    bool operator==(const TSimClockBreak &) const = default;
+};
+
 struct TSimTable
 {
     QString name;
@@ -138,8 +150,10 @@ struct TSimTable
     // Records the table keeps; older ones are overwritten.
     quint32 size = 0;
     QList<TSimField> fields;
-    // Time stamp of record 0.
+    // Time stamp of record 0 (the logger's time, as every time of a table).
     qint64 firstRecordTime = 0;
+    // The clock sets since record 0, oldest first.
+    QList<TSimClockBreak> breaks;
     // Final storage written by a program that lists its arrays: the arrays take turns in time
     // order (at a time several arrays share, in the program's order), each at the multiples of
     // its interval from firstRecordTime on, and interval is the shortest of theirs. fields are
@@ -151,12 +165,14 @@ struct TSimTable
 };
 
 // What of a logger goes on across restarts of the server: when its program started, the seed its
-// values follow from, and when each data table (by name) had its record 0. Its records follow.
+// values follow from, and when each data table (by name) had its record 0 and where the clock was
+// set since. Its records follow.
 struct TSimLoggerState
 {
     qint64 start = 0;
     quint64 seed = 0;
     QMap<QString, qint64> tableOrigins;
+    QMap<QString, QList<TSimClockBreak>> tableBreaks;
 };
 
 struct TSimRecord
@@ -212,11 +228,13 @@ struct TSimVariableRead
     QVariantList values;
 };
 
+// Every time a logger takes is the server's (its "now"), every time it gives is its own clock's:
+// its records, their numbers and its status follow the clock it is told (setClock).
 class TSimLogger
 {
 public:
-    // The logger's program started at startTime; each table's first record falls on the first
-    // multiple of its interval after it.
+    // The logger's program started at startTime (the logger's time); each table's first record
+    // falls on the first multiple of its interval that covers no time before it.
     // A program that tells of its data defines the logger's tables: the final storage of an
     // array-based logger holds its outputs as arrays (and nothing else); a logger that keeps
     // tables has its "Public" table of what the program measures and a table per output.
@@ -243,12 +261,21 @@ public:
     // logger of the field has.
     bool widenTable(const QString &table, qsizetype count);
 
-    // The number of the newest record stored at the time; none before the first record.
-    static std::optional<quint32> newestRecord(const TSimTable &table, qint64 now);
+    // The clock the logger keeps; it starts off without an offset.
+    const TSimLoggerClock &clock() const { return m_clock; }
+    // The logger keeps the clock from now on, as it was all along.
+    void setClock(const TSimLoggerClock &clock) { m_clock = clock; }
+    // The logger's clock was set at the server's time now, from before to after: its tables go on
+    // from the records they made by then.
+    void clockWasSet(const TSimLoggerClock &before, const TSimLoggerClock &after, qint64 now);
+    qint64 loggerTime(qint64 now) const { return m_clock.loggerTime(now); }
+
+    // The number of the newest record stored at the server's time now; none before the first.
+    std::optional<quint32> newestRecord(const TSimTable &table, qint64 now) const;
     // The oldest record the table still holds when newest is the newest.
     static quint32 oldestRecord(const TSimTable &table, quint32 newest);
     static qint64 recordTime(const TSimTable &table, quint32 number);
-    // The first record stamped at or after the time.
+    // The first record, in the order of their numbers, stamped at or after the logger's time.
     static quint32 firstRecordFrom(const TSimTable &table, qint64 time);
     // Record number's values. The caller asks only for records the table holds.
     TSimRecord record(const TSimTable &table, quint32 number) const;
@@ -330,10 +357,20 @@ private:
     // interval at the table's scan.
     QVariant processed(
         const TSimTable &table, qint64 interval, const TSimField &field, qint64 time) const;
-    // The record's array and time in a table of arrays.
-    static std::pair<const TSimArray *, qint64> arrayRecord(const TSimTable &table, quint32 number);
+    // The array and time of the grid's index-th record in a table of arrays.
+    static std::pair<const TSimArray *, qint64> arrayRecord(const TSimTable &table, qint64 index);
     // Records of a table of arrays stamped at or before the time.
     static qint64 arrayRecordsUntil(const TSimTable &table, qint64 time);
+    // The times a table's records may have, from its record 0 on (its grid): how many lie at or
+    // before the time, and the index-th of them.
+    static qint64 gridCount(const TSimTable &table, qint64 time);
+    static qint64 gridTime(const TSimTable &table, qint64 index);
+    // The index on the grid of the record with the number.
+    static qint64 gridIndex(const TSimTable &table, quint32 number);
+    // The newest record when the server's clock shows now and the logger's loggerNow.
+    static std::optional<quint32> newestAt(const TSimTable &table, qint64 now, qint64 loggerNow);
+    // A table started at the logger's time: its first record covers none before.
+    static void startTable(TSimTable &table, qint64 start);
     void addArrays(const TSimProgramData &program);
     void addProgramTables(const TSimProgramData &program);
     void addPortsAndFlags(TDeviceTypeId type);
@@ -345,6 +382,7 @@ private:
     TDeviceTypeId m_type;
     quint64 m_seed;
     qint64 m_startTime;
+    TSimLoggerClock m_clock;
     QList<TSimTable> m_tables;
     // The logger's own tables come first in m_tables, the input-locations tables after them.
     qsizetype m_ownTables = 0;

@@ -165,21 +165,25 @@ QByteArray defaultProgram(const QString &station)
 
 } // namespace
 
-TSimStation &TSimStations::station(const TSimDevice &device, const QDateTime &now)
+TSimStation &TSimStations::station(const TSimDevice &device)
 {
     auto found = m_stations.find(device.id);
     if (found != m_stations.end())
         return *found;
     TSimStation made;
     made.settings = defaultSettings(device.type, device.id);
-    // Each logger stands a little off the server's clock and runs a little fast.
-    made.clock
-        = TSimLoggerClock(qint64((device.id * 7919) % 90 + 5) * 1000, 20 + device.id % 30, now);
+    // Each logger stands a little off the server's clock, and runs a little fast once set.
+    made.clock = defaultClock(device);
     if (TTessaroDevice::IsALogger(device.type)) {
         made.program = initialProgram(device);
         made.settings[CurrentProgram] = ascii(QStringLiteral("CPU:") + made.program.name);
     }
     return *m_stations.insert(device.id, made);
+}
+
+TSimLoggerClock TSimStations::defaultClock(const TSimDevice &device)
+{
+    return TSimLoggerClock(qint64((device.id * 7919) % 90 + 5) * 1000, 20 + device.id % 30);
 }
 
 TSimProgram TSimStations::initialProgram(const TSimDevice &device)

@@ -87,14 +87,15 @@ public:
     };
     static constexpr qsizetype MaxSettingSize = 16 * 1024;
 
-    // The station of a device, made with its type's defaults when the world has none yet; a new
-    // logger's clock starts off the server's time now.
-    TSimStation &station(const TSimDevice &device, const QDateTime &now);
+    // The station of a device, made with its type's defaults when the world has none yet.
+    TSimStation &station(const TSimDevice &device);
     const TSimStation *find(quint32 deviceId) const;
     // Drops the stations of devices that are no longer in the network.
     void keepOnly(const QList<TSimDevice> &devices);
 
     static QMap<quint32, QByteArray> defaultSettings(TDeviceTypeId type, quint32 deviceId);
+    // The clock a logger leaves the factory with: off the server's by a few seconds of its own.
+    static TSimLoggerClock defaultClock(const TSimDevice &device);
     // The program a logger leaves the factory with; none for a device that is no logger.
     static TSimProgram initialProgram(const TSimDevice &device);
     // Checks one setting's value without storing it.
