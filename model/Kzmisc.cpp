@@ -465,23 +465,6 @@ bool HasNeededCards(const QString &list)
     return true;
 }
 
-int ChannelNumberOnCard(const QString &typeName, int number)
-{
-    const TDatalogger *datalogger = TKzSession::Instance().CurrentDatalogger;
-    if (!datalogger)
-        return number;
-    for (const TChannel &type : datalogger->Channels) {
-        if (type.ChannelName.compare(typeName, Qt::CaseInsensitive) != 0)
-            continue;
-        for (const TChannelAttribute &channel : type.ChannelAttributes) {
-            if (channel.ChannelNumber == number)
-                return number - channel.ChannelOffset;
-        }
-        break;
-    }
-    return number;
-}
-
 void NumberMultiplexerInstances(TDatalogger &datalogger)
 {
     for (const auto &sensor : datalogger.Sensors) {

@@ -95,12 +95,10 @@ bool IsQL95Family(const QString &modelName);
 bool SameCardModel(const QString &first, const QString &second);
 
 // The cards of the current datalogger: the model in a slot (only for the modular family), whether
-// one is present, whether a list of needed cards ("A|B,C": A or B, and C) is met, and the number a
-// channel has on its own card.
+// one is present and whether a list of needed cards ("A|B,C": A or B, and C) is met.
 QString CardModelOfSlot(int slot);
 bool HasCard(const QString &cardModel);
 bool HasNeededCards(const QString &list);
-int ChannelNumberOnCard(const QString &typeName, int number);
 
 // A number as the datalogger program shows it: at most 8 characters (7 for the models that
 // show 7), trailing zeros dropped but one kept after the point.

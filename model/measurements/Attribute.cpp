@@ -1,6 +1,5 @@
 #include "model/measurements/Attribute.h"
 
-#include "model/Kzmisc.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/KzInLocCollection.h"
 #include "model/program/ProgramSaver.h"
@@ -132,8 +131,12 @@ QString TAttribute::GetProperty(const QString &name)
             return {};
         return QString::number(name == QLatin1String("LEAD1") ? 2 * number - 1 : 2 * number);
     }
+    // A channel is read by the number the datalogger gives it: a modular datalogger numbers its
+    // cards' channels after its own, and its instructions name no card, so a number counted on
+    // the card would read another terminal (the chassis's first input and a card's first are
+    // both 1 counted that way).
     if (channel)
-        return QString::number(Kzmisc::ChannelNumberOnCard(Caption, number));
+        return QString::number(number);
     return GetValue();
 }
 

@@ -43,7 +43,7 @@ const TFamilyProgram programs[] = {
         {{"BATTVOLT.KZS", 1}, {"PANELTMP.KZS", 1}, {"AIRTRH.KZS", 1}, {"THERMPRB.KZS", 2},
             {"RAINGAGE.KZS", 1}, {"HEATCTRL.KZS", 1}},
         "AirTF = AirT * 1.8 + 32"},
-    // The multiplexer takes both control ports and the second differential input.
+    // The multiplexer takes both control ports and the third single-ended input.
     {"QL1 Series", "QL1.DLD",
         {{"BATTVOLT.KZS", 1}, {"PANELTMP.KZS", 1}, {"AIRTRH.KZS", 1}, {"WINDSPD.KZS", 1},
             {"RX16THRM.KZS", 4, "RX16"}},

@@ -152,12 +152,10 @@ QString checkPelmic(TFamily family, const TPelmicLine &instruction, bool tableOp
     return {};
 }
 
-QString checkArrayBased(const QStringList &lines, const QList<TMeasured> &stored)
+// An array-based program's instructions up to its third mode, each with its parameters; fault
+// says why when they are not numbered in order.
+QList<TPelmicLine> arrayBasedInstructions(const QStringList &lines, QString &fault)
 {
-    for (const char *mark : {"MODE 1", "MODE 2", "MODE 3"}) {
-        if (!lines.contains(QLatin1String(mark)))
-            return QStringLiteral("incomplete: no %1 line").arg(QLatin1String(mark));
-    }
     static const QRegularExpression head(QStringLiteral(R"(^(\d+):P(\d+)$)"));
     static const QRegularExpression parameter(QStringLiteral(R"(^(\d+):(.*)$)"));
     QList<TPelmicLine> instructions;
@@ -167,13 +165,52 @@ QString checkArrayBased(const QStringList &lines, const QList<TMeasured> &stored
         } else if (const auto match = parameter.match(lines[at]);
                    match.hasMatch() && !instructions.isEmpty()) {
             TPelmicLine &last = instructions.last();
-            if (match.captured(1).toInt() != last.parameters.size() + 1)
-                return QStringLiteral("line %1: parameter out of order").arg(at + 1);
+            if (match.captured(1).toInt() != last.parameters.size() + 1) {
+                fault = QStringLiteral("line %1: parameter out of order").arg(at + 1);
+                return {};
+            }
             last.parameters << match.captured(2);
         } else if (lines[at].startsWith(QLatin1String("MODE 3"))) {
             break;
         }
     }
+    return instructions;
+}
+
+// The line of a table-based program's scan rate, the first of its instructions.
+qsizetype tableBasedScanLine(const QStringList &lines)
+{
+    // A list finds a line only by a whole-line match.
+    return lines.indexOf(QRegularExpression(QStringLiteral(R"(\*1,.*)")));
+}
+
+qsizetype tableBasedEndLine(const QStringList &lines)
+{
+    return lines.indexOf(QLatin1String("*2,0.0000"));
+}
+
+// A table-based program's instructions, between its scan rate and its "*2" line.
+QList<TPelmicLine> tableBasedInstructions(const QStringList &lines)
+{
+    QList<TPelmicLine> instructions;
+    const qsizetype last = tableBasedEndLine(lines);
+    for (qsizetype at = tableBasedScanLine(lines) + 1; at >= 1 && at < last; ++at) {
+        QStringList fields = lines[at].split(QLatin1Char(','));
+        instructions.append({int(at + 1), fields.takeFirst().toInt(), fields});
+    }
+    return instructions;
+}
+
+QString checkArrayBased(const QStringList &lines, const QList<TMeasured> &stored)
+{
+    for (const char *mark : {"MODE 1", "MODE 2", "MODE 3"}) {
+        if (!lines.contains(QLatin1String(mark)))
+            return QStringLiteral("incomplete: no %1 line").arg(QLatin1String(mark));
+    }
+    QString fault;
+    const QList<TPelmicLine> instructions = arrayBasedInstructions(lines, fault);
+    if (!fault.isEmpty())
+        return fault;
     QSet<int> kept;
     bool interval = false;
     bool tableOpen = false;
@@ -183,7 +220,7 @@ QString checkArrayBased(const QStringList &lines, const QList<TMeasured> &stored
             interval = true;
         if (instruction.number == 80 && interval)
             tableOpen = true;
-        const QString fault = checkPelmic(TFamily::ArrayBased, instruction, tableOpen, kept);
+        fault = checkPelmic(TFamily::ArrayBased, instruction, tableOpen, kept);
         if (!fault.isEmpty())
             return fault;
     }
@@ -193,9 +230,8 @@ QString checkArrayBased(const QStringList &lines, const QList<TMeasured> &stored
 
 QString checkTableBased(const QStringList &lines, const QList<TMeasured> &stored)
 {
-    // A list finds a line only by a whole-line match.
-    const qsizetype first = lines.indexOf(QRegularExpression(QStringLiteral(R"(\*1,.*)")));
-    const qsizetype last = lines.indexOf(QLatin1String("*2,0.0000"));
+    const qsizetype first = tableBasedScanLine(lines);
+    const qsizetype last = tableBasedEndLine(lines);
     const struct
     {
         bool present;
@@ -216,9 +252,7 @@ QString checkTableBased(const QStringList &lines, const QList<TMeasured> &stored
     }
     QSet<int> kept;
     bool tableOpen = false;
-    for (qsizetype at = first + 1; at < last; ++at) {
-        QStringList fields = lines[at].split(QLatin1Char(','));
-        const TPelmicLine instruction {int(at + 1), fields.takeFirst().toInt(), fields};
+    for (const TPelmicLine &instruction : tableBasedInstructions(lines)) {
         if (instruction.number == 84)
             tableOpen = true;
         const QString fault = checkPelmic(TFamily::TableBased, instruction, tableOpen, kept);
@@ -229,7 +263,95 @@ QString checkTableBased(const QStringList &lines, const QList<TMeasured> &stored
         stored, [&](const TMeasured &measured) { return kept.contains(measured.location); });
 }
 
+// How a measurement instruction names what it reads and stores: parameters counted from 1; no
+// repetitions parameter (0) reads one channel.
+struct TInputParameters
+{
+    const char *instruction;
+    const char *type;
+    int channel;
+    int repetitions;
+    int result;
+};
+
+constexpr TInputParameters tarbasicInputs[] = {
+    {"VoltSE", "SE", 1, 3, 2},
+    {"VoltDiff", "DIFF", 1, 3, 2},
+    {"BrHalf", "SE", 1, 4, 3},
+    {"BrFull", "DIFF", 1, 4, 3},
+    {"Therm107", "SE", 1, 4, 3},
+    {"TCDiff", "DIFF", 1, 5, 2},
+    {"PulseCount", "PULSE", 1, 0, 2},
+};
+
+constexpr TInputParameters pelmicInputs[] = {
+    {"1", "SE", 3, 1, 4},
+    {"2", "DIFF", 3, 1, 4},
+    {"3", "PULSE", 2, 1, 4},
+    {"4", "SE", 3, 1, 6},
+    {"6", "DIFF", 3, 1, 6},
+    {"11", "SE", 2, 1, 4},
+    {"14", "DIFF", 3, 1, 6},
+};
+
+const TInputParameters *inputParameters(TFamily family, const QString &instruction)
+{
+    const auto find = [&](const auto &table) -> const TInputParameters * {
+        for (const TInputParameters &row : table) {
+            if (instruction.compare(QLatin1String(row.instruction), Qt::CaseInsensitive) == 0)
+                return &row;
+        }
+        return nullptr;
+    };
+    return family == TFamily::Tarbasic ? find(tarbasicInputs) : find(pelmicInputs);
+}
+
+// One instruction's reading, when it reads an input.
+void addReading(TFamily family, int line, const QString &instruction, const QStringList &parameters,
+    QList<TInputReading> &readings)
+{
+    const TInputParameters *known = inputParameters(family, instruction);
+    if (!known)
+        return;
+    TInputReading reading;
+    reading.line = line;
+    reading.instruction = instruction;
+    reading.type = QLatin1String(known->type);
+    reading.channel = parameters.value(known->channel - 1).trimmed().toInt();
+    if (known->repetitions > 0)
+        reading.count = std::max(1, parameters.value(known->repetitions - 1).trimmed().toInt());
+    const QString result = parameters.value(known->result - 1).trimmed();
+    if (family == TFamily::Tarbasic)
+        reading.result.name = result;
+    else
+        reading.result.location = result.toInt();
+    readings.append(reading);
+}
+
 } // namespace
+
+QList<TInputReading> InputReadings(TFamily family, const QByteArray &program)
+{
+    const QStringList lines = programLines(program);
+    QList<TInputReading> readings;
+    if (family == TFamily::Tarbasic) {
+        static const QRegularExpression call(QStringLiteral(R"(^\s*(\w+)\s*\((.*)\)\s*$)"));
+        for (qsizetype at = 0; at < lines.size(); ++at) {
+            if (const auto match = call.match(lines[at]); match.hasMatch())
+                addReading(family, int(at + 1), match.captured(1),
+                    match.captured(2).split(QLatin1Char(',')), readings);
+        }
+        return readings;
+    }
+    QString fault;
+    const QList<TPelmicLine> instructions = family == TFamily::ArrayBased
+        ? arrayBasedInstructions(lines, fault)
+        : tableBasedInstructions(lines);
+    for (const TPelmicLine &instruction : instructions)
+        addReading(family, instruction.line, QString::number(instruction.number),
+            instruction.parameters, readings);
+    return readings;
+}
 
 QString CheckProgram(TFamily family, const QByteArray &program, const QList<TMeasured> &stored)
 {

@@ -22,4 +22,20 @@ struct TMeasured
 // Empty when the program passes; otherwise its first fault, with the line it stands on.
 QString CheckProgram(TFamily family, const QByteArray &program, const QList<TMeasured> &stored);
 
+// The datalogger inputs a measurement instruction reads: count channels of a connection type
+// from the first, for the result it stores.
+struct TInputReading
+{
+    int line = 0;
+    QString instruction;
+    // "SE", "DIFF" or "PULSE".
+    QString type;
+    int channel = 0;
+    int count = 1;
+    TMeasured result;
+};
+
+// Every instruction of the program that reads an input of the datalogger.
+QList<TInputReading> InputReadings(TFamily family, const QByteArray &program);
+
 } // namespace library

@@ -47,6 +47,8 @@ const TTerminalCase terminalCases[] = {
     // The multiplexer's own wiring, on the datalogger, comes with its thermistors.
     {"RX16.MUX", "Supply", "12V", multiplexed},
     {"RX16.MUX", "Ground", "G", multiplexed},
+    {"RX16.MUX", "CommonLow", "AG", "QL7X"},
+    {"RX16.MUX", "CommonLow", "G", "QL1 Series"},
     {"RX16THRM.KZS", "Excite", "E1", "QL7X"},
     {"RX16THRM.KZS", "Excite", "VX1", "QL1 Series"},
     {"SEVOLT.KZS", "Ground", "AG", "QL7X"},

@@ -1,6 +1,7 @@
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/devices/MuxToLoggerConnections.h"
+#include "model/measurements/Attribute.h"
 #include "tests/model/DeviceFixture.h"
 
 #include <QDir>
@@ -167,8 +168,11 @@ TEST_F(Datalogger, CardsContinueTheNumberingOfTheirTypes)
     ASSERT_EQ(ex.ChannelAttributes.size(), 3);
     EXPECT_EQ(ex.ChannelAttributes[2].ChannelNumber, 3);
     EXPECT_EQ(ex.ChannelAttributes[2].Indexes, QList<int>({10}));
-    EXPECT_EQ(Kzmisc::ChannelNumberOnCard(QStringLiteral("se"), 7), 1);
-    EXPECT_EQ(Kzmisc::ChannelNumberOnCard(QStringLiteral("SE"), 2), 2);
+    // A script reads the seventh single-ended channel, the first of the card in slot 3, as 7:
+    // the program's instructions name no card.
+    TAttribute seventhUse(
+        QStringLiteral("Signal"), QStringLiteral("se"), QStringLiteral("7"), {}, 1, {}, 0);
+    EXPECT_EQ(seventhUse.GetProperty(QStringLiteral("VALUE")), "7");
 
     // A device read now points past the cards' terminals; while a wired device's definition
     // loads, or without a datalogger, it does not.
