@@ -163,8 +163,8 @@ TMain::TMain(TKzSession::TSetup setup, QWidget *parent)
     layout->addWidget(StatusBar);
 
     setFont(QFont(m_session->FontName));
-    setMinimumSize(minimumWidth, minimumHeight);
-    resize(minimumWidth, minimumHeight);
+    setMinimumSize(MinimumInside());
+    resize(MinimumInside());
     LoadSizeInfo(mainSection);
     PlaceOnScreen();
     UpdateMruMenu();
@@ -439,13 +439,9 @@ void TMain::PlaceOnScreen()
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    // The window manager draws the frame only once the window shows: this leaves room for a
-    // usual title bar and bottom edge (side edges of a pixel or two may go past a screen that
-    // is just as wide as the window).
-    const QMargins usualFrame(0, 30, 0, 8);
     const bool stored = iniFile() && iniFile()->valueExists(mainSection, QStringLiteral("left"));
-    const TOpeningPlace place = OpeningPlace(screen->availableGeometry(), geometry(), stored,
-        QSize(minimumWidth, minimumHeight), usualFrame);
+    const TOpeningPlace place = OpeningPlace(
+        screen->availableGeometry(), geometry(), stored, MinimumInside(), usualFrame);
     setGeometry(place.geometry);
     if (!place.maximised)
         return;

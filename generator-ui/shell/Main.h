@@ -12,6 +12,8 @@
 #include "model/scriptapi/KzWindow.h"
 
 #include <QList>
+#include <QMargins>
+#include <QSize>
 #include <memory>
 
 class QAction;
@@ -52,8 +54,15 @@ class TMain : public TVmrForm, public TKzWindow
     Q_OBJECT
 public:
     enum Page { HomePage, SensorsPage, OutputsPage, ResultsPage, DiagramPage, TextPage, MathPage };
+    // The least size of the window with its frame, as an 800 by 600 screen shows it whole.
     static constexpr int minimumWidth = 800;
     static constexpr int minimumHeight = 600;
+    // The window manager draws the frame only once the window shows: this leaves room for a
+    // usual title bar and bottom edge (side edges of a pixel or two may go past a screen that
+    // is just as wide as the window).
+    static constexpr QMargins usualFrame {0, 30, 0, 8};
+    // The least size of the inside: the least size less a usual frame.
+    static QSize MinimumInside() { return QSize(minimumWidth, minimumHeight).shrunkBy(usualFrame); }
 
     explicit TMain(TKzSession::TSetup setup, QWidget *parent = nullptr);
     ~TMain() override;

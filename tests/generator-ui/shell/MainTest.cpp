@@ -1,3 +1,4 @@
+#include "generator-ui/shell/OpeningPlace.h"
 #include "generator-ui/shell/StepPanel.h"
 #include "generator-ui/shell/WizardBar.h"
 #include "messaging/ipc/VmrSocketIPCClient.h"
@@ -27,11 +28,23 @@ TEST_F(MainShell, OpensAsTheShellWithNoProgram)
     w.show();
     EXPECT_EQ(w.windowTitle(), "Brisklet for Orvane");
     EXPECT_GE(w.width(), 800);
-    EXPECT_GE(w.height(), 600);
-    EXPECT_EQ(w.minimumSize(), QSize(800, 600));
+    EXPECT_GE(w.height(), 600 - TMain::usualFrame.top() - TMain::usualFrame.bottom());
+    // At least 800 by 600 with its frame, and no more.
+    EXPECT_EQ(w.minimumSize().grownBy(TMain::usualFrame), QSize(800, 600));
     EXPECT_EQ(w.CurrentPage(), TMain::HomePage);
     EXPECT_FALSE(w.IPCClient()->Active());
     EXPECT_EQ(w.IPCClient()->ClientName(), "KZWin");
+}
+
+// The least window, with a usual frame, opens whole on an 800 by 600 screen, status bar included,
+// rather than maximised or past the screen's bottom edge.
+TEST(MainShellPlace, TheLeastWindowOpensWholeOnAnEightHundredBySixHundredScreen)
+{
+    const QRect screen(0, 0, 800, 600);
+    const TOpeningPlace place = OpeningPlace(screen, QRect(QPoint(), TMain::MinimumInside()), false,
+        TMain::MinimumInside(), TMain::usualFrame);
+    EXPECT_FALSE(place.maximised);
+    EXPECT_TRUE(screen.contains(place.geometry.marginsAdded(TMain::usualFrame)));
 }
 
 TEST_F(MainShell, MenusShowTheEditionsSetAndFollowTheProgram)

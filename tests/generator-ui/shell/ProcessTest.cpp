@@ -68,14 +68,17 @@ TEST_F(GeneratorProcess, SecondStartRaisesTheFirstAndEndsWithoutAWindow)
     EXPECT_EQ(traced.receive(5000), std::optional<QByteArray>("Raised the running copy"));
     EXPECT_EQ(ipc.server.RegisteredClients(), QStringList {QStringLiteral("KZWin")});
 
-    // Closed by the main application: the window was at least 800 by 600 and says so.
+    // Closed by the main application: the window's inside was at least its least size and says
+    // so (800 by 600 with a frame).
     ipc.server.CloseClients();
     ASSERT_TRUE(finished(first));
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_TRUE(ipc.events.contains(QStringLiteral("approved")));
     const TIniFile ini(settingsFile());
-    EXPECT_GE(ini.readInteger(QStringLiteral("TMain"), QStringLiteral("width")), 800);
-    EXPECT_GE(ini.readInteger(QStringLiteral("TMain"), QStringLiteral("height")), 600);
+    EXPECT_GE(ini.readInteger(QStringLiteral("TMain"), QStringLiteral("width")),
+        TMain::MinimumInside().width());
+    EXPECT_GE(ini.readInteger(QStringLiteral("TMain"), QStringLiteral("height")),
+        TMain::MinimumInside().height());
     EXPECT_TRUE(ini.readBool(QStringLiteral("TMain"), QStringLiteral("send_program_on_finish")));
 }
 
