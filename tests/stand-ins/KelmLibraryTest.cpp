@@ -1,5 +1,8 @@
 // Drives the built server library the way the main application does: loaded by file name,
 // entry points bound by name and called in the host's order, then spoken to over TCP.
+#include "stand-ins/commserver/ServerState.h"
+#include "stand-ins/commserver/store/StoredLoggers.h"
+#include "stand-ins/commserver/world/SimClock.h"
 #include "tests/stand-ins/ServerTestClient.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/TempDir.h"
@@ -154,6 +157,20 @@ TEST(KelmLibrary, StartsPausedServesOnceEnabledAndStops)
     EXPECT_EQ(hookCalls, 2);
     EXPECT_TRUE(QFile::exists(workDir + QStringLiteral("/NetworkMap.txt")));
     EXPECT_TRUE(QFile::exists(workDir + QStringLiteral("/ServerSettings.txt")));
+    // The host's first start in a fresh folder finds the default network logging for a week:
+    // each logger's program started then, by its own clock a few seconds ahead of the server's.
+    QFile stored(workDir + QLatin1Char('/') + commserver::TServerState::LoggersFile);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const std::optional<commserver::TStoredLoggers> loggers
+        = commserver::StoredLoggers::read(stored);
+    ASSERT_TRUE(loggers);
+    EXPECT_GE(loggers->size(), 5);
+    const qint64 weekAgo
+        = commserver::TSimClock().now() - 7 * 86400 * commserver::TSimClock::Second;
+    for (const commserver::TStoredLogger &logger : *loggers) {
+        EXPECT_GT(logger.state.start, weekAgo - 60 * commserver::TSimClock::Second);
+        EXPECT_LT(logger.state.start, weekAgo + 100 * commserver::TSimClock::Second);
+    }
     library.bind<int (*)(void (*)())>("kelm_register_start_hook")(nullptr);
     library.bind<int (*)(void (*)())>("kelm_register_stop_hook")(nullptr);
 }
