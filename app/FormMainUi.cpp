@@ -9,6 +9,7 @@
 #include "controls/VmrAboutBox.h"
 #include "controls/VmrIntervalPicker.h"
 #include "tools/LgrBtn.h"
+#include "tools/NamedWidgets.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -176,11 +177,15 @@ QWidget *TFormMain::createClockProgramPage()
     cbPauseClock = new QCheckBox(mainStr("cbPauseClock.Caption", "Pause Clock Update"), gbClocks);
     cbPauseClock->setObjectName("cbPauseClock");
     btnSetClock = button(gbClocks, "btnSetClock", mainStr("btnSetClock.Caption", "Set Cloc&k"));
-    clocks->addWidget(new QLabel(mainStr("lblLoggerTime.Caption", "Datalogger:")), 0, 0);
+    clocks->addWidget(
+        named(new QLabel(mainStr("lblLoggerTime.Caption", "Datalogger:")), "lblLoggerTime"), 0, 0);
     clocks->addWidget(edLoggerTime, 0, 1, 1, 2);
-    clocks->addWidget(new QLabel(mainStr("lblComputerTime.Caption", "Computer:")), 1, 0);
+    clocks->addWidget(
+        named(new QLabel(mainStr("lblComputerTime.Caption", "Computer:")), "lblComputerTime"), 1,
+        0);
     clocks->addWidget(edComputerTime, 1, 1, 1, 2);
-    clocks->addWidget(new QLabel(mainStr("lblOffset.Caption", "Offset:")), 2, 0);
+    clocks->addWidget(
+        named(new QLabel(mainStr("lblOffset.Caption", "Offset:")), "lblOffset"), 2, 0);
     clocks->addWidget(IntPickClockOffset, 2, 1, 1, 2);
     clocks->addWidget(cbPauseClock, 3, 0, 1, 3);
     clocks->addWidget(btnSetClock, 4, 0, 1, 3);

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTcpServer>
 
 namespace {
@@ -73,6 +74,9 @@ TEST_F(FormMainTest, ShowsItsTextsInTheUsersLanguage)
     EXPECT_EQ(form->StatusBar->text(), "Getrennt");
     EXPECT_TRUE(form->TitleBarText().endsWith("Datenlogger-Software"));
     EXPECT_EQ(form->actConnect->text(), "&Verbinden");
+    // The clock's captions as well, translated by their names as every control is.
+    EXPECT_EQ(form->findChild<QLabel *>("lblLoggerTime")->text(), "Datenlogger:");
+    EXPECT_EQ(form->findChild<QLabel *>("lblOffset")->text(), "Versatz:");
 }
 
 TEST_F(FormMainTest, ClosingWhileConnectedAsksAndNoKeepsTheConnection)
