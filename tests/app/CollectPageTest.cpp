@@ -295,6 +295,22 @@ protected:
         });
         return heard;
     }
+    // Every area an "All data" resets has been reset: it has collected nothing.
+    bool areasReset(const QString &logger)
+    {
+        bool reset = true;
+        server.state().collectAreas(logger, [&](commserver::TSimCollectAreas &areas) {
+            for (const commserver::TSimCollectArea &area : areas.areas()) {
+                const bool data = area.kind == commserver::TSimAreaKind::FinalStorage
+                    || (area.kind == commserver::TSimAreaKind::Table && !area.owner
+                        && area.name != "Public" && area.name != "Status");
+                if (data && area.nextRecord)
+                    reset = false;
+            }
+            return false;
+        });
+        return reset;
+    }
     // The first line where the file and the records part, to keep a failure readable.
     static testing::AssertionResult sameLines(
         const QList<QByteArray> &file, const QList<QByteArray> &records)
@@ -346,6 +362,8 @@ TEST_P(AllDataFailureTest, TheNextNewDataAddsEveryRecordOnce)
         ASSERT_TRUE(QDir().mkpath(file + "/blocked"));
         break;
     case AllDataEnding::StoppedInPoll:
+        // What the poll stores counts only from the resets on.
+        ASSERT_TRUE(waitFor([&] { return areasReset(failure.logger); }));
         ASSERT_TRUE(stepUntilStored(failure.logger));
         page->BtnStop->click();
         break;
