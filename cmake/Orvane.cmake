@@ -27,18 +27,23 @@ endfunction()
 # of those lookups reads them (tests/controls).
 set(ORVANE_STRING_LOOKUPS_DIR ${CMAKE_BINARY_DIR}/tests/string-lookups)
 
-# orvane_test_folder(<folder> [RECURSE] [RECORD_STRING_LOOKUPS] [DEPS <targets>...])
+# orvane_test_folder(<folder> [RECURSE] [EXCLUDE <subfolder>] [RECORD_STRING_LOOKUPS]
+#                    [DEPS <targets>...])
 # One test executable per folder of tests/, labelled with the folder's name so that
 # `ctest -L <folder>` runs one subsystem's tests alone. With RECURSE the tests of its subfolders
-# join it: the tests of a library kept in subfolders mirror them. With RECORD_STRING_LOOKUPS the
+# join it: the tests of a library kept in subfolders mirror them. EXCLUDE keeps out a subfolder
+# that builds a target of its own (a library the tests load, say). With RECORD_STRING_LOOKUPS the
 # runs record the texts they look up, and the check that each has its translations follows them.
 function(orvane_test_folder folder)
-    cmake_parse_arguments(ARG "RECURSE;RECORD_STRING_LOOKUPS" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "RECURSE;RECORD_STRING_LOOKUPS" "EXCLUDE" "DEPS" ${ARGN})
     set(glob GLOB)
     if(ARG_RECURSE)
         set(glob GLOB_RECURSE)
     endif()
     file(${glob} sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(ARG_EXCLUDE)
+        list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${ARG_EXCLUDE}/")
+    endif()
     set(target ${folder}_tests)
     add_executable(${target} ${sources})
     # Qt's test library for simulated input and signal spies only: waits and checks go through

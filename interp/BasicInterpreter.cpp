@@ -1,8 +1,8 @@
 #include "interp/BasicInterpreter.h"
 
-#include "interp/Keywords.h"
 #include "interp/NumericOps.h"
 #include "interp/TypeIds.h"
+#include "interp/scan/Keywords.h"
 
 #include "platform/MessageBox.h"
 

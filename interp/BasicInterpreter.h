@@ -9,11 +9,11 @@
 #include "interp/PlugIn.h"
 #include "interp/ResultSlots.h"
 #include "interp/ScriptMemory.h"
-#include "interp/SourceLines.h"
-#include "interp/SourceTables.h"
 #include "interp/TypeIds.h"
 #include "interp/TypeTables.h"
 #include "interp/VariableTables.h"
+#include "interp/scan/SourceLines.h"
+#include "interp/scan/SourceTables.h"
 
 #include "messaging/core/VmrException.h"
 

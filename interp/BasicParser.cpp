@@ -1,9 +1,9 @@
 #include "interp/BasicParser.h"
 
-#include "interp/Keywords.h"
 #include "interp/NumericOps.h"
-#include "interp/Tokens.h"
 #include "interp/TypeIds.h"
+#include "interp/scan/Keywords.h"
+#include "interp/scan/Tokens.h"
 
 #include <pthread.h>
 

@@ -4,7 +4,7 @@
 // the program counter. Plug-ins register their routines here and read their own arguments
 // through the services below.
 #include "interp/BasicInterpreter.h"
-#include "interp/Scanner.h"
+#include "interp/scan/Scanner.h"
 
 #include <QString>
 #include <QStringList>

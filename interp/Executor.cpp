@@ -4,8 +4,8 @@
 #include "interp/BasicParser.h"
 
 #include "interp/NumericOps.h"
-#include "interp/Tokens.h"
 #include "interp/TypeIds.h"
+#include "interp/scan/Tokens.h"
 
 #include <cstdio>
 #include <iostream>

@@ -5,7 +5,7 @@
 #include "interp/BasicParser.h"
 
 #include "interp/NumericOps.h"
-#include "interp/Tokens.h"
+#include "interp/scan/Tokens.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,8 +3,8 @@
 #include "interp/BasicParser.h"
 
 #include "interp/NumericOps.h"
-#include "interp/Tokens.h"
 #include "interp/TypeIds.h"
+#include "interp/scan/Tokens.h"
 
 #include "platform/Paths.h"
 

@@ -1,7 +1,7 @@
 #include "interp/NumericOps.h"
 
-#include "interp/ScannerText.h"
-#include "interp/Tokens.h"
+#include "interp/scan/ScannerText.h"
+#include "interp/scan/Tokens.h"
 
 #include <cerrno>
 #include <cmath>

@@ -3,7 +3,7 @@
 // an integer type. Numbers are doubles; integer operators work on operands truncated to 64
 // bits. Every input has a defined result: NaN truncates to 0 and values beyond the 64-bit
 // range to its nearest end.
-#include "interp/Tokens.h"
+#include "interp/scan/Tokens.h"
 
 #include <cmath>
 #include <cstdint>

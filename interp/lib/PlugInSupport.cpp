@@ -1,8 +1,8 @@
 #include "interp/lib/PlugInSupport.h"
 
 #include "interp/ErrorTexts.h"
-#include "interp/Tokens.h"
 #include "interp/lib/RunTimeError.h"
+#include "interp/scan/Tokens.h"
 
 #include <cstring>
 

@@ -1,7 +1,6 @@
 #include "interp/lib/ScriptDialogs.h"
 
 #include "interp/BasicParser.h"
-#include "interp/Tokens.h"
 #include "interp/TypeIds.h"
 #include "interp/lib/HostPath.h"
 #include "interp/lib/PlugInSupport.h"
@@ -9,6 +8,7 @@
 #include "interp/lib/ScriptForm.h"
 #include "interp/lib/StringLibrary.h"
 #include "interp/lib/UserInterface.h"
+#include "interp/scan/Tokens.h"
 
 #include <QPushButton>
 #include <cmath>

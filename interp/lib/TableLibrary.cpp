@@ -1,10 +1,10 @@
 #include "interp/lib/TableLibrary.h"
 
 #include "interp/BasicParser.h"
-#include "interp/Tokens.h"
 #include "interp/TypeIds.h"
 #include "interp/lib/HostPath.h"
 #include "interp/lib/PlugInSupport.h"
+#include "interp/scan/Tokens.h"
 
 #include <QFileInfo>
 #include <cstring>

@@ -1,10 +1,10 @@
 #include "interp/lib/VarLibrary.h"
 
 #include "interp/NumericOps.h"
-#include "interp/Tokens.h"
 #include "interp/TypeIds.h"
 #include "interp/lib/PlugInSupport.h"
 #include "interp/lib/RunTimeError.h"
+#include "interp/scan/Tokens.h"
 
 namespace interp {
 

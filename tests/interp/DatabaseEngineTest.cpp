@@ -1,5 +1,5 @@
 #include "interp/DatabaseEngine.h"
-#include "interp/SourceTables.h"
+#include "interp/scan/SourceTables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "interp/ErrorTexts.h"
-#include "interp/Keywords.h"
-#include "interp/SourceTables.h"
+#include "interp/scan/Keywords.h"
+#include "interp/scan/SourceTables.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // any mix of post, remove and re-post, finds, overwrites, the cursor and the row window, and
 // table files.
 #include "interp/FieldTables.h"
-#include "interp/SourceTables.h"
 #include "interp/TypeTables.h"
 #include "interp/VariableTables.h"
+#include "interp/scan/SourceTables.h"
 #include "tests/support/TempDir.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
-#include "interp/Scanner.h"
+#include "interp/scan/Scanner.h"
 
-#include "interp/Tokens.h"
+#include "interp/scan/Tokens.h"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "interp/SourceTables.h"
+#include "interp/scan/SourceTables.h"
 
 namespace interp {
 

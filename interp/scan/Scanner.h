@@ -2,7 +2,7 @@
 // The lexical scanner of the script language: it reads the current source line from the
 // current column and turns it into tokens, moving on to later lines by itself. Naming a word
 // (keyword, routine, variable, type) and reporting errors belong to the engine behind it.
-#include "interp/ScannerText.h"
+#include "interp/scan/ScannerText.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "interp/Keywords.h"
+#include "interp/scan/Keywords.h"
 
-#include "interp/SourceTables.h"
-#include "interp/Tokens.h"
+#include "interp/scan/SourceTables.h"
+#include "interp/scan/Tokens.h"
 
 namespace interp {
 

@@ -1,4 +1,4 @@
-#include "interp/SourceLines.h"
+#include "interp/scan/SourceLines.h"
 
 #include <gtest/gtest.h>
 

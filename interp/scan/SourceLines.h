@@ -2,7 +2,7 @@
 // The source lines of the loaded script (and of a prototype or statement being read), kept as
 // rows of the line table that name their texts by handle. Lines are short strings: a longer
 // text is cut to 255 characters when stored.
-#include "interp/SourceTables.h"
+#include "interp/scan/SourceTables.h"
 
 #include <string>
 #include <string_view>

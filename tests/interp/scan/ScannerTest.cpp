@@ -1,5 +1,5 @@
-#include "interp/Scanner.h"
-#include "interp/Tokens.h"
+#include "interp/scan/Scanner.h"
+#include "interp/scan/Tokens.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "interp/ScannerText.h"
+#include "interp/scan/ScannerText.h"
 
 #include <algorithm>
 #include <cmath>
