@@ -5,7 +5,7 @@
 #include "model/measurements/Sensor.h"
 #include "model/scriptapi/Kzscript.h"
 
-#include "interp/ProcParms.h"
+#include "interp/parse/ProcParms.h"
 
 #include <QFile>
 #include <benchmark/benchmark.h>

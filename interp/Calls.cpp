@@ -1,9 +1,9 @@
 // Routine calls: script routines run from their source in a scope of their own; host routines,
 // commands and library routines get their arguments evaluated into temporaries.
-#include "interp/BasicParser.h"
+#include "interp/parse/BasicParser.h"
 
-#include "interp/ProcParms.h"
 #include "interp/TypeIds.h"
+#include "interp/parse/ProcParms.h"
 #include "interp/scan/Tokens.h"
 
 #include <utility>

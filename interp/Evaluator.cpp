@@ -1,6 +1,6 @@
 // Expressions, evaluated while they are read: numeric, string, boolean and pointer evaluators,
 // and the look-aheads that tell which one an operand needs.
-#include "interp/ExpressionPrograms.h"
+#include "interp/parse/ExpressionPrograms.h"
 
 #include "interp/TypeIds.h"
 

@@ -1,7 +1,7 @@
 // The statement executor: the scanner's position is the program counter; a statement is
 // recognised by its first token each time it runs, loops go back to a recorded head, and the
 // parts not taken are skipped by counting nested keywords.
-#include "interp/BasicParser.h"
+#include "interp/parse/BasicParser.h"
 
 #include "interp/NumericOps.h"
 #include "interp/TypeIds.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The script engine as hosts use it: the run remembers the routine's name, and the engine comes
 // with the built-in libraries.
-#include "interp/BasicParser.h"
+#include "interp/parse/BasicParser.h"
 
 namespace interp {
 

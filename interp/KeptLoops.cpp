@@ -6,7 +6,7 @@
 // start of an outermost statement leaves it as the statements would have left it. Library
 // routines see only their arguments: a kept body calls them as the statements would, and
 // hands nothing back once a statement has called one, so that no call is made twice.
-#include "interp/ExpressionPrograms.h"
+#include "interp/parse/ExpressionPrograms.h"
 
 #include "interp/TypeIds.h"
 #include "interp/lib/HostRoutine.h"

@@ -5,7 +5,7 @@
 // the same way, no event watches routines or lines, and the run is not stepped. Results still
 // pass through the result slots, so a routine that ends without a result gives what the slot
 // holds, as the statements give it. A routine that cannot be kept is left to the statements.
-#include "interp/ExpressionPrograms.h"
+#include "interp/parse/ExpressionPrograms.h"
 
 #include "interp/ErrorTexts.h"
 #include "interp/TypeIds.h"

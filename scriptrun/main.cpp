@@ -5,7 +5,7 @@
 // status is 1 (2 for a fault that ended the run). With a display scripts can show their boxes
 // and dialogs; without one, showing them is a run-time error.
 #include "interp/HyperTerp.h"
-#include "interp/ProcParms.h"
+#include "interp/parse/ProcParms.h"
 
 #include <QApplication>
 #include <cstdio>

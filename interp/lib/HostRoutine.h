@@ -1,7 +1,7 @@
 #pragma once
 // A routine a library offers to scripts: the prototype text it is registered by and the
 // handler that runs a call with the call's arguments and result.
-#include "interp/ProcParms.h"
+#include "interp/parse/ProcParms.h"
 
 #include <functional>
 #include <vector>

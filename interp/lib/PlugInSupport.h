@@ -1,8 +1,8 @@
 #pragma once
 // What the built-in libraries share as plug-ins of an engine: their routines registered with
 // failures turned into the run's error, and the reading of command arguments.
-#include "interp/BasicParser.h"
 #include "interp/lib/HostRoutine.h"
+#include "interp/parse/BasicParser.h"
 
 #include <functional>
 

@@ -1,6 +1,5 @@
 #include "interp/lib/ScriptDialogs.h"
 
-#include "interp/BasicParser.h"
 #include "interp/TypeIds.h"
 #include "interp/lib/HostPath.h"
 #include "interp/lib/PlugInSupport.h"
@@ -8,6 +7,7 @@
 #include "interp/lib/ScriptForm.h"
 #include "interp/lib/StringLibrary.h"
 #include "interp/lib/UserInterface.h"
+#include "interp/parse/BasicParser.h"
 #include "interp/scan/Tokens.h"
 
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "interp/lib/ScriptForm.h"
 
-#include "interp/BasicParser.h"
+#include "interp/parse/BasicParser.h"
 
 namespace interp {
 

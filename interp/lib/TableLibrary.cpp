@@ -1,9 +1,9 @@
 #include "interp/lib/TableLibrary.h"
 
-#include "interp/BasicParser.h"
 #include "interp/TypeIds.h"
 #include "interp/lib/HostPath.h"
 #include "interp/lib/PlugInSupport.h"
+#include "interp/parse/BasicParser.h"
 #include "interp/scan/Tokens.h"
 
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 // The variable operations of scripts: running a statement text, stepping a numeric variable
 // and reading an array's declared bounds.
 #include "interp/PlugIn.h"
-#include "interp/ProcParms.h"
 #include "interp/lib/HostRoutine.h"
+#include "interp/parse/ProcParms.h"
 
 namespace interp {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The host routines of the sensor script API, one function per routine, by family. Each reads its
 // arguments from the list and writes a function's result there; none keeps state of its own.
-#include "interp/BasicParser.h"
-#include "interp/ProcParms.h"
+#include "interp/parse/BasicParser.h"
+#include "interp/parse/ProcParms.h"
 
 namespace kzApi {
 

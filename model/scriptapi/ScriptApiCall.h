@@ -1,7 +1,7 @@
 #pragma once
 // What every script routine does around its own work: read text arguments and write a text
 // result (the script's texts are Latin-1 bytes, as it was compiled), and set its status.
-#include "interp/ProcParms.h"
+#include "interp/parse/ProcParms.h"
 
 #include <QString>
 

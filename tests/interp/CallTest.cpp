@@ -2,7 +2,7 @@
 // on where it stood after a routine ends, from every place a call can stand.
 #include "ScriptTestSupport.h"
 
-#include "interp/ProcParms.h"
+#include "interp/parse/ProcParms.h"
 
 #include <gtest/gtest.h>
 #include <vector>

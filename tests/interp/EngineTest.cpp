@@ -2,7 +2,7 @@
 // hosts read and set.
 #include "ScriptTestSupport.h"
 
-#include "interp/ProcParms.h"
+#include "interp/parse/ProcParms.h"
 
 #include "tests/support/TempDir.h"
 

@@ -2,7 +2,7 @@
 // text and the line it names. Numbers 45 and 57 have texts but nothing raises them.
 #include "ScriptTestSupport.h"
 
-#include "interp/ProcParms.h"
+#include "interp/parse/ProcParms.h"
 
 #include <gtest/gtest.h>
 

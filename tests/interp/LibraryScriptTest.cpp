@@ -2,7 +2,7 @@
 // and name, argument reading, and failures ending the run with their error.
 #include "ScriptTestSupport.h"
 
-#include "interp/ProcParms.h"
+#include "interp/parse/ProcParms.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>

@@ -13,7 +13,7 @@
 #include "model/scriptapi/Kzscript.h"
 #include "tests/model/SessionFixture.h"
 
-#include "interp/ProcParms.h"
+#include "interp/parse/ProcParms.h"
 
 #include <QFile>
 

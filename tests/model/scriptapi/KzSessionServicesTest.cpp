@@ -1,4 +1,4 @@
-#include "interp/ProcParms.h"
+#include "interp/parse/ProcParms.h"
 #include "model/devices/Datalogger.h"
 #include "tests/model/SessionFixture.h"
 

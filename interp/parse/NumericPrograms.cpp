@@ -4,7 +4,7 @@
 // expression on one line of literals, names, operators and parentheses, and it follows the
 // evaluator's own reading order: a name is named where the evaluator would name it, so every
 // step before a failed one has done what the evaluator does too, and it can start afresh.
-#include "interp/ExpressionPrograms.h"
+#include "interp/parse/ExpressionPrograms.h"
 
 #include "interp/TypeIds.h"
 

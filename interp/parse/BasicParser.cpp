@@ -1,4 +1,4 @@
-#include "interp/BasicParser.h"
+#include "interp/parse/BasicParser.h"
 
 #include "interp/NumericOps.h"
 #include "interp/TypeIds.h"

@@ -1,4 +1,4 @@
-#include "interp/ProcParms.h"
+#include "interp/parse/ProcParms.h"
 #include "interp/TypeIds.h"
 
 #include <QtEndian>

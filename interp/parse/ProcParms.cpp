@@ -1,4 +1,4 @@
-#include "interp/ProcParms.h"
+#include "interp/parse/ProcParms.h"
 
 #include "interp/NumericOps.h"
 #include "interp/TypeIds.h"

@@ -2,7 +2,7 @@
 // What the engine's kept programs share: the compiler that makes a numeric expression's program
 // from the tokens the scanner keeps, the runner of its steps, and the comparisons of
 // conditions. Only the engine's own files include this.
-#include "interp/BasicParser.h"
+#include "interp/parse/BasicParser.h"
 
 #include "interp/NumericOps.h"
 #include "interp/scan/Tokens.h"

@@ -1,6 +1,6 @@
 // Loading a script: its lines are stored, routine headers found, TYPE and GLOBAL blocks
 // outside routines declared; headers are read when a routine is first called or looked at.
-#include "interp/BasicParser.h"
+#include "interp/parse/BasicParser.h"
 
 #include "interp/NumericOps.h"
 #include "interp/TypeIds.h"
