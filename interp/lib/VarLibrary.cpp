@@ -1,9 +1,9 @@
 #include "interp/lib/VarLibrary.h"
 
-#include "interp/NumericOps.h"
 #include "interp/TypeIds.h"
 #include "interp/lib/PlugInSupport.h"
 #include "interp/lib/RunTimeError.h"
+#include "interp/run/NumericOps.h"
 #include "interp/scan/Tokens.h"
 
 namespace interp {

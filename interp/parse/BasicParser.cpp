@@ -1,7 +1,7 @@
 #include "interp/parse/BasicParser.h"
 
-#include "interp/NumericOps.h"
 #include "interp/TypeIds.h"
+#include "interp/run/NumericOps.h"
 #include "interp/scan/Keywords.h"
 #include "interp/scan/Tokens.h"
 

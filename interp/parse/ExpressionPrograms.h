@@ -4,7 +4,7 @@
 // conditions. Only the engine's own files include this.
 #include "interp/parse/BasicParser.h"
 
-#include "interp/NumericOps.h"
+#include "interp/run/NumericOps.h"
 #include "interp/scan/Tokens.h"
 
 #include <algorithm>

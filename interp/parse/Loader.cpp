@@ -2,8 +2,8 @@
 // outside routines declared; headers are read when a routine is first called or looked at.
 #include "interp/parse/BasicParser.h"
 
-#include "interp/NumericOps.h"
 #include "interp/TypeIds.h"
+#include "interp/run/NumericOps.h"
 #include "interp/scan/Tokens.h"
 
 #include "platform/Paths.h"

@@ -1,7 +1,7 @@
 #include "interp/parse/ProcParms.h"
 
-#include "interp/NumericOps.h"
 #include "interp/TypeIds.h"
+#include "interp/run/NumericOps.h"
 
 #include <QtEndian>
 #include <cstring>

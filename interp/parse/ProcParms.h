@@ -2,7 +2,7 @@
 // What a host routine receives: its arguments as typed parameters, each naming where its value
 // lives in the script's storage, and the parameter its result goes into. The accessors convert
 // between the parameter's type and the asked one as the interface defines, and refuse others.
-#include "interp/ResultSlots.h"
+#include "interp/run/ResultSlots.h"
 
 #include "messaging/core/VmrException.h"
 

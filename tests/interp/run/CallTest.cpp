@@ -1,6 +1,6 @@
 // Routine calls: arguments by value and by reference, results, recursion, and the caller going
 // on where it stood after a routine ends, from every place a call can stand.
-#include "ScriptTestSupport.h"
+#include "tests/interp/ScriptTestSupport.h"
 
 #include "interp/parse/ProcParms.h"
 

@@ -3,8 +3,8 @@
 // parts not taken are skipped by counting nested keywords.
 #include "interp/parse/BasicParser.h"
 
-#include "interp/NumericOps.h"
 #include "interp/TypeIds.h"
+#include "interp/run/NumericOps.h"
 #include "interp/scan/Tokens.h"
 
 #include <cstdio>

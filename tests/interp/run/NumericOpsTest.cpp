@@ -1,4 +1,4 @@
-#include "interp/NumericOps.h"
+#include "interp/run/NumericOps.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Operators with their precedence, every built-in type and the conversions on storing.
-#include "ScriptTestSupport.h"
+#include "tests/interp/ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Small scripts with their expected output, or their first error with its line.
-#include "ScriptTestSupport.h"
+#include "tests/interp/ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "interp/NumericOps.h"
+#include "interp/run/NumericOps.h"
 
 #include "interp/scan/ScannerText.h"
 #include "interp/scan/Tokens.h"

@@ -1,4 +1,4 @@
-#include "interp/ResultSlots.h"
+#include "interp/run/ResultSlots.h"
 
 #include "interp/TypeIds.h"
 

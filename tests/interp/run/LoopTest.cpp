@@ -2,7 +2,7 @@
 // before every loop test (the output shows where it fired), once without one, when the engine
 // is free to run passes from what it kept of the loop. Both runs must write the same and fail
 // the same way on the same line.
-#include "ScriptTestSupport.h"
+#include "tests/interp/ScriptTestSupport.h"
 
 #include "interp/ErrorTexts.h"
 #include "interp/lib/HostRoutine.h"
