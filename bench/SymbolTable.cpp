@@ -3,7 +3,7 @@
 // window over one sorted array). Tables and maps are filled outside the timed loops. The
 // summary gives each table figure with the map's as its baseline.
 #include "Summary.h"
-#include "interp/VariableTables.h"
+#include "interp/tables/VariableTables.h"
 
 #include <algorithm>
 #include <array>

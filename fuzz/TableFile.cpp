@@ -1,9 +1,9 @@
 // Hostile table files: the first byte picks a table of the interpreter's symbol-table family,
 // the rest is read as that table's file, then walked, searched and written out again.
-#include "interp/FieldTables.h"
-#include "interp/TypeTables.h"
-#include "interp/VariableTables.h"
 #include "interp/scan/SourceTables.h"
+#include "interp/tables/FieldTables.h"
+#include "interp/tables/TypeTables.h"
+#include "interp/tables/VariableTables.h"
 
 #include <QBuffer>
 #include <cstddef>

@@ -1,8 +1,8 @@
 #include "interp/BasicInterpreter.h"
 
-#include "interp/TypeIds.h"
 #include "interp/run/NumericOps.h"
 #include "interp/scan/Keywords.h"
+#include "interp/tables/TypeIds.h"
 
 #include "platform/MessageBox.h"
 

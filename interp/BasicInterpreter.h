@@ -4,16 +4,16 @@
 // host. The language itself (loading, statements, expressions, calls) is TBasicParser's.
 #include "interp/ErrorReporter.h"
 #include "interp/ErrorTexts.h"
-#include "interp/NameIds.h"
 #include "interp/PlugIn.h"
 #include "interp/ScriptMemory.h"
-#include "interp/TypeIds.h"
-#include "interp/TypeTables.h"
-#include "interp/VariableTables.h"
 #include "interp/run/NumericOps.h"
 #include "interp/run/ResultSlots.h"
 #include "interp/scan/SourceLines.h"
 #include "interp/scan/SourceTables.h"
+#include "interp/tables/NameIds.h"
+#include "interp/tables/TypeIds.h"
+#include "interp/tables/TypeTables.h"
+#include "interp/tables/VariableTables.h"
 
 #include "messaging/core/VmrException.h"
 

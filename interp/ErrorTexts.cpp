@@ -1,6 +1,6 @@
 #include "interp/ErrorTexts.h"
 
-#include "interp/RowLayout.h"
+#include "interp/tables/RowLayout.h"
 
 namespace interp {
 

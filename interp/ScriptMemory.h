@@ -3,7 +3,7 @@
 // PCHAR values and the tables' data fields hold them. An address names a byte of a live block
 // (or nothing); every access is checked against the block it falls in, so a stale, forged or
 // cut-off address can only miss, never reach memory outside the script's own.
-#include "interp/TableBase.h"
+#include "interp/tables/TableBase.h"
 
 #include <array>
 #include <cstdint>

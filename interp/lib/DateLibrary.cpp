@@ -1,8 +1,8 @@
 #include "interp/lib/DateLibrary.h"
 
-#include "interp/DatabaseEngine.h"
 #include "interp/lib/PlugInSupport.h"
 #include "interp/lib/RunTimeError.h"
+#include "interp/tables/DatabaseEngine.h"
 
 namespace interp {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The definitions of the dialogs scripts build: one row per screen (a dialog window) and one
 // per control on it, kept until the library that holds them goes.
-#include "interp/SymbolTable.h"
+#include "interp/tables/SymbolTable.h"
 
 namespace interp {
 

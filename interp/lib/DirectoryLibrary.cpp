@@ -1,9 +1,9 @@
 #include "interp/lib/DirectoryLibrary.h"
 
-#include "interp/TypeIds.h"
 #include "interp/lib/HostPath.h"
 #include "interp/lib/PlugInSupport.h"
 #include "interp/lib/RunTimeError.h"
+#include "interp/tables/TypeIds.h"
 
 #include <QDir>
 #include <QFileInfo>

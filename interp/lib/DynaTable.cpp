@@ -1,8 +1,8 @@
 #include "interp/lib/DynaTable.h"
 
-#include "interp/TypeIds.h"
-#include "interp/TypeTables.h"
 #include "interp/lib/RunTimeError.h"
+#include "interp/tables/TypeIds.h"
+#include "interp/tables/TypeTables.h"
 
 #include <QFile>
 #include <QSaveFile>

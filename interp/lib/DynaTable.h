@@ -9,8 +9,8 @@
 // Table file, integers 4-byte little-endian: a header (tag, record size, field count, row
 // count); per field its name (a length byte and 40 characters), offset, size and type id, then
 // as many zero bytes as its size; then the rows, each record size bytes, in key order.
-#include "interp/FieldTables.h"
 #include "interp/TerpCollection.h"
+#include "interp/tables/FieldTables.h"
 
 #include <QString>
 #include <string>

@@ -1,8 +1,8 @@
 #include "interp/lib/FileLibrary.h"
 
-#include "interp/TypeIds.h"
 #include "interp/lib/PlugInSupport.h"
 #include "interp/scan/Tokens.h"
+#include "interp/tables/TypeIds.h"
 
 namespace interp {
 

@@ -1,11 +1,11 @@
 #include "interp/lib/InteractiveLibrary.h"
 
-#include "interp/TypeIds.h"
 #include "interp/lib/ChooseForm.h"
 #include "interp/lib/HostPath.h"
 #include "interp/lib/PlugInSupport.h"
 #include "interp/lib/UserInterface.h"
 #include "interp/scan/Tokens.h"
+#include "interp/tables/TypeIds.h"
 #include "platform/CommonDialogs.h"
 
 #include <mutex>

@@ -1,8 +1,8 @@
 #include "interp/lib/MathLibrary.h"
 
-#include "interp/TypeIds.h"
 #include "interp/lib/PlugInSupport.h"
 #include "interp/lib/RunTimeError.h"
+#include "interp/tables/TypeIds.h"
 
 #include <cmath>
 

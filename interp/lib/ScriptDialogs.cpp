@@ -1,6 +1,5 @@
 #include "interp/lib/ScriptDialogs.h"
 
-#include "interp/TypeIds.h"
 #include "interp/lib/HostPath.h"
 #include "interp/lib/PlugInSupport.h"
 #include "interp/lib/RunTimeError.h"
@@ -9,6 +8,7 @@
 #include "interp/lib/UserInterface.h"
 #include "interp/parse/BasicParser.h"
 #include "interp/scan/Tokens.h"
+#include "interp/tables/TypeIds.h"
 
 #include <QPushButton>
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "interp/lib/TableLibrary.h"
 
-#include "interp/TypeIds.h"
 #include "interp/lib/HostPath.h"
 #include "interp/lib/PlugInSupport.h"
 #include "interp/parse/BasicParser.h"
 #include "interp/scan/Tokens.h"
+#include "interp/tables/TypeIds.h"
 
 #include <QFileInfo>
 #include <cstring>

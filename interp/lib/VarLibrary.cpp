@@ -1,10 +1,10 @@
 #include "interp/lib/VarLibrary.h"
 
-#include "interp/TypeIds.h"
 #include "interp/lib/PlugInSupport.h"
 #include "interp/lib/RunTimeError.h"
 #include "interp/run/NumericOps.h"
 #include "interp/scan/Tokens.h"
+#include "interp/tables/TypeIds.h"
 
 namespace interp {
 

@@ -1,9 +1,9 @@
 #include "interp/lib/WinSDKLibrary.h"
 
-#include "interp/TypeIds.h"
 #include "interp/lib/HostPath.h"
 #include "interp/lib/PlugInSupport.h"
 #include "interp/lib/UserInterface.h"
+#include "interp/tables/TypeIds.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 

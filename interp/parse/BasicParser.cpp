@@ -1,9 +1,9 @@
 #include "interp/parse/BasicParser.h"
 
-#include "interp/TypeIds.h"
 #include "interp/run/NumericOps.h"
 #include "interp/scan/Keywords.h"
 #include "interp/scan/Tokens.h"
+#include "interp/tables/TypeIds.h"
 
 #include <pthread.h>
 

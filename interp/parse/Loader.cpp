@@ -2,9 +2,9 @@
 // outside routines declared; headers are read when a routine is first called or looked at.
 #include "interp/parse/BasicParser.h"
 
-#include "interp/TypeIds.h"
 #include "interp/run/NumericOps.h"
 #include "interp/scan/Tokens.h"
+#include "interp/tables/TypeIds.h"
 
 #include "platform/Paths.h"
 

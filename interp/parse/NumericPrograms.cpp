@@ -6,7 +6,7 @@
 // step before a failed one has done what the evaluator does too, and it can start afresh.
 #include "interp/parse/ExpressionPrograms.h"
 
-#include "interp/TypeIds.h"
+#include "interp/tables/TypeIds.h"
 
 namespace interp {
 

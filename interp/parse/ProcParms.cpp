@@ -1,7 +1,7 @@
 #include "interp/parse/ProcParms.h"
 
-#include "interp/TypeIds.h"
 #include "interp/run/NumericOps.h"
+#include "interp/tables/TypeIds.h"
 
 #include <QtEndian>
 #include <cstring>

@@ -2,9 +2,9 @@
 // commands and library routines get their arguments evaluated into temporaries.
 #include "interp/parse/BasicParser.h"
 
-#include "interp/TypeIds.h"
 #include "interp/parse/ProcParms.h"
 #include "interp/scan/Tokens.h"
+#include "interp/tables/TypeIds.h"
 
 #include <utility>
 #include <vector>

@@ -2,7 +2,7 @@
 // and the look-aheads that tell which one an operand needs.
 #include "interp/parse/ExpressionPrograms.h"
 
-#include "interp/TypeIds.h"
+#include "interp/tables/TypeIds.h"
 
 namespace interp {
 

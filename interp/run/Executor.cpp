@@ -3,9 +3,9 @@
 // parts not taken are skipped by counting nested keywords.
 #include "interp/parse/BasicParser.h"
 
-#include "interp/TypeIds.h"
 #include "interp/run/NumericOps.h"
 #include "interp/scan/Tokens.h"
+#include "interp/tables/TypeIds.h"
 
 #include <cstdio>
 #include <iostream>

@@ -8,8 +8,8 @@
 // hands nothing back once a statement has called one, so that no call is made twice.
 #include "interp/parse/ExpressionPrograms.h"
 
-#include "interp/TypeIds.h"
 #include "interp/lib/HostRoutine.h"
+#include "interp/tables/TypeIds.h"
 
 namespace interp {
 

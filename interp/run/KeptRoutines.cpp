@@ -8,7 +8,7 @@
 #include "interp/parse/ExpressionPrograms.h"
 
 #include "interp/ErrorTexts.h"
-#include "interp/TypeIds.h"
+#include "interp/tables/TypeIds.h"
 
 namespace interp {
 

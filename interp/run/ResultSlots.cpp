@@ -1,6 +1,6 @@
 #include "interp/run/ResultSlots.h"
 
-#include "interp/TypeIds.h"
+#include "interp/tables/TypeIds.h"
 
 namespace interp {
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the interpreter learns when it loads a script and what hosts register: source lines,
 // labels and marked lines, routine parameters, keywords, routines and name lists.
-#include "interp/SymbolTable.h"
+#include "interp/tables/SymbolTable.h"
 
 namespace interp {
 

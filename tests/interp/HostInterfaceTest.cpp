@@ -3,8 +3,8 @@
 // next script, and scripts load libraries only from the program's folder.
 #include "ScriptTestSupport.h"
 
-#include "interp/TypeIds.h"
 #include "interp/parse/ProcParms.h"
+#include "interp/tables/TypeIds.h"
 
 #include "tests/support/TempDir.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 // Calls a library's host routine the way the engine does: typed arguments in script storage,
 // the result pointed at the result slot of the prototype's result type.
-#include "interp/TypeIds.h"
 #include "interp/lib/HostRoutine.h"
 #include "interp/parse/ProcParms.h"
 #include "interp/run/ResultSlots.h"
+#include "interp/tables/TypeIds.h"
 
 #include <QString>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "interp/lib/VarLibrary.h"
-#include "interp/TypeIds.h"
 #include "interp/lib/RunTimeError.h"
+#include "interp/tables/TypeIds.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,5 +1,5 @@
 #include "interp/parse/ProcParms.h"
-#include "interp/TypeIds.h"
+#include "interp/tables/TypeIds.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>

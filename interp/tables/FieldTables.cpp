@@ -1,4 +1,4 @@
-#include "interp/FieldTables.h"
+#include "interp/tables/FieldTables.h"
 
 namespace interp {
 

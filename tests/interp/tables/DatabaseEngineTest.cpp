@@ -1,4 +1,4 @@
-#include "interp/DatabaseEngine.h"
+#include "interp/tables/DatabaseEngine.h"
 #include "interp/scan/SourceTables.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // indexes that find a type by token code or name and a member by name. An index entry points
 // at the record its base table holds; the base keeps its indexes in step on every post,
 // remove and clear.
-#include "interp/SymbolTable.h"
+#include "interp/tables/SymbolTable.h"
 
 #include <array>
 

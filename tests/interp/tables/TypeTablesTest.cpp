@@ -1,6 +1,6 @@
 // The type tables with the indexes the interpreter attaches: by token code and by name for
 // types, by qualified name for members.
-#include "interp/TypeTables.h"
+#include "interp/tables/TypeTables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The behaviour every symbol table shares, run over each table of the family: key order under
 // any mix of post, remove and re-post, finds, overwrites, the cursor and the row window, and
 // table files.
-#include "interp/FieldTables.h"
-#include "interp/TypeTables.h"
-#include "interp/VariableTables.h"
 #include "interp/scan/SourceTables.h"
+#include "interp/tables/FieldTables.h"
+#include "interp/tables/TypeTables.h"
+#include "interp/tables/VariableTables.h"
 #include "tests/support/TempDir.h"
 
 #include <QBuffer>

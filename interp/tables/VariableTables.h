@@ -1,7 +1,7 @@
 #pragma once
 // The run-time state of a script: variables and constants, the locals of one routine call,
 // the loops being executed and the elements of an open array.
-#include "interp/SymbolTable.h"
+#include "interp/tables/SymbolTable.h"
 
 namespace interp {
 

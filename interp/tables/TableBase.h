@@ -2,7 +2,7 @@
 // The table base classes of the interpreter's database: a named table with its engine, the
 // in-memory table with a row cursor, and the base of secondary-index tables. The owner of a
 // table is whoever holds it; tables are used on the interpreter's thread only.
-#include "interp/DatabaseEngine.h"
+#include "interp/tables/DatabaseEngine.h"
 
 #include "messaging/core/VmrException.h"
 

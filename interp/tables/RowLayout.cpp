@@ -1,4 +1,4 @@
-#include "interp/RowLayout.h"
+#include "interp/tables/RowLayout.h"
 
 #include <algorithm>
 

@@ -3,9 +3,9 @@
 // with the caller's row buffer `Row`, the row window (`PrevRow`, `Row`, `NextRow`), the
 // internal `WorkRow`, table files of raw rows, and up to two attached secondary indexes.
 // A table differs from the others only by its row layout.
-#include "interp/RowLayout.h"
-#include "interp/TableBase.h"
 #include "interp/TerpCollection.h"
+#include "interp/tables/RowLayout.h"
+#include "interp/tables/TableBase.h"
 
 #include <QString>
 #include <array>

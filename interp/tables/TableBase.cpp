@@ -1,6 +1,6 @@
-#include "interp/TableBase.h"
+#include "interp/tables/TableBase.h"
 
-#include "interp/RowLayout.h"
+#include "interp/tables/RowLayout.h"
 
 namespace interp {
 

@@ -1,9 +1,9 @@
 // What each table of the family adds: its keyed operations, its name lengths and the exact
 // bytes of its rows in a table file.
-#include "interp/FieldTables.h"
-#include "interp/TypeTables.h"
-#include "interp/VariableTables.h"
 #include "interp/scan/SourceTables.h"
+#include "interp/tables/FieldTables.h"
+#include "interp/tables/TypeTables.h"
+#include "interp/tables/VariableTables.h"
 #include "tests/support/TempDir.h"
 
 #include <QBuffer>

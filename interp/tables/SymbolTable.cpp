@@ -1,4 +1,4 @@
-#include "interp/SymbolTable.h"
+#include "interp/tables/SymbolTable.h"
 
 #include <QFile>
 #include <QSaveFile>

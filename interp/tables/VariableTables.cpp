@@ -1,4 +1,4 @@
-#include "interp/VariableTables.h"
+#include "interp/tables/VariableTables.h"
 
 namespace interp {
 

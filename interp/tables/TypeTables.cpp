@@ -1,4 +1,4 @@
-#include "interp/TypeTables.h"
+#include "interp/tables/TypeTables.h"
 
 #include <algorithm>
 #include <cstring>

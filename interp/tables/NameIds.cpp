@@ -1,4 +1,4 @@
-#include "interp/NameIds.h"
+#include "interp/tables/NameIds.h"
 
 namespace interp {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The row layout of a script TABLE variable: its fields, and the fields that form its key.
-#include "interp/SymbolTable.h"
+#include "interp/tables/SymbolTable.h"
 
 namespace interp {
 
