@@ -3,7 +3,7 @@
 // first load), and on an engine without libraries (the script alone). A load after the first
 // should cost mostly the script.
 #include "bench/Summary.h"
-#include "interp/HyperTerp.h"
+#include "interp/engine/HyperTerp.h"
 
 #include <QStringList>
 

@@ -7,7 +7,7 @@
 // counted; our side is timed in processor time too. Each side's outcome is checked, so neither
 // does less than the other. The summary gives each ratio against Lua with the goal of 5 at most.
 #include "Summary.h"
-#include "interp/HyperTerp.h"
+#include "interp/engine/HyperTerp.h"
 
 #include <QProcess>
 #include <QStandardPaths>

@@ -1,6 +1,6 @@
 // Hostile scripts: the bytes are loaded as a script's lines, and each of its routines is run
 // with a bound on the loops it may go through.
-#include "interp/HyperTerp.h"
+#include "interp/engine/HyperTerp.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -4,7 +4,7 @@
 // line. The first error goes to standard error with its number, text and line, and the exit
 // status is 1 (2 for a fault that ended the run). With a display scripts can show their boxes
 // and dialogs; without one, showing them is a run-time error.
-#include "interp/HyperTerp.h"
+#include "interp/engine/HyperTerp.h"
 #include "interp/parse/ProcParms.h"
 
 #include <QApplication>

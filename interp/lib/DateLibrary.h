@@ -1,7 +1,7 @@
 #pragma once
 // The clock and calendar routines of scripts. The clock is injected so tests choose the time;
 // scripts may read it but never set it.
-#include "interp/PlugIn.h"
+#include "interp/engine/PlugIn.h"
 #include "interp/lib/HostRoutine.h"
 
 #include <QDateTime>

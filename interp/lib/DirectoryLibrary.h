@@ -2,7 +2,7 @@
 // The folder routines of scripts: the current folder, creating and removing folders, and a
 // walk that calls a script function for every file matching a mask. Folders that cannot be
 // used end the run with an I/O error.
-#include "interp/PlugIn.h"
+#include "interp/engine/PlugIn.h"
 #include "interp/lib/HostRoutine.h"
 
 #include <string>

@@ -9,7 +9,7 @@
 // Table file, integers 4-byte little-endian: a header (tag, record size, field count, row
 // count); per field its name (a length byte and 40 characters), offset, size and type id, then
 // as many zero bytes as its size; then the rows, each record size bytes, in key order.
-#include "interp/TerpCollection.h"
+#include "interp/engine/TerpCollection.h"
 #include "interp/tables/FieldTables.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 // and APPEND open it, CLOSE closes it and EOF tells whether it was read to its end. WRITE,
 // WRITELN and READLN reach the files through this library too. A file that cannot be used ends
 // the run with its I/O error.
-#include "interp/BasicInterpreter.h"
+#include "interp/engine/BasicInterpreter.h"
 #include "interp/lib/TextFileTable.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 // The library through which a script talks to the user: a line of text asked for (ANSWER),
 // one item chosen of a list (CHOOSE, and CHOOSEOPTION with the persistent choice box), and the
 // dialogs scripts build. A text the user gives goes to the script's global STRING IT.
-#include "interp/PlugIn.h"
+#include "interp/engine/PlugIn.h"
 #include "interp/lib/HostRoutine.h"
 #include "interp/lib/ScriptDialogs.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The arithmetic functions of scripts. Arguments outside a function's domain fail the call;
 // results without a finite value, or beyond a LONGINT, end the run with a run-time error.
-#include "interp/PlugIn.h"
+#include "interp/engine/PlugIn.h"
 #include "interp/lib/HostRoutine.h"
 
 namespace interp {

@@ -1,6 +1,6 @@
 #include "interp/lib/PlugInSupport.h"
 
-#include "interp/ErrorTexts.h"
+#include "interp/engine/ErrorTexts.h"
 #include "interp/lib/RunTimeError.h"
 #include "interp/scan/Tokens.h"
 

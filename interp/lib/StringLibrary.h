@@ -1,7 +1,7 @@
 #pragma once
 // The short-string routines of scripts: positions count from 1, texts hold at most 255
 // characters, and every position and count out of range has a defined result.
-#include "interp/PlugIn.h"
+#include "interp/engine/PlugIn.h"
 #include "interp/lib/HostRoutine.h"
 
 #include <string>

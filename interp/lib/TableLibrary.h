@@ -2,7 +2,7 @@
 // The TABLE variables of scripts and their commands: writeRecord, setKeysFromRecord,
 // readRecord, deleteRecord, recordExists, forEachRecord, loadTable and saveTable. Each TABLE
 // variable holds a handle of one of this library's tables.
-#include "interp/BasicInterpreter.h"
+#include "interp/engine/BasicInterpreter.h"
 #include "interp/lib/DynaTable.h"
 
 #include <map>

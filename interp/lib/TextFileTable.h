@@ -3,7 +3,7 @@
 // file table gives out, so a variable's bytes never point anywhere by themselves; a handle that
 // does not belong to the variable is simply not bound. Only regular files open, so a script
 // never waits on a terminal, a pipe or a device.
-#include "interp/ScriptMemory.h"
+#include "interp/engine/ScriptMemory.h"
 
 #include <QFile>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 // The variable operations of scripts: running a statement text, stepping a numeric variable
 // and reading an array's declared bounds.
-#include "interp/PlugIn.h"
+#include "interp/engine/PlugIn.h"
 #include "interp/lib/HostRoutine.h"
 #include "interp/parse/ProcParms.h"
 

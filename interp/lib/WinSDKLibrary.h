@@ -2,7 +2,7 @@
 // The system calls scripts make directly: a message box, a beep, multimedia command strings and
 // profile (INI) files, with the message-box and help constants under their script names. Texts
 // longer than the system's buffers are cut to them.
-#include "interp/PlugIn.h"
+#include "interp/engine/PlugIn.h"
 #include "interp/lib/HostRoutine.h"
 
 namespace interp {

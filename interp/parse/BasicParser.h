@@ -3,7 +3,7 @@
 // and runs routines straight from their source, token by token, with the scanner's position as
 // the program counter. Plug-ins register their routines here and read their own arguments
 // through the services below.
-#include "interp/BasicInterpreter.h"
+#include "interp/engine/BasicInterpreter.h"
 #include "interp/scan/Scanner.h"
 
 #include <QString>

@@ -7,7 +7,7 @@
 // holds, as the statements give it. A routine that cannot be kept is left to the statements.
 #include "interp/parse/ExpressionPrograms.h"
 
-#include "interp/ErrorTexts.h"
+#include "interp/engine/ErrorTexts.h"
 #include "interp/tables/TypeIds.h"
 
 namespace interp {

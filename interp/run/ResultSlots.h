@@ -1,7 +1,7 @@
 #pragma once
 // The value of the function that returned last, one slot per result type, kept in the script's
 // storage from one call to the next. PCHAR results of both its ids share one cell.
-#include "interp/ScriptMemory.h"
+#include "interp/engine/ScriptMemory.h"
 
 #include <array>
 

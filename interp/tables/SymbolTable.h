@@ -3,7 +3,7 @@
 // with the caller's row buffer `Row`, the row window (`PrevRow`, `Row`, `NextRow`), the
 // internal `WorkRow`, table files of raw rows, and up to two attached secondary indexes.
 // A table differs from the others only by its row layout.
-#include "interp/TerpCollection.h"
+#include "interp/engine/TerpCollection.h"
 #include "interp/tables/RowLayout.h"
 #include "interp/tables/TableBase.h"
 

@@ -2,7 +2,7 @@
 // The generator's one script interpreter. Host routines stay registered across compiles, so the
 // script API's routines are registered once, as the interpreter is made: before any script can
 // be compiled.
-#include "interp/HyperTerp.h"
+#include "interp/engine/HyperTerp.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Runs small scripts on an engine whose output and first error the test can read.
-#include "interp/HyperTerp.h"
+#include "interp/engine/HyperTerp.h"
 #include "interp/lib/HostRoutine.h"
 
 #include <QStringList>

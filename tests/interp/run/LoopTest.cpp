@@ -4,7 +4,7 @@
 // the same way on the same line.
 #include "tests/interp/ScriptTestSupport.h"
 
-#include "interp/ErrorTexts.h"
+#include "interp/engine/ErrorTexts.h"
 #include "interp/lib/HostRoutine.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "interp/HyperTerp.h"
+#include "interp/engine/HyperTerp.h"
 
 #include "interp/lib/DateLibrary.h"
 #include "interp/lib/DirectoryLibrary.h"

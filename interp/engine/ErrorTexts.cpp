@@ -1,4 +1,4 @@
-#include "interp/ErrorTexts.h"
+#include "interp/engine/ErrorTexts.h"
 
 #include "interp/tables/RowLayout.h"
 

@@ -1,4 +1,4 @@
-#include "interp/TerpCollection.h"
+#include "interp/engine/TerpCollection.h"
 
 #include "messaging/core/VmrException.h"
 

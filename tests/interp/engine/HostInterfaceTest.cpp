@@ -1,7 +1,7 @@
 // What a host relies on when it registers routines and runs scripts: its own routines win over
 // the libraries' and the script's, its exceptions come back to it with the engine ready for the
 // next script, and scripts load libraries only from the program's folder.
-#include "ScriptTestSupport.h"
+#include "tests/interp/ScriptTestSupport.h"
 
 #include "interp/parse/ProcParms.h"
 #include "interp/tables/TypeIds.h"

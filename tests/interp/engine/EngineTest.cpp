@@ -1,6 +1,6 @@
 // The engine as hosts use it: loading, stopping, unwinding, hostile scripts and the values
 // hosts read and set.
-#include "ScriptTestSupport.h"
+#include "tests/interp/ScriptTestSupport.h"
 
 #include "interp/parse/ProcParms.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The base of what extends the script language: a plug-in registers host routines, commands,
 // constants and types on its engine at fixed moments, and may claim the texts of error numbers.
-#include "interp/ErrorReporter.h"
+#include "interp/engine/ErrorReporter.h"
 
 #include <functional>
 #include <string>

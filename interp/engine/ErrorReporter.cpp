@@ -1,6 +1,6 @@
-#include "interp/ErrorReporter.h"
+#include "interp/engine/ErrorReporter.h"
 
-#include "interp/ErrorTexts.h"
+#include "interp/engine/ErrorTexts.h"
 
 namespace interp {
 

@@ -1,4 +1,4 @@
-#include "interp/ErrorTexts.h"
+#include "interp/engine/ErrorTexts.h"
 #include "interp/scan/Keywords.h"
 #include "interp/scan/SourceTables.h"
 

@@ -1,6 +1,6 @@
 // Every numbered error a script can meet, each raised once by a small script, with its exact
 // text and the line it names. Numbers 45 and 57 have texts but nothing raises them.
-#include "ScriptTestSupport.h"
+#include "tests/interp/ScriptTestSupport.h"
 
 #include "interp/parse/ProcParms.h"
 

@@ -2,10 +2,10 @@
 // The state of one script engine: its tables, the script's storage and result slots, the scope,
 // position and loop state of a run, the plug-ins, and the one path by which errors reach the
 // host. The language itself (loading, statements, expressions, calls) is TBasicParser's.
-#include "interp/ErrorReporter.h"
-#include "interp/ErrorTexts.h"
-#include "interp/PlugIn.h"
-#include "interp/ScriptMemory.h"
+#include "interp/engine/ErrorReporter.h"
+#include "interp/engine/ErrorTexts.h"
+#include "interp/engine/PlugIn.h"
+#include "interp/engine/ScriptMemory.h"
 #include "interp/run/NumericOps.h"
 #include "interp/run/ResultSlots.h"
 #include "interp/scan/SourceLines.h"

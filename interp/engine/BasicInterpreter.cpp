@@ -1,4 +1,4 @@
-#include "interp/BasicInterpreter.h"
+#include "interp/engine/BasicInterpreter.h"
 
 #include "interp/run/NumericOps.h"
 #include "interp/scan/Keywords.h"

@@ -1,4 +1,4 @@
-#include "interp/ErrorReporter.h"
+#include "interp/engine/ErrorReporter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "interp/ScriptMemory.h"
+#include "interp/engine/ScriptMemory.h"
 
 #include <gtest/gtest.h>
 
