@@ -1,8 +1,8 @@
 // Hostile table files of script TABLE variables: the first byte picks the record layout of the
 // table that loads them (keys of every kind, or none), the rest is the file. The rows loaded
 // are then read and looked up again.
-#include "interp/lib/DynaTable.h"
 #include "interp/lib/RunTimeError.h"
+#include "interp/lib/tables/DynaTable.h"
 #include "interp/tables/TypeIds.h"
 #include "interp/tables/TypeTables.h"
 

@@ -3,7 +3,7 @@
 #include "generator-ui/shell/OvcSimpleFieldX.h"
 #include "model/devices/Datalogger.h"
 
-#include "interp/FileUt32.h"
+#include "interp/lib/values/FileUt32.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

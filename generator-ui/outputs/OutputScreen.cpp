@@ -16,7 +16,7 @@
 #include "model/scriptapi/KzSession.h"
 #include "platform/MessageBox.h"
 
-#include "interp/FileUt32.h"
+#include "interp/lib/values/FileUt32.h"
 
 #include <QAction>
 #include <QCheckBox>

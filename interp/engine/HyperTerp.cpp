@@ -1,14 +1,14 @@
 #include "interp/engine/HyperTerp.h"
 
-#include "interp/lib/DateLibrary.h"
-#include "interp/lib/DirectoryLibrary.h"
-#include "interp/lib/FileLibrary.h"
-#include "interp/lib/InteractiveLibrary.h"
-#include "interp/lib/MathLibrary.h"
-#include "interp/lib/StringLibrary.h"
-#include "interp/lib/TableLibrary.h"
-#include "interp/lib/VarLibrary.h"
 #include "interp/lib/WinSDKLibrary.h"
+#include "interp/lib/dialogs/InteractiveLibrary.h"
+#include "interp/lib/files/DirectoryLibrary.h"
+#include "interp/lib/files/FileLibrary.h"
+#include "interp/lib/tables/TableLibrary.h"
+#include "interp/lib/values/DateLibrary.h"
+#include "interp/lib/values/MathLibrary.h"
+#include "interp/lib/values/StringLibrary.h"
+#include "interp/lib/values/VarLibrary.h"
 
 namespace interp {
 

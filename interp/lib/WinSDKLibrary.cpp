@@ -1,8 +1,8 @@
 #include "interp/lib/WinSDKLibrary.h"
 
-#include "interp/lib/HostPath.h"
 #include "interp/lib/PlugInSupport.h"
-#include "interp/lib/UserInterface.h"
+#include "interp/lib/dialogs/UserInterface.h"
+#include "interp/lib/files/HostPath.h"
 #include "interp/tables/TypeIds.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"

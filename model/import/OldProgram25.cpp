@@ -1,6 +1,6 @@
 #include "model/import/OldProgram25.h"
 
-#include "interp/FileUt32.h"
+#include "interp/lib/values/FileUt32.h"
 #include "model/Kzmisc.h"
 #include "model/import/kzimport25.h"
 #include "model/measurements/Attribute.h"

@@ -1,6 +1,6 @@
 // The conversion of an imported older program into the current model. No definition-file script
 // runs: every sensor, output and attribute is rebuilt from what the old records hold.
-#include "interp/FileUt32.h"
+#include "interp/lib/values/FileUt32.h"
 #include "model/Kzmisc.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"

@@ -1,6 +1,6 @@
 #include "model/scriptapi/ScriptApiQueries.h"
 
-#include "interp/FileUt32.h"
+#include "interp/lib/values/FileUt32.h"
 #include "model/Kzcomma.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
