@@ -67,7 +67,8 @@ protected:
 TEST_F(FastDataTest, StationsAreTheMapsLoggersAndDefinitionsComeOnRequest)
 {
     EXPECT_EQ(data.GetStations(),
-        QStringList({"QL95_Field", "QL7XTD_Pump", "QL5_Weir", "QL60_Ridge", "QL40_Meadow"}));
+        QStringList(
+            {"QL95_Field", "QL7XTD_Pump", "QL5_Weir", "QL60_Ridge", "QL40_Meadow", "QL1_Orchard"}));
     EXPECT_EQ(data.GetStationType(QStringLiteral("ql5_weir")), ldiQL5);
     EXPECT_EQ(data.GetStationType(QStringLiteral("IPPort_1")), ldiNull);
     EXPECT_TRUE(data.GetTables(Field).isEmpty());

@@ -38,10 +38,10 @@ TEST_F(FormMainTest, ShowsTheDataloggersInNameOrderAndClosesInOrder)
     QStringList expected = form->VmrNetworkMap->GetLoggerNames().split("\r\n", Qt::SkipEmptyParts);
     expected.sort(Qt::CaseInsensitive);
     EXPECT_EQ(shown, expected);
-    EXPECT_EQ(shown.first(), "QL40_Meadow");
+    EXPECT_EQ(shown.first(), "QL1_Orchard");
     // The first start selects the first datalogger.
-    EXPECT_EQ(form->CurrLgr(), "QL40_Meadow");
-    EXPECT_EQ(qgetenv("Kestrav_STATION"), "QL40_Meadow");
+    EXPECT_EQ(form->CurrLgr(), "QL1_Orchard");
+    EXPECT_EQ(qgetenv("Kestrav_STATION"), "QL1_Orchard");
 
     const QStringList captions = closeAndFollowCaptions();
     ASSERT_GE(captions.size(), 2);
@@ -54,7 +54,7 @@ TEST_F(FormMainTest, ShowsTheDataloggersInNameOrderAndClosesInOrder)
 
     TIniFile settings(work.path() + "/sys/inifiles/ORVANE.ini");
     EXPECT_FALSE(settings.readBool("Main", "FirstLoad", true));
-    EXPECT_EQ(settings.readString("Main", "currLgr"), "QL40_Meadow");
+    EXPECT_EQ(settings.readString("Main", "currLgr"), "QL1_Orchard");
     EXPECT_TRUE(settings.valueExists("WindowInfo", "width"));
 }
 

@@ -83,7 +83,8 @@ protected:
 TEST_F(CollectAreaManagerTest, EveryLoggerListsItsAreasWithTheirSettings)
 {
     EXPECT_EQ(manager.LoggerNames(),
-        (QStringList {"QL95_Field", "QL7XTD_Pump", "QL5_Weir", "QL60_Ridge", "QL40_Meadow"}));
+        (QStringList {
+            "QL95_Field", "QL7XTD_Pump", "QL5_Weir", "QL60_Ridge", "QL40_Meadow", "QL1_Orchard"}));
     EXPECT_EQ(
         manager.GetCollectAreas(Table), "Public\r\nStatus\r\nData5s\r\nData15s\r\nData25s\r\n");
     EXPECT_EQ(manager.GetCollectAreas(Array),

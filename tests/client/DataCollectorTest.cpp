@@ -51,7 +51,7 @@ protected:
         // Every station of the network: a definition that comes after the clear below would
         // stand in the log of the test.
         for (const char *station :
-            {"QL95_Field", "QL7XTD_Pump", "QL5_Weir", "QL60_Ridge", "QL40_Meadow"})
+            {"QL95_Field", "QL7XTD_Pump", "QL5_Weir", "QL60_Ridge", "QL40_Meadow", "QL1_Orchard"})
             ASSERT_TRUE(waitForLog(QStringLiteral("defined %1 1").arg(station)));
         log.clear();
     }
@@ -83,7 +83,8 @@ protected:
 TEST_F(DataCollectorTest, ListsLoggersInMapOrderWithTheirTablesAndFields)
 {
     EXPECT_EQ(linesOf(collector.GetStations()),
-        QStringList({"QL95_Field", "QL7XTD_Pump", "QL5_Weir", "QL60_Ridge", "QL40_Meadow"}));
+        QStringList(
+            {"QL95_Field", "QL7XTD_Pump", "QL5_Weir", "QL60_Ridge", "QL40_Meadow", "QL1_Orchard"}));
     EXPECT_EQ(collector.GetStationType(QStringLiteral("ql5_weir")), ldiQL5);
     EXPECT_EQ(collector.GetStationType(QStringLiteral("IPPort_1")), ldiNull);
     EXPECT_EQ(linesOf(collector.GetTables(Field)),

@@ -56,7 +56,7 @@ TEST_F(DeviceSettingsTest, EveryDeviceOfTheMapHasItsSettings)
 {
     EXPECT_EQ(settings.DeviceNames(),
         (QStringList {"IPPort_1", "QL95_Field", "QL7XTD_Pump", "ComPort_1", "QL5_Weir",
-            "ZorvikBase_1", "QL60_Ridge", "ComPort_2", "QL40_Meadow"}));
+            "ZorvikBase_1", "QL60_Ridge", "ComPort_2", "QL40_Meadow", "ComPort_3", "QL1_Orchard"}));
     for (const QString &device : settings.DeviceNames())
         EXPECT_TRUE(settings.IsUpToDate(device)) << device.toStdString();
     EXPECT_EQ(settings.GetDevType("ql95_field"), ldiQL95);

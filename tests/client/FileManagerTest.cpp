@@ -111,7 +111,7 @@ protected:
 
 TEST_F(FileManagerTest, ListsTheDevicesWithTheirFreeSpaceAndTheRunningProgram)
 {
-    EXPECT_EQ(files.Stations(), "QL95_Field\r\nQL60_Ridge\r\nQL40_Meadow");
+    EXPECT_EQ(files.Stations(), "QL95_Field\r\nQL60_Ridge\r\nQL40_Meadow\r\nQL1_Orchard");
     refresh();
     EXPECT_EQ(files.GetDeviceList(Field), "CPU\r\nCRD\r\nUSR");
     EXPECT_EQ(files.GetFileList(Field, "CPU"), "\r\nDefault.dld");

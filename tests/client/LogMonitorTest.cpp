@@ -51,7 +51,7 @@ protected:
 
 TEST_F(LogMonitorTest, AsksRootDevicesAndLoggersOnly)
 {
-    EXPECT_EQ(monitor.RootDevices(), "IPPort_1\r\nComPort_1\r\nComPort_2");
+    EXPECT_EQ(monitor.RootDevices(), "IPPort_1\r\nComPort_1\r\nComPort_2\r\nComPort_3");
     EXPECT_FALSE(monitor.GetWarningFaultMessages("ZorvikBase_1"));
     EXPECT_FALSE(monitor.GetWarningFaultMessages("nowhere"));
     ASSERT_TRUE(monitor.GetWarningFaultMessages("ql95_field"));

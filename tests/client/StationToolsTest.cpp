@@ -95,8 +95,8 @@ protected:
 
 TEST_F(StationToolsTest, ListsTheLoggersOfTheMap)
 {
-    EXPECT_EQ(
-        tools.Stations(), "QL95_Field\r\nQL7XTD_Pump\r\nQL5_Weir\r\nQL60_Ridge\r\nQL40_Meadow\r\n");
+    EXPECT_EQ(tools.Stations(),
+        "QL95_Field\r\nQL7XTD_Pump\r\nQL5_Weir\r\nQL60_Ridge\r\nQL40_Meadow\r\nQL1_Orchard\r\n");
     EXPECT_EQ(tools.GetStationType("ql95_field"), ldiQL95);
     EXPECT_EQ(tools.GetStationType("IPPort_1"), ldiNull);
 }

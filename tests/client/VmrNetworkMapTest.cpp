@@ -291,8 +291,8 @@ TEST_F(VmrNetworkMapTest, ImmediateApplySendsEachEditAtOnce)
 TEST_F(VmrNetworkMapTest, UniqueNamesIgnoreCase)
 {
     ASSERT_TRUE(map.AddDevice("comport", 1, "", ldiComPort));
-    ASSERT_TRUE(map.AddDevice("ComPort_3", 1, "", ldiComPort));
-    EXPECT_EQ(map.GetUniqueName(ldiComPort), "ComPort_4");
+    ASSERT_TRUE(map.AddDevice("ComPort_4", 1, "", ldiComPort));
+    EXPECT_EQ(map.GetUniqueName(ldiComPort), "ComPort_5");
     EXPECT_EQ(map.GetUniqueName(QStringLiteral("COMPORT_1")), "COMPORT_1_2");
     EXPECT_EQ(map.GetUniqueName(QStringLiteral("Free")), "Free");
 }

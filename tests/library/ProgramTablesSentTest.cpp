@@ -3,8 +3,10 @@
 // repetition group, a unit changed in the editor and a calculation), sent as the main
 // application's send sends it, and then the station's table definitions list the program's
 // tables and fields with their intervals, a data advise per table gets a record at each of the
-// table's intervals as the stand-in's clock moves on, every value lies in its unit's range, and
-// QL5_Weir's collection writes the program's arrays with their times.
+// table's intervals as the stand-in's clock moves on, every value lies in its unit's range, the
+// calculation's value is what its expression makes of the value it uses, and QL5_Weir's
+// collection writes the program's arrays with their times. Each program goes to the default
+// network's station of its model.
 #include "tests/library/LibraryFixture.h"
 
 #include "client/collector/DataCollector.h"
@@ -25,6 +27,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 
 namespace library {
@@ -115,14 +118,6 @@ protected:
         ASSERT_TRUE(server.enable());
         qint64 noon = 0;
         vmrSetTimeComponents(&noon, 2026, 6, 1, 12, 0, 0, 0);
-        // A station of the generator's first model beside the network's own.
-        using N = commserver::TSimNetwork;
-        ASSERT_EQ(server.state().editNetwork(server.state().network().version(),
-                      [](N &network) {
-                          return network.addDevice(
-                              1, "IPPort_1", N::LastChildOfAnchor, ldiQL1, "QL1_Orchard");
-                      }),
-            N::Done);
         // The records below are counted in hours from noon.
         startClockShownByEveryLogger(server.state(), noon);
     }
@@ -202,6 +197,9 @@ protected:
         const QRegularExpressionMatch number = location.match(field);
         if (number.hasMatch())
             field = locations.value(number.captured(1).toInt());
+        // The calculation has no units of its own.
+        if (field.startsWith(QLatin1String("AirTF")))
+            return {};
         for (auto units = unitsOf().cbegin(); units != unitsOf().cend(); ++units)
             if (field.startsWith(units.key()))
                 return *units;
@@ -225,6 +223,49 @@ protected:
             }
         }
         return checked;
+    }
+
+    // The station holds the calculation's value as its expression (AirTF = AirT * 1.8 + 32)
+    // makes it of the value it uses, both as the station keeps them: among its public values,
+    // or in its input locations, as the monitor shows those of an array-based logger.
+    void expectCalculated(const QString &station)
+    {
+        const quint16 air = quint16(locations.key(QStringLiteral("AirT")));
+        const quint16 calculated = quint16(locations.key(QStringLiteral("AirTF")));
+        ASSERT_TRUE(air && calculated);
+        QString table = QStringLiteral("Public");
+        QString airName = QStringLiteral("AirT");
+        QString calculatedName = QStringLiteral("AirTF");
+        const commserver::TSimTable *publicTable = server.state().logger(station)->table(table);
+        if (!publicTable) {
+            table = QStringLiteral("Locations");
+            ASSERT_TRUE(
+                server.state().collectAreas(station, [&](commserver::TSimCollectAreas &areas) {
+                    return areas.createInputLocations(
+                               table, {{air, airName}, {calculated, calculatedName}}, {})
+                        == commserver::TSimCollectAreas::InLocsCreated;
+                }));
+        } else if (std::none_of(publicTable->fields.cbegin(), publicTable->fields.cend(),
+                       [&](const commserver::TSimField &field) { return field.name == airName; })) {
+            // A program without labels names its locations after their numbers.
+            airName = QStringLiteral("Loc%1").arg(air);
+            calculatedName = QStringLiteral("Loc%1").arg(calculated);
+        }
+        const std::shared_ptr<const commserver::TSimLogger> logger = server.state().logger(station);
+        for (int step = 0; step < 3; ++step) {
+            server.state().advanceClock(7 * Second);
+            const qint64 now = server.state().clock().now();
+            const auto read = [&](const QString &field) {
+                const commserver::TSimVariableRead value = logger->read(table, field, {}, 1, now);
+                EXPECT_EQ(value.outcome, commserver::TSimVariableOutcome::Done)
+                    << field.toStdString();
+                return value.values.value(0).toDouble();
+            };
+            const double airValue = read(airName);
+            // Each is kept to a thousandth.
+            EXPECT_NEAR(read(calculatedName), airValue * 1.8 + 32, 0.003)
+                << station.toStdString() << " " << airValue;
+        }
     }
 
     commserver::TCommServer server;
@@ -281,8 +322,25 @@ TEST_P(ProgramTablesSent, TheStationKeepsTheProgramsTables)
         ASSERT_TRUE(waitFor([&] { return log.contains(QStringLiteral("data Public 1")); }));
         EXPECT_GE(expectInRange(station, QStringLiteral("Public")), 4);
     }
+    expectCalculated(station);
     if (station != QLatin1String("QL5_Weir"))
         return;
+
+    // The monitor names the logger's locations as the program's labels do.
+    server.state().station(
+        station, [&](commserver::TSimStation &kept, const commserver::TSimDevice &) {
+            TVmrStream labels(kept.settings.value(commserver::TSimStations::InputLocationLabels));
+            QMap<int, QString> named;
+            for (qint32 count = labels.readInt4(); count > 0 && !labels.overrun(); --count) {
+                const int number = labels.readUint2();
+                named.insert(number, labels.readUnicodeString());
+            }
+            EXPECT_EQ(named.value(2).toStdString(), "PanelT");
+            EXPECT_EQ(named.value(locations.key(QStringLiteral("AirTF"))).toStdString(), "AirTF");
+            for (auto label = named.cbegin(); label != named.cend(); ++label)
+                EXPECT_EQ(*label, locations.value(label.key())) << label.key();
+            return false;
+        });
 
     // A collection writes array 101 each hour with its year, day and hour-minute.
     const QString collected = dir.file(QStringLiteral("Weir.dat"));

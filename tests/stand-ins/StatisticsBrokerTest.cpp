@@ -135,7 +135,8 @@ TEST_F(StatisticsBrokerTest, ListsTheStatisticsBrokerOnlyWhenAsked)
     EXPECT_TRUE(body.allRead());
     EXPECT_EQ(brokers,
         (QList<QPair<qint32, QString>> {{1, "QL95_Field"}, {1, "QL7XTD_Pump"}, {1, "QL5_Weir"},
-            {1, "QL60_Ridge"}, {1, "QL40_Meadow"}, {4, StatisticsBrokerFamily::BrokerName}}));
+            {1, "QL60_Ridge"}, {1, "QL40_Meadow"}, {1, "QL1_Orchard"},
+            {4, StatisticsBrokerFamily::BrokerName}}));
 
     state.linkFailed("QL95_Field");
     protocol.refresh();
@@ -149,7 +150,7 @@ TEST_F(StatisticsBrokerTest, AnnouncesTablesAsLoggersComeAndGo)
     QList<Frame> lists = ofType(401);
     ASSERT_EQ(lists.size(), 1);
     const QList<Announcement> first = announcements(lists[0]);
-    ASSERT_EQ(first.size(), 11);
+    ASSERT_EQ(first.size(), 13);
     EXPECT_EQ(first[0], (Announcement {TSimStatistics::ControllerTable, 1}));
     EXPECT_EQ(first[1], (Announcement {"QL95_Field_std", 1}));
     EXPECT_EQ(first[2], (Announcement {"QL95_Field_hist", 1}));

@@ -152,8 +152,9 @@ protected:
 TEST_F(DownloadTest, StationsListedFollowTheFile)
 {
     TFormDownload &form = open(local("a.dld", "x"));
-    EXPECT_EQ(
-        listed(form), QStringList({Field, "QL7XTD_Pump", "QL5_Weir", "QL60_Ridge", "QL40_Meadow"}));
+    EXPECT_EQ(listed(form),
+        QStringList(
+            {Field, "QL7XTD_Pump", "QL5_Weir", "QL60_Ridge", "QL40_Meadow", "QL1_Orchard"}));
     EXPECT_FALSE(form.isWide());
     EXPECT_EQ(form.width(), 178);
     EXPECT_EQ(form.lblDestination->text(), "Select the destination");
@@ -170,12 +171,12 @@ TEST_F(DownloadTest, StationsListedFollowTheFile)
     // A file no station fits lists them all; the target is chosen when listed.
     dialog.TargetStation = "QL60_Ridge";
     TFormDownload &q9x = open(local("c.q9x", "x"));
-    EXPECT_EQ(listed(q9x).size(), 5);
+    EXPECT_EQ(listed(q9x).size(), 6);
     EXPECT_EQ(selected(q9x), "QL60_Ridge");
     // A new map keeps the station the user chose.
     choose(q9x, "QL5_Weir");
     addLogger(ldiQL85, "QL85_Card");
-    ASSERT_TRUE(waitFor([&] { return listed(q9x).size() == 6; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return listed(q9x).size() == 7; }, 10000));
     EXPECT_EQ(selected(q9x), "QL5_Weir");
 
     TFormDownload &wiring = open(local("d.w95", "x"));
@@ -349,14 +350,14 @@ TEST_F(DownloadTest, WiringFileLandsWithoutRunOptions)
 
 TEST_F(DownloadTest, SeriesWithoutFileSystemGetsAProgramSendInTheWideWindow)
 {
-    addLogger(ldiQL1, "QL1_Tank");
+    // The default network's QL1 Series station is the one the file fits.
     TFormDownload &form = open(local("tank.q10", "BEGIN\r\nEND\r\n"));
     ASSERT_TRUE(form.isWide());
     EXPECT_FALSE(form.cbRunNow->isEnabled());
     send(form);
     EXPECT_EQ(boxesWith("The program file has been sent to the datalogger."), 1)
         << boxes.join("|").toStdString();
-    EXPECT_EQ(runningProgram("QL1_Tank"), "tank.q10");
+    EXPECT_EQ(runningProgram("QL1_Orchard"), "tank.q10");
 }
 
 TEST_F(DownloadTest, FilesAndStationsThatCannotBeSentToAreReportedWithoutASend)

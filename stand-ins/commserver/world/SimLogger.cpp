@@ -122,6 +122,9 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
         const TSimField arrayId = scalar(QStringLiteral("ArrayID"), UInt2, {}, sample, S::ArrayId);
         if (program) {
             addArrays(*program);
+            if (program->variables.size() == program->locations.size())
+                for (qsizetype i = 0; i < program->locations.size(); ++i)
+                    m_locationFields[program->locations[i].id] = program->variables[i];
         } else {
             addTable(QStringLiteral("final_storage_1"), 15 * Second, 1000,
                 {arrayId,
@@ -584,7 +587,11 @@ QVariant TSimLogger::value(
         const auto written = m_locationsWritten.find(*location);
         if (written != m_locationsWritten.end())
             return written->second;
-        // A location measures what its label says; one whose label says nothing, the panel.
+        // A location holds what the program measures or computes there; where the program does
+        // not say, what its label says, and one whose label says nothing, the panel.
+        const auto programs = m_locationFields.find(*location);
+        if (programs != m_locationFields.end())
+            return elementValue(table, programs->second, element, time);
         TSimField measures = field;
         measures.signal = TSimSignal::Measured;
         if (TSimValueSource::quantityOf(measured(measures)) == TSimQuantity::Other)
@@ -861,7 +868,8 @@ TSimMeasured TSimLogger::measured(const TSimField &field)
 {
     using S = TSimSignal;
     using Q = TSimQuantity;
-    TSimMeasured what {field.name, field.units, field.process, field.instruction};
+    TSimMeasured what {
+        field.name, field.units, field.process, field.instruction, std::nullopt, field.calculation};
     switch (field.signal) {
     case S::AirTemperature:
     case S::AirTemperatureAverage:

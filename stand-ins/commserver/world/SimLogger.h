@@ -87,6 +87,8 @@ struct TSimField
     QString description;
     // The instruction that measures the field, as the program names it; empty when unknown.
     QString instruction;
+    // How the program computes the field from others, where it does.
+    TSimCalculation::Ptr calculation = nullptr;
 
     // Elements the field holds (1 for a scalar), the last dimension running fastest.
     qint32 elementCount() const;
@@ -125,6 +127,8 @@ struct TSimProgramData
     QList<TSimArray> arrays;
     // The input locations it measures, named by its labels.
     QList<TSimInputLocation> locations;
+    // Its public variables, or where it lists input locations and says how each is measured,
+    // one per location in that order.
     QList<TSimField> variables;
     // Whether the program's records carry their time stamps themselves (a program that declares
     // tables) rather than through the time values of its arrays.
@@ -389,6 +393,8 @@ private:
     QList<TSimInputLocationTable> m_inputLocations;
     // Values written to input locations, by location number.
     std::map<quint16, QVariant> m_locationsWritten;
+    // What the program measures or computes in each input location, where it says so.
+    std::map<quint16, TSimField> m_locationFields;
     // The location a field of an input-locations table shows; none for the logger's own tables.
     std::optional<quint16> locationOf(const TSimTable &table, const TSimField &field) const;
     // Recompiling the program starts every data table afresh.

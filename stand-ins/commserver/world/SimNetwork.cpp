@@ -21,6 +21,10 @@ TSimNetwork TSimNetwork::defaultNetwork()
     network.append(ldiQL60, QStringLiteral("QL60_Ridge"), 2);
     network.append(ldiComPort, QStringLiteral("ComPort_2"), 0);
     network.append(ldiQL40, QStringLiteral("QL40_Meadow"), 1);
+    // The program generator's first model on a serial port of its own, as the set-up form sets up
+    // a new packet-network logger: one that shares its port with others has no path to it.
+    network.append(ldiComPort, QStringLiteral("ComPort_3"), 0);
+    network.append(ldiQL1, QStringLiteral("QL1_Orchard"), 1);
     return network;
 }
 

@@ -65,8 +65,9 @@ public:
     Outcome moveBranch(
         quint32 reason, const QString &root, const QString &anchor, quint32 anchorCode);
 
-    // Two ports with an array-based logger, two table-based loggers of different types and a
-    // packet-network base with one remote logger below them.
+    // An IP port and three serial ports with an array-based logger, table-based loggers of
+    // several types (among them one of the program generator's first model, the QL1 Series, last
+    // on a port of its own) and a packet-network base with one remote logger below them.
     static TSimNetwork defaultNetwork();
 
     // A network as it was kept; none when the devices do not form a tree in pre-order (each at

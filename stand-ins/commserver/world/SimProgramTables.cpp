@@ -1,6 +1,7 @@
 #include "stand-ins/commserver/world/SimProgramTables.h"
 
 #include "stand-ins/commserver/world/SimArrayProgram.h"
+#include "stand-ins/commserver/world/SimCalculation.h"
 #include "stand-ins/commserver/world/SimClock.h"
 #include "stand-ins/commserver/world/SimDataTypes.h"
 #include "stand-ins/precompiler/Instructions.h"
@@ -8,6 +9,9 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QStringList>
+
+#include <cmath>
+#include <functional>
 
 namespace commserver {
 
@@ -28,10 +32,11 @@ constexpr qint64 MostSamples = 1440;
 constexpr int RealTime = 75;
 
 TSimField value(const QString &name, const QString &units, const QString &process,
-    QList<qint32> dimensions, TSimSignal signal, const QString &instruction)
+    QList<qint32> dimensions, TSimSignal signal, const QString &instruction,
+    TSimCalculation::Ptr calculation = nullptr)
 {
-    return TSimField {
-        name, SimDataTypes::Float4, units, process, std::move(dimensions), signal, {}, instruction};
+    return TSimField {name, SimDataTypes::Float4, units, process, std::move(dimensions), signal, {},
+        instruction, std::move(calculation)};
 }
 
 TSimField timePart(const QString &name, TSimSignal signal)
@@ -141,6 +146,12 @@ std::optional<TSimProgramData> readTarbasic(const QList<QString> &lines)
         qint32 size = 1;
         QString units;
         QString instruction;
+        TSimCalculation::Ptr calculation = nullptr;
+
+        TSimMeasured measured() const
+        {
+            return {name, units, QStringLiteral("Smp"), instruction, std::nullopt, calculation};
+        }
     };
     QList<Variable> variables;
     const auto find = [&](const QString &name) -> Variable * {
@@ -158,6 +169,8 @@ std::optional<TSimProgramData> readTarbasic(const QList<QString> &lines)
         QStringList arguments;
     };
     QList<QList<Output>> tableOutputs;
+    // Each assignment's variable and right side, in the program's order.
+    QList<std::pair<QString, QString>> assignments;
     bool inTable = false;
     static const QRegularExpression assignment(
         QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)(\\(\\d+\\))?\\s*=(.*)$"));
@@ -189,8 +202,11 @@ std::optional<TSimProgramData> readTarbasic(const QList<QString> &lines)
         if (!arguments) {
             const QRegularExpressionMatch match = assignment.match(line);
             if (match.hasMatch())
-                if (Variable *variable = find(match.captured(1)))
+                if (Variable *variable = find(match.captured(1))) {
                     variable->instruction = QLatin1Char('=') + match.captured(3).trimmed();
+                    if (assignments.size() < MostFields)
+                        assignments.append({variable->name, match.captured(3).trimmed()});
+                }
             continue;
         }
         if (call.compare(QLatin1String("DataTable"), Qt::CaseInsensitive) == 0) {
@@ -223,10 +239,21 @@ std::optional<TSimProgramData> readTarbasic(const QList<QString> &lines)
                             variable->instruction = QLatin1String(instruction->name);
         }
     }
+    // A calculation reads the values its variables have when it runs: those computed before it
+    // as computed, the others as measured.
+    for (const auto &[name, expression] : assignments) {
+        TSimCalculation::Ptr calculation = TSimCalculation::parseTarbasic(
+            expression, [&](const QString &used) {
+                const Variable *variable = find(used);
+                return variable ? std::optional<TSimMeasured>(variable->measured()) : std::nullopt;
+            });
+        if (calculation)
+            find(name)->calculation = std::move(calculation);
+    }
     for (const Variable &variable : variables)
         program.variables.append(value(variable.name, variable.units, QStringLiteral("Smp"),
             variable.size > 1 ? QList<qint32> {variable.size} : QList<qint32> {},
-            TSimSignal::Measured, variable.instruction));
+            TSimSignal::Measured, variable.instruction, variable.calculation));
     for (qsizetype t = 0; t < program.arrays.size(); ++t) {
         TSimArray &table = program.arrays[t];
         // A table without an interval of its own stores a record each scan it is called.
@@ -240,12 +267,12 @@ std::optional<TSimProgramData> readTarbasic(const QList<QString> &lines)
                 const Variable *variable = find(name);
                 return variable ? *variable : Variable {name, 1, {}, {}};
             };
-            const auto add
-                = [&](const Variable &from, const QString &suffix, const QString &process) {
-                      if (table.fields.size() < MostFields)
-                          table.fields.append(value(from.name + suffix, from.units, process,
-                              dimensions, TSimSignal::Measured, from.instruction));
-                  };
+            const auto add = [&](const Variable &from, const QString &suffix,
+                                 const QString &process) {
+                if (table.fields.size() < MostFields)
+                    table.fields.append(value(from.name + suffix, from.units, process, dimensions,
+                        TSimSignal::Measured, from.instruction, from.calculation));
+            };
             if (!output.kind) {
                 // Mean wind speed and direction.
                 add(source(1), QStringLiteral("_S_WVT"), QStringLiteral("Avg"));
@@ -316,6 +343,64 @@ constexpr TPelmicOutput PelmicOutputs[] = {
     {73, 3, "_MAX", "Max"},
     {74, 3, "_MIN", "Min"},
 };
+
+// What a math instruction writes to its last location, from what held gives for a location it
+// reads; none for an instruction the stand-in does not compute.
+TSimCalculation::Ptr pelmicCalculation(
+    const TPelmicInstruction &instruction, const std::function<TSimCalculation::Ptr(qint32)> &held)
+{
+    using Op = TSimCalculation::Op;
+    const auto number = [&](qsizetype k) { return instruction.parameters.value(k).trimmed(); };
+    const auto location = [&](qsizetype k) { return held(number(k).toInt()); };
+    const auto constant
+        = [&](qsizetype k) { return TSimCalculation::constant(number(k).toDouble()); };
+    const auto binary = [&](Op op, TSimCalculation::Ptr a, TSimCalculation::Ptr b) {
+        return TSimCalculation::apply(op, {std::move(a), std::move(b)});
+    };
+    const auto unary = [&](Op op) { return TSimCalculation::apply(op, {location(0)}); };
+    switch (instruction.number) {
+    case 30:
+        // A value and, where the model has the field, its power of ten.
+        return TSimCalculation::constant(number(0).toDouble()
+            * (instruction.parameters.size() > 2 ? std::pow(10.0, number(1).toDouble()) : 1.0));
+    case 31:
+        return location(0);
+    case 33:
+        return binary(Op::Add, location(0), location(1));
+    case 34:
+        return binary(Op::Add, location(0), constant(1));
+    case 35:
+        return binary(Op::Subtract, location(0), location(1));
+    case 36:
+        return binary(Op::Multiply, location(0), location(1));
+    case 38:
+        return binary(Op::Divide, location(0), location(1));
+    case 39:
+        return unary(Op::SquareRoot);
+    case 40:
+        return unary(Op::NaturalLog);
+    case 41:
+        return unary(Op::Exponential);
+    case 42:
+        return unary(Op::Reciprocal);
+    case 43:
+        return unary(Op::Absolute);
+    case 44:
+        return unary(Op::Fraction);
+    case 45:
+        return unary(Op::Integer);
+    case 46:
+        return binary(Op::Modulo, location(0), constant(1));
+    case 47:
+        return binary(Op::Power, location(0), location(1));
+    case 48:
+        return unary(Op::SineDegrees);
+    case 66:
+        return unary(Op::ArcTangentDegrees);
+    default:
+        return nullptr;
+    }
+}
 
 struct TPelmicText
 {
@@ -423,6 +508,8 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
     struct Location
     {
         QString instruction;
+        // What the location holds where the program's math computes it.
+        TSimCalculation::Ptr calculation = nullptr;
     };
     QMap<qint32, Location> used;
     const auto locationName = [&](qint32 location) {
@@ -431,6 +518,13 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
     };
     const auto parameter = [](const TPelmicInstruction &instruction, int k) {
         return instruction.parameters.value(k - 1).trimmed().toInt();
+    };
+    // What a location holds when an instruction reads it.
+    const auto held = [&](qint32 location) {
+        const Location found = used.value(location);
+        return found.calculation ? found.calculation
+                                 : TSimCalculation::measured({locationName(location), {},
+                                     QStringLiteral("Smp"), found.instruction});
     };
     TSimProgramData program;
     program.scan = text.scan;
@@ -446,7 +540,7 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
             const qint32 reps
                 = measurement.reps ? qBound(1, parameter(instruction, measurement.reps), 64) : 1;
             for (qint32 r = 0; r < reps && first > 0 && first + r < 10000; ++r)
-                used[first + r] = {QLatin1String(measurement.alike)};
+                used[first + r] = {QLatin1String(measurement.alike), nullptr};
         }
         if (handled)
             continue;
@@ -481,7 +575,8 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
             const auto add = [&](qint32 location, const QString &suffix, const QString &process) {
                 if (array.fields.size() < MostFields)
                     array.fields.append(value(locationName(location) + suffix, {}, process, {},
-                        TSimSignal::Measured, used.value(location).instruction));
+                        TSimSignal::Measured, used.value(location).instruction,
+                        used.value(location).calculation));
             };
             for (qint32 r = 0; r < reps; ++r) {
                 if (!output) {
@@ -504,8 +599,10 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
             && !instruction.parameters.isEmpty()) {
             // A calculation writes its last location.
             const qint32 location = parameter(instruction, int(instruction.parameters.size()));
-            if (location > 0 && location < 10000)
-                used[location] = {name};
+            if (location > 0 && location < 10000) {
+                TSimCalculation::Ptr computed = pelmicCalculation(instruction, held);
+                used[location] = {name, std::move(computed)};
+            }
         }
     }
     // The final-storage labels name each output's values, and its table, where they list as many
@@ -524,9 +621,11 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
             for (qsizetype v = 0; v < values.size(); ++v)
                 values[v]->name = labels[v + 1];
     }
-    for (auto location = used.cbegin(); location != used.cend(); ++location)
+    for (auto location = used.cbegin(); location != used.cend(); ++location) {
+        program.locations.append({quint16(location.key()), locationName(location.key())});
         program.variables.append(value(locationName(location.key()), {}, QStringLiteral("Smp"), {},
-            TSimSignal::Measured, location->instruction));
+            TSimSignal::Measured, location->instruction, location->calculation));
+    }
     return finished(std::move(program));
 }
 

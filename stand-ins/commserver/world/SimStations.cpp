@@ -2,9 +2,9 @@
 
 #include "messaging/wire/VmrStream.h"
 #include "messaging/wire/VmrTypes.h"
-#include "stand-ins/commserver/world/SimArrayProgram.h"
 #include "stand-ins/commserver/world/SimFieldCal.h"
 #include "stand-ins/commserver/world/SimModels.h"
+#include "stand-ins/commserver/world/SimProgramTables.h"
 #include "stand-ins/commserver/world/SimValues.h"
 
 #include <QStringList>
@@ -430,7 +430,7 @@ void TSimStations::associateProgram(
     station.program = {name, text};
     station.settings[CurrentProgram] = ascii(QStringLiteral("CPU:") + name);
     // A program that names the locations it measures labels them for every window.
-    const std::optional<TSimProgramData> listed = SimArrayProgram::read(text);
+    const std::optional<TSimProgramData> listed = SimProgramTables::read(text);
     if (listed && !listed->locations.isEmpty() && station.settings.contains(InputLocationLabels))
         station.settings[InputLocationLabels] = inputLocationLabels(listed->locations);
 }

@@ -340,6 +340,9 @@ double TSimValueSource::base(TSimQuantity quantity, double seconds, double scanS
 
 double TSimValueSource::sample(const TSimMeasured &field, qint64 time, qint64 scan) const
 {
+    if (field.calculation)
+        return field.calculation->evaluate(
+            [&](const TSimMeasured &used) { return sample(used, time, scan); });
     const TSimQuantity quantity = quantityOf(field);
     const double seconds = double(time) / double(TSimClock::Second);
     return inUnits(

@@ -6,6 +6,8 @@
 // measures: an air temperature with a daily cycle, humidity against it, a battery that charges
 // by day, wind with gusts, rain in showers. Values are in the field's units. Knows nothing of
 // tables, messages or files.
+#include "stand-ins/commserver/world/SimCalculation.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -60,6 +62,9 @@ struct TSimMeasured
     QString instruction;
     // What it measures when that is known; judged from the rest otherwise.
     std::optional<TSimQuantity> quantity = std::nullopt;
+    // How the program computes it from other fields, where it does; its samples are then what
+    // the calculation gives from theirs.
+    TSimCalculation::Ptr calculation = nullptr;
 };
 
 class TSimValueSource
@@ -76,8 +81,8 @@ public:
     // (time - interval, time] processed as the field says. A time field (TMx, TMn) gives its
     // extreme's value here; extreme() tells when it was reached.
     double value(const TSimMeasured &field, qint64 time, qint64 interval, qint64 scan) const;
-    // One sample of the field at time, in its units; scan is the time between samples, over
-    // which a count (rain) accrues.
+    // One sample of the field at time, in its units (a calculated one's from the samples of the
+    // fields it uses); scan is the time between samples, over which a count (rain) accrues.
     double sample(const TSimMeasured &field, qint64 time, qint64 scan) const;
     // The highest (or lowest) sample of the interval and the time of its first occurrence.
     std::pair<double, qint64> extreme(

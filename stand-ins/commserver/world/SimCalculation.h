@@ -1,0 +1,80 @@
+#pragma once
+// A value a program computes from its measurements ("AirTF = AirT * 1.8 + 32"): a tree of
+// operations whose leaves are constants and measured values. It is read from a Tarbasic
+// assignment, or built by following a Pelmic program's math instructions over its input
+// locations, so that a calculated field reads what its program makes of the values it uses.
+// Knows nothing of tables or time: the caller says what each measured leaf reads.
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace commserver {
+
+struct TSimMeasured;
+
+class TSimCalculation
+{
+public:
+    using Ptr = std::shared_ptr<const TSimCalculation>;
+
+    enum class Op {
+        Constant,
+        Measured,
+        Add,
+        Subtract,
+        Multiply,
+        Divide,
+        // The remainder of the first operand divided by the second.
+        Modulo,
+        Power,
+        Negate,
+        SquareRoot,
+        NaturalLog,
+        Exponential,
+        Reciprocal,
+        Absolute,
+        Fraction,
+        Integer,
+        // Angles in degrees, as the array-based loggers take them.
+        SineDegrees,
+        ArcTangentDegrees,
+    };
+
+    static Ptr constant(double value);
+    static Ptr measured(const TSimMeasured &field);
+    // None when an operand is none, or when working it out would take more steps than any
+    // program's calculation does (a program that keeps doubling a value into itself).
+    static Ptr apply(Op op, std::vector<Ptr> operands);
+    // Operations and values an evaluation visits at most.
+    static constexpr quint32 MostSteps = 4096;
+
+    Op op() const { return m_op; }
+    // What the calculation gives when each measured leaf reads as sample says; not a number
+    // where the arithmetic has no result (a division by zero, the root of a negative value), as
+    // a logger stores it.
+    double evaluate(const std::function<double(const TSimMeasured &)> &sample) const;
+
+    // The right side of a Tarbasic assignment: numbers, variables (an element of an array reads
+    // as the array), + - * / ^, MOD, parentheses and the common functions (their angles in
+    // radians). lookup gives the measurement a name stands for, none for a name that is no
+    // variable. None when the text is not such an expression.
+    static Ptr parseTarbasic(const QString &expression,
+        const std::function<std::optional<TSimMeasured>(const QString &)> &lookup);
+
+private:
+    TSimCalculation(Op op, double constant, std::shared_ptr<const TSimMeasured> field,
+        std::vector<Ptr> operands, quint32 steps);
+
+    Op m_op;
+    // What an evaluation visits.
+    quint32 m_steps = 1;
+    double m_constant = 0;
+    std::shared_ptr<const TSimMeasured> m_field;
+    std::vector<Ptr> m_operands;
+};
+
+} // namespace commserver

@@ -1,0 +1,152 @@
+// A calculated field reads what its program computes from the fields it uses: a Tarbasic
+// assignment as it is written, a Pelmic program's math as its instructions work it through its
+// input locations.
+#include "stand-ins/commserver/world/SimCalculation.h"
+#include "stand-ins/commserver/world/SimProgramTables.h"
+#include "stand-ins/commserver/world/SimValueSource.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+using namespace commserver;
+
+namespace {
+
+// The one variable of the expressions below, and what it reads.
+constexpr double CalcInputValue = 2.0;
+
+std::optional<TSimMeasured> calcLookup(const QString &name)
+{
+    if (name.compare(QLatin1String("X"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return TSimMeasured {QStringLiteral("X"), {}, {}, {}};
+}
+
+double calcEvaluate(const TSimCalculation &calculation)
+{
+    return calculation.evaluate([](const TSimMeasured &field) {
+        EXPECT_EQ(field.name.toStdString(), "X");
+        return CalcInputValue;
+    });
+}
+
+} // namespace
+
+TEST(SimCalculation, TarbasicExpressionsGiveWhatTheyWrite)
+{
+    struct Case
+    {
+        const char *expression;
+        double expected;
+    };
+    const Case cases[] = {
+        {"X * 1.8 + 32", 35.6},
+        {"(X - 32) / 1.8", -30 / 1.8},
+        {"-X ^ 2 + 1", -3},
+        {"2 ^ X ^ 2", 16},
+        {"2.5E-1 * x", 0.5},
+        {".5 + X(3)", 2.5},
+        {"7 MOD X + 0", 1},
+        {"SQR(X * 8)", 4},
+        {"Sin(X) + cos(0)", std::sin(2.0) + 1},
+        {"TAN(X)", std::tan(2.0)},
+        {"ATN(1) * 4", std::numbers::pi},
+        {"LOG10(100) + LN(EXP(X))", 4},
+        {"ABS(-X) + INT(2.7) + FRAC(1.25)", 4.25},
+    };
+    for (const Case &c : cases) {
+        const TSimCalculation::Ptr calculation
+            = TSimCalculation::parseTarbasic(QLatin1String(c.expression), calcLookup);
+        ASSERT_TRUE(calculation) << c.expression;
+        EXPECT_NEAR(calcEvaluate(*calculation), c.expected, 1e-9) << c.expression;
+    }
+    // What is no expression, or names what is no variable, is not computed.
+    for (const char *unread : {"X +", "(X", "Y + 1", "X 2", "", "SIN X", "1..2"})
+        EXPECT_FALSE(TSimCalculation::parseTarbasic(QLatin1String(unread), calcLookup)) << unread;
+    // A value doubled into itself again and again would take ever longer to work out: past a
+    // bound it is not computed.
+    TSimCalculation::Ptr doubled = TSimCalculation::parseTarbasic("X", calcLookup);
+    for (int time = 0; time < 64 && doubled; ++time)
+        doubled = TSimCalculation::apply(TSimCalculation::Op::Add, {doubled, doubled});
+    EXPECT_FALSE(doubled);
+    // Arithmetic without a result gives no number, as a logger stores it.
+    EXPECT_TRUE(std::isnan(calcEvaluate(*TSimCalculation::parseTarbasic("X / 0", calcLookup))));
+    EXPECT_TRUE(
+        std::isnan(calcEvaluate(*TSimCalculation::parseTarbasic("SQR(0 - X)", calcLookup))));
+}
+
+// The program's public variable and its table's average both follow the assignment.
+TEST(SimCalculation, ATarbasicProgramsCalculatedVariableFollowsItsInputs)
+{
+    const std::optional<TSimProgramData> program
+        = SimProgramTables::read("Public AirT\r\nPublic AirTF\r\nPublic Twice\r\n"
+                                 "Units AirT=Deg C\r\n"
+                                 "DataTable(Hourly,1,-1)\r\n  DataInterval(0,60,Min,10)\r\n"
+                                 "  Average(1,AirTF,FP2,False)\r\nEndTable\r\n"
+                                 "BeginProg\r\n  Scan(5,Sec,0,0)\r\n"
+                                 "    VoltSE(1,AirT,1,0.1,-40)\r\n"
+                                 "    AirTF = AirT * 1.8 + 32 'in Fahrenheit\r\n"
+                                 "    Twice = AirTF * 2\r\n"
+                                 "    CallTable(Hourly)\r\n  NextScan\r\nEndProg\r\n");
+    ASSERT_TRUE(program);
+    ASSERT_EQ(program->variables.size(), 3);
+    const TSimValueSource source(7);
+    const auto measured = [](const TSimField &field) {
+        return TSimMeasured {field.name, field.units, field.process, field.instruction,
+            std::nullopt, field.calculation};
+    };
+    const TSimMeasured air = measured(program->variables[0]);
+    const TSimMeasured fahrenheit = measured(program->variables[1]);
+    const TSimMeasured twice = measured(program->variables[2]);
+    ASSERT_TRUE(fahrenheit.calculation);
+    constexpr qint64 second = 1000000000;
+    for (const qint64 time : {qint64(0), 3600 * second, 50000 * second}) {
+        const double celsius = source.sample(air, time, 5 * second);
+        EXPECT_NEAR(source.sample(fahrenheit, time, 5 * second), celsius * 1.8 + 32, 1e-9);
+        EXPECT_NEAR(source.sample(twice, time, 5 * second), (celsius * 1.8 + 32) * 2, 1e-9);
+    }
+    const TSimField &average = program->arrays.first().fields.first();
+    ASSERT_EQ(average.name.toStdString(), "AirTF_Avg");
+    const TSimMeasured averaged = measured(average);
+    const qint64 hour = 3600 * second;
+    // The record averages the calculation at every scan of its hour.
+    double sum = 0;
+    for (qint64 at = 5 * second; at <= hour; at += 5 * second)
+        sum += source.sample(air, at, 5 * second) * 1.8 + 32;
+    EXPECT_NEAR(source.value(averaged, hour, hour, 5 * second), sum / 720, 1e-9);
+}
+
+// The generator's translation of "Result = X * 2 - 50 / X" works through an accumulator and
+// scratch locations; the location it assigns holds what the expression gives.
+TEST(SimCalculation, APelmicProgramsMathIsWorkedThroughItsLocations)
+{
+    const std::optional<TSimProgramData> program = SimProgramTables::read(";$\r\n"
+                                                                          ";:X:Result:R:S1:S2\r\n"
+                                                                          ";$\r\n"
+                                                                          "*1,1.0000\r\n"
+                                                                          "1,1,2500,1,1,1.0,0\r\n"
+                                                                          "30,2,0,4\r\n"
+                                                                          "36,1,4,3\r\n"
+                                                                          "31,3,5\r\n"
+                                                                          "30,5,1,3\r\n"
+                                                                          "38,3,1,3\r\n"
+                                                                          "35,5,3,3\r\n"
+                                                                          "31,3,2\r\n"
+                                                                          "84,0,60,0\r\n"
+                                                                          "71,1,2\r\n"
+                                                                          "*2,0.0000\r\n");
+    ASSERT_TRUE(program);
+    const TSimField *result = nullptr;
+    for (const TSimField &field : program->variables)
+        if (field.name == QLatin1String("Result"))
+            result = &field;
+    ASSERT_TRUE(result && result->calculation);
+    EXPECT_NEAR(calcEvaluate(*result->calculation), CalcInputValue * 2 - 50 / CalcInputValue, 1e-9);
+    // The table's average of the location reads the same calculation.
+    ASSERT_EQ(program->arrays.first().fields.first().name.toStdString(), "Result_AVG");
+    ASSERT_TRUE(program->arrays.first().fields.first().calculation);
+    EXPECT_NEAR(calcEvaluate(*program->arrays.first().fields.first().calculation),
+        CalcInputValue * 2 - 50 / CalcInputValue, 1e-9);
+}
