@@ -5,6 +5,7 @@
 #include "app/status/FormStatus.h"
 #include "app/status/FormStatusSummary.h"
 #include "app/status/StatusDialog.h"
+#include "controls/LabelTextBox.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
@@ -96,6 +97,17 @@ protected:
     TFormStatus *form() const { return dialog ? dialog->form() : nullptr; }
 
     QString summary() const { return form() ? form()->FormStatusSummary->shownText() : QString(); }
+
+    // The summary's lines as it shows them, each label apart.
+    QStringList lines() const
+    {
+        QStringList texts;
+        for (const TTextLabel *found :
+            form()->FormStatusSummary->ltbsummary->findChildren<TTextLabel *>())
+            if (!found->text().trimmed().isEmpty())
+                texts << found->text();
+        return texts;
+    }
 
     testing::AssertionResult waitForSummary(const QString &part, int timeoutMs = 15000)
     {

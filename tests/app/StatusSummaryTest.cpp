@@ -70,15 +70,6 @@ protected:
                 return found;
         return nullptr;
     }
-    QStringList lines() const
-    {
-        QStringList texts;
-        for (const TTextLabel *found :
-            form()->FormStatusSummary->ltbsummary->findChildren<TTextLabel *>())
-            if (!found->text().trimmed().isEmpty())
-                texts << found->text();
-        return texts;
-    }
 };
 
 TEST_F(StatusSummaryTest, LinesAsTheDescriptionJudgesThem)

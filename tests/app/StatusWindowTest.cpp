@@ -1,15 +1,19 @@
 // The datalogger status window against the stand-in: the user's look, automatic checks that
-// show the window only for errors, a busy logger, a logger without a program, reset buttons and
-// a datalogger that leaves the network map.
+// show the window only for errors, a busy logger, a logger without a program, reset buttons, a
+// datalogger that leaves the network map, and the tables of the program a logger of each type
+// runs.
 #include "tests/app/StatusFixture.h"
 #include "tests/app/TimedMessageText.h"
 
 #include "app/status/FormTableFill.h"
+#include "client/station/StationTools.h"
 #include "controls/TimedMessage.h"
 #include "stand-ins/commserver/world/SimNetwork.h"
 #include "tests/client/StandInStations.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QSet>
 #include <QTabWidget>
 
 namespace {
@@ -168,3 +172,68 @@ TEST_F(StatusWindowTest, ALookDuringACheckShowsTheWindow)
 }
 
 } // namespace
+
+// A program sent to a table-based logger of any type defines the tables its status names: the
+// summary and Table Fill Times list the program's tables, each once, and none of the logger's
+// tables before.
+TEST_F(StatusWindowTest, EveryTypeNamesTheTablesOfTheProgramItRuns)
+{
+    const QString path = work.file(QStringLiteral("Two.dld"));
+    QFile program(path);
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write("Public BattV\r\nPublic AirT\r\n"
+                  "DataTable(Often,1,100)\r\n  DataInterval(0,10,Sec,10)\r\n"
+                  "  Average(1,AirT,FP2,False)\r\nEndTable\r\n"
+                  "DataTable(Daily,1,-1)\r\n  DataInterval(0,1,Hr,10)\r\n"
+                  "  Minimum(1,BattV,FP2,False,False)\r\nEndTable\r\n"
+                  "BeginProg\r\n  Scan(1,Sec,0,0)\r\n    Battery(BattV)\r\n"
+                  "    VoltSE(1,AirT,1,0.1,-40)\r\n    CallTable(Often)\r\n"
+                  "    CallTable(Daily)\r\n  NextScan\r\nEndProg\r\n");
+    program.close();
+    TStationTools tools;
+    tools.OnMapChanged = [&](QObject *, int) { log.append(QStringLiteral("map")); };
+    tools.OnFileSent = [&](QObject *, const QString &station, int code) {
+        log.append(QStringLiteral("sent %1 %2").arg(station).arg(code));
+    };
+    tools.SetServerConnection(&*connection);
+    ASSERT_TRUE(waitFor([&] { return log.contains(QStringLiteral("map")); }));
+    const QSet<QString> declared {QStringLiteral("Often"), QStringLiteral("Daily")};
+    // The names the summary's lines of a kind give the tables.
+    const auto named = [&](const QString &label) {
+        QSet<QString> names;
+        for (const QString &line : lines())
+            if (line.startsWith(label))
+                names.insert(line.mid(label.size()).section(QStringLiteral(": "), 0, 0));
+        return names;
+    };
+    for (const char *station :
+        {"QL95_Field", "QL7XTD_Pump", "QL1_Orchard", "QL60_Ridge", "QL40_Meadow"}) {
+        SCOPED_TRACE(station);
+        ASSERT_TRUE(tools.SendProgramToStation(QLatin1String(station), path));
+        ASSERT_TRUE(waitFor(
+            [&] { return log.contains(QStringLiteral("sent %1 0").arg(QLatin1String(station))); },
+            20000))
+            << log.join(", ").toStdString();
+        open(QLatin1String(station));
+        ASSERT_TRUE(waitForSummary(QStringLiteral("Days until full for Daily: ")));
+        EXPECT_EQ(named(QStringLiteral("Records in memory of ")), declared)
+            << summary().toStdString();
+        EXPECT_EQ(named(QStringLiteral("Days until full for ")), declared);
+        EXPECT_EQ(lines().removeDuplicates(), 0);
+        // The fill times list the program's data tables, a card's copies apart, and where they
+        // read the definitions, the logger's own tables of one record beside them (its public
+        // values, its status, the ports and flags of the oldest family).
+        QSet<QString> rows;
+        ASSERT_TRUE(waitFor([&] {
+            rows.clear();
+            for (const TTableFillInfo &row : form()->FormTableFill->rows())
+                rows.insert(row.tableName.startsWith(QLatin1String("CRD:")) ? row.tableName.mid(4)
+                                                                            : row.tableName);
+            return rows.contains(declared);
+        })) << QStringList(rows.begin(), rows.end()).join(',').toStdString();
+        EXPECT_TRUE(QSet<QString>({"Often", "Daily", "Public", "Status", "Inlocs"}).contains(rows))
+            << QStringList(rows.begin(), rows.end()).join(',').toStdString();
+        dialog.reset();
+    }
+    tools.SetServerConnection(nullptr);
+}
