@@ -158,8 +158,12 @@ void TFormAddSelection::fillTables(bool keepChoice)
     lbTables->clear();
     lbTables->addItems(tables);
     const QList<QListWidgetItem *> found = lbTables->findItems(chosen, Qt::MatchExactly);
-    if (keepChoice && !found.isEmpty())
+    if (keepChoice && !found.isEmpty()) {
         found.first()->setSelected(true);
+        // A table chosen before its definition arrived shows its fields once they are known.
+        if (lbFields->count() == 0)
+            listFields();
+    }
     InLocsButton->setVisible(arrayBased());
 }
 

@@ -1,12 +1,15 @@
 // The monitor page against the stand-in server: default fields fill the grid and follow the
-// logger, edited cells set the logger's variables, temporary clones go with what used them, and
-// failed polls are retried three times before the page gives up.
+// logger, edited cells set the logger's variables, temporary clones go with what used them,
+// failed polls are retried three times before the page gives up, and Add Selection offers the
+// tables of a program sent to the logger.
 #include "tests/client/StandInFixture.h"
 
 #include "app/monitor/AddDialog.h"
 #include "app/monitor/DataCells.h"
+#include "app/monitor/FormAddSelection.h"
 #include "app/monitor/FormMonitor.h"
 #include "client/areas/CollectAreaManager.h"
+#include "client/station/StationTools.h"
 #include "controls/TimedMessage.h"
 #include "controls/VmrIntervalPicker.h"
 #include "platform/IniFile.h"
@@ -21,10 +24,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -237,6 +244,95 @@ TEST_F(FormMonitorTest, AnArrayLoggerShowsTheInputLocationsItsCellsName)
     page->ObserverNotify(nullptr, 2, TFormMonitor::PageIndex);
     EXPECT_EQ(cellOf("InputLocation_5"), 6);
     EXPECT_TRUE(waitFor([&] { return !shown("InputLocation_5").isEmpty(); }, 15000));
+}
+
+// A generated program sent to a logger defines what the page offers: Add Selection lists the
+// program's tables and fields, and the fields chosen show each new record of their table as its
+// interval passes.
+TEST_F(FormMonitorTest, AddSelectionOffersTheSentProgramsTablesAndFollowsTheirRecords)
+{
+    const QString orchard = QStringLiteral("QL1_Orchard");
+    startClockAtFixedNoon();
+    TStationTools tools;
+    tools.OnMapChanged = [&](QObject *, int) { log.append(QStringLiteral("map")); };
+    tools.OnFileSent = [&](QObject *, const QString &station, int code) {
+        log.append(QStringLiteral("sent %1 %2").arg(station).arg(code));
+    };
+    tools.SetServerConnection(&*connection);
+    ASSERT_TRUE(waitForLog(QStringLiteral("map")));
+    // The page knows the logger's areas before the program changes them.
+    ASSERT_TRUE(waitFor(
+        [&] { return page->CaManager->GetCollectAreas(orchard).contains("Data5s"); }, 15000));
+    // The QL1 Series program the generator made of five sensors and a calculation: an hourly
+    // Table1.
+    ASSERT_TRUE(tools.SendProgramToStation(
+        orchard, QStringLiteral(ORVANE_SOURCE_DIR "/tests/library/golden/QL1.DLD")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("sent %1 0").arg(orchard), 20000));
+    tools.SetServerConnection(nullptr);
+
+    // The areas follow the program's tables; the default fields of the page's first start make
+    // way for the user's choice.
+    ASSERT_TRUE(waitFor(
+        [&] { return page->CaManager->GetCollectAreas(orchard).contains("Table1"); }, 15000))
+        << page->CaManager->GetCollectAreas(orchard).toStdString();
+    page->Initialize(orchard, ldiQL1, work.file("QL1_Orchard.ini"), "MonInLocs");
+    page->ObserverNotify(nullptr, 2, TFormMonitor::PageIndex);
+    ASSERT_TRUE(
+        waitFor([&] { return page->DataAdviseAreas == QStringList({"Public_Cloned"}); }, 15000))
+        << page->DataAdviseAreas.join(',').toStdString();
+    page->DataCells->SelectAll();
+    page->deleteAllSelected();
+    ASSERT_TRUE(waitFor([&] { return clones(orchard).isEmpty(); }))
+        << clones(orchard).join(',').toStdString() << " " << page->DataCells->CellCount() << " "
+        << page->DataAdviseAreas.join(',').toStdString();
+    page->BtnAdd->click();
+    TFormAddSelection *form = page->AddDialog->Form();
+    ASSERT_TRUE(form);
+    const auto listed = [](const QListWidget *list) {
+        QStringList names;
+        for (int row = 0; row < list->count(); ++row)
+            names.append(list->item(row)->text());
+        return names;
+    };
+    ASSERT_TRUE(waitFor([&] { return listed(form->lbTables).contains("Table1"); }, 15000))
+        << listed(form->lbTables).join(',').toStdString();
+    EXPECT_TRUE(listed(form->lbTables).contains("Public"));
+    EXPECT_FALSE(listed(form->lbTables).contains("Data5s"));
+    form->lbTables->clearSelection();
+    form->lbTables->setCurrentItem(form->lbTables->findItems("Table1", Qt::MatchExactly).first());
+    const QStringList fields {
+        "RecNum", "TimeStamp", "BattV_Min", "AirT_Avg", "WindSpd_Max", "MuxT_Avg(4)"};
+    ASSERT_TRUE(waitFor([&] {
+        const QStringList offered = listed(form->lbFields);
+        return std::all_of(fields.begin(), fields.end(),
+            [&](const QString &field) { return offered.contains(field); });
+    })) << listed(form->lbFields).join(',').toStdString()
+        << " of " << form->lbTables->selectedItems().size();
+    for (const QString &field : fields)
+        form->lbFields->findItems(field, Qt::MatchExactly).first()->setSelected(true);
+    form->PasteButton->click();
+    ASSERT_TRUE(waitFor([&] {
+        return std::any_of(page->DataAdviseAreas.cbegin(), page->DataAdviseAreas.cend(),
+            [](const QString &area) { return area.startsWith(QLatin1String("Table1")); });
+    })) << page->DataAdviseAreas.join(',').toStdString();
+    for (const QString &field : fields) {
+        ASSERT_GE(cellOf(field), 0) << field.toStdString();
+        EXPECT_EQ(page->DataCells->GetDataCell(cellOf(field))->TableName.left(6), "Table1");
+    }
+
+    // The program started at noon: a record each hour from one, and none between.
+    constexpr qint64 halfHour = 1800 * commserver::TSimClock::Second;
+    for (const char *record : {"0", "1"}) {
+        const QString before = shown("RecNum");
+        server.state().advanceClock(halfHour);
+        runEventsFor(1500);
+        EXPECT_EQ(shown("RecNum"), before);
+        server.state().advanceClock(halfHour);
+        ASSERT_TRUE(waitFor([&] { return shown("RecNum") == QLatin1String(record); }, 15000))
+            << record << ": " << shown("RecNum").toStdString();
+        EXPECT_FALSE(shown("AirT_Avg").isEmpty());
+        EXPECT_FALSE(shown("MuxT_Avg(4)").isEmpty());
+    }
 }
 
 TEST_F(FormMonitorTest, SixtyCellsOfAWideTableUpdateWithoutStallingTheWindow)

@@ -141,8 +141,12 @@ void TServerProtocol::refresh()
     const quint64 tablesGeneration = m_state.tablesGeneration();
     if (tablesGeneration != m_tablesGenerationSent) {
         m_tablesGenerationSent = tablesGeneration;
-        for (auto &[number, session] : m_sessions)
+        for (auto &[number, session] : m_sessions) {
+            // A table-based logger has an area per table: a program that defines other tables
+            // changes the areas its followers know.
+            CollectAreaFamily::sendChanges(*this, number, session);
             DataBrokerFamily::announceTableChanges(*this, number, session);
+        }
     }
     for (auto &[number, session] : m_sessions) {
         StatisticsBrokerFamily::sendChanges(*this, number, session);

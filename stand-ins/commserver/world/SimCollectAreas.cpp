@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace commserver {
 
 namespace {
@@ -173,6 +175,12 @@ TSimCollectAreas::TSimCollectAreas(
     : m_logger(std::move(logger))
     , m_dataFolder(dataFolder)
 {
+    m_areas = ownAreas();
+}
+
+QList<TSimCollectArea> TSimCollectAreas::ownAreas() const
+{
+    QList<TSimCollectArea> areas;
     const QList<TSimTable> &tables = m_logger->tables();
     const bool arrayBased = TTessaroDevice::IsArrayBased(m_logger->type());
     for (qsizetype i = 0; i < tables.size(); ++i) {
@@ -180,13 +188,34 @@ TSimCollectAreas::TSimCollectAreas(
         if (m_logger->isInputLocationTable(table))
             continue;
         if (!arrayBased)
-            m_areas.append(made(table, LoggerArea, TSimAreaKind::Table, table, qint32(i + 1)));
+            areas.append(made(table, LoggerArea, TSimAreaKind::Table, table, qint32(i + 1)));
         else if (table.startsWith(QStringLiteral("final_storage_")))
-            m_areas.append(
-                made(table, LoggerArea, TSimAreaKind::FinalStorage, table, qint32(i + 1)));
+            areas.append(made(table, LoggerArea, TSimAreaKind::FinalStorage, table, qint32(i + 1)));
         else
-            m_areas.append(made(table, SupportArea, TSimAreaKind::PortsAndFlags, table, 0));
+            areas.append(made(table, SupportArea, TSimAreaKind::PortsAndFlags, table, 0));
     }
+    return areas;
+}
+
+void TSimCollectAreas::setLogger(std::shared_ptr<const TSimLogger> logger)
+{
+    m_logger = std::move(logger);
+    // A logger that runs no program has no tables for now, and its areas wait for them.
+    if (!m_logger->running())
+        return;
+    const QList<TSimCollectArea> own = ownAreas();
+    const auto isOwn = [](const TSimCollectArea &area) {
+        return !area.owner && area.kind != TSimAreaKind::InputLocations;
+    };
+    m_areas.removeIf([&](const TSimCollectArea &area) {
+        return isOwn(area)
+            && !std::any_of(own.begin(), own.end(), [&](const TSimCollectArea &made) {
+                   return made.name.compare(area.name, Qt::CaseInsensitive) == 0;
+               });
+    });
+    for (const TSimCollectArea &made : own)
+        if (!find(made.name))
+            m_areas.append(made);
 }
 
 TSimCollectArea TSimCollectAreas::made(const QString &name, qint32 persistence, TSimAreaKind kind,

@@ -152,7 +152,10 @@ public:
 
     const std::shared_ptr<const TSimLogger> &logger() const { return m_logger; }
     // The same logger, as it is now.
-    void setLogger(std::shared_ptr<const TSimLogger> logger) { m_logger = std::move(logger); }
+    // The areas follow a running logger's tables: a program that defines other tables brings
+    // their areas and takes the areas of the tables it no longer has; the others keep their
+    // settings and what they collected.
+    void setLogger(std::shared_ptr<const TSimLogger> logger);
 
     const QList<TSimCollectArea> &areas() const { return m_areas; }
     // The area of that name, compared without regard to case.
@@ -198,6 +201,8 @@ public:
 
 private:
     static void restoreMark(TSimCollectArea &area, const TSimAreaMark &mark);
+    // The logger's own areas as its tables make them, with their first settings.
+    QList<TSimCollectArea> ownAreas() const;
     TSimCollectArea made(const QString &name, qint32 persistence, TSimAreaKind kind,
         const QString &table, qint32 tableNumber) const;
     bool nameFree(const QString &name) const;
