@@ -2,6 +2,7 @@
 
 #include "interp/run/NumericOps.h"
 #include "interp/scan/Keywords.h"
+#include "interp/scan/ScannerText.h"
 #include "interp/tables/TypeIds.h"
 
 #include "platform/MessageBox.h"
@@ -14,7 +15,6 @@ namespace interp {
 
 namespace {
 
-constexpr size_t maxShortString = 255;
 // Changes the variable table may wait for before it catches up.
 constexpr size_t maxPendingRows = 4096;
 

@@ -1,12 +1,11 @@
 #include "interp/engine/ErrorTexts.h"
 
+#include "interp/scan/ScannerText.h"
 #include "interp/tables/RowLayout.h"
 
 namespace interp {
 
 namespace {
-
-constexpr size_t maxShortString = 255;
 
 // Each text as a prefix and a suffix around what the error shows; empty slots show nothing.
 struct TErrorText

@@ -8,6 +8,10 @@ namespace interp {
 
 // Highest number with a text of the engine's own; others read "Unknown Error".
 inline constexpr int lastErrorNumber = 61;
+// An expression of another type where a string must stand.
+inline constexpr int stringExpectedError = 18;
+// Something else where a variable must stand.
+inline constexpr int variableExpectedError = 26;
 // Routines, blocks or expressions nested deeper than the thread's stack allows.
 inline constexpr int nestingTooDeepError = 58;
 // READ or READLN from the standard input while the host gave no read handler.

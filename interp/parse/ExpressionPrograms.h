@@ -13,6 +13,10 @@
 
 namespace interp {
 
+// Places where a program or a kept loop could not be made are tried this often (their tokens
+// may be read only later); then they are left to the evaluator.
+inline constexpr uint8_t maxTries = 3;
+
 // Programs never nest deeper than this many pending operands.
 inline constexpr size_t maxOperands = 32;
 

@@ -3,6 +3,7 @@
 #include "interp/parse/BasicParser.h"
 
 #include "interp/run/NumericOps.h"
+#include "interp/scan/SourceLines.h"
 #include "interp/scan/Tokens.h"
 #include "interp/tables/TypeIds.h"
 
@@ -15,8 +16,6 @@
 namespace interp {
 
 namespace {
-
-constexpr size_t maxLine = 255;
 
 // The first word of a line up to one of the delimiters, in capitals, and where it ended.
 std::string firstWord(const std::string &line, std::string_view delimiters, size_t &end)

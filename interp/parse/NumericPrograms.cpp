@@ -12,15 +12,7 @@ namespace interp {
 
 namespace {
 
-// Places where a program could not be made are tried this often (their tokens may be read
-// only later); then they are left to the evaluator.
-constexpr uint8_t maxTries = 3;
 constexpr size_t maxPrograms = 1 << 16;
-
-bool isVariable(int token)
-{
-    return token == tok::LocalVariable || token == tok::GlobalVariable;
-}
 
 uint64_t positionKey(int32_t line, int column)
 {

@@ -1,18 +1,13 @@
 #include "interp/parse/ProcParms.h"
 
 #include "interp/run/NumericOps.h"
+#include "interp/scan/ScannerText.h"
 #include "interp/tables/TypeIds.h"
 
 #include <QtEndian>
 #include <cstring>
 
 namespace interp {
-
-namespace {
-
-constexpr size_t maxShortString = 255;
-
-} // namespace
 
 TParameter::TParameter(TScriptMemory &memory, uint32_t data, uint16_t type, bool byRef,
     bool readOnly, bool isOpenArray, bool slot)

@@ -13,11 +13,6 @@ namespace interp {
 
 namespace {
 
-bool isVariable(int token)
-{
-    return token == tok::LocalVariable || token == tok::GlobalVariable;
-}
-
 // Releases what a call pushed on a list kept for all calls, however the call ends. The calls in
 // its arguments push above it on the same list and take theirs off before it ends.
 template<typename TItem, typename TRelease> class TReleaseAbove

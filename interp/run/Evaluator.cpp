@@ -8,14 +8,9 @@ namespace interp {
 
 namespace {
 
-bool isTextType(uint16_t type)
+bool isTextOrPCharType(uint16_t type)
 {
     return type == ty::String || ty::IsPChar(type) || type == ty::Char;
-}
-
-bool isVariable(int token)
-{
-    return token == tok::LocalVariable || token == tok::GlobalVariable;
 }
 
 } // namespace
@@ -72,8 +67,8 @@ bool TBasicParser::IsStringExpression()
     if (token == tok::StringLiteral)
         return true;
     if (isVariable(token))
-        return isTextType(variable.TypeId) && !variable.IsTable;
-    return token == tok::RoutineName && isTextType(proc.ResultType);
+        return isTextOrPCharType(variable.TypeId) && !variable.IsTable;
+    return token == tok::RoutineName && isTextOrPCharType(proc.ResultType);
 }
 
 bool TBasicParser::IsPointerExpression()
@@ -331,7 +326,7 @@ bool TBasicParser::stringPart(TText &value, bool append)
     case tok::GlobalVariable: {
         // A copy: an array's index may name other variables.
         TVariable variable = m_current;
-        if (!isTextType(variable.TypeId) || variable.IsTable) {
+        if (!isTextOrPCharType(variable.TypeId) || variable.IsTable) {
             ReportError(23);
             return false;
         }
@@ -365,7 +360,7 @@ bool TBasicParser::stringPart(TText &value, bool append)
         TProc proc = m_currentProc;
         if (!ensureHeader(proc))
             return false;
-        if (!isTextType(proc.ResultType)) {
+        if (!isTextOrPCharType(proc.ResultType)) {
             ReportError(24);
             return false;
         }

@@ -4,6 +4,7 @@
 #include "interp/parse/BasicParser.h"
 
 #include "interp/run/NumericOps.h"
+#include "interp/scan/ScannerText.h"
 #include "interp/scan/Tokens.h"
 #include "interp/tables/TypeIds.h"
 
@@ -29,18 +30,11 @@ bool inSet(const TStopSet &set, int token)
     return token >= 0 && token < 256 && set.test(size_t(token));
 }
 
-bool isVariable(int token)
-{
-    return token == tok::LocalVariable || token == tok::GlobalVariable;
-}
-
 bool isCounterType(uint16_t type)
 {
     return type == ty::Real || type == ty::Integer || type == ty::Word || type == ty::Byte
         || type == ty::LongInt;
 }
-
-constexpr size_t maxShortString = 255;
 
 } // namespace
 

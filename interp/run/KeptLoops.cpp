@@ -15,16 +15,14 @@ namespace interp {
 
 namespace {
 
-// Loops that could not be kept are tried this often (their tokens may be read only later).
-constexpr uint8_t maxTries = 3;
 constexpr size_t maxKeptLoops = 1 << 12;
-constexpr size_t maxKeptStatements = 64;
+constexpr size_t maxKeptLoopStatements = 64;
 constexpr int32_t maxKeptLines = 256;
 // A STRING's room holds its length byte and 254 characters at least: a byte below this index
 // is always there.
 constexpr int64_t alwaysIndexable = 255;
 
-bool isTextType(uint16_t type)
+bool isStringOrChar(uint16_t type)
 {
     return type == ty::String || type == ty::Char;
 }
@@ -194,7 +192,7 @@ private:
 
     bool argumentOf(TKeptArgument &argument, bool outermost)
     {
-        if (!isTextType(argument.TypeId))
+        if (!isStringOrChar(argument.TypeId))
             return number(argument.Number, outermost);
         return text(argument.Text, outermost)
             && (argument.TypeId != ty::Char || oneCharacter(argument.Text));
@@ -224,7 +222,7 @@ private:
             const int token = next();
             if (token == end)
                 return true;
-            if (m_loop.Statements.size() == maxKeptStatements)
+            if (m_loop.Statements.size() == maxKeptLoopStatements)
                 return false;
             if (token == tok::If ? !ifStatement(outermost)
                                  : token != tok::UnknownName || !assignment(outermost))
@@ -303,7 +301,7 @@ private:
             ? m_engine.libraryRoutine(uint32_t(nameId))
             : nullptr;
         if (routine) {
-            isText = isTextType(routine->ResultType);
+            isText = isStringOrChar(routine->ResultType);
         } else if (first == tok::UnknownName) {
             const int32_t at = slot(nameId, word);
             if (at < 0)
@@ -368,7 +366,7 @@ private:
                 part.Literal = m_scanner.TokenText();
                 last(token);
             } else if (const TProc *routine = libraryRoutine(token)) {
-                if (!isTextType(routine->ResultType) || !call(*routine, part.Call, outermost))
+                if (!isStringOrChar(routine->ResultType) || !call(*routine, part.Call, outermost))
                     return false;
             } else if (token == tok::UnknownName) {
                 part.Slot = name();
@@ -437,7 +435,7 @@ const TBasicParser::TProc *TBasicParser::libraryRoutine(uint32_t nameId) const
     if (nameId >= m_procsByName.size() || !m_procsByName[nameId])
         return nullptr;
     const TProc &routine = *m_procsByName[nameId];
-    const auto kept = [](uint16_t type) { return isTextType(type) || numberSize(type) != 0; };
+    const auto kept = [](uint16_t type) { return isStringOrChar(type) || numberSize(type) != 0; };
     if (routine.Kind != TPROCS::HostRoutine || routine.ParamCount < 1
         || routine.ParamCount > maxParameters || routine.EntryPoint == 0
         || routine.EntryPoint > m_hostHandlers.size()
@@ -508,7 +506,7 @@ bool TBasicParser::runKeptCall(const TKeptLoop &loop, int32_t index)
     for (size_t i = 0; i < call.Arguments.size(); ++i) {
         const TKeptArgument &argument = call.Arguments[i];
         TBoundArgument &cell = m_boundArguments[bound.FirstArgument + i];
-        if (!isTextType(argument.TypeId)) {
+        if (!isStringOrChar(argument.TypeId)) {
             double value = 0;
             if (!keptNumber(argument.Number, value))
                 return false;

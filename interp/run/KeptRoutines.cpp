@@ -16,7 +16,7 @@ namespace {
 
 // A routine whose tokens were not all read before is tried again after 2, 4, 8 ... calls.
 constexpr uint8_t maxFailures = 12;
-constexpr size_t maxKeptStatements = 256;
+constexpr size_t maxKeptRoutineStatements = 256;
 
 } // namespace
 
@@ -142,7 +142,7 @@ private:
     bool block(bool outermost)
     {
         for (;;) {
-            if (m_routine.Statements.size() >= maxKeptStatements)
+            if (m_routine.Statements.size() >= maxKeptRoutineStatements)
                 return false;
             int32_t nameId = -1;
             const int token = next(nameId);

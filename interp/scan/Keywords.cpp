@@ -7,24 +7,26 @@ namespace interp {
 
 namespace {
 
-using namespace tok;
-
-constexpr TKeyword keywords[] = {{"IF", If}, {"WRITE", Write}, {"THEN", Then}, {"ELSE", Else},
-    {"BEGIN", Begin}, {"FOR", For}, {"WHILE", While}, {"ENDIF", EndIf}, {"WEND", Wend},
-    {"ENDWHILE", Wend}, {"PROCEDURE", Procedure}, {"ROUTINE", Procedure}, {"POWER", Power},
-    {"GLOBAL", Global}, {"LONGINT", LongInt}, {"INTEGER", Integer}, {"BYTE", Byte}, {"REAL", Real},
-    {"WORD", Word}, {"ARRAY", Array}, {"LOCAL", Local}, {"VAR", Local}, {"FUNCTION", Function},
-    {"STRING", String}, {"PCHAR", PChar}, {"RETURN", Return}, {"WRITELN", WriteLn},
-    {"ENDPROC", EndProc}, {"ENDFUNC", EndProc}, {"ENDROUTINE", EndProc}, {"BOOLEAN", Boolean},
-    {"AND", And}, {"NOT", Not}, {"OR", Or}, {"XOR", Xor}, {"TRUE", True}, {"FALSE", False},
-    {"TO", To}, {"STEP", Step}, {"ENDFOR", EndFor}, {"DOWNTO", DownTo}, {"REPEAT", Repeat},
-    {"UNTIL", Until}, {"ENDVAR", EndVar}, {"TEXT", Text}, {"READ", Read}, {"READLN", ReadLn},
-    {"CONTINUE", Continue}, {"CASE", Case}, {"OF", Of}, {"ENDCASE", EndCase}, {"SWITCH", Switch},
-    {"ENDSWITCH", EndSwitch}, {"CHAR", Char}, {"POINTER", Pointer}, {"NIL", Nil},
-    {"MODULE", Module}, {"EXTERNAL", External}, {"PASCAL", Pascal}, {"CDECL", CDecl},
-    {"BOOL", Bool}, {"SHL", Shl}, {"SHR", Shr}, {"TABLE", Table}, {"DO", Do}, {"TYPE", Type},
-    {"ENDTYPE", EndType}, {"RECORD", Record}, {"CLASS", Class}, {"KEY", Key},
-    {"ENDRECORD", EndRecord}};
+constexpr TKeyword keywords[] = {{"IF", tok::If}, {"WRITE", tok::Write}, {"THEN", tok::Then},
+    {"ELSE", tok::Else}, {"BEGIN", tok::Begin}, {"FOR", tok::For}, {"WHILE", tok::While},
+    {"ENDIF", tok::EndIf}, {"WEND", tok::Wend}, {"ENDWHILE", tok::Wend},
+    {"PROCEDURE", tok::Procedure}, {"ROUTINE", tok::Procedure}, {"POWER", tok::Power},
+    {"GLOBAL", tok::Global}, {"LONGINT", tok::LongInt}, {"INTEGER", tok::Integer},
+    {"BYTE", tok::Byte}, {"REAL", tok::Real}, {"WORD", tok::Word}, {"ARRAY", tok::Array},
+    {"LOCAL", tok::Local}, {"VAR", tok::Local}, {"FUNCTION", tok::Function},
+    {"STRING", tok::String}, {"PCHAR", tok::PChar}, {"RETURN", tok::Return},
+    {"WRITELN", tok::WriteLn}, {"ENDPROC", tok::EndProc}, {"ENDFUNC", tok::EndProc},
+    {"ENDROUTINE", tok::EndProc}, {"BOOLEAN", tok::Boolean}, {"AND", tok::And}, {"NOT", tok::Not},
+    {"OR", tok::Or}, {"XOR", tok::Xor}, {"TRUE", tok::True}, {"FALSE", tok::False}, {"TO", tok::To},
+    {"STEP", tok::Step}, {"ENDFOR", tok::EndFor}, {"DOWNTO", tok::DownTo}, {"REPEAT", tok::Repeat},
+    {"UNTIL", tok::Until}, {"ENDVAR", tok::EndVar}, {"TEXT", tok::Text}, {"READ", tok::Read},
+    {"READLN", tok::ReadLn}, {"CONTINUE", tok::Continue}, {"CASE", tok::Case}, {"OF", tok::Of},
+    {"ENDCASE", tok::EndCase}, {"SWITCH", tok::Switch}, {"ENDSWITCH", tok::EndSwitch},
+    {"CHAR", tok::Char}, {"POINTER", tok::Pointer}, {"NIL", tok::Nil}, {"MODULE", tok::Module},
+    {"EXTERNAL", tok::External}, {"PASCAL", tok::Pascal}, {"CDECL", tok::CDecl},
+    {"BOOL", tok::Bool}, {"SHL", tok::Shl}, {"SHR", tok::Shr}, {"TABLE", tok::Table},
+    {"DO", tok::Do}, {"TYPE", tok::Type}, {"ENDTYPE", tok::EndType}, {"RECORD", tok::Record},
+    {"CLASS", tok::Class}, {"KEY", tok::Key}, {"ENDRECORD", tok::EndRecord}};
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "interp/scan/Scanner.h"
 
+#include "interp/scan/ScannerText.h"
 #include "interp/scan/Tokens.h"
 
 #include <cctype>
@@ -8,14 +9,7 @@ namespace interp {
 
 namespace {
 
-constexpr size_t maxShortString = 255;
-
 const TCharSet wordDelimiters = charSet("\t ()*+,-/:;<=>[]");
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 bool isHexDigit(char c)
 {

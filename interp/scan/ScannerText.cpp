@@ -10,8 +10,6 @@ namespace interp {
 
 namespace {
 
-constexpr int maxShortString = 255;
-
 bool isBlank(char c)
 {
     return c == '\t' || c == ' ';
@@ -90,8 +88,8 @@ std::string FormatReal(int width, int decimals, double value)
 {
     if (width < 0)
         return defaultRealText(value);
-    width = std::min(width, maxShortString);
-    decimals = std::clamp(decimals, 0, maxShortString);
+    width = std::min(width, int(maxShortString));
+    decimals = std::clamp(decimals, 0, int(maxShortString));
     if (!std::isfinite(value)) {
         const std::string text = defaultRealText(value);
         return std::string(size_t(std::max(0, width - int(text.size()))), ' ') + text;

@@ -2,6 +2,7 @@
 // Short-string routines that the scanner, the loader, the WRITE statement and the libraries
 // share. Texts are 8-bit; positions count from 1.
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,6 +10,14 @@
 namespace interp {
 
 using TCharSet = std::bitset<256>;
+
+// A short string holds at most this many characters after its length byte.
+inline constexpr size_t maxShortString = 255;
+
+inline bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // The set of the given characters.
 TCharSet charSet(std::string_view characters);

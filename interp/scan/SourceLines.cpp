@@ -4,7 +4,6 @@ namespace interp {
 
 namespace {
 
-constexpr size_t maxLine = 255;
 // Lines numbered beyond this (the prototype and statement lines) are found by search only.
 constexpr int32_t maxIndexedLine = 1 << 24;
 

@@ -10,6 +10,9 @@
 
 namespace interp {
 
+// The characters a source line keeps.
+inline constexpr size_t maxLine = 255;
+
 class TSourceLines
 {
 public:

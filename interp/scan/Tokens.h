@@ -106,3 +106,12 @@ inline constexpr uint16_t EndRecord = 100;
 inline constexpr uint16_t Table = 101;
 
 } // namespace interp::tok
+
+namespace interp {
+
+inline bool isVariable(int token)
+{
+    return token == tok::LocalVariable || token == tok::GlobalVariable;
+}
+
+} // namespace interp

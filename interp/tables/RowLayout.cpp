@@ -6,12 +6,7 @@ namespace interp {
 
 namespace {
 
-template<typename T> int compareNumbers(T a, T b)
-{
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
-
-int compareTexts(const uint8_t *a, const uint8_t *b, int capacity)
+int compareTextsWithin(const uint8_t *a, const uint8_t *b, int capacity)
 {
     const int lengthA = std::min<int>(a[0], capacity);
     const int lengthB = std::min<int>(b[0], capacity);
@@ -38,7 +33,7 @@ int compareRows(const uint8_t *a, const uint8_t *b, std::initializer_list<KeyPar
             c = compareNumbers(*fa, *fb);
             break;
         case KeyPart::Text:
-            c = compareTexts(fa, fb, part.capacity);
+            c = compareTextsWithin(fa, fb, part.capacity);
             break;
         }
         if (c != 0)

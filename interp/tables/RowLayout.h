@@ -120,6 +120,12 @@ private:
     uint8_t *m_data;
 };
 
+// -1, 0 or 1 as a is below, equal to or above b.
+template<typename T> int compareNumbers(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
 // Compares two rows part by part: Int32 signed, Word and Byte unsigned, texts byte by byte by
 // unsigned code over the shorter length, then the shorter first.
 int compareRows(const uint8_t *a, const uint8_t *b, std::initializer_list<KeyPart> key);

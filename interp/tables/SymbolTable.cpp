@@ -9,9 +9,6 @@ namespace interp {
 
 namespace {
 
-constexpr int initialRows = 50;
-constexpr int rowGrowth = 10;
-
 QString sourceName(const QIODevice &device)
 {
     const auto *file = qobject_cast<const QFile *>(&device);

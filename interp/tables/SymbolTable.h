@@ -14,6 +14,10 @@ class QIODevice;
 
 namespace interp {
 
+// A table's rows start with room for this many and grow by this many at a time.
+inline constexpr int initialRows = 50;
+inline constexpr int rowGrowth = 10;
+
 struct TRowLayout
 {
     int rowSize;

@@ -1,5 +1,6 @@
 #include "interp/lib/dialogs/InteractiveLibrary.h"
 
+#include "interp/engine/ErrorTexts.h"
 #include "interp/lib/PlugInSupport.h"
 #include "interp/lib/dialogs/ChooseForm.h"
 #include "interp/lib/dialogs/UserInterface.h"
@@ -14,7 +15,6 @@ namespace interp {
 
 namespace {
 
-constexpr int stringExpected = 18;
 constexpr size_t maxAnswer = 255;
 
 std::mutex chooseLock;
@@ -114,7 +114,7 @@ void TInteractiveLibrary::RegisterCommands()
 void TInteractiveLibrary::answer(TBasicParser &engine)
 {
     if (!engine.IsStringExpression()) {
-        engine.ReportError(stringExpected);
+        engine.ReportError(stringExpectedError);
         return;
     }
     std::string prompt;

@@ -1,6 +1,7 @@
 #include "interp/lib/tables/DynaTable.h"
 
 #include "interp/lib/RunTimeError.h"
+#include "interp/tables/RowLayout.h"
 #include "interp/tables/TypeIds.h"
 #include "interp/tables/TypeTables.h"
 
@@ -14,15 +15,8 @@ namespace interp {
 
 namespace {
 
-constexpr int initialRows = 50;
-constexpr int rowGrowth = 10;
 constexpr int headerSize = 16;
 constexpr int descriptorSize = 1 + TDynaTable::maxFieldName + 12;
-
-template<typename T> int compareNumbers(T a, T b)
-{
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
 
 // NaN sorts after every number, so the order stays total.
 int compareReals(double a, double b)
@@ -32,7 +26,8 @@ int compareReals(double a, double b)
     return compareNumbers(a, b);
 }
 
-int compareTexts(const uint8_t *a, const uint8_t *b)
+// Texts of a table's string fields, by their sign only.
+int compareStringFields(const uint8_t *a, const uint8_t *b)
 {
     const int lengthA = std::min<int>(a[0], TDynaTable::maxStringField);
     const int lengthB = std::min<int>(b[0], TDynaTable::maxStringField);
@@ -44,7 +39,7 @@ int compareField(uint16_t type, const uint8_t *a, const uint8_t *b)
 {
     switch (type) {
     case ty::String:
-        return compareTexts(a, b);
+        return compareStringFields(a, b);
     case ty::Char:
     case ty::Byte:
     case ty::Boolean:

@@ -1,5 +1,6 @@
 #include "interp/lib/tables/TableLibrary.h"
 
+#include "interp/engine/ErrorTexts.h"
 #include "interp/lib/PlugInSupport.h"
 #include "interp/lib/files/HostPath.h"
 #include "interp/parse/BasicParser.h"
@@ -13,8 +14,6 @@ namespace interp {
 
 namespace {
 
-constexpr int variableExpected = 26;
-constexpr int stringExpected = 18;
 constexpr int tableExpected = 55;
 constexpr int typeMismatch = 56;
 constexpr size_t maxRoutineName = 32;
@@ -41,7 +40,7 @@ public:
     bool read(TTableArguments &arguments, bool withRecord, bool withName)
     {
         TVariable table;
-        if (!ReadVariable(m_engine, table, variableExpected))
+        if (!ReadVariable(m_engine, table, variableExpectedError))
             return false;
         arguments.table = table.IsTable ? m_library.Table(table.Data) : nullptr;
         if (!arguments.table) {
@@ -50,7 +49,7 @@ public:
         }
         if (withRecord) {
             if (!m_engine.ExpectToken(tok::Comma, ",")
-                || !ReadVariable(m_engine, arguments.record, variableExpected))
+                || !ReadVariable(m_engine, arguments.record, variableExpectedError))
                 return false;
             if (arguments.record.TypeId != table.TypeId || arguments.record.IsTable
                 || arguments.record.IsArray) {
@@ -63,7 +62,7 @@ public:
             if (!m_engine.ExpectToken(tok::Comma, ","))
                 return false;
             if (!m_engine.IsStringExpression()) {
-                m_engine.ReportError(stringExpected);
+                m_engine.ReportError(stringExpectedError);
                 return false;
             }
             if (!m_engine.EvaluateString(name))

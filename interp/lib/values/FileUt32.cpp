@@ -1,14 +1,14 @@
 #include "interp/lib/values/FileUt32.h"
 
+#include "interp/scan/ScannerText.h"
+
 namespace fileUt32 {
 
 namespace {
 
-constexpr qsizetype maxShortString = 255;
-
 QString shortString(const QString &text)
 {
-    return text.left(maxShortString);
+    return text.left(qsizetype(interp::maxShortString));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "interp/lib/PlugInSupport.h"
 #include "interp/lib/RunTimeError.h"
 #include "interp/run/NumericOps.h"
+#include "interp/scan/ScannerText.h"
 #include "interp/scan/Tokens.h"
 #include "interp/tables/TypeIds.h"
 
@@ -14,13 +15,7 @@ namespace interp {
 
 namespace {
 
-constexpr int64_t maxShortString = 255;
 constexpr int64_t maxDecimals = 30;
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 // The index past the digits from the index on.
 size_t skipDigits(std::string_view text, size_t at)
@@ -155,7 +150,7 @@ bool TStringLibrary::StrToInt(std::string_view text, int32_t &value)
 std::string TStringLibrary::StrText(double x, double width, double decimals)
 {
     FiniteResult(x);
-    const int64_t w = std::clamp<int64_t>(TruncInt64(width), 0, maxShortString);
+    const int64_t w = std::clamp<int64_t>(TruncInt64(width), 0, int64_t(maxShortString));
     const int d = int(std::clamp<int64_t>(TruncInt64(decimals), 0, maxDecimals));
     // The largest double has 309 digits before the point.
     char digits[400];
@@ -164,7 +159,7 @@ std::string TStringLibrary::StrText(double x, double width, double decimals)
     std::string text(digits, written.ptr);
     if (int64_t(text.size()) < w)
         text.insert(0, size_t(w) - text.size(), ' ');
-    return text.substr(0, size_t(maxShortString));
+    return text.substr(0, maxShortString);
 }
 
 THostRoutines TStringLibrary::Routines()

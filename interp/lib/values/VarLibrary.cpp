@@ -1,5 +1,6 @@
 #include "interp/lib/values/VarLibrary.h"
 
+#include "interp/engine/ErrorTexts.h"
 #include "interp/lib/PlugInSupport.h"
 #include "interp/lib/RunTimeError.h"
 #include "interp/run/NumericOps.h"
@@ -12,7 +13,6 @@ namespace {
 
 constexpr int variableTypeMismatchNumeric = 12;
 constexpr int constantAssigned = 25;
-constexpr int variableExpected = 26;
 constexpr int arrayExpected = 49;
 
 // INC(v), INC(v, n) and DEC alike, with the amount's sign.
@@ -20,7 +20,7 @@ TCommandHandler stepCommand(double sign)
 {
     return Guarded([sign](TBasicParser &engine) {
         TVariable variable;
-        if (!ReadVariable(engine, variable, variableExpected))
+        if (!ReadVariable(engine, variable, variableExpectedError))
             return;
         if (variable.IsConstant) {
             engine.ReportError(constantAssigned);
@@ -41,7 +41,7 @@ TCommandHandler boundCommand(bool high)
 {
     return Guarded([high](TBasicParser &engine) {
         TVariable variable;
-        if (!ReadVariable(engine, variable, variableExpected))
+        if (!ReadVariable(engine, variable, variableExpectedError))
             return;
         if (!variable.IsArray) {
             engine.ReportError(arrayExpected);
