@@ -78,11 +78,7 @@ endfunction()
 # on their own. Named by file name, so that a file keeps its place when it moves to a subfolder.
 # A new clash shows as a "redefinition" error naming both files; add one of them here, or better,
 # share the definition.
-set(ORVANE_UNBATCHED_SOURCES
-    DynaTable.cpp ErrorTexts.cpp Evaluator.cpp Executor.cpp KeptRoutines.cpp Keywords.cpp
-    LibraryScriptTest.cpp NumericOpsTest.cpp NumericPrograms.cpp ProcParms.cpp
-    ResponsivenessTest.cpp Scanner.cpp ScannerTest.cpp ScannerText.cpp ScriptDialogsTest.cpp
-    SourceLines.cpp StringLibrary.cpp TableLibrary.cpp VarLibrary.cpp WinSDKLibraryTest.cpp)
+set(ORVANE_UNBATCHED_SOURCES ResponsivenessTest.cpp)
 
 # orvane_keep_out_of_batches(<folder>)
 # Takes the sources named above out of the batches of every target under the folder.

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPushButton>
 #include <QTimer>
+#include <gtest/gtest.h>
 
 namespace interp::test {
 
@@ -36,6 +38,13 @@ bool TDialogAnswers::eventFilter(QObject *watched, QEvent *event)
             dialog->reject();
     });
     return false;
+}
+
+void press(QDialog &dialog, const char *caption)
+{
+    QPushButton *button = childWithText<QPushButton>(dialog, caption);
+    ASSERT_NE(button, nullptr) << caption;
+    button->click();
 }
 
 } // namespace interp::test

@@ -41,4 +41,7 @@ template<class Widget> Widget *childWithText(QDialog &dialog, const QString &tex
     return nullptr;
 }
 
+// Clicks the dialog's button of the caption; fails the test when it has none.
+void press(QDialog &dialog, const char *caption);
+
 } // namespace interp::test

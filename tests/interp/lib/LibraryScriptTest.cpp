@@ -36,7 +36,7 @@ void runCases(std::initializer_list<TCase> cases)
     }
 }
 
-std::string main(const std::string &declarations, const std::string &statements)
+std::string mainDeclaring(const std::string &declarations, const std::string &statements)
 {
     return "PROCEDURE MAIN\nVAR " + declarations + " ENDVAR\n" + statements + "\nENDPROC";
 }
@@ -45,35 +45,37 @@ TEST(LibraryScriptTest, MathAndStrings)
 {
     runCases({
         {"math",
-            main("S : STRING",
+            mainDeclaring("S : STRING",
                 "STR(sqrt(2.25) : 0 : 2, S) WRITE(S, ' ')\n"
                 "WRITE(round(2.5):0, round(3.5):0, ' ', trunc(-2.7):0)\n"
                 "STR(pi : 8 : 4, S) WRITE(S)"),
             "1.50 24 -2  3.1416"},
-        {"random", main("I : INTEGER", "I := random(0) + random(-3)\nWRITE(I:0)"), "0"},
-        {"domain", main("R : REAL", "R := ln(0)\nWRITE('not here')"), "", 61,
+        {"random", mainDeclaring("I : INTEGER", "I := random(0) + random(-3)\nWRITE(I:0)"), "0"},
+        {"domain", mainDeclaring("R : REAL", "R := ln(0)\nWRITE('not here')"), "", 61,
             "ln: argument out of range"},
-        {"no finite result", main("R : REAL", "WRITE('a')\nR := sqrt(-1)\nWRITE('b')"), "a", 61,
-            "Invalid floating point operation"},
-        {"overflow", main("R : REAL", "R := exp(1000)"), "", 61, "Floating point overflow"},
-        {"division by zero", main("R : REAL", "R := cotan(0)"), "", 61,
+        {"no finite result", mainDeclaring("R : REAL", "WRITE('a')\nR := sqrt(-1)\nWRITE('b')"),
+            "a", 61, "Invalid floating point operation"},
+        {"overflow", mainDeclaring("R : REAL", "R := exp(1000)"), "", 61,
+            "Floating point overflow"},
+        {"division by zero", mainDeclaring("R : REAL", "R := cotan(0)"), "", 61,
             "cotan: argument out of range"},
-        {"integer overflow", main("I : INTEGER", "I := round(1E12)"), "", 61, "Integer overflow"},
+        {"integer overflow", mainDeclaring("I : INTEGER", "I := round(1E12)"), "", 61,
+            "Integer overflow"},
         {"strings",
-            main("S : STRING R : REAL",
+            mainDeclaring("S : STRING R : REAL",
                 "S := 'abc'\ninsert('XY', S, 2)\ndelete(S, 1, 1)\nWRITE(S, ' ', copy(S, 0, 2), "
                 "' ', length(S):0, ' ', pos('b', S):0)\n"
                 "WRITE(' ', val('12x', R):0, ' ', strToInt('$1F'):0, ' ', intToStr(-5))\n"
                 "WRITE(' ', chr(65), ord('B'):0)"),
             "XYbc XY 4 3 3 31 -5 A66"},
-        {"strToInt fails", main("I : INTEGER", "I := strToInt('abc')"), "", 61,
+        {"strToInt fails", mainDeclaring("I : INTEGER", "I := strToInt('abc')"), "", 61,
             "StrToInt can not convert this value"},
-        {"str width", main("S : STRING", "STR(3.14159 : 8 : 2, S)\nWRITE('[', S, ']')"),
+        {"str width", mainDeclaring("S : STRING", "STR(3.14159 : 8 : 2, S)\nWRITE('[', S, ']')"),
             "[    3.14]"},
-        {"str not numeric", main("S : STRING", "STR('a', S)"), "", 13},
-        {"str no comma", main("S : STRING", "STR(1 S)"), "", 22, ", Expected."},
-        {"str no variable", main("S : STRING", "STR(1, 5)"), "", 26},
-        {"str not string", main("I : INTEGER", "STR(1, I)"), "", 23},
+        {"str not numeric", mainDeclaring("S : STRING", "STR('a', S)"), "", 13},
+        {"str no comma", mainDeclaring("S : STRING", "STR(1 S)"), "", 22, ", Expected."},
+        {"str no variable", mainDeclaring("S : STRING", "STR(1, 5)"), "", 26},
+        {"str not string", mainDeclaring("I : INTEGER", "STR(1, I)"), "", 23},
     });
 }
 
@@ -81,26 +83,28 @@ TEST(LibraryScriptTest, Variables)
 {
     runCases({
         {"inc dec",
-            main("B : BYTE = 10 W : WORD = 0 I : INTEGER = 5 R : REAL = 1",
+            mainDeclaring("B : BYTE = 10 W : WORD = 0 I : INTEGER = 5 R : REAL = 1",
                 "INC(B, 300)\nDEC(W)\nINC(I, 2.9)\nDEC(I 10)\nINC(R)\n"
                 "WRITE(B:0, ' ', W:0, ' ', I:0, ' ', R:0)"),
             "54 65535 -3 2"},
-        {"inc string", main("S : STRING", "INC(S)"), "", 12},
-        {"inc number", main("S : STRING", "INC(5)"), "", 26},
-        {"bounds", main("A : ARRAY [5 .. 9] OF INTEGER", "WRITE(low(A):0, highBound(A):0)"), "59"},
-        {"bounds of no array", main("I : INTEGER", "WRITE(low(I):0)"), "", 49},
-        {"evaluate", main("I : INTEGER = 1", "evaluate('I := I + 6')\nWRITE(I:0)"), "7"},
+        {"inc string", mainDeclaring("S : STRING", "INC(S)"), "", 12},
+        {"inc number", mainDeclaring("S : STRING", "INC(5)"), "", 26},
+        {"bounds",
+            mainDeclaring("A : ARRAY [5 .. 9] OF INTEGER", "WRITE(low(A):0, highBound(A):0)"),
+            "59"},
+        {"bounds of no array", mainDeclaring("I : INTEGER", "WRITE(low(I):0)"), "", 49},
+        {"evaluate", mainDeclaring("I : INTEGER = 1", "evaluate('I := I + 6')\nWRITE(I:0)"), "7"},
         {"dates",
-            main("M : WORD D : WORD Y : WORD",
+            mainDeclaring("M : WORD D : WORD Y : WORD",
                 "JulToGreg(GregToJul(2, 29, 2000) + 1, M, D, Y)\n"
                 "WRITE(GregToJul(1, 1, 2000):0, ' ', M:0, '/', D:0, '/', Y:0)"),
             "2451545 3/1/2000"},
         {"time",
-            main("H : WORD M : WORD S : WORD C : WORD",
+            mainDeclaring("H : WORD M : WORD S : WORD C : WORD",
                 "GetTime(H, M, S, C)\nIF (H < 24) AND (M < 60) AND (S < 60) AND (C < 1000) THEN "
                 "WRITE('ok') ENDIF"),
             "ok"},
-        {"set date", main("I : INTEGER", "SetDate(2001, 1, 1)"), "", 61,
+        {"set date", mainDeclaring("I : INTEGER", "SetDate(2001, 1, 1)"), "", 61,
             "SetDate: scripts cannot set the system clock"},
     });
 }
@@ -119,22 +123,23 @@ TEST(LibraryScriptTest, FilesAndFolders)
                               "RETURN pos('b.txt', N) = 0\nENDFUNC\n";
     runCases({
         {"write and read",
-            main("F : TEXT S : STRING",
+            mainDeclaring("F : TEXT S : STRING",
                 "ASSIGN(F, '" + path
                     + "out.txt')\nREWRITE(F)\nWRITELN(F, 'one')\n"
                       "WRITE(F, 'two')\nCLOSE(F)\nRESET(F)\nREADLN(F, S)\nWRITE(S)\n"
                       "IF NOT EOF(F) THEN READLN(F, S) WRITE(S) ENDIF\n"
                       "IF EOF(F) THEN WRITE('.') ENDIF\nCLOSEFILE(F)"),
             "onetwo."},
-        {"eof of no file", main("I : INTEGER", "IF EOF(I) THEN ENDIF"), "", 38},
-        {"assign no file", main("I : INTEGER", "ASSIGN(I, 'x')"), "", 38},
-        {"file never assigned", main("F : TEXT", "WRITELN(F, 'x')\nWRITE('no')"), "", 61,
+        {"eof of no file", mainDeclaring("I : INTEGER", "IF EOF(I) THEN ENDIF"), "", 38},
+        {"assign no file", mainDeclaring("I : INTEGER", "ASSIGN(I, 'x')"), "", 38},
+        {"file never assigned", mainDeclaring("F : TEXT", "WRITELN(F, 'x')\nWRITE('no')"), "", 61,
             "File not assigned"},
         {"missing file",
-            main("F : TEXT", "ASSIGN(F, '" + path + "missing.txt')\nRESET(F)\nWRITE('no')"), "", 61,
-            "File not found"},
+            mainDeclaring(
+                "F : TEXT", "ASSIGN(F, '" + path + "missing.txt')\nRESET(F)\nWRITE('no')"),
+            "", 61, "File not found"},
         {"folders",
-            main("S : STRING",
+            mainDeclaring("S : STRING",
                 "MKDir('" + path + "made')\nChDir('" + path
                     + "made')\n"
                       "S := GetDir(0)\nWRITE(copy(S, length(S) - 3, 4))\nChDir('"
@@ -143,10 +148,12 @@ TEST(LibraryScriptTest, FilesAndFolders)
                       "RmKDir('"
                     + path + "made')"),
             "made"},
-        {"make twice", main("S : STRING", "MKDir('" + path + "x')\nMKDir('" + path + "x')"), "", 61,
+        {"make twice",
+            mainDeclaring("S : STRING", "MKDir('" + path + "x')\nMKDir('" + path + "x')"), "", 61,
             "Cannot create folder"},
         {"for each file",
-            visit + main("I : INTEGER", "ForEachFile('" + path + "*.txt', 'VISIT', FALSE)"),
+            visit
+                + mainDeclaring("I : INTEGER", "ForEachFile('" + path + "*.txt', 'VISIT', FALSE)"),
             "a.txt b.txt "},
     });
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("made"))));
@@ -167,10 +174,11 @@ TEST(LibraryScriptTest, Tables)
                              "R.NAME := 'c' R.VALUE := 3 writeRecord(T, R)\n"
                              "R.NAME := 'a' R.VALUE := 9 writeRecord(T, R)\n";
     runCases({
-        {"walk", types + main("I : INTEGER", fill + "forEachRecord(T, R, 'show')"), "a9 b2 c3 "},
+        {"walk", types + mainDeclaring("I : INTEGER", fill + "forEachRecord(T, R, 'show')"),
+            "a9 b2 c3 "},
         {"find and delete",
             types
-                + main("I : INTEGER",
+                + mainDeclaring("I : INTEGER",
                     fill
                         + "R.NAME := 'b' R.VALUE := 0 setKeysFromRecord(T, R)\n"
                           "IF readRecord(T, R) THEN WRITE(R.VALUE:0) ENDIF\n"
@@ -181,22 +189,22 @@ TEST(LibraryScriptTest, Tables)
             "2dg5"},
         {"save and load",
             types
-                + main("I : INTEGER",
+                + mainDeclaring("I : INTEGER",
                     fill + "saveTable(T, '" + file + "')\n" + "IF loadTable(U, '" + file
                         + "') THEN forEachRecord(U, R, 'SHOW') ENDIF\n" + "IF NOT loadTable(U, '"
                         + file + ".none') THEN WRITE('none') ENDIF"),
             "a9 b2 c3 none"},
-        {"not a table", types + main("I : INTEGER", "writeRecord(R, R)"), "", 55},
-        {"other record", types + main("I : INTEGER", "writeRecord(T, Q)"), "", 56},
-        {"table as record", types + main("I : INTEGER", "writeRecord(T, U)"), "", 56},
-        {"array as record", types + main("I : INTEGER", "writeRecord(T, A)"), "", 56},
-        {"no variable", types + main("I : INTEGER", "writeRecord(5, R)"), "", 26},
-        {"unknown routine", types + main("I : INTEGER", "forEachRecord(T, R, 'nope')"), "", 1,
-            "Procedure NOPE not defined."},
+        {"not a table", types + mainDeclaring("I : INTEGER", "writeRecord(R, R)"), "", 55},
+        {"other record", types + mainDeclaring("I : INTEGER", "writeRecord(T, Q)"), "", 56},
+        {"table as record", types + mainDeclaring("I : INTEGER", "writeRecord(T, U)"), "", 56},
+        {"array as record", types + mainDeclaring("I : INTEGER", "writeRecord(T, A)"), "", 56},
+        {"no variable", types + mainDeclaring("I : INTEGER", "writeRecord(5, R)"), "", 26},
+        {"unknown routine", types + mainDeclaring("I : INTEGER", "forEachRecord(T, R, 'nope')"), "",
+            1, "Procedure NOPE not defined."},
         // A routine of the host exists; an empty table calls nothing.
-        {"host routine", types + main("I : INTEGER", "forEachRecord(T, R, 'sqrt') WRITE('ok')"),
-            "ok"},
-        {"name not string", types + main("I : INTEGER", "saveTable(T, 5)"), "", 18},
+        {"host routine",
+            types + mainDeclaring("I : INTEGER", "forEachRecord(T, R, 'sqrt') WRITE('ok')"), "ok"},
+        {"name not string", types + mainDeclaring("I : INTEGER", "saveTable(T, 5)"), "", 18},
     });
 }
 
@@ -213,7 +221,7 @@ TEST(LibraryScriptTest, StopInsideAWalkEndsTheRun)
     const TScriptRun run = host.RunScript(
         "TYPE\nPT = RECORD\nKEY NAME : STRING\nENDRECORD\nENDTYPE\n"
         "GLOBAL T : TABLE OF PT R : PT ENDVAR\nPROCEDURE SHOW\nWRITE(R.NAME)\nhalt\nENDPROC\n"
-        + main("I : INTEGER",
+        + mainDeclaring("I : INTEGER",
             "R.NAME := 'a' writeRecord(T, R)\nR.NAME := 'b' writeRecord(T, R)\n"
             "forEachRecord(T, R, 'SHOW')\nWRITE('after')"));
     EXPECT_EQ(run.output, "a");
@@ -239,10 +247,10 @@ TEST(LibraryScriptTest, AStopHoldsUntilTheRunEnds)
             "FUNCTION VISIT(N : STRING; A : INTEGER; T : LONGINT; S : LONGINT) : BOOLEAN\n"
             "SHOW\nRETURN TRUE\nENDFUNC\n"
                 + show
-                + main("I : INTEGER",
+                + mainDeclaring("I : INTEGER",
                     "ForEachFile('" + dir.path().toStdString() + "/*.txt', 'VISIT', FALSE)")},
-        {"evaluate", show + main("I : INTEGER", "evaluate('SHOW')\nWRITE('y')")},
-        {"host call back", show + main("I : INTEGER", "TWICE('SHOW')\nWRITE('y')")},
+        {"evaluate", show + mainDeclaring("I : INTEGER", "evaluate('SHOW')\nWRITE('y')")},
+        {"host call back", show + mainDeclaring("I : INTEGER", "TWICE('SHOW')\nWRITE('y')")},
     };
     for (const auto &c : cases) {
         TScriptHost host;
@@ -266,7 +274,8 @@ TEST(LibraryScriptTest, AStopHoldsUntilTheRunEnds)
         if (std::string(c.name) == "host call back") {
             EXPECT_TRUE(stoppedBetween);
         }
-        EXPECT_EQ(host.RunScript(main("I : INTEGER", "WRITE('again')")).output, "again") << c.name;
+        EXPECT_EQ(host.RunScript(mainDeclaring("I : INTEGER", "WRITE('again')")).output, "again")
+            << c.name;
     }
 }
 
@@ -279,7 +288,7 @@ TEST(LibraryScriptTest, ATextFileClosesWithItsVariable)
     const TScriptRun run = host.RunScript("GLOBAL G : TEXT ENDVAR\n"
                                           "PROCEDURE WRITEIT\nVAR F : TEXT ENDVAR\nASSIGN(F, '"
         + local.toStdString() + "')\nREWRITE(F)\nWRITELN(F, 'kept')\nENDPROC\n"
-        + main("I : INTEGER",
+        + mainDeclaring("I : INTEGER",
             "WRITEIT\nWRITEIT\nASSIGN(G, '" + global.toStdString()
                 + "')\nREWRITE(G)\n"
                   "WRITE(G, 'global')"));

@@ -14,7 +14,8 @@ namespace {
 using namespace interp;
 using namespace interp::test;
 
-std::string main(const std::string &statements, const std::string &declarations = "X : INTEGER")
+std::string mainWithInteger(
+    const std::string &statements, const std::string &declarations = "X : INTEGER")
 {
     return "PROCEDURE MAIN\nVAR " + declarations + " ENDVAR\n" + statements + "\nENDPROC";
 }
@@ -27,7 +28,7 @@ protected:
     TScriptRun run(const std::string &statements, const std::string &declarations = "X : INTEGER")
     {
         TScriptHost host;
-        TScriptRun result = host.RunScript(main(statements, declarations));
+        TScriptRun result = host.RunScript(mainWithInteger(statements, declarations));
         EXPECT_EQ(host.engine.RunState(), TBasicInterpreter::Idle);
         return result;
     }

@@ -8,8 +8,8 @@ namespace {
 
 using namespace interp;
 
-const double nan = std::numeric_limits<double>::quiet_NaN();
-const double inf = std::numeric_limits<double>::infinity();
+const double notANumber = std::numeric_limits<double>::quiet_NaN();
+const double infinity = std::numeric_limits<double>::infinity();
 
 TEST(NumericOpsTest, OperatorsOnTruncatedIntegers)
 {
@@ -23,7 +23,7 @@ TEST(NumericOpsTest, OperatorsOnTruncatedIntegers)
         EXPECT_EQ(r, c.result) << c.a << " % " << c.b;
     }
     EXPECT_FALSE(Remainder(7, 0.5, r));
-    EXPECT_FALSE(Remainder(7, nan, r));
+    EXPECT_FALSE(Remainder(7, notANumber, r));
 
     EXPECT_EQ(ShiftLeft(1, 4), 16);
     EXPECT_EQ(ShiftRight(256, 4.9), 16);
@@ -59,8 +59,8 @@ TEST(NumericOpsTest, StoringIntoIntegersKeepsTheLowBits)
         uint16_t word;
         uint8_t byte;
     } cases[] = {{65537, 65537, 1, 1}, {-1, -1, 65535, 255}, {300.9, 300, 300, 44},
-        {-2.7, -2, 65534, 254}, {4294967296.0 + 5, 5, 5, 5}, {nan, 0, 0, 0}, {inf, -1, 65535, 255},
-        {-inf, 0, 0, 0}, {1e300, -1, 65535, 255}};
+        {-2.7, -2, 65534, 254}, {4294967296.0 + 5, 5, 5, 5}, {notANumber, 0, 0, 0},
+        {infinity, -1, 65535, 255}, {-infinity, 0, 0, 0}, {1e300, -1, 65535, 255}};
     for (const auto &c : cases) {
         EXPECT_EQ(StoredInt32(c.value), c.int32) << c.value;
         EXPECT_EQ(StoredWord(c.value), c.word) << c.value;

@@ -69,6 +69,9 @@ TScan scan(std::vector<std::string> lines)
 TEST(ScannerTest, TokensOfOneLine)
 {
     using namespace tok;
+    // The tokens, not the literal readers of the same names beside them in interp.
+    using tok::IntegerLiteral;
+    using tok::RealLiteral;
     const struct
     {
         std::string line;

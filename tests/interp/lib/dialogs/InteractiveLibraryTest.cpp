@@ -14,17 +14,10 @@ namespace {
 using namespace interp;
 using namespace interp::test;
 
-std::string main(const std::string &statements, const std::string &declarations = "B : BOOLEAN")
+std::string mainWithBoolean(
+    const std::string &statements, const std::string &declarations = "B : BOOLEAN")
 {
     return "PROCEDURE MAIN\nVAR " + declarations + " ENDVAR\n" + statements + "\nENDPROC";
-}
-
-// Clicks the dialog's button of the caption.
-void press(QDialog &dialog, const char *caption)
-{
-    QPushButton *button = childWithText<QPushButton>(dialog, caption);
-    ASSERT_NE(button, nullptr) << caption;
-    button->click();
 }
 
 class InteractiveLibrary : public testing::Test
@@ -55,14 +48,17 @@ TEST_F(InteractiveLibrary, AnswerPutsTheTextIntoIt)
         const char *output;
     };
     const TCase cases[] = {
-        {"confirmed empty", QString(), string + main(ask + "WRITE('[', IT, ']')"), "yes []"},
-        {"confirmed", QString("Ann \u00e9"), string + main(ask + "WRITE(IT)"), "yes Ann \xe9"},
-        {"cancelled", std::nullopt, string + main(ask + "WRITE(IT)"), "no before"},
-        {"cut to a STRING", QString(300, 'a'), string + main(ask + "WRITE(length(IT):0)"),
-            "yes 255"},
+        {"confirmed empty", QString(), string + mainWithBoolean(ask + "WRITE('[', IT, ']')"),
+            "yes []"},
+        {"confirmed", QString("Ann \u00e9"), string + mainWithBoolean(ask + "WRITE(IT)"),
+            "yes Ann \xe9"},
+        {"cancelled", std::nullopt, string + mainWithBoolean(ask + "WRITE(IT)"), "no before"},
+        {"cut to a STRING", QString(300, 'a'),
+            string + mainWithBoolean(ask + "WRITE(length(IT):0)"), "yes 255"},
         {"IT of another type", QString("12"),
             "GLOBAL IT : INTEGER ENDVAR\n"
-                + main("IT := 5\nIF ANSWER('Name?') THEN WRITE('yes ') ENDIF\nWRITE(IT:0)"),
+                + mainWithBoolean(
+                    "IT := 5\nIF ANSWER('Name?') THEN WRITE('yes ') ENDIF\nWRITE(IT:0)"),
             "yes 5"},
     };
     for (const TCase &c : cases) {
@@ -83,12 +79,12 @@ TEST_F(InteractiveLibrary, AnswerWithoutAUserCreatesIt)
 {
     TCommonDialogs::TextAnswerHook
         = [](const TCommonDialogs::TextRequest &) { return QString("made"); };
-    const TScriptRun result = run(main("IF ANSWER('Name?') THEN WRITE('yes') ENDIF"));
+    const TScriptRun result = run(mainWithBoolean("IF ANSWER('Name?') THEN WRITE('yes') ENDIF"));
     EXPECT_EQ(result.output, "yes") << result.errorText;
     std::string it;
     ASSERT_TRUE(host.engine.GetVariableText("it", it, 255));
     EXPECT_EQ(it, "made");
-    EXPECT_EQ(run(main("B := ANSWER(12)")).error, 18);
+    EXPECT_EQ(run(mainWithBoolean("B := ANSWER(12)")).error, 18);
 }
 
 TEST_F(InteractiveLibrary, ChooseOffersItsItemsWithTheDefaultSelected)
@@ -126,7 +122,8 @@ TEST_F(InteractiveLibrary, ChooseOffersItsItemsWithTheDefaultSelected)
             press(dialog, c.select == -2 ? "Cancel" : "OK");
         }});
         const TScriptRun result = run("GLOBAL IT : STRING ENDVAR\n"
-            + main("IT := 'before'\nWRITE(" + std::string(c.call) + ":0, ' ', IT)", "X : INTEGER"));
+            + mainWithBoolean(
+                "IT := 'before'\nWRITE(" + std::string(c.call) + ":0, ' ', IT)", "X : INTEGER"));
         EXPECT_EQ(result.output, c.output) << c.name << ": " << result.errorText;
         EXPECT_EQ(selectedOnOpen, c.selectedOnOpen) << c.name;
         EXPECT_EQ(message, "Pick") << c.name;
@@ -138,10 +135,10 @@ TEST_F(InteractiveLibrary, ChooseOffersItsItemsWithTheDefaultSelected)
 TEST_F(InteractiveLibrary, ChooseArgumentErrorsShowNothing)
 {
     TDialogAnswers answers({});
-    EXPECT_EQ(run(main("WRITE(CHOOSE('Pick' 'b', 'a'):0)")).error, 22);
-    EXPECT_EQ(run(main("WRITE(CHOOSE('Pick', 'b' 'a'):0)")).error, 22);
-    EXPECT_EQ(run(main("WRITE(CHOOSE('Pick', 'b', 3):0)")).error, 18);
-    EXPECT_EQ(run(main("WRITE(CHOOSEOPTION('Pick' 'b'):0)")).error, 22);
+    EXPECT_EQ(run(mainWithBoolean("WRITE(CHOOSE('Pick' 'b', 'a'):0)")).error, 22);
+    EXPECT_EQ(run(mainWithBoolean("WRITE(CHOOSE('Pick', 'b' 'a'):0)")).error, 22);
+    EXPECT_EQ(run(mainWithBoolean("WRITE(CHOOSE('Pick', 'b', 3):0)")).error, 18);
+    EXPECT_EQ(run(mainWithBoolean("WRITE(CHOOSEOPTION('Pick' 'b'):0)")).error, 22);
     EXPECT_EQ(answers.Unanswered(), 0);
 }
 
@@ -157,27 +154,28 @@ TEST_F(InteractiveLibrary, ChooseOptionUsesThePersistentItems)
     };
     TDialogAnswers answers({look, look});
     TScriptRun result = run("GLOBAL IT : STRING ENDVAR\n"
-        + main("clearChooseBox\nWRITE(CHOOSEOPTION('Pick', 'dflt'):0, ' ', IT)", "X : INTEGER"));
+        + mainWithBoolean(
+            "clearChooseBox\nWRITE(CHOOSEOPTION('Pick', 'dflt'):0, ' ', IT)", "X : INTEGER"));
     EXPECT_EQ(result.output, "-1 dflt") << result.errorText;
     EXPECT_TRUE(shown.isEmpty());
 
     // The items stay from one run to the next.
-    run(main("addChooseItem('one')\naddChooseItem('two')"));
+    run(mainWithBoolean("addChooseItem('one')\naddChooseItem('two')"));
     result = run("GLOBAL IT : STRING ENDVAR\n"
-        + main("WRITE(CHOOSEOPTION('Pick', 'TWO'):0, ' ', IT)", "X : INTEGER"));
+        + mainWithBoolean("WRITE(CHOOSEOPTION('Pick', 'TWO'):0, ' ', IT)", "X : INTEGER"));
     EXPECT_EQ(result.output, "1 two") << result.errorText;
     EXPECT_EQ(shown, QStringList({"one", "two"}));
 }
 
 TEST_F(InteractiveLibrary, EnginesShareTheChoiceBoxTheLatestOneStarted)
 {
-    host.RunScript(main("addChooseItem('first engine')"));
+    host.RunScript(mainWithBoolean("addChooseItem('first engine')"));
     EXPECT_EQ(TInteractiveLibrary::ChooseItems(), QStringList({"first engine"}));
     {
         TScriptHost later;
         EXPECT_TRUE(TInteractiveLibrary::ChooseItems().isEmpty());
-        later.RunScript(main("addChooseItem('later engine')"));
-        host.RunScript(main("addChooseItem('first again')"));
+        later.RunScript(mainWithBoolean("addChooseItem('later engine')"));
+        host.RunScript(mainWithBoolean("addChooseItem('first again')"));
         EXPECT_EQ(TInteractiveLibrary::ChooseItems(), QStringList({"later engine", "first again"}));
     }
     // The engine that started the box is gone; the box stays for the others.
@@ -186,7 +184,7 @@ TEST_F(InteractiveLibrary, EnginesShareTheChoiceBoxTheLatestOneStarted)
         press(dialog, "OK");
     }});
     const TScriptRun result = run("GLOBAL IT : STRING ENDVAR\n"
-        + main("WRITE(CHOOSEOPTION('Pick', ''):0, ' ', IT)", "X : INTEGER"));
+        + mainWithBoolean("WRITE(CHOOSEOPTION('Pick', ''):0, ' ', IT)", "X : INTEGER"));
     EXPECT_EQ(result.output, "1 first again") << result.errorText;
 }
 

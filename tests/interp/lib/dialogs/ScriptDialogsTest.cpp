@@ -19,13 +19,6 @@ template<class Control> Control *control(QDialog &dialog, int n)
     return dynamic_cast<Control *>(static_cast<THTRPForm &>(dialog).FindControl(uint16_t(n + 102)));
 }
 
-void press(QDialog &dialog, const char *caption)
-{
-    QPushButton *button = childWithText<QPushButton>(dialog, caption);
-    ASSERT_NE(button, nullptr) << caption;
-    button->click();
-}
-
 class ScriptDialogs : public testing::Test
 {
 protected:
