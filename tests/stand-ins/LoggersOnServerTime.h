@@ -7,7 +7,9 @@
 
 inline void startClockShownByEveryLogger(commserver::TServerState &state, qint64 time)
 {
-    for (const commserver::TSimDevice &device : state.network().devices())
+    // The network is a copy: held here, or the loop would walk the devices of a destroyed one.
+    const commserver::TSimNetwork network = state.network();
+    for (const commserver::TSimDevice &device : network.devices())
         if (TTessaroDevice::IsALogger(TDeviceTypeId(device.type)))
             state.station(
                 device.name, [](commserver::TSimStation &station, const commserver::TSimDevice &) {
