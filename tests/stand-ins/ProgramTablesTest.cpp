@@ -9,6 +9,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace commserver;
 
 namespace {
@@ -245,4 +247,81 @@ TEST(ProgramTables, ATableLoggerMakesTablesOfAnArrayProgram)
     // The time values are the record's time stamp.
     EXPECT_EQ(table->fields.first().name, "Loc1_MIN");
     EXPECT_EQ(table->fields.size(), 13);
+}
+
+TEST(ProgramTables, AWindVectorAveragesTheDirectionAsADirection)
+{
+    // A vane and an anemometer stored as a wind vector beside a plain average of the direction,
+    // in each family's words.
+    const QByteArray tarbasic = "Public WindSpd\r\nPublic WindDir\r\n"
+                                "Units WindSpd=m/s\r\nUnits WindDir=Deg\r\n"
+                                "DataTable(Wind,1,-1)\r\n"
+                                "  DataInterval(0,60,Min,-1)\r\n"
+                                "  WindVector(1,WindSpd,WindDir,FP2,False,0,0,0)\r\n"
+                                "  Average(1,WindDir,FP2,False)\r\n"
+                                "EndTable\r\n"
+                                "BeginProg\r\n  Scan(1,Sec,0,0)\r\n"
+                                "    PulseCount(1,WindSpd,1,0.75,0.2)\r\n"
+                                "    BrHalf(3,1,WindDir,1,360,0)\r\n"
+                                "    CallTable(Wind)\r\n  NextScan\r\nEndProg\r\n";
+    const QByteArray pelmic = "};QL7X\r\n;$\r\n;:WindSpd:WindDir\r\n;$\r\n"
+                              ";{Wind,WindSpd_S_WVT,WindDir_D1_WVT,WindDir_SD1_WVT,WindDir_AVG}\r\n"
+                              "MODE 1\r\nSCAN RATE 1.0000\r\n"
+                              "1:P3\r\n1:1\r\n2:1\r\n3:1\r\n4:1\r\n5:0.75\r\n6:0.2\r\n"
+                              "2:P4\r\n1:1\r\n2:2500\r\n3:3\r\n4:1\r\n5:2500\r\n6:2\r\n7:360\r\n"
+                              "8:0\r\n"
+                              "3:P92\r\n1:0\r\n2:60\r\n3:10\r\n"
+                              "4:P80\r\n1:1\r\n2:101\r\n"
+                              "5:P69\r\n1:1\r\n2:0\r\n3:1\r\n4:2\r\n"
+                              "6:P71\r\n1:1\r\n2:2\r\n";
+    const QStringList fields {"WindSpd_S_WVT", "WindDir_D1_WVT", "WindDir_SD1_WVT"};
+    const struct
+    {
+        const char *family;
+        QByteArray text;
+        TDeviceTypeId type;
+        QString average;
+    } cases[] = {{"Tarbasic", tarbasic, ldiQL95, "WindDir_Avg"},
+        {"Pelmic", pelmic, ldiQL7XT, "WindDir_AVG"}};
+    // A station whose wind blows from the north, swinging across it through the first
+    // afternoon.
+    constexpr quint64 NorthernSeed = 0;
+    const auto angle = [](double degrees) { return std::remainder(degrees, 360.0); };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.family);
+        const std::optional<TSimProgramData> program = SimProgramTables::read(c.text);
+        ASSERT_TRUE(program);
+        ASSERT_EQ(names(program->arrays.first().fields), fields + QStringList {c.average});
+        const TSimLogger logger(
+            QStringLiteral("QL95_Field"), c.type, NorthernSeed, startTime(), program);
+        const TSimTable &wind = *logger.table("Wind");
+        int acrossNorth = 0;
+        for (quint32 number = 0; number < 24; ++number) {
+            const TSimRecord record = logger.record(wind, number);
+            // The directions of the hour, each side of north.
+            int east = 0, west = 0;
+            for (qint64 at = record.timeStamp - Hour + Minute; at <= record.timeStamp;
+                 at += Minute) {
+                const double direction
+                    = angle(logger.read("Public", "WindDir", {}, 1, at).values.first().toDouble());
+                east += direction >= 0 && direction < 90;
+                west += direction < 0 && direction > -90;
+            }
+            if (east < 15 || west < 15)
+                continue;
+            ++acrossNorth;
+            SCOPED_TRACE(number);
+            EXPECT_LT(std::abs(angle(value(wind, record, "WindDir_D1_WVT").toDouble())), 20.0);
+            EXPECT_GT(std::abs(angle(value(wind, record, c.average).toDouble())), 90.0);
+            const double spread = value(wind, record, "WindDir_SD1_WVT").toDouble();
+            EXPECT_GT(spread, 5.0);
+            EXPECT_LT(spread, 90.0);
+        }
+        EXPECT_GT(acrossNorth, 0) << "choose a seed whose wind blows across north";
+    }
+    // Without the standard deviation where the option says so.
+    QByteArray withoutSpread = tarbasic;
+    withoutSpread.replace("False,0,0,0", "False,0,0,1");
+    EXPECT_EQ(names(SimProgramTables::read(withoutSpread)->arrays.first().fields),
+        QStringList({"WindSpd_S_WVT", "WindDir_D1_WVT", "WindDir_Avg"}));
 }

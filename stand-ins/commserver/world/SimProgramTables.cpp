@@ -86,6 +86,26 @@ constexpr TTarbasicOutput TarbasicOutputs[] = {
     {"StdDev", "_Std", "Smp"},
 };
 
+// What a wind vector instruction stores of a speed and a direction: the mean speed, the direction
+// as the mean of unit vectors and, unless its output option (the Tarbasic instruction's eighth
+// argument, the Pelmic one's second parameter) is other than 0, the standard deviation of the
+// direction; named as the loggers name them.
+struct TWindVectorOutput
+{
+    enum Source { Speed, Direction } source;
+    const char *suffix;
+    const char *process;
+};
+
+QList<TWindVectorOutput> windVectorOutputs(const QString &option)
+{
+    QList<TWindVectorOutput> outputs {{TWindVectorOutput::Speed, "_S_WVT", "Avg"},
+        {TWindVectorOutput::Direction, "_D1_WVT", "VecAvg"}};
+    if (option.trimmed().toInt() == 0)
+        outputs.append({TWindVectorOutput::Direction, "_SD1_WVT", "VecStd"});
+    return outputs;
+}
+
 // The arguments of "Word(a,b,c)": none when the text is no such call.
 std::optional<QStringList> callArguments(const QString &statement, QString *word)
 {
@@ -274,9 +294,9 @@ std::optional<TSimProgramData> readTarbasic(const QList<QString> &lines)
                         TSimSignal::Measured, from.instruction, from.calculation));
             };
             if (!output.kind) {
-                // Mean wind speed and direction.
-                add(source(1), QStringLiteral("_S_WVT"), QStringLiteral("Avg"));
-                add(source(2), QStringLiteral("_D1_WVT"), QStringLiteral("Avg"));
+                for (const TWindVectorOutput &wind : windVectorOutputs(output.arguments.value(7)))
+                    add(source(wind.source == TWindVectorOutput::Speed ? 1 : 2),
+                        QLatin1String(wind.suffix), QLatin1String(wind.process));
                 continue;
             }
             const Variable from = source(1);
@@ -580,10 +600,11 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
             };
             for (qint32 r = 0; r < reps; ++r) {
                 if (!output) {
-                    add(parameter(instruction, 3) + r, QStringLiteral("_S_WVT"),
-                        QStringLiteral("Avg"));
-                    add(parameter(instruction, 4) + r, QStringLiteral("_D1_WVT"),
-                        QStringLiteral("Avg"));
+                    for (const TWindVectorOutput &wind :
+                        windVectorOutputs(instruction.parameters.value(1)))
+                        add(parameter(instruction, wind.source == TWindVectorOutput::Speed ? 3 : 4)
+                                + r,
+                            QLatin1String(wind.suffix), QLatin1String(wind.process));
                     continue;
                 }
                 const qint32 location = parameter(instruction, output->location) + r;

@@ -4,11 +4,12 @@
 // - a Tarbasic program: its "Public" variables with their "Units", its "Scan", and each
 //   "DataTable" with its "DataInterval" and size, whose output instructions ("Average",
 //   "Maximum" ...) name its fields after the variable and the processing ("AirT_Avg"; "RH" for a
-//   sample; "WindSpd_TMx" for the time of a maximum where the instruction asks for it);
+//   sample; "WindSpd_TMx" for the time of a maximum where the instruction asks for it; a wind
+//   vector's "WindSpd_S_WVT", "WindDir_D1_WVT" and "WindDir_SD1_WVT");
 // - a Pelmic program in blocks ("MODE 1", "SCAN RATE", "1:P10" ...) for array-based loggers:
 //   each interval test (92) with its storage area and array id (80) starts an array, the real-time
 //   instruction (75) gives it the time values its parameter lists, and the output instructions
-//   (69-74) its processed values;
+//   (69-74, 69 the wind vector) its processed values;
 // - a Pelmic program in comma lines ("*1,scan", "84,0,3600,0" ...) for table-driven loggers: each
 //   data table head (84) starts a table;
 // - a labels program (see SimArrayProgram).

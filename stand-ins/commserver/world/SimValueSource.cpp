@@ -21,6 +21,7 @@ namespace {
 
 constexpr double Day = 86400;
 constexpr double Hour = 3600;
+constexpr double Radian = std::numbers::pi / 180;
 // What one tip of a rain gauge's bucket holds, in mm.
 constexpr double TipMm = 0.254;
 // A bucket tips at most once in this many seconds.
@@ -239,6 +240,10 @@ TSimProcess TSimValueSource::processOf(const TSimMeasured &field)
         return P::MaximumTime;
     if (p == QLatin1String("tmn"))
         return P::MinimumTime;
+    if (p == QLatin1String("vecavg"))
+        return P::VectorAverage;
+    if (p == QLatin1String("vecstd"))
+        return P::VectorStdDev;
     return P::Sample;
 }
 
@@ -352,8 +357,7 @@ double TSimValueSource::sample(const TSimMeasured &field, qint64 time, qint64 sc
 std::pair<double, qint64> TSimValueSource::extreme(
     const TSimMeasured &field, qint64 time, qint64 interval, qint64 scan, bool highest) const
 {
-    const qint64 step = qMax(qMax<qint64>(scan, 1), (interval + MostSamples - 1) / MostSamples);
-    const qint64 samples = qMax<qint64>(1, interval / step);
+    const auto [step, samples] = sampling(interval, scan);
     // The oldest sample first, so that a tie keeps the first time the value was reached.
     std::pair<double, qint64> found {0, 0};
     for (qint64 i = samples - 1; i >= 0; --i) {
@@ -372,16 +376,49 @@ double TSimValueSource::value(
     const P process = processOf(field);
     if (process == P::Sample || interval <= 0)
         return sample(field, time, scan);
-    if (process != P::Average && process != P::Total)
+    if (process == P::Maximum || process == P::Minimum || process == P::MaximumTime
+        || process == P::MinimumTime)
         return extreme(
             field, time, interval, scan, process == P::Maximum || process == P::MaximumTime)
             .first;
-    const qint64 step = qMax(qMax<qint64>(scan, 1), (interval + MostSamples - 1) / MostSamples);
-    const qint64 samples = qMax<qint64>(1, interval / step);
+    const auto [step, samples] = sampling(interval, scan);
+    const bool vector = process == P::VectorAverage || process == P::VectorStdDev;
     double sum = 0;
-    for (qint64 i = 0; i < samples; ++i)
-        sum += sample(field, time - i * step, step);
-    return process == P::Total ? sum : sum / double(samples);
+    // The directions' unit vectors, summed.
+    double east = 0;
+    double north = 0;
+    for (qint64 i = 0; i < samples; ++i) {
+        const double value = sample(field, time - i * step, step);
+        sum += value;
+        if (vector) {
+            east += std::sin(value * Radian);
+            north += std::cos(value * Radian);
+        }
+    }
+    switch (process) {
+    case P::Total:
+        return sum;
+    case P::VectorAverage: {
+        const double direction = std::atan2(east, north) / Radian;
+        return direction < 0 ? direction + 360 : direction;
+    }
+    case P::VectorStdDev: {
+        // How far the mean unit vector falls short of one tells the spread of the directions
+        // (Yamartino's estimate): 0 for a steady vane, growing as it swings.
+        const double length = std::hypot(east, north) / double(samples);
+        const double shortfall = std::sqrt(qMax(0.0, 1 - length * length));
+        return std::asin(shortfall) * (1 + (2 / std::sqrt(3.0) - 1) * std::pow(shortfall, 3))
+            / Radian;
+    }
+    default:
+        return sum / double(samples);
+    }
+}
+
+std::pair<qint64, qint64> TSimValueSource::sampling(qint64 interval, qint64 scan)
+{
+    const qint64 step = qMax(qMax<qint64>(scan, 1), (interval + MostSamples - 1) / MostSamples);
+    return {step, qMax<qint64>(1, interval / step)};
 }
 
 } // namespace commserver

@@ -47,6 +47,10 @@ enum class TSimProcess {
     // When the maximum or minimum was reached, for the fields that report it.
     MaximumTime,
     MinimumTime,
+    // A direction in degrees averaged as the mean of unit vectors, so that a vane swinging
+    // across north averages to north, and the spread of the directions around that mean.
+    VectorAverage,
+    VectorStdDev,
 };
 
 // A field as a program declares it.
@@ -55,7 +59,8 @@ struct TSimMeasured
     QString name;
     QString units;
     // The output processing ("Avg", "Max", "Min", "Tot", "Smp", "TMx", "TMn", or spelled out as
-    // "Average", "Maximum", "Minimum", "Totalize", "Sample"), any case; empty for a sample.
+    // "Average", "Maximum", "Minimum", "Totalize", "Sample"; "VecAvg" and "VecStd" for a wind
+    // vector's direction and its spread), any case; empty for a sample.
     QString process;
     // The instruction that measures it ("Battery", "PanelTemp", "Therm107", "PulseCount"...),
     // empty when the program does not say.
@@ -93,6 +98,8 @@ public:
     static constexpr qint64 MostSamples = 1440;
 
 private:
+    // The time between the samples a record over interval processes and how many it takes.
+    static std::pair<qint64, qint64> sampling(qint64 interval, qint64 scan);
     // A sample of the quantity in its base units (Deg C, %, V, m/s, degrees, mm, W/m^2, kPa,
     // m^3/m^3, m) at the time in seconds.
     double base(TSimQuantity quantity, double seconds, double scanSeconds) const;
