@@ -98,6 +98,9 @@ public:
     // How many requests of the type and share fit in one run of channels.
     int RoomCount(const QString &typeName, double share);
     int ModularRoomCount(const QString &typeName, bool spanAllowed, double share);
+    // How many requests of the type and share fit on the one channel that takes the most, and the
+    // first channel that takes needed of them (with needed 0, the one that takes the most).
+    int OneChannelRoom(const QString &typeName, double share, int needed, int &start) const;
     // Where such a run starts; 0 when none holds needed requests.
     int FirstRunStart(int needed) const;
     int ModularRunStart(int needed) const;

@@ -34,21 +34,41 @@ QString withoutClosing(QString text)
     return text.remove(QLatin1Char(')')).remove(QLatin1Char(';'));
 }
 
-// The share a request line asks for; none for a line that is no request the check counts.
-std::optional<double> requestShare(const QString &routine, const QString &arguments)
+// A request line the check counts: the share it asks for, and whether the sensors of a group
+// must all find it on one channel.
+struct TCountedRequest
 {
-    if (routine == QLatin1String("REQPARTIALCONNECTION")
-        || routine == QLatin1String("REQPARTIALCONNECTIONNOBRIDGE")) {
+    double share = 1.0;
+    bool oneChannel = false;
+};
+
+// None for a line that is no request the check counts.
+std::optional<TCountedRequest> countedRequest(const QString &routine, const QString &arguments)
+{
+    const bool noBridge = routine == QLatin1String("REQPARTIALCONNECTIONNOBRIDGE");
+    if (noBridge || routine == QLatin1String("REQPARTIALCONNECTION")) {
         bool ok = false;
         const double share = withoutClosing(arguments.section(QLatin1Char(','), -1)).toDouble(&ok);
-        return ok ? share : 1.0;
+        return TCountedRequest {ok ? share : 1.0, noBridge};
     }
     for (const char *request : {"REQCONNECTION", "REQ2LEADCONNECTION",
              "REQSPECIALCONNECTIONFROMLOGGER", "REQ2LEADSPECIALCONNECTIONFROMLOGGER"}) {
         if (routine == QLatin1String(request))
-            return 1.0;
+            return TCountedRequest {};
     }
     return std::nullopt;
+}
+
+// How many times the share fits into the free share of a terminal; a share of nothing, as often
+// as the tables count.
+int sharesFitting(double freeShare, double share)
+{
+    if (share <= 0)
+        return maxCount;
+    int shares = 0;
+    while (shares < maxCount && TConnector::Fits(freeShare, (shares + 1) * share))
+        ++shares;
+    return shares;
 }
 
 } // namespace
@@ -83,19 +103,26 @@ bool TDevice::CheckRoomForSensor(
         const qsizetype parenthesis = line.indexOf(QLatin1Char('('));
         const QString routine = parenthesis < 0 ? line : line.left(parenthesis);
         const QString arguments = parenthesis < 0 ? QString() : line.mid(parenthesis + 1);
-        const std::optional<double> share = requestShare(routine, arguments);
-        if (!share) {
+        const std::optional<TCountedRequest> request = countedRequest(routine, arguments);
+        if (!request) {
             typeName.clear();
             continue;
         }
         typeName = withoutClosing(arguments.section(QLatin1Char(','), 0, 0));
-        const int fit = modular ? ModularRoomCount(typeName, spanAllowed, *share)
-                                : RoomCount(typeName, *share);
+        // A group that may not bridge takes its shares of one channel, so runs of channels
+        // would offer more of it than can be added.
+        int oneChannelStart = 0;
+        const int fit = request->oneChannel
+            ? OneChannelRoom(typeName, request->share, needed, oneChannelStart)
+            : modular ? ModularRoomCount(typeName, spanAllowed, request->share)
+                      : RoomCount(typeName, request->share);
         if (fit < needed) {
             count = fit;
             return false;
         }
-        const int start = modular ? ModularRunStart(needed) : FirstRunStart(needed);
+        const int start = request->oneChannel ? oneChannelStart
+            : modular                         ? ModularRunStart(needed)
+                                              : FirstRunStart(needed);
         if (start > 0)
             m_startQueue.Push(start);
         lowest = std::min(lowest, fit);
@@ -144,6 +171,34 @@ int TDevice::RoomCount(const QString &typeName, double share)
             sum = 0;
         } else {
             sum += m_roomCount[channel];
+        }
+    }
+    return best;
+}
+
+int TDevice::OneChannelRoom(const QString &typeName, double share, int needed, int &start) const
+{
+    int best = 0;
+    start = 0;
+    for (const TChannel &type : Channels) {
+        if (type.ChannelName.compare(typeName, Qt::CaseInsensitive) != 0)
+            continue;
+        for (const TChannelAttribute &channel : type.ChannelAttributes) {
+            if (channel.Indexes.isEmpty())
+                continue;
+            int fit = maxCount;
+            for (const int index : channel.Indexes) {
+                if (index < 0 || index >= Connectors.size()) {
+                    fit = 0;
+                    break;
+                }
+                fit = std::min(fit, sharesFitting(Connectors[index].FreeShare(), share));
+            }
+            if (fit > best && needed == 0)
+                start = channel.ChannelNumber;
+            best = std::max(best, fit);
+            if (needed > 0 && fit >= needed && start == 0)
+                start = channel.ChannelNumber;
         }
     }
     return best;

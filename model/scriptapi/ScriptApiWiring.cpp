@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 using kzSession::duplicating;
 using kzSession::session;
@@ -105,6 +106,23 @@ private:
     TDevice *m_previous;
 };
 
+// The search for a group's channel that keeps the whole group on one channel; bridging comes
+// back also when the request ends the script.
+class TNoBridgeScope
+{
+public:
+    TNoBridgeScope()
+        : m_previous(std::exchange(session().Bridging, false))
+    {
+    }
+    ~TNoBridgeScope() { session().Bridging = m_previous; }
+    TNoBridgeScope(const TNoBridgeScope &) = delete;
+    TNoBridgeScope &operator=(const TNoBridgeScope &) = delete;
+
+private:
+    bool m_previous;
+};
+
 bool onAttachedDevice()
 {
     return dynamic_cast<TMultiplexer *>(terp().CurrentDevice) != nullptr;
@@ -146,10 +164,17 @@ int parentRequest(TConnectionRequest request, bool partial)
     int channel = 0;
     {
         TOnDataloggerScope onDatalogger;
+        // A group's shares of a datalogger terminal (an excitation) serve the one instruction
+        // its first sensor makes for all of it: the group keeps to the terminal its first
+        // sensor found room on for the whole group, which the search leaves in the start queue.
+        std::optional<TNoBridgeScope> noBridge;
+        if (partial)
+            noBridge.emplace();
         // The room check counts no parent requests, so the datalogger's start queue holds the
         // start channels of the last sensor checked there: a group of repetitions would search
         // from one of those and miss the free channels below it.
-        if (TDatalogger *datalogger = session().CurrentDatalogger)
+        TDatalogger *datalogger = session().CurrentDatalogger;
+        if (datalogger && !(partial && duplicating()))
             datalogger->StartQueue().Clear();
         channel = partial ? partialRequest(request) : kzPlugin::RequestConnection(request);
     }
@@ -312,12 +337,7 @@ void ReqPartialAbsoluteConnection(TBasicParser &, TProcParms &parms)
 
 void ReqPartialConnectionNoBridge(TBasicParser &engine, TProcParms &parms)
 {
-    // Bridging comes back also when the request ends the script.
-    struct TNoBridge
-    {
-        bool previous = std::exchange(session().Bridging, false);
-        ~TNoBridge() { session().Bridging = previous; }
-    } noBridge;
+    TNoBridgeScope noBridge;
     ReqPartialConnection(engine, parms);
 }
 

@@ -264,7 +264,8 @@ QString checkTableBased(const QStringList &lines, const QList<TMeasured> &stored
 }
 
 // How a measurement instruction names what it reads and stores: parameters counted from 1; no
-// repetitions parameter (0) reads one channel.
+// repetitions parameter (0) reads one channel, no excitation parameter (0) excites nothing we
+// follow.
 struct TInputParameters
 {
     const char *instruction;
@@ -272,6 +273,7 @@ struct TInputParameters
     int channel;
     int repetitions;
     int result;
+    int excitation = 0;
 };
 
 constexpr TInputParameters tarbasicInputs[] = {
@@ -279,7 +281,7 @@ constexpr TInputParameters tarbasicInputs[] = {
     {"VoltDiff", "DIFF", 1, 3, 2},
     {"BrHalf", "SE", 1, 4, 3},
     {"BrFull", "DIFF", 1, 4, 3},
-    {"Therm107", "SE", 1, 4, 3},
+    {"Therm107", "SE", 1, 4, 3, 2},
     {"TCDiff", "DIFF", 1, 5, 2},
     {"PulseCount", "PULSE", 1, 0, 2},
 };
@@ -288,9 +290,9 @@ constexpr TInputParameters pelmicInputs[] = {
     {"1", "SE", 3, 1, 4},
     {"2", "DIFF", 3, 1, 4},
     {"3", "PULSE", 2, 1, 4},
-    {"4", "SE", 3, 1, 6},
-    {"6", "DIFF", 3, 1, 6},
-    {"11", "SE", 2, 1, 4},
+    {"4", "SE", 3, 1, 6, 4},
+    {"6", "DIFF", 3, 1, 6, 4},
+    {"11", "SE", 2, 1, 4, 3},
     {"14", "DIFF", 3, 1, 6},
 };
 
@@ -320,6 +322,8 @@ void addReading(TFamily family, int line, const QString &instruction, const QStr
     reading.channel = parameters.value(known->channel - 1).trimmed().toInt();
     if (known->repetitions > 0)
         reading.count = std::max(1, parameters.value(known->repetitions - 1).trimmed().toInt());
+    if (known->excitation > 0)
+        reading.excitation = parameters.value(known->excitation - 1).trimmed().toInt();
     const QString result = parameters.value(known->result - 1).trimmed();
     if (family == TFamily::Tarbasic)
         reading.result.name = result;

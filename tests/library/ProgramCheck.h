@@ -33,6 +33,8 @@ struct TInputReading
     int channel = 0;
     int count = 1;
     TMeasured result;
+    // The excitation channel it excites the inputs from; 0 for an instruction without one.
+    int excitation = 0;
 };
 
 // Every instruction of the program that reads an input of the datalogger.

@@ -54,8 +54,7 @@ TEST_F(RoomCheck, SensorFilesAskForEachOfTheirRequests)
         {"one whole channel a sensor", {"  ReqConnection(\"SE\", \"H\", \"Red\");"}, 0, true, 4,
             "SE", {1}},
         {"halves", {"ReqPartialConnection('SE', 'H', 'Red', 0.5)"}, 0, true, 8, "SE", {1}},
-        {"three wanted", {"ReqPartialConnectionNoBridge(\"SE\",\"H\",\"Red\",0.5)"}, 3, true, 8,
-            "SE", {1}},
+        {"three wanted", {"ReqPartialConnection(\"SE\",\"H\",\"Red\",0.5)"}, 3, true, 8, "SE", {1}},
         {"a share that is no number counts as whole", {"ReqPartialConnection(SE,H,Red,half)"}, 0,
             true, 4, "SE", {1}},
         {"the fewest of the requests",
@@ -82,6 +81,32 @@ TEST_F(RoomCheck, SensorFilesAskForEachOfTheirRequests)
     QString typeName;
     EXPECT_FALSE(device->CheckRoomForSensor(programFolder() + "Gone.KZS", 0, count, typeName));
     EXPECT_EQ(count, 0);
+}
+
+// A group that may not bridge takes its shares of one channel: what fits is what the best channel
+// holds, and the group starts on the first channel that holds all of it.
+TEST_F(RoomCheck, AGroupThatMayNotBridgeCountsOneChannel)
+{
+    auto device = singleEnded(3);
+    ASSERT_TRUE(connect(*device, "SE", 1, 0.5, 8));
+    ASSERT_TRUE(connect(*device, "SE", 3, 1, 9));
+    const QString file = sensorFile(QStringLiteral("Probe.KZS"),
+        {QStringLiteral("ReqPartialConnectionNoBridge('SE', 'H', 'Red', 0.25)")});
+    const struct
+    {
+        int needed;
+        bool result;
+        int count;
+        QList<int> starts;
+    } cases[] = {{0, true, 4, {2}}, {2, true, 4, {1}}, {3, true, 4, {2}}, {5, false, 4, {}}};
+    for (const auto &c : cases) {
+        int count = -1;
+        QString typeName;
+        EXPECT_EQ(device->CheckRoomForSensor(file, c.needed, count, typeName), c.result)
+            << c.needed;
+        EXPECT_EQ(count, c.count) << c.needed;
+        EXPECT_EQ(drain(*device), c.starts) << c.needed;
+    }
 }
 
 class ModularRoomCheck : public DeviceFixture
