@@ -238,10 +238,9 @@ void ReqFlag(TBasicParser &, TProcParms &parms)
             attribute->SetInteger(flag->FlagNumber);
             attribute->Caption = caption.left(255);
             parms.Result().SetAsInteger(flag->FlagNumber);
-        } else {
-            // Nothing records the flag, so nothing would ever give it back.
-            datalogger->ReleaseFlag(flag->FlagNumber);
         }
+        // Under an attribute of another class nothing records the flag, yet it stays taken: it
+        // carries the sensor's id, and removing the sensor gives it back.
     }
     kzPlugin::CheckStatus();
 }

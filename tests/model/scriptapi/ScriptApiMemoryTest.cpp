@@ -93,12 +93,18 @@ TEST_F(ScriptApiMemory, FlagsAreTakenPerHandleAndHeldByTheRunningSensor)
     EXPECT_FALSE(flag(4).Used());
 }
 
-TEST_F(ScriptApiMemory, AFlagUnderAnotherClassIsGivenBackAndReadsZero)
+TEST_F(ScriptApiMemory, AFlagUnderAnotherClassStaysTakenUntilItsSensorGoes)
 {
     ASSERT_EQ(allocate({"VAR N : INTEGER ENDVAR", "N := 7", "CommitString('Pump', 'x')",
                   "N := ReqFlag('Pump', 'Pump')", "CommitInteger('Got', N)"}),
         0);
     EXPECT_EQ(recorded("Got"), "0");
+    EXPECT_TRUE(flag(1).Used());
+    EXPECT_EQ(flag(1).SensorID, sensor->SensorID);
+    // Removing the sensor gives back the flags it holds, recorded or not.
+    TSensor *held = sensor.get();
+    datalogger->Sensors.push_back(std::move(sensor));
+    datalogger->RemoveSensor(held);
     EXPECT_FALSE(flag(1).Used());
     EXPECT_EQ(flag(1).SensorID, 0);
 }
