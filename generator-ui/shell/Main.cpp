@@ -885,7 +885,10 @@ void TMain::ImportOldProgramFile(const QString &path, TProgramSaver::TLoadedProg
         NoOpen->Execute(path, imported.version);
         break;
     case kzimport25::ReadFailed:
-        showReadError(imported.error);
+        // A program file of ours that is damaged is no older file either: what XML found wrong
+        // says more than what the older format did.
+        showReadError(TProgramSaver::LastLoadError().isEmpty() ? imported.error
+                                                               : TProgramSaver::LastLoadError());
         break;
     case kzimport25::Missing:
         break;

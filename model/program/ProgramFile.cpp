@@ -98,7 +98,8 @@ bool looksLikeXml(QFile &file)
     return start.startsWith('<') || start.startsWith("\xEF\xBB\xBF");
 }
 
-TLoadResult failed(TLoadedProgram &loaded, const QString &why)
+// No program is loaded; the reason stays for the caller to show.
+TLoadResult failed(TLoadedProgram &loaded, const QString &why, TLoadResult result = LoadFailed)
 {
     TKzSession &session = TKzSession::Instance();
     session.CurrentProgram = nullptr;
@@ -107,7 +108,7 @@ TLoadResult failed(TLoadedProgram &loaded, const QString &why)
     loaded.datalogger.reset();
     loaded.program.reset();
     lastLoadError() = why.left(255);
-    return LoadFailed;
+    return result;
 }
 
 // The first save over a program file of the older binary format keeps that file beside it, as
@@ -161,11 +162,13 @@ int SaveToFile(const QString &fileName)
 TLoadResult LoadFromFile(const QString &fileName, TLoadedProgram &loaded)
 {
     lastLoadError().clear();
+    // A file that cannot be read as XML goes to the importer of older program files. Should that
+    // not read it either, the reason XML gave is the one to show for a file that began as ours.
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return failed(loaded, file.errorString());
+        return failed(loaded, file.errorString(), NotXml);
     if (file.size() == 0)
-        return failed(loaded, QStringLiteral("The file is empty."));
+        return failed(loaded, QStringLiteral("The file is empty."), NotXml);
     if (file.size() > maxFileSize)
         return failed(loaded,
             QStringLiteral("The file is larger than %1 MB; no program is that large.")
@@ -176,12 +179,13 @@ TLoadResult LoadFromFile(const QString &fileName, TLoadedProgram &loaded)
     int column = 0;
     if (!document.setContent(&file, &parseError, &line, &column)) {
         if (!looksLikeXml(file))
-            return NotXml;
+            return failed(loaded, QString(), NotXml);
         return failed(loaded,
             QStringLiteral("The file is damaged at line %1, column %2: %3")
                 .arg(line)
                 .arg(column)
-                .arg(parseError));
+                .arg(parseError),
+            NotXml);
     }
     file.close();
 

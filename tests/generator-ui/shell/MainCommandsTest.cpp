@@ -399,6 +399,9 @@ TEST_F(MainCommands, FilesThatCannotBeOpened)
     ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
     cut.write(read(work("Good.KZW")).left(300));
     cut.close();
+    QFile empty(work("Empty.KZW"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
 
     const struct
     {
@@ -408,6 +411,7 @@ TEST_F(MainCommands, FilesThatCannotBeOpened)
         {work("Old.KZW"),
             "Error reading:  " + work("Old.KZW") + "\r\nA record does not begin with \"TPF0\""},
         {work("Cut.KZW"), "Error reading:  " + work("Cut.KZW") + "\r\nThe file is damaged at line"},
+        {work("Empty.KZW"), "Error reading:  " + work("Empty.KZW") + "\r\nThe file is empty."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path.toStdString());

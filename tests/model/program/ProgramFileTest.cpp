@@ -127,10 +127,9 @@ TEST_F(ProgramFile, VersionsAndFilesThatAreNoProgram)
         // A newer file leaves the open program; a failed load leaves none.
         EXPECT_EQ(session->IsProgramOpen(), c.result != TProgramSaver::LoadFailed);
     }
-    // Only a readable file that is no XML goes to the importer of older files; ours that are
-    // damaged, too big or unreadable fail with their reason.
+    // What cannot be read as XML goes to the importer of older files, with the reason XML gave
+    // for a file that began as ours; a file too big for a program fails here.
     write(dir.file("Old.KZW"), QByteArray("\x06TKzProgram\x00\x01", 13));
-    EXPECT_EQ(load(dir.file("Old.KZW")), TProgramSaver::NotXml);
     write(dir.file("Empty.KZW"), "");
     write(dir.file("Cut.KZW"), read(saved).left(500));
     QFile big(dir.file("Big.KZW"));
@@ -140,18 +139,22 @@ TEST_F(ProgramFile, VersionsAndFilesThatAreNoProgram)
     const struct
     {
         const char *file;
+        TProgramSaver::TLoadResult result;
         const char *error;
     } faults[] = {
-        {"Missing.KZW", "No such file"},
-        {"Empty.KZW", "The file is empty."},
-        {"Cut.KZW", "The file is damaged at line"},
-        {"Big.KZW", "The file is larger than 64 MB"},
+        {"Old.KZW", TProgramSaver::NotXml, ""},
+        {"Missing.KZW", TProgramSaver::NotXml, "No such file"},
+        {"Empty.KZW", TProgramSaver::NotXml, "The file is empty."},
+        {"Cut.KZW", TProgramSaver::NotXml, "The file is damaged at line"},
+        {"Big.KZW", TProgramSaver::LoadFailed, "The file is larger than 64 MB"},
     };
     for (const auto &fault : faults) {
         SCOPED_TRACE(fault.file);
-        EXPECT_EQ(load(dir.file(QLatin1String(fault.file))), TProgramSaver::LoadFailed);
-        EXPECT_TRUE(TProgramSaver::LastLoadError().contains(QLatin1String(fault.error)))
+        EXPECT_EQ(load(dir.file(QLatin1String(fault.file))), fault.result);
+        EXPECT_EQ(TProgramSaver::LastLoadError().left(qsizetype(strlen(fault.error))),
+            QLatin1String(fault.error))
             << TProgramSaver::LastLoadError().toStdString();
+        EXPECT_EQ(TProgramSaver::LastLoadError().isEmpty(), *fault.error == 0);
         EXPECT_FALSE(session->IsProgramOpen());
     }
 }
