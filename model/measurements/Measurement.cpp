@@ -184,8 +184,14 @@ bool TMeasurementBase::LoadUserValues(QString &error)
         return false;
     }
     const int start = indexOfLine(*lines, QStringLiteral("<sensor>"));
-    if (start < 0)
-        return true;
+    if (start < 0) {
+        // A custom sensor is saved with its values: without them the file lost its end, and the
+        // sensor would come with the script's defaults instead of what its designer chose.
+        if (!IsUserFile())
+            return true;
+        error = QStringLiteral("%1: the file is damaged, its saved values are missing").arg(path);
+        return false;
+    }
     TXMLInifile reader;
     QString parseError;
     int line = 0;

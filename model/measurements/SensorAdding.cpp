@@ -114,14 +114,20 @@ TAddResult addToDevice(TDevice &device, const QString &file, int reps, const QSt
     const int labelledReps = first->Reps;
     first->Reps = reps;
     if (first->IsUserFile()) {
-        FollowRenames(*first, [&] {
-            QString error;
-            if (first->LoadUserValues(error))
-                applySavedUnits(device, *first);
-            else
-                kz.ShowMessage(error, TMessageBox::MB_OK | TMessageBox::MB_ICONEXCLAMATION);
+        QString error;
+        const bool loaded = FollowRenames(*first, [&] {
+            if (!first->LoadUserValues(error))
+                return false;
+            applySavedUnits(device, *first);
             return true;
         });
+        // A custom sensor whose saved values are damaged is not the sensor its designer saved:
+        // nothing of it is added.
+        if (!loaded) {
+            kz.ShowMessage(error, TMessageBox::MB_OK | TMessageBox::MB_ICONEXCLAMATION);
+            device.RemoveSensor(first);
+            return result;
+        }
     }
     if (accept && !accept(*first)) {
         device.RemoveSensor(first);

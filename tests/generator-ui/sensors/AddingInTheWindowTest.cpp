@@ -149,6 +149,34 @@ TEST_F(AddingInTheWindow, ACustomSensorAddsWithTheUnitItWasSavedWith)
     repetitions(1);
     whenShown<TGenericInputs>([this] { main->GenericInputs->BtnOK->click(); });
     ASSERT_NE(page().AddSelectedSensor(), nullptr) << messages.join('|').toStdString();
+
+    // Cut short, the file no longer holds what was saved: it is named, and nothing of it added.
+    const QString path = Kzmisc::UserSensorFolder() + "SOIL.KZU";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    const auto overwrite = [&file](const QByteArray &bytes) {
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+    };
+    const TDatalogger &logger = *main->Session().CurrentDatalogger;
+    const size_t sensors = logger.Sensors.size();
+    for (const QByteArray &cut : {whole.left(whole.size() / 2),
+             whole.left(whole.indexOf("<sensor>")), whole.left(whole.size() - 40)}) {
+        SCOPED_TRACE(cut.right(30).toStdString());
+        overwrite(cut);
+        messages.clear();
+        select("Soil Probe");
+        repetitions(1);
+        EXPECT_EQ(page().AddSelectedSensor(), nullptr);
+        ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
+        EXPECT_TRUE(messages[0].startsWith(path + ": the ")) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains("damaged")) << messages[0].toStdString();
+        EXPECT_EQ(logger.Sensors.size(), sensors);
+    }
+    overwrite(whole);
     const QString program = finish();
     EXPECT_TRUE(program.contains("Therm107(1,1,SoilT,1,1.8,32")) << program.toStdString();
 }
