@@ -22,7 +22,8 @@ constexpr TInstruction instructions[] = {
     {"StdDev", 3, 4, argument(2), TPlace::DataTable},
     // Repetitions, speed, direction, format, disabling variable, then the subinterval, the
     // sensor type and the output option (0: mean speed, mean direction and the direction's
-    // standard deviation; 1: without the standard deviation).
+    // standard deviation; 1: without the standard deviation; 2: the mean direction alone, which
+    // reads no speed). The mean direction is that of the mean of unit vectors.
     {"WindVector", 5, 8, argument(2) | argument(3), TPlace::DataTable},
     {"FieldNames", 1, 1, 0, TPlace::DataTable},
     // Measurements: terminal or channel first, the destination after it; then, where the

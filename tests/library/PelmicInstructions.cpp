@@ -49,7 +49,7 @@ constexpr TPelmicInstruction shared[] = {
     {66, 3, 3, "arctangent"},
     // Outputs of a table.
     // Its option 0 stores the mean speed, the mean direction and the direction's standard
-    // deviation, 1 the first two.
+    // deviation, 1 the first two, 2 the mean direction alone (no speed is read).
     {69, 4, 4, "wind vector: reps, option, speed location, direction location"},
     {70, 2, 2, "sample: reps, location"},
     {71, 2, 2, "average: reps, location"},

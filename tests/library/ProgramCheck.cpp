@@ -334,26 +334,40 @@ void addReading(TFamily family, int line, const QString &instruction, const QStr
 
 } // namespace
 
-QList<TInputReading> InputReadings(TFamily family, const QByteArray &program)
+QList<TProgramInstruction> ProgramInstructions(TFamily family, const QByteArray &program)
 {
     const QStringList lines = programLines(program);
-    QList<TInputReading> readings;
+    const auto trimmed = [](QStringList parameters) {
+        for (QString &parameter : parameters)
+            parameter = parameter.trimmed();
+        return parameters;
+    };
+    QList<TProgramInstruction> instructions;
     if (family == TFamily::Tarbasic) {
         static const QRegularExpression call(QStringLiteral(R"(^\s*(\w+)\s*\((.*)\)\s*$)"));
         for (qsizetype at = 0; at < lines.size(); ++at) {
             if (const auto match = call.match(lines[at]); match.hasMatch())
-                addReading(family, int(at + 1), match.captured(1),
-                    match.captured(2).split(QLatin1Char(',')), readings);
+                instructions.append({int(at + 1), match.captured(1),
+                    trimmed(match.captured(2).split(QLatin1Char(',')))});
         }
-        return readings;
+        return instructions;
     }
     QString fault;
-    const QList<TPelmicLine> instructions = family == TFamily::ArrayBased
+    const QList<TPelmicLine> pelmic = family == TFamily::ArrayBased
         ? arrayBasedInstructions(lines, fault)
         : tableBasedInstructions(lines);
-    for (const TPelmicLine &instruction : instructions)
-        addReading(family, instruction.line, QString::number(instruction.number),
-            instruction.parameters, readings);
+    for (const TPelmicLine &instruction : pelmic)
+        instructions.append({instruction.line, QString::number(instruction.number),
+            trimmed(instruction.parameters)});
+    return instructions;
+}
+
+QList<TInputReading> InputReadings(TFamily family, const QByteArray &program)
+{
+    QList<TInputReading> readings;
+    for (const TProgramInstruction &instruction : ProgramInstructions(family, program))
+        addReading(
+            family, instruction.line, instruction.instruction, instruction.parameters, readings);
     return readings;
 }
 

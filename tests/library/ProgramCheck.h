@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace library {
 
@@ -39,5 +40,17 @@ struct TInputReading
 
 // Every instruction of the program that reads an input of the datalogger.
 QList<TInputReading> InputReadings(TFamily family, const QByteArray &program);
+
+// One instruction as the program writes it: a Tarbasic call by its name, a Pelmic instruction by
+// its number, with its parameters in order, trimmed.
+struct TProgramInstruction
+{
+    int line = 0;
+    QString instruction;
+    QStringList parameters;
+};
+
+// Every instruction of the program, in order.
+QList<TProgramInstruction> ProgramInstructions(TFamily family, const QByteArray &program);
 
 } // namespace library

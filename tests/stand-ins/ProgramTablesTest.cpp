@@ -103,8 +103,8 @@ TEST(ProgramTables, EachFamilysProgramDeclaresItsTablesAndFields)
                 "Loc11", "Loc12", "Loc13", "Loc14", "Loc15"},
             {}, 60 * Minute,
             {"Year", "Day", "Hour_Minute", "Loc1_MIN", "Loc2_AVG", "Loc3_AVG", "Loc4", "Loc5_AVG",
-                "Loc5_MAX", "Loc6_AVG", "Loc7_TOT", "Loc8_AVG", "Loc9_AVG", "Loc10_AVG",
-                "Loc11_AVG", "Loc12_AVG"},
+                "Loc5_MAX", "Loc6_S_WVT", "Loc6_D1_WVT", "Loc7_TOT", "Loc8_AVG", "Loc9_AVG",
+                "Loc10_AVG", "Loc11_AVG", "Loc12_AVG"},
             false},
         {"by hand", TwoTables, {"Batt_V", "AirT", "Wind"}, "Fast", 10 * Second,
             {"AirT_Avg", "Wind"}, true},
@@ -246,7 +246,7 @@ TEST(ProgramTables, ATableLoggerMakesTablesOfAnArrayProgram)
     EXPECT_EQ(table->interval, 60 * Minute);
     // The time values are the record's time stamp.
     EXPECT_EQ(table->fields.first().name, "Loc1_MIN");
-    EXPECT_EQ(table->fields.size(), 13);
+    EXPECT_EQ(table->fields.size(), 14);
 }
 
 TEST(ProgramTables, AWindVectorAveragesTheDirectionAsADirection)

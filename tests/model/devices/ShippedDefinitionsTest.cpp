@@ -216,7 +216,7 @@ TEST_F(ShippedDefinitions, SensorOutputAndTableFilesOfferedAsTheirHeadersSay)
         = folder.entryList({QStringLiteral("*.KZS"), QStringLiteral("*.kzs"),
                                QStringLiteral("*.OUT"), QStringLiteral("*.plt")},
             QDir::Files);
-    EXPECT_EQ(files.size(), 26);
+    EXPECT_EQ(files.size(), 27);
     for (const QString &name : files) {
         SCOPED_TRACE(name.toStdString());
         TIniFile file(folder.filePath(name));
