@@ -181,6 +181,9 @@ const std::vector<TMergeCase> mergeCases = {
                 valuesOf(2)}},
         true, "1,a,1\r\n2,b,1\r\n1,a,2\r\n1,a,3\r\n",
         {"Line 6: '2007-13-01 10:06:00' is not a valid date and time: Error reading {B}"}},
+    // A damaged embedded time stamp costs its line, as a damaged record time does, rather than
+    // the whole merge: a merge that failed on one damaged record would fail again at every
+    // collection, and collection would never move on.
     {"AnUnreadableEmbeddedTimeStampIsABadLine",
         {{"A",
             table("\"\",\"\",\"Max\",\"TMx\"",
