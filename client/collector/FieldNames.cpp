@@ -99,6 +99,9 @@ void AppendExpanded(QStringList &names, const QString &name, quint32 dataType,
         if (!characters)
             at.append(firstCharacter);
         qint64 size = pieceSizes[piece];
+        // One piece of a table of strings counts characters too, each string a whole one.
+        if (characters && !byCharacters)
+            size /= stringLength;
         if (byCharacters) {
             // A start past the string's end begins in a later string.
             at[last] += (firstCharacter - 1) / stringLength;

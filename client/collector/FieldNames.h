@@ -17,8 +17,9 @@ inline constexpr qsizetype MaxNames = 1 << 16;
 void ParseArray(const QString &name, QString &base, QString &subscript);
 // The element names of the field, in the order its pieces run: the name alone for a scalar and
 // for a character field of fewer than two dimensions; a character field's names leave out the
-// character position. The pieces of a character field of three or more dimensions, or of one in
-// several pieces, count characters: each string they touch is named once. A piece never yields
+// character position. The pieces of a character field count characters: one piece of a table of
+// strings names the whole strings it holds from its start; the pieces of a field of three or more
+// dimensions, or of one in several pieces, name each string they touch once. A piece never yields
 // more names than the field has elements.
 QStringList Expand(const TField &field);
 // Appends the field's names to those of the fields before it, up to MaxNames in all.

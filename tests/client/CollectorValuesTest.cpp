@@ -65,8 +65,13 @@ TEST(FieldNames, ArraysExpandAlongTheirPiecesLastSubscriptFastest)
             {"V(2)", "V(3)"}},
         {"two pieces", arrayField("V", 9, {4}, {{1, "1\n"}, {1, "4\n"}}), {"V(1)", "V(4)"}},
         {"character string", arrayField("C", 11, {16}, {{1, "1\n"}}), {"C"}},
-        {"character strings", arrayField("C", 11, {4, 16}, {{4, "1\n1\n"}}),
+        // One piece of a table of strings counts its characters: whole strings from its start.
+        {"character strings", arrayField("C", 11, {4, 16}, {{64, "1\n1\n"}}),
             {"C(1)", "C(2)", "C(3)", "C(4)"}},
+        {"first strings", arrayField("C", 11, {4, 16}, {{32, "1\n1\n"}}), {"C(1)", "C(2)"}},
+        {"strings from the second", arrayField("C", 11, {4, 16}, {{32, "2\n1\n"}}),
+            {"C(2)", "C(3)"}},
+        {"strings to the last", arrayField("C", 11, {4, 16}, {{64, "3\n1\n"}}), {"C(3)", "C(4)"}},
         {"three-dimensional strings by their characters",
             arrayField("C", 11, {2, 3, 16}, {{32, "1\n2\n1\n"}}), {"C(1,2)", "C(1,3)"}},
         // A piece claiming more elements than the field has cannot make more names.
