@@ -101,13 +101,12 @@ void TDirectoryLibrary::ForEachFile(std::string_view mask, std::string_view func
         const QFileInfoList files = folder.entryInfoList(
             {pattern}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
         for (const QFileInfo &file : files) {
-            const std::string statement = name + "(" + quoted(ScriptText(file.filePath())) + ","
+            std::string statement = name + "(" + quoted(ScriptText(file.filePath())) + ","
                 + std::to_string(attributesOf(file)) + "," + std::to_string(packedTimeOf(file))
                 + "," + std::to_string(file.size()) + ")";
-            if (statement.size() > maxStatement)
-                failOn(QStringLiteral("ForEachFile: path too long to pass to %1")
-                           .arg(QString::fromStdString(name)),
-                    file.filePath());
+            // A statement is a short string: a longer one is cut, and the engine reports the cut
+            // statement as it reports any bad one, while the walk goes on.
+            statement.resize(std::min(statement.size(), maxStatement));
             goOn = m_runner(statement);
             if (!goOn)
                 break;

@@ -114,8 +114,10 @@ TEST(LibraryScriptTest, FilesAndFolders)
     TempDir dir;
     const QString startFolder = QDir::currentPath();
     const std::string path = dir.path().toStdString() + "/";
-    for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
-        QFile file(dir.file(QLatin1String(name)));
+    const std::string longName = std::string(230, 'n') + ".log";
+    for (const std::string &name : {std::string("a.txt"), std::string("b.txt"),
+             std::string("c.txt"), std::string("a.log"), longName, std::string("o.log")}) {
+        QFile file(dir.file(QString::fromStdString(name)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     const std::string visit = "FUNCTION VISIT(N : STRING; A : INTEGER; T : LONGINT; "
@@ -155,6 +157,12 @@ TEST(LibraryScriptTest, FilesAndFolders)
             visit
                 + mainDeclaring("I : INTEGER", "ForEachFile('" + path + "*.txt', 'VISIT', FALSE)"),
             "a.txt b.txt "},
+        // The long name makes a statement longer than a statement may be: it is cut and fails
+        // as a bad statement, and the walk goes on as the file before it said.
+        {"for each file past a statement's length",
+            visit
+                + mainDeclaring("I : INTEGER", "ForEachFile('" + path + "*.log', 'VISIT', FALSE)"),
+            "a.log o.log ", 5, "String is not terminated on this line."},
     });
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("made"))));
     QDir::setCurrent(startFolder);

@@ -85,7 +85,7 @@ TEST_F(DirectoryLibraryTest, MaskWithoutFolderWalksTheCurrentFolder)
     EXPECT_NE(seen[0].find("sub/d.txt"), std::string::npos);
 }
 
-TEST_F(DirectoryLibraryTest, NamesAreQuotedAndLongPathsRefused)
+TEST_F(DirectoryLibraryTest, NamesAreQuotedAndLongStatementsCut)
 {
     QFile quote(dir.file(QStringLiteral("say\"hi\".txt")));
     ASSERT_TRUE(quote.open(QIODevice::WriteOnly));
@@ -93,12 +93,16 @@ TEST_F(DirectoryLibraryTest, NamesAreQuotedAndLongPathsRefused)
     const std::vector<std::string> seen = walk(path("say*"), false);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_NE(seen[0].find("say\"\"hi\"\".txt\","), std::string::npos);
-    const QString longName = QString(230, u'n') + QStringLiteral(".txt");
-    QFile long1(dir.file(longName));
-    ASSERT_TRUE(long1.open(QIODevice::WriteOnly));
-    long1.close();
-    EXPECT_TRUE(
-        RaisesWith<EInOutError>([&] { walk(path("nnn*"), false); }, "ForEachFile: path too long"));
+
+    const std::string longName = std::string(230, 'n') + ".log";
+    for (const std::string &name : {longName, std::string("o.log")}) {
+        QFile file(dir.file(QString::fromStdString(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const std::vector<std::string> cut = walk(path("*.log"), false);
+    ASSERT_EQ(cut.size(), 2u) << "the walk goes on after a statement too long";
+    EXPECT_EQ(cut[0], ("Visit(\"" + path(longName.c_str())).substr(0, 255));
+    EXPECT_NE(cut[1].find("o.log\","), std::string::npos);
 }
 
 TEST_F(DirectoryLibraryTest, FolderRoutines)
