@@ -94,6 +94,10 @@ public:
     int32_t CurrentLine() const { return m_readingLine ? m_lineCounter : m_scanner.Line(); }
     int CurrentColumn() const { return m_scanner.Column(); }
     int32_t LastLine() const override { return m_lastLine; }
+    // The lines that open TYPE and GLOBAL blocks outside routines, marked while a load reads its
+    // lines and declared once all are read; none between loads.
+    const TLABELS *TypeMarks() const { return m_typeMarks.get(); }
+    const TLABELS *GlobalMarks() const { return m_globalMarks.get(); }
 
 protected:
     std::string currentTokenText() const override { return m_scanner.TokenText(); }
@@ -421,7 +425,8 @@ private:
     bool deepEnough();
 
     // Loading.
-    void startLoad();
+    // The tables of the load's marked lines get the name, empty for none.
+    void startLoad(std::string_view marksName);
     void loadLine(std::string line, bool followRemarks);
     void preprocessLine(const std::string &line);
     void finishLoad();

@@ -17,6 +17,10 @@ namespace interp {
 
 namespace {
 
+// The name the tables of marked lines carry when the lines come from a list or a reader; those
+// of a file's lines go unnamed.
+constexpr std::string_view linesMarksName = "Look";
+
 // The first word of a line up to one of the delimiters, in capitals, and where it ended.
 std::string firstWord(const std::string &line, std::string_view delimiters, size_t &end)
 {
@@ -114,7 +118,7 @@ void TBasicParser::resetScript()
     m_nextTypeToken = 300;
 }
 
-void TBasicParser::startLoad()
+void TBasicParser::startLoad(std::string_view marksName)
 {
     resetErrors();
     m_loadFailed = false;
@@ -128,13 +132,13 @@ void TBasicParser::startLoad()
     if (Events.OnRegisterProcs)
         Events.OnRegisterProcs();
     releaseStaleConstants();
-    m_typeMarks = std::make_unique<TLABELS>("TypeMarks");
-    m_globalMarks = std::make_unique<TLABELS>("GlobalMarks");
+    m_typeMarks = std::make_unique<TLABELS>(marksName);
+    m_globalMarks = std::make_unique<TLABELS>(marksName);
 }
 
 void TBasicParser::CompileFile(const QString &fileName)
 {
-    startLoad();
+    startLoad({});
     if (Events.OnRegisterTypes && !m_typesRegistered) {
         m_typesRegistered = true;
         Events.OnRegisterTypes();
@@ -183,7 +187,7 @@ void TBasicParser::CompileFile(const QString &fileName)
 
 void TBasicParser::CompileStrings(const QStringList &lines)
 {
-    startLoad();
+    startLoad(linesMarksName);
     for (const QString &line : lines)
         loadLine(line.toLatin1().toStdString(), false);
     finishLoad();
@@ -191,7 +195,7 @@ void TBasicParser::CompileStrings(const QStringList &lines)
 
 void TBasicParser::CompileFromReader(const std::function<bool(std::string &line)> &reader)
 {
-    startLoad();
+    startLoad(linesMarksName);
     bool last = false;
     while (!last) {
         std::string line;

@@ -101,6 +101,36 @@ TEST(EngineTest, OnlyRealRemarkBracesCountWhenLoadingAFile)
     EXPECT_FALSE(host.Run().errorText.empty());
 }
 
+TEST(EngineTest, TheTablesOfMarkedLinesAreNamedByWhereTheLinesComeFrom)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("script.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("TYPE\nENDTYPE\n");
+    file.close();
+    TScriptHost host;
+    std::vector<std::string> names;
+    // The tables live only while the lines are read.
+    host.engine.Events.OnSrcLineRead = [&](std::string &) {
+        names = {host.engine.TypeMarks()->TableName(), host.engine.GlobalMarks()->TableName()};
+    };
+    const std::vector<std::string> look {"Look", "Look"};
+
+    host.engine.CompileStrings({"TYPE", "ENDTYPE"});
+    EXPECT_EQ(names, look);
+    bool last = false;
+    host.engine.CompileFromReader([&](std::string &line) {
+        line = last ? "ENDTYPE" : "TYPE";
+        return std::exchange(last, true);
+    });
+    EXPECT_EQ(names, look);
+    host.engine.CompileFile(path);
+    EXPECT_EQ(names, std::vector<std::string>(2));
+    EXPECT_EQ(host.engine.TypeMarks(), nullptr);
+    EXPECT_EQ(host.last.errorText, "");
+}
+
 TEST(EngineTest, UnknownRoutineAndRepeatedErrors)
 {
     TScriptHost host;
