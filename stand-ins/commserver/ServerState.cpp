@@ -149,6 +149,9 @@ TSimNetwork::Outcome TServerState::editNetwork(quint32 version,
             return TSimNetwork::BeingEdited;
         if (!m_store.save(NetworkMapFile, StoredForms::writeNetwork(edited)))
             return TSimNetwork::NotStored;
+        for (const quint32 id : changed)
+            if (!edited.find(id))
+                removeOwnDataFiles(id, m_network.find(id)->name);
         m_network = std::move(edited);
         m_batches.hold(connection, changed);
         for (const quint32 id : changed) {
@@ -696,6 +699,23 @@ void TServerState::dropUnfinishedRewrites() const
     for (const QString &name :
         folder.entryList({QLatin1String("*") + AreaDataFile::rewriteFile(QString())}, QDir::Files))
         folder.remove(name);
+}
+
+void TServerState::removeOwnDataFiles(quint32 id, const QString &logger) const
+{
+    // Without a working folder the data files go to the shared temporary folder, where a file
+    // of that name may be another server's.
+    if (m_workingDirectory.isEmpty())
+        return;
+    QStringList areas = m_storedLoggers.value(id).areas.keys();
+    if (const auto kept = m_areas.find(id); kept != m_areas.end())
+        for (const TSimCollectArea &area : kept->second.areas())
+            areas.append(area.name);
+    for (const QString &area : std::as_const(areas)) {
+        const QString file = TSimCollectAreas::ownFile(dataFolder(), logger, area);
+        QFile::remove(file);
+        QFile::remove(AreaDataFile::rewriteFile(file));
+    }
 }
 
 void TServerState::injectPollOutcomes(

@@ -271,6 +271,10 @@ private:
     // Removes the files of the server's own areas that polls stopped midway left beside their
     // data files: their records never counted as collected. The caller holds the lock.
     void dropUnfinishedRewrites() const;
+    // Removes the data files the server wrote under its own names for the areas of the logger of
+    // that id and name, which leaves the network: nothing collects into them any more, and a
+    // station added later under the name must not find them. The caller holds the lock.
+    void removeOwnDataFiles(quint32 id, const QString &logger) const;
 
     mutable std::mutex m_mutex;
     TStateStore m_store;

@@ -1,6 +1,7 @@
 #include "stand-ins/commserver/datafiles/AreaDataFile.h"
 
 #include "messaging/wire/VmrTypes.h"
+#include "platform/FileWrites.h"
 #include "stand-ins/commserver/world/SimDataTypes.h"
 
 #include <QFile>
@@ -153,6 +154,11 @@ bool AreaDataFile::write(const TSimLogger &logger, const TSimCollectArea &area,
     QFile file(path);
     if (!file.open(fresh ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::Append)) {
         error = file.errorString();
+        return false;
+    }
+    // Made private on every write, so that a file made before with more access becomes so too.
+    if (area.writesOwnFile() && !FileWrites::MakePrivate(file)) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
     const qint64 before = file.size();

@@ -164,6 +164,12 @@ bool TSimCollectArea::replacesFile() const
     return option == ReplaceFile || option == AllData;
 }
 
+bool TSimCollectArea::writesOwnFile() const
+{
+    // As the output name is chosen when either setting changes.
+    return boolSetting(UseDefaultOutputName) || textSetting(DataFileOutputName).isEmpty();
+}
+
 QString TSimCollectArea::textSetting(quint32 id) const
 {
     TVmrStream s(settings.value(id));
@@ -265,7 +271,13 @@ TSimCollectArea TSimCollectAreas::made(const QString &name, qint32 persistence, 
 
 QString TSimCollectAreas::defaultPath(const QString &areaName) const
 {
-    return QDir(m_dataFolder).filePath(m_logger->name() + QLatin1Char('_') + areaName + ".dat");
+    return ownFile(m_dataFolder, m_logger->name(), areaName);
+}
+
+QString TSimCollectAreas::ownFile(
+    const QString &dataFolder, const QString &logger, const QString &area)
+{
+    return QDir(dataFolder).filePath(logger + QLatin1Char('_') + area + ".dat");
 }
 
 QByteArray TSimCollectAreas::inputLocations(const QList<TSimInputLocation> &locations)

@@ -83,6 +83,9 @@ struct TSimCollectArea
     QString textSetting(quint32 id) const;
     // Where the server writes what it collects (the extended output name).
     QString outputPath() const { return textSetting(ExtendedOutputName); }
+    // Whether that is the file the server names for the area, which is the server's own, unlike
+    // a file a client names.
+    bool writesOwnFile() const;
 
     // Setting ids the server itself uses.
     enum : quint32 {
@@ -193,6 +196,9 @@ public:
     // A reset area that has collected nothing since goes back to what it had collected before
     // the reset, which is what its file still holds.
     static void undoReset(TSimCollectArea &area);
+
+    // The file the server names for an area of the logger, in its data folder.
+    static QString ownFile(const QString &dataFolder, const QString &logger, const QString &area);
 
     // The encoded label list of setting 14.
     static QByteArray inputLocations(const QList<TSimInputLocation> &locations);

@@ -1,0 +1,201 @@
+// The files the server writes into its working folder: what it keeps for itself there (its stored
+// state, the loggers' files, the data files it names for collect areas and the files beside them)
+// is the user's alone whatever the umask, while a data file a client names is made as the umask
+// says. A station that leaves the network takes the data files the server named for it along.
+#include "tests/stand-ins/LoggersOnServerTime.h"
+#include "tests/stand-ins/ProtocolFixture.h"
+#include "tests/stand-ins/StandInClock.h"
+#include "tests/support/PrivateTree.h"
+#include "tests/support/TempDir.h"
+
+#include "stand-ins/commserver/datafiles/AreaPolls.h"
+#include "stand-ins/commserver/world/SimCollectAreas.h"
+#include "stand-ins/commserver/world/SimValues.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <functional>
+
+#include <sys/stat.h>
+
+using namespace commserver;
+
+namespace {
+
+constexpr quint32 Device = 20;
+const QString Station = QStringLiteral("QL95_Field");
+
+QByteArray body(const std::function<void(TVmrStream &)> &fill)
+{
+    TVmrStream stream;
+    fill(stream);
+    return stream.data();
+}
+
+mode_t accessOf(const QString &path)
+{
+    struct stat entry
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &entry) == 0 ? entry.st_mode & 07777 : 0;
+}
+
+class ServerDataFilesTest : public ProtocolFixture
+{
+protected:
+    void TearDown() override { state.close(); }
+
+    // Opens the server on its folder with the station's clock started, and sends the data file
+    // of the station's area to a file the client names outside that folder.
+    void open()
+    {
+        ASSERT_TRUE(QDir().mkpath(userFolder));
+        openAndLogOn(work);
+        startClockShownByEveryLogger(state, startTime());
+        setArea(QStringLiteral("Data5s"), TSimCollectArea::DataFileOutputName,
+            SimValues::ascii(userFile));
+    }
+
+    void setArea(const QString &area, quint32 id, const QByteArray &value)
+    {
+        state.collectAreas(Station, [&](TSimCollectAreas &areas) {
+            EXPECT_EQ(areas.set(*areas.find(area), id, value), TSimCollectAreas::SettingSet);
+            return true;
+        });
+    }
+
+    QString ownFile(const QString &station, const QString &area) const
+    {
+        return TSimCollectAreas::ownFile(work, station, area);
+    }
+
+    TempDir dir;
+    const QString work = dir.file(QStringLiteral("ORVANE/sys/bin"));
+    const QString userFolder = dir.file(QStringLiteral("data"));
+    const QString userFile = userFolder + QStringLiteral("/field.dat");
+};
+
+class ServerDataFilesUnderUmask : public ServerDataFilesTest,
+                                  public ::testing::WithParamInterface<mode_t>
+{
+protected:
+    void SetUp() override { m_umaskBefore = ::umask(GetParam()); }
+    void TearDown() override
+    {
+        ServerDataFilesTest::TearDown();
+        ::umask(m_umaskBefore);
+    }
+
+    // The device session's answers after the clock moved on by a poll step.
+    QList<Frame> step()
+    {
+        state.advanceClock(Second / 10);
+        protocol.refresh();
+        QList<Frame> frames = received();
+        frames.removeIf([](const Frame &frame) { return frame.session != Device; });
+        return frames;
+    }
+
+private:
+    mode_t m_umaskBefore = 0;
+};
+
+TEST_P(ServerDataFilesUnderUmask, WhatTheServerKeepsIsTheUsersAloneAndTheUsersFileAsTheUmaskSays)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    // One area's file is replaced by each poll, through a file beside it.
+    setArea(QStringLiteral("Status"), TSimCollectArea::DataFileOption,
+        SimValues::uint4(TSimCollectArea::ReplaceFile));
+    send(1, 151, body([](TVmrStream &s) {
+        s.appendUInt4(0);
+        s.appendUnicodeString(Station);
+        s.appendUInt4(Broker);
+    }));
+    send(Broker, 405, body([](TVmrStream &s) {
+        s.appendUInt4(7);
+        s.appendUnicodeString(QStringLiteral("Data5s"));
+        s.appendUInt31(0);
+        s.appendUInt4(25);
+        s.appendUInt4(1);
+        s.appendBool(true);
+        s.appendUInt4(1);
+        s.appendUInt4(0);
+        s.appendUInt4(0);
+        s.appendInt8(0);
+        s.appendBool(false);
+    }));
+    send(1, 114, body([](TVmrStream &s) {
+        s.appendUnicodeString(Station);
+        s.appendUInt4(Device);
+    }));
+    send(Device, 390, body([](TVmrStream &s) {
+        s.appendUInt4(8);
+        s.appendUnicodeString(QStringLiteral("Public"));
+        s.appendUnicodeString(QStringLiteral("Public_Cloned"));
+        s.appendBool(false);
+        s.appendBool(false);
+    }));
+    state.advanceClock(Minute);
+    protocol.refresh();
+    received();
+
+    // Every scheduled area, then the clone by its name.
+    send(Device, 230, body([](TVmrStream &s) {
+        s.appendUInt4(1);
+        s.appendBool(true);
+    }));
+    send(Device, 332, body([](TVmrStream &s) {
+        s.appendUInt4(2);
+        s.appendUnicodeString(QStringLiteral("Public_Cloned"));
+        s.appendUInt4(3);
+        s.appendBool(false);
+    }));
+    QList<quint32> acknowledged;
+    // The polls step on the server's clock; a few hundred values each step.
+    for (int steps = 0; steps < 100 && acknowledged.size() < 2; ++steps)
+        for (const Frame &frame : step())
+            if (frame.type == 254 || frame.type == 334)
+                acknowledged.append(frame.type);
+    ASSERT_EQ(acknowledged.size(), 2);
+
+    for (const char *area : {"Public", "Status", "Data15s", "Public_Cloned"})
+        EXPECT_TRUE(QFileInfo::exists(ownFile(Station, area))) << area;
+    EXPECT_EQ(notPrivate(dir.file(QStringLiteral("ORVANE"))), QStringList());
+    EXPECT_EQ(accessOf(userFile), 0666 & ~GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Umask, ServerDataFilesUnderUmask, ::testing::Values(022, 0),
+    [](const ::testing::TestParamInfo<mode_t> &info) {
+        return info.param ? std::string("Usual") : std::string("None");
+    });
+
+TEST_F(ServerDataFilesTest, AStationThatLeavesTheNetworkTakesTheFilesTheServerNamedForIt)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    state.advanceClock(Minute);
+    for (const AreaPolls::TAreaPoll &poll : AreaPolls::pollStation(state, Station))
+        EXPECT_EQ(poll.outcome, AreaPolls::Collected) << poll.area.toStdString();
+    const QString otherStations = ownFile(QStringLiteral("QL5_Weir"), "final_storage_1");
+    AreaPolls::pollArea(state, QStringLiteral("QL5_Weir"), QStringLiteral("final_storage_1"));
+    ASSERT_TRUE(QFileInfo::exists(otherStations));
+    const QStringList left
+        = {ownFile(Station, "Public"), ownFile(Station, "Status"), ownFile(Station, "Data15s")};
+    for (const QString &file : left)
+        ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    // What a poll stopped by a crash leaves beside a file.
+    QFile unfinished(ownFile(Station, "Public") + ".part");
+    ASSERT_TRUE(unfinished.open(QIODevice::WriteOnly));
+    unfinished.close();
+
+    ASSERT_EQ(state.editNetwork(state.network().version(),
+                  [](TSimNetwork &network) { return network.deleteBranch(9, Station); }),
+        TSimNetwork::Done);
+    for (const QString &file : left + QStringList {unfinished.fileName()})
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(userFile)) << "the client named it";
+    EXPECT_TRUE(QFileInfo::exists(otherStations));
+}
+
+} // namespace
