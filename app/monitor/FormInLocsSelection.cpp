@@ -126,12 +126,9 @@ void TFormInLocsSelection::OkButtonClick()
         return;
     }
     QString error;
-    QStringList numbers;
-    if (!ParseSelection(SelectionEdit->text(), numbers, error)) {
-        // Nothing is placed: the user mends the text or cancels.
+    // A bound that is no number ends the reading: the user hears why, and the numbers read
+    // before it are shown all the same.
+    if (!ParseSelection(SelectionEdit->text(), selections, error))
         TMessageBox::warning(this, windowTitle(), error);
-        return;
-    }
-    selections = numbers;
     accept();
 }

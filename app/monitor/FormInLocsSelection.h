@@ -19,8 +19,9 @@ public:
 
     // The numbers accepted by the last OK, as text lines.
     const QStringList &GetInLocsSelection() const { return selections; }
-    // The numbers the text names; false, with the reason, when a range bound is no number.
-    // Numbers outside 1..MaxInLoc and single items that are no number are left out.
+    // The numbers the text names; false, with the reason, when a range bound is no number, and
+    // then the numbers read before that bound. Numbers outside 1..MaxInLoc and single items that
+    // are no number are left out.
     static bool ParseSelection(const QString &text, QStringList &numbers, QString &error);
 
     QLineEdit *SelectionEdit;

@@ -5,10 +5,13 @@
 #include "app/monitor/AddDialog.h"
 #include "app/monitor/FastData.h"
 #include "app/monitor/FormAddSelection.h"
+#include "app/monitor/FormInLocsSelection.h"
 #include "client/areas/CollectAreaManager.h"
+#include "platform/MessageBox.h"
 #include "tests/client/StandInStations.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -83,20 +86,40 @@ TEST(InLocsSelectionTest, TypedListsNameEachNumberOnce)
         {"x,4", {"4"}},
         // A range is held to the numbers there are before it is walked.
         {"65530-4000000000", {"65530", "65531", "65532", "65533", "65534"}},
+        // A bound that is no number ends the reading with what was read before it.
         {"a-5", {}, false},
         {"5-", {}, false},
+        {"3,a-5,7", {"3"}, false},
+        {"2-4,6-x", {"2", "3", "4"}, false},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.text.toStdString());
         QStringList numbers;
         QString error;
         EXPECT_EQ(TFormInLocsSelection::ParseSelection(test.text, numbers, error), test.ok);
-        if (test.ok) {
-            EXPECT_EQ(numbers, test.numbers);
-        } else {
-            EXPECT_FALSE(error.isEmpty());
-        }
+        EXPECT_EQ(numbers, test.numbers);
+        EXPECT_EQ(error.isEmpty(), test.ok);
     }
+}
+
+// A bound that is no number is reported, and OK still closes the window with the numbers read
+// before it.
+TEST(InLocsSelectionTest, OkWithABadBoundReportsItAndKeepsWhatWasReadBefore)
+{
+    QStringList boxes;
+    TMessageBox::AnswerHook = [&](const TMessageBox::Request &request) {
+        boxes << request.text;
+        return QMessageBox::Ok;
+    };
+    TFormInLocsSelection form;
+    form.show();
+    form.SelectionEdit->setText("3,a-5,7");
+    form.OkButton->click();
+    TMessageBox::AnswerHook = nullptr;
+    EXPECT_EQ(boxes, QStringList {"'a' is not a valid input location number."});
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(form.GetInLocsSelection(), QStringList {"3"});
 }
 
 TEST_F(AddSelectionTest, TablesAndFieldsFollowTheOptionsAndPasteTakesAllWhenNoneIsChosen)
