@@ -18,7 +18,8 @@ bool TMergeOutput::open(bool append)
 {
     if (!append) {
         m_replacement = std::make_unique<QSaveFile>(m_fileName);
-        if (m_replacement->open(QIODevice::WriteOnly))
+        // Unbuffered, so that every write meets the disc in write() and a failure there says why.
+        if (m_replacement->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return true;
         m_error = m_replacement->errorString();
         m_replacement.reset();
@@ -70,10 +71,18 @@ bool TMergeOutput::write(const char *data, qint64 size)
 {
     QFileDevice *file
         = m_replacement ? static_cast<QFileDevice *>(m_replacement.get()) : m_appended.get();
-    if (file->write(data, size) == size)
-        return true;
-    m_error = file->errorString();
-    return false;
+    // A disc that fills up midway takes part of the bytes and names no reason; the write of the
+    // rest is the one that fails with the system's reason ("No space left on device").
+    while (size > 0) {
+        const qint64 written = file->write(data, size);
+        if (written <= 0) {
+            m_error = file->errorString();
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
 }
 
 bool TMergeOutput::commit()

@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <optional>
 #include <sys/resource.h>
 
@@ -445,9 +447,11 @@ TEST_F(TableMergeTest, AMergeThatFailsPartWayLeavesTheOutputAsItWas)
         }
         EXPECT_FALSE(done) << append;
         EXPECT_EQ(contentOf(output), before) << append;
+        // The system's reason, although the failing write took part of its bytes.
         ASSERT_EQ(errors.size(), 1);
-        EXPECT_TRUE(errors[0].endsWith(QStringLiteral(": Error writing ") + output))
-            << errors[0].toStdString();
+        EXPECT_EQ(errors[0],
+            QString::fromLocal8Bit(std::strerror(EFBIG)) + QStringLiteral(": Error writing ")
+                + output);
         EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 3);
     }
 }
