@@ -1,6 +1,6 @@
 #include "controls/VmrForm.h"
 
-#include "platform/Help.h"
+#include "controls/Help.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 

@@ -1,6 +1,7 @@
 #include "generator-ui/results/DLDForm.h"
 
 #include "client/files/FileManager.h"
+#include "controls/Help.h"
 #include "controls/LabelTextBox.h"
 #include "controls/VmrAppInfo.h"
 #include "messaging/ipc/VmrSocketIPCClient.h"
@@ -15,7 +16,6 @@
 #include "model/scriptapi/KzWindow.h"
 #include "model/scriptapi/Kzscript.h"
 #include "platform/FileWrites.h"
-#include "platform/Help.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
 #include "platform/Windows1252.h"

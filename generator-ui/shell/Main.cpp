@@ -1,5 +1,6 @@
 #include "generator-ui/shell/Main.h"
 
+#include "controls/Help.h"
 #include "controls/VmrAboutBox.h"
 #include "generator-ui/dialogs/Fonts.h"
 #include "generator-ui/dialogs/FormOptions.h"
@@ -38,7 +39,6 @@
 #include "model/program/ProgramSettings.h"
 #include "model/scriptapi/Kzscript.h"
 #include "platform/CommonDialogs.h"
-#include "platform/Help.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 

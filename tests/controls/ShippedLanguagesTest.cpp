@@ -1,6 +1,8 @@
 #include "controls/ActivityDialog.h"
+#include "controls/Help.h"
 #include "controls/StringLoader.h"
 #include "controls/VmrAppInfo.h"
+#include "platform/MessageBox.h"
 #include "platform/Registry.h"
 #include "tests/support/TempDir.h"
 
@@ -91,6 +93,29 @@ TEST_F(ShippedLanguagesTest, MessageBoxButtonsFollowTheLoadedLanguage)
     EXPECT_EQ(yesAndNo(), QStringList({"&Ja", "&Nein"}));
     ASSERT_TRUE(loader->setLanguage("English (United States)"));
     EXPECT_EQ(yesAndNo(), QStringList({"&Yes", "&No"}));
+}
+
+// The box that says help is not installed speaks the loaded language.
+TEST_F(ShippedLanguagesTest, TheHelpBoxFollowsTheLoadedLanguage)
+{
+    const struct
+    {
+        const char *language, *title, *text;
+    } cases[] = {
+        {"German (Germany)", "Hilfe", "Die Hilfe ist auf diesem Computer nicht installiert."},
+        {"English (United States)", "Help", "Help is not installed on this computer."},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(loader->setLanguage(c.language));
+        QStringList shown;
+        TMessageBox::AnswerHook = [&](const TMessageBox::Request &request) {
+            shown << request.title << request.text;
+            return QMessageBox::Ok;
+        };
+        THelp::showContext(nullptr, 200);
+        TMessageBox::AnswerHook = nullptr;
+        EXPECT_EQ(shown, QStringList({c.title, c.text})) << c.language;
+    }
 }
 
 // The activity window as a user sees it in German, rendered offscreen; switching to English

@@ -1,5 +1,5 @@
 #include "controls/VmrForm.h"
-#include "platform/Help.h"
+#include "controls/Help.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "tests/support/TempDir.h"

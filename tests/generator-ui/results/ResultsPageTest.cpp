@@ -1,6 +1,7 @@
 // The results page after Finish and Save: what each outcome of a generation shows and in which
 // colour, which files stay, what the main application is told through the registry, and the
 // offer to send.
+#include "controls/Help.h"
 #include "controls/LabelTextBox.h"
 #include "generator-ui/results/DLDForm.h"
 #include "generator-ui/shell/WizardBar.h"
@@ -12,7 +13,6 @@
 #include "model/program/Program.h"
 #include "model/scriptapi/KzSession.h"
 #include "model/scriptapi/Kzscript.h"
-#include "platform/Help.h"
 #include "tests/generator-ui/MainFixture.h"
 #include "tests/support/StallWatchdog.h"
 #include "tools/download/DownloadDialog.h"

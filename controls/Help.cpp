@@ -1,19 +1,25 @@
-#include "platform/Help.h"
+#include "controls/Help.h"
 
+#include "controls/StringLoader.h"
 #include "platform/MessageBox.h"
 
 namespace {
 
+const QString HelpGroup = QStringLiteral("Help");
+
 void reportNotInstalled(QWidget *parent)
 {
-    TMessageBox::information(parent, QStringLiteral("Help"), THelp::notInstalledText());
+    TMessageBox::information(parent,
+        getStr(QStringLiteral("STR_HelpCaption"), HelpGroup, QStringLiteral("Help")),
+        THelp::notInstalledText());
 }
 
 } // namespace
 
 QString THelp::notInstalledText()
 {
-    return QStringLiteral("Help is not installed on this computer.");
+    return getStr(QStringLiteral("STR_NotInstalled"), HelpGroup,
+        QStringLiteral("Help is not installed on this computer."));
 }
 
 void THelp::showTableOfContents(QWidget *parent)

@@ -1,4 +1,4 @@
-#include "platform/Help.h"
+#include "controls/Help.h"
 #include "platform/MessageBox.h"
 
 #include <gtest/gtest.h>

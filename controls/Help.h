@@ -1,7 +1,8 @@
 #pragma once
 // The help service. The programs ship no help files on this system, so every help request -
 // the help command, a form's context help by number or keyword - tells the user plainly that
-// help is not installed, through TMessageBox (tests answer it with TMessageBox::AnswerHook).
+// help is not installed, in the user's language, through TMessageBox (tests answer it with
+// TMessageBox::AnswerHook).
 #include <QString>
 
 class QWidget;
