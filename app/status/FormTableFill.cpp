@@ -102,6 +102,8 @@ TFormTableFill::TFormTableFill(QWidget *parent)
     boxLayout->addWidget(lvTables, 1);
     boxLayout->addLayout(controls);
     TimeChart->legend()->hide();
+    // The axis writes its numbers as the list beside it does, in the user's locale.
+    TimeChart->setLocalizeNumbers(true);
     TimeChart->setMargins(QMargins(0, 3, 0, 0));
     TimeChart->setTitle(tableFillText("CHARTTITLE", "Table Fill Times"));
     chartView->setObjectName(QStringLiteral("TimeChart"));
@@ -398,6 +400,7 @@ QList<TTableFillInfo> TFormTableFill::rows() const
 
 void TFormTableFill::rebuildChart()
 {
+    TimeChart->setLocale(QLocale());
     TimeChart->removeAllSeries();
     for (QAbstractAxis *axis : TimeChart->axes())
         TimeChart->removeAxis(axis);

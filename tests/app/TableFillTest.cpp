@@ -5,8 +5,11 @@
 #include "app/status/FormTableFill.h"
 #include "platform/MessageBox.h"
 
+#include <QChartView>
 #include <QCheckBox>
+#include <QGraphicsTextItem>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTreeWidget>
 
 namespace {
@@ -111,6 +114,31 @@ TEST_F(TableFillTest, DefinitionsGiveSizeTimesInterval)
             EXPECT_NEAR(days, 0.694, 0.0005);
         }
     EXPECT_TRUE(barFound);
+}
+
+// The chart's axis writes its numbers in the user's locale, as the list beside it does.
+TEST_F(TableFillTest, TheChartsNumbersFollowTheLocale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    execute("QL7XTD_Pump");
+    form->show();
+    const auto *chart = form->findChild<QChartView *>("TimeChart");
+    ASSERT_TRUE(chart);
+    // The axis of the days, from 0 to a little over the longest fill time (0.694 days).
+    const auto axisNumbers = [&] {
+        QStringList numbers;
+        for (const QGraphicsItem *item : chart->scene()->items())
+            if (const auto *label = dynamic_cast<const QGraphicsTextItem *>(item);
+                label && label->toPlainText().contains(QRegularExpression("^[0-9]+[.,][0-9]+$")))
+                numbers << label->toPlainText();
+        return numbers;
+    };
+    const bool shown = waitFor([&] { return !axisNumbers().isEmpty(); }, 15000);
+    QLocale::setDefault(before);
+    ASSERT_TRUE(shown);
+    for (const QString &number : axisNumbers())
+        EXPECT_TRUE(number.contains(',') && !number.contains('.')) << number.toStdString();
 }
 
 // Status-table mode: the logger's own arrays, with a row for the card copy of a table that has
