@@ -1,21 +1,68 @@
 #include "controls/RecycleBin.h"
 
+#include "controls/StringLoader.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+QString binText(const char *key, const char *def)
+{
+    return getStr(QLatin1String(key), QStringLiteral("RecycleBin"), QLatin1String(def));
+}
+
+// Makes the folder and every missing one above it, each the user's alone.
+bool makePrivatePath(const QString &folder)
+{
+    QStringList missing;
+    for (QString at = QDir::cleanPath(folder); !QFileInfo::exists(at); at = QFileInfo(at).path())
+        missing.prepend(at);
+    for (const QString &path : std::as_const(missing))
+        if (!QDir().mkdir(
+                path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+            return false;
+    return QFileInfo(folder).isDir();
+}
+
+// The user's trash as the desktop keeps it, with its two folders, made when missing. Qt's move to
+// the trash makes only the last folder of it, and without the user's data folder puts the two in
+// the current folder instead.
+bool makeHomeTrash(QString &reason)
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || QDir::isRelativePath(data)) {
+        reason = binText("STR_NoTrash", "There is no trash folder for this user.");
+        return false;
+    }
+    const QDir trash(QDir(data).filePath(QStringLiteral("Trash")));
+    for (const QString &folder : {QStringLiteral("files"), QStringLiteral("info")}) {
+        if (!makePrivatePath(trash.filePath(folder))) {
+            reason = binText("STR_TrashNotMade", "The trash folder \"%1\" could not be made.")
+                         .arg(trash.filePath(folder));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 bool SendFileToRecycleBin(const QString &path, QWidget *owner, QString *errorText)
 {
     Q_UNUSED(owner);
     QString reason;
     if (path.isEmpty())
-        reason = QStringLiteral("No file was named.");
+        reason = binText("STR_NoFile", "No file was named.");
     else if (!QFileInfo::exists(path))
-        reason = QStringLiteral("The file \"%1\" does not exist.").arg(path);
-    else {
+        reason = binText("STR_FileMissing", "The file \"%1\" does not exist.").arg(path);
+    else if (makeHomeTrash(reason)) {
         QFile file(path);
         if (file.moveToTrash())
             return true;
-        reason = QStringLiteral("The file \"%1\" could not be moved to the trash: %2")
+        reason = binText("STR_NotMoved", "The file \"%1\" could not be moved to the trash: %2")
                      .arg(path, file.errorString());
     }
     if (errorText)

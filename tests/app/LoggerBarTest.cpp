@@ -14,12 +14,11 @@ protected:
     void SetUp() override
     {
         MainWindowFixture::SetUp();
-        // The trash of the test's own home.
+        // The trash of the test's own home, which has no data folder yet, as a new account's.
         oldHome = qgetenv("HOME");
         oldData = qgetenv("XDG_DATA_HOME");
         qputenv("HOME", home.path().toLocal8Bit());
         qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toLocal8Bit());
-        QDir().mkpath(home.path() + "/.local/share");
     }
     void TearDown() override
     {

@@ -3,12 +3,24 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
+unsigned mode(const QString &path)
+{
+    struct stat status
+    {
+    };
+    return stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 0777 : 0;
+}
+
 // The trash lives under the user's data folder; point home and data folder into the scratch
-// folder so the test never touches the real trash.
+// folder so the test never touches the real trash. The test runs in a folder of its own, where
+// nothing of the trash may land.
 class RecycleBinTest : public ::testing::Test
 {
 protected:
@@ -16,34 +28,77 @@ protected:
     {
         oldHome = qgetenv("HOME");
         oldData = qgetenv("XDG_DATA_HOME");
-        qputenv("HOME", dir.path().toLocal8Bit());
-        qputenv("XDG_DATA_HOME", dir.file("data").toLocal8Bit());
-        QDir().mkpath(dir.file("data"));
+        oldCurrent = QDir::currentPath();
+        qputenv("HOME", dir.file("home").toLocal8Bit());
+        ASSERT_TRUE(QDir().mkpath(dir.file("home")));
+        setDataFolder(dir.file("data"));
+        ASSERT_TRUE(QDir().mkpath(dir.file("data")));
+        ASSERT_TRUE(QDir::setCurrent(current.path()));
     }
     void TearDown() override
     {
+        QDir::setCurrent(oldCurrent);
         qputenv("HOME", oldHome);
-        if (oldData.isNull())
+        setDataFolder(oldData);
+    }
+    static void setDataFolder(const QString &folder)
+    {
+        if (folder.isNull())
             qunsetenv("XDG_DATA_HOME");
         else
-            qputenv("XDG_DATA_HOME", oldData);
+            qputenv("XDG_DATA_HOME", folder.toLocal8Bit());
     }
+    QString writeFile(const QString &name)
+    {
+        QFile file(dir.file(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("records");
+        return file.fileName();
+    }
+
     TempDir dir;
+    TempDir current;
     QByteArray oldHome, oldData;
+    QString oldCurrent;
 };
 
 TEST_F(RecycleBinTest, MovesAFileIntoTheTrash)
 {
-    const QString path = dir.file("old.dat");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("records");
-    file.close();
-
+    const QString path = writeFile("old.dat");
     QString error;
     EXPECT_TRUE(SendFileToRecycleBin(path, nullptr, &error)) << error.toStdString();
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_FALSE(QDir(dir.file("data/Trash/files")).isEmpty());
+}
+
+// A new account has no data folder yet: the trash is made where the desktop keeps it, every
+// folder made for it the user's alone, and nothing lands in the current folder.
+TEST_F(RecycleBinTest, TheTrashIsMadeWhereTheDesktopKeepsItWhenMissing)
+{
+    const struct
+    {
+        const char *dataFolder; // none: the default under home
+        const char *trash;
+        const char *firstMade;
+    } cases[] = {
+        {nullptr, "home/.local/share/Trash", "home/.local"},
+        {"data/new", "data/new/Trash", "data/new"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.trash);
+        setDataFolder(c.dataFolder ? dir.file(c.dataFolder) : QString());
+        const QString path = writeFile("old.dat");
+        QString error;
+        ASSERT_TRUE(SendFileToRecycleBin(path, nullptr, &error)) << error.toStdString();
+        EXPECT_FALSE(QFile::exists(path));
+        const QString trash = dir.file(c.trash);
+        EXPECT_TRUE(QFile::exists(trash + "/files/old.dat"));
+        EXPECT_TRUE(QFile::exists(trash + "/info/old.dat.trashinfo"));
+        for (QString folder = trash; folder.size() >= dir.file(c.firstMade).size();
+             folder = QFileInfo(folder).path())
+            EXPECT_EQ(mode(folder), 0700u) << folder.toStdString();
+        EXPECT_TRUE(QDir(current.path()).isEmpty());
+    }
 }
 
 TEST_F(RecycleBinTest, MissingFileGivesFalseAndAReason)
