@@ -196,6 +196,9 @@ void TFormMain::UpdateLgrSettings()
         setWindowTitle(FTitleBarText + " - " + FCurrLgr + " ( "
             + TTessaroDevice::GetDeviceTypeName(TDeviceTypeId(FCurrLgrType)) + " )");
         IntPickClockOffset->setInterval(DeviceSettings->GetTimeZoneDiff(FCurrLgr));
+        updateProgramShown();
+    } else {
+        edCurrentProgram->clear();
     }
     AdjSetupControls();
     edCurrentProgram->setToolTip(TTessaroDevice::reportsRunningProgram(TDeviceTypeId(FCurrLgrType))

@@ -1,9 +1,11 @@
 #include "client/netmap/VmrNetworkMap.h"
+#include "client/station/StationTools.h"
 #include "platform/IniFile.h"
 #include "tests/app/MainWindowFixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTextEdit>
 
 namespace {
@@ -54,6 +56,26 @@ TEST_F(LoggerBarTest, SelectingADataloggerTellsObserversAndShowsItsSummary)
         << form->windowTitle().toStdString();
     EXPECT_TRUE(waitFor([&] { return form->reSummary->toPlainText().contains("QL95_Field"); }))
         << form->reSummary->toPlainText().toStdString();
+}
+
+// The program shown is the selected datalogger's own, connected or not.
+TEST_F(LoggerBarTest, SelectingADataloggerShowsItsOwnProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    const QList<QPair<QString, QString>> programs {
+        {"QL60_Ridge", "FieldCal.dld"}, {"QL1_Orchard", "Default.dld"}};
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const auto &[station, program] : programs)
+                if (form->StationTools->GetCurrentProgram(station).isEmpty())
+                    return false;
+            return true;
+        },
+        10000));
+    for (const auto &[station, program] : programs) {
+        ASSERT_NO_FATAL_FAILURE(select(station));
+        EXPECT_EQ(form->edCurrentProgram->text(), program) << station.toStdString();
+    }
 }
 
 // A datalogger that left the map loses its button and its settings file, which goes to the
