@@ -277,6 +277,9 @@ private:
     void puLgrBtnPopup(TLgrBtn *button, const QPoint &at);
     void miSubConnectClick();
     bool setupAvailable() const;
+    // The set-up form's Edit, for the current datalogger while disconnected when the form
+    // describes it.
+    bool editOffered() const;
     bool wizardShowing() const;
     void AddClick();
     void EditClick();

@@ -201,6 +201,7 @@ void TFormMain::UpdateLgrSettings()
         edCurrentProgram->clear();
     }
     AdjSetupControls();
+    actEdit->setEnabled(editOffered());
     edCurrentProgram->setToolTip(TTessaroDevice::reportsRunningProgram(TDeviceTypeId(FCurrLgrType))
             ? mainStr("STR_ProgramRunning", "Program Running in Datalogger")
             : mainStr("STR_ProgramAssociated", "Program File Associated with Selected Datalogger"));
@@ -210,9 +211,9 @@ void TFormMain::UpdateLgrSettings()
 void TFormMain::SetupLoggersExist()
 {
     const bool exist = !loggerButtons().isEmpty();
-    for (QAction *action : {actConnect, actDelete, actEdit, actRename})
+    for (QAction *action : {actConnect, actDelete, actRename})
         action->setEnabled(exist && (action == actConnect || FConnState == csDisconnected));
-    actEdit->setEnabled(actEdit->isEnabled() && setupAvailable());
+    actEdit->setEnabled(editOffered());
     // Without a connection there is no datalogger to show pages of anyway.
     enableDisableTabs();
     PageControl->setEnabled(exist);
@@ -382,6 +383,12 @@ bool TFormMain::setupAvailable() const
     return FormOrvaneSetup != nullptr;
 }
 
+bool TFormMain::editOffered() const
+{
+    return FConnState == csDisconnected && setupAvailable()
+        && TFormOrvaneSetup::describes(*VmrNetworkMap, FCurrLgr);
+}
+
 bool TFormMain::wizardShowing() const
 {
     return ZephWizardDialog->getShowing();
@@ -395,7 +402,7 @@ void TFormMain::AddClick()
 
 void TFormMain::EditClick()
 {
-    if (setupAvailable() && !FCurrLgr.isEmpty())
+    if (editOffered())
         FormOrvaneSetup->execute(FCurrLgr, cpChange);
 }
 

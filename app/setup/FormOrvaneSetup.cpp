@@ -24,6 +24,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -43,6 +45,13 @@ void setEdited(QObject *control, bool edited)
 }
 
 const QSize TypeButtonSize(90, 81);
+
+// The logger types the form offers, one button each in this order.
+const struct
+{
+    const char *caption;
+    TDeviceTypeId type;
+} OfferedTypes[] = {{"Orvane 3.0", ldiQL40}, {"Orvane 2.0", ldiQL5}};
 
 // The type's picture as large as the button holds with its caption under it.
 QSize typePictureSize()
@@ -98,8 +107,8 @@ TFormOrvaneSetup::TFormOrvaneSetup(QWidget *parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
     BtnOK->setDefault(true);
 
-    AddLgrBtn(QStringLiteral("Orvane 3.0"), ldiQL40);
-    AddLgrBtn(QStringLiteral("Orvane 2.0"), ldiQL5);
+    for (const auto &offered : OfferedTypes)
+        AddLgrBtn(QLatin1String(offered.caption), offered.type);
     setTbLoggerIndex(0);
     fillForm(this);
 
@@ -129,6 +138,16 @@ TFormOrvaneSetup::TFormOrvaneSetup(QWidget *parent)
 }
 
 TFormOrvaneSetup::~TFormOrvaneSetup() = default;
+
+bool TFormOrvaneSetup::describes(const TVmrNetworkMap &map, const QString &station)
+{
+    const TNetMapDevice *logger = map.GetDevice(station);
+    const TNetMapDevice *port = map.GetDeviceParent(station);
+    return logger && port && logger->ChildList.isEmpty() && port->DeviceType == ldiComPort
+        && port->Level == 0
+        && std::any_of(std::begin(OfferedTypes), std::end(OfferedTypes),
+            [&](const auto &offered) { return offered.type == logger->DeviceType; });
+}
 
 int TFormOrvaneSetup::getImageIndex(int type)
 {
@@ -217,6 +236,8 @@ void TFormOrvaneSetup::beginPath(const QString &station, TComPathTask task)
 
 void TFormOrvaneSetup::execute(const QString &StationName, TComPathTask task)
 {
+    if (!isVisible() && task == cpChange && !describes(*NetworkMap, StationName))
+        return;
     if (!isVisible()) {
         SetupCloseAction = SCANone;
         openedStation = StationName;

@@ -30,9 +30,13 @@ public:
     explicit TFormOrvaneSetup(QWidget *parent = nullptr);
     ~TFormOrvaneSetup() override;
 
-    // Opens the form for a new logger (cpAdd, no name) or for the named one (cpChange); a form
-    // already showing is only brought to the front.
+    // Opens the form for a new logger (cpAdd, no name) or for the named one (cpChange) when it
+    // describes it; a form already showing is only brought to the front.
     void execute(const QString &StationName, TComPathTask task);
+    // Whether the form can show the station as it is: a logger of one of its types on a direct
+    // link of its own from a COM port, the only path the form builds. It opens no other station
+    // for a change, since its OK would make any other one of those, and out of reach.
+    static bool describes(const TVmrNetworkMap &map, const QString &station);
     // The picture of a logger type in the image list.
     static int getImageIndex(int type);
     // The 75 x 75 pictures of the logger types, by image index.

@@ -111,6 +111,22 @@ TEST_F(MainWindowFormsTest, EditOpensTheSetupFormForTheCurrentDataloggerAndCance
     EXPECT_FALSE(form->actRename->isEnabled());
 }
 
+// Edit is offered for the dataloggers the set-up form builds, and for no other, which its OK
+// would rebuild as one of those and leave out of reach.
+TEST_F(MainWindowFormsTest, EditIsOfferedOnlyForTheDataloggersTheSetupFormBuilds)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    const QList<QPair<QString, bool>> cases {
+        {"QL60_Ridge", false}, {Weir, true}, {"QL1_Orchard", false}, {"QL40_Meadow", true}};
+    for (const auto &[station, offered] : cases) {
+        ASSERT_NO_FATAL_FAILURE(select(station));
+        EXPECT_EQ(form->actEdit->isEnabled(), offered) << station.toStdString();
+        form->actEdit->trigger();
+        EXPECT_EQ(form->FormOrvaneSetup->isVisible(), offered) << station.toStdString();
+        form->FormOrvaneSetup->BtnCancel->click();
+    }
+}
+
 TEST_F(MainWindowFormsTest, RenameEditsTheNameOverItsButton)
 {
     ASSERT_NO_FATAL_FAILURE(start());

@@ -170,6 +170,33 @@ TEST_F(SetupFormTest, EditingKeepsTheTypeAndTheName)
     EXPECT_EQ(closes, QStringList {"QL5_Weir 1"});
 }
 
+// The form builds its two types on a direct link of their own. Any other station - a type it
+// has no button for, behind a packet-network base, on the network - is not opened for a change,
+// where its OK would make it one of those and out of reach.
+TEST_F(SetupFormTest, OnlyTheStationsTheFormBuildsAreOpenedForAChange)
+{
+    ASSERT_TRUE(waitFor([&] { return form->NetworkMap->GetDevice("QL1_Orchard"); }));
+    const struct
+    {
+        const char *station;
+        bool described;
+    } cases[] = {
+        {"QL5_Weir", true},
+        {"QL40_Meadow", true},
+        {"QL1_Orchard", false},
+        {"QL60_Ridge", false},
+        {"QL95_Field", false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(TFormOrvaneSetup::describes(*form->NetworkMap, c.station), c.described)
+            << c.station;
+        form->execute(c.station, cpChange);
+        EXPECT_EQ(form->isVisible(), c.described) << c.station;
+        form->BtnCancel->click();
+    }
+    EXPECT_EQ(closes, QStringList({"QL5_Weir 1", "QL40_Meadow 1"}));
+}
+
 TEST_F(SetupFormTest, ARefusedChangeLeavesTheFormOpenWithTheError)
 {
     ASSERT_NO_FATAL_FAILURE(refuseRenameOfHeldLogger());
