@@ -689,8 +689,22 @@ void TServerState::finishReplacements()
         m_store.save(LoggersFile, StoredLoggers::write(m_storedLoggers));
 }
 
-void TServerState::dropUnfinishedRewrites() const
+void TServerState::dropUnfinishedRewrites()
 {
+    // Wherever a poll under way wrote the file to replace an area's data file, the user's folder
+    // too, the store names it. Only a name the server gives such a file is removed.
+    bool changed = false;
+    for (TStoredLogger &logger : m_storedLoggers)
+        for (TSimAreaMark &mark : logger.areas) {
+            if (mark.unfinished.isEmpty())
+                continue;
+            if (mark.unfinished.endsWith(AreaDataFile::rewriteFile(QString())))
+                QFile::remove(mark.unfinished);
+            mark.unfinished.clear();
+            changed = true;
+        }
+    if (changed)
+        m_store.save(LoggersFile, StoredLoggers::write(m_storedLoggers));
     // Without a working folder the data files go to the shared temporary folder, which holds
     // files of others.
     if (m_workingDirectory.isEmpty())

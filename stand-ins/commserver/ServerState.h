@@ -268,9 +268,10 @@ private:
     // Puts in place the files of polls that were stored as collected but stopped before their
     // file replaced the collected one; the caller holds the lock.
     void finishReplacements();
-    // Removes the files of the server's own areas that polls stopped midway left beside their
-    // data files: their records never counted as collected. The caller holds the lock.
-    void dropUnfinishedRewrites() const;
+    // Removes the files that polls stopped midway left beside their areas' data files, the
+    // server's own and the users': their records never counted as collected. The caller holds
+    // the lock.
+    void dropUnfinishedRewrites();
     // Removes the data files the server wrote under its own names for the areas of the logger of
     // that id and name, which leaves the network: nothing collects into them any more, and a
     // station added later under the name must not find them. The caller holds the lock.

@@ -320,6 +320,32 @@ TEST_P(ProcessCollectRoadTest, AKilledCollectionLeavesWholeLinesAndNewDataGoesOn
         StandInRecords::fileLines(file), road.intervals, road.logger == Weir));
 }
 
+// "All data" killed midway leaves the file it was writing beside the one it replaces, beside the
+// user's file on the array road; the next start removes it, before any collection.
+TEST_P(ProcessCollectRoadTest, AFileLeftByAKilledAllDataIsGoneAtTheNextStart)
+{
+    const Road &road = GetParam();
+    const qint64 offset = offsetBeforeMidnight();
+    ASSERT_NO_FATAL_FAILURE(prepareWorld(offset, 60 * Day));
+    const QString file = work.path() + "/collected.dat";
+    const QString part = road.logger == Weir
+        ? file + ".part"
+        : work.path() + "/sys/bin/" + road.logger + "_Table5.dat.part";
+    ASSERT_NO_FATAL_FAILURE(chooseLogger(road.logger, true, file));
+    ASSERT_NO_FATAL_FAILURE(startAhead(road.logger, offset));
+    ASSERT_NO_FATAL_FAILURE(connectAndShowCollectPage());
+    ASSERT_NO_FATAL_FAILURE(keys({"alt+o"}));
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(part).size() > 0; }, 60000));
+    program->kill();
+    ASSERT_TRUE(program->waitForFinished(10000));
+    ASSERT_TRUE(QFile::exists(part));
+
+    ASSERT_NO_FATAL_FAILURE(startAhead(road.logger, offset));
+    EXPECT_TRUE(waitFor([&] { return !QFile::exists(part); }, 30000));
+    program->kill();
+    ASSERT_TRUE(program->waitForFinished(10000));
+}
+
 // All data into a file that cannot be written (below a plain file, which fails even as root)
 // leaves every position where the last good collection left it: New data into the good file
 // then adds what is new, and nothing twice.

@@ -393,7 +393,8 @@ TEST_F(WorldGoesOnTest, APollThatNeverEndedIsWrittenAgainWholeByTheNext)
 
 // A server stopped while a poll after a reset replaced the file: midway through the poll, once the
 // poll's records were stored as collected but before its file took the old one's place, or just
-// after. The next start and a poll that adds to the file leave every record in it once.
+// after. The next start leaves no file of the poll beside the user's, and a poll that adds to the
+// file leaves every record in it once.
 enum class Stopped { Midway, BeforeTheFileTookItsPlace, AfterTheFileTookItsPlace };
 
 class StoppedRewriteTest : public WorldGoesOnTest, public ::testing::WithParamInterface<Stopped>
@@ -414,7 +415,8 @@ INSTANTIATE_TEST_SUITE_P(WorldGoesOn, StoppedRewriteTest,
 TEST_P(StoppedRewriteTest, TheNextPollHoldsEveryRecordOnce)
 {
     const qint64 opened = at(2026, 12, 13, 21, 30);
-    // Outside the server's folder: only the area's next poll takes what a poll left beside it.
+    // Outside the server's folder, where the server finds what a poll left beside the file only
+    // by its store.
     ASSERT_TRUE(QDir().mkpath(work.path() + "/user"));
     const QString file = work.path() + "/user/weir.dat";
     const QString rewrite = AreaDataFile::rewriteFile(file);
@@ -462,7 +464,7 @@ TEST_P(StoppedRewriteTest, TheNextPollHoldsEveryRecordOnce)
     }
 
     const auto again = start(opened + 10 * Hour);
-    EXPECT_EQ(QFile::exists(rewrite), GetParam() == Stopped::Midway);
+    EXPECT_FALSE(QFile::exists(rewrite));
     const AreaPolls::TAreaRecords next = collect(*again, Weir, FinalStorage, file);
     EXPECT_FALSE(QFile::exists(rewrite));
     EXPECT_EQ(next.first, GetParam() == Stopped::Midway ? 4u : 7u);
@@ -470,7 +472,9 @@ TEST_P(StoppedRewriteTest, TheNextPollHoldsEveryRecordOnce)
     again->close();
     QFile store(work.path() + "/" + TServerState::LoggersFile);
     ASSERT_TRUE(store.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(StoredLoggers::read(store)->first().areas[FinalStorage].replacement.isEmpty());
+    const TSimAreaMark stored = StoredLoggers::read(store)->first().areas[FinalStorage];
+    EXPECT_TRUE(stored.replacement.isEmpty());
+    EXPECT_TRUE(stored.unfinished.isEmpty());
 }
 
 // A poll after a reset whose file cannot be written (below a plain file, which fails even as

@@ -108,24 +108,36 @@ QList<AreaPolls::TAreaRecords> AreaPolls::pendingForStation(
 AreaPolls::Outcome AreaPolls::store(
     TServerState &state, const QString &station, const TAreaRecords &records)
 {
-    Outcome outcome = NoSuchArea;
-    state.collectAreas(station, [&](TSimCollectAreas &areas) {
-        TSimCollectArea *area = areas.find(records.area);
-        if (!area)
-            return false;
-        const TSimRecordRange range
-            = areas.stillUncollected(*area, {records.first, records.count}, state.clock().now());
-        outcome = Collected;
-        if (range.count == 0 && records.count > 0)
-            return false;
-        if (records.startsPoll) {
+    // The records another poll stored meanwhile are not written again.
+    const auto toWrite = [&](const TSimCollectAreas &areas, const TSimCollectArea &area) {
+        return areas.stillUncollected(area, {records.first, records.count}, state.clock().now());
+    };
+    // A poll that replaces the area's file is stored as under way, with the file it writes,
+    // before it writes a byte: a server stopped before the poll ends removes that file at its
+    // next start, wherever it stands.
+    if (records.startsPoll)
+        state.collectAreas(station, [&](TSimCollectAreas &areas) {
+            TSimCollectArea *area = areas.find(records.area);
+            if (!area || (toWrite(areas, *area).count == 0 && records.count > 0))
+                return false;
+            const bool wasUnderWay = area->rewrite.has_value();
             area->rewrite.reset();
             // Left by a poll that stopped midway before its records counted: nothing takes it.
             QFile::remove(AreaDataFile::rewriteFile(area->outputPath()));
             if (area->replacesFile())
                 area->rewrite = TSimCollectArea::TRewrite {
                     AreaDataFile::rewriteFile(area->outputPath()), area->nextRecord};
-        }
+            return wasUnderWay || area->rewrite.has_value();
+        });
+    Outcome outcome = NoSuchArea;
+    state.collectAreas(station, [&](TSimCollectAreas &areas) {
+        TSimCollectArea *area = areas.find(records.area);
+        if (!area)
+            return false;
+        const TSimRecordRange range = toWrite(areas, *area);
+        outcome = Collected;
+        if (range.count == 0 && records.count > 0)
+            return false;
         const QString path = area->rewrite ? area->rewrite->file : area->outputPath();
         QString error;
         if ((!area->rewrite && !cutUnfinishedPoll(*area, error))

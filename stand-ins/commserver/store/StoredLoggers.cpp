@@ -36,7 +36,10 @@ QByteArray StoredLoggers::write(const TStoredLoggers &loggers)
             text += "area " + hexOrDash(area.key()) + ' '
                 + (area->nextRecord ? QByteArray::number(*area->nextRecord) : QByteArray("-")) + ' '
                 + hexOrDash(area->collectedFile) + ' ' + QByteArray::number(area->collectedLength)
-                + (area->replacement.isEmpty() ? QByteArray() : ' ' + hexOrDash(area->replacement))
+                + (area->replacement.isEmpty() && area->unfinished.isEmpty()
+                        ? QByteArray()
+                        : ' ' + hexOrDash(area->replacement))
+                + (area->unfinished.isEmpty() ? QByteArray() : ' ' + hexOrDash(area->unfinished))
                 + '\n';
     }
     return text;
@@ -67,15 +70,17 @@ std::optional<TStoredLoggers> StoredLoggers::read(QIODevice &file)
             set.firstNumber = fields[4].toUInt(&c);
             ok = a && b && c;
             current->state.tableBreaks[fromHexOrDash(fields[1])].append(set);
-        } else if (fields[0] == "area" && (fields.size() == 5 || fields.size() == 6) && current) {
+        } else if (fields[0] == "area" && fields.size() >= 5 && fields.size() <= 7 && current) {
             TSimAreaMark mark;
             bool a = true, b = false;
             if (fields[2] != "-")
                 mark.nextRecord = fields[2].toUInt(&a);
             mark.collectedFile = fromHexOrDash(fields[3]);
             mark.collectedLength = fields[4].toLongLong(&b);
-            if (fields.size() == 6)
+            if (fields.size() >= 6)
                 mark.replacement = fromHexOrDash(fields[5]);
+            if (fields.size() == 7)
+                mark.unfinished = fromHexOrDash(fields[6]);
             ok = a && b;
             current->areas.insert(fromHexOrDash(fields[1]), mark);
         } else {

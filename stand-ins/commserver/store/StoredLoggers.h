@@ -3,7 +3,8 @@
 // across restarts: per logger (by device id) its program start, its seed, each data table's
 // origin and the clock sets it logged through, then how far each of its own collect areas has
 // collected (with, only while it has yet to take the collected file's place, the file of a poll
-// that replaced it). Names and paths travel in hexadecimal so that any of them survives.
+// that replaced it, and while a poll that replaces it is under way, the file it writes). Names and
+// paths travel in hexadecimal so that any of them survives.
 #include "stand-ins/commserver/world/SimCollectAreas.h"
 #include "stand-ins/commserver/world/SimLogger.h"
 

@@ -427,7 +427,7 @@ bool TSimCollectAreas::reset(const QString &name)
         return false;
     if (!area->beforeReset && area->nextRecord)
         area->beforeReset
-            = TSimAreaMark {area->nextRecord, area->collectedFile, area->collectedLength, {}};
+            = TSimAreaMark {area->nextRecord, area->collectedFile, area->collectedLength, {}, {}};
     area->nextRecord.reset();
     area->collectedFile.clear();
     area->collectedLength = -1;
@@ -518,15 +518,22 @@ QMap<QString, TSimAreaMark> TSimCollectAreas::marks() const
         if (area.rewrite && area.rewrite->completeLength >= 0) {
             marks.insert(area.name,
                 {area.nextRecord, area.outputPath(), area.rewrite->completeLength,
-                    area.rewrite->file});
+                    area.rewrite->file, {}});
             continue;
         }
         const std::optional<quint32> next
             = area.rewrite ? area.rewrite->nextRecordBefore : area.nextRecord;
+        std::optional<TSimAreaMark> mark;
         if (next)
-            marks.insert(area.name, {next, area.collectedFile, area.collectedLength, {}});
+            mark = TSimAreaMark {next, area.collectedFile, area.collectedLength, {}, {}};
         else if (area.beforeReset)
-            marks.insert(area.name, *area.beforeReset);
+            mark = area.beforeReset;
+        if (area.rewrite) {
+            mark = mark.value_or(TSimAreaMark {});
+            mark->unfinished = area.rewrite->file;
+        }
+        if (mark)
+            marks.insert(area.name, *mark);
     }
     return marks;
 }

@@ -40,6 +40,9 @@ struct TSimAreaMark
     // The whole file of a poll that replaced the collected file, when it has yet to take that
     // file's place: its records are the ones the mark counts as collected.
     QString replacement;
+    // The file a poll under way writes to replace the collected file: a server stopped before
+    // the poll ended leaves it behind, and none of its records counts as collected.
+    QString unfinished;
     bool operator==(const TSimAreaMark &) const = default;
 };
 
