@@ -316,6 +316,7 @@ TEST(ProgramTables, AWindVectorAveragesTheDirectionAsADirection)
             const double spread = value(wind, record, "WindDir_SD1_WVT").toDouble();
             EXPECT_GT(spread, 5.0);
             EXPECT_LT(spread, 90.0);
+            EXPECT_GT(value(wind, record, "WindSpd_S_WVT").toDouble(), 0.0);
         }
         EXPECT_GT(acrossNorth, 0) << "choose a seed whose wind blows across north";
     }

@@ -42,12 +42,30 @@ TEST(SimValueSource, FieldsAreJudgedByNameUnitsAndInstruction)
         TSimMeasured field;
         Q quantity;
     };
+    // What an instruction reads, with its multiplier and offset (and a pulse input's mode).
+    const auto by = [](const char *instruction, TSimReading reading, const char *name = "Loc1") {
+        return TSimMeasured {name, {}, "Smp", instruction, std::nullopt, nullptr, reading};
+    };
     const Case cases[] = {{{"AirTC", "Deg C", "Smp", {}}, Q::AirTemperature},
         {{"AirTF_Max", "Deg F", {}, {}}, Q::AirTemperature},
         {{"SoilT", "degC", "Avg", {}}, Q::AirTemperature},
-        {{"ThermT", {}, {}, "Therm107"}, Q::AirTemperature},
+        {{"ThermT", {}, {}, "Therm107"}, Q::ProbeTemperature},
+        {{"MuxT", "Deg C", {}, "Therm107"}, Q::ProbeTemperature},
+        {{"AirT", {}, {}, "Therm107"}, Q::AirTemperature},
+        {{"TC_1", "Deg F", {}, "TCDiff"}, Q::ProbeTemperature},
+        {by("VoltSE", {0.1, -40}), Q::AirTemperature},
+        {by("VoltSE", {0.18, -40}), Q::AirTemperature}, {by("VoltSE", {0.1, 0}), Q::Humidity},
+        {by("BrHalf", {360, 0}), Q::WindDirection},
+        {by("PulseCount", {0.75, 0.2, true}), Q::WindSpeed},
+        {by("PulseCount", {0.75, 0.2, false}, "WindSpd"), Q::WindSpeed},
+        {by("PulseCount", {0.2, 0, false}), Q::Rain}, {by("VoltSE", {0.2, 600}), Q::Pressure},
+        {by("VoltSE", {0.02, 60}), Q::Pressure}, {by("VoltSE", {0.0006, 0}), Q::SoilWater},
+        {by("VoltDiff", {200, 0}), Q::SolarRadiation}, {by("VoltSE", {0.001, 0}), Q::Other},
+        {by("BrFull", {50, 0}), Q::Other}, {by("VoltSE", {0.1, 0}, "AirT"), Q::AirTemperature},
+        {{"SEVolt", "V", {}, "VoltSE"}, Q::Other}, {by("Battery", {}), Q::Battery},
         {{"RH", "%", {}, {}}, Q::Humidity}, {{"BattV_Min", "Volts", {}, {}}, Q::Battery},
-        {{"Supply_V", "V", {}, {}}, Q::Battery}, {{"PTemp_C", "Deg C", {}, {}}, Q::PanelTemperature},
+        {{"Supply_V", "V", {}, {}}, Q::Battery},
+        {{"PTemp_C", "Deg C", {}, {}}, Q::PanelTemperature},
         {{"Case_C_Avg", "degC", {}, {}}, Q::PanelTemperature},
         {{"x", {}, {}, "PanelTemp"}, Q::PanelTemperature},
         {{"WS_ms", "meters/second", {}, {}}, Q::WindSpeed}, {{"Wind", "mph", {}, {}}, Q::WindSpeed},
@@ -77,7 +95,8 @@ TEST(SimValueSource, EachValueLiesInItsUnitsRangeOverAWeek)
     for (quint64 seed : {ValueSeed, ValueSeed + 1, quint64(20261212)}) {
         const TSimValueSource source(seed);
         for (const Case &c : cases)
-            for (qint64 time = startTime(); time < startTime() + 7 * 24 * Hour; time += 10 * Minute) {
+            for (qint64 time = startTime(); time < startTime() + 7 * 24 * Hour;
+                 time += 10 * Minute) {
                 const double value = source.value(c.field, time, 10 * Minute, 10 * Second);
                 ASSERT_GE(value, c.lowest) << c.field.name.toStdString();
                 ASSERT_LE(value, c.highest) << c.field.name.toStdString();
@@ -151,6 +170,43 @@ TEST(SimValueSource, ProcessedValuesAgreeWithTheSamplesOfTheirInterval)
                                                                     : lowest;
             EXPECT_NEAR(source.value(c.field, time, c.interval, c.scan), expected, 1e-9)
                 << c.field.name.toStdString();
+        }
+    }
+}
+
+TEST(SimValueSource, HumiditySaturatesAtNightAndTheBatteryChargesByDay)
+{
+    const TSimMeasured humidity {"RH", "%", {}, {}};
+    const TSimMeasured battery {"BattV", "V", {}, {}};
+    for (quint64 seed : {ValueSeed, quint64(20261212)}) {
+        SCOPED_TRACE(seed);
+        const TSimValueSource source(seed);
+        // A week of minutes: near saturation on cool nights, yet never pinned at 100.
+        double wettest = 0;
+        qsizetype pinned = 0, longestPinned = 0;
+        QList<double> voltages, before;
+        for (qint64 time = startTime(); time < startTime() + 7 * 24 * Hour; time += Minute) {
+            const double relative = source.sample(humidity, time, Minute);
+            wettest = qMax(wettest, relative);
+            pinned = relative >= 99.95 ? pinned + 1 : 0;
+            longestPinned = qMax(longestPinned, pinned);
+            const double volts = source.sample(battery, time, Minute);
+            if (time > startTime()) {
+                EXPECT_LT(std::abs(volts - voltages.last()), 0.05);
+            }
+            before.append(voltages.isEmpty() ? volts : voltages.last());
+            voltages.append(volts);
+        }
+        EXPECT_GT(wettest, 95.0);
+        EXPECT_LT(longestPinned, 10);
+        // A slow course, not noise around a level.
+        EXPECT_GT(correlation(voltages, before), 0.9);
+        // Each day: lower at dawn than the dusk before, higher in the afternoon than at dawn.
+        for (qint64 day = 0; day < 6; ++day) {
+            const qint64 dusk = startTime() + day * 24 * Hour + 7 * Hour;
+            const double dawn = source.sample(battery, dusk + 11 * Hour, Minute);
+            EXPECT_LT(dawn, source.sample(battery, dusk, Minute));
+            EXPECT_GT(source.sample(battery, dusk + 20 * Hour, Minute), dawn);
         }
     }
 }

@@ -21,14 +21,6 @@ constexpr qsizetype SiteNoteLength = 16;
 constexpr qsizetype MostClockBreaks = 64;
 constexpr qint64 MostPacketAddress = 4094;
 
-quint64 nameHash(const QString &name)
-{
-    quint64 hash = 0xcbf29ce484222325ULL;
-    for (QChar c : name.toLower())
-        hash = (hash ^ c.unicode()) * 0x100000001b3ULL;
-    return hash;
-}
-
 // Where a station stands, as its name says after its model ("QL95_Field": "Field site").
 QString siteNoteOf(const QString &station)
 {
@@ -564,7 +556,7 @@ TSimRecord TSimLogger::record(const TSimTable &table, quint32 number) const
         record.values.append(QVariantList {qint64(array ? array->id : 0)});
         for (qsizetype f = 1; f < table.fields.size(); ++f)
             record.values.append(QVariantList {array && f <= array->fields.size()
-                    ? processed(table, array->interval, array->fields[f - 1], record.timeStamp)
+                    ? processed(table, array->interval, array->fields[f - 1], 0, record.timeStamp)
                     : QVariant(std::numeric_limits<double>::quiet_NaN())});
         record.ownFields = array ? array->fields.size() + 1 : 1;
         return record;
@@ -600,7 +592,7 @@ QVariant TSimLogger::value(
     }
     // A data table of a program processes its measurements over each record's interval.
     if (table.scan > 0 && table.arrays.isEmpty() && !field.process.isEmpty())
-        return processed(table, table.interval, field, time);
+        return processed(table, table.interval, field, element, time);
     if (m_fieldCal && field.signal == TSimSignal::FieldCal)
         if (std::optional<QVariant> calibrating = m_fieldCal->value(field.name, element, time))
             return *calibrating;
@@ -864,12 +856,12 @@ bool TSimLogger::setFreeBytes(const QString &device, qint64 bytes)
     return true;
 }
 
-TSimMeasured TSimLogger::measured(const TSimField &field)
+TSimMeasured TSimLogger::measured(const TSimField &field, qint32 element)
 {
     using S = TSimSignal;
     using Q = TSimQuantity;
-    TSimMeasured what {
-        field.name, field.units, field.process, field.instruction, std::nullopt, field.calculation};
+    TSimMeasured what {field.name, field.units, field.process, field.instruction, std::nullopt,
+        field.calculation, field.reading, element};
     switch (field.signal) {
     case S::AirTemperature:
     case S::AirTemperatureAverage:
@@ -894,11 +886,11 @@ TSimMeasured TSimLogger::measured(const TSimField &field)
     return what;
 }
 
-QVariant TSimLogger::measurement(
-    const TSimTable &table, const TSimField &field, qint64 interval, qint64 time) const
+QVariant TSimLogger::measurement(const TSimTable &table, const TSimField &field, qint32 element,
+    qint64 interval, qint64 time) const
 {
     using P = TSimProcess;
-    const TSimMeasured what = measured(field);
+    const TSimMeasured what = measured(field, element);
     const TSimValueSource source(m_seed);
     const qint64 scan = table.scan > 0 ? table.scan : Second;
     const P process = TSimValueSource::processOf(what);
@@ -908,8 +900,8 @@ QVariant TSimLogger::measurement(
     return std::round(source.value(what, time, interval, scan) * 1000) / 1000;
 }
 
-QVariant TSimLogger::processed(
-    const TSimTable &table, qint64 interval, const TSimField &field, qint64 time) const
+QVariant TSimLogger::processed(const TSimTable &table, qint64 interval, const TSimField &field,
+    qint32 element, qint64 time) const
 {
     using S = TSimSignal;
     // A record at midnight closes the day before: 2400 of that day.
@@ -932,7 +924,7 @@ QVariant TSimLogger::processed(
     default:
         break;
     }
-    const QVariant value = measurement(table, field, interval, time);
+    const QVariant value = measurement(table, field, element, interval, time);
     // An array keeps the time of an extreme as its hour and minute.
     if (field.dataType != SimDataTypes::Time && value.typeId() == QMetaType::LongLong)
         return hourMinute(value.toLongLong());
@@ -955,7 +947,7 @@ QVariant TSimLogger::elementValue(
     case S::PanelTemperature:
     case S::Humidity:
     case S::Battery:
-        return measurement(table, field, table.interval, time);
+        return measurement(table, field, element, table.interval, time);
     case S::ScanCounter:
         return qint64((time - m_startTime) / Second);
     case S::ArrayId:

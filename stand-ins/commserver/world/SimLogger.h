@@ -89,6 +89,8 @@ struct TSimField
     QString instruction;
     // How the program computes the field from others, where it does.
     TSimCalculation::Ptr calculation = nullptr;
+    // The multiplier, offset and configuration of the instruction that measures it.
+    TSimReading reading = {};
 
     // Elements the field holds (1 for a scalar), the last dimension running fastest.
     qint32 elementCount() const;
@@ -352,15 +354,15 @@ private:
     QVariant elementValue(
         const TSimTable &table, const TSimField &field, qint32 element, qint64 time) const;
     QVariant statusValue(const TSimField &field, qint32 element, qint64 time) const;
-    // What a measuring field is to the value source.
-    static TSimMeasured measured(const TSimField &field);
+    // What a measuring field's element is to the value source.
+    static TSimMeasured measured(const TSimField &field, qint32 element = 0);
     // The measurement's value in a record of the table at the time, processed over interval.
-    QVariant measurement(
-        const TSimTable &table, const TSimField &field, qint64 interval, qint64 time) const;
+    QVariant measurement(const TSimTable &table, const TSimField &field, qint32 element,
+        qint64 interval, qint64 time) const;
     // A value of a record at the time: a part of the time, or a measurement processed over the
     // interval at the table's scan.
-    QVariant processed(
-        const TSimTable &table, qint64 interval, const TSimField &field, qint64 time) const;
+    QVariant processed(const TSimTable &table, qint64 interval, const TSimField &field,
+        qint32 element, qint64 time) const;
     // The array and time of the grid's index-th record in a table of arrays.
     static std::pair<const TSimArray *, qint64> arrayRecord(const TSimTable &table, qint64 index);
     // Records of a table of arrays stamped at or before the time.

@@ -33,10 +33,18 @@ constexpr int RealTime = 75;
 
 TSimField value(const QString &name, const QString &units, const QString &process,
     QList<qint32> dimensions, TSimSignal signal, const QString &instruction,
-    TSimCalculation::Ptr calculation = nullptr)
+    TSimCalculation::Ptr calculation = nullptr, const TSimReading &reading = {})
 {
     return TSimField {name, SimDataTypes::Float4, units, process, std::move(dimensions), signal, {},
-        instruction, std::move(calculation)};
+        instruction, std::move(calculation), reading};
+}
+
+// A number of the program's, where it writes one; otherwise what a logger takes without it.
+double number(const QString &text, double otherwise)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) ? value : otherwise;
 }
 
 TSimField timePart(const QString &name, TSimSignal signal)
@@ -131,6 +139,21 @@ std::optional<QStringList> callArguments(const QString &statement, QString *word
     return arguments;
 }
 
+// A Tarbasic measurement's multiplier and offset, its last two arguments where it takes them, and
+// a pulse count's mode (its third: 1 measures a frequency).
+TSimReading tarbasicReading(
+    const precompiler::TInstruction &instruction, const QStringList &arguments)
+{
+    TSimReading reading;
+    if (instruction.maxArguments >= 3) {
+        reading.multiplier = number(arguments.value(instruction.maxArguments - 2), 1);
+        reading.offset = number(arguments.value(instruction.maxArguments - 1), 0);
+    }
+    if (QLatin1String(instruction.name) == QLatin1String("PulseCount"))
+        reading.frequency = number(arguments.value(2), 0) != 0;
+    return reading;
+}
+
 // "MuxT(2)" is MuxT.
 QString variableName(const QString &argument)
 {
@@ -167,10 +190,12 @@ std::optional<TSimProgramData> readTarbasic(const QList<QString> &lines)
         QString units;
         QString instruction;
         TSimCalculation::Ptr calculation = nullptr;
+        TSimReading reading = {};
 
         TSimMeasured measured() const
         {
-            return {name, units, QStringLiteral("Smp"), instruction, std::nullopt, calculation};
+            return {name, units, QStringLiteral("Smp"), instruction, std::nullopt, calculation,
+                reading};
         }
     };
     QList<Variable> variables;
@@ -255,8 +280,10 @@ std::optional<TSimProgramData> readTarbasic(const QList<QString> &lines)
             for (qsizetype k = 0; k < arguments->size(); ++k)
                 if (instruction->variableArguments & (1u << k))
                     if (Variable *variable = find(variableName(arguments->at(k))))
-                        if (variable->instruction.isEmpty())
+                        if (variable->instruction.isEmpty()) {
                             variable->instruction = QLatin1String(instruction->name);
+                            variable->reading = tarbasicReading(*instruction, *arguments);
+                        }
         }
     }
     // A calculation reads the values its variables have when it runs: those computed before it
@@ -273,7 +300,7 @@ std::optional<TSimProgramData> readTarbasic(const QList<QString> &lines)
     for (const Variable &variable : variables)
         program.variables.append(value(variable.name, variable.units, QStringLiteral("Smp"),
             variable.size > 1 ? QList<qint32> {variable.size} : QList<qint32> {},
-            TSimSignal::Measured, variable.instruction, variable.calculation));
+            TSimSignal::Measured, variable.instruction, variable.calculation, variable.reading));
     for (qsizetype t = 0; t < program.arrays.size(); ++t) {
         TSimArray &table = program.arrays[t];
         // A table without an interval of its own stores a record each scan it is called.
@@ -291,7 +318,7 @@ std::optional<TSimProgramData> readTarbasic(const QList<QString> &lines)
                                  const QString &process) {
                 if (table.fields.size() < MostFields)
                     table.fields.append(value(from.name + suffix, from.units, process, dimensions,
-                        TSimSignal::Measured, from.instruction, from.calculation));
+                        TSimSignal::Measured, from.instruction, from.calculation, from.reading));
             };
             if (!output.kind) {
                 for (const TWindVectorOutput &wind : windVectorOutputs(output.arguments.value(7)))
@@ -325,20 +352,23 @@ struct TPelmicInstruction
     QStringList parameters;
 };
 
-// Where a measurement names its repetitions and its first input location (from 1; 0: none), and
-// the Tarbasic instruction that measures alike, which tells what its values are.
+// Where a measurement names its repetitions and its first input location (from 1; 0: none), the
+// Tarbasic instruction that measures alike, which tells what its values are, and where a pulse
+// input names its mode (1 a frequency). The multiplier and offset follow the location, where
+// the instruction takes them.
 struct TPelmicMeasurement
 {
     int number;
     int reps;
     int location;
     const char *alike;
+    int mode = 0;
 };
 
 constexpr TPelmicMeasurement PelmicMeasurements[] = {
     {1, 1, 4, "VoltSE"},
     {2, 1, 4, "VoltDiff"},
-    {3, 1, 4, "PulseCount"},
+    {3, 1, 4, "PulseCount", 3},
     {4, 1, 6, "BrHalf"},
     {6, 1, 6, "BrFull"},
     {10, 0, 1, "Battery"},
@@ -530,6 +560,7 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
         QString instruction;
         // What the location holds where the program's math computes it.
         TSimCalculation::Ptr calculation = nullptr;
+        TSimReading reading = {};
     };
     QMap<qint32, Location> used;
     const auto locationName = [&](qint32 location) {
@@ -542,9 +573,10 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
     // What a location holds when an instruction reads it.
     const auto held = [&](qint32 location) {
         const Location found = used.value(location);
-        return found.calculation ? found.calculation
-                                 : TSimCalculation::measured({locationName(location), {},
-                                     QStringLiteral("Smp"), found.instruction});
+        return found.calculation
+            ? found.calculation
+            : TSimCalculation::measured({locationName(location), {}, QStringLiteral("Smp"),
+                found.instruction, std::nullopt, nullptr, found.reading});
     };
     TSimProgramData program;
     program.scan = text.scan;
@@ -559,8 +591,12 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
             const qint32 first = parameter(instruction, measurement.location);
             const qint32 reps
                 = measurement.reps ? qBound(1, parameter(instruction, measurement.reps), 64) : 1;
+            const auto text = [&](int k) { return instruction.parameters.value(k - 1); };
+            const TSimReading reading {number(text(measurement.location + 1), 1),
+                number(text(measurement.location + 2), 0),
+                measurement.mode && number(text(measurement.mode), 0) != 0};
             for (qint32 r = 0; r < reps && first > 0 && first + r < 10000; ++r)
-                used[first + r] = {QLatin1String(measurement.alike), nullptr};
+                used[first + r] = {QLatin1String(measurement.alike), nullptr, reading};
         }
         if (handled)
             continue;
@@ -596,7 +632,7 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
                 if (array.fields.size() < MostFields)
                     array.fields.append(value(locationName(location) + suffix, {}, process, {},
                         TSimSignal::Measured, used.value(location).instruction,
-                        used.value(location).calculation));
+                        used.value(location).calculation, used.value(location).reading));
             };
             for (qint32 r = 0; r < reps; ++r) {
                 if (!output) {
@@ -645,7 +681,7 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
     for (auto location = used.cbegin(); location != used.cend(); ++location) {
         program.locations.append({quint16(location.key()), locationName(location.key())});
         program.variables.append(value(locationName(location.key()), {}, QStringLiteral("Smp"), {},
-            TSimSignal::Measured, location->instruction, location->calculation));
+            TSimSignal::Measured, location->instruction, location->calculation, location->reading));
     }
     return finished(std::move(program));
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace commserver {
@@ -15,6 +16,14 @@ quint64 mixBits(quint64 value)
     value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ULL;
     value = (value ^ (value >> 27)) * 0x94d049bb133111ebULL;
     return value ^ (value >> 31);
+}
+
+quint64 nameHash(const QString &name)
+{
+    quint64 hash = 0xcbf29ce484222325ULL;
+    for (QChar c : name.toLower())
+        hash = (hash ^ c.unicode()) * 0x100000001b3ULL;
+    return hash;
 }
 
 namespace {
@@ -130,6 +139,7 @@ double inUnits(TSimQuantity quantity, const QString &units, double value)
     switch (quantity) {
     case Q::AirTemperature:
     case Q::PanelTemperature:
+    case Q::ProbeTemperature:
         return isFahrenheit(units) ? value * 1.8 + 32 : isKelvin(units) ? value + 273.15 : value;
     case Q::Battery:
         return u == QLatin1String("mv") ? value * 1000 : value;
@@ -179,6 +189,128 @@ QString processSuffix(const QString &name)
     return split > 0 ? name.mid(split + 1) : QString();
 }
 
+// A temperature probe's instruction ("Therm107", "TCDiff"), lower case.
+bool isProbe(const QString &instruction)
+{
+    return startsWithAny(instruction, {"therm", "tc"});
+}
+
+// The instructions whose reading is a temperature in Deg C, which they store scaled by their
+// multiplier and offset.
+bool readsCelsius(const QString &instruction)
+{
+    return isProbe(instruction) || instruction == QLatin1String("paneltemp");
+}
+
+// What a measurement instruction's multiplier and offset make of its sensor's signal: the
+// common sensors span about a volt (or a bridge's ratio), and a program scales that span into
+// the quantity's range in its unit. Other where they tell nothing.
+TSimQuantity quantityOfReading(const QString &instruction, const TSimReading &reading)
+{
+    using Q = TSimQuantity;
+    const double multiplier = reading.multiplier;
+    const double offset = reading.offset;
+    if (instruction == QLatin1String("pulsecount"))
+        return reading.frequency ? Q::WindSpeed : Q::Rain;
+    // A potentiometer's ratio over the circle.
+    if (instruction == QLatin1String("brhalf"))
+        return multiplier >= 300 && multiplier <= 370 && std::abs(offset) < 1 ? Q::WindDirection
+                                                                              : Q::Other;
+    if (!isOneOf(instruction, {"voltse", "voltdiff"}) || multiplier <= 0)
+        return Q::Other;
+    // A span from below freezing: -40 to 60 Deg C or -40 to 140 Deg F over a volt.
+    if (offset >= -60 && offset <= -20)
+        return Q::AirTemperature;
+    // A barometer's span starts far above zero: 600 hPa, 60 kPa, 17.7 inHg.
+    if (offset >= 10 && offset <= 1000 && multiplier < 1)
+        return Q::Pressure;
+    if (std::abs(offset) > 1e-9)
+        return Q::Other;
+    if (multiplier >= 0.08 && multiplier <= 0.12)
+        return Q::Humidity;
+    if ((multiplier >= 0.0003 && multiplier <= 0.0009)
+        || (multiplier >= 0.03 && multiplier <= 0.07))
+        return Q::SoilWater;
+    // A thermopile's few millivolts times hundreds.
+    if (instruction == QLatin1String("voltdiff") && multiplier >= 20)
+        return Q::SolarRadiation;
+    return Q::Other;
+}
+
+// The units a program that names none measures the quantity in, as its scale shows them.
+QString impliedUnits(TSimQuantity quantity, const TSimReading &reading)
+{
+    using Q = TSimQuantity;
+    switch (quantity) {
+    case Q::AirTemperature:
+        return reading.offset <= -20 && reading.multiplier >= 0.15 ? QStringLiteral("Deg F")
+                                                                   : QString();
+    case Q::Pressure:
+        return reading.offset >= 400 ? QStringLiteral("hPa")
+            : reading.offset >= 40   ? QStringLiteral("kPa")
+            : reading.offset >= 10   ? QStringLiteral("inHg")
+                                     : QString();
+    case Q::SoilWater:
+        return reading.multiplier >= 0.01 ? QStringLiteral("%") : QString();
+    default:
+        return {};
+    }
+}
+
+// The span of the signal an instruction reads: millivolts of a voltage, a half bridge's ratio, a
+// full bridge's mV/V, pulses in a scan or their frequency; a percentage where none is known.
+double signalSpan(const QString &instruction)
+{
+    if (isOneOf(instruction, {"voltse", "voltdiff"}))
+        return 1000;
+    if (instruction == QLatin1String("brhalf"))
+        return 1;
+    if (instruction == QLatin1String("brfull"))
+        return 2;
+    if (instruction == QLatin1String("pulsecount"))
+        return 20;
+    return 100;
+}
+
+// The sensor behind a field: its name without the processing ("AirT_Avg" reads the sensor of
+// "AirT") and its repetition, so that each probe of a group reads a course of its own and a
+// record's processing agrees with its variable's samples.
+quint32 sensorOf(const TSimMeasured &field)
+{
+    static const char *const processings[] = {"_s_wvt", "_d1_wvt", "_sd1_wvt", "_avg", "_max",
+        "_min", "_tot", "_smp", "_std", "_tmx", "_tmn"};
+    QString key = field.name.toLower();
+    for (const char *processing : processings)
+        if (key.endsWith(QLatin1String(processing)) && key.size() > qsizetype(strlen(processing))) {
+            key.chop(qsizetype(strlen(processing)));
+            break;
+        }
+    return quint32(mixBits(nameHash(key) ^ quint64(field.element)) & 0xffffff);
+}
+
+// A noise channel of the sensor's own.
+quint32 sensorChannel(quint32 channel, quint32 sensor)
+{
+    return channel | (sensor << 8);
+}
+
+// The sensor's own level in [-1, 1).
+double sensorLevel(quint32 sensor)
+{
+    return double(sensor % 1000) / 500.0 - 1;
+}
+
+// A clear day's charge of a battery that a solar panel feeds, -1 at dawn to 1 at dusk: what the
+// sun brought since dawn less what the station spends, evenly round the clock.
+double dailyCharge(double seconds)
+{
+    const double part = dayPart(seconds);
+    const double gained = part > 0.25
+        ? (1 - std::cos(2 * std::numbers::pi * (qMin(part, 0.75) - 0.25))) / (2 * std::numbers::pi)
+        : 0;
+    return (gained - part / std::numbers::pi) / (0.25 / std::numbers::pi);
+}
+
 } // namespace
 
 TSimValueSource::TSimValueSource(quint64 seed)
@@ -197,11 +329,13 @@ TSimQuantity TSimValueSource::quantityOf(const TSimMeasured &field)
         return Q::Battery;
     if (containsAny(n, {"ptemp", "panel", "case"}) || i == QLatin1String("paneltemp"))
         return Q::PanelTemperature;
+    if (isProbe(i))
+        return n.contains(QLatin1String("air")) ? Q::AirTemperature : Q::ProbeTemperature;
     if (isTemperatureUnit(field.units))
         return Q::AirTemperature;
     if (startsWithAny(n, {"rh"}) || containsAny(n, {"_rh", "humid"}))
         return Q::Humidity;
-    if (containsAny(n, {"rain", "precip"}) || containsAny(i, {"pulsecount", "te525"}))
+    if (containsAny(n, {"rain", "precip"}))
         return Q::Rain;
     if (startsWithAny(n, {"wd"}) || containsAny(n, {"winddir", "wind_dir", "dir"}))
         return Q::WindDirection;
@@ -215,12 +349,14 @@ TSimQuantity TSimValueSource::quantityOf(const TSimMeasured &field)
         return Q::SoilWater;
     if (containsAny(n, {"lvl", "level", "stage"}))
         return Q::WaterLevel;
-    if (const Q byUnits = quantityOfUnits(field.units); byUnits != Q::Other)
-        return byUnits;
     if (containsAny(n, {"temp", "airt", "therm"}) || n.endsWith(QLatin1String("tc"))
-        || n.endsWith(QLatin1String("_c")) || containsAny(i, {"therm", "temp"}))
+        || n.endsWith(QLatin1String("_c")))
         return Q::AirTemperature;
-    return Q::Other;
+    // Volts are a battery's unless an instruction reads them off a sensor.
+    const Q byUnits = quantityOfUnits(field.units);
+    if (byUnits != Q::Other && (byUnits != Q::Battery || i.isEmpty()))
+        return byUnits;
+    return quantityOfReading(i, field.reading);
 }
 
 TSimProcess TSimValueSource::processOf(const TSimMeasured &field)
@@ -249,7 +385,10 @@ TSimProcess TSimValueSource::processOf(const TSimMeasured &field)
 
 double TSimValueSource::noise(qint64 second, quint32 channel) const
 {
-    const quint64 bits = mixBits(m_seed ^ mixBits(quint64(second) ^ (quint64(channel) << 56)));
+    // A channel's low byte stands apart from the second's bits, a sensor's in the bits above.
+    const quint64 bits = mixBits(m_seed
+        ^ mixBits(
+            quint64(second) ^ (quint64(channel & 0xff) << 56) ^ (quint64(channel >> 8) << 32)));
     return double(bits >> 11) / double(1ULL << 52) - 1.0;
 }
 
@@ -263,12 +402,16 @@ double TSimValueSource::wander(double seconds, double period, quint32 channel) c
     return from + (noise(qint64(knot) + 1, channel) - from) * eased;
 }
 
+double TSimValueSource::climate() const
+{
+    // Each station has a climate of its own, 8 to 18 degrees on a day's average.
+    return 8 + double(m_seed % 100) / 10.0;
+}
+
 double TSimValueSource::airTemperature(double seconds) const
 {
-    // Each station has a climate of its own, 8 to 18 degrees on a day's average; fronts pass
-    // over days, clouds over the hour.
-    const double level = 8 + double(m_seed % 100) / 10.0;
-    return level + 7 * dailySwing(seconds) + 3 * wander(seconds, 6 * Hour, 1)
+    // Fronts pass over days, clouds over the hour.
+    return climate() + 7 * dailySwing(seconds) + 3 * wander(seconds, 6 * Hour, 1)
         + wander(seconds, 40 * 60, 2);
 }
 
@@ -279,7 +422,8 @@ double TSimValueSource::sunshine(double seconds) const
     return height > 0 ? height * clouds : 0;
 }
 
-double TSimValueSource::base(TSimQuantity quantity, double seconds, double scanSeconds) const
+double TSimValueSource::base(
+    TSimQuantity quantity, quint32 sensor, double seconds, double scanSeconds) const
 {
     using Q = TSimQuantity;
     const qint64 second = qint64(std::floor(seconds));
@@ -291,17 +435,27 @@ double TSimValueSource::base(TSimQuantity quantity, double seconds, double scanS
     case Q::PanelTemperature:
         // The enclosure follows the air half an hour late and warms in the sun.
         return airTemperature(seconds - 1800) + 1 + 4 * sunshine(seconds - 900) + 0.02 * jitter;
+    case Q::ProbeTemperature:
+        // The ground or water a probe sits in follows the air's day damped and late, each probe
+        // at a depth of its own.
+        return climate() + sensorLevel(sensor)
+            + 0.45 * (airTemperature(seconds - 2 * Hour) - climate())
+            + 0.3 * wander(seconds, 3 * Hour, sensorChannel(24, sensor)) + 0.02 * jitter;
     case Q::Humidity: {
         // The air holds about as much water through the day, so its relative humidity falls as
-        // it warms; at night it reaches the dew point.
-        const double dewPoint = 4 + double(m_seed % 100) / 10.0 + 2 * wander(seconds, 8 * Hour, 4);
-        const double humidity
-            = 100 * saturation(dewPoint) / saturation(airTemperature(seconds)) + 0.2 * jitter;
-        return qBound(0.0, humidity, 100.0);
+        // it warms. Cooled to its dew point at night it holds no more: a sensor then reads just
+        // under saturation, breathing with the mist, never stuck at 100.
+        const double dewPoint = climate() - 4 + 2 * wander(seconds, 8 * Hour, 4);
+        const double ratio = saturation(dewPoint) / saturation(airTemperature(seconds));
+        const double saturated = ratio / std::pow(1 + std::pow(ratio, 12), 1.0 / 12);
+        const double mist = 0.8 * (1 + wander(seconds, 20 * 60, 3)) * std::pow(saturated, 8);
+        return qBound(0.0, 100 * saturated - mist + 0.2 * jitter, 100.0);
     }
     case Q::Battery:
-        // The panel charges it by day; through the night it settles.
-        return 12.3 + 1.1 * sunshine(seconds) + 0.01 * jitter;
+        // The panel charges it by day and the station drains it through the night, slowly; the
+        // voltage stands higher while the panel delivers.
+        return 12.55 + 0.25 * dailyCharge(seconds) + 0.45 * sunshine(seconds)
+            + 0.04 * wander(seconds, 6 * Hour, 25) + 0.003 * jitter;
     case Q::WindSpeed: {
         const double mean
             = qMax(0.0, 2.5 + 1.5 * dailySwing(seconds) + 1.5 * wander(seconds, 3 * Hour, 6));
@@ -333,35 +487,51 @@ double TSimValueSource::base(TSimQuantity quantity, double seconds, double scanS
         return 101.3 + 0.8 * wander(seconds, 12 * Hour, 14) + 0.2 * wander(seconds, 2 * Hour, 15)
             + 0.002 * jitter;
     case Q::SoilWater:
-        return 0.25 + 0.05 * wander(seconds, 2 * Day, 16) + 0.0005 * jitter;
+        return 0.25 + 0.04 * sensorLevel(sensor)
+            + 0.05 * wander(seconds, 2 * Day, sensorChannel(16, sensor)) + 0.0005 * jitter;
     case Q::WaterLevel:
         return 1.2 + 0.3 * wander(seconds, Day, 17) + 0.05 * wander(seconds, Hour, 18)
             + 0.001 * jitter;
     case Q::Other:
-        return 50 + 25 * wander(seconds, 2 * Hour, 19) + 0.05 * jitter;
+        return 0.5 + 0.15 * sensorLevel(sensor)
+            + 0.25 * wander(seconds, 2 * Hour, sensorChannel(19, sensor)) + 0.0005 * jitter;
     }
     return 0;
 }
 
-double TSimValueSource::sample(const TSimMeasured &field, qint64 time, qint64 scan) const
+double TSimValueSource::sample(const TSimMeasured &field, qint64 worldTime, qint64 scan) const
 {
     if (field.calculation)
         return field.calculation->evaluate(
-            [&](const TSimMeasured &used) { return sample(used, time, scan); });
-    const TSimQuantity quantity = quantityOf(field);
-    const double seconds = double(time) / double(TSimClock::Second);
+            [&](const TSimMeasured &used) { return sample(used, worldTime, scan); });
+    using Q = TSimQuantity;
+    const Q quantity = quantityOf(field);
+    const double value = base(quantity, sensorOf(field),
+        double(worldTime) / double(TSimClock::Second), double(scan) / double(TSimClock::Second));
+    // Where the instruction's reading is known, the program's multiplier and offset give what
+    // it stores; elsewhere the units the program names, or its scale implies.
+    const QString instruction = field.instruction.toLower();
+    const TSimReading &reading = field.reading;
+    if (quantity == Q::Other)
+        return reading.offset + reading.multiplier * signalSpan(instruction) * value;
+    const bool temperature = quantity == Q::AirTemperature || quantity == Q::PanelTemperature
+        || quantity == Q::ProbeTemperature;
+    if (temperature && readsCelsius(instruction))
+        return reading.offset + reading.multiplier * value;
+    if (quantity == Q::Rain && instruction == QLatin1String("pulsecount"))
+        return reading.offset + reading.multiplier * value / TipMm;
     return inUnits(
-        quantity, field.units, base(quantity, seconds, double(scan) / double(TSimClock::Second)));
+        quantity, field.units.isEmpty() ? impliedUnits(quantity, reading) : field.units, value);
 }
 
 std::pair<double, qint64> TSimValueSource::extreme(
-    const TSimMeasured &field, qint64 time, qint64 interval, qint64 scan, bool highest) const
+    const TSimMeasured &field, qint64 worldTime, qint64 interval, qint64 scan, bool highest) const
 {
     const auto [step, samples] = sampling(interval, scan);
     // The oldest sample first, so that a tie keeps the first time the value was reached.
     std::pair<double, qint64> found {0, 0};
     for (qint64 i = samples - 1; i >= 0; --i) {
-        const qint64 at = time - i * step;
+        const qint64 at = worldTime - i * step;
         const double value = sample(field, at, step);
         if (i == samples - 1 || (highest ? value > found.first : value < found.first))
             found = {value, at};
@@ -370,16 +540,16 @@ std::pair<double, qint64> TSimValueSource::extreme(
 }
 
 double TSimValueSource::value(
-    const TSimMeasured &field, qint64 time, qint64 interval, qint64 scan) const
+    const TSimMeasured &field, qint64 worldTime, qint64 interval, qint64 scan) const
 {
     using P = TSimProcess;
     const P process = processOf(field);
     if (process == P::Sample || interval <= 0)
-        return sample(field, time, scan);
+        return sample(field, worldTime, scan);
     if (process == P::Maximum || process == P::Minimum || process == P::MaximumTime
         || process == P::MinimumTime)
         return extreme(
-            field, time, interval, scan, process == P::Maximum || process == P::MaximumTime)
+            field, worldTime, interval, scan, process == P::Maximum || process == P::MaximumTime)
             .first;
     const auto [step, samples] = sampling(interval, scan);
     const bool vector = process == P::VectorAverage || process == P::VectorStdDev;
@@ -388,7 +558,7 @@ double TSimValueSource::value(
     double east = 0;
     double north = 0;
     for (qint64 i = 0; i < samples; ++i) {
-        const double value = sample(field, time - i * step, step);
+        const double value = sample(field, worldTime - i * step, step);
         sum += value;
         if (vector) {
             east += std::sin(value * Radian);

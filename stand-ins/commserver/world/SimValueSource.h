@@ -1,6 +1,6 @@
 #pragma once
 // What a logger's measurements read: the weather and the station's own state as smooth signals
-// of the logger's time, the same for every asker and every run with the same seed. A field is
+// of the world's time, the same for every asker and every run with the same seed. A field is
 // judged by what it is (its name, units, the processing its output instruction asks for and the
 // instruction that measures it), so a field of any program gets a value that behaves as what it
 // measures: an air temperature with a daily cycle, humidity against it, a battery that charges
@@ -18,12 +18,17 @@ namespace commserver {
 
 // Spreads a seed's bits over the whole word, so that neighbouring seeds give unrelated values.
 quint64 mixBits(quint64 value);
+// A name's hash, without regard to case.
+quint64 nameHash(const QString &name);
 
 // What a measurement is, as judged from its field.
 enum class TSimQuantity {
     AirTemperature,
     // A temperature inside the logger's enclosure: the air's, late, warmed by the sun.
     PanelTemperature,
+    // A temperature a probe takes in the ground, water or a structure: the air's, damped and
+    // late, a little different at each probe.
+    ProbeTemperature,
     Humidity,
     Battery,
     WindSpeed,
@@ -33,7 +38,8 @@ enum class TSimQuantity {
     Pressure,
     SoilWater,
     WaterLevel,
-    // Anything else: a slow, bounded wander around a level of its own.
+    // Anything else: a slow, bounded wander of its sensor's signal, which the instruction's
+    // multiplier and offset scale, each sensor on a course of its own.
     Other,
 };
 
@@ -53,6 +59,16 @@ enum class TSimProcess {
     VectorStdDev,
 };
 
+// How a measurement instruction turns what its sensor gives into the value it stores.
+struct TSimReading
+{
+    double multiplier = 1;
+    double offset = 0;
+    // A pulse input that measures a frequency (an anemometer) rather than counting switch
+    // closures (a rain gauge's bucket).
+    bool frequency = false;
+};
+
 // A field as a program declares it.
 struct TSimMeasured
 {
@@ -70,6 +86,10 @@ struct TSimMeasured
     // How the program computes it from other fields, where it does; its samples are then what
     // the calculation gives from theirs.
     TSimCalculation::Ptr calculation = nullptr;
+    // The instruction's multiplier, offset and configuration.
+    TSimReading reading = {};
+    // Which of the field's repetitions: each has a sensor of its own.
+    qint32 element = 0;
 };
 
 class TSimValueSource
@@ -77,21 +97,23 @@ class TSimValueSource
 public:
     explicit TSimValueSource(quint64 seed = 0);
 
+    // Names and units win where they speak; else the instruction that measures the field, with
+    // its multiplier, offset and configuration, tells.
     static TSimQuantity quantityOf(const TSimMeasured &field);
     // The field's process, or where it names none, the one its name ends with ("AirTC_Avg").
     static TSimProcess processOf(const TSimMeasured &field);
 
-    // The field's value in a record stamped at time (server time units) that covers interval,
-    // its samples taken every scan: its sample at the time, or the samples of the interval
-    // (time - interval, time] processed as the field says. A time field (TMx, TMn) gives its
-    // extreme's value here; extreme() tells when it was reached.
-    double value(const TSimMeasured &field, qint64 time, qint64 interval, qint64 scan) const;
-    // One sample of the field at time, in its units (a calculated one's from the samples of the
-    // fields it uses); scan is the time between samples, over which a count (rain) accrues.
-    double sample(const TSimMeasured &field, qint64 time, qint64 scan) const;
-    // The highest (or lowest) sample of the interval and the time of its first occurrence.
-    std::pair<double, qint64> extreme(
-        const TSimMeasured &field, qint64 time, qint64 interval, qint64 scan, bool highest) const;
+    // The field's value in a record made at worldTime that covers interval: its sample then, or
+    // the samples of the interval (worldTime - interval, worldTime] processed as the field says.
+    // A time field (TMx, TMn) gives its extreme's value here; extreme() tells when it was reached.
+    double value(const TSimMeasured &field, qint64 worldTime, qint64 interval, qint64 scan) const;
+    // One sample of the field at worldTime, in its units (a calculated one's from the samples of
+    // the fields it uses); scan is the time between samples, over which a count (rain) accrues.
+    double sample(const TSimMeasured &field, qint64 worldTime, qint64 scan) const;
+    // The highest (or lowest) sample of the interval and the world's time of its first
+    // occurrence.
+    std::pair<double, qint64> extreme(const TSimMeasured &field, qint64 worldTime, qint64 interval,
+        qint64 scan, bool highest) const;
 
     // Samples a record processes at most, so that a long interval costs no more than a day's
     // minutes; longer intervals take their samples farther apart.
@@ -101,9 +123,12 @@ private:
     // The time between the samples a record over interval processes and how many it takes.
     static std::pair<qint64, qint64> sampling(qint64 interval, qint64 scan);
     // A sample of the quantity in its base units (Deg C, %, V, m/s, degrees, mm, W/m^2, kPa,
-    // m^3/m^3, m) at the time in seconds.
-    double base(TSimQuantity quantity, double seconds, double scanSeconds) const;
+    // m^3/m^3, m; for Other the sensor's signal as a part of its span) at the time in seconds,
+    // as the sensor (a hash of the field's name and element) reads it.
+    double base(TSimQuantity quantity, quint32 sensor, double seconds, double scanSeconds) const;
     double airTemperature(double seconds) const;
+    // The climate's daily mean temperature.
+    double climate() const;
     double sunshine(double seconds) const;
     // Uniform in [-1, 1) for the whole second and channel.
     double noise(qint64 second, quint32 channel) const;
