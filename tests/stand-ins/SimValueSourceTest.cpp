@@ -210,3 +210,23 @@ TEST(SimValueSource, HumiditySaturatesAtNightAndTheBatteryChargesByDay)
         }
     }
 }
+
+TEST(SimValueSource, ARecordHoldsTheWorldWhenItWasMadeWhateverItsStamp)
+{
+    const TSimValueSource source(ValueSeed);
+    const TSimMeasured average {"AirTC_Avg", "Deg C", {}, {}};
+    const TSimMeasured reached {"AirTC_TMx", {}, "TMx", {}, TSimQuantity::AirTemperature};
+    const qint64 made = startTime() + 3 * Hour;
+    // The same hour stamped by a clock an hour behind, right, or a day ahead.
+    for (const qint64 stamp : {made - Hour, made, made + 24 * Hour}) {
+        SCOPED_TRACE(stamp - made);
+        EXPECT_EQ(source.recorded(average, made, stamp, Hour, Minute),
+            source.recorded(average, made, made, Hour, Minute));
+        const qint64 world = source.extreme(reached, made, Hour, Minute, true).second;
+        EXPECT_EQ(source.recorded(reached, made, stamp, Hour, Minute).toLongLong(),
+            stamp - (made - world));
+    }
+    // A clock set back an hour stamps the next hour as the one before: the world has moved on.
+    EXPECT_NE(source.recorded(average, made + Hour, made, Hour, Minute),
+        source.recorded(average, made, made, Hour, Minute));
+}

@@ -889,15 +889,9 @@ TSimMeasured TSimLogger::measured(const TSimField &field, qint32 element)
 QVariant TSimLogger::measurement(const TSimTable &table, const TSimField &field, qint32 element,
     qint64 interval, qint64 time) const
 {
-    using P = TSimProcess;
-    const TSimMeasured what = measured(field, element);
-    const TSimValueSource source(m_seed);
     const qint64 scan = table.scan > 0 ? table.scan : Second;
-    const P process = TSimValueSource::processOf(what);
-    if (process == P::MaximumTime || process == P::MinimumTime)
-        return source.extreme(what, time, interval, scan, process == P::MaximumTime).second;
-    // A logger keeps a measurement to a thousandth of its unit.
-    return std::round(source.value(what, time, interval, scan) * 1000) / 1000;
+    // The logger's time stands for the world's it measures at.
+    return TSimValueSource(m_seed).recorded(measured(field, element), time, time, interval, scan);
 }
 
 QVariant TSimLogger::processed(const TSimTable &table, qint64 interval, const TSimField &field,

@@ -524,6 +524,18 @@ double TSimValueSource::sample(const TSimMeasured &field, qint64 worldTime, qint
         quantity, field.units.isEmpty() ? impliedUnits(quantity, reading) : field.units, value);
 }
 
+QVariant TSimValueSource::recorded(
+    const TSimMeasured &field, qint64 worldTime, qint64 stamp, qint64 interval, qint64 scan) const
+{
+    using P = TSimProcess;
+    const P process = processOf(field);
+    if (process == P::MaximumTime || process == P::MinimumTime)
+        return stamp
+            - (worldTime
+                - extreme(field, worldTime, interval, scan, process == P::MaximumTime).second);
+    return std::round(value(field, worldTime, interval, scan) * 1000) / 1000;
+}
+
 std::pair<double, qint64> TSimValueSource::extreme(
     const TSimMeasured &field, qint64 worldTime, qint64 interval, qint64 scan, bool highest) const
 {

@@ -9,6 +9,7 @@
 #include "stand-ins/commserver/world/SimCalculation.h"
 
 #include <QString>
+#include <QVariant>
 #include <QtGlobal>
 
 #include <optional>
@@ -103,6 +104,16 @@ public:
     // The field's process, or where it names none, the one its name ends with ("AirTC_Avg").
     static TSimProcess processOf(const TSimMeasured &field);
 
+    // Every time here is the world's (the server's time, in its units): a value is a measurement
+    // of the world at the instant it is taken, whatever a logger's clock showed then, so a clock
+    // set back brings new values under repeated stamps and one set forward leaves no jump.
+
+    // What a record holds of the field when it was made at worldTime over interval, its samples
+    // taken every scan: the value, kept to a thousandth of its unit as a logger keeps it; for a
+    // time field (TMx, TMn) when its extreme was reached, on the clock of the logger that
+    // stamped the record at stamp.
+    QVariant recorded(const TSimMeasured &field, qint64 worldTime, qint64 stamp, qint64 interval,
+        qint64 scan) const;
     // The field's value in a record made at worldTime that covers interval: its sample then, or
     // the samples of the interval (worldTime - interval, worldTime] processed as the field says.
     // A time field (TMx, TMn) gives its extreme's value here; extreme() tells when it was reached.
