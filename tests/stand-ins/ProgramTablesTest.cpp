@@ -320,6 +320,15 @@ TEST(ProgramTables, AWindVectorAveragesTheDirectionAsADirection)
         }
         EXPECT_GT(acrossNorth, 0) << "choose a seed whose wind blows across north";
     }
+    // A vane read as a plain voltage is a direction for being a wind vector's.
+    QByteArray voltageVane = tarbasic;
+    voltageVane.replace("Units WindDir=Deg\r\n", "")
+        .replace("BrHalf(3,1,WindDir,1,360,0)", "VoltSE(3,WindDir,1,0.144,0)")
+        .replace("WindDir", "Vane");
+    const TSimField vane = SimProgramTables::read(voltageVane)->variables[1];
+    EXPECT_EQ(TSimValueSource::quantityOf({vane.name, vane.units, vane.process, vane.instruction,
+                  std::nullopt, nullptr, vane.reading}),
+        TSimQuantity::WindDirection);
     // Without the standard deviation where the option says so.
     QByteArray withoutSpread = tarbasic;
     withoutSpread.replace("False,0,0,0", "False,0,0,1");

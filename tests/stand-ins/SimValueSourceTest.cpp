@@ -63,6 +63,10 @@ TEST(SimValueSource, FieldsAreJudgedByNameUnitsAndInstruction)
         {by("VoltDiff", {200, 0}), Q::SolarRadiation}, {by("VoltSE", {0.001, 0}), Q::Other},
         {by("BrFull", {50, 0}), Q::Other}, {by("VoltSE", {0.1, 0}, "AirT"), Q::AirTemperature},
         {{"SEVolt", "V", {}, "VoltSE"}, Q::Other}, {by("Battery", {}), Q::Battery},
+        // The processing: a wind vector's direction, a total where nothing else tells.
+        {by("VoltSE", {0.144, 0, false, true}), Q::WindDirection},
+        {by("VoltSE", {1, 0, false, false, true}), Q::Rain},
+        {by("VoltDiff", {200, 0, false, false, true}), Q::SolarRadiation},
         {{"RH", "%", {}, {}}, Q::Humidity}, {{"BattV_Min", "Volts", {}, {}}, Q::Battery},
         {{"Supply_V", "V", {}, {}}, Q::Battery},
         {{"PTemp_C", "Deg C", {}, {}}, Q::PanelTemperature},

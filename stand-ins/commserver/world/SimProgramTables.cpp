@@ -8,6 +8,7 @@
 
 #include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 #include <cmath>
@@ -286,6 +287,16 @@ std::optional<TSimProgramData> readTarbasic(const QList<QString> &lines)
                         }
         }
     }
+    // A wind vector's direction is a direction, a total's value a count that accrues.
+    for (const QList<Output> &outputs : tableOutputs)
+        for (const Output &output : outputs) {
+            const bool wind = !output.kind;
+            if (wind || QLatin1String(output.kind->process) == QLatin1String("Tot"))
+                if (Variable *variable = find(variableName(output.arguments.value(wind ? 2 : 1)))) {
+                    variable->reading.direction = variable->reading.direction || wind;
+                    variable->reading.totalled = variable->reading.totalled || !wind;
+                }
+        }
     // A calculation reads the values its variables have when it runs: those computed before it
     // as computed, the others as measured.
     for (const auto &[name, expression] : assignments) {
@@ -578,6 +589,14 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
             : TSimCalculation::measured({locationName(location), {}, QStringLiteral("Smp"),
                 found.instruction, std::nullopt, nullptr, found.reading});
     };
+    // A wind vector's direction is a direction, a total's value a count that accrues.
+    QSet<qint32> directions;
+    QSet<qint32> totals;
+    for (const TPelmicInstruction &instruction : text.instructions)
+        if (instruction.number == 69 || instruction.number == 72)
+            for (qint32 r = 0; r < qBound(1, parameter(instruction, 1), 64); ++r)
+                (instruction.number == 69 ? directions : totals)
+                    .insert(parameter(instruction, instruction.number == 69 ? 4 : 2) + r);
     TSimProgramData program;
     program.scan = text.scan;
     qint64 pendingInterval = 0;
@@ -595,8 +614,12 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
             const TSimReading reading {number(text(measurement.location + 1), 1),
                 number(text(measurement.location + 2), 0),
                 measurement.mode && number(text(measurement.mode), 0) != 0};
-            for (qint32 r = 0; r < reps && first > 0 && first + r < 10000; ++r)
-                used[first + r] = {QLatin1String(measurement.alike), nullptr, reading};
+            for (qint32 r = 0; r < reps && first > 0 && first + r < 10000; ++r) {
+                TSimReading processed = reading;
+                processed.direction = directions.contains(first + r);
+                processed.totalled = totals.contains(first + r);
+                used[first + r] = {QLatin1String(measurement.alike), nullptr, processed};
+            }
         }
         if (handled)
             continue;

@@ -356,7 +356,10 @@ TSimQuantity TSimValueSource::quantityOf(const TSimMeasured &field)
     const Q byUnits = quantityOfUnits(field.units);
     if (byUnits != Q::Other && (byUnits != Q::Battery || i.isEmpty()))
         return byUnits;
-    return quantityOfReading(i, field.reading);
+    if (field.reading.direction)
+        return Q::WindDirection;
+    const Q byReading = quantityOfReading(i, field.reading);
+    return byReading == Q::Other && field.reading.totalled ? Q::Rain : byReading;
 }
 
 TSimProcess TSimValueSource::processOf(const TSimMeasured &field)

@@ -68,6 +68,10 @@ struct TSimReading
     // A pulse input that measures a frequency (an anemometer) rather than counting switch
     // closures (a rain gauge's bucket).
     bool frequency = false;
+    // What the program's processing of the value tells of it: a wind vector takes it for a
+    // direction; a total for a count that accrues, rain, where nothing else tells.
+    bool direction = false;
+    bool totalled = false;
 };
 
 // A field as a program declares it.
