@@ -103,8 +103,8 @@ TEST(ProgramTables, EachFamilysProgramDeclaresItsTablesAndFields)
                 "Loc11", "Loc12", "Loc13", "Loc14", "Loc15"},
             {}, 60 * Minute,
             {"Year", "Day", "Hour_Minute", "Loc1_MIN", "Loc2_AVG", "Loc3_AVG", "Loc4", "Loc5_AVG",
-                "Loc5_MAX", "Loc6_S_WVT", "Loc6_D1_WVT", "Loc7_TOT", "Loc8_AVG", "Loc9_AVG",
-                "Loc10_AVG", "Loc11_AVG", "Loc12_AVG"},
+                "Loc5_MAX", "Loc6_D1_WVT", "Loc7_TOT", "Loc8_AVG", "Loc9_AVG", "Loc10_AVG",
+                "Loc11_AVG", "Loc12_AVG"},
             false},
         {"by hand", TwoTables, {"Batt_V", "AirT", "Wind"}, "Fast", 10 * Second,
             {"AirT_Avg", "Wind"}, true},
@@ -246,7 +246,7 @@ TEST(ProgramTables, ATableLoggerMakesTablesOfAnArrayProgram)
     EXPECT_EQ(table->interval, 60 * Minute);
     // The time values are the record's time stamp.
     EXPECT_EQ(table->fields.first().name, "Loc1_MIN");
-    EXPECT_EQ(table->fields.size(), 14);
+    EXPECT_EQ(table->fields.size(), 13);
 }
 
 TEST(ProgramTables, AWindVectorAveragesTheDirectionAsADirection)
@@ -329,9 +329,12 @@ TEST(ProgramTables, AWindVectorAveragesTheDirectionAsADirection)
     EXPECT_EQ(TSimValueSource::quantityOf({vane.name, vane.units, vane.process, vane.instruction,
                   std::nullopt, nullptr, vane.reading}),
         TSimQuantity::WindDirection);
-    // Without the standard deviation where the option says so.
-    QByteArray withoutSpread = tarbasic;
-    withoutSpread.replace("False,0,0,0", "False,0,0,1");
-    EXPECT_EQ(names(SimProgramTables::read(withoutSpread)->arrays.first().fields),
-        QStringList({"WindSpd_S_WVT", "WindDir_D1_WVT", "WindDir_Avg"}));
+    // Without the standard deviation, or the direction alone, where the option says so.
+    for (const auto &[option, stored] :
+        {std::pair {"1", QStringList {"WindSpd_S_WVT", "WindDir_D1_WVT", "WindDir_Avg"}},
+            std::pair {"2", QStringList {"WindDir_D1_WVT", "WindDir_Avg"}}}) {
+        QByteArray other = tarbasic;
+        other.replace("False,0,0,0", QByteArray("False,0,0,") + option);
+        EXPECT_EQ(names(SimProgramTables::read(other)->arrays.first().fields), stored);
+    }
 }

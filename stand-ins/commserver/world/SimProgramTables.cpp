@@ -95,10 +95,10 @@ constexpr TTarbasicOutput TarbasicOutputs[] = {
     {"StdDev", "_Std", "Smp"},
 };
 
-// What a wind vector instruction stores of a speed and a direction: the mean speed, the direction
-// as the mean of unit vectors and, unless its output option (the Tarbasic instruction's eighth
-// argument, the Pelmic one's second parameter) is other than 0, the standard deviation of the
-// direction; named as the loggers name them.
+// What a wind vector instruction stores of a speed and a direction, by its output option (the
+// Tarbasic instruction's eighth argument, the Pelmic one's second parameter): 0 the mean speed,
+// the direction as the mean of unit vectors and the direction's standard deviation; 1 the first
+// two; 2 the mean direction alone, which reads no speed. Named as the loggers name them.
 struct TWindVectorOutput
 {
     enum Source { Speed, Direction } source;
@@ -108,9 +108,11 @@ struct TWindVectorOutput
 
 QList<TWindVectorOutput> windVectorOutputs(const QString &option)
 {
-    QList<TWindVectorOutput> outputs {{TWindVectorOutput::Speed, "_S_WVT", "Avg"},
-        {TWindVectorOutput::Direction, "_D1_WVT", "VecAvg"}};
-    if (option.trimmed().toInt() == 0)
+    const int chosen = option.trimmed().toInt();
+    QList<TWindVectorOutput> outputs {{TWindVectorOutput::Direction, "_D1_WVT", "VecAvg"}};
+    if (chosen != 2)
+        outputs.prepend({TWindVectorOutput::Speed, "_S_WVT", "Avg"});
+    if (chosen == 0)
         outputs.append({TWindVectorOutput::Direction, "_SD1_WVT", "VecStd"});
     return outputs;
 }
