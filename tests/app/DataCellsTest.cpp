@@ -90,11 +90,13 @@ TEST_F(DataCellsTest, CellsRunDownTheColumnsAndKeepTheirContentsWhenTheGridGrows
 
 TEST_F(DataCellsTest, RowsOverlapByThreePixelsAndResizesAreCoalesced)
 {
-    // The resize of showing the grid is handled once its 100 ms have passed.
+    // The resizes of showing the grid and two more before the event loop runs are handled
+    // together, once 100 ms have passed after the last.
     int resizes = 0;
     grid.OnCellsResize = [&](TDataCells *) { ++resizes; };
+    grid.resize(500, 200);
     grid.resize(600, 243);
-    runEventsFor(150);
+    ASSERT_TRUE(waitFor([&] { return resizes > 0; }));
     EXPECT_EQ(resizes, 1);
     EXPECT_EQ(grid.CellHeight(), 19);
     EXPECT_EQ(grid.GetDataCell(1)->geometry().top(), 16);
