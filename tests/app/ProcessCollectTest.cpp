@@ -134,10 +134,21 @@ protected:
             display->xdotool(arguments + QStringList {"key", "--clearmodifiers"} + sequence));
     }
 
+    // Opens a menu of the main window by its key and waits until it shows, so that the key of
+    // its item that follows is taken by the menu.
+    void openMenu(const QString &key)
+    {
+        ASSERT_NO_FATAL_FAILURE(keys({key}, mainWindow));
+        ASSERT_TRUE(display->waitForWindow(
+            program->processId(), QRegularExpression(), 30000, XTestDisplay::Kind::Menu))
+            << "no menu after " << key.toStdString() << "; the program shows "
+            << display->shownWindows(program->processId()).toStdString();
+    }
+
     // Connects through the Datalogger menu and shows the collection page.
     void connectAndShowCollectPage()
     {
-        ASSERT_NO_FATAL_FAILURE(keys({"alt+d"}));
+        ASSERT_NO_FATAL_FAILURE(openMenu("alt+d"));
         ASSERT_NO_FATAL_FAILURE(keys({"c"}));
         ASSERT_GE(waitForTrace("Observer Notify message:3 tag:2"), 0) << "not connected";
         // The first Tab reaches the page tabs; going back from the first page wraps to the last.
@@ -156,13 +167,21 @@ protected:
         ended = clock.now();
     }
 
-    // Waits for a message box of the program with that title and presses its default button.
+    // Waits for a message box of the program with that title, presses its default button and
+    // waits until it has closed: a key meant for the window behind it must not reach the box.
     void answerMessage(const QString &title, int timeoutMs = 30000)
     {
         const std::optional<QString> box = display->waitForWindow(program->processId(),
-            QRegularExpression('^' + QRegularExpression::escape(title) + '$'), timeoutMs);
-        ASSERT_TRUE(box) << "no message";
+            QRegularExpression('^' + QRegularExpression::escape(title) + '$'), timeoutMs,
+            XTestDisplay::Kind::Dialog);
+        ASSERT_TRUE(box) << "no message '" << title.toStdString() << "'; the program "
+                         << (program->state() == QProcess::Running ? "shows " : "ended, showed ")
+                         << display->shownWindows(program->processId()).toStdString()
+                         << "\nlast traces:\n"
+                         << lastTraces().toStdString();
         ASSERT_NO_FATAL_FAILURE(keys({"Return"}, *box));
+        ASSERT_TRUE(display->waitUntilGone(program->processId(), *box))
+            << "the message '" << title.toStdString() << "' stayed";
     }
 
     // The world before the program's first start: the network a first start creates, its
@@ -192,7 +211,7 @@ protected:
     // Closes the program as the user does, leaving the datalogger.
     void closeProgram()
     {
-        ASSERT_NO_FATAL_FAILURE(keys({"alt+f"}, mainWindow));
+        ASSERT_NO_FATAL_FAILURE(openMenu("alt+f"));
         ASSERT_NO_FATAL_FAILURE(keys({"x"}));
         ASSERT_NO_FATAL_FAILURE(answerMessage("ORVANE 3.0 Datalogger Support Software"));
         ASSERT_TRUE(program->waitForFinished(60000));

@@ -61,16 +61,33 @@ public:
         while (clock.elapsed() < timeoutMs) {
             const std::optional<QByteArray> received
                 = reader.receive(int(timeoutMs - clock.elapsed()));
+            if (received)
+                keep(*received);
             if (received && *received == line)
                 return clock.elapsed();
         }
         return -1;
     }
 
+    // The last trace lines the programs wrote, for a failure to tell where they stood.
+    QString lastTraces()
+    {
+        while (const std::optional<QByteArray> received = reader.receive(0))
+            keep(*received);
+        return QString::fromLocal8Bit(heard.join('\n'));
+    }
+
     // The shared blocks the program makes are named in this space.
     static QString shmNamespace()
     {
         return QStringLiteral("orvane_process_test_%1").arg(QCoreApplication::applicationPid());
+    }
+
+    void keep(const QByteArray &line)
+    {
+        heard.append(line);
+        if (heard.size() > 40)
+            heard.removeFirst();
     }
 
     TempDir work;
@@ -81,6 +98,7 @@ public:
     // The ports of the last start: its communication server's and its inter-application server's.
     quint32 serverPort = 0;
     quint32 toolbarPort = 0;
+    QList<QByteArray> heard;
 };
 
 class ProgramProcessFixture : public ::testing::Test, protected ProgramProcess

@@ -5,9 +5,11 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
+
 QStringList XTestDisplay::missingTools(bool windowManager)
 {
-    QStringList tools {QStringLiteral("Xvfb"), QStringLiteral("xdotool")};
+    QStringList tools {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("xprop")};
     if (windowManager)
         tools << QStringLiteral("openbox");
     QStringList missing;
@@ -107,23 +109,65 @@ std::optional<QString> XTestDisplay::run(
     return output;
 }
 
-std::optional<QString> XTestDisplay::waitForWindow(
-    qint64 pid, const QRegularExpression &title, int timeoutMs) const
+// xdotool's own search by name reads WM_NAME, which Qt leaves empty for dialogs; the title is in
+// _NET_WM_NAME, which getwindowname reads. So the windows are looked at one by one.
+QList<std::pair<QString, QString>> XTestDisplay::titledWindows(qint64 pid) const
 {
-    // xdotool's own search by name reads WM_NAME, which Qt leaves empty for dialogs; the title
-    // is in _NET_WM_NAME, which getwindowname reads. So the windows are looked at one by one.
+    QList<std::pair<QString, QString>> titled;
+    const QStringList windows = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                            QStringLiteral("--pid"), QString::number(pid)})
+                                    .value_or(QString())
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &window : windows)
+        titled.append(
+            {window, xdotool({QStringLiteral("getwindowname"), window}).value_or(QString())});
+    return titled;
+}
+
+bool XTestDisplay::isOfKind(const QString &window, Kind kind) const
+{
+    if (kind == Kind::Any)
+        return true;
+    // A menu is a drop-down or a pop-up one; each type names its kind after this prefix.
+    const QString types = run(QStringLiteral("xprop"),
+        {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_WINDOW_TYPE")})
+                              .value_or(QString());
+    const QString prefix = QStringLiteral("_NET_WM_WINDOW_TYPE_");
+    return kind == Kind::Dialog ? types.contains(prefix + QStringLiteral("DIALOG"))
+                                : types.contains(prefix + QStringLiteral("DROPDOWN_MENU"))
+            || types.contains(prefix + QStringLiteral("POPUP_MENU"));
+}
+
+std::optional<QString> XTestDisplay::waitForWindow(
+    qint64 pid, const QRegularExpression &title, int timeoutMs, Kind kind) const
+{
     const QDeadlineTimer deadline(timeoutMs);
     do {
-        const QStringList windows
-            = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                          QStringLiteral("--pid"), QString::number(pid)})
-                  .value_or(QString())
-                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (const QString &window : windows)
-            if (title.match(xdotool({QStringLiteral("getwindowname"), window}).value_or(QString()))
-                    .hasMatch())
+        for (const auto &[window, name] : titledWindows(pid))
+            if (title.match(name).hasMatch() && isOfKind(window, kind))
                 return window;
         QThread::msleep(100);
     } while (!deadline.hasExpired());
     return std::nullopt;
+}
+
+bool XTestDisplay::waitUntilGone(qint64 pid, const QString &window, int timeoutMs) const
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        const auto shown = titledWindows(pid);
+        if (std::none_of(shown.begin(), shown.end(),
+                [&](const auto &titled) { return titled.first == window; }))
+            return true;
+        QThread::msleep(100);
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+QString XTestDisplay::shownWindows(qint64 pid) const
+{
+    QStringList shown;
+    for (const auto &[window, name] : titledWindows(pid))
+        shown.append(QStringLiteral("%1 '%2'").arg(window, name));
+    return shown.isEmpty() ? QStringLiteral("none") : shown.join(QStringLiteral(", "));
 }

@@ -3,6 +3,7 @@
 // drives it: keys and windows through the X test extension (xdotool), and, when asked for, a
 // window manager (openbox) that frames and places windows as a user's does. All are Debian
 // packages that scripts/deps.sh installs.
+#include <QList>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSize>
@@ -10,6 +11,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 class XTestDisplay
 {
@@ -42,13 +44,27 @@ public:
         return run(QStringLiteral("xdotool"), arguments, timeoutMs);
     }
 
-    // Waits for a shown window of the process whose title matches; its id, or nullopt when
-    // none came within timeoutMs.
-    std::optional<QString> waitForWindow(
-        qint64 pid, const QRegularExpression &title, int timeoutMs = 30000) const;
+    // What a shown window is, as the window manager reads it (_NET_WM_WINDOW_TYPE). Qt titles
+    // every window that has no title of its own, menus and tool tips too, with the program's
+    // name, so a title alone may not tell a message from a menu.
+    enum class Kind { Any, Dialog, Menu };
+
+    // Waits for a shown window of the process of that kind whose title matches; its id, or
+    // nullopt when none came within timeoutMs.
+    std::optional<QString> waitForWindow(qint64 pid, const QRegularExpression &title,
+        int timeoutMs = 30000, Kind kind = Kind::Any) const;
+    // Waits until the window is no longer shown; false when it still was after timeoutMs.
+    bool waitUntilGone(qint64 pid, const QString &window, int timeoutMs = 30000) const;
+
+    // The shown windows of the process, one "id 'title'" each, for a failure to say what was
+    // there instead of what a test waited for.
+    QString shownWindows(qint64 pid) const;
 
 private:
     static void stop(QProcess &process);
+    // The shown windows of the process with their titles.
+    QList<std::pair<QString, QString>> titledWindows(qint64 pid) const;
+    bool isOfKind(const QString &window, Kind kind) const;
 
     QProcess m_server;
     QProcess m_windowManager;
