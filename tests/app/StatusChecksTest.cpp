@@ -48,6 +48,21 @@ protected:
 
     TFormStatus *window() const { return form->StatusDialog->form(); }
 
+    // Where the checks stand, for a wait on them that failed to say why.
+    std::string checkState() const
+    {
+        QString state = QStringLiteral("connection %1, check timer %2, ")
+                            .arg(int(form->ConnState()))
+                            .arg(form->StatusCheckTimer->isActive() ? "on" : "off");
+        if (!window())
+            state += QStringLiteral("no status window");
+        else
+            state += QStringLiteral("status window %1, summary: %2")
+                         .arg(window()->isVisible() ? "shown" : "hidden",
+                             window()->FormStatusSummary->shownText());
+        return (state + QStringLiteral("; messages: ") + boxes.join(" | ")).toStdString();
+    }
+
     QString timedMessage() const { return shownText(window() ? window()->TimedMessage : nullptr); }
 };
 
@@ -94,7 +109,7 @@ TEST_F(StatusChecksTest, ACheckOnConnectWithErrorsOpensTheWindowAndTheIntervalFo
     ASSERT_EQ(set, 1);
 
     ASSERT_NO_FATAL_FAILURE(connectTo(Field));
-    ASSERT_TRUE(waitFor([&] { return !timedMessage().isEmpty(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return !timedMessage().isEmpty(); }, 20000)) << checkState();
     EXPECT_TRUE(
         timedMessage().startsWith("The following error(s) were found:\r\nWatchdog errors: 3"))
         << timedMessage().toStdString();
@@ -105,7 +120,7 @@ TEST_F(StatusChecksTest, ACheckOnConnectWithErrorsOpensTheWindowAndTheIntervalFo
     ASSERT_TRUE(waitFor([&] { return form->StatusCheckTimer->isActive(); }));
     EXPECT_EQ(form->StatusCheckTimer->interval(), 1000);
     // The next check comes on its own and finds the errors again.
-    EXPECT_TRUE(waitFor([&] { return window() && window()->isVisible(); }, 20000));
+    EXPECT_TRUE(waitFor([&] { return window() && window()->isVisible(); }, 20000)) << checkState();
 }
 
 TEST_F(StatusChecksTest, ACheckWithoutErrorsShowsNothingAndAUserLookShowsTheWindow)
@@ -141,7 +156,8 @@ TEST_F(StatusChecksTest, ACheckWithoutErrorsShowsNothingAndAUserLookShowsTheWind
     }
     window()->BtnRefresh->click();
     ASSERT_TRUE(waitFor([&] { return !window()->polling(); }, 15000));
-    EXPECT_LT(watchdog.longest(), StallWatchdog::BudgetMs) << "milliseconds without the user-interface thread";
+    EXPECT_LT(watchdog.longest(), StallWatchdog::BudgetMs)
+        << "milliseconds without the user-interface thread";
     // Disconnecting closes it.
     form->actConnect->trigger();
     EXPECT_TRUE(waitFor([&] { return !form->StatusDialog->Showing(); }));
