@@ -12,6 +12,7 @@ packages=(
     qt6-translations-l10n
     xvfb xauth xdotool x11-utils openbox poppler-utils unrtf
     lua5.4
+    stress
 )
 
 missing=()

@@ -5,7 +5,7 @@
 #   ORVANE_STRESS_CPUS   processors for the tests and the load, as taskset takes them (all)
 #   ORVANE_STRESS_RUNS   rounds (20)
 #   ORVANE_STRESS_ONLY   a regular expression of test names to run instead of the list below
-# Needs `stress` (apt-get install stress) and a build in build/ (or $ORVANE_BUILD_DIR).
+# Needs `stress` (scripts/deps.sh installs it) and a build in build/ (or $ORVANE_BUILD_DIR).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVANE_BUILD_DIR:-$root/build}
