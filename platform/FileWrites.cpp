@@ -55,8 +55,15 @@ bool writeAll(int descriptor, const QByteArray &bytes)
 
 namespace FileWrites {
 
+int Refusal(const QString &fileName)
+{
+    return RefusalHook ? RefusalHook(fileName) : 0;
+}
+
 int Replace(const QString &fileName, const QByteArray &bytes, Access access)
 {
+    if (const int refused = Refusal(fileName))
+        return refused;
     const QFileInfo info(fileName);
     const QByteArray to = QFile::encodeName(info.isSymLink() ? info.symLinkTarget() : fileName);
     // The new contents go to a file beside the target, made as a new file of that name would be

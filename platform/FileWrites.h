@@ -9,9 +9,19 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 class QFileDevice;
 
 namespace FileWrites {
+
+// Tests make the disk refuse writes, as a full or read-only one does: given a file about to be
+// written (here, or by a writer that asks Refusal first), the system error (errno) to refuse it
+// with, or 0 to write it. Set only while no write runs.
+inline std::function<int(const QString &fileName)> RefusalHook;
+
+// What the hook says of the file; 0 without a hook.
+int Refusal(const QString &fileName);
 
 // Who may read a file written here.
 enum class Access {

@@ -10,6 +10,7 @@
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/devices/Datalogger.h"
+#include "model/generate/GeneratedFiles.h"
 #include "model/generate/TarbasicCodeGenerator.h"
 #include "model/program/Program.h"
 #include "model/scriptapi/KzSession.h"
@@ -34,8 +35,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -67,49 +66,10 @@ TLabelTextBox *textBox(QWidget *tab, const char *name)
     return box;
 }
 
-QString withExtension(const QString &path, const QString &extension)
-{
-    const QFileInfo info(path);
-    return info.path() + QLatin1Char('/') + info.completeBaseName() + extension;
-}
-
 bool isCleanedStation(const QString &station, const QString &target)
 {
     return station.compare(target, Qt::CaseInsensitive) == 0;
 }
-
-// A file of the program's name as it was before a generation, to tell afterwards whether the
-// generation wrote it: a file written anew is put in place whole, so it is another file, or at
-// least one changed since.
-class TFileBefore
-{
-public:
-    explicit TFileBefore(const QString &path)
-        : m_path(QFile::encodeName(path))
-        , m_existed(::stat(m_path.constData(), &m_before) == 0)
-    {
-    }
-
-    bool Written() const
-    {
-        struct stat now = {};
-        if (::stat(m_path.constData(), &now) != 0)
-            return false;
-        return !m_existed || now.st_dev != m_before.st_dev || now.st_ino != m_before.st_ino
-            || now.st_size != m_before.st_size || now.st_mtim.tv_sec != m_before.st_mtim.tv_sec
-            || now.st_mtim.tv_nsec != m_before.st_mtim.tv_nsec;
-    }
-    void RemoveWhenWritten() const
-    {
-        if (Written())
-            FileWrites::Remove(QFile::decodeName(m_path));
-    }
-
-private:
-    QByteArray m_path;
-    struct stat m_before = {};
-    bool m_existed;
-};
 
 } // namespace
 
@@ -254,11 +214,10 @@ void TDLDForm::Heading(TLabelTextBox *box, const QString &text)
     box->SetTextLeft(TextLeft);
 }
 
-TTextLabel *TDLDForm::Line(TLabelTextBox *box, const QString &text, const QColor &color)
+void TDLDForm::Line(TLabelTextBox *box, const QString &text, const QColor &color)
 {
-    TTextLabel *label = box->AddText(text, 0, None, color);
+    box->AddText(text, 0, None, color);
     box->AddNewLine();
-    return label;
 }
 
 QPushButton *TDLDForm::Button(TLabelTextBox *box, const QString &caption)
@@ -279,9 +238,6 @@ void TDLDForm::ShowResults()
     if (m_generating || !m_session.IsProgramOpen())
         return;
     ClearResults();
-    // Saves are handed over just before: none of their outcomes has come yet.
-    m_savedPath = m_session.CurrentProgram->Filename;
-    m_saveFailed = false;
     BtnPrint->setEnabled(false);
     SetBusyPart(m_generating, true);
     SetHourglass(true);
@@ -299,26 +255,6 @@ void TDLDForm::ShowResults()
     SetBusyPart(m_generating, false);
     if (result == 0)
         OfferSend();
-}
-
-void TDLDForm::ProgramNotSaved(const QString &path)
-{
-    if (path != m_savedPath)
-        return;
-    m_saveFailed = true;
-    if (!m_savedLine)
-        return;
-    m_savedLine->FOriginalColor = Red;
-    m_savedLine->setFontAndColor(m_savedLine->font(), Red);
-    m_savedLine->setText(SavedLineText());
-    m_savedLine->adjustSize();
-}
-
-QString TDLDForm::SavedLineText() const
-{
-    const QString path = QDir::toNativeSeparators(m_savedPath);
-    return m_saveFailed ? kzmsg::LoadMessage(90) + path
-                        : kzmsg::LoadMessage(168) + QLatin1Char(' ') + path;
 }
 
 void TDLDForm::SetHourglass(bool busy)
@@ -339,13 +275,9 @@ int TDLDForm::Generate()
     m_exitCode = 0;
     m_precompilerName.clear();
     const QString resultFile = Kzmisc::UserDataFilePath(ResultFileName);
-    const QString extension = m_session.CurrentDatalogger->Extension.isEmpty()
-        ? QStringLiteral(".DLD")
-        : m_session.CurrentDatalogger->Extension;
-    // A failure takes away what this run wrote of the program's files, and nothing else.
-    const TFileBefore written[] = {TFileBefore(withExtension(program.Filename, extension)),
-        TFileBefore(withExtension(program.Filename, QStringLiteral(".DEF"))),
-        TFileBefore(withExtension(program.Filename, QStringLiteral(".FSL")))};
+    // The names this run writes to: a box shown while it runs may let the program's name change.
+    const QString settingsFile = program.Filename;
+    const QStringList written = GeneratedFiles::All(settingsFile, m_session.CurrentDatalogger);
 
     int result = 0;
     if (tarbasic) {
@@ -355,11 +287,12 @@ int TDLDForm::Generate()
         double estimate = 0;
         result = program.GeneratePelmicProgram(estimate);
     }
-    m_generatedProgram = withExtension(program.Filename, extension);
-    m_summaryFile = withExtension(program.Filename, QStringLiteral(".DEF"));
+    m_generatedProgram = written.first();
+    m_summaryFile = GeneratedFiles::SummaryFile(settingsFile);
 
     Heading(ltbResults, QStringLiteral("Brisklet File"));
-    m_savedLine = Line(ltbResults, SavedLineText(), m_saveFailed ? Red : Black);
+    Line(ltbResults,
+        kzmsg::LoadMessage(168) + QLatin1Char(' ') + QDir::toNativeSeparators(settingsFile), Black);
     ltbResults->AddNewLine();
 
     bool showCompileOutput = false;
@@ -433,10 +366,8 @@ int TDLDForm::Generate()
     if (showCompileOutput)
         ShowCompileResults();
     FileWrites::Remove(resultFile);
-    if (result != 0 && !m_session.DebugMode()) {
-        for (const TFileBefore &file : written)
-            file.RemoveWhenWritten();
-    }
+    if (result != 0 && !m_session.DebugMode())
+        GeneratedFiles::Remove(written);
     m_session.MissingFiles.clear();
     return result;
 }

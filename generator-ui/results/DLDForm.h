@@ -8,7 +8,6 @@
 // stopped, unmarked and deleted one at a time.
 #include "messaging/wire/TessaroDevice.h"
 
-#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -20,7 +19,6 @@ class TDownloadDialog;
 class TFileManager;
 class TKzSession;
 class TLabelTextBox;
-class TTextLabel;
 class TServerConnection;
 class TVmrSocketIPCClient;
 
@@ -40,9 +38,6 @@ public:
     // Generates the open program and shows the results; offers the send after a success.
     void ShowResults();
     void ClearResults();
-    // The save of the program file under the path did not reach the disk (it is written aside,
-    // and may fail while or after the page generates): the page says so instead of "saved in".
-    void ProgramNotSaved(const QString &path);
     void ApplyFont(const QFont &font);
     // 0 for success, else what failed: a message number, or -1 for a program that did not
     // compile.
@@ -85,8 +80,7 @@ signals:
 private:
     // Text box conventions: a heading at the margin 2, the text after it at 10.
     void Heading(TLabelTextBox *box, const QString &text);
-    TTextLabel *Line(TLabelTextBox *box, const QString &text, const QColor &color);
-    QString SavedLineText() const;
+    void Line(TLabelTextBox *box, const QString &text, const QColor &color);
     QPushButton *Button(TLabelTextBox *box, const QString &caption);
     void ShowSuccess();
     void ShowScriptError();
@@ -113,10 +107,6 @@ private:
     int m_compileResult = 0;
     int m_exitCode = 0;
     QString m_precompilerName;
-    // The program file the results tell of, whether its save failed, and the line telling it.
-    QString m_savedPath;
-    bool m_saveFailed = false;
-    QPointer<TTextLabel> m_savedLine;
     QString m_targetStation;
     // The name the send left on the station's "CPU"; the clean-up keeps it.
     QString m_sentFile;

@@ -25,6 +25,7 @@
 #include "generator-ui/wiring/PrintSelection.h"
 #include "messaging/core/Trace.h"
 #include "messaging/ipc/VmrSocketIPCClient.h"
+#include "model/InputBlocker.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
 #include "model/devices/Datalogger.h"
@@ -45,6 +46,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,6 +59,8 @@
 #include <QStatusTipEvent>
 #include <QTabBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -474,7 +478,12 @@ void TMain::UpdateMenus()
     ItmPowerUp->setEnabled(open && models.HasPowerUpSetting());
     ItmQL95Config->setEnabled(open && Kzmisc::IsQL95Family(models.CurrentName));
     ItmPrint->setEnabled(open && m_currentPage >= ResultsPage && m_currentPage <= TextPage);
-    MnuProgram->setEnabled(open);
+    // A menu that pops up with every item hidden is never drawn again (Qt 6.4), whatever it
+    // holds later; a model without menus of its own leaves nothing in this one to show.
+    const QList<QAction *> items = MnuProgram->actions();
+    MnuProgram->menuAction()->setEnabled(open
+        && std::any_of(
+            items.cbegin(), items.cend(), [](const QAction *item) { return item->isVisible(); }));
 }
 
 bool TMain::IsUntitled(const QString &fileName)
@@ -614,6 +623,9 @@ void TMain::SetMenusEnabled(bool enabled)
 {
     for (QMenu *menu : {MnuFile, MnuProgram, MnuTools, MnuHelp})
         menu->menuAction()->setEnabled(enabled);
+    // The Program menu may have nothing to show.
+    if (enabled)
+        UpdateMenus();
 }
 
 bool TMain::IntegrationPasses(const TDatalogger &datalogger)
@@ -941,8 +953,15 @@ bool TMain::SaveProgram(const QString &path, bool generate, const QString &nameB
     m_savesOnTheirWay.append({m_programSerial, nameBefore});
     m_program->Modified = false;
     AddToMru(path);
-    if (generate)
-        DLDForm->ShowResults();
+    if (!generate)
+        return true;
+    // Nothing is generated beside a program file the disk refused: the generation would meet
+    // the refusal as well, and a failed generation deletes the program's last generated files.
+    if (!AwaitSaves()) {
+        DLDForm->ClearResults();
+        return false;
+    }
+    DLDForm->ShowResults();
     return true;
 }
 
@@ -951,20 +970,48 @@ void TMain::WaitForSaves()
     m_programWriter->WaitForAll();
 }
 
+bool TMain::AwaitSaves()
+{
+    if (!m_savesOnTheirWay.isEmpty()) {
+        QEventLoop wait;
+        m_saveWait = &wait;
+        {
+            const TInputBlocker blocker;
+            const TBusy busy([this](bool on) { SetHourglass(on); });
+            wait.exec();
+        }
+        m_saveWait = nullptr;
+    }
+    ShowSaveFailures();
+    return m_lastSaveWritten;
+}
+
 void TMain::ProgramFileWritten(const QString &path, bool written)
 {
     // The writer keeps the order of the saves.
     const TSaveOnItsWay save = m_savesOnTheirWay.takeFirst();
-    if (written)
-        return;
-    if (save.program == m_programSerial && m_session->IsProgramOpen()) {
-        m_program->Modified = true;
-        if (!save.nameBefore.isEmpty() && m_program->Filename == path)
-            m_program->Filename = save.nameBefore;
-        RefreshCaption();
+    m_lastSaveWritten = written;
+    if (!written) {
+        if (save.program == m_programSerial && m_session->IsProgramOpen()) {
+            m_program->Modified = true;
+            if (!save.nameBefore.isEmpty() && m_program->Filename == path)
+                m_program->Filename = save.nameBefore;
+            RefreshCaption();
+        }
+        m_unshownSaveFailures.append(path);
     }
-    DLDForm->ProgramNotSaved(path);
-    ShowSaveError(path);
+    // While a save is awaited the window takes no input, so a box could not be answered: its
+    // failures are shown once the wait is over.
+    if (!m_saveWait)
+        ShowSaveFailures();
+    else if (m_savesOnTheirWay.isEmpty())
+        m_saveWait->quit();
+}
+
+void TMain::ShowSaveFailures()
+{
+    for (const QString &path : std::exchange(m_unshownSaveFailures, {}))
+        ShowSaveError(path);
 }
 
 void TMain::ShowSaveError(const QString &path)
@@ -1115,7 +1162,7 @@ bool TMain::SaveAndGenerate()
         return false;
     const bool saved = IsUntitled(m_program->Filename) ? SaveProgramAs(false) == TMessageBox::IDYES
                                                        : SaveProgram(m_program->Filename, false);
-    if (!saved) {
+    if (!saved || !AwaitSaves()) {
         DLDForm->ClearResults();
         return false;
     }
@@ -1136,6 +1183,7 @@ void TMain::BuildIntegrationMenus()
         m_session->IntegrationKey);
     AddIntegrationMenu(supportsMenu, TIntegrationMenu::Description(*m_datalogger, supportsMenu),
         m_session->SupportsChoice, m_session->SupportsKey);
+    UpdateMenus();
 }
 
 void TMain::AddIntegrationMenu(

@@ -17,6 +17,7 @@
 #include <memory>
 
 class QAction;
+class QEventLoop;
 class QLabel;
 class TDatalogger;
 class TDevice;
@@ -112,7 +113,8 @@ public:
     // An older binary program file into loaded; what stops it is shown.
     void ImportOldProgramFile(const QString &path, TProgramSaver::TLoadedProgram &loaded);
     // True when the program was handed to the writer, which saves it aside: a failure there is
-    // shown once it comes, and leaves the program modified.
+    // shown once it comes, and leaves the program modified. To generate, the window waits (live)
+    // for the file to reach the disk and generates only then; true when it did.
     bool SaveProgram(const QString &path, bool generate);
     // IDYES saved, IDNO not overwritten, IDCANCEL cancelled. A failed save gives the program its
     // old name back.
@@ -248,7 +250,11 @@ private:
     void StorePrecompilerChoice();
     // A Save As gives the name the program had, which a failure of the writer brings back.
     bool SaveProgram(const QString &path, bool generate, const QString &nameBefore);
+    // Waits, with the window live but taking no input, until every save handed to the writer
+    // has come to its outcome; true when the last one reached the disk.
+    bool AwaitSaves();
     void ProgramFileWritten(const QString &path, bool written);
+    void ShowSaveFailures();
     void ShowSaveError(const QString &path);
 
     std::unique_ptr<TKzSession> m_session;
@@ -275,5 +281,9 @@ private:
         QString nameBefore;
     };
     QList<TSaveOnItsWay> m_savesOnTheirWay;
+    bool m_lastSaveWritten = true;
+    // The files of the saves that failed and are still to be shown.
+    QStringList m_unshownSaveFailures;
+    QEventLoop *m_saveWait = nullptr;
     quint64 m_programSerial = 0;
 };

@@ -4,6 +4,7 @@
 #include "model/Kzmisc.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
+#include "model/generate/GeneratedFiles.h"
 #include "model/generate/Kzexpc.h"
 #include "model/generate/RepsScope.h"
 #include "model/measurements/Attribute.h"
@@ -392,11 +393,7 @@ bool TProgramGenerator::VersionConflicts(const TMeasurementBase &measurement)
 
 QString TProgramGenerator::ProgramFileName() const
 {
-    const QFileInfo info(FileName);
-    const QString base = info.suffix().isEmpty()
-        ? FileName
-        : FileName.left(FileName.size() - info.suffix().size() - 1);
-    return base + openDatalogger().Extension;
+    return GeneratedFiles::ProgramFile(FileName, &openDatalogger());
 }
 
 void TProgramGenerator::StartPelmicRun()

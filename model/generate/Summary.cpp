@@ -6,6 +6,7 @@
 #include "model/devices/Datalogger.h"
 #include "model/devices/DeviceModel.h"
 #include "model/devices/Multiplexer.h"
+#include "model/generate/GeneratedFiles.h"
 #include "model/measurements/ArrayAttribute.h"
 #include "model/measurements/EditableAttribute.h"
 #include "model/measurements/Sensor.h"
@@ -88,10 +89,9 @@ int TSummary::WriteFile(const QString &programFile)
     WriteFlags();
     WriteAdvancedOutputFlags();
 
-    const QFileInfo info(programFile);
-    const QString path
-        = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".DEF");
-    return kzioerr::WriteFileOrShowError(path, m_text.Bytes()) ? 0 : -1;
+    return kzioerr::WriteFileOrShowError(GeneratedFiles::SummaryFile(programFile), m_text.Bytes())
+        ? 0
+        : -1;
 }
 
 void TSummary::StartSection(const QStringList &heading)

@@ -5,6 +5,7 @@
 #include "model/devices/DeviceModel.h"
 #include "model/devices/KzInLocCollection.h"
 #include "model/devices/Multiplexer.h"
+#include "model/generate/GeneratedFiles.h"
 #include "model/generate/ProgramGenerator.h"
 #include "model/measurements/ArrayAttribute.h"
 #include "model/measurements/EditableAttribute.h"
@@ -147,14 +148,8 @@ void TTarbasicProgram::SetFileName(const QString &fileName)
         m_fileName = fileName;
         return;
     }
-    const TDatalogger *datalogger = TKzSession::Instance().CurrentDatalogger;
-    const QString extension = datalogger && !datalogger->Extension.isEmpty()
-        ? datalogger->Extension
-        : QStringLiteral(".DLD");
-    const QString base = info.suffix().isEmpty()
-        ? fileName
-        : fileName.left(fileName.size() - info.suffix().size() - 1);
-    m_fileName = base + extension;
+    m_fileName = GeneratedFiles::WithExtension(
+        fileName, GeneratedFiles::ProgramExtension(TKzSession::Instance().CurrentDatalogger));
 }
 
 void TTarbasicProgram::Clear()

@@ -5,6 +5,7 @@
 #include "model/devices/Datalogger.h"
 #include "model/devices/DeviceModel.h"
 #include "model/devices/Multiplexer.h"
+#include "model/generate/GeneratedFiles.h"
 #include "model/generate/TableBasedCodeGenerator.h"
 #include "model/generate/TarbasicCodeGenerator.h"
 #include "model/measurements/ArrayAttribute.h"
@@ -14,9 +15,6 @@
 #include "model/program/ProgramSaver.h"
 #include "model/scriptapi/KzSession.h"
 #include "model/scriptapi/Kzscript.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 #include <map>
 #include <optional>
@@ -331,6 +329,8 @@ int TProgram::GeneratePelmicProgram(double &finalStorageEstimate)
 {
     TKzSession &session = TKzSession::Instance();
     finalStorageEstimate = 0;
+    // The names this run writes to: a box shown while it runs may let the program's name change.
+    const QStringList written = GeneratedFiles::All(Filename, session.CurrentDatalogger);
     int result = 54;
     if (session.CurrentDatalogger->HasSensors()) {
         std::unique_ptr<TProgramGenerator> generator;
@@ -342,7 +342,7 @@ int TProgram::GeneratePelmicProgram(double &finalStorageEstimate)
         finalStorageEstimate = generator->FinalStorageEstimate;
     }
     if (result != 0 && !session.DebugMode())
-        DeleteGeneratedFiles();
+        GeneratedFiles::Remove(written);
     return result;
 }
 
@@ -356,6 +356,7 @@ int TProgram::GenerateTarbasicProgram(
     TDatalogger &datalogger = *session.CurrentDatalogger;
     datalogger.PruneFlags();
     const bool checking = mode == TTarbasicCodeGenerator::ExpressionCheck;
+    const QStringList written = GeneratedFiles::All(Filename, &datalogger);
     int result = 54;
     if (checking || datalogger.HasSensors()) {
         TTarbasicCodeGenerator generator(Filename, mode);
@@ -365,20 +366,8 @@ int TProgram::GenerateTarbasicProgram(
         precompilerPath = generator.PrecompilerPath.left(maxPathLength);
     }
     if (result != 0 && !checking && !session.DebugMode())
-        DeleteGeneratedFiles();
+        GeneratedFiles::Remove(written);
     return result;
-}
-
-void TProgram::DeleteGeneratedFiles() const
-{
-    const QFileInfo info(Filename);
-    const QString base = info.path() + QLatin1Char('/') + info.completeBaseName();
-    const TDatalogger *datalogger = TKzSession::Instance().CurrentDatalogger;
-    const QString extension = datalogger && !datalogger->Extension.isEmpty()
-        ? datalogger->Extension
-        : QStringLiteral(".DLD");
-    for (const QString &suffix : {extension, QStringLiteral(".DEF"), QStringLiteral(".FSL")})
-        QFile::remove(base + suffix);
 }
 
 void TProgram::WriteMemoryAllocation(QIODevice &file) const

@@ -106,8 +106,6 @@ public:
     // Mode 1 only checks the user calculations, in a ".TMP" program, and deletes nothing.
     int GenerateTarbasicProgram(
         int mode, int &compileResult, int &exitCode, QString &precompilerPath, int maxPathLength);
-    // The generated program and the ".DEF" and ".FSL" files of the program's name.
-    void DeleteGeneratedFiles() const;
 
     // Raises on a write error.
     void WriteMemoryAllocation(QIODevice &file) const;

@@ -5,6 +5,7 @@
 #include "model/program/Program.h"
 #include "model/program/ProgramSaver.h"
 #include "model/scriptapi/KzSession.h"
+#include "platform/FileWrites.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -144,7 +145,7 @@ QByteArray ProgramBytes()
 
 int WriteProgramFile(const QString &fileName, const QByteArray &bytes)
 {
-    if (bytes.isEmpty() || !keepOlderOriginal(fileName))
+    if (bytes.isEmpty() || FileWrites::Refusal(fileName) != 0 || !keepOlderOriginal(fileName))
         return 1;
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))

@@ -80,6 +80,35 @@ QImage grab(QWidget *widget)
         .toImage();
 }
 
+namespace {
+
+// The tool's standard output, or nullopt when it did not end well.
+std::optional<QString> runTool(const QString &tool, const QStringList &arguments)
+{
+    QProcess run;
+    run.start(tool, arguments);
+    if (!run.waitForFinished(30000) || run.exitStatus() != QProcess::NormalExit
+        || run.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromLocal8Bit(run.readAllStandardOutput());
+}
+
+} // namespace
+
+bool drawn(QWidget *window)
+{
+    if (!window->windowHandle())
+        return false;
+    const std::optional<QString> info = runTool(QStringLiteral("xwininfo"),
+        {QStringLiteral("-id"), QString::number(window->windowHandle()->winId())});
+    return info && info->contains(QLatin1String("Map State: IsViewable"));
+}
+
+bool xdotool(const QStringList &arguments)
+{
+    return runTool(QStringLiteral("xdotool"), arguments).has_value();
+}
+
 std::optional<double> thumbPosition(QScrollBar *bar)
 {
     QStyleOptionSlider option;

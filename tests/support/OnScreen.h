@@ -11,6 +11,7 @@
 //     }
 #include <QImage>
 #include <QSize>
+#include <QStringList>
 
 #include <optional>
 
@@ -31,6 +32,13 @@ bool showAndWait(QWidget *window);
 
 // The widget as the display shows it now.
 QImage grab(QWidget *widget);
+
+// Whether the display shows the widget's window now (the X server's map state, which xwininfo
+// reads): a widget Qt takes for visible may never have been drawn.
+bool drawn(QWidget *window);
+
+// Runs xdotool on the display, as a user's keys and mouse; false when it failed.
+bool xdotool(const QStringList &arguments);
 
 // Where the display shows the scroll bar's thumb, from 0 (at the start of its track) to 1 (at the
 // end): the thumb is the dark part of the track, as users read a scroll bar. None when no part of

@@ -9,7 +9,8 @@
 
 QStringList XTestDisplay::missingTools(bool windowManager)
 {
-    QStringList tools {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("xprop")};
+    QStringList tools {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("xprop"),
+        QStringLiteral("xwininfo")};
     if (windowManager)
         tools << QStringLiteral("openbox");
     QStringList missing;

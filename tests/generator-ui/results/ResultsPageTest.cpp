@@ -280,10 +280,10 @@ TEST_F(ResultsPage, EachOutcomeAsShown)
     }
 }
 
-TEST_F(ResultsPage, AFailureDeletesWhatThisRunWroteAndNothingElse)
+TEST_F(ResultsPage, AFailedGenerationDeletesTheFilesNamedLikeTheProgram)
 {
-    // The precompiler refuses the program after the program and its summary were written; a label
-    // file of the program's name goes when this run wrote it, and stays when it is older.
+    // The precompiler refuses the program after the program and its summary were written; the
+    // label file of the program's name goes as well, whether this run wrote it or an older one.
     const struct
     {
         const char *name;
@@ -309,12 +309,45 @@ TEST_F(ResultsPage, AFailureDeletesWhatThisRunWroteAndNothingElse)
 
         EXPECT_TRUE(results().contains("Unable to compile this program."))
             << results().toStdString();
-        EXPECT_FALSE(QFileInfo::exists(programFile(".DLD")));
-        EXPECT_FALSE(QFileInfo::exists(programFile(".DEF")));
-        EXPECT_EQ(labels.exists(), c.olderLabels);
+        for (const char *extension : {".DLD", ".DEF", ".FSL"})
+            EXPECT_FALSE(QFileInfo::exists(programFile(extension))) << extension;
 
         main.reset();
-        labels.remove();
+        QFile::remove(dir.file("bin/ql1comp1"));
+    }
+}
+
+// A definition may give an empty extension: the program is then written without one, and the
+// page names, registers and offers the file the generator wrote, on either family of languages.
+TEST_F(ResultsPage, AnEmptyExtensionNamesTheFileTheGeneratorWrote)
+{
+    for (const auto &[model, definition] :
+        {std::pair("QL7X", "QL7X.DLF"), std::pair("QL1 Series", "QL1.DLF")}) {
+        SCOPED_TRACE(model);
+        QFile file(dir.file("bin/") + definition);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QList<QByteArray> lines = file.readAll().split('\n');
+        lines.removeIf([](const QByteArray &line) { return line.startsWith("Extension="); });
+        lines.insert(2, "Extension=\r");
+        file.resize(0);
+        file.write(lines.join('\n'));
+        file.close();
+        start();
+        ASSERT_NO_FATAL_FAILURE(newProgram(model));
+        installPrecompiler();
+        answerMessages({QMessageBox::No});
+        main->FinishStep();
+
+        const QString written = dir.file("data/Field");
+        EXPECT_EQ(page().GeneratedProgram(), written);
+        EXPECT_TRUE(QFileInfo::exists(written)) << results().toStdString();
+        EXPECT_TRUE(results().contains("The following datalogger program has been created: "
+            + QDir::toNativeSeparators(written)))
+            << results().toStdString();
+        EXPECT_EQ(registered(), QDir::toNativeSeparators(written));
+
+        main.reset();
+        QFile::remove(written);
         QFile::remove(dir.file("bin/ql1comp1"));
     }
 }

@@ -14,6 +14,8 @@
 #include "model/measurements/Sensor.h"
 #include "model/program/Program.h"
 #include "model/scriptapi/KzSession.h"
+#include "model/scriptapi/Kzscript.h"
+#include "platform/FileWrites.h"
 #include "platform/IniFile.h"
 #include "tests/generator-ui/DialogAnswers.h"
 #include "tests/generator-ui/MainFixture.h"
@@ -31,6 +33,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <functional>
 #include <map>
 
@@ -580,26 +583,72 @@ TEST_F(MainCommands, TheOpenDialogOpensANameTypedWithoutKzw)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
-TEST_F(MainCommands, AFailedSaveAsLeavesNoSavedInLine)
+// A save the disk refuses generates nothing, so the program's last generated files stay as they
+// were, whichever name the save was for. The boxes shown meanwhile run the event loop as a shown
+// box does, until the writer has told how the save went.
+TEST_F(MainCommands, ASaveTheDiskRefusesGeneratesNothingAndDeletesNothing)
 {
-    newProgram();
-    ASSERT_TRUE(QDir().mkpath(work("Blocked.KZW/inside")));
-    answerFiles({work("Blocked.KZW")});
-    answerMessages({QMessageBox::Yes});
+    copyShipped({"SEVOLT.KZS", "AVG.OUT", "SMP.OUT", "MAX.OUT"});
+    // A table-based model: its generation writes a summary beside the program.
+    newProgram("QL5TD/QL5ZV");
+    ASSERT_TRUE(Kzscript::AddSensor(*main->Session().CurrentDatalogger, "SEVOLT.KZS"));
+    const QString saved = work("Field.KZW");
+    answerFiles({saved});
+    answerMessages({QMessageBox::No});
     main->ItmSaveAs->trigger();
-    main->WaitForSaves();
-    EXPECT_EQ(messages.value(1), "Error saving:  " + work("Blocked.KZW"));
-    const QString results = main->DLDForm->ltbResults->getText();
-    EXPECT_FALSE(results.contains("saved in")) << results.toStdString();
-    EXPECT_TRUE(results.contains("Error saving:  " + work("Blocked.KZW"))) << results.toStdString();
+    ASSERT_TRUE(main->DLDForm->ltbResults->getText().contains("Successfully Generated"));
+    QFile labels(work("Field.FSL"));
+    ASSERT_TRUE(labels.open(QIODevice::WriteOnly));
+    labels.write("labels");
+    labels.close();
+    std::map<QString, QByteArray> before;
+    for (const QString &kept : {saved, work("Field.DLD"), work("Field.DEF"), work("Field.FSL")}) {
+        before[kept] = read(kept);
+        ASSERT_FALSE(before[kept].isEmpty()) << kept.toStdString();
+    }
+    ASSERT_TRUE(QDir().mkpath(work("Refused")));
 
-    // A save that reached the disk says so.
-    answerFiles({work("Kept.KZW")});
-    answerMessages({});
-    main->ItmSaveAs->trigger();
-    main->WaitForSaves();
-    EXPECT_TRUE(main->DLDForm->ltbResults->getText().contains(
-        "Your Brisklet program settings have been saved in: " + work("Kept.KZW")));
+    const struct
+    {
+        const char *name;
+        QString refused;
+        std::function<void()> save;
+    } cases[] = {
+        {"Save As into another folder", work("Refused/Field.KZW"),
+            [&] {
+                answerFiles({work("Refused/Field.KZW")});
+                main->ItmSaveAs->trigger();
+            }},
+        {"Save", saved, [&] { main->ItmSave->trigger(); }},
+        {"Finish", saved, [&] { main->FinishStep(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = QFileInfo(c.refused).absolutePath();
+        FileWrites::RefusalHook = [folder](const QString &file) {
+            return QFileInfo(file).absolutePath() == folder ? EACCES : 0;
+        };
+        program().Modified = false;
+        messages.clear();
+        TMessageBox::AnswerHook = [this](const TMessageBox::Request &request) {
+            messages << request.text;
+            EXPECT_TRUE(waitFor([this] { return modified(); }));
+            return QMessageBox::Ok;
+        };
+        c.save();
+        main->WaitForSaves();
+        FileWrites::RefusalHook = nullptr;
+
+        EXPECT_EQ(
+            messages.join(" | ").toStdString(), ("Error saving:  " + c.refused).toStdString());
+        const QString results = main->DLDForm->ltbResults->getText();
+        EXPECT_FALSE(results.contains("compile", Qt::CaseInsensitive)) << results.toStdString();
+        EXPECT_FALSE(main->Generated());
+        for (const auto &[file, bytes] : before)
+            EXPECT_TRUE(read(file) == bytes) << file.toStdString() << " changed";
+        EXPECT_EQ(program().Filename, saved);
+        EXPECT_TRUE(modified());
+    }
 }
 
 TEST_F(MainCommands, TheProgramMenuOfTheModularDataloggerHoldsItsModelsMenus)

@@ -62,7 +62,7 @@ TEST_F(MainShell, MenusShowTheEditionsSetAndFollowTheProgram)
         QStringList({"&New", "&Open", "&Save (off)", "Save &As (off)",
             "&Close Brisklet Program (off)", "&Print (off)", "E&xit", "Change Application &Font...",
             "&Brisklet...", "&About..."}));
-    EXPECT_FALSE(w.MnuProgram->isEnabled());
+    EXPECT_FALSE(w.MnuProgram->menuAction()->isEnabled());
     EXPECT_EQ(w.ItmNew->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
     EXPECT_EQ(w.ItmClose->shortcut(), QKeySequence(QStringLiteral("Ctrl+F4")));
 

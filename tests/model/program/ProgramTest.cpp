@@ -365,10 +365,12 @@ TEST_F(Program, TarbasicPartRoundTripsAndNamesItsFile)
     part.DataTables.push_back(std::make_unique<TTarbasicDataTable>("Hourly", 800, 3));
     part.DataIntervals.push_back(std::make_unique<TTarbasicDataInterval>(1, 60, "Min", -1));
     part.TableCalls = {"\tCallTable(Hourly)"};
-    part.SetFileName("/w/Prog.KZW");
-    EXPECT_EQ(part.FileName(),
-        "/w/Prog"
-            + (datalogger->Extension.isEmpty() ? QStringLiteral(".DLD") : datalogger->Extension));
+    // The datalogger's extension as its definition gives it, an empty one included.
+    for (const QString extension : {".DLD", ".CR9", ""}) {
+        datalogger->Extension = extension;
+        part.SetFileName("/w/Prog.v2.KZW");
+        EXPECT_EQ(part.FileName(), "/w/Prog.v2" + extension);
+    }
     part.SetFileName("/w/Check.tmp");
     EXPECT_EQ(part.FileName(), "/w/Check.tmp");
 
