@@ -303,8 +303,12 @@ bool TFormOrvaneCollect::checkAreasForFile()
                             : area.compare(FinalStorage1, Qt::CaseInsensitive) == 0)
             return true;
     }
+    // The user is told why, and where this logger's values are to be seen instead.
     TMessageBox::warning(this, windowTitle(),
-        collectText("STR_NoDataAreas", "%s has no data that can be collected into a data file.")
+        collectText("STR_NoDataAreas",
+            "Data Download collects into a data file only the tables Table5, Table15 and Table25 "
+            "of a table-based datalogger and the final storage of any other datalogger; %s has "
+            "none of them. Monitor Data shows its values.")
             .replace(QLatin1String("%s"), CurrLgr));
     return false;
 }

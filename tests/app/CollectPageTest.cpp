@@ -214,8 +214,11 @@ TEST_F(CollectPageTest, ALoggerWithNothingForTheFileIsRefusedAndTheFileKept)
     page->rbAllData->setChecked(true);
     page->BtnCollect->click();
     EXPECT_FALSE(page->CollectingData());
-    EXPECT_EQ(
-        boxes, QStringList {"QL95_Field has no data that can be collected into a data file."});
+    // The refusal says which data a data file takes and where this logger's values show.
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains("Table5, Table15 and Table25")) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains("QL95_Field has none of them")) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains("Monitor Data")) << boxes[0].toStdString();
     EXPECT_TRUE(events.isEmpty());
     EXPECT_EQ(contents(file), "kept\r\n");
     EXPECT_FALSE(
