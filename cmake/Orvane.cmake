@@ -78,7 +78,7 @@ endfunction()
 # on their own. Named by file name, so that a file keeps its place when it moves to a subfolder.
 # A new clash shows as a "redefinition" error naming both files; add one of them here, or better,
 # share the definition.
-set(ORVANE_UNBATCHED_SOURCES ResponsivenessTest.cpp)
+set(ORVANE_UNBATCHED_SOURCES ResponsivenessTest.cpp ServerDataFilesTest.cpp)
 
 # orvane_keep_out_of_batches(<folder>)
 # Takes the sources named above out of the batches of every target under the folder.

@@ -582,7 +582,7 @@ std::shared_ptr<const TSimLogger> *TServerState::currentLogger(const QString &st
             made->setClock(clock);
             const auto stored = m_storedLoggers.constFind(device->id);
             if (logger)
-                made->restore({logger->state().start, logger->state().seed, {}, {}});
+                made->restore(logger->state());
             else if (stored != m_storedLoggers.cend())
                 made->restore(stored->state);
             made->followStation(program.name, compileResults, baudRate);

@@ -96,6 +96,71 @@ protected:
         return names;
     }
 
+    static QStringList listed(const QListWidget *list)
+    {
+        QStringList names;
+        for (int row = 0; row < list->count(); ++row)
+            names.append(list->item(row)->text());
+        return names;
+    }
+
+    // Add Selection, opened from the page, once it offers the table.
+    TFormAddSelection *openAddSelection(const QString &table)
+    {
+        page->BtnAdd->click();
+        TFormAddSelection *form = page->AddDialog->Form();
+        EXPECT_TRUE(form);
+        if (!form)
+            return nullptr;
+        EXPECT_TRUE(waitFor([&] { return listed(form->lbTables).contains(table); }, 15000))
+            << listed(form->lbTables).join(',').toStdString();
+        return form;
+    }
+
+    // Chooses the fields of the table in Add Selection and pastes them into the grid; the page
+    // then watches the table.
+    void pasteFields(TFormAddSelection *form, const QString &table, const QStringList &fields)
+    {
+        ASSERT_TRUE(form);
+        form->lbTables->clearSelection();
+        const QList<QListWidgetItem *> tables = form->lbTables->findItems(table, Qt::MatchExactly);
+        ASSERT_FALSE(tables.isEmpty());
+        form->lbTables->setCurrentItem(tables.first());
+        ASSERT_TRUE(waitFor([&] {
+            const QStringList offered = listed(form->lbFields);
+            return std::all_of(fields.begin(), fields.end(),
+                [&](const QString &field) { return offered.contains(field); });
+        })) << listed(form->lbFields).join(',').toStdString()
+            << " of " << form->lbTables->selectedItems().size();
+        for (const QString &field : fields)
+            form->lbFields->findItems(field, Qt::MatchExactly).first()->setSelected(true);
+        form->PasteButton->click();
+        ASSERT_TRUE(waitFor([&] {
+            return std::any_of(page->DataAdviseAreas.cbegin(), page->DataAdviseAreas.cend(),
+                [&](const QString &area) { return area.startsWith(table); });
+        })) << page->DataAdviseAreas.join(',').toStdString();
+        for (const QString &field : fields) {
+            ASSERT_GE(cellOf(field), 0) << field.toStdString();
+            EXPECT_EQ(
+                page->DataCells->GetDataCell(cellOf(field))->TableName.left(table.size()), table);
+        }
+    }
+
+    // Sends the program file to the station through the station tools, as Send Program does.
+    void sendProgram(const QString &station, const QString &file)
+    {
+        TStationTools tools;
+        tools.OnMapChanged = [&](QObject *, int) { log.append(QStringLiteral("map")); };
+        tools.OnFileSent = [&](QObject *, const QString &sentTo, int code) {
+            log.append(QStringLiteral("sent %1 %2").arg(sentTo).arg(code));
+        };
+        tools.SetServerConnection(&*connection);
+        ASSERT_TRUE(waitForLog(QStringLiteral("map")));
+        ASSERT_TRUE(tools.SendProgramToStation(station, file));
+        ASSERT_TRUE(waitForLog(QStringLiteral("sent %1 0").arg(station), 20000));
+        tools.SetServerConnection(nullptr);
+    }
+
     QString message() const
     {
         for (QWidget *widget : QApplication::topLevelWidgets())
@@ -253,22 +318,13 @@ TEST_F(FormMonitorTest, AddSelectionOffersTheSentProgramsTablesAndFollowsTheirRe
 {
     const QString orchard = QStringLiteral("QL1_Orchard");
     startClockAtFixedNoon();
-    TStationTools tools;
-    tools.OnMapChanged = [&](QObject *, int) { log.append(QStringLiteral("map")); };
-    tools.OnFileSent = [&](QObject *, const QString &station, int code) {
-        log.append(QStringLiteral("sent %1 %2").arg(station).arg(code));
-    };
-    tools.SetServerConnection(&*connection);
-    ASSERT_TRUE(waitForLog(QStringLiteral("map")));
     // The page knows the logger's areas before the program changes them.
     ASSERT_TRUE(waitFor(
         [&] { return page->CaManager->GetCollectAreas(orchard).contains("Data5s"); }, 15000));
     // The QL1 Series program the generator made of five sensors and a calculation: an hourly
     // Table1.
-    ASSERT_TRUE(tools.SendProgramToStation(
-        orchard, QStringLiteral(ORVANE_SOURCE_DIR "/tests/library/golden/QL1.DLD")));
-    ASSERT_TRUE(waitForLog(QStringLiteral("sent %1 0").arg(orchard), 20000));
-    tools.SetServerConnection(nullptr);
+    ASSERT_NO_FATAL_FAILURE(
+        sendProgram(orchard, QStringLiteral(ORVANE_SOURCE_DIR "/tests/library/golden/QL1.DLD")));
 
     // The areas follow the program's tables; the default fields of the page's first start make
     // way for the user's choice.
@@ -285,40 +341,12 @@ TEST_F(FormMonitorTest, AddSelectionOffersTheSentProgramsTablesAndFollowsTheirRe
     ASSERT_TRUE(waitFor([&] { return clones(orchard).isEmpty(); }))
         << clones(orchard).join(',').toStdString() << " " << page->DataCells->CellCount() << " "
         << page->DataAdviseAreas.join(',').toStdString();
-    page->BtnAdd->click();
-    TFormAddSelection *form = page->AddDialog->Form();
+    TFormAddSelection *form = openAddSelection("Table1");
     ASSERT_TRUE(form);
-    const auto listed = [](const QListWidget *list) {
-        QStringList names;
-        for (int row = 0; row < list->count(); ++row)
-            names.append(list->item(row)->text());
-        return names;
-    };
-    ASSERT_TRUE(waitFor([&] { return listed(form->lbTables).contains("Table1"); }, 15000))
-        << listed(form->lbTables).join(',').toStdString();
     EXPECT_TRUE(listed(form->lbTables).contains("Public"));
     EXPECT_FALSE(listed(form->lbTables).contains("Data5s"));
-    form->lbTables->clearSelection();
-    form->lbTables->setCurrentItem(form->lbTables->findItems("Table1", Qt::MatchExactly).first());
-    const QStringList fields {
-        "RecNum", "TimeStamp", "BattV_Min", "AirT_Avg", "WindSpd_Max", "MuxT_Avg(4)"};
-    ASSERT_TRUE(waitFor([&] {
-        const QStringList offered = listed(form->lbFields);
-        return std::all_of(fields.begin(), fields.end(),
-            [&](const QString &field) { return offered.contains(field); });
-    })) << listed(form->lbFields).join(',').toStdString()
-        << " of " << form->lbTables->selectedItems().size();
-    for (const QString &field : fields)
-        form->lbFields->findItems(field, Qt::MatchExactly).first()->setSelected(true);
-    form->PasteButton->click();
-    ASSERT_TRUE(waitFor([&] {
-        return std::any_of(page->DataAdviseAreas.cbegin(), page->DataAdviseAreas.cend(),
-            [](const QString &area) { return area.startsWith(QLatin1String("Table1")); });
-    })) << page->DataAdviseAreas.join(',').toStdString();
-    for (const QString &field : fields) {
-        ASSERT_GE(cellOf(field), 0) << field.toStdString();
-        EXPECT_EQ(page->DataCells->GetDataCell(cellOf(field))->TableName.left(6), "Table1");
-    }
+    ASSERT_NO_FATAL_FAILURE(pasteFields(form, "Table1",
+        {"RecNum", "TimeStamp", "BattV_Min", "AirT_Avg", "WindSpd_Max", "MuxT_Avg(4)"}));
 
     // The program started at noon: a record each hour from one, and none between.
     constexpr qint64 halfHour = 1800 * commserver::TSimClock::Second;

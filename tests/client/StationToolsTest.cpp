@@ -258,12 +258,12 @@ TEST_F(StationToolsTest, AFailedSendAfterTheStopLeavesNothingRunningUntilAGoodOn
         ASSERT_NE(again->table("Status"), nullptr);
         ASSERT_NE(again->table("Data5s"), nullptr);
         server.state().advanceClock(10 * commserver::TSimClock::Second);
-        // Its records start with it: the first covers the first whole 5 s after its start, none
-        // of the minute nothing ran.
+        // Its records start with it: the first comes at the first 5 s boundary after its start,
+        // none covers the minute nothing ran.
         const commserver::TSimTable &data = *again->table("Data5s");
-        const qint64 covered = commserver::TSimLogger::recordTime(data, 0) - data.interval;
-        EXPECT_GE(covered, again->state().start);
-        EXPECT_LT(covered, again->state().start + data.interval);
+        const qint64 first = commserver::TSimLogger::recordTime(data, 0);
+        EXPECT_GT(first, again->state().start);
+        EXPECT_LE(first, again->state().start + data.interval);
         EXPECT_TRUE(again->newestRecord(data, server.state().clock().now()).has_value());
     }
     files.SetServerConnection(nullptr);

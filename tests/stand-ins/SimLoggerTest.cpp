@@ -81,10 +81,10 @@ TEST(SimLogger, RecordsAccrueWithTimeAndTheTableKeepsItsSize)
         std::optional<quint32> newest;
         quint32 oldest;
     };
-    // The program started 2 s into a 5 s interval: the first record covers none of the time
-    // before it and is due 8 s later.
-    const Case cases[] = {{0, std::nullopt, 0}, {7 * Second, std::nullopt, 0}, {8 * Second, 0, 0},
-        {68 * Second, 12, 0}, {(5 * 2000 + 8) * Second, 2000, 1}};
+    // The program started 2 s into a 5 s interval: the first record comes at the interval's end,
+    // 3 s later, over what was measured since.
+    const Case cases[] = {{0, std::nullopt, 0}, {2 * Second, std::nullopt, 0}, {3 * Second, 0, 0},
+        {63 * Second, 12, 0}, {(5 * 2000 + 3) * Second, 2000, 1}};
     for (const Case &c : cases) {
         const qint64 now = startTime() + 2 * Second + c.after;
         EXPECT_EQ(logger.newestRecord(table, now), c.newest) << c.after;
@@ -92,10 +92,10 @@ TEST(SimLogger, RecordsAccrueWithTimeAndTheTableKeepsItsSize)
             EXPECT_EQ(TSimLogger::oldestRecord(table, *c.newest), c.oldest) << c.after;
         }
     }
-    EXPECT_EQ(logger.record(table, 12).timeStamp, startTime() + 70 * Second);
+    EXPECT_EQ(logger.record(table, 12).timeStamp, startTime() + 65 * Second);
     EXPECT_EQ(TSimLogger::firstRecordFrom(table, startTime()), 0u);
-    EXPECT_EQ(TSimLogger::firstRecordFrom(table, startTime() + 70 * Second), 12u);
-    EXPECT_EQ(TSimLogger::firstRecordFrom(table, startTime() + 71 * Second), 13u);
+    EXPECT_EQ(TSimLogger::firstRecordFrom(table, startTime() + 65 * Second), 12u);
+    EXPECT_EQ(TSimLogger::firstRecordFrom(table, startTime() + 66 * Second), 13u);
     // Times and numbers beyond the table's life saturate instead of overflowing.
     EXPECT_EQ(TSimLogger::recordTime(table, std::numeric_limits<quint32>::max()),
         std::numeric_limits<qint64>::max());

@@ -133,8 +133,8 @@ TEST(ArrayProgram, RecordsHoldTheArraysTheLabelsProgramListsWithTheirTimes)
 {
     const std::optional<TSimProgramData> program = SimArrayProgram::read(labelsProgram());
     ASSERT_TRUE(program);
-    // The program starts at 21:30; no record covers time before it: hourly array 101 from
-    // 23:00, daily 102 at the end of the first whole day.
+    // The program starts at 21:30; each array stores at its first boundary after it, over what
+    // it measured since: hourly array 101 from 22:00, daily 102 at the end of that day.
     const TSimLogger logger(Weir, ldiQL5, 7, at(2026, 12, 13, 21, 30), program);
     const TSimTable &table = *logger.table(FinalStorage);
     const struct
@@ -143,11 +143,13 @@ TEST(ArrayProgram, RecordsHoldTheArraysTheLabelsProgramListsWithTheirTimes)
         qint64 time;
         QByteArray start;
     } cases[] = {
-        {0, at(2026, 12, 13, 23, 0), "101,2026,347,2300,"},
-        {1, at(2026, 12, 14, 0, 0), "101,2026,347,2400,"},
-        {2, at(2026, 12, 14, 1, 0), "101,2026,348,100,"},
-        {25, at(2026, 12, 15, 0, 0), "101,2026,348,2400,"},
-        {26, at(2026, 12, 15, 0, 0), "102,348,2400,"},
+        {0, at(2026, 12, 13, 22, 0), "101,2026,347,2200,"},
+        {1, at(2026, 12, 13, 23, 0), "101,2026,347,2300,"},
+        {2, at(2026, 12, 14, 0, 0), "101,2026,347,2400,"},
+        {3, at(2026, 12, 14, 0, 0), "102,347,2400,"},
+        {4, at(2026, 12, 14, 1, 0), "101,2026,348,100,"},
+        {27, at(2026, 12, 15, 0, 0), "101,2026,348,2400,"},
+        {28, at(2026, 12, 15, 0, 0), "102,348,2400,"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.number);
@@ -157,11 +159,11 @@ TEST(ArrayProgram, RecordsHoldTheArraysTheLabelsProgramListsWithTheirTimes)
         // Array 101 holds two values after its three time fields, 102 two after its two.
         EXPECT_EQ(line.count(','), c.start.startsWith("101") ? 5 : 4) << line.toStdString();
     }
-    EXPECT_EQ(logger.newestRecord(table, at(2026, 12, 14, 0, 30)), 1u);
-    EXPECT_EQ(TSimLogger::firstRecordFrom(table, at(2026, 12, 14, 0, 0, 1)), 2u);
-    EXPECT_FALSE(logger.newestRecord(table, at(2026, 12, 13, 22, 59)));
+    EXPECT_EQ(logger.newestRecord(table, at(2026, 12, 14, 0, 30)), 3u);
+    EXPECT_EQ(TSimLogger::firstRecordFrom(table, at(2026, 12, 14, 0, 0, 1)), 4u);
+    EXPECT_FALSE(logger.newestRecord(table, at(2026, 12, 13, 21, 59)));
 
-    const QList<QByteArray> day = arrayLines(logger, 2, 24);
+    const QList<QByteArray> day = arrayLines(logger, 4, 23);
     for (const QByteArray &line : day)
         EXPECT_TRUE(line.startsWith("101,2026,348,")) << line.toStdString();
 
@@ -174,14 +176,27 @@ TEST(ArrayProgram, RecordsHoldTheArraysTheLabelsProgramListsWithTheirTimes)
 class WorldGoesOnTest : public ::testing::Test
 {
 protected:
-    // A server opened on the work folder at the time, its clock standing there.
-    std::unique_ptr<TServerState> start(qint64 time)
+    // A server opened on the work folder at the time, its clock standing there; on a first start
+    // its loggers have logged for the time given.
+    std::unique_ptr<TServerState> start(qint64 time, qint64 firstStartLogging = 0)
     {
         auto state = std::make_unique<TServerState>();
         state->setAppDirectory(DataFolder);
         state->moveClockTo(time);
-        EXPECT_EQ(state->open(work.path(), true), QString());
+        EXPECT_EQ(state->open(work.path(), true, firstStartLogging), QString());
         return state;
+    }
+
+    // The program, sent to the station, runs there from now on.
+    static void send(TServerState &state, const QString &station, const QByteArray &program)
+    {
+        const QString name = station + ".dld";
+        state.station(station, [&](TSimStation &kept, const TSimDevice &device) {
+            return TSimStations::loadProgram(
+                kept, device.type, name, program, VmrTimetoDateTime(state.clock().now()))
+                .compiled;
+        });
+        state.programStarted(station, name, name + " compiled");
     }
 
     // Sets the area to collect into the file, added to it or in its place, and when asked
@@ -226,9 +241,9 @@ TEST_F(WorldGoesOnTest, ProgramStartRecordNumbersAndRecordsContinueAcrossARestar
         state->advanceClock(5 * Hour);
         before = state->logger(Weir)->state();
         const AreaPolls::TAreaRecords first = collect(*state, Weir, FinalStorage, file);
-        // 23:00 to 02:00 hourly.
+        // 22:00 to 02:00 hourly, and the first day's array at midnight.
         EXPECT_EQ(first.first, 0u);
-        EXPECT_EQ(first.count, 4u);
+        EXPECT_EQ(first.count, 6u);
         state->close();
     }
     {
@@ -238,9 +253,9 @@ TEST_F(WorldGoesOnTest, ProgramStartRecordNumbersAndRecordsContinueAcrossARestar
         EXPECT_EQ(logger->state().start, before.start);
         EXPECT_EQ(logger->state().seed, before.seed);
         const AreaPolls::TAreaRecords next = collect(*state, Weir, FinalStorage, file);
-        EXPECT_EQ(next.first, 4u);
+        EXPECT_EQ(next.first, 6u);
         EXPECT_EQ(next.count, 3u);
-        EXPECT_EQ(fileLines(file), arrayLines(*logger, 0, 7));
+        EXPECT_EQ(fileLines(file), arrayLines(*logger, 0, 9));
 
         // A table keeps only so many records: after a long while the oldest are gone.
         state->close();
@@ -255,6 +270,49 @@ TEST_F(WorldGoesOnTest, ProgramStartRecordNumbersAndRecordsContinueAcrossARestar
             *logger->newestRecord(table, opened + 2000 * 24 * Hour));
         state->close();
     }
+}
+
+// The newest record of every table of every logger of the network at the server's time.
+QMap<QString, quint32> newestRecords(const TServerState &state)
+{
+    QMap<QString, quint32> newest;
+    for (const TSimDevice &device : state.network().devices()) {
+        const std::shared_ptr<const TSimLogger> logger = state.logger(device.name);
+        if (logger)
+            for (const TSimTable &table : logger->tables())
+                if (const std::optional<quint32> number
+                    = logger->newestRecord(table, state.clock().now()))
+                    newest.insert(device.name + "/" + table.name, *number);
+    }
+    return newest;
+}
+
+TEST_F(WorldGoesOnTest, EveryTablesRecordNumbersGoOnAcrossARestartAfterAProgramWasSent)
+{
+    const QString pump = QStringLiteral("QL7XTD_Pump");
+    const qint64 opened = at(2026, 12, 13, 12, 0);
+    QMap<QString, quint32> before;
+    {
+        const auto state = start(opened, 7 * 24 * Hour);
+        state->advanceClock(Hour / 2);
+        QFile generated(QStringLiteral(ORVANE_SOURCE_DIR "/tests/library/golden/QL7X.DLD"));
+        ASSERT_TRUE(generated.open(QIODevice::ReadOnly));
+        send(*state, pump, generated.readAll());
+        ASSERT_EQ(state->logger(pump)->program(), "QL7XTD_Pump.dld");
+        state->advanceClock(2 * Hour);
+        before = newestRecords(*state);
+        state->close();
+    }
+    const auto again = start(opened + 5 * Hour);
+    EXPECT_EQ(again->logger(pump)->program(), "QL7XTD_Pump.dld");
+    const QMap<QString, quint32> after = newestRecords(*again);
+    EXPECT_EQ(after.keys(), before.keys());
+    // The program's hourly table and the status beside it.
+    EXPECT_TRUE(before.contains(pump + "/Table1"));
+    EXPECT_TRUE(before.contains(pump + "/Status"));
+    // Every table logged on meanwhile, numbering on from where it was.
+    for (auto table = before.cbegin(); table != before.cend(); ++table)
+        EXPECT_GT(after.value(table.key()), *table) << table.key().toStdString();
 }
 
 TEST_F(WorldGoesOnTest, AnAddressWrittenToALoggerIsKeptAcrossARestart)
@@ -293,9 +351,9 @@ TEST_F(WorldGoesOnTest, AFirstStartFindsAWeekOfRecordsStampedByEachLoggersClock)
         QString station;
         QString area;
         // What a week leaves: a full table, or a week of hourly and daily arrays (the first
-        // from 11:00 and from the first whole day on).
+        // from 10:00 and at the end of the first day on).
         quint32 records;
-    } cases[] = {{Meadow, "Table5", 2000}, {Weir, FinalStorage, 167 + 6}};
+    } cases[] = {{Meadow, "Table5", 2000}, {Weir, FinalStorage, 168 + 7}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.station.toStdString());
         const std::shared_ptr<const TSimLogger> logger = state->logger(c.station);
@@ -357,9 +415,11 @@ TEST_F(WorldGoesOnTest, ALoggerAddedLaterStartsLoggingWhenAdded)
     const std::shared_ptr<const TSimLogger> logger = state->logger("QL95_Added");
     const qint64 added = logger->loggerTime(opened + 215 * Second);
     EXPECT_EQ(logger->state().start, added);
+    // Each table's first record comes at its first boundary after that.
     for (const TSimTable &table : logger->tables())
         if (table.size > 1) {
-            EXPECT_GE(TSimLogger::recordTime(table, 0) - table.interval, added)
+            EXPECT_GT(TSimLogger::recordTime(table, 0), added) << table.name.toStdString();
+            EXPECT_LE(TSimLogger::recordTime(table, 0) - table.interval, added)
                 << table.name.toStdString();
         }
 }
@@ -450,7 +510,7 @@ TEST_P(StoppedRewriteTest, TheNextPollHoldsEveryRecordOnce)
         ASSERT_TRUE(loggers);
         ASSERT_EQ(loggers->size(), 1);
         TSimAreaMark &mark = loggers->first().areas[FinalStorage];
-        EXPECT_EQ(mark.nextRecord, 7u);
+        EXPECT_EQ(mark.nextRecord, 9u);
         mark.replacement = rewrite;
         ASSERT_TRUE(store.open(QIODevice::WriteOnly));
         store.write(StoredLoggers::write(*loggers));
@@ -467,7 +527,7 @@ TEST_P(StoppedRewriteTest, TheNextPollHoldsEveryRecordOnce)
     EXPECT_FALSE(QFile::exists(rewrite));
     const AreaPolls::TAreaRecords next = collect(*again, Weir, FinalStorage, file);
     EXPECT_FALSE(QFile::exists(rewrite));
-    EXPECT_EQ(next.first, GetParam() == Stopped::Midway ? 4u : 7u);
+    EXPECT_EQ(next.first, GetParam() == Stopped::Midway ? 6u : 9u);
     EXPECT_EQ(fileLines(file), arrayLines(*again->logger(Weir), 0, next.first + next.count));
     again->close();
     QFile store(work.path() + "/" + TServerState::LoggersFile);
@@ -493,17 +553,18 @@ TEST_F(WorldGoesOnTest, AFailedPollAfterAResetLeavesTheAreaWhereTheLastGoodPollL
     {
         const auto state = start(opened);
         state->advanceClock(5 * Hour);
-        // The hourly arrays from 23:00, the first whole hour after the start, to 02:00.
-        EXPECT_EQ(collect(*state, Weir, FinalStorage, file).count, 4u);
+        // The hourly arrays from 22:00, the first hour's end after the start, to 02:00, and the
+        // first day's array at midnight.
+        EXPECT_EQ(collect(*state, Weir, FinalStorage, file).count, 6u);
         state->advanceClock(Hour);
         state->collectAreas(
             Weir, [](TSimCollectAreas &areas) { return areas.reset(FinalStorage); });
         collect(*state, Weir, FinalStorage, plain + "/weir.dat", TSimCollectArea::AllData, false);
         EXPECT_EQ(AreaPolls::pollArea(*state, Weir, FinalStorage).outcome, AreaPolls::FileFailure);
         const AreaPolls::TAreaRecords next = collect(*state, Weir, FinalStorage, file);
-        EXPECT_EQ(next.first, 4u);
+        EXPECT_EQ(next.first, 6u);
         EXPECT_EQ(next.count, 1u);
-        EXPECT_EQ(fileLines(file), arrayLines(*state->logger(Weir), 0, 5));
+        EXPECT_EQ(fileLines(file), arrayLines(*state->logger(Weir), 0, 7));
 
         state->advanceClock(Hour);
         state->collectAreas(
@@ -514,7 +575,7 @@ TEST_F(WorldGoesOnTest, AFailedPollAfterAResetLeavesTheAreaWhereTheLastGoodPollL
     }
     const auto again = start(opened + 8 * Hour);
     const AreaPolls::TAreaRecords next = collect(*again, Weir, FinalStorage, file);
-    EXPECT_EQ(next.first, 5u);
+    EXPECT_EQ(next.first, 7u);
     EXPECT_EQ(fileLines(file), arrayLines(*again->logger(Weir), 0, next.first + next.count));
 }
 
@@ -559,7 +620,7 @@ TEST_F(WorldGoesOnTest, AProgramsTablesAndTheirRecordsContinueAcrossARestart)
     {
         const auto state = start(opened);
         state->logger(Weir);
-        // Sent at 12:30: its hourly table's first record covers 13:00 to 14:00.
+        // Sent at 12:30: its hourly table's first record comes at 13:00.
         state->advanceClock(Hour / 2);
         state->station(Weir, [&](TSimStation &station, const TSimDevice &device) {
             return TSimStations::loadProgram(
@@ -569,7 +630,7 @@ TEST_F(WorldGoesOnTest, AProgramsTablesAndTheirRecordsContinueAcrossARestart)
         state->programStarted(Weir, "Weir.dld", "Weir.dld compiled");
         state->advanceClock(3 * Hour);
         const AreaPolls::TAreaRecords first = collect(*state, Weir, FinalStorage, file);
-        EXPECT_EQ(first.count, 2u);
+        EXPECT_EQ(first.count, 3u);
         state->close();
     }
     // Three hours later the program still runs, and its table logged meanwhile.
@@ -578,13 +639,87 @@ TEST_F(WorldGoesOnTest, AProgramsTablesAndTheirRecordsContinueAcrossARestart)
     EXPECT_EQ(logger->program(), "Weir.dld");
     EXPECT_FALSE(logger->table("final_storage_2"));
     const AreaPolls::TAreaRecords next = collect(*again, Weir, FinalStorage, file);
-    EXPECT_EQ(next.first, 2u);
+    EXPECT_EQ(next.first, 3u);
     EXPECT_EQ(next.count, 3u);
     const QList<QByteArray> lines = fileLines(file);
-    ASSERT_EQ(lines.size(), 5);
+    ASSERT_EQ(lines.size(), 6);
     for (qsizetype i = 0; i < lines.size(); ++i)
-        EXPECT_TRUE(lines[i].startsWith("101,2026,347," + QByteArray::number(1400 + 100 * i) + ","))
+        EXPECT_TRUE(lines[i].startsWith("101,2026,347," + QByteArray::number(1300 + 100 * i) + ","))
             << lines[i].toStdString();
 }
 
 } // namespace
+
+// New data after programs were sent again: each send starts the logger's tables again, and the
+// records the tables held before were collected or are gone. Whatever the order of the
+// collections, sends and restarts, New data brings every record the new tables hold, once.
+enum class Step { Collect, Restart, SendFirst, SendOther };
+
+struct ResendCase
+{
+    const char *name;
+    QList<Step> steps;
+};
+
+class ResendTest : public WorldGoesOnTest, public ::testing::WithParamInterface<ResendCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(WorldGoesOn, ResendTest,
+    ::testing::Values(ResendCase {"RestartedThenSentThreeTimes",
+                          {Step::Collect, Step::Restart, Step::Collect, Step::SendFirst,
+                              Step::SendOther, Step::SendFirst}},
+        ResendCase {"RestartedThenSentOnce",
+            {Step::Collect, Step::Restart, Step::Collect, Step::SendFirst}},
+        ResendCase {
+            "SentThreeTimes", {Step::Collect, Step::SendFirst, Step::SendOther, Step::SendFirst}},
+        ResendCase {"SentOnce", {Step::Collect, Step::SendFirst}},
+        ResendCase {"SentThreeTimesThenRestarted",
+            {Step::Collect, Step::SendFirst, Step::SendOther, Step::SendFirst, Step::Restart}},
+        ResendCase {"SentRestartedAndSentAgain",
+            {Step::Collect, Step::SendFirst, Step::Restart, Step::SendOther, Step::SendFirst}}),
+    [](const ::testing::TestParamInfo<ResendCase> &info) { return std::string(info.param.name); });
+
+TEST_P(ResendTest, NewDataBringsEveryRecordOfTheTablesStartedAgainOnce)
+{
+    QFile generated(QStringLiteral(ORVANE_SOURCE_DIR "/tests/library/golden/QL5TD.DLD"));
+    ASSERT_TRUE(generated.open(QIODevice::ReadOnly));
+    const QByteArray first = generated.readAll();
+    const QString file = work.path() + "/weir.dat";
+    qint64 now = at(2026, 12, 13, 12, 0);
+    auto state = start(now);
+    send(*state, Weir, first);
+    // Its hourly table holds six records when first collected.
+    now += 6 * Hour + 30 * Minute;
+    state->moveClockTo(now);
+    for (const Step step : GetParam().steps) {
+        switch (step) {
+        case Step::Collect:
+            collect(*state, Weir, FinalStorage, file);
+            break;
+        case Step::Restart:
+            state->close();
+            state = start(now);
+            break;
+        case Step::SendFirst:
+            send(*state, Weir, first);
+            break;
+        case Step::SendOther:
+            send(*state, Weir, labelsProgram());
+            break;
+        }
+        now += 20 * Minute;
+        state->moveClockTo(now);
+    }
+    const QList<QByteArray> before = fileLines(file);
+    ASSERT_FALSE(before.isEmpty());
+    now += 10 * Hour;
+    state->moveClockTo(now);
+    const std::shared_ptr<const TSimLogger> logger = state->logger(Weir);
+    const std::optional<quint32> newest
+        = logger->newestRecord(*logger->table(FinalStorage), state->clock().now());
+    ASSERT_TRUE(newest);
+    collect(*state, Weir, FinalStorage, file);
+    EXPECT_EQ(fileLines(file), before + arrayLines(*logger, 0, *newest + 1));
+    state->close();
+}

@@ -24,22 +24,25 @@ QByteArray StoredLoggers::write(const TStoredLoggers &loggers)
     for (auto logger = loggers.cbegin(); logger != loggers.cend(); ++logger) {
         const TSimLoggerState &state = logger->state;
         text += "logger " + QByteArray::number(logger.key()) + ' ' + QByteArray::number(state.start)
-            + ' ' + QByteArray::number(state.seed) + '\n';
+            + ' ' + QByteArray::number(state.seed) + ' '
+            + QByteArray::number(state.startWorld.value_or(state.start)) + ' '
+            + QByteArray::number(state.worldOffset) + '\n';
         for (auto table = state.tableOrigins.cbegin(); table != state.tableOrigins.cend(); ++table)
-            text += "table " + hexOrDash(table.key()) + ' ' + QByteArray::number(*table) + '\n';
+            text += "table " + hexOrDash(table.key()) + ' ' + QByteArray::number(*table) + ' '
+                + QByteArray::number(state.tableOffsets.value(table.key())) + '\n';
         for (auto table = state.tableBreaks.cbegin(); table != state.tableBreaks.cend(); ++table)
             for (const TSimClockBreak &set : *table)
                 text += "break " + hexOrDash(table.key()) + ' ' + QByteArray::number(set.serverTime)
                     + ' ' + QByteArray::number(set.after) + ' '
-                    + QByteArray::number(set.firstNumber) + '\n';
+                    + QByteArray::number(set.firstNumber) + ' '
+                    + QByteArray::number(set.worldOffset) + '\n';
         for (auto area = logger->areas.cbegin(); area != logger->areas.cend(); ++area)
             text += "area " + hexOrDash(area.key()) + ' '
                 + (area->nextRecord ? QByteArray::number(*area->nextRecord) : QByteArray("-")) + ' '
                 + hexOrDash(area->collectedFile) + ' ' + QByteArray::number(area->collectedLength)
-                + (area->replacement.isEmpty() && area->unfinished.isEmpty()
-                        ? QByteArray()
-                        : ' ' + hexOrDash(area->replacement))
-                + (area->unfinished.isEmpty() ? QByteArray() : ' ' + hexOrDash(area->unfinished))
+                + ' ' + hexOrDash(area->replacement) + ' '
+                + (area->tableOrigin ? QByteArray::number(*area->tableOrigin) : QByteArray("-"))
+                + ' ' + hexOrDash(area->unfinished)
                 + '\n';
     }
     return text;
@@ -53,35 +56,50 @@ std::optional<TStoredLoggers> StoredLoggers::read(QIODevice &file)
     bool damaged = false;
     while (TStateStore::readFields(file, fields, damaged)) {
         bool ok = true;
-        if (fields[0] == "logger" && fields.size() == 4) {
-            bool a = false, b = false, c = false;
+        // A store written before the world's time was kept apart from the loggers' clocks has
+        // none of it: the loggers' records were measured at their stamps, and still read so.
+        if (fields[0] == "logger" && (fields.size() == 4 || fields.size() == 6)) {
+            bool a = false, b = false, c = false, d = true, e = true;
             const quint32 id = fields[1].toUInt(&a);
             current = &loggers[id];
             current->state.start = fields[2].toLongLong(&b);
             current->state.seed = fields[3].toULongLong(&c);
-            ok = a && b && c;
-        } else if (fields[0] == "table" && fields.size() == 3 && current) {
-            current->state.tableOrigins.insert(fromHexOrDash(fields[1]), fields[2].toLongLong(&ok));
-        } else if (fields[0] == "break" && fields.size() == 5 && current) {
+            if (fields.size() == 6) {
+                current->state.startWorld = fields[4].toLongLong(&d);
+                current->state.worldOffset = fields[5].toLongLong(&e);
+            }
+            ok = a && b && c && d && e;
+        } else if (fields[0] == "table" && (fields.size() == 3 || fields.size() == 4) && current) {
+            bool a = false, b = true;
+            const QString name = fromHexOrDash(fields[1]);
+            current->state.tableOrigins.insert(name, fields[2].toLongLong(&a));
+            if (fields.size() == 4)
+                current->state.tableOffsets.insert(name, fields[3].toLongLong(&b));
+            ok = a && b;
+        } else if (fields[0] == "break" && (fields.size() == 5 || fields.size() == 6) && current) {
             TSimClockBreak set;
-            bool a = false, b = false, c = false;
+            bool a = false, b = false, c = false, d = true;
             set.serverTime = fields[2].toLongLong(&a);
             set.after = fields[3].toLongLong(&b);
             set.firstNumber = fields[4].toUInt(&c);
-            ok = a && b && c;
+            if (fields.size() == 6)
+                set.worldOffset = fields[5].toLongLong(&d);
+            ok = a && b && c && d;
             current->state.tableBreaks[fromHexOrDash(fields[1])].append(set);
-        } else if (fields[0] == "area" && fields.size() >= 5 && fields.size() <= 7 && current) {
+        } else if (fields[0] == "area" && fields.size() >= 5 && fields.size() <= 8 && current) {
             TSimAreaMark mark;
-            bool a = true, b = false;
+            bool a = true, b = false, c = true;
             if (fields[2] != "-")
                 mark.nextRecord = fields[2].toUInt(&a);
             mark.collectedFile = fromHexOrDash(fields[3]);
             mark.collectedLength = fields[4].toLongLong(&b);
             if (fields.size() >= 6)
                 mark.replacement = fromHexOrDash(fields[5]);
-            if (fields.size() == 7)
-                mark.unfinished = fromHexOrDash(fields[6]);
-            ok = a && b;
+            if (fields.size() >= 7 && fields[6] != "-")
+                mark.tableOrigin = fields[6].toLongLong(&c);
+            if (fields.size() == 8)
+                mark.unfinished = fromHexOrDash(fields[7]);
+            ok = a && b && c;
             current->areas.insert(fromHexOrDash(fields[1]), mark);
         } else {
             ok = false;

@@ -222,6 +222,32 @@ void TSimCollectAreas::setLogger(std::shared_ptr<const TSimLogger> logger)
     for (const TSimCollectArea &made : own)
         if (!find(made.name))
             m_areas.append(made);
+    followTableStarts();
+}
+
+void TSimCollectAreas::followTableStarts()
+{
+    for (TSimCollectArea &area : m_areas) {
+        const TSimTable *table = area.owner ? nullptr : m_logger->table(area.table);
+        if (!table)
+            continue;
+        if (area.tableOrigin && *area.tableOrigin != table->firstRecordTime) {
+            // Every record the new table holds is new, and none of the old table's is in it:
+            // the area goes on from record 0, its file as it was.
+            if (area.nextRecord)
+                collected(area, {0, 0});
+            if (area.beforeReset && area.beforeReset->nextRecord)
+                area.beforeReset->nextRecord = 0;
+            if (area.rewrite && area.rewrite->nextRecordBefore)
+                area.rewrite->nextRecordBefore = 0;
+            area.settings[area.kind == TSimAreaKind::FinalStorage ? A::FsCurrentLoc
+                                                                  : A::TableLastRecNo]
+                = number(0);
+        }
+        area.tableOrigin = table->firstRecordTime;
+        if (area.beforeReset)
+            area.beforeReset->tableOrigin = area.tableOrigin;
+    }
 }
 
 TSimCollectArea TSimCollectAreas::made(const QString &name, qint32 persistence, TSimAreaKind kind,
@@ -426,8 +452,8 @@ bool TSimCollectAreas::reset(const QString &name)
     if (!area)
         return false;
     if (!area->beforeReset && area->nextRecord)
-        area->beforeReset
-            = TSimAreaMark {area->nextRecord, area->collectedFile, area->collectedLength, {}, {}};
+        area->beforeReset = TSimAreaMark {
+            area->nextRecord, area->collectedFile, area->collectedLength, {}, area->tableOrigin};
     area->nextRecord.reset();
     area->collectedFile.clear();
     area->collectedLength = -1;
@@ -518,14 +544,15 @@ QMap<QString, TSimAreaMark> TSimCollectAreas::marks() const
         if (area.rewrite && area.rewrite->completeLength >= 0) {
             marks.insert(area.name,
                 {area.nextRecord, area.outputPath(), area.rewrite->completeLength,
-                    area.rewrite->file, {}});
+                    area.rewrite->file, area.tableOrigin});
             continue;
         }
         const std::optional<quint32> next
             = area.rewrite ? area.rewrite->nextRecordBefore : area.nextRecord;
         std::optional<TSimAreaMark> mark;
         if (next)
-            mark = TSimAreaMark {next, area.collectedFile, area.collectedLength, {}, {}};
+            mark = TSimAreaMark {
+                next, area.collectedFile, area.collectedLength, {}, area.tableOrigin, {}};
         else if (area.beforeReset)
             mark = area.beforeReset;
         if (area.rewrite) {
@@ -564,6 +591,8 @@ void TSimCollectAreas::restoreMark(TSimCollectArea &area, const TSimAreaMark &ma
     area.nextRecord = mark.nextRecord;
     area.collectedFile = mark.collectedFile;
     area.collectedLength = mark.collectedLength;
+    if (mark.tableOrigin)
+        area.tableOrigin = mark.tableOrigin;
 }
 
 } // namespace commserver

@@ -40,6 +40,8 @@ struct TSimAreaMark
     // The whole file of a poll that replaced the collected file, when it has yet to take that
     // file's place: its records are the ones the mark counts as collected.
     QString replacement;
+    // When the table whose records nextRecord counts had its record 0; none when not known.
+    std::optional<qint64> tableOrigin;
     // The file a poll under way writes to replace the collected file: a server stopped before
     // the poll ended leaves it behind, and none of its records counts as collected.
     QString unfinished;
@@ -59,6 +61,9 @@ struct TSimCollectArea
     std::optional<TSimAreaOwner> owner;
     // The first record not yet collected; none before the first poll and after a reset.
     std::optional<quint32> nextRecord;
+    // When the table had its record 0 whose numbers nextRecord (and the marks kept beside it)
+    // count: a table that starts again (a program sent or started) numbers its records anew.
+    std::optional<qint64> tableOrigin;
     // The output file and its length when the records before nextRecord were written to it: a
     // file found longer holds part of a poll that never ended, which the next poll writes again.
     QString collectedFile;
@@ -210,6 +215,9 @@ public:
 
 private:
     static void restoreMark(TSimCollectArea &area, const TSimAreaMark &mark);
+    // The logger's own areas whose table started again since they counted its records collect
+    // from the new table's first record on, whatever they had collected of the one before.
+    void followTableStarts();
     // The logger's own areas as its tables make them, with their first settings.
     QList<TSimCollectArea> ownAreas() const;
     TSimCollectArea made(const QString &name, qint32 persistence, TSimAreaKind kind,

@@ -35,13 +35,6 @@ qint64 floorTo(qint64 time, qint64 step)
     return (quotient - (time % step < 0 ? 1 : 0)) * step;
 }
 
-// The earliest multiple of step at or after time.
-qint64 ceilTo(qint64 time, qint64 step)
-{
-    const qint64 floor = floorTo(time, step);
-    return floor == time ? time : floor + step;
-}
-
 TSimField scalar(const QString &name, quint32 type, const QString &units, const QString &process,
     TSimSignal signal)
 {
@@ -104,6 +97,7 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
     , m_type(type)
     , m_seed(mixBits(seed ^ nameHash(name)))
     , m_startTime(floorTo(startTime, Second))
+    , m_startWorld(m_startTime)
     , m_siteNote(siteNoteOf(name))
 {
     using S = TSimSignal;
@@ -209,11 +203,14 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
 
 TSimLoggerState TSimLogger::state() const
 {
-    TSimLoggerState state {m_startTime, m_seed, {}, {}};
-    for (const TSimTable *table : dataTables()) {
-        state.tableOrigins.insert(table->name, table->firstRecordTime);
-        if (!table->breaks.isEmpty())
-            state.tableBreaks.insert(table->name, table->breaks);
+    TSimLoggerState state {m_startTime, m_seed, {}, {}, {}, m_startWorld, m_worldOffset};
+    for (qsizetype i = 0; i < m_ownTables; ++i) {
+        const TSimTable &table = m_tables[i];
+        state.tableOrigins.insert(table.name, table.firstRecordTime);
+        if (!table.breaks.isEmpty())
+            state.tableBreaks.insert(table.name, table.breaks);
+        if (table.worldOffset != 0)
+            state.tableOffsets.insert(table.name, table.worldOffset);
     }
     return state;
 }
@@ -221,13 +218,17 @@ TSimLoggerState TSimLogger::state() const
 void TSimLogger::restore(const TSimLoggerState &state)
 {
     m_startTime = state.start;
+    m_startWorld = state.startWorld.value_or(state.start);
+    m_worldOffset = state.worldOffset;
     m_seed = state.seed;
-    for (TSimTable &table : m_tables) {
+    for (qsizetype i = 0; i < m_ownTables; ++i) {
+        TSimTable &table = m_tables[i];
         const auto origin = state.tableOrigins.constFind(table.name);
         if (origin == state.tableOrigins.cend())
             continue;
         table.firstRecordTime = *origin;
         table.breaks = state.tableBreaks.value(table.name);
+        table.worldOffset = state.tableOffsets.value(table.name);
     }
 }
 
@@ -348,16 +349,26 @@ bool TSimLogger::widenTable(const QString &name, qsizetype count)
 void TSimLogger::addTable(
     const QString &name, qint64 interval, quint32 size, QList<TSimField> fields)
 {
-    m_tables.append({name, interval, size, std::move(fields), 0, {}, {}, 0});
-    startTable(m_tables.last(), m_startTime);
+    m_tables.append({name, interval, size, std::move(fields), 0, {}, 0, {}, 0});
+    startTable(m_tables.last(), m_startTime, m_startWorld - m_startTime);
     m_ownTables = m_tables.size();
 }
 
-// The first whole interval after the start, so that no record covers time before the program ran.
-void TSimLogger::startTable(TSimTable &table, qint64 start)
+// A logger stores at the first boundary after its program starts, over what it measured since:
+// no record covers time before the program ran, and none waits a whole interval more.
+void TSimLogger::startTable(TSimTable &table, qint64 start, qint64 worldOffset)
 {
-    table.firstRecordTime = ceilTo(start, table.interval) + table.interval;
+    table.firstRecordTime = floorTo(start, table.interval) + table.interval;
     table.breaks.clear();
+    table.worldOffset = worldOffset;
+}
+
+const TSimTable *TSimLogger::secondsTable() const
+{
+    for (qsizetype i = 0; i < m_ownTables; ++i)
+        if (m_tables[i].size == 1 && m_tables[i].interval == Second)
+            return &m_tables[i];
+    return nullptr;
 }
 
 bool TSimLogger::setInputLocationTables(const QList<TSimInputLocationTable> &tables)
@@ -371,8 +382,15 @@ bool TSimLogger::setInputLocationTables(const QList<TSimInputLocationTable> &tab
         for (const TSimInputLocation &location : table.locations)
             fields.append(scalar(location.label, SimDataTypes::Float4, {}, QStringLiteral("Smp"),
                 TSimSignal::InputLocation));
-        m_tables.append({table.name, Second, 1, fields, 0, {}, {}, 0});
-        startTable(m_tables.last(), m_startTime);
+        m_tables.append({table.name, Second, 1, fields, 0, {}, 0, {}, 0});
+        // Numbered as the logger's other tables of the newest values, across its clock sets.
+        if (const TSimTable *seconds = secondsTable()) {
+            m_tables.last().firstRecordTime = seconds->firstRecordTime;
+            m_tables.last().breaks = seconds->breaks;
+            m_tables.last().worldOffset = seconds->worldOffset;
+        } else {
+            startTable(m_tables.last(), m_startTime, m_startWorld - m_startTime);
+        }
     }
     return true;
 }
@@ -416,13 +434,13 @@ QList<const TSimTable *> TSimLogger::dataTables() const
     return tables;
 }
 
+// The grid runs on before record 0 as after it (counting below zero there), since a clock set back
+// before the table's start goes on at the times the grid has there.
 qint64 TSimLogger::gridCount(const TSimTable &table, qint64 time)
 {
-    if (time < table.firstRecordTime)
-        return 0;
     if (!table.arrays.isEmpty())
         return arrayRecordsUntil(table, time);
-    return (time - table.firstRecordTime) / table.interval + 1;
+    return floorTo(time - table.firstRecordTime, table.interval) / table.interval + 1;
 }
 
 // Indexes far beyond any table's life give the latest time there is, never an overflow.
@@ -453,7 +471,8 @@ std::optional<quint32> TSimLogger::newestAt(const TSimTable &table, qint64 now, 
         if (clockBreak.serverTime <= now)
             in = &clockBreak;
     const qint64 first = in ? in->firstNumber : 0;
-    const qint64 made = gridCount(table, loggerNow) - (in ? gridCount(table, in->after) : 0);
+    const qint64 made = in ? gridCount(table, loggerNow) - gridCount(table, in->after)
+                           : qMax<qint64>(0, gridCount(table, loggerNow));
     if (made > 0)
         return quint32(qMin<qint64>(first + made - 1, std::numeric_limits<quint32>::max()));
     if (first > 0)
@@ -471,9 +490,11 @@ void TSimLogger::clockWasSet(
 {
     const qint64 end = before.loggerTime(now);
     const qint64 restart = after.loggerTime(now);
+    // The world's time goes on where it was, whatever the clock now says.
+    m_worldOffset += end - restart;
     for (TSimTable &table : m_tables) {
         const std::optional<quint32> newest = newestAt(table, now, end);
-        table.breaks.append({now, restart, newest ? *newest + 1 : 0});
+        table.breaks.append({now, restart, newest ? *newest + 1 : 0, m_worldOffset});
         // The oldest breaks only place records the table has long overwritten.
         if (table.breaks.size() > MostClockBreaks)
             table.breaks.removeFirst();
@@ -483,16 +504,14 @@ void TSimLogger::clockWasSet(
 
 qint64 TSimLogger::arrayRecordsUntil(const TSimTable &table, qint64 time)
 {
-    if (time < table.firstRecordTime)
-        return 0;
     qint64 records = 0;
     for (const TSimArray &array : table.arrays) {
-        // Each array's first record covers no time before the table's start, one shortest
-        // interval before its first record.
+        // Each array's first record comes at its first boundary after the table's start (within
+        // the shortest interval before the table's first record); before it the count goes below
+        // zero.
         const qint64 first
-            = ceilTo(table.firstRecordTime - table.interval + array.interval, array.interval);
-        if (first <= time)
-            records += (floorTo(time, array.interval) - first) / array.interval + 1;
+            = floorTo(table.firstRecordTime - table.interval, array.interval) + array.interval;
+        records += (floorTo(time, array.interval) - first) / array.interval + 1;
     }
     return records;
 }
@@ -500,11 +519,12 @@ qint64 TSimLogger::arrayRecordsUntil(const TSimTable &table, qint64 time)
 std::pair<const TSimArray *, qint64> TSimLogger::arrayRecord(const TSimTable &table, qint64 index)
 {
     // The first time by which the tables hold more records than the index; the shortest array
-    // alone gives one each interval.
-    qint64 low = table.firstRecordTime;
-    qint64 high = 0;
-    if (__builtin_mul_overflow(index + 1, table.interval, &high)
-        || __builtin_add_overflow(high, table.firstRecordTime, &high))
+    // alone gives one each interval, and before record 0 none gives more.
+    qint64 low = table.firstRecordTime + (qMin<qint64>(index, 0) - 1) * table.interval;
+    qint64 high = table.firstRecordTime + table.interval;
+    if (index >= 0
+        && (__builtin_mul_overflow(index + 1, table.interval, &high)
+            || __builtin_add_overflow(high, table.firstRecordTime, &high)))
         return {nullptr, std::numeric_limits<qint64>::max()};
     while (low < high) {
         const qint64 middle = low + (high - low) / 2;
@@ -530,6 +550,20 @@ qint64 TSimLogger::recordTime(const TSimTable &table, quint32 number)
     return gridTime(table, gridIndex(table, number));
 }
 
+TSimInstant TSimLogger::recordInstant(const TSimTable &table, quint32 number)
+{
+    qint64 offset = table.worldOffset;
+    for (const TSimClockBreak &clockBreak : table.breaks)
+        if (clockBreak.firstNumber <= number)
+            offset = clockBreak.worldOffset;
+    const qint64 stamp = recordTime(table, number);
+    qint64 world = stamp;
+    // Stamps beyond any logger's life stay where they are.
+    if (__builtin_add_overflow(stamp, offset, &world))
+        world = stamp;
+    return {stamp, world};
+}
+
 quint32 TSimLogger::firstRecordFrom(const TSimTable &table, qint64 time)
 {
     if (time <= table.firstRecordTime)
@@ -550,13 +584,14 @@ TSimRecord TSimLogger::record(const TSimTable &table, quint32 number) const
 {
     TSimRecord record;
     record.number = number;
-    record.timeStamp = recordTime(table, number);
+    const TSimInstant made = recordInstant(table, number);
+    record.timeStamp = made.stamp;
     if (!table.arrays.isEmpty()) {
         const TSimArray *array = arrayRecord(table, gridIndex(table, number)).first;
         record.values.append(QVariantList {qint64(array ? array->id : 0)});
         for (qsizetype f = 1; f < table.fields.size(); ++f)
             record.values.append(QVariantList {array && f <= array->fields.size()
-                    ? processed(table, array->interval, array->fields[f - 1], 0, record.timeStamp)
+                    ? processed(table, array->interval, array->fields[f - 1], 0, made)
                     : QVariant(std::numeric_limits<double>::quiet_NaN())});
         record.ownFields = array ? array->fields.size() + 1 : 1;
         return record;
@@ -566,14 +601,14 @@ TSimRecord TSimLogger::record(const TSimTable &table, quint32 number) const
         const qint32 count = field.elementCount();
         elements.reserve(count);
         for (qint32 element = 0; element < count; ++element)
-            elements.append(value(table, field, element, record.timeStamp));
+            elements.append(value(table, field, element, made));
         record.values.append(elements);
     }
     return record;
 }
 
 QVariant TSimLogger::value(
-    const TSimTable &table, const TSimField &field, qint32 element, qint64 time) const
+    const TSimTable &table, const TSimField &field, qint32 element, const TSimInstant &at) const
 {
     if (const std::optional<quint16> location = locationOf(table, field)) {
         const auto written = m_locationsWritten.find(*location);
@@ -583,18 +618,18 @@ QVariant TSimLogger::value(
         // not say, what its label says, and one whose label says nothing, the panel.
         const auto programs = m_locationFields.find(*location);
         if (programs != m_locationFields.end())
-            return elementValue(table, programs->second, element, time);
+            return elementValue(table, programs->second, element, at);
         TSimField measures = field;
         measures.signal = TSimSignal::Measured;
         if (TSimValueSource::quantityOf(measured(measures)) == TSimQuantity::Other)
             measures.signal = TSimSignal::PanelTemperature;
-        return elementValue(table, measures, element, time);
+        return elementValue(table, measures, element, at);
     }
     // A data table of a program processes its measurements over each record's interval.
     if (table.scan > 0 && table.arrays.isEmpty() && !field.process.isEmpty())
-        return processed(table, table.interval, field, element, time);
+        return processed(table, table.interval, field, element, at);
     if (m_fieldCal && field.signal == TSimSignal::FieldCal)
-        if (std::optional<QVariant> calibrating = m_fieldCal->value(field.name, element, time))
+        if (std::optional<QVariant> calibrating = m_fieldCal->value(field.name, element, at.stamp))
             return *calibrating;
     if (!m_written.empty()) {
         const auto written = m_written.find(
@@ -602,7 +637,7 @@ QVariant TSimLogger::value(
         if (written != m_written.end())
             return written->second;
     }
-    return elementValue(table, field, element, time);
+    return elementValue(table, field, element, at);
 }
 
 const TSimField *TSimLogger::findField(const TSimTable &table, const QString &name) const
@@ -662,9 +697,18 @@ qint64 TSimLogger::writtenInteger(TSimSignal signal, qint64 otherwise) const
 void TSimLogger::recompile(qint64 now)
 {
     m_startTime = floorTo(loggerTime(now), Second);
+    m_startWorld = m_startTime + m_worldOffset;
     for (TSimTable &table : m_tables)
         if (table.size > 1)
-            startTable(table, m_startTime);
+            startTable(table, m_startTime, m_worldOffset);
+}
+
+TSimInstant TSimLogger::latestScan(const TSimTable &table, qint64 now) const
+{
+    if (const std::optional<quint32> newest = newestRecord(table, now))
+        return recordInstant(table, *newest);
+    const qint64 scan = floorTo(loggerTime(now), table.interval);
+    return {scan, scan + m_worldOffset};
 }
 
 TSimVariableOutcome TSimLogger::write(const QString &tableName, const QString &fieldName,
@@ -716,7 +760,7 @@ TSimVariableOutcome TSimLogger::write(const QString &tableName, const QString &f
                 *effect = TSimStatusEffect::AddressChanged;
             return O::Done;
         }
-        const bool changed = this->value(*table, *field, *first, loggerTime(now)) != *value;
+        const bool changed = this->value(*table, *field, *first, latestScan(*table, now)) != *value;
         if (const std::optional<quint16> location = locationOf(*table, *field))
             m_locationsWritten[*location] = *value;
         else
@@ -762,8 +806,7 @@ TSimVariableRead TSimLogger::read(const QString &tableName, const QString &field
         const qint32 length = field->dimensions.last();
         last = count == 0 ? *first : (*first / length + qint64(count)) * length;
     }
-    // The values of the latest scan, whether or not its record is kept yet.
-    const qint64 scan = floorTo(loggerTime(now), table->interval);
+    const TSimInstant scan = latestScan(*table, now);
     TSimVariableRead read {O::Done, field->dataType, {}};
     for (qint32 element = *first; element < qMin<qint64>(last, field->elementCount()); ++element)
         read.values.append(value(*table, *field, element, scan));
@@ -774,8 +817,7 @@ bool TSimLogger::resetTable(const QString &name, qint64 now)
 {
     for (TSimTable &table : m_tables)
         if (table.name.compare(name, Qt::CaseInsensitive) == 0) {
-            table.firstRecordTime = floorTo(loggerTime(now), table.interval) + table.interval;
-            table.breaks.clear();
+            startTable(table, loggerTime(now), m_worldOffset);
             return true;
         }
     return false;
@@ -887,21 +929,24 @@ TSimMeasured TSimLogger::measured(const TSimField &field, qint32 element)
 }
 
 QVariant TSimLogger::measurement(const TSimTable &table, const TSimField &field, qint32 element,
-    qint64 interval, qint64 time) const
+    qint64 interval, const TSimInstant &at) const
 {
     const qint64 scan = table.scan > 0 ? table.scan : Second;
-    // The logger's time stands for the world's it measures at.
-    return TSimValueSource(m_seed).recorded(measured(field, element), time, time, interval, scan);
+    // The world is measured at its own time; the time of an extreme is stamped by the logger's
+    // clock, as the record is.
+    return TSimValueSource(m_seed).recorded(
+        measured(field, element), at.world, at.stamp, interval, scan);
 }
 
 QVariant TSimLogger::processed(const TSimTable &table, qint64 interval, const TSimField &field,
-    qint32 element, qint64 time) const
+    qint32 element, const TSimInstant &at) const
 {
+    const qint64 time = at.stamp;
     using S = TSimSignal;
     // A record at midnight closes the day before: 2400 of that day.
-    const auto hourMinute = [](qint64 at) {
-        const bool midnight = floorTo(at, Day) == at;
-        const QTime clock = VmrTimetoDateTime(midnight ? at - Second : at).time();
+    const auto hourMinute = [](qint64 when) {
+        const bool midnight = floorTo(when, Day) == when;
+        const QTime clock = VmrTimetoDateTime(midnight ? when - Second : when).time();
         return midnight ? 2400.0 : double(clock.hour() * 100 + clock.minute());
     };
     const bool midnight = floorTo(time, Day) == time;
@@ -918,7 +963,7 @@ QVariant TSimLogger::processed(const TSimTable &table, qint64 interval, const TS
     default:
         break;
     }
-    const QVariant value = measurement(table, field, element, interval, time);
+    const QVariant value = measurement(table, field, element, interval, at);
     // An array keeps the time of an extreme as its hour and minute.
     if (field.dataType != SimDataTypes::Time && value.typeId() == QMetaType::LongLong)
         return hourMinute(value.toLongLong());
@@ -926,8 +971,9 @@ QVariant TSimLogger::processed(const TSimTable &table, qint64 interval, const TS
 }
 
 QVariant TSimLogger::elementValue(
-    const TSimTable &table, const TSimField &field, qint32 element, qint64 time) const
+    const TSimTable &table, const TSimField &field, qint32 element, const TSimInstant &at) const
 {
+    const qint64 time = at.stamp;
     const qint64 second = time / Second;
     using S = TSimSignal;
     switch (field.signal) {
@@ -941,9 +987,10 @@ QVariant TSimLogger::elementValue(
     case S::PanelTemperature:
     case S::Humidity:
     case S::Battery:
-        return measurement(table, field, element, table.interval, time);
+        return measurement(table, field, element, table.interval, at);
     case S::ScanCounter:
-        return qint64((time - m_startTime) / Second);
+        // The scans go on whatever the clock says.
+        return qint64((at.world - m_startWorld) / Second);
     case S::ArrayId:
         return qint64(101 + (&table - m_tables.constData()));
     case S::Port:

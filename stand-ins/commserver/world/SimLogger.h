@@ -139,12 +139,15 @@ struct TSimProgramData
 
 // Where the logger's clock was set while a table logged: from the server's time on, the table's
 // records go on, numbered from firstNumber, at the times of its grid after the logger's time
-// after. A clock set back repeats times, one set forward leaves a gap; numbers keep rising.
+// after. A clock set back repeats times, one set forward leaves a gap; numbers keep rising. The
+// records after it were measured worldOffset later than their stamps say, so that the world's
+// time goes on across the set as the server's does.
 struct TSimClockBreak
 {
     qint64 serverTime = 0;
     qint64 after = 0;
     quint32 firstNumber = 0;
+    qint64 worldOffset = 0;
     bool operator==(const TSimClockBreak &) const = default;
 };
 
@@ -160,6 +163,9 @@ struct TSimTable
     qint64 firstRecordTime = 0;
     // The clock sets since record 0, oldest first.
     QList<TSimClockBreak> breaks;
+    // How far the world's time was ahead of the logger's clock when the table started: its
+    // records before the first break were measured that much after their stamps.
+    qint64 worldOffset = 0;
     // Final storage written by a program that lists its arrays: the arrays take turns in time
     // order (at a time several arrays share, in the program's order), each at the multiples of
     // its interval from firstRecordTime on, and interval is the shortest of theirs. fields are
@@ -170,15 +176,28 @@ struct TSimTable
     qint64 scan = 0;
 };
 
-// What of a logger goes on across restarts of the server: when its program started, the seed its
-// values follow from, and when each data table (by name) had its record 0 and where the clock was
-// set since. Its records follow.
+// What of a logger goes on across restarts of the server: when its program started (by its clock
+// and by the world's), the seed its values follow from, how far the world's time is ahead of its
+// clock, and for each of its own tables (by name) when it had its record 0, how far the world was
+// ahead then and where the clock was set since. Its records follow, numbered on.
 struct TSimLoggerState
 {
     qint64 start = 0;
     quint64 seed = 0;
     QMap<QString, qint64> tableOrigins;
     QMap<QString, QList<TSimClockBreak>> tableBreaks;
+    QMap<QString, qint64> tableOffsets;
+    std::optional<qint64> startWorld;
+    qint64 worldOffset = 0;
+};
+
+// When a record was made: the time the logger stamped it with, and the world's time then, at which
+// what it holds was measured. The world's time is the logger's until its clock is first set; a set
+// moves the clock, never the world, so the two part then.
+struct TSimInstant
+{
+    qint64 stamp = 0;
+    qint64 world = 0;
 };
 
 struct TSimRecord
@@ -250,7 +269,7 @@ public:
     const QString &name() const { return m_name; }
     TSimLoggerState state() const;
     // The logger goes on as it was when its state was taken; tables the state does not name keep
-    // their own origin.
+    // their own origin. Tables that hold the newest values go on numbering their records too.
     void restore(const TSimLoggerState &state);
     // A logger whose device was given a new name; the status table shows it.
     void setName(const QString &name) { m_name = name; }
@@ -281,6 +300,8 @@ public:
     // The oldest record the table still holds when newest is the newest.
     static quint32 oldestRecord(const TSimTable &table, quint32 newest);
     static qint64 recordTime(const TSimTable &table, quint32 number);
+    // The record's stamp and the world's time when it was made.
+    static TSimInstant recordInstant(const TSimTable &table, quint32 number);
     // The first record, in the order of their numbers, stamped at or after the logger's time.
     static quint32 firstRecordFrom(const TSimTable &table, qint64 time);
     // Record number's values. The caller asks only for records the table holds.
@@ -302,8 +323,8 @@ public:
     // when the field ends before.
     TSimVariableRead read(const QString &table, const QString &field,
         const QList<quint32> &subscripts, quint32 count, qint64 now) const;
-    // The table's records restart: the first comes one interval after now, numbered 0. False
-    // when the logger has no such table.
+    // The table's records restart: the first comes at the first interval boundary after now,
+    // numbered 0. False when the logger has no such table.
     bool resetTable(const QString &table, qint64 now);
 
     // The tables of the input-locations areas made on the logger, after its own tables: each
@@ -349,20 +370,25 @@ private:
     static std::optional<qint32> element(const TSimField &field, const QList<quint32> &subscripts);
     static bool writable(const TSimTable &table, const TSimField &field);
     const TSimField *findField(const TSimTable &table, const QString &name) const;
-    QVariant value(
-        const TSimTable &table, const TSimField &field, qint32 element, qint64 time) const;
-    QVariant elementValue(
-        const TSimTable &table, const TSimField &field, qint32 element, qint64 time) const;
+    QVariant value(const TSimTable &table, const TSimField &field, qint32 element,
+        const TSimInstant &at) const;
+    QVariant elementValue(const TSimTable &table, const TSimField &field, qint32 element,
+        const TSimInstant &at) const;
     QVariant statusValue(const TSimField &field, qint32 element, qint64 time) const;
     // What a measuring field's element is to the value source.
     static TSimMeasured measured(const TSimField &field, qint32 element = 0);
-    // The measurement's value in a record of the table at the time, processed over interval.
+    // The measurement's value in a record of the table made then, processed over interval: the
+    // world is measured at its own time, whatever the logger's clock says.
     QVariant measurement(const TSimTable &table, const TSimField &field, qint32 element,
-        qint64 interval, qint64 time) const;
-    // A value of a record at the time: a part of the time, or a measurement processed over the
+        qint64 interval, const TSimInstant &at) const;
+    // A value of a record made then: a part of its stamp, or a measurement processed over the
     // interval at the table's scan.
     QVariant processed(const TSimTable &table, qint64 interval, const TSimField &field,
-        qint32 element, qint64 time) const;
+        qint32 element, const TSimInstant &at) const;
+    // The instant of the table's latest scan at the server's time now, whether or not its
+    // record is kept yet.
+    TSimInstant latestScan(const TSimTable &table, qint64 now) const;
+
     // The array and time of the grid's index-th record in a table of arrays.
     static std::pair<const TSimArray *, qint64> arrayRecord(const TSimTable &table, qint64 index);
     // Records of a table of arrays stamped at or before the time.
@@ -375,8 +401,9 @@ private:
     static qint64 gridIndex(const TSimTable &table, quint32 number);
     // The newest record when the server's clock shows now and the logger's loggerNow.
     static std::optional<quint32> newestAt(const TSimTable &table, qint64 now, qint64 loggerNow);
-    // A table started at the logger's time: its first record covers none before.
-    static void startTable(TSimTable &table, qint64 start);
+    // A table started at the logger's time, the world's worldOffset ahead of it: its first
+    // record comes at the first interval boundary after the start, over what it measured since.
+    static void startTable(TSimTable &table, qint64 start, qint64 worldOffset);
     void addArrays(const TSimProgramData &program);
     void addProgramTables(const TSimProgramData &program);
     void addPortsAndFlags(TDeviceTypeId type);
@@ -388,6 +415,11 @@ private:
     TDeviceTypeId m_type;
     quint64 m_seed;
     qint64 m_startTime;
+    // The world's time when the program started, from which its scans are counted.
+    qint64 m_startWorld;
+    // How far the world's time is ahead of the logger's clock: nothing until the clock is first
+    // set, when the logger's own time stands for the world's.
+    qint64 m_worldOffset = 0;
     TSimLoggerClock m_clock;
     QList<TSimTable> m_tables;
     // The logger's own tables come first in m_tables, the input-locations tables after them.
@@ -401,6 +433,9 @@ private:
     std::optional<quint16> locationOf(const TSimTable &table, const TSimField &field) const;
     // Recompiling the program starts every data table afresh.
     void recompile(qint64 now);
+    // A table of the logger's own that records every second, whose numbering and clock sets a
+    // new input-locations table takes on; none when it has none.
+    const TSimTable *secondsTable() const;
     qint64 writtenInteger(TSimSignal signal, qint64 otherwise) const;
 
     // Values written to variables, by table, field and element index; they hold from then on.
