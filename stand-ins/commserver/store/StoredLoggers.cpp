@@ -42,8 +42,7 @@ QByteArray StoredLoggers::write(const TStoredLoggers &loggers)
                 + hexOrDash(area->collectedFile) + ' ' + QByteArray::number(area->collectedLength)
                 + ' ' + hexOrDash(area->replacement) + ' '
                 + (area->tableOrigin ? QByteArray::number(*area->tableOrigin) : QByteArray("-"))
-                + ' ' + hexOrDash(area->unfinished)
-                + '\n';
+                + ' ' + hexOrDash(area->unfinished) + '\n';
     }
     return text;
 }

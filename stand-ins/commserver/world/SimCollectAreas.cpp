@@ -452,8 +452,8 @@ bool TSimCollectAreas::reset(const QString &name)
     if (!area)
         return false;
     if (!area->beforeReset && area->nextRecord)
-        area->beforeReset = TSimAreaMark {
-            area->nextRecord, area->collectedFile, area->collectedLength, {}, area->tableOrigin};
+        area->beforeReset = TSimAreaMark {area->nextRecord, area->collectedFile,
+            area->collectedLength, {}, area->tableOrigin, {}};
     area->nextRecord.reset();
     area->collectedFile.clear();
     area->collectedLength = -1;
@@ -544,7 +544,7 @@ QMap<QString, TSimAreaMark> TSimCollectAreas::marks() const
         if (area.rewrite && area.rewrite->completeLength >= 0) {
             marks.insert(area.name,
                 {area.nextRecord, area.outputPath(), area.rewrite->completeLength,
-                    area.rewrite->file, area.tableOrigin});
+                    area.rewrite->file, area.tableOrigin, {}});
             continue;
         }
         const std::optional<quint32> next
