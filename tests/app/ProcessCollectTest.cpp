@@ -265,6 +265,30 @@ struct Road
 
 class ProcessCollectRoadTest : public ProcessCollectTest, public ::testing::WithParamInterface<Road>
 {
+protected:
+    // The file a poll writes to replace the collected one: beside the user's file on the array
+    // road, beside the server's own on the table road.
+    QString rewriteFile(const QString &file) const
+    {
+        const Road &road = GetParam();
+        return road.logger == Weir ? file + ".part"
+                                   : work.path() + "/sys/bin/" + road.logger + "_Table5.dat.part";
+    }
+
+    // Starts an "All data" into the file and kills the program once its poll has written part of
+    // the file that is to replace it.
+    void killAllDataMidway(const QString &file, qint64 offset)
+    {
+        const QString &logger = GetParam().logger;
+        ASSERT_NO_FATAL_FAILURE(chooseLogger(logger, true, file));
+        ASSERT_NO_FATAL_FAILURE(startAhead(logger, offset));
+        ASSERT_NO_FATAL_FAILURE(connectAndShowCollectPage());
+        ASSERT_NO_FATAL_FAILURE(keys({"alt+o"}));
+        ASSERT_TRUE(waitFor([&] { return QFileInfo(rewriteFile(file)).size() > 0; }, 60000));
+        program->kill();
+        ASSERT_TRUE(program->waitForFinished(10000));
+        ASSERT_TRUE(QFile::exists(rewriteFile(file)));
+    }
 };
 
 const Road roads[] = {
@@ -347,17 +371,8 @@ TEST_P(ProcessCollectRoadTest, AFileLeftByAKilledAllDataIsGoneAtTheNextStart)
     const qint64 offset = offsetBeforeMidnight();
     ASSERT_NO_FATAL_FAILURE(prepareWorld(offset, 60 * Day));
     const QString file = work.path() + "/collected.dat";
-    const QString part = road.logger == Weir
-        ? file + ".part"
-        : work.path() + "/sys/bin/" + road.logger + "_Table5.dat.part";
-    ASSERT_NO_FATAL_FAILURE(chooseLogger(road.logger, true, file));
-    ASSERT_NO_FATAL_FAILURE(startAhead(road.logger, offset));
-    ASSERT_NO_FATAL_FAILURE(connectAndShowCollectPage());
-    ASSERT_NO_FATAL_FAILURE(keys({"alt+o"}));
-    ASSERT_TRUE(waitFor([&] { return QFileInfo(part).size() > 0; }, 60000));
-    program->kill();
-    ASSERT_TRUE(program->waitForFinished(10000));
-    ASSERT_TRUE(QFile::exists(part));
+    const QString part = rewriteFile(file);
+    ASSERT_NO_FATAL_FAILURE(killAllDataMidway(file, offset));
 
     ASSERT_NO_FATAL_FAILURE(startAhead(road.logger, offset));
     EXPECT_TRUE(waitFor([&] { return !QFile::exists(part); }, 30000));
@@ -406,18 +421,8 @@ TEST_P(ProcessCollectRoadTest, AFileLeftByAKilledPollIsGoneAfterTheNextCollectio
     ASSERT_NO_FATAL_FAILURE(prepareWorld(offset, 60 * Day));
     const QString file = work.path() + "/collected.dat";
     const QString serverFolder = work.path() + "/sys/bin";
-    // The array road's server writes beside the user's file, the table road's beside its own.
-    const QString part = road.logger == Weir
-        ? file + ".part"
-        : serverFolder + "/" + road.logger + "_Table5.dat.part";
-    ASSERT_NO_FATAL_FAILURE(chooseLogger(road.logger, true, file));
-    ASSERT_NO_FATAL_FAILURE(startAhead(road.logger, offset));
-    ASSERT_NO_FATAL_FAILURE(connectAndShowCollectPage());
-    ASSERT_NO_FATAL_FAILURE(keys({"alt+o"}));
-    ASSERT_TRUE(waitFor([&] { return QFileInfo(part).size() > 0; }, 60000));
-    program->kill();
-    ASSERT_TRUE(program->waitForFinished(10000));
-    ASSERT_TRUE(QFile::exists(part));
+    const QString part = rewriteFile(file);
+    ASSERT_NO_FATAL_FAILURE(killAllDataMidway(file, offset));
 
     ASSERT_NO_FATAL_FAILURE(collectOnce(road.logger, false, file, offset));
     EXPECT_FALSE(QFile::exists(part));
