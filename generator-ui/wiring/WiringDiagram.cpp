@@ -267,10 +267,16 @@ void TWiringDiagram::DrawLoggerWires(const TSensor &sensor)
         } else {
             return;
         }
-        const int textX = m_x1 + WireLength + LeftMargin;
+        // The wire's label goes between the text and the terminal's name: a long text starts
+        // further left, so that the label keeps clear of the name.
+        const QString gap = QStringLiteral("  ");
+        const int needed = TextWidth(text + gap)
+            + TextWidth(JoinedLabel(use.WireCaption.trimmed(), use.WireColor.trimmed()) + gap);
+        const int textX
+            = std::max(m_x1 + LeftMargin, std::min(m_x1 + WireLength + LeftMargin, m_x2 - needed));
         DrawText(textX, m_y1 - TextLift, true, text);
-        DrawWire({0, true, true}, use.WireColor, use.WireCaption,
-            textX + TextWidth(text + QStringLiteral("  ")), m_x2);
+        DrawWire(
+            {0, true, true}, use.WireColor, use.WireCaption, textX + TextWidth(text + gap), m_x2);
         DrawTerminalLabel(TerminalLabel(terminal));
         Step(LineStep);
     });
@@ -317,10 +323,8 @@ void TWiringDiagram::DrawJumpers(const TSensor &sensor)
             continue;
         const int yf = drawEnd(*partner);
         AddLine(QPoint(jumperX, y0), QPoint(jumperX, yf), WireColorOf(partner->colour), m_penWidth);
-        const QString caption = partner->caption.trimmed();
-        const QString colour = partner->colour.trimmed();
         DrawText(jumperX + 5, y0 + 5, false,
-            caption.isEmpty() ? colour : caption + QStringLiteral(", ") + colour);
+            JoinedLabel(partner->caption.trimmed(), partner->colour.trimmed()));
         Step(LineStep);
     }
 }
@@ -353,10 +357,13 @@ void TWiringDiagram::DrawWire(
     AddLine(QPoint(xa, m_y1), QPoint(xb, m_y2), WireColorOf(colour), m_penWidth);
     if (!label.shown)
         return;
-    QString text = trimmedCaption;
-    if (label.join)
-        text = trimmedCaption.isEmpty() ? colour : trimmedCaption + QStringLiteral(", ") + colour;
-    DrawText(xa + label.xOffset, m_y1 - TextLift, false, text);
+    DrawText(xa + label.xOffset, m_y1 - TextLift, false,
+        label.join ? JoinedLabel(trimmedCaption, colour) : trimmedCaption);
+}
+
+QString TWiringDiagram::JoinedLabel(const QString &caption, const QString &colour)
+{
+    return caption.isEmpty() ? colour : caption + QStringLiteral(", ") + colour;
 }
 
 QString TWiringDiagram::TerminalLabel(const TConnector &terminal) const

@@ -47,6 +47,8 @@ private:
     void DrawText(int x, int y, bool groundAllowed, const QString &text);
     void DrawWire(
         const TWireLabel &label, const QString &colourName, const QString &caption, int xa, int xb);
+    // A wire's label with its colour: "caption, colour", or the colour alone.
+    static QString JoinedLabel(const QString &caption, const QString &colour);
     void DrawTerminalLabel(const QString &text) { DrawText(m_x2 + 5, m_y1 - TextLift, true, text); }
     QString TerminalLabel(const TConnector &terminal) const;
     void Step(int by);

@@ -276,7 +276,9 @@ TEST_F(WorldGoesOnTest, ProgramStartRecordNumbersAndRecordsContinueAcrossARestar
 QMap<QString, quint32> newestRecords(const TServerState &state)
 {
     QMap<QString, quint32> newest;
-    for (const TSimDevice &device : state.network().devices()) {
+    // The network comes as a copy, which must outlive the walk over its devices.
+    const TSimNetwork network = state.network();
+    for (const TSimDevice &device : network.devices()) {
         const std::shared_ptr<const TSimLogger> logger = state.logger(device.name);
         if (logger)
             for (const TSimTable &table : logger->tables())

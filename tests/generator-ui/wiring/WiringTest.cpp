@@ -465,22 +465,31 @@ TEST_F(Wiring, PrintedBlockLongerThanAPageKeepsItsLinesOnEachPage)
 // The shipped relay multiplexer on the array-based datalogger, wired by its first sensor.
 class ShippedDeviceWiring : public MainFixture
 {
+protected:
+    // A QL7X program with the relay multiplexer, wired by one of its thermistors.
+    TMultiplexer &programWithMultiplexer()
+    {
+        copyShipped({"QL7X.DLF", "default.plt", "table.plt", "RX16.MUX", "RX16THRM.KZS", "AVG.OUT",
+            "SMP.OUT"});
+        create();
+        recordMessages();
+        chooseModel(QStringLiteral("QL7X"));
+        EXPECT_TRUE(main->NewProgram(QStringLiteral("Field.KZW")));
+        TDatalogger &logger = *main->Session().CurrentDatalogger;
+        logger.Multiplexers.push_back(std::make_unique<TMultiplexer>(QStringLiteral("RX16")));
+        TMultiplexer &device = *logger.Multiplexers.back();
+        EXPECT_TRUE(
+            SensorAdding::AddSensorFile(device, "RX16THRM.KZS", 1, "Multiplexed Thermistor").sensor)
+            << messages.join('|').toStdString();
+        return device;
+    }
 };
 
 TEST_F(ShippedDeviceWiring, UnusedTerminalsNameTheDataloggerTerminalTheirWireReaches)
 {
-    copyShipped(
-        {"QL7X.DLF", "default.plt", "table.plt", "RX16.MUX", "RX16THRM.KZS", "AVG.OUT", "SMP.OUT"});
-    create();
-    recordMessages();
-    chooseModel(QStringLiteral("QL7X"));
-    ASSERT_TRUE(main->NewProgram(QStringLiteral("Field.KZW")));
+    TMultiplexer &device = programWithMultiplexer();
+    ASSERT_TRUE(device.MuxToLoggerWiring);
     TDatalogger &logger = *main->Session().CurrentDatalogger;
-    logger.Multiplexers.push_back(std::make_unique<TMultiplexer>(QStringLiteral("RX16")));
-    TMultiplexer &device = *logger.Multiplexers.back();
-    ASSERT_TRUE(
-        SensorAdding::AddSensorFile(device, "RX16THRM.KZS", 1, "Multiplexed Thermistor").sensor)
-        << messages.join('|').toStdString();
 
     // The device's wiring records each of the device's terminals as its wire's caption.
     QStringList expected;
@@ -496,4 +505,34 @@ TEST_F(ShippedDeviceWiring, UnusedTerminalsNameTheDataloggerTerminalTheirWireRea
     for (const QString &row : expected)
         EXPECT_TRUE(shown.contains(row)) << row.toStdString() << " in\n"
                                          << shown.join('\n').toStdString();
+}
+
+// The datalogger's diagram names the multiplexer's wires between the wire's text and the
+// terminal: a long name takes the room left of it, and no text of a row runs into the next one.
+TEST_F(ShippedDeviceWiring, TheMultiplexersWireLabelsKeepClearOfTheTerminalNames)
+{
+    programWithMultiplexer();
+    TDatalogger *logger = main->Session().CurrentDatalogger;
+    for (TConnector &terminal : logger->Connectors)
+        for (TConnectorAttribute &use : terminal.ConnectorAttributes)
+            if (use.CalledBy == TConnectorAttribute::Parent) {
+                use.SensorName = QStringLiteral("Multiplexed Thermistor Probe");
+                use.WireCaption = QStringLiteral("Excitation");
+            }
+    const auto view = TWiring::CreateForScreen<TWiringDiagram>(
+        logger, nullptr, QStringLiteral("DejaVu Sans"), QStringLiteral("Field.KZW"));
+    view->Draw();
+    const QFontMetrics metrics(view->Font());
+    std::map<int, std::map<int, QString>> rowsByY;
+    for (const TWiringItem &item : view->Pages().first())
+        if (item.kind == TWiringItem::Text)
+            rowsByY[item.from.y()][item.from.x()] = item.text;
+    ASSERT_TRUE(findText(view->Pages().first(), "Excitation, Green"));
+    for (const auto &[y, row] : rowsByY) {
+        for (auto text = row.begin(); std::next(text) != row.end(); ++text) {
+            EXPECT_LE(text->first + metrics.horizontalAdvance(text->second), std::next(text)->first)
+                << text->second.toStdString() << " runs into "
+                << std::next(text)->second.toStdString();
+        }
+    }
 }
