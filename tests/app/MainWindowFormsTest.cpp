@@ -118,8 +118,13 @@ TEST_F(MainWindowFormsTest, EditIsOfferedOnlyForTheDataloggersTheSetupFormBuilds
     ASSERT_NO_FATAL_FAILURE(start());
     const QList<QPair<QString, bool>> cases {
         {"QL60_Ridge", false}, {Weir, true}, {"QL1_Orchard", false}, {"QL40_Meadow", true}};
+    // The form reads the network through a session of its own, which may come after the main
+    // window's.
+    const TVmrNetworkMap &formsMap = *form->FormOrvaneSetup->NetworkMap;
     for (const auto &[station, offered] : cases) {
         ASSERT_NO_FATAL_FAILURE(select(station));
+        ASSERT_TRUE(waitFor([&] { return formsMap.GetDevice(station); }, 10000))
+            << station.toStdString();
         EXPECT_EQ(form->actEdit->isEnabled(), offered) << station.toStdString();
         form->actEdit->trigger();
         EXPECT_EQ(form->FormOrvaneSetup->isVisible(), offered) << station.toStdString();
