@@ -143,6 +143,7 @@ private:
     void validateTable(const QString &table);
     void showNotAvailable(const QString &table);
     void ConfigureInputLocations();
+    void showMissingInLocs(const QString &table);
     qint32 GetInlocId(const QString &name) const;
     void CollectInLocs();
     void updateInLocNames();

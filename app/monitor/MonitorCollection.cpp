@@ -433,6 +433,21 @@ void TFormMonitor::DataCollectorTableDefinitions(
         }
     }
     validateTable(table);
+    if (arrayBased() && table == FInLocsName)
+        showMissingInLocs(table);
+}
+
+void TFormMonitor::showMissingInLocs(const QString &table)
+{
+    // The area lists the locations the program labels: a cell of a label the program dropped
+    // would otherwise stay empty without a word.
+    const QStringList fields = crlfLines(DataCollector->GetFields(currLgr, table));
+    for (int index = 0; index < DataCells->CellCount(); ++index) {
+        TVmrDataCell *cell = DataCells->GetDataCell(index);
+        if (cell->TableName == InputLocations && !cell->Caption().isEmpty()
+            && !fields.contains(cell->Caption(), Qt::CaseInsensitive))
+            cell->SetDataValue(monitorText("STR_NA", "N/A"));
+    }
 }
 
 void TFormMonitor::DataCollectorTableDeleted(const QString &station, const QString &table, int code)
@@ -501,13 +516,18 @@ void TFormMonitor::ConfigureInputLocations()
     if (!FMonitoring)
         return;
     QStringList captions;
+    bool inLocCells = false;
     for (int index = 0; index < DataCells->CellCount(); ++index) {
         const TVmrDataCell *cell = DataCells->GetDataCell(index);
-        if (cell->TableName == InputLocations && !captions.contains(cell->Caption())
-            && GetInlocId(cell->Caption()) >= 0)
+        if (cell->TableName != InputLocations)
+            continue;
+        inLocCells = true;
+        if (!captions.contains(cell->Caption()) && GetInlocId(cell->Caption()) >= 0)
             captions.append(cell->Caption());
     }
-    if (!captions.isEmpty()) {
+    // A list that names no location still brings the record's number and time: after a program
+    // that labels none of the cells' locations, those go on following the logger.
+    if (inLocCells) {
         CaManager->SetInlocIds(currLgr, FInLocsName, captions);
         CaManager->SetDataFileOption(currLgr, FInLocsName, 1);
         inLocsSet = false;

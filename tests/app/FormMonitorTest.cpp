@@ -17,6 +17,7 @@
 #include "stand-ins/commserver/protocol/CloneTables.h"
 #include "tests/app/TimedMessageText.h"
 #include "tests/client/StandInStations.h"
+#include "tests/support/OnScreen.h"
 #include "tests/support/StallWatchdog.h"
 
 #include <QApplication>
@@ -159,6 +160,18 @@ protected:
         ASSERT_TRUE(tools.SendProgramToStation(station, file));
         ASSERT_TRUE(waitForLog(QStringLiteral("sent %1 0").arg(station), 20000));
         tools.SetServerConnection(nullptr);
+    }
+
+    // The generator's program for the QL5TD with one text of it changed, in the work folder;
+    // empty when it could not be written.
+    QString generatedProgram(const QString &name, const QByteArray &from, const QByteArray &to)
+    {
+        QFile generated(QStringLiteral(ORVANE_SOURCE_DIR "/tests/library/golden/QL5TD.DLD"));
+        QFile file(work.file(name));
+        if (!generated.open(QIODevice::ReadOnly) || !file.open(QIODevice::WriteOnly)
+            || file.write(generated.readAll().replace(from, to)) < 0)
+            return {};
+        return file.fileName();
     }
 
     QString message() const
@@ -311,6 +324,35 @@ TEST_F(FormMonitorTest, AnArrayLoggerShowsTheInputLocationsItsCellsName)
     EXPECT_TRUE(waitFor([&] { return !shown("InputLocation_5").isEmpty(); }, 15000));
 }
 
+// A program sent while the page waits on another tab may label none of the locations its cells
+// name: the record's number and time still follow the logger, and the cells of labels the program
+// no longer has say so.
+TEST_F(FormMonitorTest, InputLocationCellsFollowAProgramThatDropsTheirLabels)
+{
+    startClockAtFixedNoon();
+    ASSERT_TRUE(waitFor([&] { return !page->CaManager->GetCollectAreas(Weir).isEmpty(); }));
+    page->Initialize(Weir, ldiQL5, work.file("QL5_Weir.ini"), "MonInLocs");
+    page->ObserverNotify(nullptr, 2, TFormMonitor::PageIndex);
+    server.state().advanceClock(2 * Second);
+    ASSERT_TRUE(waitFor([&] { return !shown("AirTC").isEmpty(); }, 15000));
+    page->ObserverNotify(nullptr, 2, TFormMonitor::PageIndex + 1);
+
+    const QString program
+        = generatedProgram("Relabelled.DLD", ":BattV:PanelT:AirT:RH:", ":Batt:Panel:Air:Hum:");
+    ASSERT_FALSE(program.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(sendProgram(Weir, program));
+    page->ObserverNotify(nullptr, 2, TFormMonitor::PageIndex);
+
+    for (const QString field : {"BattV", "AirTC", "RH"})
+        EXPECT_TRUE(waitFor([&] { return shown(field) == "N/A"; }, 15000))
+            << field.toStdString() << ": " << shown(field).toStdString();
+    server.state().advanceClock(2 * Second);
+    ASSERT_TRUE(waitFor([&] { return !shown("RecNum").isEmpty(); }, 15000));
+    const QString record = shown("RecNum");
+    server.state().advanceClock(2 * Second);
+    EXPECT_TRUE(waitFor([&] { return shown("RecNum") != record; }, 15000)) << record.toStdString();
+}
+
 // A generated program sent to a logger defines what the page offers: Add Selection lists the
 // program's tables and fields, and the fields chosen show each new record of their table as its
 // interval passes.
@@ -361,6 +403,46 @@ TEST_F(FormMonitorTest, AddSelectionOffersTheSentProgramsTablesAndFollowsTheirRe
         EXPECT_FALSE(shown("AirT_Avg").isEmpty());
         EXPECT_FALSE(shown("MuxT_Avg(4)").isEmpty());
     }
+}
+
+// On a display under a window manager, as a user works: a program with a table stored every
+// minute is sent while the page watches the logger, the table's fields are added before its first
+// record, and that record shows as soon as the logger stores it.
+TEST_F(FormMonitorTest, ASentProgramsFirstRecordShowsWhenItIsStored)
+{
+    if (!OnScreen::inside())
+        return OnScreen::runCurrentTest();
+    startClockAtFixedNoon();
+    ASSERT_TRUE(waitFor([&] { return !page->CaManager->GetCollectAreas(Weir).isEmpty(); }));
+    page->Initialize(Weir, ldiQL5, work.file("QL5_Weir.ini"), "MonInLocs");
+    ASSERT_TRUE(OnScreen::showAndWait(&*page));
+    page->ObserverNotify(nullptr, 2, TFormMonitor::PageIndex);
+    server.state().advanceClock(2 * Second);
+    ASSERT_TRUE(waitFor([&] { return !shown("RecNum").isEmpty(); }, 15000));
+
+    // The generator's program for the logger, its table stored every minute, sent by the
+    // generator half a minute past noon while the page goes on: the first record comes at 12:01.
+    const QString program = generatedProgram("Minute.DLD", "84,0,3600,0", "84,0,60,0");
+    ASSERT_FALSE(program.isEmpty());
+    server.state().advanceClock(28 * Second);
+    ASSERT_NO_FATAL_FAILURE(sendProgram(Weir, program));
+    const QStringList fields {"AirT_AVG", "BattV_MIN"};
+    // The fields go where the user clicks: the first free cell.
+    int free = 0;
+    while (!page->DataCells->GetDataCell(free)->Caption().isEmpty())
+        ++free;
+    QTest::mouseClick(page->DataCells->GetDataCell(free), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(
+        pasteFields(openAddSelection("final_storage_1"), "final_storage_1", fields));
+    for (const QString &field : fields)
+        EXPECT_EQ(shown(field), QString()) << field.toStdString();
+    // The server reads the logger's table definitions again, as the main window has it do once a
+    // poll finds them out of date after the send: every table is told of anew.
+    server.state().tablesChanged(Weir);
+
+    server.state().advanceClock(30 * Second);
+    for (const QString &field : fields)
+        EXPECT_TRUE(waitFor([&] { return !shown(field).isEmpty(); }, 10000)) << field.toStdString();
 }
 
 TEST_F(FormMonitorTest, SixtyCellsOfAWideTableUpdateWithoutStallingTheWindow)
