@@ -238,6 +238,33 @@ TEST_F(DataBrokerTest, AdvisesEndWithTheirSession)
     EXPECT_FALSE(protocol.nextDue());
 }
 
+// A table that lost the fields an advise reads delivers nothing to it, and the server does not
+// wake for it either: it waits for the client to stop it, idle.
+TEST_F(DataBrokerTest, AnAdviseWhoseFieldsWentIsNotDue)
+{
+    const auto locations = [&](QList<TSimInputLocation> listed) {
+        state.changeLogger<bool>(QStringLiteral("QL95_Field"), [&](TSimLogger &logger) {
+            return logger.setInputLocationTables({{QStringLiteral("Locs"), listed}});
+        });
+    };
+    locations({{1, QStringLiteral("A")}, {2, QStringLiteral("B")}});
+    AdviseStart start;
+    start.table = QStringLiteral("Locs");
+    start.fields = {{"B", {}}};
+    startAdvise(start);
+    received();
+    advance(2 * Second);
+    ASSERT_FALSE(received().isEmpty());
+    continueAdvise(7, false);
+    received();
+    ASSERT_TRUE(protocol.nextDue());
+
+    locations({{1, QStringLiteral("A")}});
+    advance(2 * Second);
+    EXPECT_TRUE(received().isEmpty());
+    EXPECT_FALSE(protocol.nextDue());
+}
+
 TEST_F(DataBrokerTest, AdviseDescribesItsFieldsAndDecodesToTheWorldsValues)
 {
     advance(60 * Second);

@@ -386,7 +386,9 @@ std::optional<qint64> nextRecordDue(const TServerState &state, const TSession &s
     const std::shared_ptr<const TSimLogger> logger = state.logger(session.object);
     for (const auto &[transaction, advise] : session.advises) {
         const TSimTable *table = logger ? logger->table(advise.table) : nullptr;
-        if (advise.awaitingContinue || !table)
+        // An advise whose fields went delivers nothing until its client stops it: waking for it
+        // would only spin.
+        if (advise.awaitingContinue || !table || !fits(advise, *table))
             continue;
         // The record is due when the logger's clock shows its time.
         const qint64 time = logger->clock().serverTime(
