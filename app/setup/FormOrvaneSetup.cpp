@@ -236,8 +236,14 @@ void TFormOrvaneSetup::beginPath(const QString &station, TComPathTask task)
 
 void TFormOrvaneSetup::execute(const QString &StationName, TComPathTask task)
 {
-    if (!isVisible() && task == cpChange && !describes(*NetworkMap, StationName))
+    pendingChange.clear();
+    if (!isVisible() && task == cpChange && !describes(*NetworkMap, StationName)) {
+        // The form reads the network through a session of its own, whose map may come after
+        // the main window's: a station it has not heard of yet opens once the map names it.
+        if (!NetworkMap->GetDevice(StationName))
+            pendingChange = StationName;
         return;
+    }
     if (!isVisible()) {
         SetupCloseAction = SCANone;
         openedStation = StationName;
@@ -401,6 +407,12 @@ void TFormOrvaneSetup::NetworkMapUpdated(int code)
 {
     if (code == TVmrNetworkMap::nmMapCurrent && mapsToAwait > 0 && --mapsToAwait == 0)
         applyFailed();
+    // Opened once the map is taken in whole, outside its own notification.
+    if (code == TVmrNetworkMap::nmMapCurrent && NetworkMap->GetDevice(pendingChange))
+        QTimer::singleShot(0, this, [this] {
+            if (!pendingChange.isEmpty())
+                execute(std::exchange(pendingChange, {}), cpChange);
+        });
 }
 
 void TFormOrvaneSetup::applyFailed()

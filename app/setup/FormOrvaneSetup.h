@@ -101,4 +101,6 @@ private:
     // Maps still to be announced before the one the server sent after a refusal.
     int mapsToAwait = 0;
     QString lastError;
+    // A station asked for a change before the form's map named it.
+    QString pendingChange;
 };

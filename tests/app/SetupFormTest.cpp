@@ -84,6 +84,26 @@ protected:
     QStringList closes;
 };
 
+// A change asked for as the program starts, before the form has its own view of the network,
+// opens once that view comes; a station the form does not build stays closed then too.
+TEST_F(SetupFormTest, AChangeAskedBeforeTheFormKnowsTheNetworkOpensOnceItDoes)
+{
+    const QList<QPair<QString, bool>> cases {{"QL5_Weir", true}, {"QL60_Ridge", false}};
+    for (const auto &[station, opens] : cases) {
+        TFormOrvaneSetup late;
+        ASSERT_FALSE(late.NetworkMap->GetDevice(station));
+        late.execute(station, cpChange);
+        if (opens)
+            EXPECT_TRUE(waitFor([&] { return late.isVisible(); }, 10000)) << station.toStdString();
+        else
+            ASSERT_TRUE(waitFor([&] { return late.NetworkMap->GetDevice(station); }, 10000));
+        QApplication::processEvents();
+        EXPECT_EQ(late.isVisible(), opens) << station.toStdString();
+        if (opens)
+            EXPECT_EQ(late.EditName->text(), station);
+    }
+}
+
 TEST_F(SetupFormTest, AddingTakesTheTypesDefaultNameUntilTheUserTypesOne)
 {
     form->execute(QString(), cpAdd);
