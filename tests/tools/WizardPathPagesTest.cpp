@@ -182,7 +182,8 @@ TEST_F(WizardPathPagesTest, ADuplicateAddressIsAskedAboutAndYesStopsAskingForThe
     settings.SetServerConnection(&*connection);
     map.Connect();
     settings.Connect();
-    ASSERT_TRUE(waitFor([&] { return map.Count() > 0; }));
+    // What may hang below what comes with the relations, which may follow the map.
+    ASSERT_TRUE(waitFor([&] { return map.Count() > 0 && map.DeviceRelationMap(); }));
     ASSERT_TRUE(map.AddDevice(QStringLiteral("MX4Base"), 1, QStringLiteral("ComPort_1"), ldiMX4));
     ASSERT_TRUE(waitFor([&] { return map.GetDevice(QStringLiteral("MX4Base"), true); }));
     ASSERT_TRUE(map.AddDevice(mx4, 1, QStringLiteral("MX4Base"), ldiMX4Pass));
