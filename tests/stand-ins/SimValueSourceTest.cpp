@@ -82,6 +82,33 @@ TEST(SimValueSource, FieldsAreJudgedByNameUnitsAndInstruction)
         EXPECT_EQ(TSimValueSource::quantityOf(c.field), c.quantity) << c.field.name.toStdString();
 }
 
+// A cup anemometer turns as fast as the wind blows; the program's scale of its frequency gives
+// the wind in the units the program chose, named or not (a Pelmic program names none).
+TEST(SimValueSource, AnAnemometerReadsTheWindInItsProgramsScale)
+{
+    const auto cups = [](double multiplier, double offset) {
+        return TSimMeasured {
+            "Loc3", {}, "Smp", "PulseCount", std::nullopt, nullptr, {multiplier, offset, true}};
+    };
+    struct Case
+    {
+        TSimMeasured field;
+        double perMetrePerSecond;
+    };
+    const Case cases[] = {
+        {cups(2.7, 0.72), 3.6}, {cups(1.6777, 0.4474), 2.23694}, {cups(1.4579, 0.3888), 1.94384}};
+    const TSimMeasured metres = cups(0.75, 0.2);
+    const TSimValueSource source(ValueSeed);
+    for (qint64 time = startTime(); time < startTime() + 24 * Hour; time += 10 * Minute) {
+        const double wind = source.value(metres, time, 10 * Minute, 10 * Second);
+        ASSERT_GE(wind, 0.2);
+        for (const Case &c : cases)
+            ASSERT_NEAR(source.value(c.field, time, 10 * Minute, 10 * Second),
+                wind * c.perMetrePerSecond, 0.001 * wind * c.perMetrePerSecond + 0.001)
+                << c.perMetrePerSecond;
+    }
+}
+
 TEST(SimValueSource, EachValueLiesInItsUnitsRangeOverAWeek)
 {
     struct Case

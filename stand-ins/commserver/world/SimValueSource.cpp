@@ -35,6 +35,10 @@ constexpr double Radian = std::numbers::pi / 180;
 constexpr double TipMm = 0.254;
 // A bucket tips at most once in this many seconds.
 constexpr qint64 TipSlot = 10;
+// A cup anemometer's reed switch closes once a turn: the cups start turning at this wind, in
+// m/s, and each hertz above adds this much.
+constexpr double CupsStart = 0.2;
+constexpr double CupsMetresPerHertz = 0.75;
 
 // The part of the day gone by, 0 at midnight.
 double dayPart(double seconds)
@@ -523,6 +527,10 @@ double TSimValueSource::sample(const TSimMeasured &field, qint64 worldTime, qint
         return reading.offset + reading.multiplier * value;
     if (quantity == Q::Rain && instruction == QLatin1String("pulsecount"))
         return reading.offset + reading.multiplier * value / TipMm;
+    // The program scales the cups' frequency into the units it chose, named or not.
+    if (quantity == Q::WindSpeed && instruction == QLatin1String("pulsecount") && reading.frequency)
+        return reading.offset
+            + reading.multiplier * qMax(0.0, value - CupsStart) / CupsMetresPerHertz;
     return inUnits(
         quantity, field.units.isEmpty() ? impliedUnits(quantity, reading) : field.units, value);
 }
