@@ -305,9 +305,15 @@ TEST_F(FormMonitorTest, AnArrayLoggerShowsTheInputLocationsItsCellsName)
     page->AddDialog->OnSelection(nullptr, "Input_Locations", {"InputLocation_5"});
     QTest::mouseClick(page->DataCells->GetDataCell(8), Qt::LeftButton);
     page->AddDialog->OnSelection(nullptr, "ports_and_flags", {"flags(2)"});
+    // A value, not the mark of a location the program does not have.
+    const auto measured = [&](const QString &field) {
+        bool number = false;
+        QLocale().toDouble(shown(field), &number);
+        return number;
+    };
     EXPECT_TRUE(
-        waitFor([&] { return !shown("InputLocation_5").isEmpty() && shown("flags(2)") == "false"; },
-            15000));
+        waitFor([&] { return measured("InputLocation_5") && shown("flags(2)") == "false"; }, 15000))
+        << shown("InputLocation_5").toStdString();
     EXPECT_EQ(shown("BattV"), "13.25");
     const QString record = shown("RecNum");
     EXPECT_TRUE(waitFor([&] { return shown("RecNum") != record; }, 5000));
@@ -321,7 +327,8 @@ TEST_F(FormMonitorTest, AnArrayLoggerShowsTheInputLocationsItsCellsName)
     page->Initialize(weir, ldiQL5, work.file("QL5_Weir.ini"), "MonInLocs");
     page->ObserverNotify(nullptr, 2, TFormMonitor::PageIndex);
     EXPECT_EQ(cellOf("InputLocation_5"), 6);
-    EXPECT_TRUE(waitFor([&] { return !shown("InputLocation_5").isEmpty(); }, 15000));
+    EXPECT_TRUE(waitFor([&] { return measured("InputLocation_5"); }, 15000))
+        << shown("InputLocation_5").toStdString();
 }
 
 // A program sent while the page waits on another tab may label none of the locations its cells
