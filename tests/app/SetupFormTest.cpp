@@ -93,14 +93,14 @@ TEST_F(SetupFormTest, AChangeAskedBeforeTheFormKnowsTheNetworkOpensOnceItDoes)
         TFormOrvaneSetup late;
         ASSERT_FALSE(late.NetworkMap->GetDevice(station));
         late.execute(station, cpChange);
-        if (opens)
+        if (opens) {
             EXPECT_TRUE(waitFor([&] { return late.isVisible(); }, 10000)) << station.toStdString();
-        else
-            ASSERT_TRUE(waitFor([&] { return late.NetworkMap->GetDevice(station); }, 10000));
-        QApplication::processEvents();
-        EXPECT_EQ(late.isVisible(), opens) << station.toStdString();
-        if (opens)
             EXPECT_EQ(late.EditName->text(), station);
+        } else {
+            ASSERT_TRUE(waitFor([&] { return late.NetworkMap->GetDevice(station); }, 10000));
+            QApplication::processEvents();
+            EXPECT_FALSE(late.isVisible()) << station.toStdString();
+        }
     }
 }
 
