@@ -96,7 +96,9 @@ TEST_F(MainWindowFormsTest, EditOpensTheSetupFormForTheCurrentDataloggerAndCance
     const qsizetype count = form->loggerButtons().size();
     form->actEdit->trigger();
     TFormOrvaneSetup *setup = form->FormOrvaneSetup;
-    ASSERT_TRUE(setup->isVisible());
+    // The form opens once its own view of the network, which may follow the main window's,
+    // names the datalogger.
+    ASSERT_TRUE(waitFor([&] { return setup->isVisible(); }, 10000));
     EXPECT_EQ(setup->EditName->text(), Weir);
     setup->BtnCancel->click();
     runEventsFor(200);
