@@ -164,6 +164,11 @@ bool TSimCollectArea::replacesFile() const
     return option == ReplaceFile || option == AllData;
 }
 
+void TSimCollectArea::clearPositionSetting()
+{
+    settings[kind == TSimAreaKind::FinalStorage ? A::FsCurrentLoc : A::TableLastRecNo] = number(0);
+}
+
 bool TSimCollectArea::writesOwnFile() const
 {
     // As the output name is chosen when either setting changes.
@@ -240,9 +245,7 @@ void TSimCollectAreas::followTableStarts()
                 area.beforeReset->nextRecord = 0;
             if (area.rewrite && area.rewrite->nextRecordBefore)
                 area.rewrite->nextRecordBefore = 0;
-            area.settings[area.kind == TSimAreaKind::FinalStorage ? A::FsCurrentLoc
-                                                                  : A::TableLastRecNo]
-                = number(0);
+            area.clearPositionSetting();
         }
         area.tableOrigin = table->firstRecordTime;
         if (area.beforeReset)
@@ -457,8 +460,7 @@ bool TSimCollectAreas::reset(const QString &name)
     area->nextRecord.reset();
     area->collectedFile.clear();
     area->collectedLength = -1;
-    area->settings[area->kind == TSimAreaKind::FinalStorage ? A::FsCurrentLoc : A::TableLastRecNo]
-        = number(0);
+    area->clearPositionSetting();
     return true;
 }
 

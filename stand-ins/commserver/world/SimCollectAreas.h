@@ -119,6 +119,8 @@ struct TSimCollectArea
     // are added to it, or (after a reset has the area collect everything again) replace it.
     enum : quint32 { ReplaceFile = 1, AppendNewData = 2, AllData = 3 };
     bool replacesFile() const;
+    // The position the area's settings show its client goes back to the table's start.
+    void clearPositionSetting();
 };
 
 // The records a poll of an area takes: first and how many (possibly none).
