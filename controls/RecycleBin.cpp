@@ -1,6 +1,7 @@
 #include "controls/RecycleBin.h"
 
 #include "controls/StringLoader.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,19 +13,6 @@ namespace {
 QString binText(const char *key, const char *def)
 {
     return getStr(QLatin1String(key), QStringLiteral("RecycleBin"), QLatin1String(def));
-}
-
-// Makes the folder and every missing one above it, each the user's alone.
-bool makePrivatePath(const QString &folder)
-{
-    QStringList missing;
-    for (QString at = QDir::cleanPath(folder); !QFileInfo::exists(at); at = QFileInfo(at).path())
-        missing.prepend(at);
-    for (const QString &path : std::as_const(missing))
-        if (!QDir().mkdir(
-                path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-            return false;
-    return QFileInfo(folder).isDir();
 }
 
 // The user's trash as the desktop keeps it, with its two folders, made when missing. Qt's move to
@@ -39,7 +27,7 @@ bool makeHomeTrash(QString &reason)
     }
     const QDir trash(QDir(data).filePath(QStringLiteral("Trash")));
     for (const QString &folder : {QStringLiteral("files"), QStringLiteral("info")}) {
-        if (!makePrivatePath(trash.filePath(folder))) {
+        if (!Paths::ensureFolder(trash.filePath(folder))) {
             reason = binText("STR_TrashNotMade", "The trash folder \"%1\" could not be made.")
                          .arg(trash.filePath(folder));
             return false;
