@@ -29,21 +29,21 @@ QString shippedLanguages()
         + QStringLiteral("/languages");
 }
 
-// Every (group, key) of a file, with whether the string has a translation.
-QMap<QString, bool> keysOf(const QString &fileName)
+// Every (group, key) of a file, with its translated text (empty when it has none).
+QMap<QString, QString> keysOf(const QString &fileName)
 {
     QFile file(fileName);
     QDomDocument document;
     if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file))
         return {};
-    QMap<QString, bool> keys;
+    QMap<QString, QString> keys;
     const QDomElement root = document.documentElement();
     for (QDomElement group = root.firstChildElement("group"); !group.isNull();
          group = group.nextSiblingElement("group"))
         for (QDomElement string = group.firstChildElement("string"); !string.isNull();
              string = string.nextSiblingElement("string"))
             keys.insert(group.attribute("name") + "/" + string.attribute("name"),
-                !string.firstChildElement("translated").text().isEmpty());
+                string.firstChildElement("translated").text());
     return keys;
 }
 
@@ -71,12 +71,26 @@ TEST_F(ShippedLanguagesTest, GermanTranslatesEveryEnglishText)
     for (const char *product : {"Orvane", "VmrDialogs", "VmrClientTools"}) {
         SCOPED_TRACE(product);
         const QString base = shippedLanguages() + "/" + product;
-        const QMap<QString, bool> english = keysOf(base + "_en.str");
-        const QMap<QString, bool> german = keysOf(base + "_de.str");
+        const QMap<QString, QString> english = keysOf(base + "_en.str");
+        const QMap<QString, QString> german = keysOf(base + "_de.str");
         ASSERT_FALSE(english.isEmpty());
         EXPECT_EQ(english.keys(), german.keys());
         for (auto it = german.cbegin(); it != german.cend(); ++it)
-            EXPECT_TRUE(it.value()) << it.key().toStdString();
+            EXPECT_FALSE(it.value().isEmpty()) << it.key().toStdString();
+    }
+}
+
+// One word for one thing: a German text calls the datalogger "Datenlogger", never by its English
+// name.
+TEST_F(ShippedLanguagesTest, GermanTextsSayDatenlogger)
+{
+    for (const char *product : {"Orvane", "VmrDialogs", "VmrClientTools"}) {
+        const QMap<QString, QString> german
+            = keysOf(shippedLanguages() + "/" + product + "_de.str");
+        ASSERT_FALSE(german.isEmpty()) << product;
+        for (auto it = german.cbegin(); it != german.cend(); ++it)
+            EXPECT_FALSE(it.value().contains("Datalogger", Qt::CaseInsensitive))
+                << it.key().toStdString() << ": " << it.value().toStdString();
     }
 }
 
