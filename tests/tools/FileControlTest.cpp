@@ -412,12 +412,36 @@ TEST_F(FileControlTest, ArrayBasedLoggersShowNoWindow)
     EXPECT_FALSE(dialog.form()->isVisible());
 }
 
-TEST(FileControlTextTest, SizesAreShownInKilobytes)
+// Kilobytes in the shortest form, with the decimal separator of the locale the program runs in
+// and without digit grouping.
+TEST(FileControlTextTest, SizesAreShownInKilobytesWithTheLocalesSeparator)
 {
-    EXPECT_EQ(TFormFileControl::sizeText(0), " ");
-    EXPECT_EQ(TFormFileControl::sizeText(999), QLocale::system().toString(0.999) + " KB");
-    EXPECT_EQ(TFormFileControl::sizeText(2000), "2 KB");
-    EXPECT_EQ(TFormFileControl::sizeText(3000000), "3000 KB");
+    const struct
+    {
+        QLocale locale;
+        qint64 bytes;
+        const char *shown;
+    } cases[] = {
+        {QLocale::c(), 0, " "},
+        {QLocale::c(), -1, " "},
+        {QLocale::c(), 999, "0.999 KB"},
+        {QLocale::c(), 1500, "1.5 KB"},
+        {QLocale::c(), 2000, "2 KB"},
+        {QLocale::c(), 3000000, "3000 KB"},
+        {QLocale(QLocale::German, QLocale::Germany), 0, " "},
+        {QLocale(QLocale::German, QLocale::Germany), 64, "0,064 KB"},
+        {QLocale(QLocale::German, QLocale::Germany), 1500, "1,5 KB"},
+        {QLocale(QLocale::German, QLocale::Germany), 2000, "2 KB"},
+        {QLocale(QLocale::German, QLocale::Germany), 3000000, "3000 KB"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 1234567, "1234.567 KB"},
+    };
+    const QLocale before;
+    for (const auto &c : cases) {
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(TFormFileControl::sizeText(c.bytes), c.shown)
+            << c.locale.name().toStdString() << " " << c.bytes;
+    }
+    QLocale::setDefault(before);
 }
 
 TEST(FileControlTextTest, SortingByAColumnKeepsTheDirectionOfThePreviousClick)

@@ -360,8 +360,9 @@ QString TFormFileControl::sizeText(qint64 bytes)
 {
     if (bytes <= 0)
         return QStringLiteral(" ");
-    // The system's decimal separator, but no digit grouping: 3000000 bytes are "3000 KB".
-    QLocale locale = QLocale::system();
+    // The decimal separator of the locale the program runs in, as every other number it shows, but
+    // no digit grouping: 3000000 bytes are "3000 KB".
+    QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale.toString(double(bytes) / 1000, 'g', 15)
         + getStr(
