@@ -281,10 +281,9 @@ TEST_F(StatusTableTest, ValuesAreWrittenByTheFieldsKind)
             ""},
         {"MemoryFree", "lots", QMessageBox::Yes,
             "Failed to set the value for MemoryFree. The value \"lots\" is not a number.", ""},
-        {"NoSuchField", "1", QMessageBox::Yes,
-            "Failed to set the value for NoSuchField. The field is not in the table definitions "
-            "of the station.",
-            ""},
+        // A field without a definition: nothing is sent and nothing is said.
+        {"NoSuchField", "1", QMessageBox::Yes, "", ""},
+        {"NoSuchField(2)", "true", QMessageBox::Yes, "", ""},
         {"SecurityCode", "1234", QMessageBox::Yes,
             "Changing the security code may cause communication\nproblems with your "
             "datalogger.\n\nAre you sure that you wish to proceed?",

@@ -121,13 +121,12 @@ bool TStatusValueWriter::Write(
         const qsizetype close = fieldText.indexOf(QLatin1Char(')'), open);
         subscript = fieldText.mid(open + 1, close < 0 ? -1 : close - open - 1);
     }
+    // The rows come from the table definitions: a field without one is a row whose definitions
+    // went away meanwhile (a new program), with no type to send the value as. It is dropped,
+    // without a message.
     const std::shared_ptr<TField> field = collector.GetField(station, table, name);
-    if (!field) {
-        refuse(fieldText,
-            statusTableText(
-                "FIELDNOTDEFINED", "The field is not in the table definitions of the station."));
+    if (!field)
         return false;
-    }
     bool sent = false;
     try {
         if (isBoolean(field->FDataType)) {

@@ -2,7 +2,8 @@
 // How the status table viewer writes a value the user applied in the value editor: the field's
 // data type decides how the value travels, settings whose change can cut the link or lose data
 // ask for confirmation first, and every refusal (here or by the station) gets a message that
-// names the field.
+// names the field. A field that the table definitions do not hold is left alone, unsent and
+// without a message.
 #include <QString>
 
 class QWidget;
@@ -14,8 +15,8 @@ public:
     TStatusValueWriter(TDataCollector &collector, QWidget *parent);
 
     // Sends the value of the field text (a name, possibly with a subscript in parentheses) of
-    // the station's table; false when nothing was sent: the user was told why, or declined to
-    // confirm the change.
+    // the station's table; false when nothing was sent: the user was told why, declined to
+    // confirm the change, or the field has no definition.
     bool Write(const QString &station, const QString &table, const QString &fieldText,
         const QString &value);
 
