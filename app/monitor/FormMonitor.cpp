@@ -602,6 +602,11 @@ void TFormMonitor::DataCollectorVariableSet(const QString &station, const QStrin
     QString reason;
     switch (code) {
     case 1:
+    // A refused transaction, data type or index goes unsaid: the cell keeps the edited value,
+    // marked, until the logger's next value replaces it.
+    case 9:
+    case 10:
+    case 11:
         return;
     case 2:
     case 4:
@@ -621,12 +626,6 @@ void TFormMonitor::DataCollectorVariableSet(const QString &station, const QStrin
         break;
     case 8:
         reason = monitorText("STR_InvalidSecurity", "Invalid Security Code..");
-        break;
-    case 10:
-        reason = monitorText("STR_WrongType", "The value does not suit the field's type.");
-        break;
-    case 11:
-        reason = monitorText("STR_BadIndex", "The index is outside the field's dimensions.");
         break;
     case 12:
         if (!UpdatingTableDefs)

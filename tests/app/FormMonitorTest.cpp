@@ -9,6 +9,7 @@
 #include "app/monitor/FormAddSelection.h"
 #include "app/monitor/FormMonitor.h"
 #include "client/areas/CollectAreaManager.h"
+#include "client/collector/DataCollector.h"
 #include "client/station/StationTools.h"
 #include "controls/TimedMessage.h"
 #include "controls/VmrIntervalPicker.h"
@@ -51,9 +52,7 @@ protected:
     }
     void TearDown() override
     {
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (widget->objectName() == "MonitorMessage")
-                widget->close();
+        closeMessages();
         page.reset();
         TMessageBox::AnswerHook = nullptr;
         StandInFixture::TearDown();
@@ -174,6 +173,13 @@ protected:
         return file.fileName();
     }
 
+    static void closeMessages()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == "MonitorMessage")
+                widget->close();
+    }
+
     QString message() const
     {
         for (QWidget *widget : QApplication::topLevelWidgets())
@@ -231,6 +237,44 @@ TEST_F(FormMonitorTest, EditedCellsSetTheLoggersValues)
     edit("Counter", "abc");
     runEventsFor(100);
     EXPECT_NE(page->DataCells->GetDataCell(cellOf("Counter"))->DataColor(), TVmrDataCell::Silver);
+}
+
+// Each answer to a set shows its reason, or nothing: a refused transaction, data type or index
+// leaves the edited cell to be replaced by the logger's next value, and out-of-date table
+// definitions are the main window's to renew.
+TEST_F(FormMonitorTest, EachSetOutcomeShowsItsReasonOrNothing)
+{
+    const struct
+    {
+        int code;
+        const char *reason;
+        bool definitionsRenewed = false;
+    } cases[] = {
+        {1, nullptr},
+        {2, "This field cannot be set."},
+        {3, "An invalid table name was specified."},
+        {4, "This field cannot be set."},
+        {5, "Invalid data or data type specified."},
+        {6, "A communication failure occurred."},
+        {7, "Communication is disabled."},
+        {8, "Invalid Security Code.."},
+        {9, nullptr},
+        {10, nullptr},
+        {11, nullptr},
+        {12, nullptr, true},
+        {0, "Error code: 0"},
+        {13, "Error code: 13"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        log.clear();
+        page->DataCollector->OnVariableSet(page->DataCollector, Field, "Public", "BattV", c.code);
+        EXPECT_EQ(message(),
+            c.reason ? "Unable to set the value.\r\n" + QString::fromUtf8(c.reason) : QString());
+        EXPECT_EQ(
+            log, c.definitionsRenewed ? QStringList {"collect " + Field + " 4"} : QStringList());
+        closeMessages();
+    }
 }
 
 TEST_F(FormMonitorTest, ClonesGoWithTheLastCellAndWithStop)
