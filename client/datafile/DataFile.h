@@ -1,6 +1,6 @@
 #pragma once
 // One table-format data file in a converter's list: its name, the options that shape its array
-// lines, and whether the last merge had to stop at a line of it that could not be read.
+// lines, and whether the last merge met a line of it that it could not read.
 #include "messaging/proxies/CustomCSVOptions.h"
 
 #include <QString>
@@ -14,7 +14,7 @@ public:
     }
 
     QString filename() const { return m_fileName; }
-    // Such a file still holds records that are in no output, so deleting the merged files keeps it.
+    // Such a file holds lines that are in no output, so deleting the merged files keeps it.
     bool damaged() const { return m_damaged; }
     void setDamaged(bool damaged) { m_damaged = damaged; }
 

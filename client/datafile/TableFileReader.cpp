@@ -104,19 +104,20 @@ bool TTableFileReader::open()
     return true;
 }
 
-TTableFileReader::TRead TTableFileReader::bad(const QString &error)
+TTableFileReader::TRead TTableFileReader::failed(TRead read, const QString &error)
 {
     m_error = error;
-    return TRead::Bad;
+    return read;
 }
 
 TTableFileReader::TRead TTableFileReader::notATimeStamp(std::string_view text)
 {
     // A whole line may stand where a time stamp should: show only its start.
     text = text.substr(0, 64);
-    return bad(QStringLiteral("Line %1: '%2' is not a valid date and time")
-                   .arg(m_reader.lineNumber())
-                   .arg(Windows1252::toUnicode(QByteArray(text.data(), qsizetype(text.size())))));
+    return failed(TRead::BadLine,
+        QStringLiteral("Line %1: '%2' is not a valid date and time")
+            .arg(m_reader.lineNumber())
+            .arg(Windows1252::toUnicode(QByteArray(text.data(), qsizetype(text.size())))));
 }
 
 TTableFileReader::TRead TTableFileReader::readRecord()
@@ -125,7 +126,7 @@ TTableFileReader::TRead TTableFileReader::readRecord()
     case TLineReader::TResult::End:
         return TRead::End;
     case TLineReader::TResult::Error:
-        return bad(m_reader.errorString());
+        return failed(TRead::Error, m_reader.errorString());
     case TLineReader::TResult::Line:
         break;
     }

@@ -14,16 +14,18 @@
 class TTableFileReader
 {
 public:
-    enum class TRead { Record, End, Bad };
+    // BadLine: the line is no record and is passed over, the next read goes on after it. Error:
+    // the file cannot be read on.
+    enum class TRead { Record, End, BadLine, Error };
 
     TTableFileReader(const QString &fileName, const TCustomCSVOptions &options);
 
     // Opens the file and reads its header; a file that ends within its header has no records.
     // False with errorString() set when the file cannot be opened or read.
     bool open();
-    // Reads the next record. Bad, with errorString() set, when the file cannot be read on or the
-    // line is no record (its time stamp, or an embedded one that is to be converted, cannot be
-    // read); the current record is then gone.
+    // Reads the next record. BadLine, with errorString() set, when the line is no record (its
+    // time stamp, or an embedded one that is to be converted, cannot be read); Error, with
+    // errorString() set, when the file cannot be read on. Either way the current record is gone.
     TRead readRecord();
     const TTableTimeStamp &stamp() const { return m_stamp; }
     // Appends the current record as one array-format line with its CR LF.
@@ -34,7 +36,7 @@ public:
     QString errorString() const { return m_error; }
 
 private:
-    TRead bad(const QString &error);
+    TRead failed(TRead read, const QString &error);
     TRead notATimeStamp(std::string_view text);
     bool convertsEmbedded() const { return !m_options.embedded_as_string; }
 

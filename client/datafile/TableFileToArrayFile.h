@@ -6,10 +6,11 @@
 // interface) or on a thread of its own (startMerge), whose events then arrive on this object's
 // thread. Either way nothing is thrown: the outcome is the result or the events.
 //   OnProgress: the share of the input bytes read so far (0 to 1).
-//   OnError: lastError holds the text. A file that ended on a line that could not be read is
-//     reported so while the merge goes on ("<why>: Error reading <file>"); a merge that fails
-//     reports so once at its end ("...: Error reading <file>", "...: Error opening <output>",
-//     "...: Error writing <output>") and leaves the output file as it was.
+//   OnError: lastError holds the text. A file's first line that is no record, which the merge
+//     leaves out, and a file that cannot be read on are reported so while the merge goes on
+//     ("<why>: Error reading <file>"); a merge that fails reports so once at its end ("...: Error
+//     reading <file>", "...: Error opening <output>", "...: Error writing <output>") and leaves
+//     the output file as it was.
 //   OnComplete: the merge succeeded.
 // One merge at a time; the file list and the files' options may change while one runs without
 // affecting it.
@@ -45,8 +46,8 @@ public:
     bool startMerge(const QString &outputName, bool append);
     bool isMerging() const { return m_worker.joinable() || m_mergingHere; }
 
-    // Deletes every listed file from the disc except those the last merge could not read to their
-    // end; failures are ignored.
+    // Deletes every listed file from the disc except those in which the last merge met a line it
+    // could not read; failures are ignored.
     void deleteFiles();
 
     QString lastError;

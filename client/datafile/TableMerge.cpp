@@ -18,6 +18,7 @@ struct TMergeSource
     size_t input = 0;
     std::unique_ptr<TTableFileReader> reader;
     bool active = false;
+    bool badLineReported = false;
 };
 
 } // namespace
@@ -60,14 +61,27 @@ bool TTableMerge::merge(const QString &output, bool append, const std::atomic<bo
         sources.push_back(std::move(source));
     }
 
-    // Reads a source's next record; a source without one is done.
+    // Reads a source's next record, passing over the lines that are no record; a source without
+    // one is done. Such a line is told once per file, lest a file of many bury the user in
+    // messages, and each is traced.
     const auto advance = [this](TMergeSource &source) {
-        const TTableFileReader::TRead read = source.reader->readRecord();
-        source.active = read == TTableFileReader::TRead::Record;
-        if (read == TTableFileReader::TRead::Bad && m_handlers.badLine) {
-            const QString &name = m_inputs[source.input].fileName;
-            m_handlers.badLine(source.input,
-                source.reader->errorString() + QStringLiteral(": Error reading ") + name);
+        using TRead = TTableFileReader::TRead;
+        for (;;) {
+            const TRead read = source.reader->readRecord();
+            if (read == TRead::Record || read == TRead::End) {
+                source.active = read == TRead::Record;
+                return;
+            }
+            const QString text = source.reader->errorString() + QStringLiteral(": Error reading ")
+                + m_inputs[source.input].fileName;
+            trace(QStringLiteral("TableFileToArrayFile: ") + text);
+            if (m_handlers.badLine && (read == TRead::Error || !source.badLineReported))
+                m_handlers.badLine(source.input, text);
+            if (read == TRead::Error) {
+                source.active = false;
+                return;
+            }
+            source.badLineReported = true;
         }
     };
     for (TMergeSource &source : sources)

@@ -4,9 +4,11 @@
 // calls it; nothing it does throws.
 //
 // A file that does not exist takes no part (traced). A file that cannot be opened or whose header
-// cannot be read ends the merge before the output is touched. A line that cannot be read ends
-// that file's part: the records before it are merged, the other files go on, and the line is
-// reported. Any failure after that leaves the output file as it was before the merge.
+// cannot be read ends the merge before the output is touched. A line that is no record (a time
+// stamp in it cannot be read) costs that line only: the records around it are merged in their
+// time order, and the line is reported (the first of each file) and traced. A file that cannot be
+// read on ends its part there, reported; the other files go on. Any failure after that leaves the
+// output file as it was before the merge.
 #include "messaging/proxies/CustomCSVOptions.h"
 
 #include <QString>
@@ -28,8 +30,8 @@ public:
         // The share of the input bytes read, 0 to 1, each time it has grown by a thousandth and
         // when it reaches 1.
         std::function<void(float fraction)> progress;
-        // The input at that index ended on a line that could not be read; the text says why and
-        // names the file.
+        // The input at that index has a line that is no record (its first such line only), or
+        // cannot be read on; the text says why and names the file.
         std::function<void(size_t input, const QString &text)> badLine;
     };
 

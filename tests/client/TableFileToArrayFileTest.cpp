@@ -172,27 +172,33 @@ const std::vector<TMergeCase> mergeCases = {
             {"Header", "one\r\ntwo\r\nthree\r\n", arrayId(3)},
             {"Data", twoValues(rec("2007-06-30 10:00:00", 1, "1,2")), valuesOf(4)}},
         true, "4,1,2\r\n"},
-    {"ABadLineEndsOneFilesPartAndIsReported",
+    // A line whose time stamp cannot be read costs that line only: the records after it are
+    // merged in their time order. Only a file's first such line is reported.
+    {"ABadLineCostsOnlyItselfAndIsReportedOnce",
         {{"A",
              twoValues(rec("2007-06-30 10:00:00", 1, "a,1") + rec("2007-06-30 10:10:00", 2, "a,2")
                  + rec("2007-06-30 10:20:00", 3, "a,3")),
              valuesOf(1)},
             {"B",
                 twoValues(rec("2007-06-30 10:05:00", 1, "b,1")
-                    + rec("2007-13-01 10:06:00", 2, "b,2") + rec("2007-06-30 10:15:00", 3, "b,3")),
+                    + rec("2007-13-01 10:06:00", 2, "b,2") + rec("2007-06-30 10:15:00", 3, "b,3")
+                    + "garbage\r\n" + rec("2007-06-30 10:25:00", 5, "b,5")),
                 valuesOf(2)}},
-        true, "1,a,1\r\n2,b,1\r\n1,a,2\r\n1,a,3\r\n",
+        true, "1,a,1\r\n2,b,1\r\n1,a,2\r\n2,b,3\r\n1,a,3\r\n2,b,5\r\n",
         {"Line 6: '2007-13-01 10:06:00' is not a valid date and time: Error reading {B}"}},
     // A damaged embedded time stamp costs its line, as a damaged record time does, rather than
     // the whole merge: a merge that failed on one damaged record would fail again at every
     // collection, and collection would never move on.
     {"AnUnreadableEmbeddedTimeStampIsABadLine",
         {{"A",
-            table("\"\",\"\",\"Max\",\"TMx\"",
-                rec("2007-06-30 10:00:00", 1, "1,\"2007-06-30 09:59:00\"")
-                    + rec("2007-06-30 10:01:00", 2, "2,\"soon\"")),
-            valuesOf(1)}},
-        true, "1,1,959,0\r\n", {"Line 6: 'soon' is not a valid date and time: Error reading {A}"}},
+             table("\"\",\"\",\"Max\",\"TMx\"",
+                 rec("2007-06-30 10:00:00", 1, "1,\"2007-06-30 09:59:00\"")
+                     + rec("2007-06-30 10:01:00", 2, "2,\"soon\"")
+                     + rec("2007-06-30 10:02:00", 3, "3,\"2007-06-30 10:01:30\"")),
+             valuesOf(1)},
+            {"B", twoValues(rec("2007-06-30 10:01:30", 1, "b,1")), valuesOf(2)}},
+        true, "1,1,959,0\r\n2,b,1\r\n1,3,1001,30\r\n",
+        {"Line 6: 'soon' is not a valid date and time: Error reading {A}"}},
     {"AppendAddsToWhatTheFileHeld",
         {{"A", twoValues(rec("2007-06-30 10:00:00", 1, "1,2")), valuesOf(1)}}, true,
         "old line\r\n1,1,2\r\n", {}, true, "old line\r\n"},
@@ -382,11 +388,14 @@ TEST_F(TableMergeTest, AMissingFileIsTraced)
     EXPECT_TRUE(traced);
 }
 
-TEST_F(TableMergeTest, DeletingKeepsOnlyFilesThatEndedOnABadLine)
+// The line that could not be read is in no output: its file stays for the user to look into.
+TEST_F(TableMergeTest, DeletingKeepsOnlyFilesWithABadLine)
 {
     const QString good = generate("good.dat", 3);
     const QString bad = m_dir.file("bad.dat");
-    writeFile(bad, twoValues(rec("2007-06-30 10:00:00", 1, "1,2") + "garbage\r\n"));
+    writeFile(bad,
+        twoValues(rec("2007-06-30 10:00:00", 1, "1,2") + "garbage\r\n"
+            + rec("2007-06-30 10:01:00", 3, "3,4")));
     TTableFileToArrayFile converter;
     converter.addDataFile(good, 0);
     converter.addDataFile(bad, 1);
