@@ -93,7 +93,8 @@ public:
     void ClearConnectionNameSpace();
 
     // Room for a sensor: how many of the file's sensors still fit (with needed 0) or whether
-    // needed of them do; the start channels go into the start queue for FindFreeChannel.
+    // needed of them do; the start channels go into the start queue for FindFreeChannel. On an
+    // attached device, what the file asks of the datalogger is counted, and queued, there.
     bool CheckRoomForSensor(const QString &sensorFile, int needed, int &count, QString &typeName);
     // How many requests of the type and share fit in one run of channels.
     int RoomCount(const QString &typeName, double share);

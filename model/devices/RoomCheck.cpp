@@ -2,6 +2,9 @@
 #include "model/devices/Device.h"
 
 #include "model/Kzmisc.h"
+#include "model/devices/Datalogger.h"
+#include "model/devices/Multiplexer.h"
+#include "model/scriptapi/KzSession.h"
 
 #include <QFile>
 #include <cmath>
@@ -34,25 +37,45 @@ QString withoutClosing(QString text)
     return text.remove(QLatin1Char(')')).remove(QLatin1Char(';'));
 }
 
-// A request line the check counts: the share it asks for, and whether the sensors of a group
-// must all find it on one channel.
+// A request line the check counts: the share it asks for, whether the sensors of a group must
+// all find it on one channel, and where the script makes it.
 struct TCountedRequest
 {
     double share = 1.0;
     bool oneChannel = false;
+    // Made on the datalogger, also while a sensor of an attached device runs.
+    bool onDatalogger = false;
+    // Connects something only for a sensor of an attached device.
+    bool parent = false;
 };
+
+double shareArgument(const QString &arguments)
+{
+    bool ok = false;
+    const double share = withoutClosing(arguments.section(QLatin1Char(','), -1)).toDouble(&ok);
+    return ok ? share : 1.0;
+}
 
 // None for a line that is no request the check counts.
 std::optional<TCountedRequest> countedRequest(const QString &routine, const QString &arguments)
 {
     const bool noBridge = routine == QLatin1String("REQPARTIALCONNECTIONNOBRIDGE");
-    if (noBridge || routine == QLatin1String("REQPARTIALCONNECTION")) {
-        bool ok = false;
-        const double share = withoutClosing(arguments.section(QLatin1Char(','), -1)).toDouble(&ok);
-        return TCountedRequest {ok ? share : 1.0, noBridge};
+    if (noBridge || routine == QLatin1String("REQPARTIALCONNECTION"))
+        return TCountedRequest {.share = shareArgument(arguments), .oneChannel = noBridge};
+    // A group's shares of a parent terminal keep to one channel, as the add searches them.
+    if (routine == QLatin1String("REQPARTIALPARENTCONNECTION"))
+        return TCountedRequest {.share = std::max(shareArgument(arguments), 0.0),
+            .oneChannel = true,
+            .onDatalogger = true,
+            .parent = true};
+    if (routine == QLatin1String("REQPARENTCONNECTION"))
+        return TCountedRequest {.onDatalogger = true, .parent = true};
+    for (const char *request :
+        {"REQSPECIALCONNECTIONFROMLOGGER", "REQ2LEADSPECIALCONNECTIONFROMLOGGER"}) {
+        if (routine == QLatin1String(request))
+            return TCountedRequest {.onDatalogger = true};
     }
-    for (const char *request : {"REQCONNECTION", "REQ2LEADCONNECTION",
-             "REQSPECIALCONNECTIONFROMLOGGER", "REQ2LEADSPECIALCONNECTIONFROMLOGGER"}) {
+    for (const char *request : {"REQCONNECTION", "REQ2LEADCONNECTION"}) {
         if (routine == QLatin1String(request))
             return TCountedRequest {};
     }
@@ -76,7 +99,13 @@ int sharesFitting(double freeShare, double share)
 bool TDevice::CheckRoomForSensor(
     const QString &sensorFile, int needed, int &count, QString &typeName)
 {
+    // What a sensor of an attached device asks of the datalogger is counted on the datalogger's
+    // channels, as the add takes it there: the room offered is the room the add grants.
+    TDatalogger *datalogger = TKzSession::Instance().CurrentDatalogger;
+    TDevice *attachedTo = dynamic_cast<TMultiplexer *>(this) ? datalogger : nullptr;
     m_startQueue.Clear();
+    if (attachedTo)
+        attachedTo->m_startQueue.Clear();
     bool spanAllowed = true;
     count = 0;
     int lowest = 65535;
@@ -84,7 +113,6 @@ bool TDevice::CheckRoomForSensor(
     QFile file(sensorFile);
     if (!file.open(QIODevice::ReadOnly) || file.size() > maxSensorFileSize)
         return false;
-    const bool modular = Kzmisc::IsQL95Family(Name);
     bool inAllocate = false;
     while (!file.atEnd()) {
         const QString line = squeezed(QString::fromLatin1(file.readLine(64 * 1024)));
@@ -104,27 +132,31 @@ bool TDevice::CheckRoomForSensor(
         const QString routine = parenthesis < 0 ? line : line.left(parenthesis);
         const QString arguments = parenthesis < 0 ? QString() : line.mid(parenthesis + 1);
         const std::optional<TCountedRequest> request = countedRequest(routine, arguments);
-        if (!request) {
+        if (!request || (request->parent && !attachedTo)) {
             typeName.clear();
             continue;
         }
+        TDevice &device = request->onDatalogger && attachedTo ? *attachedTo : *this;
         typeName = withoutClosing(arguments.section(QLatin1Char(','), 0, 0));
+        const bool modular = Kzmisc::IsQL95Family(device.Name);
         // A group that may not bridge takes its shares of one channel, so runs of channels
         // would offer more of it than can be added.
         int oneChannelStart = 0;
         const int fit = request->oneChannel
-            ? OneChannelRoom(typeName, request->share, needed, oneChannelStart)
-            : modular ? ModularRoomCount(typeName, spanAllowed, request->share)
-                      : RoomCount(typeName, request->share);
+            ? device.OneChannelRoom(typeName, request->share, needed, oneChannelStart)
+            : modular ? device.ModularRoomCount(typeName, spanAllowed, request->share)
+                      : device.RoomCount(typeName, request->share);
         if (fit < needed) {
             count = fit;
             return false;
         }
-        const int start = request->oneChannel ? oneChannelStart
-            : modular                         ? ModularRunStart(needed)
-                                              : FirstRunStart(needed);
+        // The add searches a parent request from the datalogger's first channel.
+        const int start = request->parent ? 0
+            : request->oneChannel         ? oneChannelStart
+            : modular                     ? device.ModularRunStart(needed)
+                                          : device.FirstRunStart(needed);
         if (start > 0)
-            m_startQueue.Push(start);
+            device.m_startQueue.Push(start);
         lowest = std::min(lowest, fit);
         anyRequest = true;
     }

@@ -170,9 +170,9 @@ int parentRequest(TConnectionRequest request, bool partial)
         std::optional<TNoBridgeScope> noBridge;
         if (partial)
             noBridge.emplace();
-        // The room check counts no parent requests, so the datalogger's start queue holds the
-        // start channels of the last sensor checked there: a group of repetitions would search
-        // from one of those and miss the free channels below it.
+        // The room check leaves no start channel for a parent request: the datalogger's start
+        // queue holds those of other requests, and a group of repetitions would search from one
+        // of them and miss the free channels below it.
         TDatalogger *datalogger = session().CurrentDatalogger;
         if (datalogger && !(partial && duplicating()))
             datalogger->StartQueue().Clear();

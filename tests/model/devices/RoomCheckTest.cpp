@@ -109,6 +109,43 @@ TEST_F(RoomCheck, AGroupThatMayNotBridgeCountsOneChannel)
     }
 }
 
+// A sensor of an attached device also asks the datalogger for terminals: those requests are
+// counted on the datalogger's channels, and a parent request connects nothing for a sensor of the
+// datalogger itself. The device has 4 channels free; the datalogger 2 outputs, one half in use.
+TEST_F(RoomCheck, RequestsMadeOnTheDataloggerAreCountedThere)
+{
+    writeDefinition(QStringLiteral("Logger.DLF"),
+        {QStringLiteral("Logger"), QStringLiteral("1"), QStringLiteral("PhysicalsBegin"),
+            QStringLiteral("E1,E2"), QStringLiteral("PHYSICALSEND"),
+            QStringLiteral("EXCITE,1,1,0,1|2,1,1,2")});
+    const std::unique_ptr<TDatalogger> logger = TDatalogger::CreateFromFile("Logger.DLF");
+    session->CurrentDatalogger = logger.get();
+    ASSERT_TRUE(connect(*logger, "EXCITE", 1, 0.5, 7));
+    auto device = singleEnded(4);
+    const struct
+    {
+        const char *label;
+        const char *request;
+        int onDevice;
+        int onLogger;
+    } cases[] = {
+        {"a group's shares keep to one output",
+            "ReqPartialParentConnection('EXCITE', 'X', 'G', 0.125)", 8, 0},
+        {"a whole output each", "ReqParentConnection('EXCITE', 'X', 'G')", 1, 0},
+        {"a special connection", "ReqSpecialConnectionFromLogger('EXCITE', 'X', 'G', 'Box')", 1, 1},
+        {"the device's own", "ReqConnection('SE', 'X', 'G')", 4, 0},
+    };
+    for (const auto &c : cases) {
+        const QString file = sensorFile(QStringLiteral("Probe.KZS"), {QLatin1String(c.request)});
+        int count = -1;
+        QString typeName;
+        device->CheckRoomForSensor(file, 0, count, typeName);
+        EXPECT_EQ(count, c.onDevice) << c.label << " on the device";
+        const bool counted = logger->CheckRoomForSensor(file, 0, count, typeName);
+        EXPECT_EQ(counted ? count : 0, c.onLogger) << c.label << " on the datalogger";
+    }
+}
+
 class ModularRoomCheck : public DeviceFixture
 {
 protected:
