@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -146,6 +147,7 @@ TSensorsScreen::TSensorsScreen(TMain &main, QWidget *parent)
     SourceGrid->setItemDelegate(new TGridCellDelegate(SourceGrid, EditMeasurement));
     SourceGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     SourceGrid->installEventFilter(this);
+    SourceGrid->viewport()->installEventFilter(this);
     EditMeasurement->setObjectName(QStringLiteral("EditMeasurement"));
     EditMeasurement->installEventFilter(this);
     EditMeasurement->hide();
@@ -932,6 +934,17 @@ void TSensorsScreen::PlaceMeasurementEditor(int row)
     Kzmisc::PlaceEditInGrid(SourceGrid, EditMeasurement, 1, row);
 }
 
+void TSensorsScreen::EnterClickedName(const QPoint &at)
+{
+    const int row = SourceGrid->currentRow();
+    PlaceMeasurementEditor(row);
+    if (row < 0 || SourceGrid->rowAt(at.y()) != row || SourceGrid->columnAt(at.x()) != 1
+        || !EditMeasurement->isVisible() || !ValueWithoutEvent::setFocusToControl(EditMeasurement))
+        return;
+    const QPoint inBox = EditMeasurement->mapFromGlobal(SourceGrid->viewport()->mapToGlobal(at));
+    EditMeasurement->setCursorPosition(EditMeasurement->cursorPositionAt(inBox));
+}
+
 void TSensorsScreen::CommitMeasurementEdit()
 {
     const int row = SourceGrid->currentRow();
@@ -1207,6 +1220,12 @@ void TSensorsScreen::showEvent(QShowEvent *event)
 
 bool TSensorsScreen::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == SourceGrid->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton)
+            EnterClickedName(mouse->position().toPoint());
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent *>(event)->key();

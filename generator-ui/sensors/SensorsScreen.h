@@ -127,6 +127,9 @@ private:
     void UpdateTabs();
     void TabChanged(int index);
     void PlaceMeasurementEditor(int row);
+    // The box over a name the left button was released on takes the keys, with the caret where
+    // the click was: one click, and the user types the name.
+    void EnterClickedName(const QPoint &at);
     void CommitMeasurementEdit();
     void RenameReferences(const QString &oldName, const QString &newName);
     void RenameRepetitions(TSensor &first);

@@ -248,6 +248,31 @@ TEST_F(SensorsPage, MeasurementsRenamedInTheGrid)
     EXPECT_EQ(levels->AliasAt(2)->GetValue(), "Deeper");
 }
 
+// A click on the name of another row than the current one: the keys that follow are the name's.
+TEST_F(SensorsPage, OneClickOnANameThenTypingRenamesIt)
+{
+    TSensor &volts = sensorOnLogger("SEVolt");
+    auto *result = static_cast<TVariableAttribute *>(volts.Attributes.Add(
+        std::make_unique<TVariableAttribute>("Result", "Voltage", "Volts", "mV", "AVG", 0)));
+    auto *current = static_cast<TVariableAttribute *>(volts.Attributes.Add(
+        std::make_unique<TVariableAttribute>("Current", "Current", "Amps", "mA", "AVG", 0)));
+    page->ResetPage();
+    ASSERT_EQ(grid(), "SEVolt|Volts\n|Amps\n|");
+    focus(page->SourceGrid);
+    page->SourceGrid->setCurrentCell(0, 0);
+
+    QWidget *cells = page->SourceGrid->viewport();
+    const QRect name = page->SourceGrid->visualRect(page->SourceGrid->model()->index(1, 1));
+    QTest::mouseClick(cells, Qt::LeftButton, {}, name.center());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClicks(QApplication::focusWidget(), "In");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+    EXPECT_EQ(current->GetValue(), "AmpsIn");
+    EXPECT_EQ(result->GetValue(), "Volts");
+    EXPECT_EQ(page->SourceGrid->item(1, 1)->text(), "AmpsIn");
+}
+
 TEST_F(SensorsPage, ARenameReachesTheCalculationsThatUseTheName)
 {
     TSensor &panel = sensorOnLogger("Panel");
