@@ -190,6 +190,9 @@ void TDLDForm::ApplyFont(const QFont &font)
 
 void TDLDForm::ClearResults()
 {
+    // A generation or a send under way writes the page and holds its send button.
+    if (m_generating || m_sending)
+        return;
     PageControl->setTabVisible(PageControl->indexOf(tsSummary), false);
     PageControl->setTabVisible(
         PageControl->indexOf(tsCode), m_session.LoggerSupportsTarbasic() && m_session.DebugMode());

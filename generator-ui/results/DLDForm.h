@@ -37,6 +37,7 @@ public:
 
     // Generates the open program and shows the results; offers the send after a success.
     void ShowResults();
+    // Nothing is cleared while a generation or a send runs.
     void ClearResults();
     void ApplyFont(const QFont &font);
     // 0 for success, else what failed: a message number, or -1 for a program that did not

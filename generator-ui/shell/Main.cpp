@@ -1016,6 +1016,9 @@ void TMain::ShowSaveFailures()
 
 void TMain::ShowSaveError(const QString &path)
 {
+    // The results page, shown by the save, must not say behind the box that an earlier run
+    // saved and generated the program.
+    DLDForm->ClearResults();
     m_session->ShowMessage(
         kzmsg::LoadMessage(90) + path, TMessageBox::MB_OK | TMessageBox::MB_ICONEXCLAMATION);
 }
@@ -1143,6 +1146,8 @@ void TMain::CloseProgram()
     m_program.reset();
     // The outputs page's rows point at what was just freed.
     OutputScreen->SetDatalogger(nullptr);
+    // The results are the closed program's.
+    DLDForm->ClearResults();
     ItmIntegration->setVisible(false);
     RemoveIntegrationMenus();
     UpdateMenus();

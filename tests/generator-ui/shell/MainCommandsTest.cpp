@@ -68,6 +68,35 @@ protected:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
+
+    struct TRefusedSave
+    {
+        const char *name;
+        QString refused;
+        std::function<void()> save;
+    };
+    // The commands that save the program saved under the name, each to a file the disk will
+    // refuse: Save As into another folder, Save and Finish.
+    std::vector<TRefusedSave> refusedSaves(const QString &saved)
+    {
+        const QString other = work("Refused/") + QFileInfo(saved).fileName();
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(other).absolutePath()));
+        return {{"Save As into another folder", other,
+                    [this, other] {
+                        answerFiles({other});
+                        main->ItmSaveAs->trigger();
+                    }},
+            {"Save", saved, [this] { main->ItmSave->trigger(); }},
+            {"Finish", saved, [this] { main->FinishStep(); }}};
+    }
+    // Every write into the file's folder fails, until the hook is taken away.
+    static void refuseWritesBeside(const QString &file)
+    {
+        const QString folder = QFileInfo(file).absolutePath();
+        FileWrites::RefusalHook = [folder](const QString &written) {
+            return QFileInfo(written).absolutePath() == folder ? EACCES : 0;
+        };
+    }
 };
 
 TEST_F(MainCommands, NewGivesEachFamilyItsDefaultTablesUnmodified)
@@ -606,28 +635,9 @@ TEST_F(MainCommands, ASaveTheDiskRefusesGeneratesNothingAndDeletesNothing)
         before[kept] = read(kept);
         ASSERT_FALSE(before[kept].isEmpty()) << kept.toStdString();
     }
-    ASSERT_TRUE(QDir().mkpath(work("Refused")));
-
-    const struct
-    {
-        const char *name;
-        QString refused;
-        std::function<void()> save;
-    } cases[] = {
-        {"Save As into another folder", work("Refused/Field.KZW"),
-            [&] {
-                answerFiles({work("Refused/Field.KZW")});
-                main->ItmSaveAs->trigger();
-            }},
-        {"Save", saved, [&] { main->ItmSave->trigger(); }},
-        {"Finish", saved, [&] { main->FinishStep(); }},
-    };
-    for (const auto &c : cases) {
+    for (const TRefusedSave &c : refusedSaves(saved)) {
         SCOPED_TRACE(c.name);
-        const QString folder = QFileInfo(c.refused).absolutePath();
-        FileWrites::RefusalHook = [folder](const QString &file) {
-            return QFileInfo(file).absolutePath() == folder ? EACCES : 0;
-        };
+        refuseWritesBeside(c.refused);
         program().Modified = false;
         messages.clear();
         TMessageBox::AnswerHook = [this](const TMessageBox::Request &request) {
@@ -649,6 +659,57 @@ TEST_F(MainCommands, ASaveTheDiskRefusesGeneratesNothingAndDeletesNothing)
         EXPECT_EQ(program().Filename, saved);
         EXPECT_TRUE(modified());
     }
+}
+
+// The save shows the results page; while its error box is up the page says nothing of an earlier
+// run that saved and generated the program.
+TEST_F(MainCommands, AFailedSaveShowsNoEarlierSuccessBehindItsMessage)
+{
+    copyShipped({"SEVOLT.KZS", "AVG.OUT", "SMP.OUT", "MAX.OUT"});
+    newProgram();
+    ASSERT_TRUE(Kzscript::AddSensor(*main->Session().CurrentDatalogger, "SEVOLT.KZS"));
+    const QString saved = work("Field.KZW");
+    answerFiles({saved});
+    answerMessages({QMessageBox::No});
+    main->ItmSaveAs->trigger();
+    main->WaitForSaves();
+    for (const TRefusedSave &c : refusedSaves(saved)) {
+        SCOPED_TRACE(c.name);
+        answerMessages({QMessageBox::No});
+        main->ItmSave->trigger();
+        main->WaitForSaves();
+        ASSERT_TRUE(main->DLDForm->ltbResults->getText().contains("Successfully Generated"));
+        refuseWritesBeside(c.refused);
+        QStringList behindTheBox;
+        TMessageBox::AnswerHook = [&](const TMessageBox::Request &request) {
+            behindTheBox << request.text + " over: " + main->DLDForm->ltbResults->getText();
+            return QMessageBox::Ok;
+        };
+        c.save();
+        main->WaitForSaves();
+        ASSERT_TRUE(waitFor([&] { return !behindTheBox.isEmpty(); }));
+        FileWrites::RefusalHook = nullptr;
+        EXPECT_EQ(behindTheBox.join(" | ").toStdString(),
+            ("Error saving:  " + c.refused + " over: ").toStdString());
+    }
+}
+
+TEST_F(MainCommands, OpeningAnotherProgramClearsTheResults)
+{
+    copyShipped({"SEVOLT.KZS", "AVG.OUT", "SMP.OUT", "MAX.OUT"});
+    newProgram();
+    const QString other = work("Other.KZW");
+    answerFiles({other});
+    ASSERT_EQ(main->SaveProgramAs(false), TMessageBox::IDYES);
+    ASSERT_TRUE(Kzscript::AddSensor(*main->Session().CurrentDatalogger, "SEVOLT.KZS"));
+    answerFiles({work("Field.KZW")});
+    answerMessages({QMessageBox::No});
+    main->ItmSaveAs->trigger();
+    main->WaitForSaves();
+    ASSERT_TRUE(main->DLDForm->ltbResults->getText().contains("Successfully Generated"));
+
+    ASSERT_TRUE(main->OpenProgramFile(other)) << messages.join('|').toStdString();
+    EXPECT_EQ(main->DLDForm->ltbResults->getText().toStdString(), "");
 }
 
 TEST_F(MainCommands, TheProgramMenuOfTheModularDataloggerHoldsItsModelsMenus)
