@@ -12,6 +12,7 @@
 #include "model/generate/Kzbasic.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
+#include "model/measurements/SensorAdding.h"
 #include "model/program/Program.h"
 #include "model/scriptapi/KzSession.h"
 #include "model/scriptapi/Kzscript.h"
@@ -710,6 +711,51 @@ TEST_F(MainCommands, OpeningAnotherProgramClearsTheResults)
 
     ASSERT_TRUE(main->OpenProgramFile(other)) << messages.join('|').toStdString();
     EXPECT_EQ(main->DLDForm->ltbResults->getText().toStdString(), "");
+}
+
+// A group's first sensor measures the whole group by its repetition count: a count edited by
+// hand beyond the inputs the datalogger has for the group is refused, naming the file and the
+// count; a count the inputs can take opens.
+TEST_F(MainCommands, ARepetitionCountBeyondTheDataloggersInputsIsRefusedAtOpen)
+{
+    copyShipped({"THERMPRB.KZS", "AVG.OUT", "SMP.OUT", "MAX.OUT", "MIN.OUT"});
+    newProgram();
+    ASSERT_EQ(
+        SensorAdding::AddSensorFile(*main->Session().CurrentDatalogger, "THERMPRB.KZS", 3, "Probe")
+            .added,
+        3);
+    const QString stored = work("Probes.KZW");
+    answerFiles({stored});
+    ASSERT_EQ(main->SaveProgramAs(false), TMessageBox::IDYES);
+    const QByteArray bytes = read(stored);
+    ASSERT_TRUE(bytes.contains("<Reps>3</Reps>"));
+
+    const struct
+    {
+        const char *reps;
+        bool opens;
+    } cases[] = {{"3", true}, {"8", true}, {"9", false}, {"40", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reps);
+        const QString path = work(QStringLiteral("Edited%1.KZW").arg(QLatin1String(c.reps)));
+        QFile edited(path);
+        ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
+        edited.write(
+            QByteArray(bytes).replace("<Reps>3</Reps>", QByteArray("<Reps>") + c.reps + "</Reps>"));
+        edited.close();
+        answerMessages({});
+        EXPECT_EQ(main->OpenProgramFile(path), c.opens);
+        EXPECT_EQ(main->Session().IsProgramOpen(), c.opens);
+        if (c.opens) {
+            EXPECT_EQ(messages, QStringList());
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith("Error reading:  " + path + "\r\n"))
+            << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QStringLiteral(" repetition count %1,").arg(c.reps)))
+            << messages[0].toStdString();
+    }
 }
 
 TEST_F(MainCommands, TheProgramMenuOfTheModularDataloggerHoldsItsModelsMenus)
