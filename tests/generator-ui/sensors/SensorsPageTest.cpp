@@ -268,9 +268,9 @@ TEST_F(SensorsPage, OneClickOnANameThenTypingRenamesIt)
     QTest::keyClicks(QApplication::focusWidget(), "In");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 
-    EXPECT_EQ(current->GetValue(), "AmpsIn");
-    EXPECT_EQ(result->GetValue(), "Volts");
-    EXPECT_EQ(page->SourceGrid->item(1, 1)->text(), "AmpsIn");
+    EXPECT_EQ(current->GetValue().toStdString(), "AmpsIn");
+    EXPECT_EQ(result->GetValue().toStdString(), "Volts");
+    EXPECT_EQ(page->SourceGrid->item(1, 1)->text().toStdString(), "AmpsIn");
 }
 
 TEST_F(SensorsPage, ARenameReachesTheCalculationsThatUseTheName)
