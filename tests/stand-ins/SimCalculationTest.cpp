@@ -2,12 +2,15 @@
 // assignment as it is written, a Pelmic program's math as its instructions work it through its
 // input locations.
 #include "stand-ins/commserver/world/SimCalculation.h"
+#include "stand-ins/commserver/world/SimLogger.h"
 #include "stand-ins/commserver/world/SimProgramTables.h"
 #include "stand-ins/commserver/world/SimValueSource.h"
+#include "tests/stand-ins/StandInClock.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 using namespace commserver;
@@ -63,7 +66,9 @@ TEST(SimCalculation, TarbasicExpressionsGiveWhatTheyWrite)
         EXPECT_NEAR(calcEvaluate(*calculation), c.expected, 1e-9) << c.expression;
     }
     // What is no expression, or names what is no variable, is not computed.
-    for (const char *unread : {"X +", "(X", "Y + 1", "X 2", "", "SIN X", "1..2"})
+    // Nor is an element the text does not fix, or that no array has.
+    for (const char *unread :
+        {"X +", "(X", "Y + 1", "X 2", "", "SIN X", "1..2", "X(X)", "X(0)", "X(1.5)", "X(-1)"})
         EXPECT_FALSE(TSimCalculation::parseTarbasic(QLatin1String(unread), calcLookup)) << unread;
     // A value doubled into itself again and again would take ever longer to work out: past a
     // bound it is not computed.
@@ -149,4 +154,54 @@ TEST(SimCalculation, APelmicProgramsMathIsWorkedThroughItsLocations)
     ASSERT_TRUE(program->arrays.first().fields.first().calculation);
     EXPECT_NEAR(calcEvaluate(*program->arrays.first().fields.first().calculation),
         CalcInputValue * 2 - 50 / CalcInputValue, 1e-9);
+}
+
+// "SoilAvg = (SoilVWC(1) + SoilVWC(2)) / 2" averages the two elements the logger shows, not the
+// first twice.
+TEST(SimCalculation, ACalculationOverArrayElementsReadsTheElementsItNames)
+{
+    const std::optional<TSimProgramData> program
+        = SimProgramTables::read("Public SoilVWC(3)\r\nPublic SoilAvg\r\nPublic Spread\r\n"
+                                 "Public FirstUp\r\nPublic Doubled\r\n"
+                                 "Units SoilVWC=m^3/m^3\r\n"
+                                 "DataTable(Hourly,1,-1)\r\n  DataInterval(0,60,Min,10)\r\n"
+                                 "  Average(1,SoilAvg,FP2,False)\r\nEndTable\r\n"
+                                 "BeginProg\r\n  Scan(5,Sec,0,0)\r\n"
+                                 "    SoilAvg = (SoilVWC(1) + SoilVWC(2)) / 2\r\n"
+                                 "    Spread = SoilVWC(3) - SoilVWC(1)\r\n"
+                                 "    FirstUp = SoilVWC + 1\r\n"
+                                 "    Doubled = SoilVWC(1 + 1) * 2\r\n"
+                                 "    CallTable(Hourly)\r\n  NextScan\r\nEndProg\r\n");
+    ASSERT_TRUE(program);
+    const TSimLogger logger(QStringLiteral("QL95_Field"), ldiQL95, 11, startTime(), program);
+    const TSimTable &table = *logger.table(QStringLiteral("Public"));
+    const auto at = [&](const TSimRecord &record, const char *name, qint32 element = 0) {
+        for (qsizetype i = 0; i < table.fields.size(); ++i)
+            if (table.fields[i].name == QLatin1String(name))
+                return record.values[i][element].toDouble();
+        ADD_FAILURE() << "no field " << name;
+        return 0.0;
+    };
+    const struct
+    {
+        const char *field;
+        std::function<double(const QList<double> &)> formula;
+    } cases[] = {
+        {"SoilAvg", [](const QList<double> &soil) { return (soil[0] + soil[1]) / 2; }},
+        {"Spread", [](const QList<double> &soil) { return soil[2] - soil[0]; }},
+        {"FirstUp", [](const QList<double> &soil) { return soil[0] + 1; }},
+        {"Doubled", [](const QList<double> &soil) { return soil[1] * 2; }},
+    };
+    bool elementsDiffer = false;
+    for (const quint32 number : {1u, 700u, 5000u, 12000u}) {
+        const TSimRecord record = logger.record(table, number);
+        const QList<double> soil {
+            at(record, "SoilVWC", 0), at(record, "SoilVWC", 1), at(record, "SoilVWC", 2)};
+        elementsDiffer = elementsDiffer || std::fabs(soil[0] - soil[1]) > 0.01;
+        for (const auto &c : cases)
+            // Each shown value is kept to a thousandth, as the calculation's result is.
+            EXPECT_NEAR(at(record, c.field), c.formula(soil), 0.0021)
+                << c.field << " in record " << number;
+    }
+    EXPECT_TRUE(elementsDiffer);
 }

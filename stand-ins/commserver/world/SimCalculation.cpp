@@ -16,6 +16,8 @@ using CalcPtr = TSimCalculation::Ptr;
 constexpr double DegreesPerRadian = 180 / std::numbers::pi;
 // Deeper nesting than any program writes; a text beyond it is not read.
 constexpr int DeepestNesting = 64;
+// More elements than any program's array has.
+constexpr double MostElements = 1 << 16;
 
 // Reads a Tarbasic expression by recursive descent; every rule answers none once the text has
 // proved unreadable.
@@ -133,16 +135,35 @@ private:
         if (word.isEmpty())
             return nullptr;
         m_at += word.size();
+        std::optional<TSimMeasured> field;
         if (take(u'(')) {
             CalcPtr argument = expression();
             if (!take(u')'))
                 return nullptr;
             if (std::optional<CalcPtr> called = function(word, argument))
                 return *called;
-            // An element of an array reads as the array.
+            field = m_lookup(word);
+            const std::optional<qint32> element = elementOf(argument);
+            if (!field || !element)
+                return nullptr;
+            field->element = *element;
+        } else {
+            field = m_lookup(word);
         }
-        const std::optional<TSimMeasured> field = m_lookup(word);
         return field ? TSimCalculation::measured(*field) : nullptr;
+    }
+
+    // An array's element from its index, counted from 1; none for an index that is no whole
+    // number the program fixes (one a variable gives changes as the program runs).
+    static std::optional<qint32> elementOf(const CalcPtr &index)
+    {
+        if (!index)
+            return std::nullopt;
+        const double at = index->evaluate(
+            [](const TSimMeasured &) { return std::numeric_limits<double>::quiet_NaN(); });
+        if (!(at >= 1 && at <= MostElements) || at != std::trunc(at))
+            return std::nullopt;
+        return qint32(at) - 1;
     }
 
     // "1.8", ".5", "2.5E-3".

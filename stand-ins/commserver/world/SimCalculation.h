@@ -58,10 +58,11 @@ public:
     // a logger stores it.
     double evaluate(const std::function<double(const TSimMeasured &)> &sample) const;
 
-    // The right side of a Tarbasic assignment: numbers, variables (an element of an array reads
-    // as the array), + - * / ^, MOD, parentheses and the common functions (their angles in
-    // radians). lookup gives the measurement a name stands for, none for a name that is no
-    // variable. None when the text is not such an expression.
+    // The right side of a Tarbasic assignment: numbers, variables (an element of an array, such
+    // as "SoilVWC(2)", reads that element; the array's name alone its first), + - * / ^, MOD,
+    // parentheses and the common functions (their angles in radians). lookup gives the
+    // measurement a name stands for, none for a name that is no variable. None when the text is
+    // not such an expression, or an index is no whole number the text fixes.
     static Ptr parseTarbasic(const QString &expression,
         const std::function<std::optional<TSimMeasured>(const QString &)> &lookup);
 
