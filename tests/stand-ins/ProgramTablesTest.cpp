@@ -9,7 +9,10 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <numeric>
 
 using namespace commserver;
 
@@ -336,5 +339,89 @@ TEST(ProgramTables, AWindVectorAveragesTheDirectionAsADirection)
         QByteArray other = tarbasic;
         other.replace("False,0,0,0", QByteArray("False,0,0,") + option);
         EXPECT_EQ(names(SimProgramTables::read(other)->arrays.first().fields), stored);
+    }
+}
+
+// A program started at twenty past noon: its first hourly record, at one o'clock, processes the
+// forty minutes it measured, each scan as its public table showed it, and nothing before.
+TEST(ProgramTables, AFirstRecordProcessesOnlyWhatWasMeasuredSinceTheStart)
+{
+    const std::optional<TSimProgramData> program
+        = SimProgramTables::read("Public BattV\r\nPublic WindSpd\r\nPublic AirT\r\nPublic Rain\r\n"
+                                 "Units WindSpd=m/s\r\nUnits AirT=Deg C\r\nUnits Rain=mm\r\n"
+                                 "DataTable(Hourly,1,-1)\r\n  DataInterval(0,60,Min,10)\r\n"
+                                 "  Minimum(1,BattV,FP2,False,False)\r\n"
+                                 "  Maximum(1,WindSpd,FP2,False,True)\r\n"
+                                 "  Average(1,AirT,FP2,False)\r\n"
+                                 "  Totalize(1,Rain,FP2,False)\r\nEndTable\r\n"
+                                 "BeginProg\r\n  Scan(10,Sec,0,0)\r\n    Battery(BattV)\r\n"
+                                 "    CallTable(Hourly)\r\n  NextScan\r\nEndProg\r\n");
+    ASSERT_TRUE(program);
+    const qint64 start = startTime() + 20 * Minute;
+    const TSimLogger logger(QStringLiteral("QL95_Field"), ldiQL95, 7, start, program);
+    const TSimTable &hourly = *logger.table("Hourly");
+    const TSimRecord first = logger.record(hourly, 0);
+    ASSERT_EQ(first.timeStamp, startTime() + Hour);
+    const auto scans = [&](const char *name) {
+        QList<double> values;
+        for (qint64 at = start + 10 * Second; at <= first.timeStamp; at += 10 * Second)
+            values.append(logger.read("Public", name, {}, 1, at).values.first().toDouble());
+        return values;
+    };
+    const auto mean = [](const QList<double> &values) {
+        return std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
+    };
+    const struct
+    {
+        const char *field;
+        const char *measured;
+        std::function<double(const QList<double> &)> processed;
+    } cases[] = {
+        {"BattV_Min", "BattV",
+            [](const QList<double> &v) { return *std::min_element(v.begin(), v.end()); }},
+        {"WindSpd_Max", "WindSpd",
+            [](const QList<double> &v) { return *std::max_element(v.begin(), v.end()); }},
+        {"AirT_Avg", "AirT", mean},
+        {"Rain_Tot", "Rain",
+            [](const QList<double> &v) { return std::accumulate(v.begin(), v.end(), 0.0); }},
+    };
+    for (const auto &c : cases) {
+        const QList<double> measured = scans(c.measured);
+        ASSERT_EQ(measured.size(), 240);
+        // The scans' values are kept to a thousandth, as the record's are.
+        EXPECT_NEAR(value(hourly, first, c.field).toDouble(), c.processed(measured), 0.0011)
+            << c.field;
+    }
+    const qint64 reached = value(hourly, first, "WindSpd_TMx").toLongLong();
+    EXPECT_GT(reached, start);
+    EXPECT_LE(reached, first.timeStamp);
+}
+
+// The public table shows what the program measured at its latest scan: a record each scan.
+TEST(ProgramTables, PublicRecordsFollowTheProgramsScan)
+{
+    const struct
+    {
+        const char *program;
+        std::optional<TSimProgramData> data;
+        qint64 scan;
+    } cases[] = {
+        {"QL1", SimProgramTables::read(golden("QL1.DLD")), 5 * Second},
+        {"by hand", SimProgramTables::read(TwoTables), 2 * Second},
+        {"the default program", std::nullopt, Second},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.program);
+        const TSimLogger logger(QStringLiteral("QL1_Orchard"), ldiQL1, 7, startTime(), c.data);
+        const TSimTable &table = *logger.table("Public");
+        EXPECT_EQ(table.interval, c.scan);
+        const quint32 newest = *logger.newestRecord(table, startTime() + Hour);
+        EXPECT_EQ(TSimLogger::recordTime(table, newest), startTime() + Hour);
+        EXPECT_EQ(TSimLogger::recordTime(table, newest) - TSimLogger::recordTime(table, newest - 1),
+            c.scan);
+        // A second short of the next scan, the newest record is still that of the last.
+        EXPECT_EQ(logger.newestRecord(table, startTime() + Hour + c.scan - Second), newest);
+        EXPECT_EQ(logger.newestRecord(table, startTime() + Hour + c.scan), newest + 1);
+        EXPECT_EQ(newest + 1, quint32(Hour / c.scan));
     }
 }

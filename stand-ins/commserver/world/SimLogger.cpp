@@ -133,7 +133,10 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
         return;
     }
     if (program && !program->variables.isEmpty()) {
-        addTable(QStringLiteral("Public"), Second, 1, program->variables);
+        // What the program measures is new at each of its scans.
+        const qint64 scan = program->scan > 0 ? program->scan : Second;
+        addTable(QStringLiteral("Public"), scan, 1, program->variables);
+        m_tables.last().scan = scan;
     } else if (!program) {
         addTable(QStringLiteral("Public"), Second, 1,
             {scalar(QStringLiteral("BattV"), Float4, QStringLiteral("Volts"), sample, S::Battery),
@@ -626,7 +629,7 @@ QVariant TSimLogger::value(
         return elementValue(table, measures, element, at);
     }
     // A data table of a program processes its measurements over each record's interval.
-    if (table.scan > 0 && table.arrays.isEmpty() && !field.process.isEmpty())
+    if (table.scan > 0 && table.size > 1 && table.arrays.isEmpty() && !field.process.isEmpty())
         return processed(table, table.interval, field, element, at);
     if (m_fieldCal && field.signal == TSimSignal::FieldCal)
         if (std::optional<QVariant> calibrating = m_fieldCal->value(field.name, element, at.stamp))
@@ -932,10 +935,13 @@ QVariant TSimLogger::measurement(const TSimTable &table, const TSimField &field,
     qint64 interval, const TSimInstant &at) const
 {
     const qint64 scan = table.scan > 0 ? table.scan : Second;
+    // A record processes what the program measured since it started, never what came before
+    // (the first record after a start covers less than its interval).
+    const qint64 running = at.world - m_startWorld;
     // The world is measured at its own time; the time of an extreme is stamped by the logger's
     // clock, as the record is.
-    return TSimValueSource(m_seed).recorded(
-        measured(field, element), at.world, at.stamp, interval, scan);
+    return TSimValueSource(m_seed).recorded(measured(field, element), at.world, at.stamp,
+        running > 0 ? qMin(interval, running) : interval, scan);
 }
 
 QVariant TSimLogger::processed(const TSimTable &table, qint64 interval, const TSimField &field,
