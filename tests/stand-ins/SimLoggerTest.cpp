@@ -5,9 +5,12 @@
 #include "platform/ServerTime.h"
 #include "stand-ins/commserver/world/SimClock.h"
 #include "stand-ins/commserver/world/SimDataTypes.h"
+#include "stand-ins/commserver/world/SimProgramTables.h"
 #include "tests/stand-ins/StandInClock.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
+
 
 using namespace commserver;
 
@@ -195,8 +198,9 @@ TEST(SimLogger, RecordsFollowTheLoggersClockAndItsSets)
 TEST(SimLogger, StatusReportsTheStationAndItsDataTables)
 {
     TSimLogger logger(QStringLiteral("QL95_Field"), ldiQL95, Seed, startTime());
-    // The station tells its logger the program it runs.
+    // The station tells its logger the program it runs, and its files the card it has.
     logger.followStation(QStringLiteral("Default.dld"), {}, 115200);
+    logger.setFreeBytes(QStringLiteral("CRD"), 8 * 1024 * 1024);
     const TSimTable &status = *logger.table(QStringLiteral("Status"));
     // One minute in: twelve 5 s records, four 15 s records and two 25 s records.
     const TSimRecord record = logger.record(status, 59);
@@ -220,6 +224,89 @@ TEST(SimLogger, StatusReportsTheStationAndItsDataTables)
     // 2000 records of 5 s fill in 0.116 days; the card holds ten times as many.
     EXPECT_DOUBLE_EQ(value(status, record, QStringLiteral("DataFillDays"), 0).toDouble(), 0.116);
     EXPECT_DOUBLE_EQ(value(status, record, QStringLiteral("DataFillDays"), 1).toDouble(), 1.157);
+}
+
+// The status of a logger without a card tells of no records on one, nor of when one fills.
+TEST(SimLogger, ALoggerWithoutACardReportsNothingOnACard)
+{
+    const struct
+    {
+        const char *name;
+        TDeviceTypeId type;
+        std::optional<qint64> cardBytes;
+    } cases[] = {{"QL95_Field", ldiQL95, 8 * 1024 * 1024}, {"QL7XTD_Pump", ldiQL7XT, std::nullopt}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TSimLogger logger(QLatin1String(c.name), c.type, Seed, startTime());
+        if (c.cardBytes)
+            logger.setFreeBytes(QStringLiteral("CRD"), *c.cardBytes);
+        const auto status = [&](const char *field, quint32 table, quint32 copy) {
+            const TSimVariableRead read = logger.read(QStringLiteral("Status"),
+                QLatin1String(field), {table, copy}, 1, startTime() + Hour);
+            EXPECT_EQ(read.outcome, TSimVariableOutcome::Done) << field;
+            return read.values.value(0).toDouble();
+        };
+        for (quint32 table = 1; table <= 3; ++table) {
+            SCOPED_TRACE(table);
+            EXPECT_GT(status("DataRecordSize", table, 1), 0);
+            EXPECT_GT(status("DataFillDays", table, 1), 0);
+            // Only the first table is copied to a card.
+            const bool onCard = c.cardBytes && table == 1;
+            EXPECT_EQ(status("DataRecordSize", table, 2) > 0, onCard);
+            EXPECT_EQ(status("DataFillDays", table, 2) > 0, c.cardBytes.has_value());
+        }
+        EXPECT_EQ(
+            logger
+                .read(QStringLiteral("Status"), QStringLiteral("CardBytesFree"), {}, 1, startTime())
+                .values.value(0)
+                .toLongLong(),
+            c.cardBytes.value_or(-1));
+    }
+}
+
+// The default program's pump switches port 1 ten seconds in every minute; another program leaves
+// the ports as they are: off, or as a client switched them.
+TEST(SimLogger, AProgramThatDrivesNoPortLeavesItsPortsAlone)
+{
+    QFile file(QStringLiteral(ORVANE_SOURCE_DIR "/tests/library/golden/QL7X.DLD"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::optional<TSimProgramData> generated = SimProgramTables::read(file.readAll());
+    ASSERT_TRUE(generated);
+    const struct
+    {
+        const char *program;
+        std::optional<TSimProgramData> data;
+        bool pump;
+    } cases[] = {
+        {"Default.dld", std::nullopt, true},
+        {"Generated.dld", generated, false},
+        // A program the stand-in cannot read drives no pump either.
+        {"ByHand.dld", std::nullopt, false},
+    };
+    const auto port = [](const TSimLogger &logger, quint32 number, qint64 now) {
+        return logger.read(QStringLiteral("Inlocs"), QStringLiteral("Ports"), {number}, 1, now)
+            .values.value(0)
+            .toBool();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.program);
+        TSimLogger logger(QStringLiteral("QL7XTD_Pump"), ldiQL7XT, Seed, startTime(), c.data);
+        logger.followStation(QLatin1String(c.program), {}, 115200);
+        int on = 0;
+        for (qint64 at = startTime(); at < startTime() + 2 * Minute; at += Second)
+            on += port(logger, 1, at) ? 1 : 0;
+        EXPECT_EQ(on, c.pump ? 20 : 0);
+        if (c.pump)
+            continue;
+        // A port switched on stays on.
+        ASSERT_EQ(logger.write(QStringLiteral("Inlocs"), QStringLiteral("Ports"), {1}, true,
+                      startTime() + 2 * Minute),
+            TSimVariableOutcome::Done);
+        for (qint64 at = startTime() + 2 * Minute; at < startTime() + 4 * Minute; at += Second) {
+            ASSERT_TRUE(port(logger, 1, at)) << (at - startTime()) / Second;
+            ASSERT_FALSE(port(logger, 2, at)) << (at - startTime()) / Second;
+        }
+    }
 }
 
 TEST(SimDataTypes, EachCodeIsHeldAndWrittenAsItsTableSays)

@@ -99,6 +99,7 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
     , m_startTime(floorTo(startTime, Second))
     , m_startWorld(m_startTime)
     , m_siteNote(siteNoteOf(name))
+    , m_declared(program.has_value())
 {
     using S = TSimSignal;
     using namespace SimDataTypes;
@@ -848,6 +849,18 @@ bool TSimLogger::followStation(
     return true;
 }
 
+bool TSimLogger::runsDefaultProgram() const
+{
+    // A logger not told its program yet runs the one it was made with.
+    return !m_declared && !m_fieldCal
+        && (m_program.isEmpty() || m_program == QLatin1String(DefaultProgram));
+}
+
+bool TSimLogger::hasCard() const
+{
+    return freeBytes(QStringLiteral("CRD")) >= 0;
+}
+
 qint64 TSimLogger::freeBytes(const QString &device) const
 {
     const auto found = m_freeBytes.find(device.toUpper());
@@ -1000,8 +1013,9 @@ QVariant TSimLogger::elementValue(
     case S::ArrayId:
         return qint64(101 + (&table - m_tables.constData()));
     case S::Port:
-        // Port 1 follows a pump that runs ten seconds in every minute.
-        return element == 0 && second % 60 < 10;
+        // The default program runs a pump on port 1 ten seconds in every minute; any other
+        // program leaves the ports as they are, off until a client switches one.
+        return element == 0 && runsDefaultProgram() && second % 60 < 10;
     case S::Flag:
         return false;
     case S::FieldCal:
@@ -1075,13 +1089,13 @@ QVariant TSimLogger::statusValue(const TSimField &field, qint32 element, qint64 
         // Only the first data table is copied to the card, where a logger has one.
         const qint32 table = element / perTable;
         const bool card = element % perTable;
-        if (table >= data.size() || (card && table > 0))
+        if (table >= data.size() || (card && (table > 0 || !hasCard())))
             return qint64(0);
         return qint64(stored(*data[table]));
     }
     case S::DataFillDays: {
         const qint32 table = element / perTable;
-        if (table >= data.size())
+        if (table >= data.size() || (element % perTable && !hasCard()))
             return 0.0;
         // The card keeps ten times the records the memory keeps.
         const double records = double(data[table]->size) * (element % perTable ? 10 : 1);

@@ -258,6 +258,10 @@ struct TSimVariableRead
 class TSimLogger
 {
 public:
+    // The program a logger runs until another is sent; QL60 loggers run the field calibration
+    // program instead.
+    static constexpr const char *DefaultProgram = "Default.dld";
+
     // The logger's program started at startTime (the logger's time); each table's first record
     // falls on the first multiple of its interval that covers no time before it.
     // A program that tells of its data defines the logger's tables: the final storage of an
@@ -452,6 +456,12 @@ private:
     quint16 m_address = 1;
     // The field calibration of the program, for loggers that run it.
     std::optional<TSimFieldCal> m_fieldCal;
+    // Whether the logger was made with what its program tells of its data.
+    bool m_declared = false;
+    // The default program drives a pump; no program the stand-in reads does.
+    bool runsDefaultProgram() const;
+    // Whether the logger has a card ("CRD"), onto which it copies its first data table.
+    bool hasCard() const;
 };
 
 } // namespace commserver

@@ -154,7 +154,7 @@ bool wellFormed(StationSettingKind kind, const QByteArray &value)
     return s.allRead();
 }
 
-const QString DefaultProgramName = QStringLiteral("Default.dld");
+const QString DefaultProgramName = QLatin1String(TSimLogger::DefaultProgram);
 
 QByteArray defaultProgram(const QString &station)
 {
