@@ -11,6 +11,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
 
 using namespace commserver;
 
@@ -307,6 +309,62 @@ TEST(SimLogger, AProgramThatDrivesNoPortLeavesItsPortsAlone)
             ASSERT_FALSE(port(logger, 2, at)) << (at - startTime()) / Second;
         }
     }
+}
+
+// QL5_Weir's labels program measures its supply in location 1 and its case in location 2: those
+// read what they measure, every other location 0, whatever a client calls each.
+TEST(SimLogger, InputLocationsTheProgramDoesNotMeasureReadNothing)
+{
+    QFile file(QStringLiteral(ORVANE_SOURCE_DIR "/data/Orvane20Labels.dld"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::optional<TSimProgramData> program = SimProgramTables::read(file.readAll());
+    ASSERT_TRUE(program);
+    TSimLogger logger(QStringLiteral("QL5_Weir"), ldiQL5, Seed, startTime(), program);
+    // One client names the locations by their labels, another by their numbers, with a name that
+    // speaks of something else here and there.
+    TSimInputLocationTable byLabel {QStringLiteral("ByLabel"), {}};
+    TSimInputLocationTable byNumber {QStringLiteral("ByNumber"), {}};
+    const QStringList misleading {"", "BattV", "AirTC", "RH", "Case_C", "WindSpd"};
+    for (quint16 id = 1; id <= 28; ++id) {
+        byLabel.locations.append({id,
+            id == 1       ? QStringLiteral("Supply_V")
+                : id == 2 ? QStringLiteral("Case_C")
+                          : QStringLiteral("InputLocation_%1").arg(id)});
+        byNumber.locations.append({id,
+            id < misleading.size() ? misleading[id] : QStringLiteral("InputLocation_%1").arg(id)});
+    }
+    ASSERT_TRUE(logger.setInputLocationTables({byLabel, byNumber}));
+    const auto read = [&](const TSimInputLocationTable &table, quint16 id, qint64 now) {
+        const TSimVariableRead read
+            = logger.read(table.name, table.locations[id - 1].label, {}, 1, now);
+        EXPECT_EQ(read.outcome, TSimVariableOutcome::Done);
+        return read.values.value(0).toDouble();
+    };
+    // Over the hour the labels program's first record covers, once a minute, at its scans.
+    QList<double> supply;
+    QList<double> caseTemperature;
+    for (qint64 at = startTime() + Minute; at <= startTime() + Hour; at += Minute) {
+        SCOPED_TRACE((at - startTime()) / Minute);
+        for (quint16 id = 1; id <= 28; ++id) {
+            const double value = read(byLabel, id, at);
+            EXPECT_EQ(read(byNumber, id, at), value) << id;
+            if (id > 2) {
+                EXPECT_EQ(value, 0.0) << id;
+            }
+        }
+        supply.append(read(byLabel, 1, at));
+        caseTemperature.append(read(byLabel, 2, at));
+    }
+    // Each measured location follows what its program stores of it.
+    const TSimTable &storage = *logger.table(QStringLiteral("final_storage_1"));
+    const TSimRecord hourly
+        = logger.record(storage, TSimLogger::firstRecordFrom(storage, startTime() + Hour));
+    ASSERT_EQ(hourly.values[0].first(), qint64(101));
+    ASSERT_EQ(hourly.timeStamp, startTime() + Hour);
+    EXPECT_EQ(hourly.values[4].first().toDouble(), *std::min_element(supply.begin(), supply.end()));
+    EXPECT_NEAR(hourly.values[5].first().toDouble(),
+        std::accumulate(caseTemperature.begin(), caseTemperature.end(), 0.0) / 60, 0.0011);
+    EXPECT_NE(supply, caseTemperature);
 }
 
 TEST(SimDataTypes, EachCodeIsHeldAndWrittenAsItsTableSays)

@@ -106,6 +106,9 @@ std::optional<TSimProgramData> SimArrayProgram::read(const QByteArray &text)
     }
     TSimProgramData program;
     program.locations = labels;
+    // Each location it labels holds the measurement it names there.
+    for (const TSimInputLocation &location : labels)
+        program.variables.append(valueField(location.label, measurements));
     qint64 longest = 0;
     for (const Listed &array : listed) {
         if (array.every < 1 || array.every > LongestInterval || array.values.isEmpty())

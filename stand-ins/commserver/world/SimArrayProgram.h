@@ -5,7 +5,8 @@
 // "[Array N]" per array with "Every=" seconds and "position=name" per value. A value named
 // "Year", "Day", "Hour_Minute" or "Seconds" is that part of the record's time; another is a
 // measurement's name, alone (its sample) or followed by "_Avg", "_Max", "_Min", "_Tot" or "_Smp".
-// What a measurement measures follows from its name and units (see TSimValueSource).
+// What a measurement measures follows from its name and units (see TSimValueSource); its input
+// location holds it.
 #include "stand-ins/commserver/world/SimLogger.h"
 
 #include <QByteArray>

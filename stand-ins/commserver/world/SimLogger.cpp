@@ -127,6 +127,14 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
                         S::AirTemperatureMax),
                     scalar(QStringLiteral("AirTC_Min"), Float4, degrees, QStringLiteral("Min"),
                         S::AirTemperatureMin)});
+            // The default program measures its battery, the air and its humidity there.
+            m_locationFields = {
+                {1,
+                    scalar(QStringLiteral("BattV"), Float4, QStringLiteral("Volts"), sample,
+                        S::Battery)},
+                {2, scalar(QStringLiteral("AirTC"), Float4, degrees, sample, S::AirTemperature)},
+                {3, scalar(QStringLiteral("RH"), Float4, QStringLiteral("%"), sample, S::Humidity)},
+            };
         }
         addTable(QStringLiteral("ports_and_flags"), Second, 1,
             {array(QStringLiteral("ports"), Bool, {8}, S::Port),
@@ -618,16 +626,12 @@ QVariant TSimLogger::value(
         const auto written = m_locationsWritten.find(*location);
         if (written != m_locationsWritten.end())
             return written->second;
-        // A location holds what the program measures or computes there; where the program does
-        // not say, what its label says, and one whose label says nothing, the panel.
+        // A location holds what the program measures or computes there, whatever a client calls
+        // it; one the program leaves alone holds nothing.
         const auto programs = m_locationFields.find(*location);
         if (programs != m_locationFields.end())
             return elementValue(table, programs->second, element, at);
-        TSimField measures = field;
-        measures.signal = TSimSignal::Measured;
-        if (TSimValueSource::quantityOf(measured(measures)) == TSimQuantity::Other)
-            measures.signal = TSimSignal::PanelTemperature;
-        return elementValue(table, measures, element, at);
+        return 0.0;
     }
     // A data table of a program processes its measurements over each record's interval.
     if (table.scan > 0 && table.size > 1 && table.arrays.isEmpty() && !field.process.isEmpty())
