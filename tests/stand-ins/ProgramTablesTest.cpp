@@ -408,6 +408,15 @@ TEST(ProgramTables, PublicRecordsFollowTheProgramsScan)
     } cases[] = {
         {"QL1", SimProgramTables::read(golden("QL1.DLD")), 5 * Second},
         {"by hand", SimProgramTables::read(TwoTables), 2 * Second},
+        // A daily table's records take their samples farther apart; the public values are
+        // still new at each scan.
+        {"daily",
+            SimProgramTables::read("Public BattV\r\nDataTable(Daily,1,-1)\r\n"
+                                   "  DataInterval(0,1440,Min,10)\r\n"
+                                   "  Minimum(1,BattV,FP2,False,False)\r\nEndTable\r\n"
+                                   "BeginProg\r\n  Scan(5,Sec,0,0)\r\n    Battery(BattV)\r\n"
+                                   "    CallTable(Daily)\r\n  NextScan\r\nEndProg\r\n"),
+            5 * Second},
         {"the default program", std::nullopt, Second},
     };
     for (const auto &c : cases) {

@@ -121,6 +121,7 @@ std::optional<TSimProgramData> SimArrayProgram::read(const QByteArray &text)
     }
     if (program.arrays.isEmpty())
         return std::nullopt;
+    program.ownScan = scanSeconds * TSimClock::Second;
     program.scan = qMax(scanSeconds, (longest + MostSamples - 1) / MostSamples) * TSimClock::Second;
     return program;
 }

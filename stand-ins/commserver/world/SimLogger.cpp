@@ -143,7 +143,7 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
     }
     if (program && !program->variables.isEmpty()) {
         // What the program measures is new at each of its scans.
-        const qint64 scan = program->scan > 0 ? program->scan : Second;
+        const qint64 scan = program->ownScan > 0 ? program->ownScan : Second;
         addTable(QStringLiteral("Public"), scan, 1, program->variables);
         m_tables.last().scan = scan;
     } else if (!program) {

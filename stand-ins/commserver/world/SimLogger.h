@@ -124,7 +124,8 @@ struct TSimInputLocation
 // public variables or the input locations it uses, as fields) and the outputs it fills.
 struct TSimProgramData
 {
-    // Time between measurements, nanoseconds.
+    // Time between the measurements its records process, nanoseconds: its scan, or coarser where
+    // an output's interval holds more than a day's minutes of its scans.
     qint64 scan = 0;
     QList<TSimArray> arrays;
     // The input locations it measures, named by its labels.
@@ -135,6 +136,8 @@ struct TSimProgramData
     // Whether the program's records carry their time stamps themselves (a program that declares
     // tables) rather than through the time values of its arrays.
     bool stampsRecords = false;
+    // Time between its own scans, at which what it measures is new; 0 where it does not say.
+    qint64 ownScan = 0;
 };
 
 // Where the logger's clock was set while a table logged: from the server's time on, the table's

@@ -73,6 +73,7 @@ std::optional<TSimProgramData> finished(TSimProgramData program)
     if (kept.isEmpty())
         return std::nullopt;
     program.arrays = std::move(kept);
+    program.ownScan = program.scan;
     program.scan = sampledScan(program.scan, program.arrays);
     return program;
 }
