@@ -417,6 +417,10 @@ TEST(ProgramTables, PublicRecordsFollowTheProgramsScan)
                                    "BeginProg\r\n  Scan(5,Sec,0,0)\r\n    Battery(BattV)\r\n"
                                    "    CallTable(Daily)\r\n  NextScan\r\nEndProg\r\n"),
             5 * Second},
+        // The logger's clock ticks in seconds: a faster scan shows a record each second.
+        {"fast",
+            SimProgramTables::read(QByteArray(TwoTables).replace("Scan(2,Sec", "Scan(250,mSec")),
+            Second},
         {"the default program", std::nullopt, Second},
     };
     for (const auto &c : cases) {

@@ -461,7 +461,7 @@ private:
     std::optional<TSimFieldCal> m_fieldCal;
     // Whether the logger was made with what its program tells of its data.
     bool m_declared = false;
-    // The default program drives a pump; no program the stand-in reads does.
+    // Whether the logger runs the default program, whose pump drives port 1.
     bool runsDefaultProgram() const;
     // Whether the logger has a card ("CRD"), onto which it copies its first data table.
     bool hasCard() const;

@@ -171,7 +171,9 @@ qint64 tarbasicInterval(qint64 count, const QString &units)
         {QStringLiteral("hr"), 3600}};
     // Faster than a second counts as a second: the logger's clock ticks in seconds.
     const qint64 unit = seconds.value(units.toLower(), 1);
-    return qBound<qint64>(1, count, LongestInterval / Second) * qMax<qint64>(unit, 1) * Second;
+    if (unit == 0)
+        return Second;
+    return qBound<qint64>(1, count, LongestInterval / Second) * unit * Second;
 }
 
 bool isTarbasic(const QList<QString> &lines)
