@@ -2,6 +2,8 @@
 
 #include "stand-ins/commserver/store/StoredFiles.h"
 
+#include <QDir>
+
 namespace commserver {
 
 void TLoggerFiles::open(const QString &workingDirectory)
@@ -37,6 +39,14 @@ TLoggerFiles::Change TLoggerFiles::change(quint32 deviceId, const QString &progr
         return Change::NotStored;
     system->second = std::move(changed);
     return Change::Stored;
+}
+
+void TLoggerFiles::remove(quint32 deviceId)
+{
+    std::lock_guard lock(m_mutex);
+    m_systems.erase(deviceId);
+    if (!m_workingDirectory.isEmpty())
+        QDir(StoredFiles::folder(m_workingDirectory, deviceId)).removeRecursively();
 }
 
 } // namespace commserver

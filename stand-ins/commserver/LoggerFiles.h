@@ -26,6 +26,10 @@ public:
     Change change(quint32 deviceId, const QString &program, const QByteArray &programText,
         qint64 now, const std::function<bool(TSimFileSystem &)> &change);
 
+    // Forgets the logger's files and removes the folder that keeps them: the logger left the
+    // network.
+    void remove(quint32 deviceId);
+
 private:
     std::mutex m_mutex;
     QString m_workingDirectory;

@@ -57,6 +57,12 @@ QString TServerState::open(
     }
     if (error.isEmpty())
         error = m_store.load(StationsFile, m_stations, StoredStations::read, StoredStations::write);
+    if (error.isEmpty())
+        error
+            = m_store.load(LoggersFile, m_storedLoggers, StoredLoggers::read, StoredLoggers::write);
+    // Earlier versions kept the stations of deleted devices.
+    if (error.isEmpty())
+        forgetGoneDevices();
     for (const quint32 id : m_stations.stations().keys()) {
         TSimStation station = m_stations.stations().value(id);
         if (error.isEmpty())
@@ -64,9 +70,6 @@ QString TServerState::open(
                 StoredStations::readProgram, StoredStations::writeProgram);
         m_stations.restore(id, station);
     }
-    if (error.isEmpty())
-        error
-            = m_store.load(LoggersFile, m_storedLoggers, StoredLoggers::read, StoredLoggers::write);
     finishReplacements();
     dropUnfinishedRewrites();
     m_loggersText = StoredLoggers::write(m_storedLoggers);
@@ -160,12 +163,12 @@ TSimNetwork::Outcome TServerState::editNetwork(quint32 version,
                 m_loggers.erase(id);
                 m_loggerPrograms.erase(id);
                 m_areas.erase(id);
-                m_storedLoggers.remove(id);
             } else if (!m_loggers.count(id)) {
                 // A logger added starts logging now.
                 currentLogger(device->name);
             }
         }
+        forgetGoneDevices();
         storeLoggers();
         ++m_networkGeneration;
     }
@@ -713,6 +716,28 @@ void TServerState::dropUnfinishedRewrites()
     for (const QString &name :
         folder.entryList({QLatin1String("*") + AreaDataFile::rewriteFile(QString())}, QDir::Files))
         folder.remove(name);
+}
+
+void TServerState::forgetGoneDevices()
+{
+    QList<quint32> gone;
+    for (const quint32 id : m_stations.stations().keys())
+        if (!m_network.find(id))
+            gone.append(id);
+    for (const quint32 id : m_storedLoggers.keys())
+        if (!m_network.find(id) && !gone.contains(id))
+            gone.append(id);
+    if (gone.isEmpty())
+        return;
+    m_stations.keepOnly(m_network.devices());
+    m_store.save(StationsFile, StoredStations::write(m_stations));
+    for (const quint32 id : std::as_const(gone)) {
+        m_store.remove(StoredStations::programFile(id).constData());
+        m_files.remove(id);
+        m_storedLoggers.remove(id);
+    }
+    m_loggersText = StoredLoggers::write(m_storedLoggers);
+    m_store.save(LoggersFile, m_loggersText);
 }
 
 void TServerState::removeOwnDataFiles(quint32 id, const QString &logger) const

@@ -105,6 +105,10 @@ public:
     // The station's tables were defined again (a program was loaded, the server read them from
     // the logger): every client that has the table list is told of them anew.
     void tablesChanged(const QString &station);
+    // The station's tables were defined anew (a program started, a program file associated
+    // with it): every client that has its table list or follows its collect areas is told of
+    // them anew.
+    void tablesRedefined(const QString &station);
     // Changes counted over every station, and the count when the station's tables last changed
     // (0 when they never did).
     quint64 tablesGeneration() const { return m_tablesGeneration; }
@@ -257,8 +261,6 @@ private:
     // Runs an event of the statistics on the station, announcing it when it changed them.
     using TStatisticsEvent = bool (TSimStatistics::*)(const TSimNetwork &, const QString &, qint64);
     void changeStatistics(TStatisticsEvent event, const QString &station);
-    // Every client that has the station's table list is told of its tables anew.
-    void tablesRedefined(const QString &station);
     // The slot of the station's logger, made when missing; none for a device that is no logger.
     // The caller holds the lock.
     std::shared_ptr<const TSimLogger> *currentLogger(const QString &station) const;
@@ -272,6 +274,10 @@ private:
     // server's own and the users': their records never counted as collected. The caller holds
     // the lock.
     void dropUnfinishedRewrites();
+    // Forgets, and removes from the working folder, what is kept of devices no longer in the
+    // network: their stations (settings, program), their loggers' files and what went on of
+    // their loggers, so that nothing of them comes back at a start. The caller holds the lock.
+    void forgetGoneDevices();
     // Removes the data files the server wrote under its own names for the areas of the logger of
     // that id and name, which leaves the network: nothing collects into them any more, and a
     // station added later under the name must not find them. The caller holds the lock.

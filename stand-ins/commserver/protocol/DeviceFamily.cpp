@@ -485,6 +485,12 @@ void associateSend(TRequest &request)
     const QString name = request.session.station.associating.take(transaction);
     const bool stored = changeStation(request,
         [&](TSimStation &station) { TSimStations::associateProgram(station, name, text); });
+    // The program tells what the logger stores: its tables, and its collect areas with them, are
+    // those the program lists from now on, and whoever follows them hears which went.
+    if (stored) {
+        request.state().tablesRedefined(request.session.object);
+        request.connection.refresh();
+    }
     request.acknowledge(AssociateSendAck, transaction, stored ? Success : 2);
 }
 

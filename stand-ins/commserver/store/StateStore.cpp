@@ -119,6 +119,18 @@ bool TStateStore::save(const char *fileName, const QByteArray &contents) const
     return false;
 }
 
+bool TStateStore::remove(const char *fileName) const
+{
+    if (m_folder.isEmpty())
+        return true;
+    QFile file(path(fileName));
+    if (!file.exists() || file.remove())
+        return true;
+    trace(QStringLiteral("commserver: cannot remove %1: %2")
+              .arg(file.fileName(), file.errorString()));
+    return false;
+}
+
 QString TStateStore::setAside(QFile &file)
 {
     file.close();

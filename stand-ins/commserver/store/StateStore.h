@@ -82,6 +82,9 @@ public:
     // takes the old one's name. False (the old file untouched) when it could not.
     bool save(const char *fileName, const QByteArray &contents) const;
 
+    // Removes the stored file; true when it is gone (or never was).
+    bool remove(const char *fileName) const;
+
     // What the user is to be told once about the last open: which files were set aside, where.
     const QStringList &notices() const { return m_notices; }
 

@@ -215,10 +215,11 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
 
 TSimLoggerState TSimLogger::state() const
 {
-    TSimLoggerState state {m_startTime, m_seed, {}, {}, {}, m_startWorld, m_worldOffset};
+    TSimLoggerState state {m_startTime, m_seed, {}, {}, {}, m_startWorld, m_worldOffset, {}};
     for (qsizetype i = 0; i < m_ownTables; ++i) {
         const TSimTable &table = m_tables[i];
         state.tableOrigins.insert(table.name, table.firstRecordTime);
+        state.tableIntervals.insert(table.name, table.interval);
         if (!table.breaks.isEmpty())
             state.tableBreaks.insert(table.name, table.breaks);
         if (table.worldOffset != 0)
@@ -238,6 +239,13 @@ void TSimLogger::restore(const TSimLoggerState &state)
         const auto origin = state.tableOrigins.constFind(table.name);
         if (origin == state.tableOrigins.cend())
             continue;
+        // A program that lists other arrays under the name (a labels program associated with a
+        // logger already logging) makes a table that starts with the logger, as if it had run
+        // that program from its start: no record before it.
+        if (state.tableIntervals.value(table.name, table.interval) != table.interval) {
+            startTable(table, m_startTime, m_startWorld - m_startTime);
+            continue;
+        }
         table.firstRecordTime = *origin;
         table.breaks = state.tableBreaks.value(table.name);
         table.worldOffset = state.tableOffsets.value(table.name);

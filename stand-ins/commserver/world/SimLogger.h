@@ -192,6 +192,10 @@ struct TSimLoggerState
     QMap<QString, qint64> tableOffsets;
     std::optional<qint64> startWorld;
     qint64 worldOffset = 0;
+    // Each of its own tables' interval, known of a logger in memory (a stored state names none):
+    // a table of the name that records at another interval is another table, which the origin
+    // and clock sets of this one do not concern.
+    QMap<QString, qint64> tableIntervals;
 };
 
 // When a record was made: the time the logger stamped it with, and the world's time then, at which

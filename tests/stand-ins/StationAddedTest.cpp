@@ -1,0 +1,210 @@
+// A station a user adds as the set-up form adds it, in the middle of its tables' intervals: it
+// logs from the next boundary on, a first collection of all its data right after finds nothing
+// and fails nowhere, and once deleted nothing of it is left in the server's folder, after a
+// restart either.
+#include "messaging/wire/VmrTypes.h"
+#include "stand-ins/commserver/datafiles/AreaPolls.h"
+#include "stand-ins/commserver/world/SimValues.h"
+#include "tests/stand-ins/ProtocolFixture.h"
+#include "tests/stand-ins/StandInClock.h"
+#include "tests/support/TempDir.h"
+
+#include <QDirIterator>
+#include <QFile>
+
+using namespace commserver;
+
+namespace {
+
+using SimValues::uint4;
+
+const QString DataFolder = QStringLiteral(ORVANE_SOURCE_DIR "/data");
+constexpr quint32 Device = 5;
+
+struct AddedKind
+{
+    TDeviceTypeId type;
+    const char *name;
+    // The program file the form associates with a new logger of the kind, none for the other.
+    const char *labels;
+};
+
+// The two kinds the set-up form offers, as it adds them.
+const AddedKind Kinds[] = {
+    {ldiQL40, "Orvane_30", nullptr},
+    {ldiQL5, "Orvane_20", "Orvane20Labels.dld"},
+};
+
+QByteArray text(const QString &value)
+{
+    TVmrStream s;
+    s.appendUnicodeString(value);
+    return s.data();
+}
+
+class StationAddedTest : public ProtocolFixture, public ::testing::WithParamInterface<AddedKind>
+{
+protected:
+    void SetUp() override
+    {
+        state.setAppDirectory(DataFolder);
+        // Ten minutes and seven seconds into the hour.
+        state.moveClockTo(added);
+        ASSERT_NO_FATAL_FAILURE(openAndLogOn(work.path()));
+        received();
+    }
+
+    QString station() const { return QString::fromLatin1(GetParam().name); }
+
+    // Sends on the session and returns the outcome of the answer of that type to transaction 9,
+    // keeping the other frames.
+    quint32 outcome(quint32 session, quint32 type, const QByteArray &rest, quint32 answerType)
+    {
+        send(session, type, uint4(9) + rest);
+        quint32 found = 0xFFFFFFFF;
+        for (const Frame &frame : received()) {
+            TVmrStream fields(frame.body);
+            if (frame.session == session && frame.type == answerType && fields.readUInt4() == 9)
+                found = fields.readUInt4();
+            else
+                others.append(frame);
+        }
+        return found;
+    }
+
+    // The station as the form adds it: on a port of the computer, the packet-network logger
+    // through a packet-network port, and the array-based one with the labels program associated.
+    void addStation()
+    {
+        QString anchor = QStringLiteral("ComPort_1");
+        if (GetParam().type == ldiQL40) {
+            ASSERT_EQ(outcome(1, 106,
+                          uint4(state.network().version()) + text(anchor) + uint4(1)
+                              + uint4(ldiZorvikPort) + text("ZorvikPort_2"),
+                          107),
+                0u);
+            anchor = QStringLiteral("ZorvikPort_2");
+        }
+        ASSERT_EQ(outcome(1, 106,
+                      uint4(state.network().version()) + text(anchor) + uint4(1)
+                          + uint4(GetParam().type) + text(station()),
+                      107),
+            0u);
+        TVmrStream open;
+        open.appendUnicodeString(station());
+        open.appendUInt4(Device);
+        send(1, 114, open.data());
+        // The collection page follows the logger's areas from its start.
+        send(Device, 314, uint4(7));
+        others += received();
+        if (!GetParam().labels)
+            return;
+        QFile labels(DataFolder + "/" + GetParam().labels);
+        ASSERT_TRUE(labels.open(QIODevice::ReadOnly));
+        TVmrStream start;
+        start.appendAsciiString(QString::fromLatin1(GetParam().labels));
+        start.appendBool(true);
+        ASSERT_EQ(outcome(Device, 335, start.data(), 336), 1u);
+        TVmrStream program;
+        program.appendBool(true);
+        program.appendByteArray(labels.readAll());
+        ASSERT_EQ(outcome(Device, 337, program.data(), 338), 1u);
+    }
+
+    // The areas the following session was told of, as the collection page knows them.
+    QStringList listedAreas() const
+    {
+        QStringList areas;
+        for (const Frame &frame : others) {
+            TVmrStream fields(frame.body);
+            if (frame.session != Device || fields.readUInt4() != 7)
+                continue;
+            if (frame.type == 315)
+                for (qint32 n = fields.readInt4(); n > 0; --n) {
+                    areas.append(fields.readUnicodeString());
+                    fields.readInt4();
+                }
+            else if (frame.type == 316)
+                areas.removeAll(fields.readUnicodeString());
+        }
+        return areas;
+    }
+
+    // Every file of the server's folder that keeps something of the device.
+    QStringList keptOf(quint32 id, const QString &name) const
+    {
+        QStringList kept;
+        QDirIterator files(work.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            if (path.contains(name) || path.contains(QStringLiteral("_%1.").arg(id))
+                || path.contains(QStringLiteral("LoggerFiles/%1/").arg(id)))
+                kept.append(path);
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray &line : file.readAll().split('\n'))
+                if (line.startsWith("station " + QByteArray::number(id) + ' ')
+                    || line.startsWith("logger " + QByteArray::number(id) + ' '))
+                    kept.append(path + ": " + QString::fromLatin1(line));
+        }
+        return kept;
+    }
+
+    TempDir work;
+    const qint64 added = startTime() + 10 * Minute + 7 * Second;
+    QList<Frame> others;
+};
+
+TEST_P(StationAddedTest, LogsFromTheNextBoundaryAndAFirstAllDataFindsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(addStation());
+    const std::shared_ptr<const TSimLogger> logger = state.logger(station());
+    ASSERT_TRUE(logger);
+    const qint64 start = logger->loggerTime(added);
+    for (const TSimTable &table : logger->tables()) {
+        if (table.size <= 1)
+            continue;
+        SCOPED_TRACE(table.name.toStdString());
+        EXPECT_GT(TSimLogger::recordTime(table, 0), start);
+        EXPECT_LE(TSimLogger::recordTime(table, 0) - table.interval, start);
+    }
+
+    // All data: every area the page knows is reset, then the station is polled.
+    const QStringList areas = listedAreas();
+    ASSERT_FALSE(areas.isEmpty());
+    for (const QString &area : areas)
+        EXPECT_EQ(outcome(Device, 388, text(area), 389), 1u) << area.toStdString();
+    for (const AreaPolls::TAreaPoll &poll : AreaPolls::pollStation(state, station())) {
+        EXPECT_EQ(poll.outcome, AreaPolls::Collected) << poll.area.toStdString();
+        EXPECT_EQ(poll.valuesStored, 0u) << poll.area.toStdString();
+    }
+}
+
+TEST_P(StationAddedTest, DeletedLeavesNothingOfItInTheServersFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(addStation());
+    const quint32 id = state.device(station())->id;
+    // Records collected into the server's own files, and the logger's files read.
+    state.advanceClock(Hour);
+    for (const AreaPolls::TAreaPoll &poll : AreaPolls::pollStation(state, station()))
+        EXPECT_EQ(poll.outcome, AreaPolls::Collected) << poll.area.toStdString();
+    ASSERT_FALSE(keptOf(id, station()).isEmpty());
+
+    // The form deletes the station with the ports that led only to it.
+    const QString root = GetParam().type == ldiQL40 ? "ZorvikPort_2" : station();
+    ASSERT_EQ(outcome(1, 112, uint4(state.network().version()) + text(root), 113), 0u);
+    EXPECT_EQ(keptOf(id, station()), QStringList());
+
+    state.close();
+    TServerState again;
+    again.setAppDirectory(DataFolder);
+    ASSERT_EQ(again.open(work.path(), true), QString());
+    EXPECT_FALSE(again.device(station()));
+    EXPECT_EQ(keptOf(id, station()), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StationAddedTest, ::testing::ValuesIn(Kinds),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
