@@ -1,6 +1,7 @@
 #include "app/setup/FormOrvaneSetup.h"
 
 #include "app/dialogs/NameEdit.h"
+#include "client/compath/ComPathReader.h"
 #include "client/netmap/VmrNetworkMap.h"
 #include "client/settings/DeviceSettings.h"
 #include "client/station/StationTools.h"
@@ -142,11 +143,21 @@ TFormOrvaneSetup::~TFormOrvaneSetup() = default;
 bool TFormOrvaneSetup::describes(const TVmrNetworkMap &map, const QString &station)
 {
     const TNetMapDevice *logger = map.GetDevice(station);
-    const TNetMapDevice *port = map.GetDeviceParent(station);
-    return logger && port && logger->ChildList.isEmpty() && port->DeviceType == ldiComPort
-        && port->Level == 0
-        && std::any_of(std::begin(OfferedTypes), std::end(OfferedTypes),
-            [&](const auto &offered) { return offered.type == logger->DeviceType; });
+    if (!logger
+        || std::none_of(std::begin(OfferedTypes), std::end(OfferedTypes),
+            [&](const auto &offered) { return offered.type == logger->DeviceType; }))
+        return false;
+    // A direct link as the form reads it: no children, no port shared by packet-network loggers.
+    const TComPathReader reader(map.DeviceList(), nullptr, {}, false);
+    if (reader.GetTessaroConnectionType(logger->name) != ctDirect)
+        return false;
+    // The form puts a packet-network logger behind a packet-network port of its own; earlier
+    // versions put it on the COM port itself, which the form reads as the same path.
+    const TNetMapDevice *port = map.GetDeviceParent(logger->name);
+    if (port && port->DeviceType == ldiZorvikPort
+        && TTessaroDevice::IsZorvikLogger(logger->DeviceType))
+        port = map.GetDeviceParent(port->name);
+    return port && port->DeviceType == ldiComPort && port->Level == 0;
 }
 
 int TFormOrvaneSetup::getImageIndex(int type)
@@ -279,8 +290,13 @@ void TFormOrvaneSetup::ComPathToGUI()
 {
     const TComPath &path = NetMapManipulator->ComPath();
     EditName->setText(path.StationName);
+    selectPort(path.ComPort);
+}
+
+void TFormOrvaneSetup::selectPort(const QString &port)
+{
     const QSignalBlocker block(cbComports);
-    cbComports->setCurrentIndex(cbComports->findText(path.ComPort));
+    cbComports->setCurrentIndex(cbComports->findText(port));
     if (cbComports->currentIndex() < 0 && cbComports->count() > 0)
         cbComports->setCurrentIndex(0);
 }
@@ -291,7 +307,9 @@ void TFormOrvaneSetup::GUIToComPath()
     path.StationName = EditName->text();
     path.StationType = TTessaroDevice::IntToDevType(getSelectedLoggerType());
     path.ComType = ctDirect;
-    path.ComPort = cbComports->currentText();
+    // Before the server has listed its ports the path keeps its own.
+    if (cbComports->currentIndex() >= 0)
+        path.ComPort = cbComports->currentText();
     path.ZorvikID = 1;
     if (path.StationType == ldiQL5)
         path.BaudRate = 9600;
@@ -316,13 +334,16 @@ void TFormOrvaneSetup::DeviceSettingsComPortsAvailable()
     for (int i = 0; i < cbComports->count(); ++i)
         shown.append(cbComports->itemText(i));
     if (shown != ports) {
-        const QSignalBlocker block(cbComports);
-        const QString chosen = cbComports->currentText();
-        cbComports->clear();
-        cbComports->addItems(ports);
-        cbComports->setCurrentIndex(cbComports->findText(chosen));
-        if (cbComports->currentIndex() < 0 && cbComports->count() > 0)
-            cbComports->setCurrentIndex(0);
+        // A list that comes after the form opened finds the station's own port to choose.
+        const QString chosen = cbComports->currentIndex() >= 0
+            ? cbComports->currentText()
+            : NetMapManipulator->ComPath().ComPort;
+        {
+            const QSignalBlocker block(cbComports);
+            cbComports->clear();
+            cbComports->addItems(ports);
+        }
+        selectPort(chosen);
     }
     if (isVisible())
         TimerComports.start();

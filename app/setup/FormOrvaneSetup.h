@@ -34,8 +34,9 @@ public:
     // describes it; a form already showing is only brought to the front.
     void execute(const QString &StationName, TComPathTask task);
     // Whether the form can show the station as it is: a logger of one of its types on a direct
-    // link of its own from a COM port, the only path the form builds. It opens no other station
-    // for a change, since its OK would make any other one of those, and out of reach.
+    // link of its own from a COM port, laid out as the form lays it out (a packet-network logger
+    // through a packet-network port of its own). It opens no other station for a change, since
+    // its OK would make any other one of those, and out of reach.
     static bool describes(const TVmrNetworkMap &map, const QString &station);
     // The picture of a logger type in the image list.
     static int getImageIndex(int type);
@@ -73,6 +74,8 @@ private:
     bool stationNameEdited() const;
     void beginPath(const QString &station, TComPathTask task);
     void ComPathToGUI();
+    // The port in the list, else the first one, without counting as the user's choice.
+    void selectPort(const QString &port);
     void GUIToComPath();
     void tbLoggersClick();
     void DeviceSettingsComPortsAvailable();

@@ -740,6 +740,22 @@ void TServerState::forgetGoneDevices()
     m_store.save(LoggersFile, m_loggersText);
 }
 
+QStringList TServerState::serialPortsInUse() const
+{
+    std::lock_guard lock(m_mutex);
+    QStringList ports;
+    for (const TSimDevice &device : m_network.devices()) {
+        if (device.type != ldiComPort)
+            continue;
+        const TSimStation *kept = m_stations.find(device.id);
+        TVmrStream port(
+            (kept ? kept->settings : TSimStations::defaultSettings(device.type, device.id))
+                .value(TSimStations::ComPortId));
+        ports.append(port.readAsciiString());
+    }
+    return ports;
+}
+
 void TServerState::removeOwnDataFiles(quint32 id, const QString &logger) const
 {
     // Without a working folder the data files go to the shared temporary folder, where a file

@@ -85,6 +85,9 @@ public:
         const QString &name, const std::function<bool(TSimStation &, const TSimDevice &)> &change);
     quint64 stationsGeneration() const { return m_stationsGeneration; }
 
+    // The serial ports the network's COM port devices name, in the network's order.
+    QStringList serialPortsInUse() const;
+
     // Applies each (id, value) in order and returns each id's outcome; stores and announces the
     // settings when any of them changed. When they cannot be stored nothing changes, and each
     // change is answered NotStored.

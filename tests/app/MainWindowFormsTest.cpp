@@ -62,6 +62,20 @@ protected:
     }
 };
 
+// What the map holds, in its order: each device's place, name and type, and the version the
+// server gave the map.
+QStringList layoutOf(const TVmrNetworkMap &map)
+{
+    QStringList layout {QStringLiteral("version %1").arg(map.NetMapVersion())};
+    for (int i = 0; i < map.Count(); ++i) {
+        const TNetMapDevice *device = map.GetItem(i);
+        layout << QStringLiteral("%1%2 %3")
+                      .arg(QString(device->Level, QLatin1Char(' ')), device->name)
+                      .arg(int(device->DeviceType));
+    }
+    return layout;
+}
+
 } // namespace
 
 TEST_F(MainWindowFormsTest, AddOpensTheSetupFormAndTheNewDataloggerIsSelectedInTheBar)
@@ -132,6 +146,42 @@ TEST_F(MainWindowFormsTest, EditIsOfferedOnlyForTheDataloggersTheSetupFormBuilds
         EXPECT_EQ(form->FormOrvaneSetup->isVisible(), offered) << station.toStdString();
         form->FormOrvaneSetup->BtnCancel->click();
     }
+}
+
+// A user adds one datalogger of each type the set-up form offers: Edit is offered for both, and
+// Edit then OK without a change leaves the server's network as it was, for them and for the
+// product's own dataloggers of the network a first start creates.
+TEST_F(MainWindowFormsTest, EditThenOkWithoutAChangeLeavesTheNetworkAsItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    TFormOrvaneSetup *setup = form->FormOrvaneSetup;
+    const TVmrNetworkMap &formsMap = *setup->NetworkMap;
+    const auto closed = [&] { return !setup->isVisible() && setup->isEnabled(); };
+    for (const int type : {int(ldiQL40), int(ldiQL5)}) {
+        form->actAdd->trigger();
+        ASSERT_TRUE(setup->isVisible());
+        setup->findChild<TLgrBtn *>(QStringLiteral("LgrBtn%1").arg(type))->click();
+        // The ports the server lists, its network's among them.
+        ASSERT_TRUE(waitFor([&] { return setup->cbComports->count() > 0; }, 10000));
+        setup->BtnOK->click();
+        ASSERT_TRUE(waitFor(closed, 10000)) << boxes.join('\n').toStdString();
+    }
+    ASSERT_TRUE(waitFor([&] { return button("Orvane_30") && button("Orvane_20"); }, 10000));
+
+    for (const QString station : {"Orvane_30", "Orvane_20", "QL40_Meadow", "QL5_Weir"}) {
+        SCOPED_TRACE(station.toStdString());
+        ASSERT_NO_FATAL_FAILURE(select(station));
+        ASSERT_TRUE(waitFor([&] { return formsMap.GetDevice(station); }, 10000));
+        EXPECT_TRUE(form->actEdit->isEnabled());
+        const QStringList before = layoutOf(formsMap);
+        form->actEdit->trigger();
+        ASSERT_TRUE(waitFor([&] { return setup->isVisible(); }, 10000));
+        setup->BtnOK->click();
+        ASSERT_TRUE(waitFor(closed, 10000)) << boxes.join('\n').toStdString();
+        EXPECT_EQ(layoutOf(formsMap), before);
+        EXPECT_TRUE(form->actEdit->isEnabled());
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
 }
 
 TEST_F(MainWindowFormsTest, RenameEditsTheNameOverItsButton)

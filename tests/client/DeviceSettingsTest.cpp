@@ -56,7 +56,8 @@ TEST_F(DeviceSettingsTest, EveryDeviceOfTheMapHasItsSettings)
 {
     EXPECT_EQ(settings.DeviceNames(),
         (QStringList {"IPPort_1", "QL95_Field", "QL7XTD_Pump", "ComPort_1", "QL5_Weir",
-            "ZorvikBase_1", "QL60_Ridge", "ComPort_2", "QL40_Meadow", "ComPort_3", "QL1_Orchard"}));
+            "ZorvikBase_1", "QL60_Ridge", "ComPort_2", "ZorvikPort", "QL40_Meadow", "ComPort_3",
+            "QL1_Orchard"}));
     for (const QString &device : settings.DeviceNames())
         EXPECT_TRUE(settings.IsUpToDate(device)) << device.toStdString();
     EXPECT_EQ(settings.GetDevType("ql95_field"), ldiQL95);
@@ -141,9 +142,13 @@ TEST_F(DeviceSettingsTest, TheServersListsAndRules)
     EXPECT_EQ(settings.CountryCount(), 5);
     EXPECT_EQ(settings.GetCountry(settings.GetCountryIndex("Germany")).countryCode, 49u);
     EXPECT_EQ(settings.GetCountryIndex("Atlantis"), -1);
-    EXPECT_EQ(settings.GetComPorts(),
-        QDir("/dev").entryList(
-            {"ttyS*", "ttyUSB*", "ttyACM*"}, QDir::System | QDir::Files, QDir::Name));
+    // The computer's serial ports, then those the network's paths use that it lacks.
+    QStringList ports = QDir("/dev").entryList(
+        {"ttyS*", "ttyUSB*", "ttyACM*"}, QDir::System | QDir::Files, QDir::Name);
+    for (const QString used : {"ttyS0", "ttyS1", "ttyS2"})
+        if (!ports.contains(used))
+            ports.append(used);
+    EXPECT_EQ(settings.GetComPorts(), ports);
 
     settings.TranslateDialingString("Standard 56000 bps Modem", 49, "30", "5550100");
     ASSERT_TRUE(waitForLog("dial 01149305550100"));

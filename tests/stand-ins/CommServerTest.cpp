@@ -544,7 +544,7 @@ TEST_F(CommServerTest, DamagedStoredFileIsSetAsideOnceAndTheDefaultsLoad)
         client.send(1, 104);
         const std::optional<TestFrame> map = client.receiveMessage();
         ASSERT_TRUE(map);
-        EXPECT_EQ(readNetworkMap(*map).size(), 11);
+        EXPECT_EQ(readNetworkMap(*map).size(), 12);
 
         ASSERT_TRUE(server.stop());
         ASSERT_TRUE(server.start());
@@ -669,7 +669,7 @@ TEST_F(CommServerTest, NetworkEditReachesEveryFollowerBeforeItsAcknowledgement)
     ASSERT_TRUE(pushed);
     EXPECT_EQ(pushed->type, 105u);
     EXPECT_EQ(pushed->session, 2u);
-    EXPECT_EQ(readNetworkMap(*pushed).size(), 12);
+    EXPECT_EQ(readNetworkMap(*pushed).size(), 13);
 
     addStation(6, version);
     const std::optional<TestFrame> stale = editor.receiveMessage();

@@ -102,7 +102,7 @@ protected:
 TEST_F(PacketNetworkTest, RoutersLinksAndSearches)
 {
     send(1, 192, tran(5));
-    EXPECT_EQ(answers(), QStringList({"193@1", "194@1 5 1 ZorvikBase_1"}));
+    EXPECT_EQ(answers(), QStringList({"193@1", "194@1 5 1 ZorvikBase_1", "194@1 5 1 ZorvikPort"}));
     openRouter("ZorvikBase_1", 10);
     send(10, 507, tran(6));
     EXPECT_EQ(answers(), QStringList({"198@1", "508@10 4094:6r-107:7"}));
@@ -138,10 +138,11 @@ TEST_F(PacketNetworkTest, OneGlobalRouterWhenTheSettingsSaySo)
 
     state.applySettings({{12, QByteArray(1, char(0xFF))}});
     protocol.refresh();
-    EXPECT_EQ(answers(), QStringList({"194@1 5 2 ZorvikBase_1", "194@1 5 1 __global__"}));
+    EXPECT_EQ(answers(),
+        QStringList({"194@1 5 2 ZorvikBase_1", "194@1 5 2 ZorvikPort", "194@1 5 1 __global__"}));
     openRouter("__global__", 11);
     send(11, 507, tran(6));
-    EXPECT_EQ(answers(), QStringList({"198@1", "508@11 4094:6r-107:7"}));
+    EXPECT_EQ(answers(), QStringList({"198@1", "508@11 4094:12r-1:9 4094:6r-107:7"}));
 
     // A second enumeration ends the first and lists the routers anew.
     send(1, 192, tran(7));

@@ -74,13 +74,17 @@ TEST(DefaultNetwork, HoldsTheProductsOwnLoggersSetUpAsTheSetUpFormDoes)
     const std::optional<TSimDevice> meadow = state.device(Meadow);
     ASSERT_TRUE(meadow);
     EXPECT_EQ(meadow->type, quint32(ldiQL40));
-    // On a port of its own.
+    // On a port of its own, behind a packet-network port of its own, as the form lays it out.
     const QList<TSimDevice> devices = state.network().devices();
     qsizetype index = 0;
     while (devices[index].name != Meadow)
         ++index;
-    EXPECT_EQ(devices[index - 1].type, quint32(ldiComPort));
-    EXPECT_EQ(devices[index - 1].name, "ComPort_2");
+    ASSERT_GE(index, 2);
+    EXPECT_EQ(devices[index - 1].type, quint32(ldiZorvikPort));
+    EXPECT_EQ(devices[index - 1].level + 1, devices[index].level);
+    EXPECT_EQ(devices[index - 2].type, quint32(ldiComPort));
+    EXPECT_EQ(devices[index - 2].name, "ComPort_2");
+    EXPECT_EQ(devices[index - 2].level, 0u);
     EXPECT_TRUE(index + 1 == devices.size() || devices[index + 1].level == 0);
 
     QStringList tables;

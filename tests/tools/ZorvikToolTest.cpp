@@ -304,7 +304,8 @@ TEST_F(ZorvikToolTest, OneGlobalRouterServesEveryPort)
     TVmrStream on;
     on.appendBool(true);
     server.state().applySettings({{12, on.data()}});
-    ASSERT_TRUE(waitFor([&] { return tool.getNodeCount("__global__") == 2; }))
+    // The computer's base and the loggers of every port: QL60_Ridge and QL40_Meadow.
+    ASSERT_TRUE(waitFor([&] { return tool.getNodeCount("__global__") == 3; }))
         << log.join(", ").toStdString();
     EXPECT_TRUE(tool.useGlobalZorvikRouter());
     EXPECT_TRUE(log.contains("router- ZorvikBase_1"));
@@ -316,7 +317,7 @@ TEST_F(ZorvikToolTest, OneGlobalRouterServesEveryPort)
     ASSERT_TRUE(tool.FindZorvikNeighbors("ZorvikBase_2", 0, 0));
     ASSERT_TRUE(searchEnded());
     EXPECT_EQ(ends[0].outcome, 1u);
-    EXPECT_EQ(ends[0].found, "107, 20");
+    EXPECT_EQ(ends[0].found, "1, 107, 20");
 }
 
 namespace {

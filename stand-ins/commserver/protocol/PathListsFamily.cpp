@@ -2,6 +2,7 @@
 // computer's telephony lines, countries and serial ports, dialling rules, and the default
 // settings of device types.
 #include "messaging/wire/VmrStream.h"
+#include "stand-ins/commserver/ServerState.h"
 #include "stand-ins/commserver/protocol/Request.h"
 #include "stand-ins/commserver/protocol/RouteTable.h"
 #include "stand-ins/commserver/world/SimPathLists.h"
@@ -64,7 +65,7 @@ void comPorts(TRequest &request)
     const quint32 transaction = request.fields.readUInt4();
     if (!request.wellFormed())
         return;
-    const QStringList ports = SimPathLists::comPorts();
+    const QStringList ports = SimPathLists::comPorts(request.state().serialPortsInUse());
     TVmrStream answer;
     answer.appendUInt4(transaction);
     answer.appendUInt4(Success);

@@ -1,7 +1,8 @@
 #pragma once
 // The stations of the network a first start creates. The product's own dataloggers are set up
-// as its set-up form sets up a new one: a direct link on a serial port of their own at the
-// form's baud rate, packet-network address 1, and for the array-based one the labels program the
+// as its set-up form sets up a new one: a direct link on a serial port of their own (through a
+// packet-network port for the packet-network logger) at the form's baud rate, packet-network
+// address 1, and for the array-based one the labels program the
 // form associates, so that its arrays carry names and times. Other stations keep their type's
 // defaults.
 #include "stand-ins/commserver/world/SimNetwork.h"

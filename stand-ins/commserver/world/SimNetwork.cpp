@@ -25,6 +25,13 @@ TSimNetwork TSimNetwork::defaultNetwork()
     // a new packet-network logger: one that shares its port with others has no path to it.
     network.append(ldiComPort, QStringLiteral("ComPort_3"), 0);
     network.append(ldiQL1, QStringLiteral("QL1_Orchard"), 1);
+    // The product's own packet-network logger behind a packet-network port of its own, as the
+    // set-up form lays out a new one, so that the form edits it without moving it. The port comes
+    // last, so that every other device keeps the id earlier versions gave it.
+    const QString port = TTessaroDevice::GetDeviceTypeName(ldiZorvikPort);
+    network.addDevice(0, QStringLiteral("ComPort_2"), LastChildOfAnchor, ldiZorvikPort, port);
+    network.moveBranch(0, QStringLiteral("QL40_Meadow"), port, LastChildOfAnchor);
+    network.m_version = 1;
     return network;
 }
 

@@ -67,7 +67,8 @@ public:
 
     // An IP port and three serial ports with an array-based logger, table-based loggers of
     // several types (among them one of the program generator's first model, the QL1 Series, last
-    // on a port of its own) and a packet-network base with one remote logger below them.
+    // on a port of its own) and two packet-network ports, one with a remote logger, the other
+    // with the product's own packet-network logger, below them.
     static TSimNetwork defaultNetwork();
 
     // A network as it was kept; none when the devices do not form a tree in pre-order (each at

@@ -24,11 +24,16 @@ QList<QPair<quint32, QString>> countries()
         {61, QStringLiteral("Australia")}};
 }
 
-QStringList comPorts()
+QStringList comPorts(const QStringList &inUse)
 {
-    return QDir(QStringLiteral("/dev"))
-        .entryList({QStringLiteral("ttyS*"), QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*")},
-            QDir::System | QDir::Files, QDir::Name);
+    QStringList ports = QDir(QStringLiteral("/dev"))
+                            .entryList({QStringLiteral("ttyS*"), QStringLiteral("ttyUSB*"),
+                                           QStringLiteral("ttyACM*")},
+                                QDir::System | QDir::Files, QDir::Name);
+    for (const QString &port : inUse)
+        if (!port.isEmpty() && !ports.contains(port, Qt::CaseInsensitive))
+            ports.append(port);
+    return ports;
 }
 
 QString translateDialingString(

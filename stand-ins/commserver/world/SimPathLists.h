@@ -15,8 +15,10 @@ namespace commserver::SimPathLists {
 QStringList tapiLines();
 // Country codes with their names.
 QList<QPair<quint32, QString>> countries();
-// The serial ports of this machine, by their plain device names.
-QStringList comPorts();
+// The serial ports of this machine, by their plain device names, then those of inUse (the ports
+// the network's paths name) that it lacks: a path's own port is always one a client can choose,
+// so that a path read back and written again stays the same path.
+QStringList comPorts(const QStringList &inUse);
 // The number as the line would dial it from the server's location (country code 1).
 QString translateDialingString(
     const QString &line, quint32 countryCode, const QString &areaCode, const QString &number);
