@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -215,6 +216,40 @@ TEST_F(SetupFormTest, OnlyTheStationsTheFormBuildsAreOpenedForAChange)
         form->BtnCancel->click();
     }
     EXPECT_EQ(closes, QStringList({"QL5_Weir 1", "QL40_Meadow 1"}));
+}
+
+// The form lays an "Orvane 3.0" out behind a packet-network port of its own; earlier versions put
+// it on its COM port itself, which the form reads as the same path. One whose port it shares with
+// another logger has no path of the form's.
+TEST_F(SetupFormTest, AnOrvane30OnItsPortOrBehindAPacketPortOfItsOwnIsOpenedForAChange)
+{
+    const struct
+    {
+        const char *layout;
+        std::function<TSimNetwork::Outcome(TSimNetwork &)> edit;
+        bool described;
+    } steps[] = {
+        {"sharing its packet-network port",
+            [](TSimNetwork &n) {
+                return n.addDevice(
+                    1, "ZorvikPort", TSimNetwork::LastChildOfAnchor, ldiQL40, "QL40_Other");
+            },
+            false},
+        {"on its COM port, as earlier versions laid it out",
+            [](TSimNetwork &n) {
+                n.moveBranch(1, "QL40_Meadow", "ComPort_2", TSimNetwork::LastChildOfAnchor);
+                return n.deleteBranch(1, "ZorvikPort");
+            },
+            true},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.layout);
+        commserver::TServerState &state = server.state();
+        ASSERT_EQ(state.editNetwork(state.network().version(), step.edit), TSimNetwork::Done);
+        ASSERT_TRUE(waitFor(
+            [&] { return form->NetworkMap->NetMapVersion() == state.network().version(); }));
+        EXPECT_EQ(TFormOrvaneSetup::describes(*form->NetworkMap, "QL40_Meadow"), step.described);
+    }
 }
 
 TEST_F(SetupFormTest, ARefusedChangeLeavesTheFormOpenWithTheError)
