@@ -141,6 +141,9 @@ protected:
         collector.OnData = [this](QObject *, const QString &, const QString &table, int count) {
             log.append(QStringLiteral("data %1 %2").arg(table).arg(count));
         };
+        collector.OnStationDefined = [this](QObject *, const QString &station, int) {
+            log.append(QStringLiteral("defined %1").arg(station));
+        };
         connection->OnConnected = [this](QObject *) { log.append("connected"); };
         connection->OnConnectionFailed = [this](QObject *, quint32 code, const QString &text) {
             log.append(QStringLiteral("failed %1 %2").arg(code).arg(text));
@@ -149,6 +152,23 @@ protected:
         collector.SetServerConnection(&*connection);
         connection->Connect();
         ASSERT_TRUE(waitFor([&] { return log.contains("map"); })) << log.join(", ").toStdString();
+    }
+
+    // Sends the program and waits until the collector has read the station's tables as the
+    // program defines them. A send makes the collector read every definition again: a definition
+    // its first reading asked for may already be the program's, and the fields it lists then
+    // stay while they are read again, with no advise to be had meanwhile. So the first reading
+    // ends before the send, and the one the send brings is waited for.
+    void send(const QString &station, const QString &path)
+    {
+        const QString defined = QStringLiteral("defined %1").arg(station);
+        const QString sent = QStringLiteral("sent %1 0").arg(station);
+        ASSERT_TRUE(waitFor([&] { return log.contains(defined); })) << log.join(", ").toStdString();
+        log.clear();
+        ASSERT_TRUE(tools.SendProgramToStation(station, path));
+        ASSERT_TRUE(waitFor([&] {
+            return log.indexOf(sent) >= 0 && log.indexOf(sent) < log.lastIndexOf(defined);
+        })) << log.join(", ").toStdString();
     }
 
     void TearDown() override
@@ -285,14 +305,11 @@ TEST_P(ProgramTablesSent, TheStationKeepsTheProgramsTables)
     const QString path = build(program);
     ASSERT_FALSE(path.isEmpty());
     connect();
-    ASSERT_TRUE(tools.SendProgramToStation(station, path));
-    ASSERT_TRUE(waitFor([&] { return log.contains(QStringLiteral("sent %1 0").arg(station)); }))
-        << log.join(", ").toStdString();
+    ASSERT_NO_FATAL_FAILURE(send(station, path));
 
     // The definitions follow the program.
-    ASSERT_TRUE(waitFor([&] {
-        return collector.GetFields(station, table).contains(QLatin1String(program.fields.back()));
-    })) << collector.GetTables(station).toStdString();
+    ASSERT_TRUE(collector.GetFields(station, table).contains(QLatin1String(program.fields.back())))
+        << collector.GetTables(station).toStdString();
     EXPECT_EQ(collector.GetTableInterval(station, table), Hour);
     const QStringList fields
         = collector.GetFields(station, table).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -384,14 +401,9 @@ TEST_F(ProgramTablesSent, AHandWrittenProgramsTablesKeepTheirIntervals)
     file.close();
     connect();
     const QString station = QStringLiteral("QL95_Field");
-    ASSERT_TRUE(tools.SendProgramToStation(station, path));
-    ASSERT_TRUE(waitFor([&] { return log.contains(QStringLiteral("sent %1 0").arg(station)); }))
-        << log.join(", ").toStdString();
+    ASSERT_NO_FATAL_FAILURE(send(station, path));
     const QStringList tables {"Public", "Status", "Often", "Daily"};
-    ASSERT_TRUE(waitFor([&] {
-        return collector.GetTables(station).split("\r\n", Qt::SkipEmptyParts) == tables
-            && collector.GetTableInterval(station, "Daily") > 0;
-    })) << collector.GetTables(station).toStdString();
+    ASSERT_EQ(collector.GetTables(station).split("\r\n", Qt::SkipEmptyParts), tables);
     EXPECT_EQ(collector.GetTableInterval(station, "Often"), 10 * Second);
     EXPECT_EQ(collector.GetTableInterval(station, "Daily"), Hour);
     EXPECT_EQ(collector.GetFields(station, "Often").split("\r\n", Qt::SkipEmptyParts),
