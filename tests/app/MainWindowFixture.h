@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QLibrary>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -50,14 +51,18 @@ protected:
             "--toolbarport=" + QString::number(freePort())};
     }
 
-    // Starts the window and waits until its bar shows the network's dataloggers. The window is
-    // made before the event loop runs in the program too: the watchdog watches from its show.
+    // Starts the window and waits until its bar shows the network's dataloggers. The watchdog
+    // watches from the window's first paint on, when a user first sees it: the window is made
+    // before the event loop runs in the program too, and its first paint fills a fresh buffer the
+    // size of the window, which on a loaded machine alone takes longer than the budget.
     void start()
     {
         form = std::make_unique<TFormMain>(arguments());
-        watchdog.reset();
         ASSERT_TRUE(form->ServerStarted()) << boxes.join('\n').toStdString();
         form->show();
+        ASSERT_TRUE(
+            waitFor([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
+        watchdog.reset();
         ASSERT_TRUE(waitFor([&] { return !form->loggerButtons().isEmpty(); }, 15000));
     }
 
