@@ -21,9 +21,15 @@ struct TPlacedWindow
 };
 
 // The window's frame and inside as the display has them, from xwininfo: the absolute place of
-// the inside, and its place within the frame around it.
+// the inside, and its place within the frame around it. None before the window manager has
+// framed the window: until then the window sits on the root as the program put it, and on a busy
+// machine it may stay so for longer than the readings that call a place settled.
 std::optional<TPlacedWindow> placed(const XTestDisplay &display, const QString &window)
 {
+    const std::optional<QString> extents
+        = display.run(QStringLiteral("xprop"), {"-id", window, "_NET_FRAME_EXTENTS"});
+    if (!extents || !extents->contains(QLatin1Char('=')))
+        return std::nullopt;
     const std::optional<QString> info = display.run(QStringLiteral("xwininfo"), {"-id", window});
     if (!info)
         return std::nullopt;
@@ -37,7 +43,8 @@ std::optional<TPlacedWindow> placed(const XTestDisplay &display, const QString &
     return TPlacedWindow {QRect(inside.topLeft() - within, inside.bottomRight()), inside};
 }
 
-// The window's place once it stays put: the window manager frames and may move it after it shows.
+// The window's place once it is framed and stays put: the window manager may move it after it
+// frames it.
 std::optional<TPlacedWindow> settled(const XTestDisplay &display, const QString &window)
 {
     std::optional<TPlacedWindow> last;
