@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -73,12 +74,19 @@ protected:
         StandInFixture::TearDown();
     }
 
-    // Connects the tool and waits for the port's router with its configured logger.
+    // Connects the tool and waits for the routers of both packet-network ports, each with its
+    // configured logger and their link: what a test then logs comes from what it did, not from
+    // the other port's router arriving late.
     testing::AssertionResult connectTool()
     {
         tool.SetServerConnection(&*connection);
         connection->Connect();
-        return waitFor([&] { return tool.getNodeCount(Port) >= 2; });
+        return waitFor([&] {
+            return std::all_of(std::begin(Ports), std::end(Ports), [&](const QString &port) {
+                return tool.getNodeCount(port) >= 2
+                    && !log.filter(QRegularExpression("^" + port + " link\\+ ")).isEmpty();
+            });
+        });
     }
 
     testing::AssertionResult searchEnded(qsizetype count = 1)
@@ -96,6 +104,8 @@ protected:
     }
 
     static inline const QString Port = QStringLiteral("ZorvikBase_1");
+    // QL40_Meadow's own port, as the set-up form lays out an "Orvane 3.0".
+    static inline const QString Ports[] = {Port, QStringLiteral("ZorvikPort")};
     TZorvikTool tool;
     QList<SearchEnd> ends;
 };
