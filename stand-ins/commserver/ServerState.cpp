@@ -789,6 +789,19 @@ std::optional<quint32> TServerState::takePollOutcome(const QString &station, con
     return found->second.takeFirst();
 }
 
+void TServerState::pollStarted(const QString &station)
+{
+    std::lock_guard lock(m_mutex);
+    ++m_pollsStarted[station.toLower()];
+}
+
+quint64 TServerState::pollsStarted(const QString &station) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_pollsStarted.find(station.toLower());
+    return found == m_pollsStarted.end() ? 0 : found->second;
+}
+
 QString TServerState::dataFolder() const
 {
     return m_workingDirectory.isEmpty() ? QDir::tempPath() : m_workingDirectory;

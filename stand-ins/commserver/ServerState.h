@@ -179,6 +179,10 @@ public:
     void injectPollOutcomes(
         const QString &station, const QString &area, const QList<quint32> &outcomes);
     std::optional<quint32> takePollOutcome(const QString &station, const QString &area);
+    // Counts the polls of the station that started, so that a test can step the clock of a poll
+    // once it runs.
+    void pollStarted(const QString &station);
+    quint64 pollsStarted(const QString &station) const;
     // Requests of these message types are taken and never answered: a server gone silent, for
     // tests of the clients' time limits.
     void setUnanswered(const QSet<quint32> &types);
@@ -334,6 +338,8 @@ private:
     std::map<quint32, TSimCollectAreas> m_areas;
     // By lower-case station and area, joined by '/'.
     std::map<QString, QList<quint32>> m_pollOutcomes;
+    // By lower-case station name.
+    std::map<QString, quint64> m_pollsStarted;
     std::atomic<quint64> m_areasGeneration = 0;
     QString m_workingDirectory;
 

@@ -64,20 +64,22 @@ protected:
 
     // The clock a step of the link ahead; a poll takes one step each.
     void step() { server.state().advanceClock(Second / 10); }
-    // Steps the link until the server has stored one more step of the station's poll, a step at a
-    // time and each only once the server has had time to take it: a server that falls behind on a
-    // loaded machine would otherwise take every step owed at once, maybe the whole poll, before the
-    // page has heard of the first.
-    testing::AssertionResult stepUntilStored(const QString &station)
+    // The polls of the station the server started so far.
+    quint64 polls(const QString &station) { return server.state().pollsStarted(station); }
+    // Steps the link once the server runs a poll of the station started after the first
+    // pollsBefore, and waits until it has stored that step. A step before the poll came would
+    // be lost to it, and a second step while a loaded server still stores the first would let
+    // the server take both at once, maybe the whole poll, before the page has heard of the first.
+    testing::AssertionResult stepUntilStored(const QString &station, quint64 pollsBefore)
     {
+        if (testing::AssertionResult started
+            = waitFor([&] { return polls(station) > pollsBefore; }, 10000);
+            !started)
+            return started << " (no poll of " << station.toStdString() << " started)";
         const quint64 before = takenRecords(station);
-        for (int steps = 0; steps < 10; ++steps) {
-            step();
-            if (waitFor([&] { return takenRecords(station) > before; }, 2000))
-                return testing::AssertionSuccess();
-        }
-        return testing::AssertionFailure()
-            << "the server stored nothing of " << station.toStdString();
+        step();
+        return waitFor([&] { return takenRecords(station) > before; }, 30000)
+            << " (the server stored nothing of " << station.toStdString() << ")";
     }
     // How far the server has collected the station's areas, summed over them.
     quint64 takenRecords(const QString &station)
@@ -356,6 +358,7 @@ TEST_P(AllDataFailureTest, TheNextNewDataAddsEveryRecordOnce)
     boxes.clear();
     page->EditFilename->setText(file);
     page->rbAllData->setChecked(true);
+    const quint64 pollsBefore = polls(failure.logger);
     page->BtnCollect->click();
     ASSERT_TRUE(page->CollectingData());
     switch (failure.ending) {
@@ -367,7 +370,7 @@ TEST_P(AllDataFailureTest, TheNextNewDataAddsEveryRecordOnce)
     case AllDataEnding::StoppedInPoll:
         // What the poll stores counts only from the resets on.
         ASSERT_TRUE(waitFor([&] { return areasReset(failure.logger); }));
-        ASSERT_TRUE(stepUntilStored(failure.logger));
+        ASSERT_TRUE(stepUntilStored(failure.logger, pollsBefore));
         page->BtnStop->click();
         break;
     case AllDataEnding::AbortedBeforePoll:
@@ -447,16 +450,18 @@ TEST_F(CollectPageTest, StoredValuesResetTheRetriesAndTheFourthFailureEndsTheCol
         });
     page->EditFilename->setText(home.file("weir.dat"));
     page->rbNewData->setChecked(true);
+    const quint64 pollsBefore = polls(Weir);
     page->BtnCollect->click();
-    ASSERT_TRUE(stepUntilStored(Weir));
+    ASSERT_TRUE(stepUntilStored(Weir, pollsBefore));
     ASSERT_TRUE(waitFor([&] { return page->pbCollect->value() > 0; }));
-    // The link goes; the first retry finds it back and stores values, which resets the count.
+    // The link goes; the first retry finds it back, polls again and stores values, which resets
+    // the count.
     onRetry = [this] { failStation(Weir, commserver::TSimFailure::None); };
     failStation(Weir, commserver::TSimFailure::Unreachable);
     step();
     ASSERT_TRUE(waitFor([&] { return retries.size() == 1; }));
     onRetry = nullptr;
-    ASSERT_TRUE(stepUntilStored(Weir));
+    ASSERT_TRUE(stepUntilStored(Weir, pollsBefore + 1));
     ASSERT_TRUE(waitFor([&] { return *failedAgain; }));
     EXPECT_TRUE(page->CollectingData());
     // The next step finds the link gone, and so do the three retries.
@@ -526,8 +531,9 @@ TEST_F(CollectPageTest, StopWhileThePollRunsKeepsTheOldFileOfAllData)
     const QString file = local("weir.dat", "kept\r\n");
     page->EditFilename->setText(file);
     page->rbAllData->setChecked(true);
+    const quint64 pollsBefore = polls(Weir);
     page->BtnCollect->click();
-    ASSERT_TRUE(stepUntilStored(Weir));
+    ASSERT_TRUE(stepUntilStored(Weir, pollsBefore));
     ASSERT_TRUE(waitFor([&] { return page->pbCollect->value() > 0; }));
     page->BtnStop->click();
     ASSERT_TRUE(waitFor([&] { return !page->CollectingData(); }));

@@ -133,6 +133,7 @@ void startPoll(TRequest &request, quint32 tran, bool selective, const QString &a
     for (const AreaPolls::TAreaRecords &records : pending)
         poll.collecting.add(records);
     polls.push_back(std::move(poll));
+    state.pollStarted(station);
 }
 
 void manualPoll(TRequest &request)
