@@ -51,18 +51,35 @@ TSimField timeField(const QString &name, TSimSignal signal)
     return scalar(name, SimDataTypes::Float4, {}, {}, signal);
 }
 
+// What the default programs sample at each scan.
+TSimField batterySample()
+{
+    return scalar(QStringLiteral("BattV"), SimDataTypes::Float4, QStringLiteral("Volts"),
+        QStringLiteral("Smp"), TSimSignal::Battery);
+}
+
+TSimField airTemperatureSample()
+{
+    return scalar(QStringLiteral("AirTC"), SimDataTypes::Float4, QStringLiteral("Deg C"),
+        QStringLiteral("Smp"), TSimSignal::AirTemperature);
+}
+
+TSimField humiditySample()
+{
+    return scalar(QStringLiteral("RH"), SimDataTypes::Float4, QStringLiteral("%"),
+        QStringLiteral("Smp"), TSimSignal::Humidity);
+}
+
 QList<TSimField> measurementFields()
 {
     using S = TSimSignal;
     using namespace SimDataTypes;
     const QString degrees = QStringLiteral("Deg C");
     return {
-        scalar(QStringLiteral("BattV"), Float4, QStringLiteral("Volts"), QStringLiteral("Smp"),
-            S::Battery),
+        batterySample(),
         scalar(QStringLiteral("AirTC_Avg"), Float4, degrees, QStringLiteral("Avg"),
             S::AirTemperatureAverage),
-        scalar(
-            QStringLiteral("RH"), Float4, QStringLiteral("%"), QStringLiteral("Smp"), S::Humidity),
+        humiditySample(),
         scalar(QStringLiteral("Counter"), Int4, {}, QStringLiteral("Smp"), S::ScanCounter),
         scalar(QStringLiteral("AirTC_Max"), Float4, degrees, QStringLiteral("Max"),
             S::AirTemperatureMax),
@@ -114,13 +131,10 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
                     m_locationFields[program->locations[i].id] = program->variables[i];
         } else {
             addTable(QStringLiteral("final_storage_1"), 15 * Second, 1000,
-                {arrayId,
-                    scalar(QStringLiteral("BattV"), Float4, QStringLiteral("Volts"), sample,
-                        S::Battery),
+                {arrayId, batterySample(),
                     scalar(QStringLiteral("AirTC_Avg"), Float4, degrees, QStringLiteral("Avg"),
                         S::AirTemperatureAverage),
-                    scalar(
-                        QStringLiteral("RH"), Float4, QStringLiteral("%"), sample, S::Humidity)});
+                    humiditySample()});
             addTable(QStringLiteral("final_storage_2"), 60 * Second, 500,
                 {arrayId,
                     scalar(QStringLiteral("AirTC_Max"), Float4, degrees, QStringLiteral("Max"),
@@ -128,13 +142,8 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
                     scalar(QStringLiteral("AirTC_Min"), Float4, degrees, QStringLiteral("Min"),
                         S::AirTemperatureMin)});
             // The default program measures its battery, the air and its humidity there.
-            m_locationFields = {
-                {1,
-                    scalar(QStringLiteral("BattV"), Float4, QStringLiteral("Volts"), sample,
-                        S::Battery)},
-                {2, scalar(QStringLiteral("AirTC"), Float4, degrees, sample, S::AirTemperature)},
-                {3, scalar(QStringLiteral("RH"), Float4, QStringLiteral("%"), sample, S::Humidity)},
-            };
+            m_locationFields
+                = {{1, batterySample()}, {2, airTemperatureSample()}, {3, humiditySample()}};
         }
         addTable(QStringLiteral("ports_and_flags"), Second, 1,
             {array(QStringLiteral("ports"), Bool, {8}, S::Port),
@@ -148,10 +157,9 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
         m_tables.last().scan = scan;
     } else if (!program) {
         addTable(QStringLiteral("Public"), Second, 1,
-            {scalar(QStringLiteral("BattV"), Float4, QStringLiteral("Volts"), sample, S::Battery),
+            {batterySample(),
                 scalar(QStringLiteral("PTemp_C"), Float4, degrees, sample, S::PanelTemperature),
-                scalar(QStringLiteral("AirTC"), Float4, degrees, sample, S::AirTemperature),
-                scalar(QStringLiteral("RH"), Float4, QStringLiteral("%"), sample, S::Humidity),
+                airTemperatureSample(), humiditySample(),
                 scalar(QStringLiteral("Counter"), Int4, {}, sample, S::ScanCounter),
                 array(QStringLiteral("Flag"), Bool, {4}, S::Flag),
                 array(QStringLiteral("SiteNote"), Character, {SiteNoteLength}, S::SiteNote),
