@@ -356,7 +356,8 @@ void TVmrIntervalPicker::layoutFields()
         }
         const int valueWidth = metrics.horizontalAdvance(u' ' + fieldText(unit));
         timeUnitRects[unit] = QRect(x, 2, valueWidth, height() - 4);
-        timeUnitCaptionRects[unit] = QRect(timeUnitRects[unit].right() + 1, 2,
+        // A unit is set off from its number by a blank, as "00 hours" is written.
+        timeUnitCaptionRects[unit] = QRect(timeUnitRects[unit].right() + 1 + blank, 2,
             metrics.horizontalAdvance(timeUnitCaptions[unit]) + 1, height() - 4);
         x = timeUnitCaptionRects[unit].right() + 1 + blank;
     }

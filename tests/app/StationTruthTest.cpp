@@ -225,8 +225,10 @@ TEST_F(StationTruthTest, EveryWindowShowsTheStationAsItIs)
         EXPECT_EQ(after(status, "Program: "), "CPU:" + expected.program);
         EXPECT_EQ(after(status, "RS-232 baud rate: "), baud);
         if (expected.freeBytes.empty()) {
-            EXPECT_EQ(after(status, "Card bytes free: "), "-1");
+            EXPECT_TRUE(status.contains("Card status: No card present.\n")) << status.toStdString();
+            EXPECT_FALSE(status.contains("Card bytes free: ")) << status.toStdString();
         } else {
+            EXPECT_TRUE(status.contains("Card status: Card OK.\n")) << status.toStdString();
             EXPECT_EQ(
                 after(status, "Card bytes free: "), QString::number(expected.freeBytes.at("CRD")));
             EXPECT_EQ(after(status, "CPU drive bytes free: "),

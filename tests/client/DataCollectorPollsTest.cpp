@@ -116,8 +116,8 @@ TEST_F(DataCollectorPollsTest, AStationPollShowsItsProgressThenItsOutcome)
     server.state().advanceClock(2 * Second);
     ASSERT_TRUE(waitForLog(QStringLiteral("polled QL95_Field 1")));
     EXPECT_EQ(log,
-        (QStringList {"update QL95_Field 1758 494", "update QL95_Field 1758 990",
-            "update QL95_Field 1758 1486", "update QL95_Field 1758 1758", "polled QL95_Field 1"}));
+        (QStringList {"update QL95_Field 1790 494", "update QL95_Field 1790 990",
+            "update QL95_Field 1790 1486", "update QL95_Field 1790 1790", "polled QL95_Field 1"}));
 
     EXPECT_FALSE(collector.StopStationPoll(Field)) << "no poll runs";
     log.clear();

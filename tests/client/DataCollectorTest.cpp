@@ -159,9 +159,14 @@ TEST_F(DataCollectorTest, SelectedElementsAndCharacterStringsOfTheStatusTable)
     EXPECT_EQ(collector.GetStrDataValue(Field, "Status", "StationName", 0), Field);
     EXPECT_EQ(collector.GetDataValue(Field, "Status", "DataTableName(2)", 0), "Data15s");
     EXPECT_EQ(collector.GetDataValue(Field, "Status", "DataTableName(1)", 0), QString());
-    const commserver::TSimRecord record = worldRecord("Status", 0);
+    const std::shared_ptr<const commserver::TSimLogger> logger = server.state().logger(Field);
+    const commserver::TSimTable &status = *logger->table("Status");
+    const auto fillDays = std::find_if(status.fields.begin(), status.fields.end(),
+        [](const commserver::TSimField &field) { return field.name == "DataFillDays"; });
+    ASSERT_NE(fillDays, status.fields.end());
     EXPECT_EQ(collector.GetDataValue(Field, "Status", "DataFillDays(1,2)", 0),
-        QVariant::fromValue(float(record.values[8][1].toDouble())));
+        QVariant::fromValue(float(
+            logger->record(status, 0).values[fillDays - status.fields.begin()][1].toDouble())));
     EXPECT_EQ(
         collector.GetDataValue(Field, "Status", "StartTime", 0), QVariant::fromValue(startTime()));
     EXPECT_FALSE(collector.GetStrDataValue(Field, "Status", "StartTime", 0).isEmpty());

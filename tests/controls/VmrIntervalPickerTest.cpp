@@ -222,3 +222,19 @@ TEST(VmrIntervalPicker, MouseSelectsAFieldAndTheFieldIsHighlighted)
     picker->setInterval(-1000);
     EXPECT_NE(picker->grab().toImage().pixelColor(5, picker->height() / 2 + 1), minusPixel);
 }
+
+TEST(VmrIntervalPicker, AUnitIsSetOffFromItsNumberByABlank)
+{
+    TVmrIntervalPicker picker;
+    picker.setMinTimeUnit(tuMinute);
+    picker.setMaxTimeUnit(tuHour);
+    picker.setCaptions(tuHour, QStringLiteral("Stunden"));
+    const int blank = picker.fontMetrics().horizontalAdvance(u' ');
+    for (TTimeUnit unit : {tuHour, tuMinute}) {
+        SCOPED_TRACE(picker.getCaptions(unit).toStdString());
+        EXPECT_GE(picker.captionRect(unit).left() - picker.valueRect(unit).right() - 1, blank);
+    }
+    // The field still holds what it shows.
+    EXPECT_LT(picker.captionRect(tuMinute).right(),
+        static_cast<QWidget &>(picker).sizeHint().width() - 19);
+}

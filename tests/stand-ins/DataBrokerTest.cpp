@@ -157,9 +157,9 @@ TEST_F(DataBrokerTest, ListsTheTablesAndDefinesEach)
     EXPECT_EQ(definition.readInt8(), Second);
     EXPECT_EQ(definition.readUInt31(), 1);
     EXPECT_EQ(definition.readUInt31(), 1);
-    ASSERT_EQ(definition.readInt4(), 20);
+    ASSERT_EQ(definition.readInt4(), 21);
     QMap<QString, QList<qint32>> pieces;
-    for (int field = 0; field < 20; ++field) {
+    for (int field = 0; field < 21; ++field) {
         const QString name = definition.readUnicodeString();
         definition.readUnicodeString();
         definition.readInt4();

@@ -234,9 +234,9 @@ TEST_F(PollsAndVariablesTest, AManualPollTellsItsProgressStepByStepThenItsOutcom
 {
     poll(9);
     EXPECT_TRUE(received().isEmpty()) << "the link carries nothing before the first step";
-    // Public 26 values (9 numbers, a 16-character text and a time), Status 260, and 120, 40 and
+    // Public 26 values (9 numbers, a 16-character text and a time), Status 292, and 120, 40 and
     // 24 records of 8 values.
-    const qint32 expected = 26 + 260 + 120 * 8 + 40 * 8 + 24 * 8;
+    const qint32 expected = 26 + 292 + 120 * 8 + 40 * 8 + 24 * 8;
     QList<Frame> frames = advance(Step);
     ASSERT_EQ(frames.size(), 1);
     EXPECT_EQ(progress(frames[0], 1009, 9), qMakePair(expected, 494));
@@ -255,7 +255,7 @@ TEST_F(PollsAndVariablesTest, AManualPollTellsItsProgressStepByStepThenItsOutcom
     poll(10);
     frames = advance(Step);
     ASSERT_EQ(frames.size(), 2);
-    EXPECT_EQ(progress(frames[0], 1009, 10), qMakePair(26 + 260 + 8, 26 + 260 + 8));
+    EXPECT_EQ(progress(frames[0], 1009, 10), qMakePair(26 + 292 + 8, 26 + 292 + 8));
 }
 
 TEST_F(PollsAndVariablesTest, APollOfOneAreaCollectsItsTableOnly)
@@ -288,7 +288,7 @@ TEST_F(PollsAndVariablesTest, AStopEndsThePollAndOnlyThatPoll)
     stop(333, 5);
     EXPECT_EQ(outcome(334, 5), 8u);
     poll(6);
-    EXPECT_EQ(progress(advance(Step).value(0), 1009, 6).first, 26 + 260 + 120 * 8 + 40 * 8)
+    EXPECT_EQ(progress(advance(Step).value(0), 1009, 6).first, 26 + 292 + 120 * 8 + 40 * 8)
         << "a stopped poll stored nothing that a later one does not collect";
 }
 

@@ -185,6 +185,7 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
             array(QStringLiteral("CompileResults"), Character, {64}, S::CompileResults),
             scalar(QStringLiteral("StartTime"), Time, {}, {}, S::StartTime),
             scalar(QStringLiteral("CardBytesFree"), Int4, {}, {}, S::CardBytesFree),
+            array(QStringLiteral("CardStatus"), Character, {32}, S::CardStatus),
             scalar(QStringLiteral("MemoryFree"), Int4, {}, {}, S::MemoryFree),
             array(QStringLiteral("DataTableName"), Character, {dataTableCount, TableNameLength},
                 S::DataTableName),
@@ -695,6 +696,7 @@ bool TSimLogger::writable(const TSimTable &table, const TSimField &field)
     case S::ProgramName:
     case S::CompileResults:
     case S::CardBytesFree:
+    case S::CardStatus:
     case S::CPUDriveFree:
     case S::USRDriveFree:
     case S::MemoryFree:
@@ -1074,6 +1076,9 @@ QVariant TSimLogger::statusValue(const TSimField &field, qint32 element, qint64 
         return m_startTime;
     case S::CardBytesFree:
         return freeBytes(QStringLiteral("CRD"));
+    case S::CardStatus:
+        return character(
+            hasCard() ? QStringLiteral("Card OK.") : QStringLiteral("No card present."), element);
     case S::CPUDriveFree:
         return freeBytes(QStringLiteral("CPU"));
     case S::USRDriveFree: {

@@ -44,6 +44,7 @@ enum class TSimSignal {
     ProgramName,
     CompileResults,
     CardBytesFree,
+    CardStatus,
     CPUDriveFree,
     USRDriveFree,
     MemoryFree,
