@@ -1253,6 +1253,12 @@ bool TSensorsScreen::eventFilter(QObject *watched, QEvent *event)
                 EditMeasurement->setFocus();
         }
         return true;
+    } else if (watched == EditMeasurement && key == Qt::Key_Escape) {
+        // The cell still holds the name the box was filled with: placing the box again takes back
+        // what was typed, so that leaving the box renames nothing.
+        PlaceMeasurementEditor(SourceGrid->currentRow());
+        ValueWithoutEvent::setFocusToControl(SourceGrid);
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

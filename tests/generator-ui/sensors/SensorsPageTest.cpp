@@ -273,6 +273,34 @@ TEST_F(SensorsPage, OneClickOnANameThenTypingRenamesIt)
     EXPECT_EQ(page->SourceGrid->item(1, 1)->text().toStdString(), "AmpsIn");
 }
 
+// Escape takes back what was typed in a name and gives the keys to the grid again.
+TEST_F(SensorsPage, EscapeInANameGivesBackTheOldName)
+{
+    TSensor &volts = sensorOnLogger("SEVolt");
+    volts.Attributes.Add(
+        std::make_unique<TVariableAttribute>("Result", "Voltage", "Volts", "mV", "AVG", 0));
+    auto *current = static_cast<TVariableAttribute *>(volts.Attributes.Add(
+        std::make_unique<TVariableAttribute>("Current", "Current", "Amps", "mA", "AVG", 0)));
+    page->ResetPage();
+    ASSERT_EQ(grid(), "SEVolt|Volts\n|Amps\n|");
+    focus(page->SourceGrid);
+    page->SourceGrid->setCurrentCell(0, 0);
+
+    const QRect name = page->SourceGrid->visualRect(page->SourceGrid->model()->index(1, 1));
+    QTest::mouseClick(page->SourceGrid->viewport(), Qt::LeftButton, {}, name.center());
+    ASSERT_EQ(QApplication::focusWidget(), page->EditMeasurement);
+    QTest::keyClicks(page->EditMeasurement, "In");
+    QTest::keyClick(page->EditMeasurement, Qt::Key_Escape);
+
+    EXPECT_EQ(QApplication::focusWidget(), page->SourceGrid);
+    EXPECT_EQ(page->EditMeasurement->text().toStdString(), "Amps");
+    // Nothing typed is left to be taken when the focus moves on.
+    focus(page->AvailableSensors);
+    EXPECT_EQ(current->GetValue().toStdString(), "Amps");
+    EXPECT_EQ(page->SourceGrid->item(1, 1)->text().toStdString(), "Amps");
+    EXPECT_FALSE(program->Modified);
+}
+
 TEST_F(SensorsPage, ARenameReachesTheCalculationsThatUseTheName)
 {
     TSensor &panel = sensorOnLogger("Panel");
