@@ -95,7 +95,10 @@ public:
     // Room for a sensor: how many of the file's sensors still fit (with needed 0) or whether
     // needed of them do; the start channels go into the start queue for FindFreeChannel. On an
     // attached device, what the file asks of the datalogger is counted, and queued, there.
-    bool CheckRoomForSensor(const QString &sensorFile, int needed, int &count, QString &typeName);
+    // limitedBy, when given, gets the device whose channels set the count (where needed of them
+    // ran short, else where the fewest fit); none when the file makes no request the check counts.
+    bool CheckRoomForSensor(const QString &sensorFile, int needed, int &count, QString &typeName,
+        TDevice **limitedBy = nullptr);
     // How many requests of the type and share fit in one run of channels.
     int RoomCount(const QString &typeName, double share);
     int ModularRoomCount(const QString &typeName, bool spanAllowed, double share);

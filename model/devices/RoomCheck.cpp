@@ -97,7 +97,7 @@ int sharesFitting(double freeShare, double share)
 } // namespace
 
 bool TDevice::CheckRoomForSensor(
-    const QString &sensorFile, int needed, int &count, QString &typeName)
+    const QString &sensorFile, int needed, int &count, QString &typeName, TDevice **limitedBy)
 {
     // What a sensor of an attached device asks of the datalogger is counted on the datalogger's
     // channels, as the add takes it there: the room offered is the room the add grants.
@@ -109,7 +109,11 @@ bool TDevice::CheckRoomForSensor(
     bool spanAllowed = true;
     count = 0;
     int lowest = 65535;
-    bool anyRequest = false;
+    TDevice *lowestOn = nullptr;
+    TDevice *unasked = nullptr;
+    if (!limitedBy)
+        limitedBy = &unasked;
+    *limitedBy = nullptr;
     QFile file(sensorFile);
     if (!file.open(QIODevice::ReadOnly) || file.size() > maxSensorFileSize)
         return false;
@@ -148,6 +152,7 @@ bool TDevice::CheckRoomForSensor(
                       : device.RoomCount(typeName, request->share);
         if (fit < needed) {
             count = fit;
+            *limitedBy = &device;
             return false;
         }
         // The add searches a parent request from the datalogger's first channel.
@@ -157,10 +162,12 @@ bool TDevice::CheckRoomForSensor(
                                           : device.FirstRunStart(needed);
         if (start > 0)
             device.m_startQueue.Push(start);
+        if (!lowestOn || fit < lowest)
+            lowestOn = &device;
         lowest = std::min(lowest, fit);
-        anyRequest = true;
     }
-    count = anyRequest ? lowest : 0;
+    count = lowestOn ? lowest : 0;
+    *limitedBy = lowestOn;
     return count > 0 && count >= needed;
 }
 

@@ -191,13 +191,15 @@ bool FollowRenames(TSensor &sensor, const std::function<bool()> &change)
 QString CheckRoomForReps(
     TDevice &device, const QString &path, int reps, int &count, QString &typeName)
 {
-    // A refusal without a connection type comes from a script with no counted request: nothing
-    // limits how many of it fit.
-    if (device.CheckRoomForSensor(path, reps, count, typeName) || typeName.isEmpty())
+    // A sensor of an attached device may run short on the datalogger's channels: the refusal
+    // names the device whose channels ran short. A refusal without one comes from a script with
+    // no counted request: nothing limits how many of it fit.
+    TDevice *shortOn = nullptr;
+    if (device.CheckRoomForSensor(path, reps, count, typeName, &shortOn) || !shortOn)
         return {};
     const QString name = session().Interpreter().AddingSensorName;
     return kzmsg::FormatMessage(kzmsg::LoadMessage(79), name) + typeName
-        + kzmsg::FormatMessage(kzmsg::LoadMessage(78), device.Name) + QStringLiteral("\r\n(")
+        + kzmsg::FormatMessage(kzmsg::LoadMessage(78), shortOn->Name) + QStringLiteral("\r\n(")
         + QString::number(count) + kzmsg::LoadMessage(162) + QString::number(reps)
         + kzmsg::LoadMessage(163);
 }

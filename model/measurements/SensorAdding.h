@@ -36,7 +36,8 @@ TAddResult AddSensorFile(TDevice &device, const QString &file, int reps, const Q
 bool FollowRenames(TSensor &sensor, const std::function<bool()> &change);
 
 // Empty when reps sensors of the file (a path) fit on the device, which queues the start channels
-// of their requests; else why not: only count of them have room for a connection of the type.
+// of their requests; else why not: only count of them have room for a connection of the type on
+// the device that ran short (for a sensor of an attached device, maybe the datalogger).
 QString CheckRoomForReps(
     TDevice &device, const QString &path, int reps, int &count, QString &typeName);
 // Wires the attached device to the datalogger with the wiring file that the sensor file names

@@ -78,6 +78,48 @@ TEST_F(SensorAddingTest, TooFewAdjacentChannelsRefuseTheGroup)
     EXPECT_TRUE(datalogger->Sensors.empty());
 }
 
+// A sensor of an attached device asks for channels of the device and of the datalogger: the
+// refusal names the one whose channels ran short, and the device goes back to unwired.
+TEST_F(SensorAddingTest, TheRoomRefusalNamesTheDeviceThatRanShort)
+{
+    ship("RX16.MUX");
+    const char *pair = "Req2LeadConnection('DIFF', 'Pair', 'Red', 'Black')";
+    const struct
+    {
+        const char *name;
+        QStringList allocate;
+        int reps;
+        const char *refusal;
+    } cases[] = {
+        {"the device's own pairs", {pair}, 9,
+            "The Probe cannot be added because there are not enough free, and adjacent, DIFF "
+            "connections on the RX16.\r\n(8 adjacent connections are available; 9 adjacent "
+            "connections were requested)"},
+        {"the datalogger's excitation",
+            {pair, "ReqPartialParentConnection('EXCITE,RX16', 'Excite', 'Green', 0.125)"}, 2,
+            "The Probe cannot be added because there are not enough free, and adjacent, EXCITE "
+            "connections on the QL7X.\r\n(0 adjacent connections are available; 2 adjacent "
+            "connections were requested)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        openProgram(QStringLiteral("QL7X.DLF"));
+        // Both excitation terminals of the datalogger are taken by a sensor of its own.
+        const int excite = datalogger->FindChannelIndex(QStringLiteral("EXCITE"));
+        for (const int channel : {1, 2})
+            ASSERT_TRUE(datalogger->Connect(excite, channel, QStringLiteral("Bridge"),
+                {QStringLiteral("Green")}, 100, QString(), 0, 1));
+        datalogger->Multiplexers.push_back(std::make_unique<TMultiplexer>(QStringLiteral("RX16")));
+        TMultiplexer &device = *datalogger->Multiplexers.back();
+        const SensorAdding::TAddResult result
+            = add(device, repeatable("MUXPROBE.KZS", c.allocate), c.reps);
+        EXPECT_EQ(result.sensor, nullptr);
+        EXPECT_EQ(result.refusal.toStdString(), c.refusal);
+        EXPECT_FALSE(device.Connected);
+        EXPECT_TRUE(datalogger->Sensors.empty());
+    }
+}
+
 TEST_F(SensorAddingTest, AFailedAdditionGivesBackWhatItTook)
 {
     // The assignment hides the pulse request from the room check: the third copy finds none.
