@@ -41,14 +41,14 @@ bool CanAddSensorFile(TDevice &device, const QString &fileName)
     return true;
 }
 
-int AskSensorReps(const QString &fileName, const QString &sensorName, int initial, int maximum)
+int AskSensorReps(
+    const QString &fileName, const QString &sensorName, int initial, int maximum, bool roomKnown)
 {
     bool enabled = false;
     if (Kzmisc::ReadRepsSettings(fileName, enabled) <= 0 || !enabled)
         return 1;
     // A script that counts no connection leaves no room to go by: without a limit, OK would
     // otherwise add nothing.
-    const bool roomKnown = maximum > 0;
     TGetReps dialog(QApplication::activeWindow());
     return dialog.Execute(TGetReps::Sensors, sensorName, roomKnown ? maximum : unlimitedReps,
         roomKnown ? initial : 1, roomKnown);

@@ -12,8 +12,10 @@ namespace kzsmux {
 // alone on a device that holds sensors.
 bool CanAddSensorFile(TDevice &device, const QString &fileName);
 // The count asked for when the file lets the user repeat the sensor, else 1; 0 when cancelled.
-// A maximum of 0 is no known room: the user may then ask for up to 99.
-int AskSensorReps(const QString &fileName, const QString &sensorName, int initial, int maximum);
+// Without a known room (roomKnown false: the file counts no connection) the user may ask for up
+// to 99; with no room left, for none.
+int AskSensorReps(const QString &fileName, const QString &sensorName, int initial, int maximum,
+    bool roomKnown = true);
 // Whether that many of the file's sensors fit side by side; when not, says so with the count
 // that fits and the kind of connection that ran short.
 bool ConfirmRoomForReps(

@@ -772,11 +772,13 @@ TSensor *TSensorsScreen::AddSensorFile(const QString &fileName, int *sensorId)
         const QString path = Kzmisc::DataFilePath(fileName);
         int count = 0;
         QString typeName;
-        device->CheckRoomForSensor(path, 0, count, typeName);
+        TDevice *limitedBy = nullptr;
+        device->CheckRoomForSensor(path, 0, count, typeName, &limitedBy);
         // A custom sensor is designed once, whatever repetitions it allows.
         const int reps = m_customSensorMode
             ? 1
-            : kzsmux::AskSensorReps(path, kz.Interpreter().AddingSensorName, count, count);
+            : kzsmux::AskSensorReps(
+                path, kz.Interpreter().AddingSensorName, count, count, limitedBy != nullptr);
         if (reps == 1
             || (reps > 1 && kzsmux::ConfirmRoomForReps(*device, path, reps, count, typeName)))
             added = AddSensorGroup(*device, fileName, reps);

@@ -112,7 +112,7 @@ TEST_F(AddChecks, RepetitionsAskedOnlyWhereTheFileAllowsThem)
         dialog->SpinEdit->setValue(12);
         dialog->OKBtn->click();
     });
-    EXPECT_EQ(kzsmux::AskSensorReps("Many.KZS", "Probe", 0, 0), 12);
+    EXPECT_EQ(kzsmux::AskSensorReps("Many.KZS", "Probe", 0, 0, false), 12);
     EXPECT_EQ(assist, "");
 }
 

@@ -42,9 +42,9 @@ protected:
     }
     void TearDown() override { page.reset(); }
 
-    // A sensor definition file: header lines after the section, an empty allocate.
+    // A sensor definition file: header lines after the section, the lines of its allocate.
     void writeSensor(const QString &folder, const QString &name, const QStringList &header,
-        const QString &section = QStringLiteral("SensorFile"))
+        const QString &section = QStringLiteral("SensorFile"), const QStringList &allocate = {})
     {
         QDir().mkpath(dir.file(folder));
         QFile file(dir.file(folder + QLatin1Char('/') + name));
@@ -52,7 +52,8 @@ protected:
         // The first of two keys counts: the header given may set its own version.
         const QStringList lines = QStringList {"[" + section + "]"} + header
             + QStringList {"BriskletVersion=2.0", "comments", "About " + name, "EndComments",
-                "PROCEDURE allocate", "ENDPROC"};
+                "PROCEDURE allocate"}
+            + allocate + QStringList {"ENDPROC"};
         file.write(lines.join("\r\n").toLatin1() + "\r\n");
     }
 
@@ -197,6 +198,39 @@ TEST_F(SensorsPage, RepetitionsAddAGroupAndRemoveItWhole)
     ASSERT_TRUE(page->ActionRemoveSensor->isEnabled());
     page->BtnRemove->click();
     EXPECT_EQ(grid(), "Once|\n|");
+}
+
+// With every channel the sensor asks for taken, no copy of it is offered, and OK adds none.
+TEST_F(SensorsPage, NoRoomLeftOffersNoRepetitions)
+{
+    writeSensor("bin", "FLOW.KZS",
+        {"LongName=\\Flow\\Meter", "ShortName=Flow", "Reps=4", "UserRepsEnabled=1"}, "SensorFile",
+        {"  ReqConnection('PULSE', 'Pulse', 'White')"});
+    const int pulse = datalogger->FindChannelIndex("PULSE");
+    for (const int channel : {1, 2})
+        ASSERT_TRUE(datalogger->Connect(pulse, channel, "Rain", {"White"}, 100, QString(), 0, 1));
+    buildTree();
+    page->AvailableSensors->setCurrentItem(node({"Sensors", "Flow", "Meter"}));
+    struct
+    {
+        int minimum = -1;
+        int maximum = -1;
+        int value = -1;
+        QString assist;
+    } offered;
+    whenShown<TGetReps>([&offered] {
+        auto *dialog = static_cast<TGetReps *>(QApplication::activeModalWidget());
+        offered = {dialog->SpinEdit->minimum(), dialog->SpinEdit->maximum(),
+            dialog->SpinEdit->value(), dialog->Assist->text()};
+        dialog->OKBtn->click();
+    });
+    page->BtnAddSensor->click();
+    EXPECT_EQ(offered.minimum, 0);
+    EXPECT_EQ(offered.maximum, 0);
+    EXPECT_EQ(offered.value, 0);
+    EXPECT_EQ(offered.assist.toStdString(), "(There is room for 0 adjacent sensors.)");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_TRUE(datalogger->Sensors.empty());
 }
 
 TEST_F(SensorsPage, MeasurementsRenamedInTheGrid)
