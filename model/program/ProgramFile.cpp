@@ -1,11 +1,10 @@
 // The program file as a whole: the root with the generator's version, the program object and the
 // datalogger, written through a temporary file and read back with every required group checked.
 #include "model/devices/Datalogger.h"
-#include "model/devices/Multiplexer.h"
 #include "model/measurements/AttributeList.h"
-#include "model/measurements/Sensor.h"
 #include "model/program/Program.h"
 #include "model/program/ProgramSaver.h"
+#include "model/program/RepetitionRoom.h"
 #include "model/scriptapi/KzSession.h"
 #include "platform/FileWrites.h"
 
@@ -13,9 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
-#include <cmath>
-#include <optional>
 
 namespace TProgramSaver {
 
@@ -93,71 +89,6 @@ QString faultOfDevices(const QDomElement &datalogger)
          device = device.nextSiblingElement())
         fault = sensorFault(device);
     return fault;
-}
-
-// How many sensors the device's channels of the connection's type can take, each channel as
-// many as the connection's share fits; none when the sensor's connection is not on the device or
-// takes no share.
-std::optional<qint64> channelCapacity(
-    const TDevice &device, const TSensor &sensor, const TAttribute &connection)
-{
-    for (const TChannel &type : device.Channels) {
-        if (type.ChannelName.compare(connection.Caption, Qt::CaseInsensitive) != 0)
-            continue;
-        for (const TChannelAttribute &channel : type.ChannelAttributes) {
-            for (const int index : channel.Indexes) {
-                if (index < 0 || index >= device.Connectors.size())
-                    continue;
-                for (const TConnectorAttribute &use :
-                    device.Connectors[index].ConnectorAttributes) {
-                    if (use.SensorID != sensor.SensorID
-                        || use.Handle.compare(connection.Handle, Qt::CaseInsensitive) != 0)
-                        continue;
-                    if (use.ConsumedPercent <= 0)
-                        return std::nullopt;
-                    const qint64 perChannel
-                        = use.ConsumedPercent >= 100 ? 1 : std::lround(100.0 / use.ConsumedPercent);
-                    return perChannel * type.ChannelAttributes.size();
-                }
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-// The first sensor of a group measures the whole group, by its repetition count: a count beyond
-// what the device's inputs can take (a file edited by hand) would have the datalogger measure
-// inputs that do not exist. Empty when every count fits, else which does not.
-QString repetitionExcess(const TDevice &device)
-{
-    for (const auto &sensor : device.Sensors) {
-        if (sensor->Duplicate || sensor->Reps <= 1)
-            continue;
-        for (int index = 0; index < sensor->Attributes.Count(); ++index) {
-            const TAttribute &connection = *sensor->Attributes.GetItem(index);
-            if (connection.TypeTag != 1)
-                continue;
-            const std::optional<qint64> capacity = channelCapacity(device, *sensor, connection);
-            if (capacity && sensor->Reps > *capacity)
-                return QStringLiteral("The sensor \"%1\" has the repetition count %2, but the "
-                                      "%3 connections of the %4 take no more than %5.")
-                    .arg(sensor->ShortName)
-                    .arg(sensor->Reps)
-                    .arg(connection.Caption, device.Name)
-                    .arg(*capacity);
-        }
-    }
-    return {};
-}
-
-QString repetitionExcess(const TDatalogger &datalogger)
-{
-    QString excess = repetitionExcess(static_cast<const TDevice &>(datalogger));
-    for (const auto &device : datalogger.Multiplexers) {
-        if (excess.isEmpty())
-            excess = repetitionExcess(*device);
-    }
-    return excess;
 }
 
 // An older program file is a binary stream; a file that begins as XML is one of ours, however
@@ -287,7 +218,7 @@ TLoadResult LoadFromFile(const QString &fileName, TLoadedProgram &loaded)
     session.CurrentDatalogger = loaded.datalogger.get();
     if (datalogger.isNull() || !loaded.datalogger->LoadFromXml(datalogger))
         return failed(loaded, QStringLiteral("The datalogger part is missing or incomplete."));
-    const QString excess = repetitionExcess(*loaded.datalogger);
+    const QString excess = RepetitionRoom::Excess(*loaded.datalogger);
     if (!excess.isEmpty())
         return failed(loaded, excess);
     return Loaded;

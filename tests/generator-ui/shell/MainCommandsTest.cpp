@@ -758,6 +758,61 @@ TEST_F(MainCommands, ARepetitionCountBeyondTheDataloggersInputsIsRefusedAtOpen)
     }
 }
 
+// A group measures its count of inputs from its own first one on, so counts are counted
+// together: a count edited by hand that the datalogger's inputs could take for the group alone,
+// but that reaches the inputs of the group after it, is refused at Open, naming the file and the
+// count; one that reaches only free inputs opens.
+TEST_F(MainCommands, ARepetitionCountBeyondTheInputsTheOtherSensorsLeaveIsRefusedAtOpen)
+{
+    copyShipped({"THERMPRB.KZS", "AVG.OUT", "SMP.OUT", "MAX.OUT", "MIN.OUT"});
+    newProgram();
+    for (const char *name : {"Upper", "Lower"}) {
+        ASSERT_EQ(SensorAdding::AddSensorFile(
+                      *main->Session().CurrentDatalogger, "THERMPRB.KZS", 3, QLatin1String(name))
+                      .added,
+            3);
+    }
+    const QString stored = work("TwoGroups.KZW");
+    answerFiles({stored});
+    ASSERT_EQ(main->SaveProgramAs(false), TMessageBox::IDYES);
+    const QByteArray bytes = read(stored);
+    const QByteArray three = "<Reps>3</Reps>";
+    const qsizetype upper = bytes.indexOf(three);
+    const qsizetype lower = bytes.indexOf(three, upper + 1);
+    ASSERT_GE(upper, 0);
+    ASSERT_GT(lower, upper);
+
+    const struct
+    {
+        const char *group;
+        qsizetype at;
+        int reps;
+        bool opens;
+    } cases[] = {{"Upper", upper, 4, false}, {"Upper", upper, 5, false}, {"Lower", lower, 4, true}};
+    for (const auto &c : cases) {
+        const QString path
+            = work(QStringLiteral("%1%2.KZW").arg(QLatin1String(c.group)).arg(c.reps));
+        SCOPED_TRACE(path.toStdString());
+        QFile edited(path);
+        ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
+        edited.write(QByteArray(bytes).replace(
+            c.at, three.size(), "<Reps>" + QByteArray::number(c.reps) + "</Reps>"));
+        edited.close();
+        answerMessages({});
+        EXPECT_EQ(main->OpenProgramFile(path), c.opens);
+        EXPECT_EQ(main->Session().IsProgramOpen(), c.opens);
+        if (c.opens) {
+            EXPECT_EQ(messages, QStringList());
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith("Error reading:  " + path + "\r\n"))
+            << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QStringLiteral(" repetition count %1,").arg(c.reps)))
+            << messages[0].toStdString();
+    }
+}
+
 TEST_F(MainCommands, TheProgramMenuOfTheModularDataloggerHoldsItsModelsMenus)
 {
     // The window lists the models it finds as it starts.
