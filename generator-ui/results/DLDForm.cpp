@@ -236,7 +236,7 @@ QPushButton *TDLDForm::Button(TLabelTextBox *box, const QString &caption)
     return button;
 }
 
-void TDLDForm::ShowResults()
+void TDLDForm::ShowResults(bool offerSend)
 {
     if (m_generating || !m_session.IsProgramOpen())
         return;
@@ -256,7 +256,7 @@ void TDLDForm::ShowResults()
     BtnPrint->setEnabled(true);
     SetHourglass(false);
     SetBusyPart(m_generating, false);
-    if (result == 0)
+    if (result == 0 && offerSend)
         OfferSend();
 }
 

@@ -35,8 +35,9 @@ public:
     // The main application's own inter-application client.
     static constexpr const char *MainClientName = "PX700";
 
-    // Generates the open program and shows the results; offers the send after a success.
-    void ShowResults();
+    // Generates the open program and shows the results; offers the send after a success, unless
+    // the caller has no place for it.
+    void ShowResults(bool offerSend = true);
     // Nothing is cleared while a generation or a send runs.
     void ClearResults();
     void ApplyFont(const QFont &font);

@@ -919,15 +919,14 @@ bool TMain::CanCloseProgram()
         TMessageBox::MB_YESNOCANCEL | TMessageBox::MB_ICONQUESTION);
     if (answer == TMessageBox::IDNO)
         return true;
-    if (answer != TMessageBox::IDYES || !CanLeavePage())
+    if (answer != TMessageBox::IDYES)
         return false;
-    // Saved only: a generation, with its offer to send, has no place in the middle of a close.
-    // The program goes once its file is on disk.
-    const bool saved = IsUntitled(m_program->Filename) ? SaveProgramAs(false) == TMessageBox::IDYES
-                                                       : SaveProgram(m_program->Filename, false);
-    WaitForSaves();
+    // The main application sends the program generated beside the file, so the saved program is
+    // generated as well: the one generated before would be sent in its place. An offer to send
+    // has no place in the middle of a close. The program goes once its file is on disk.
+    const bool saved = SaveAndGenerate(false);
     RefreshCaption();
-    return saved && !m_program->Modified;
+    return saved;
 }
 
 bool TMain::SaveProgram(const QString &path, bool generate)
@@ -1163,6 +1162,11 @@ void TMain::FinishStep()
 
 bool TMain::SaveAndGenerate()
 {
+    return SaveAndGenerate(true);
+}
+
+bool TMain::SaveAndGenerate(bool offerSend)
+{
     if (!m_session->IsProgramOpen() || !CanLeavePage())
         return false;
     const bool saved = IsUntitled(m_program->Filename) ? SaveProgramAs(false) == TMessageBox::IDYES
@@ -1172,7 +1176,7 @@ bool TMain::SaveAndGenerate()
         return false;
     }
     GoToPage(ResultsPage);
-    DLDForm->ShowResults();
+    DLDForm->ShowResults(offerSend);
     return true;
 }
 

@@ -248,6 +248,8 @@ private:
     bool ChoosesPrecompiler() const;
     void ApplyPrecompilerChoice();
     void StorePrecompilerChoice();
+    // Saves the program, waits for its file and generates it; true when the file was written.
+    bool SaveAndGenerate(bool offerSend);
     // A Save As gives the name the program had, which a failure of the writer brings back.
     bool SaveProgram(const QString &path, bool generate, const QString &nameBefore);
     // Waits, with the window live but taking no input, until every save handed to the writer

@@ -9,6 +9,7 @@
 #include "generator-ui/shell/WizardBar.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
+#include "model/generate/GeneratedFiles.h"
 #include "model/generate/Kzbasic.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
@@ -313,6 +314,49 @@ TEST_F(MainCommands, TheUnsavedChangesQuery)
     EXPECT_TRUE(main->CanCloseProgram());
     EXPECT_TRUE(fileRequests.isEmpty());
     EXPECT_FALSE(modified());
+}
+
+// The main application sends the program generated beside the program file: Yes to the
+// unsaved-changes query of a close generates the saved program there, without the offer to send
+// it, so the files beside it are those the saved program generates.
+TEST_F(MainCommands, YesOnCloseLeavesNoStaleGeneratedProgram)
+{
+    copyShipped({"SEVOLT.KZS", "AVG.OUT", "SMP.OUT", "MAX.OUT"});
+    newProgram("QL5TD/QL5ZV");
+    const auto addVolts = [this] {
+        return SensorAdding::AddSensorFile(
+            *main->Session().CurrentDatalogger, "SEVOLT.KZS", 1, QStringLiteral("Volts"))
+            .added;
+    };
+    ASSERT_EQ(addVolts(), 1);
+    const QString saved = work("Field.KZW");
+    answerFiles({saved});
+    answerMessages({QMessageBox::No});
+    main->ItmSaveAs->trigger();
+    ASSERT_TRUE(main->DLDForm->ltbResults->getText().contains("Successfully Generated"));
+    // The datalogger program and its summary, but for the time the summary was made at.
+    const QString dataloggerProgram
+        = GeneratedFiles::ProgramFile(saved, main->Session().CurrentDatalogger);
+    const auto readGenerated = [&] {
+        const QList<QByteArray> summary = read(GeneratedFiles::SummaryFile(saved)).split('\n');
+        return read(dataloggerProgram) + "\n" + summary.mid(2).join('\n');
+    };
+    const QByteArray before = readGenerated();
+    ASSERT_EQ(addVolts(), 1);
+
+    answerMessages({QMessageBox::Yes});
+    main->ItmClose->trigger();
+    ASSERT_FALSE(main->Session().IsProgramOpen());
+    EXPECT_EQ(messages, QStringList({saved + " has been changed. Save?"}));
+    const QByteArray atClose = readGenerated();
+    EXPECT_NE(atClose.toStdString(), before.toStdString());
+
+    // What the saved program generates.
+    ASSERT_TRUE(main->OpenProgramFile(saved));
+    answerMessages({QMessageBox::No});
+    main->ItmSave->trigger();
+    ASSERT_TRUE(main->DLDForm->ltbResults->getText().contains("Successfully Generated"));
+    EXPECT_EQ(atClose.toStdString(), readGenerated().toStdString());
 }
 
 TEST_F(MainCommands, OpenSaveCloseAndOpenAgain)
