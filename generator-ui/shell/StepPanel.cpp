@@ -31,7 +31,6 @@ void TStepLabel::SetMarked(bool marked)
     shown.setBold(marked);
     shown.setUnderline(false);
     setFont(shown);
-    setForegroundRole(marked ? QPalette::WindowText : QPalette::Dark);
     adjustSize();
 }
 
@@ -145,6 +144,7 @@ void TStepPanel::MarkCurrent()
 void TStepPanel::SetProgramOpen(bool open)
 {
     m_programOpen = open;
+    // Only a disabled label is greyed, so the steps show whether there is a program to take them.
     for (TStepLabel *label : std::as_const(m_steps))
         label->setEnabled(open || label->Page() == NewOpenPage);
 }

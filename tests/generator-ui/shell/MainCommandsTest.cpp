@@ -6,6 +6,7 @@
 #include "generator-ui/sensors/DeviceChoices.h"
 #include "generator-ui/shell/ImageComboBox.h"
 #include "generator-ui/shell/MenuArbitrator.h"
+#include "generator-ui/shell/StepPanel.h"
 #include "generator-ui/shell/WizardBar.h"
 #include "model/devices/Datalogger.h"
 #include "model/devices/Multiplexer.h"
@@ -454,6 +455,60 @@ TEST_F(MainCommands, TheRecentlyUsedListKeepsFourAndAsksForMissingFiles)
     ASSERT_TRUE(main->Session().IsProgramOpen());
     EXPECT_EQ(program().Filename, work("P2.KZW"));
     EXPECT_EQ(main->CurrentPage(), TMain::SensorsPage);
+}
+
+// A missing file of the recently used list that the user does not create opens nothing, and so
+// closes nothing either: the program that was open stays open and is shown as open, and its
+// changes stay to be saved, by Finish or by the next close.
+TEST_F(MainCommands, AFailedOpenFromTheRecentlyUsedListLeavesTheProgramShownOpen)
+{
+    newProgram();
+    const QString kept = work("Kept.KZW");
+    const QString gone = work("Gone.KZW");
+    for (const QString &file : {gone, kept}) {
+        answerFiles({file});
+        ASSERT_EQ(main->SaveProgramAs(false), TMessageBox::IDYES);
+    }
+    main->WaitForSaves();
+    ASSERT_TRUE(QFile::remove(gone));
+    main->ShowSensorsPage();
+    main->AddOutputTable("Changed", "60", "Minutes");
+    // The colour a step label's text is drawn in.
+    const auto drawnIn = [this](int page) {
+        const TStepLabel &label = *main->PnlLeft->StepLabel(page);
+        return label.palette()
+            .color(
+                label.isEnabled() ? QPalette::Active : QPalette::Disabled, label.foregroundRole())
+            .name()
+            .toStdString();
+    };
+    const std::string text
+        = main->palette().color(QPalette::Active, QPalette::WindowText).name().toStdString();
+
+    answerMessages({QMessageBox::No, QMessageBox::No});
+    main->MruListClick(gone);
+    EXPECT_EQ(messages,
+        QStringList({kept + " has been changed. Save?", gone + " not found.  Create it?"}));
+    ASSERT_TRUE(main->Session().IsProgramOpen());
+    EXPECT_TRUE(modified());
+    EXPECT_EQ(main->CurrentPage(), TMain::HomePage);
+    EXPECT_TRUE(main->windowTitle().contains(kept)) << main->windowTitle().toStdString();
+    for (int page = TMain::HomePage; page <= TMain::TextPage; ++page)
+        EXPECT_EQ(drawnIn(page), text) << "step label of page " << page;
+    EXPECT_TRUE(main->PnlWizard->BtnNext->isEnabled());
+    EXPECT_TRUE(main->PnlWizard->BtnFinish->isEnabled());
+
+    answerMessages({QMessageBox::No});
+    main->PnlWizard->BtnFinish->click();
+    EXPECT_EQ(main->CurrentPage(), TMain::ResultsPage);
+    EXPECT_FALSE(modified());
+    EXPECT_TRUE(read(kept).contains("<string>Changed</string>"));
+
+    // The steps of no program are greyed.
+    main->ItmClose->trigger();
+    ASSERT_FALSE(main->Session().IsProgramOpen());
+    for (int page = TMain::SensorsPage; page <= TMain::TextPage; ++page)
+        EXPECT_NE(drawnIn(page), text) << "step label of page " << page;
 }
 
 TEST_F(MainCommands, FilesThatCannotBeOpened)
