@@ -553,6 +553,12 @@ std::shared_ptr<const TSimLogger> TServerState::logger(const QString &station) c
     return logger ? *logger : nullptr;
 }
 
+quint64 TServerState::loggerSeed(quint32 deviceId)
+{
+    constexpr quint64 World = 20261212;
+    return World ^ mixBits(deviceId);
+}
+
 std::shared_ptr<const TSimLogger> *TServerState::currentLogger(const QString &station) const
 {
     const TSimDevice *device = m_network.find(station);
@@ -580,8 +586,8 @@ std::shared_ptr<const TSimLogger> *TServerState::currentLogger(const QString &st
             // A logger added after the server opened starts logging when it is first seen.
             const qint64 start
                 = m_openedDevices.contains(device->id) ? m_programStart : m_clock.now();
-            auto made = std::make_shared<TSimLogger>(
-                device->name, device->type, LoggerSeed, clock.loggerTime(start), arrays);
+            auto made = std::make_shared<TSimLogger>(device->name, device->type,
+                loggerSeed(device->id), clock.loggerTime(start), arrays);
             made->setClock(clock);
             const auto stored = m_storedLoggers.constFind(device->id);
             if (logger)

@@ -128,7 +128,11 @@ public:
     // The simulated logger of a station, its program started when the server opened (or when
     // the clock was started); none when the device is not there or is no logger.
     std::shared_ptr<const TSimLogger> logger(const QString &station) const;
-    static constexpr quint64 LoggerSeed = 20261212;
+    // The seed of the world a station's logger measures, given when the logger is first made: its
+    // device's own id, which no other device of the network ever had, so that a station added
+    // under a name another had before a rename measures a world of its own. The logger keeps it
+    // (and the stored loggers) across renames and restarts.
+    static quint64 loggerSeed(quint32 deviceId);
     // Runs change on a copy of the station's logger, which then takes the logger's place, so that
     // whoever holds the logger keeps a consistent one; the change is announced. Returns change's
     // result, none when there is no such logger.

@@ -42,12 +42,14 @@ protected:
         open.appendUnicodeString(station);
         open.appendUInt4(Broker);
         send(1, 151, open.data());
-        // An array-based logger shows its input locations through an area of the session's.
+        // An array-based logger shows its input locations through an area of the session's: the
+        // supply and the case, since a supply drifting slowly can read the same to the millivolt
+        // an hour apart.
         state.collectAreas(station, [&](TSimCollectAreas &areas) {
             if (!TTessaroDevice::IsArrayBased(areas.logger()->type()))
                 return false;
             return areas.createInputLocations(
-                       QStringLiteral("MonInLocs"), {{1, "Supply_V"}}, {0, Broker})
+                       QStringLiteral("MonInLocs"), {{1, "Supply_V"}, {2, "Case_C"}}, {0, Broker})
                 == TSimCollectAreas::InLocsCreated;
         });
         advance(10 * Minute);

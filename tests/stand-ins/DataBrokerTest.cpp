@@ -292,8 +292,8 @@ TEST_F(DataBrokerTest, AdviseDescribesItsFieldsAndDecodesToTheWorldsValues)
     EXPECT_TRUE(ack.allRead());
 
     // The values are the world's own for the record, in the field types' encodings.
-    const TSimLogger world(
-        QStringLiteral("QL95_Field"), ldiQL95, TServerState::LoggerSeed, startTime());
+    const TSimLogger world(QStringLiteral("QL95_Field"), ldiQL95,
+        TServerState::loggerSeed(state.device(QStringLiteral("QL95_Field"))->id), startTime());
     const TSimTable &table = *world.table(QStringLiteral("Data5s"));
     ASSERT_EQ(frames[1].type, 407u);
     TVmrStream block(frames[1].body);

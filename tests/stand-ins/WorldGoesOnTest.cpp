@@ -430,6 +430,46 @@ TEST_F(WorldGoesOnTest, ALoggerAddedLaterStartsLoggingWhenAdded)
         }
 }
 
+// A station added under the name another had before it was renamed measures a world of its own,
+// not the very values the other measures.
+TEST_F(WorldGoesOnTest, AStationAddedUnderAnotherStationsFormerNameMeasuresApart)
+{
+    const QString renamed = QStringLiteral("QL95_First");
+    const QString name = QStringLiteral("QL95_Twin");
+    const qint64 opened = at(2026, 12, 13, 15, 0);
+    const auto state = start(opened);
+    const auto add = [&] {
+        return state->editNetwork(state->network().version(), [&](TSimNetwork &network) {
+            return network.addDevice(1, "ComPort_1", TSimNetwork::LastChildOfAnchor, ldiQL95, name);
+        });
+    };
+    ASSERT_EQ(add(), TSimNetwork::Done);
+    ASSERT_TRUE(state->logger(name));
+    ASSERT_EQ(state->editNetwork(state->network().version(),
+                  [&](TSimNetwork &network) { return network.renameDevice(110, name, renamed); }),
+        TSimNetwork::Done);
+    ASSERT_EQ(add(), TSimNetwork::Done);
+    state->advanceClock(Hour);
+    // Each measurement of the hour's records, as each station stored it.
+    const auto measured = [&](const QString &station, const QString &field) {
+        const std::shared_ptr<const TSimLogger> logger = state->logger(station);
+        const TSimTable &table = *logger->table("Data5s");
+        const qsizetype column = std::find_if(table.fields.begin(), table.fields.end(),
+                                     [&](const TSimField &f) { return f.name == field; })
+            - table.fields.begin();
+        QVariantList values;
+        for (quint32 n = 0; n <= *logger->newestRecord(table, state->clock().now()); ++n)
+            values.append(logger->record(table, n).values[column].first());
+        return values;
+    };
+    for (const QString field : {"BattV", "AirTC_Avg", "RH"}) {
+        SCOPED_TRACE(field.toStdString());
+        const QVariantList earlier = measured(renamed, field);
+        ASSERT_EQ(earlier.size(), 720);
+        EXPECT_NE(measured(name, field), earlier);
+    }
+}
+
 TEST_F(WorldGoesOnTest, APollThatNeverEndedIsWrittenAgainWholeByTheNext)
 {
     const qint64 opened = at(2026, 12, 13, 12, 0);

@@ -274,7 +274,8 @@ public:
     // falls on the first multiple of its interval that covers no time before it.
     // A program that tells of its data defines the logger's tables: the final storage of an
     // array-based logger holds its outputs as arrays (and nothing else); a logger that keeps
-    // tables has its "Public" table of what the program measures and a table per output.
+    // tables has its "Public" table of what the program measures and a table per output. What it
+    // measures follows from the seed and the name it is made with.
     TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qint64 startTime,
         const std::optional<TSimProgramData> &program = std::nullopt);
 
