@@ -9,6 +9,7 @@
 #include "tests/stand-ins/StandInClock.h"
 
 #include <QFile>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -365,6 +366,35 @@ TEST(SimLogger, InputLocationsTheProgramDoesNotMeasureReadNothing)
     EXPECT_NEAR(hourly.values[5].first().toDouble(),
         std::accumulate(caseTemperature.begin(), caseTemperature.end(), 0.0) / 60, 0.0011);
     EXPECT_NE(supply, caseTemperature);
+}
+
+// QL5_Weir's labels program scans once a minute: its input locations hold what it measured at
+// its latest scan, read at any second between two scans.
+TEST(SimLogger, InputLocationsChangeOnlyAtTheProgramsScan)
+{
+    QFile file(QStringLiteral(ORVANE_SOURCE_DIR "/data/Orvane20Labels.dld"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::optional<TSimProgramData> program = SimProgramTables::read(file.readAll());
+    ASSERT_TRUE(program);
+    TSimLogger logger(QStringLiteral("QL5_Weir"), ldiQL5, Seed, startTime(), program);
+    const TSimInputLocationTable locations {
+        QStringLiteral("Locs"), {{1, QStringLiteral("Supply_V")}, {2, QStringLiteral("Case_C")}}};
+    ASSERT_TRUE(logger.setInputLocationTables({locations}));
+    const auto read = [&](const TSimInputLocation &location, qint64 now) {
+        return logger.read(locations.name, location.label, {}, 1, now).values.value(0).toDouble();
+    };
+    for (const TSimInputLocation &location : locations.locations) {
+        SCOPED_TRACE(location.label.toStdString());
+        QSet<double> scans;
+        for (qint64 scan = startTime() + Minute; scan <= startTime() + Hour; scan += Minute) {
+            const double measured = read(location, scan);
+            scans.insert(measured);
+            for (qint64 at = scan + Second; at < scan + Minute; at += Second)
+                ASSERT_EQ(read(location, at), measured) << (at - startTime()) / Second;
+        }
+        // And it is new at the scans.
+        EXPECT_GT(scans.size(), 1);
+    }
 }
 
 TEST(SimDataTypes, EachCodeIsHeldAndWrittenAsItsTableSays)

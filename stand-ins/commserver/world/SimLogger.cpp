@@ -35,6 +35,14 @@ qint64 floorTo(qint64 time, qint64 step)
     return (quotient - (time % step < 0 ? 1 : 0)) * step;
 }
 
+// The latest scan at or before the instant: a logger scans at the multiples of its scan by its
+// own clock, and measures the world as it was then.
+TSimInstant latestScanAt(const TSimInstant &at, qint64 scan)
+{
+    const qint64 stamp = floorTo(at.stamp, scan);
+    return {stamp, at.world - (at.stamp - stamp)};
+}
+
 TSimField scalar(const QString &name, quint32 type, const QString &units, const QString &process,
     TSimSignal signal)
 {
@@ -115,6 +123,7 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
     , m_seed(mixBits(seed ^ nameHash(name)))
     , m_startTime(floorTo(startTime, Second))
     , m_startWorld(m_startTime)
+    , m_ownScan(program && program->ownScan > 0 ? program->ownScan : Second)
     , m_siteNote(siteNoteOf(name))
     , m_declared(program.has_value())
 {
@@ -152,9 +161,8 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
     }
     if (program && !program->variables.isEmpty()) {
         // What the program measures is new at each of its scans.
-        const qint64 scan = program->ownScan > 0 ? program->ownScan : Second;
-        addTable(QStringLiteral("Public"), scan, 1, program->variables);
-        m_tables.last().scan = scan;
+        addTable(QStringLiteral("Public"), m_ownScan, 1, program->variables);
+        m_tables.last().scan = m_ownScan;
     } else if (!program) {
         addTable(QStringLiteral("Public"), Second, 1,
             {batterySample(),
@@ -643,11 +651,11 @@ QVariant TSimLogger::value(
         const auto written = m_locationsWritten.find(*location);
         if (written != m_locationsWritten.end())
             return written->second;
-        // A location holds what the program measures or computes there, whatever a client calls
-        // it; one the program leaves alone holds nothing.
+        // A location holds what the program measured or computed there at its latest scan,
+        // whatever a client calls it; one the program leaves alone holds nothing.
         const auto programs = m_locationFields.find(*location);
         if (programs != m_locationFields.end())
-            return elementValue(table, programs->second, element, at);
+            return elementValue(table, programs->second, element, latestScanAt(at, m_ownScan));
         return 0.0;
     }
     // A data table of a program processes its measurements over each record's interval.
@@ -733,8 +741,8 @@ TSimInstant TSimLogger::latestScan(const TSimTable &table, qint64 now) const
 {
     if (const std::optional<quint32> newest = newestRecord(table, now))
         return recordInstant(table, *newest);
-    const qint64 scan = floorTo(loggerTime(now), table.interval);
-    return {scan, scan + m_worldOffset};
+    const qint64 loggerNow = loggerTime(now);
+    return latestScanAt({loggerNow, loggerNow + m_worldOffset}, table.interval);
 }
 
 TSimVariableOutcome TSimLogger::write(const QString &tableName, const QString &fieldName,

@@ -430,6 +430,8 @@ private:
     qint64 m_startTime;
     // The world's time when the program started, from which its scans are counted.
     qint64 m_startWorld;
+    // Time between the program's own scans, at which what it measures is new.
+    qint64 m_ownScan;
     // How far the world's time is ahead of the logger's clock: nothing until the clock is first
     // set, when the logger's own time stands for the world's.
     qint64 m_worldOffset = 0;
