@@ -152,8 +152,9 @@ TEST_F(TableFillTest, StatusArraysGiveRowsWithTheirCardCopies)
     EXPECT_EQ(names(), QStringList({"CRD:Data5s", "Data15s", "Data25s", "Data5s"}));
     EXPECT_EQ(row("Data5s").numRecs, 720u);
     EXPECT_EQ(shown("Data5s", 1), "720");
-    EXPECT_EQ(shown("Data5s", 2), "0 days 2 hours 47 mins 2.400 secs");
-    EXPECT_NEAR(row("CRD:Data5s").fillTime, 1.157, 1e-6);
+    // 2000 records of 5 s, and ten times as many on the card, to the millisecond.
+    EXPECT_EQ(shown("Data5s", 2), "0 days 2 hours 46 mins 40.000 secs");
+    EXPECT_EQ(shown("CRD:Data5s", 2), "1 days 3 hours 46 mins 40.000 secs");
     EXPECT_FALSE(shown("Data5s", 3).isEmpty());
     EXPECT_FALSE(form->lvTables->isColumnHidden(3));
     EXPECT_EQ(form->bars().size(), 4);

@@ -165,8 +165,8 @@ TEST_F(DataCollectorTest, SelectedElementsAndCharacterStringsOfTheStatusTable)
         [](const commserver::TSimField &field) { return field.name == "DataFillDays"; });
     ASSERT_NE(fillDays, status.fields.end());
     EXPECT_EQ(collector.GetDataValue(Field, "Status", "DataFillDays(1,2)", 0),
-        QVariant::fromValue(float(
-            logger->record(status, 0).values[fillDays - status.fields.begin()][1].toDouble())));
+        QVariant::fromValue(
+            logger->record(status, 0).values[fillDays - status.fields.begin()][1].toDouble()));
     EXPECT_EQ(
         collector.GetDataValue(Field, "Status", "StartTime", 0), QVariant::fromValue(startTime()));
     EXPECT_FALSE(collector.GetStrDataValue(Field, "Status", "StartTime", 0).isEmpty());

@@ -224,9 +224,40 @@ TEST(SimLogger, StatusReportsTheStationAndItsDataTables)
             value(status, record, QStringLiteral("DataRecordSize"), table * 2 + 1).toLongLong(),
             table == 0 ? stored[table] : 0);
     }
-    // 2000 records of 5 s fill in 0.116 days; the card holds ten times as many.
-    EXPECT_DOUBLE_EQ(value(status, record, QStringLiteral("DataFillDays"), 0).toDouble(), 0.116);
-    EXPECT_DOUBLE_EQ(value(status, record, QStringLiteral("DataFillDays"), 1).toDouble(), 1.157);
+}
+
+// The status tells exactly how long each table takes to fill, in days of full precision: 1000
+// records of 15 s fill in 4 h 10 min, not in the 4 h 10 min 33.6 s of a thousandth of a day.
+TEST(SimLogger, StatusTellsExactlyWhenEachTableFills)
+{
+    const struct
+    {
+        const char *station;
+        TDeviceTypeId type;
+        QList<quint32> element;
+        double seconds;
+    } cases[] = {
+        {"QL40_Meadow", ldiQL40, {2}, 1000 * 15},
+        {"QL95_Field", ldiQL95, {1, 1}, 2000 * 5},
+        // The card holds ten times as many.
+        {"QL95_Field", ldiQL95, {1, 2}, 20000 * 5},
+        {"QL95_Field", ldiQL95, {3, 1}, 500 * 25},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 DataFillDays(%2,%3)")
+                         .arg(QLatin1String(c.station))
+                         .arg(c.element.first())
+                         .arg(c.element.value(1, 1))
+                         .toStdString());
+        TSimLogger logger(QLatin1String(c.station), c.type, Seed, startTime());
+        logger.setFreeBytes(QStringLiteral("CRD"), 8 * 1024 * 1024);
+        const TSimVariableRead read = logger.read(QStringLiteral("Status"),
+            QStringLiteral("DataFillDays"), c.element, 1, startTime() + Minute);
+        ASSERT_EQ(read.outcome, TSimVariableOutcome::Done);
+        // Carried as it is held, as a double.
+        EXPECT_EQ(SimDataTypes::of(read.dataType).stored, TSimValueKind::Float64);
+        EXPECT_EQ(read.values.value(0).toDouble(), c.seconds / 86400);
+    }
 }
 
 // The status of a logger without a card tells of no records on one, nor of when one fills.

@@ -198,7 +198,8 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
             array(QStringLiteral("DataTableName"), Character, {dataTableCount, TableNameLength},
                 S::DataTableName),
             array(QStringLiteral("DataRecordSize"), Int4, perTable, S::DataRecordSize),
-            array(QStringLiteral("DataFillDays"), Float4, perTable, S::DataFillDays),
+            // To the millisecond over years of records: a float would miss by seconds.
+            array(QStringLiteral("DataFillDays"), Float8, perTable, S::DataFillDays),
             scalar(QStringLiteral("ZorvikAddress"), UInt2, {}, {}, S::ZorvikAddress),
             scalar(QStringLiteral("SecurityCode"), UInt2, {}, {}, S::SecurityCode),
             scalar(QStringLiteral("RS232Baudrate"), Int4, {}, {}, S::Baudrate),
@@ -1132,7 +1133,7 @@ QVariant TSimLogger::statusValue(const TSimField &field, qint32 element, qint64 
             return 0.0;
         // The card keeps ten times the records the memory keeps.
         const double records = double(data[table]->size) * (element % perTable ? 10 : 1);
-        return std::round(records * double(data[table]->interval) / double(Day) * 1000) / 1000;
+        return records * double(data[table]->interval) / double(Day);
     }
     default:
         return {};
