@@ -4,8 +4,8 @@
 #include "platform/FileWrites.h"
 #include "platform/Paths.h"
 #include "stand-ins/commserver/datafiles/AreaDataFile.h"
+#include "stand-ins/commserver/store/StoredFiles.h"
 #include "stand-ins/commserver/store/StoredForms.h"
-
 #include "stand-ins/commserver/store/StoredModems.h"
 #include "stand-ins/commserver/store/StoredStations.h"
 #include "stand-ins/commserver/world/SimDefaultStations.h"
@@ -18,7 +18,8 @@
 #include <QSaveFile>
 
 #include "messaging/wire/VmrTypes.h"
-#include <QDir>
+
+#include <algorithm>
 
 namespace commserver {
 
@@ -26,7 +27,6 @@ QString TServerState::open(
     const QString &workingDirectory, bool seedDefaultNetwork, qint64 firstStartLogging)
 {
     std::lock_guard lock(m_mutex);
-    m_network = seedDefaultNetwork ? TSimNetwork::defaultNetwork() : TSimNetwork();
     m_settings = TSimSettings::defaults();
     m_programStart = m_clock.now();
     m_loggers.clear();
@@ -35,34 +35,36 @@ QString TServerState::open(
     m_storedLoggers.clear();
     m_loggersText.clear();
     m_workingDirectory = workingDirectory;
-    // Without a stored map this is the first start of the folder, whose stations are set up.
-    const bool firstStart = seedDefaultNetwork
-        && (workingDirectory.isEmpty()
-            || !QFileInfo::exists(QDir(workingDirectory).filePath(QLatin1String(NetworkMapFile))));
     QString error = m_store.open(workingDirectory);
     m_files.open(workingDirectory);
-    if (error.isEmpty())
-        error = m_store.load(
-            NetworkMapFile, m_network, StoredForms::readNetwork, StoredForms::writeNetwork);
-    if (error.isEmpty())
-        error = m_store.load(
-            SettingsFile, m_settings, StoredForms::readSettings, StoredForms::writeSettings);
+    // What the folder keeps of its stations comes before the map: a default network loaded in
+    // place of a missing or damaged map gives its devices ids that nothing kept has, so that the
+    // map put back finds each of its stations as it was.
     m_stations = TSimStations();
-    if (error.isEmpty() && firstStart) {
-        SimDefaultStations::seed(m_stations, m_network, labelsProgram());
-        for (auto station = m_stations.stations().cbegin(); station != m_stations.stations().cend();
-             ++station)
-            m_store.save(StoredStations::programFile(station.key()).constData(),
-                StoredStations::writeProgram(station->program.text));
-    }
     if (error.isEmpty())
         error = m_store.load(StationsFile, m_stations, StoredStations::read, StoredStations::write);
     if (error.isEmpty())
         error
             = m_store.load(LoggersFile, m_storedLoggers, StoredLoggers::read, StoredLoggers::write);
-    // Earlier versions kept the stations of deleted devices.
+    const quint32 kept = highestKeptId();
+    m_network = idsPast(seedDefaultNetwork ? TSimNetwork::defaultNetwork() : TSimNetwork(), kept);
+    bool mapStored = false;
     if (error.isEmpty())
-        forgetGoneDevices();
+        error = m_store.load(NetworkMapFile, m_network, StoredForms::readNetwork,
+            StoredForms::writeNetwork, &mapStored);
+    // A map put back may have given fewer ids than the one loaded in its place: a device added
+    // now must not take what is kept of one of those.
+    if (mapStored && m_network.lastId() < kept)
+        m_network = TSimNetwork::restore(m_network.version(), kept, m_network.devices()).value();
+    if (error.isEmpty())
+        error = m_store.load(
+            SettingsFile, m_settings, StoredForms::readSettings, StoredForms::writeSettings);
+    // Without a stored map this is a first start, whose stations are set up.
+    const bool firstStart = error.isEmpty() && seedDefaultNetwork && !mapStored;
+    if (firstStart) {
+        SimDefaultStations::seed(m_stations, m_network, labelsProgram());
+        m_store.save(StationsFile, StoredStations::write(m_stations));
+    }
     for (const quint32 id : m_stations.stations().keys()) {
         TSimStation station = m_stations.stations().value(id);
         if (error.isEmpty())
@@ -76,7 +78,7 @@ QString TServerState::open(
     m_openedDevices.clear();
     for (const TSimDevice &device : m_network.devices())
         m_openedDevices.insert(device.id);
-    if (error.isEmpty() && firstStart && firstStartLogging > 0) {
+    if (firstStart && firstStartLogging > 0) {
         m_programStart -= firstStartLogging;
         for (const TSimDevice &device : m_network.devices())
             currentLogger(device.name);
@@ -86,6 +88,24 @@ QString TServerState::open(
     if (error.isEmpty())
         error = m_store.load(ModemsFile, m_modems, StoredModems::read, StoredModems::write);
     return error;
+}
+
+quint32 TServerState::highestKeptId() const
+{
+    QList<quint32> ids = m_stations.stations().keys() + m_storedLoggers.keys();
+    // Files whose station or logger a damaged store no longer names are still their device's.
+    if (!m_workingDirectory.isEmpty())
+        ids += StoredStations::programIds(m_workingDirectory)
+            + StoredFiles::deviceIds(m_workingDirectory);
+    return ids.isEmpty() ? 0 : *std::max_element(ids.cbegin(), ids.cend());
+}
+
+TSimNetwork TServerState::idsPast(const TSimNetwork &network, quint32 kept)
+{
+    QList<TSimDevice> devices = network.devices();
+    for (TSimDevice &device : devices)
+        device.id += kept;
+    return TSimNetwork::restore(network.version(), network.lastId() + kept, devices).value();
 }
 
 QByteArray TServerState::labelsProgram() const
@@ -152,9 +172,12 @@ TSimNetwork::Outcome TServerState::editNetwork(quint32 version,
             return TSimNetwork::BeingEdited;
         if (!m_store.save(NetworkMapFile, StoredForms::writeNetwork(edited)))
             return TSimNetwork::NotStored;
+        QList<quint32> deleted;
         for (const quint32 id : changed)
-            if (!edited.find(id))
+            if (!edited.find(id)) {
                 removeOwnDataFiles(id, m_network.find(id)->name);
+                deleted.append(id);
+            }
         m_network = std::move(edited);
         m_batches.hold(connection, changed);
         for (const quint32 id : changed) {
@@ -168,7 +191,7 @@ TSimNetwork::Outcome TServerState::editNetwork(quint32 version,
                 currentLogger(device->name);
             }
         }
-        forgetGoneDevices();
+        forget(deleted);
         storeLoggers();
         ++m_networkGeneration;
     }
@@ -724,26 +747,17 @@ void TServerState::dropUnfinishedRewrites()
         folder.remove(name);
 }
 
-void TServerState::forgetGoneDevices()
+void TServerState::forget(const QList<quint32> &ids)
 {
-    QList<quint32> gone;
-    for (const quint32 id : m_stations.stations().keys())
-        if (!m_network.find(id))
-            gone.append(id);
-    for (const quint32 id : m_storedLoggers.keys())
-        if (!m_network.find(id) && !gone.contains(id))
-            gone.append(id);
-    if (gone.isEmpty())
+    if (ids.isEmpty())
         return;
-    m_stations.keepOnly(m_network.devices());
+    m_stations.forget(ids);
     m_store.save(StationsFile, StoredStations::write(m_stations));
-    for (const quint32 id : std::as_const(gone)) {
+    for (const quint32 id : ids) {
         m_store.remove(StoredStations::programFile(id).constData());
         m_files.remove(id);
         m_storedLoggers.remove(id);
     }
-    m_loggersText = StoredLoggers::write(m_storedLoggers);
-    m_store.save(LoggersFile, m_loggersText);
 }
 
 QStringList TServerState::serialPortsInUse() const

@@ -45,10 +45,11 @@ public:
 
     // Locks the folder (created when missing) and reads the stored map and settings from it;
     // without a stored map, or with a damaged one, the default network is seeded when asked for,
-    // else the map starts empty. An empty folder name keeps everything in memory. Returns an
-    // error text, empty on success.
-    // On the first start of a folder the default network's loggers started their programs
-    // firstStartLogging before (nanoseconds), else as it opens.
+    // else the map starts empty. Such a start is a first start: its devices take ids after any
+    // the folder keeps something of, which a start never removes. An empty folder name keeps
+    // everything in memory. Returns an error text, empty on success.
+    // On a first start the default network's loggers started their programs firstStartLogging
+    // before (nanoseconds), else as it opens.
     QString open(
         const QString &workingDirectory, bool seedDefaultNetwork, qint64 firstStartLogging = 0);
     // Releases the folder.
@@ -285,10 +286,16 @@ private:
     // server's own and the users': their records never counted as collected. The caller holds
     // the lock.
     void dropUnfinishedRewrites();
-    // Forgets, and removes from the working folder, what is kept of devices no longer in the
-    // network: their stations (settings, program), their loggers' files and what went on of
-    // their loggers, so that nothing of them comes back at a start. The caller holds the lock.
-    void forgetGoneDevices();
+    // Forgets, and removes from the working folder, what is kept of the devices the user
+    // deleted: their stations (settings, program), their loggers' files and what went on of
+    // their loggers. Nothing else removes them: the kept stations a map does not list may be
+    // those of a map set aside. The caller holds the lock.
+    void forget(const QList<quint32> &ids);
+    // The highest device id the working folder keeps anything of, 0 when it keeps nothing; the
+    // caller holds the lock.
+    quint32 highestKeptId() const;
+    // The network with each device's id moved on by kept.
+    static TSimNetwork idsPast(const TSimNetwork &network, quint32 kept);
     // Removes the data files the server wrote under its own names for the areas of the logger of
     // that id and name, which leaves the network: nothing collects into them any more, and a
     // station added later under the name must not find them. The caller holds the lock.

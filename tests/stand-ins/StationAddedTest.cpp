@@ -1,7 +1,7 @@
 // A station a user adds as the set-up form adds it, in the middle of its tables' intervals: it
 // logs from the next boundary on, a first collection of all its data right after finds nothing
-// and fails nowhere, and once deleted nothing of it is left in the server's folder, after a
-// restart either.
+// and fails nowhere, once deleted nothing of it is left in the server's folder, after a restart
+// either, and starts on a damaged or missing map take nothing of what the folder keeps of it.
 #include "messaging/wire/VmrTypes.h"
 #include "stand-ins/commserver/datafiles/AreaPolls.h"
 #include "stand-ins/commserver/world/SimValues.h"
@@ -11,6 +11,10 @@
 
 #include <QDirIterator>
 #include <QFile>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 using namespace commserver;
 
@@ -27,12 +31,14 @@ struct AddedKind
     const char *name;
     // The program file the form associates with a new logger of the kind, none for the other.
     const char *labels;
+    // An area that collects the records of a data table.
+    const char *dataArea;
 };
 
 // The two kinds the set-up form offers, as it adds them.
 const AddedKind Kinds[] = {
-    {ldiQL40, "Orvane_30", nullptr},
-    {ldiQL5, "Orvane_20", "Orvane20Labels.dld"},
+    {ldiQL40, "Orvane_30", nullptr, "Table5"},
+    {ldiQL5, "Orvane_20", "Orvane20Labels.dld", "final_storage_1"},
 };
 
 QByteArray text(const QString &value)
@@ -151,6 +157,37 @@ protected:
         return kept;
     }
 
+    // What the server's folder keeps of the device: its station's lines and its logger's, its
+    // program and its logger's files, each with the file that holds it.
+    std::vector<std::string> storedOf(quint32 id) const
+    {
+        std::vector<std::string> stored;
+        const QByteArray number = QByteArray::number(id);
+        for (const char *name : {TServerState::StationsFile, TServerState::LoggersFile}) {
+            QFile file(work.file(QLatin1String(name)));
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+            bool its = false;
+            for (const QByteArray &line : file.readAll().split('\n')) {
+                if (line.startsWith("station ") || line.startsWith("logger "))
+                    its = line.split(' ').value(1) == number;
+                if (its && !line.isEmpty())
+                    stored.push_back(name + (": " + line.toStdString()));
+            }
+        }
+        QStringList files {work.file(QStringLiteral("Program_%1.dld").arg(id))};
+        QDirIterator loggerFiles(work.file(QStringLiteral("LoggerFiles/%1").arg(id)), QDir::Files,
+            QDirIterator::Subdirectories);
+        while (loggerFiles.hasNext())
+            files.append(loggerFiles.next());
+        files.sort();
+        for (const QString &path : std::as_const(files)) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                stored.push_back(path.toStdString() + ": " + file.readAll().toStdString());
+        }
+        return stored;
+    }
+
     TempDir work;
     const qint64 added = startTime() + 10 * Minute + 7 * Second;
     QList<Frame> others;
@@ -202,6 +239,90 @@ TEST_P(StationAddedTest, DeletedLeavesNothingOfItInTheServersFolder)
     ASSERT_EQ(again.open(work.path(), true), QString());
     EXPECT_FALSE(again.device(station()));
     EXPECT_EQ(keptOf(id, station()), QStringList());
+}
+
+// A damaged map is set aside and a missing one is as good as lost: the server starts on the
+// default network. Starts on it, and what is done on it, must leave everything the folder keeps of
+// the stations of the map that is put back as it was.
+TEST_P(StationAddedTest, WhatIsKeptOfEveryStationOutlivesStartsOnADamagedOrMissingMap)
+{
+    ASSERT_NO_FATAL_FAILURE(addStation());
+    state.advanceClock(Hour);
+    for (const AreaPolls::TAreaPoll &poll : AreaPolls::pollStation(state, station()))
+        ASSERT_EQ(poll.outcome, AreaPolls::Collected) << poll.area.toStdString();
+    const std::optional<AreaPolls::TAreaRecords> next
+        = AreaPolls::pending(state, station(), QString::fromLatin1(GetParam().dataArea));
+    ASSERT_TRUE(next);
+    const TSimNetwork network = state.network();
+    state.close();
+    QMap<quint32, std::vector<std::string>> kept;
+    for (const TSimDevice &device : network.devices())
+        kept.insert(device.id, storedOf(device.id));
+    ASSERT_FALSE(storedOf(network.find(station())->id).empty());
+    QFile map(work.file(QLatin1String(TServerState::NetworkMapFile)));
+    ASSERT_TRUE(map.open(QIODevice::ReadOnly));
+    const QByteArray goodMap = map.readAll();
+    map.close();
+
+    const struct
+    {
+        const char *fault;
+        std::function<bool()> make;
+    } faults[] = {
+        {"damaged", [&] { return map.open(QIODevice::WriteOnly) && map.write("device x\n") > 0; }},
+        {"missing", [&] { return map.remove(); }},
+    };
+    qint64 now = added + Hour;
+    for (const auto &fault : faults) {
+        SCOPED_TRACE(fault.fault);
+        ASSERT_TRUE(fault.make());
+        map.close();
+        // The first start loads the default network in place of the map, the next one reads it
+        // back. On both the user works: each logger logs, its clock is set and its areas are
+        // collected, and a logger is added.
+        for (int start = 0; start < 2; ++start) {
+            TServerState defaults;
+            defaults.setAppDirectory(DataFolder);
+            defaults.moveClockTo(now += 5 * Minute);
+            ASSERT_EQ(defaults.open(work.path(), true), QString());
+            EXPECT_FALSE(defaults.device(station()));
+            ASSERT_EQ(defaults.editNetwork(defaults.network().version(),
+                          [&](TSimNetwork &edited) {
+                              return edited.addDevice(1, "ComPort_1",
+                                  TSimNetwork::LastChildOfAnchor, ldiQL95,
+                                  QStringLiteral("New%1").arg(start));
+                          }),
+                TSimNetwork::Done);
+            const TSimNetwork loaded = defaults.network();
+            for (const TSimDevice &device : loaded.devices()) {
+                if (!defaults.logger(device.name))
+                    continue;
+                defaults.station(device.name, [&](TSimStation &held, const TSimDevice &) {
+                    held.clock.set(VmrTimetoDateTime(now));
+                    return true;
+                });
+                defaults.advanceClock(10 * Second);
+                AreaPolls::pollStation(defaults, device.name);
+            }
+            defaults.close();
+        }
+
+        ASSERT_TRUE(map.open(QIODevice::WriteOnly));
+        ASSERT_EQ(map.write(goodMap), goodMap.size());
+        map.close();
+        TServerState again;
+        again.setAppDirectory(DataFolder);
+        again.moveClockTo(now += 5 * Minute);
+        ASSERT_EQ(again.open(work.path(), true), QString());
+        for (auto device = kept.cbegin(); device != kept.cend(); ++device)
+            EXPECT_EQ(storedOf(device.key()), *device) << "device " << device.key();
+        // The station collects on from where it had collected.
+        const std::optional<AreaPolls::TAreaRecords> after
+            = AreaPolls::pending(again, station(), next->area);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->first, next->first);
+        again.close();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, StationAddedTest, ::testing::ValuesIn(Kinds),

@@ -40,13 +40,16 @@ public:
     void close();
 
     // Reads a stored file into value; a missing file is written from value instead, and a
-    // damaged one is set aside (see notices()) and replaced by value. Returns an error text,
-    // empty on success.
+    // damaged one is set aside (see notices()) and replaced by value. Whether value now holds
+    // what was stored goes to stored, when given. Returns an error text, empty on success.
     template<typename T>
-    QString load(const char *fileName, T &value, Reader<T> read, Writer<T> write)
+    QString load(
+        const char *fileName, T &value, Reader<T> read, Writer<T> write, bool *stored = nullptr)
     {
         QFile file(path(fileName));
         QString error;
+        if (stored)
+            *stored = false;
         switch (openForReading(file, error)) {
         case Found::Missing:
             save(fileName, write(value));
@@ -56,11 +59,13 @@ public:
         case Found::Contents:
             break;
         }
-        std::optional<T> stored;
+        std::optional<T> contents;
         if (file.size() <= MaxFileSize)
-            stored = read(file);
-        if (stored) {
-            value = std::move(*stored);
+            contents = read(file);
+        if (contents) {
+            value = std::move(*contents);
+            if (stored)
+                *stored = true;
             return {};
         }
         error = setAside(file);

@@ -98,6 +98,19 @@ QString folder(const QString &workingDirectory, quint32 deviceId)
     return QDir(workingDirectory).filePath(QStringLiteral("LoggerFiles/%1").arg(deviceId));
 }
 
+QList<quint32> deviceIds(const QString &workingDirectory)
+{
+    QList<quint32> ids;
+    const QDir loggers(QDir(workingDirectory).filePath(QStringLiteral("LoggerFiles")));
+    for (const QString &name : loggers.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const quint32 id = name.toUInt(&ok);
+        if (ok)
+            ids.append(id);
+    }
+    return ids;
+}
+
 QString path(const QString &loggerFolder, const QString &device, const QString &fileName)
 {
     if (!TSimFileSystem::validFileName(fileName) || !TSimFileSystem::validFileName(device))

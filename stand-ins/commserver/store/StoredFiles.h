@@ -14,6 +14,8 @@ namespace commserver::StoredFiles {
 
 // The folder of a logger's files below the working folder.
 QString folder(const QString &workingDirectory, quint32 deviceId);
+// The devices whose loggers' files the working folder holds.
+QList<quint32> deviceIds(const QString &workingDirectory);
 // Where a file lives on disk; empty when the name would lead outside the logger's folder.
 QString path(const QString &loggerFolder, const QString &device, const QString &fileName);
 

@@ -3,6 +3,7 @@
 #include "stand-ins/commserver/store/StateStore.h"
 
 #include <QDateTime>
+#include <QDir>
 
 namespace commserver::StoredStations {
 
@@ -82,6 +83,19 @@ std::optional<TSimStations> read(QIODevice &file)
 QByteArray programFile(quint32 deviceId)
 {
     return "Program_" + QByteArray::number(deviceId) + ".dld";
+}
+
+QList<quint32> programIds(const QString &folder)
+{
+    QList<quint32> ids;
+    for (const QString &name :
+        QDir(folder).entryList({QStringLiteral("Program_*.dld")}, QDir::Files)) {
+        bool ok = false;
+        const quint32 id = name.mid(8, name.size() - 12).toUInt(&ok);
+        if (ok)
+            ids.append(id);
+    }
+    return ids;
 }
 
 std::optional<QByteArray> readProgram(QIODevice &file)

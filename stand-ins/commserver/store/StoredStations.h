@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 #include <QIODevice>
+#include <QList>
+#include <QString>
 
 #include <optional>
 
@@ -19,6 +21,8 @@ std::optional<TSimStations> read(QIODevice &file);
 
 // The file that holds the text of a device's program.
 QByteArray programFile(quint32 deviceId);
+// The devices whose program files the folder holds.
+QList<quint32> programIds(const QString &folder);
 std::optional<QByteArray> readProgram(QIODevice &file);
 QByteArray writeProgram(const QByteArray &text);
 

@@ -201,13 +201,10 @@ const TSimStation *TSimStations::find(quint32 deviceId) const
     return found == m_stations.cend() ? nullptr : &*found;
 }
 
-void TSimStations::keepOnly(const QList<TSimDevice> &devices)
+void TSimStations::forget(const QList<quint32> &deviceIds)
 {
-    QMap<quint32, TSimStation> kept;
-    for (const TSimDevice &device : devices)
-        if (m_stations.contains(device.id))
-            kept.insert(device.id, m_stations.value(device.id));
-    m_stations = kept;
+    for (const quint32 id : deviceIds)
+        m_stations.remove(id);
 }
 
 QMap<quint32, QByteArray> TSimStations::defaultSettings(TDeviceTypeId type, quint32 deviceId)

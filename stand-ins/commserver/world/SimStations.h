@@ -90,8 +90,8 @@ public:
     // The station of a device, made with its type's defaults when the world has none yet.
     TSimStation &station(const TSimDevice &device);
     const TSimStation *find(quint32 deviceId) const;
-    // Drops the stations of devices that are no longer in the network.
-    void keepOnly(const QList<TSimDevice> &devices);
+    // Drops the stations of the devices deleted.
+    void forget(const QList<quint32> &deviceIds);
 
     static QMap<quint32, QByteArray> defaultSettings(TDeviceTypeId type, quint32 deviceId);
     // The clock a logger leaves the factory with: off the server's by a few seconds of its own.
