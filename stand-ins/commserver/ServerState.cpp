@@ -173,11 +173,17 @@ TSimNetwork::Outcome TServerState::editNetwork(quint32 version,
         if (!m_store.save(NetworkMapFile, StoredForms::writeNetwork(edited)))
             return TSimNetwork::NotStored;
         QList<quint32> deleted;
-        for (const quint32 id : changed)
-            if (!edited.find(id)) {
-                removeOwnDataFiles(id, m_network.find(id)->name);
+        std::map<quint32, QString> renamed;
+        for (const quint32 id : changed) {
+            const TSimDevice *before = m_network.find(id);
+            const TSimDevice *after = edited.find(id);
+            if (!after) {
+                removeOwnDataFiles(id, before->name);
                 deleted.append(id);
+            } else if (before && before->name != after->name) {
+                renamed.emplace(id, before->name);
             }
+        }
         m_network = std::move(edited);
         m_batches.hold(connection, changed);
         for (const quint32 id : changed) {
@@ -191,6 +197,8 @@ TSimNetwork::Outcome TServerState::editNetwork(quint32 version,
                 currentLogger(device->name);
             }
         }
+        for (const auto &[id, name] : renamed)
+            carryDataFiles(id, name, m_network.find(id)->name);
         forget(deleted);
         storeLoggers();
         ++m_networkGeneration;
@@ -656,31 +664,127 @@ bool TServerState::collectAreas(
         if (!logger)
             return false;
         const quint32 id = m_network.find(station)->id;
-        auto areas = m_areas.find(id);
-        if (areas == m_areas.end()) {
-            areas = m_areas.emplace(id, TSimCollectAreas(*logger, dataFolder())).first;
-            areas->second.restoreMarks(m_storedLoggers.value(id).areas);
-        }
-        // The same logger with changed tables or a new name keeps what its areas hold.
-        areas->second.setLogger(*logger);
-        if (!change(areas->second))
+        TSimCollectAreas &areas = areasOf(id, *logger);
+        // Stored before any of them writes a file.
+        if (trackDataFiles(id, areas))
+            storeLoggers();
+        const qsizetype before = areas.areas().size();
+        if (!change(areas))
             return true;
         ++m_areasGeneration;
+        trackDataFiles(id, areas);
+        if (areas.areas().size() < before)
+            untrackUnwritten(id, areas);
         storeLoggers();
         // The input-locations areas show their lists as tables of the logger.
         QList<TSimInputLocationTable> tables;
-        for (const TSimCollectArea &area : areas->second.areas())
+        for (const TSimCollectArea &area : areas.areas())
             if (area.kind == TSimAreaKind::InputLocations)
                 tables.append({area.name, TSimCollectAreas::inputLocationsOf(area)});
         if (tables != (*logger)->inputLocationTables()) {
             auto changed = std::make_shared<TSimLogger>(**logger);
             changed->setInputLocationTables(tables);
-            areas->second.setLogger(changed);
+            areas.setLogger(changed);
             *logger = std::move(changed);
         }
     }
     announce();
     return true;
+}
+
+TSimCollectAreas &TServerState::areasOf(quint32 id, const std::shared_ptr<const TSimLogger> &logger)
+{
+    auto areas = m_areas.find(id);
+    if (areas == m_areas.end()) {
+        areas = m_areas.emplace(id, TSimCollectAreas(logger, dataFolder())).first;
+        areas->second.restoreMarks(m_storedLoggers.value(id).areas);
+    }
+    // The same logger with changed tables or a new name keeps what its areas hold.
+    areas->second.setLogger(logger);
+    return areas->second;
+}
+
+bool TServerState::trackDataFiles(quint32 id, const TSimCollectAreas &areas) const
+{
+    // Without a working folder nothing of the shared temporary folder follows a station.
+    if (m_workingDirectory.isEmpty())
+        return false;
+    QSet<QString> &tracked = m_storedLoggers[id].dataFiles;
+    const qsizetype before = tracked.size();
+    for (const TSimCollectArea &area : areas.areas())
+        tracked.insert(area.name);
+    return tracked.size() != before;
+}
+
+void TServerState::untrackUnwritten(quint32 id, const TSimCollectAreas &areas) const
+{
+    QSet<QString> &tracked = m_storedLoggers[id].dataFiles;
+    for (auto area = tracked.begin(); area != tracked.end();)
+        if (!areas.find(*area)
+            && !QFileInfo::exists(
+                TSimCollectAreas::ownFile(dataFolder(), areas.logger()->name(), *area)))
+            area = tracked.erase(area);
+        else
+            ++area;
+}
+
+QSet<QString> TServerState::dataFileAreas(quint32 id) const
+{
+    const TStoredLogger stored = m_storedLoggers.value(id);
+    QSet<QString> areas = stored.dataFiles;
+    // An earlier version's store knew the logger's own areas by their marks alone.
+    for (const QString &area : stored.areas.keys())
+        areas.insert(area);
+    if (const auto kept = m_areas.find(id); kept != m_areas.end())
+        for (const TSimCollectArea &area : kept->second.areas())
+            areas.insert(area.name);
+    return areas;
+}
+
+QSet<QString> TServerState::dataFilesOfOthers(quint32 id) const
+{
+    QSet<QString> files;
+    for (auto logger = m_storedLoggers.cbegin(); logger != m_storedLoggers.cend(); ++logger)
+        if (logger.key() != id)
+            for (const TSimAreaMark &mark : logger->areas)
+                files << mark.collectedFile << mark.replacement;
+    for (const auto &[other, areas] : m_areas)
+        if (other != id)
+            for (const TSimCollectArea &area : areas.areas())
+                files << area.outputPath() << area.collectedFile;
+    files.remove(QString());
+    return files;
+}
+
+void TServerState::carryDataFiles(quint32 id, const QString &from, const QString &to)
+{
+    // Without a working folder the files are in the shared temporary folder, where a file of
+    // either name may be another server's.
+    if (m_workingDirectory.isEmpty() || dataFileAreas(id).isEmpty())
+        return;
+    std::shared_ptr<const TSimLogger> *logger = currentLogger(to);
+    if (!logger)
+        return;
+    // Made now if they were not, so that what they know of their files follows the files.
+    TSimCollectAreas &areas = areasOf(id, *logger);
+    const QSet<QString> others = dataFilesOfOthers(id);
+    for (const QString &name : dataFileAreas(id)) {
+        const QString before = TSimCollectAreas::ownFile(dataFolder(), from, name);
+        const QString after = TSimCollectAreas::ownFile(dataFolder(), to, name);
+        // A file of another station's is never written over: the area then goes on under the
+        // old name. One under the old name stays where it is, and the area goes on under the new
+        // name without it.
+        if (others.contains(after))
+            continue;
+        QString error;
+        if (!others.contains(before) && !AreaDataFile::move(before, after, error)) {
+            qWarning("commserver: cannot move %s to %s: %s", qPrintable(before), qPrintable(after),
+                qPrintable(error));
+            continue;
+        }
+        if (TSimCollectArea *area = areas.find(name))
+            AreaDataFile::follow(*area, before, after);
+    }
 }
 
 void TServerState::storeLoggers() const
@@ -782,12 +886,11 @@ void TServerState::removeOwnDataFiles(quint32 id, const QString &logger) const
     // of that name may be another server's.
     if (m_workingDirectory.isEmpty())
         return;
-    QStringList areas = m_storedLoggers.value(id).areas.keys();
-    if (const auto kept = m_areas.find(id); kept != m_areas.end())
-        for (const TSimCollectArea &area : kept->second.areas())
-            areas.append(area.name);
-    for (const QString &area : std::as_const(areas)) {
+    const QSet<QString> others = dataFilesOfOthers(id);
+    for (const QString &area : dataFileAreas(id)) {
         const QString file = TSimCollectAreas::ownFile(dataFolder(), logger, area);
+        if (others.contains(file))
+            continue;
         QFile::remove(file);
         QFile::remove(AreaDataFile::rewriteFile(file));
     }

@@ -300,6 +300,25 @@ private:
     // that id and name, which leaves the network: nothing collects into them any more, and a
     // station added later under the name must not find them. The caller holds the lock.
     void removeOwnDataFiles(quint32 id, const QString &logger) const;
+    // Takes the data files the server named for the areas of the logger of that id from its old
+    // name to its new one, with what its areas know of them, so that what they count as collected
+    // stays what the files hold. The caller holds the lock.
+    void carryDataFiles(quint32 id, const QString &from, const QString &to);
+    // The collect areas of the logger of that id, made when missing, following the logger as it
+    // is now; the caller holds the lock.
+    TSimCollectAreas &areasOf(quint32 id, const std::shared_ptr<const TSimLogger> &logger);
+    // Adds the areas to those whose data files go by the logger's name; true when one is new.
+    // The caller holds the lock.
+    bool trackDataFiles(quint32 id, const TSimCollectAreas &areas) const;
+    // Of the areas whose data files go by the logger's name, forgets those gone that left no
+    // file; the caller holds the lock.
+    void untrackUnwritten(quint32 id, const TSimCollectAreas &areas) const;
+    // The areas of the logger whose data files go by its name, gone ones among them; the caller
+    // holds the lock.
+    QSet<QString> dataFileAreas(quint32 id) const;
+    // The files other loggers' areas write or count as collected: another station's file is
+    // never moved or removed for this one. The caller holds the lock.
+    QSet<QString> dataFilesOfOthers(quint32 id) const;
 
     mutable std::mutex m_mutex;
     TStateStore m_store;

@@ -1,13 +1,15 @@
 // The files the server writes into its working folder: what it keeps for itself there (its stored
 // state, the loggers' files, the data files it names for collect areas and the files beside them)
 // is the user's alone whatever the umask, while a data file a client names is made as the umask
-// says. A station that leaves the network takes the data files the server named for it along.
+// says. A station that leaves the network takes the data files the server named for it along, a
+// renamed one takes them to its new name, and neither takes another station's.
 #include "tests/stand-ins/LoggersOnServerTime.h"
 #include "tests/stand-ins/ProtocolFixture.h"
 #include "tests/stand-ins/StandInClock.h"
 #include "tests/support/PrivateTree.h"
 #include "tests/support/TempDir.h"
 
+#include "stand-ins/commserver/datafiles/AreaDataFile.h"
 #include "stand-ins/commserver/datafiles/AreaPolls.h"
 #include "stand-ins/commserver/world/SimCollectAreas.h"
 #include "stand-ins/commserver/world/SimValues.h"
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 
 #include <functional>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -69,6 +72,15 @@ protected:
     QString ownFile(const QString &station, const QString &area) const
     {
         return TSimCollectAreas::ownFile(work, station, area);
+    }
+
+    // The files of the server's folder named after the station.
+    std::string namedAfter(const QString &station) const
+    {
+        return QDir(work)
+            .entryList({station + QStringLiteral("_*")}, QDir::Files)
+            .join(QLatin1Char(' '))
+            .toStdString();
     }
 
     TempDir dir;
@@ -196,6 +208,145 @@ TEST_F(ServerDataFilesTest, AStationThatLeavesTheNetworkTakesTheFilesTheServerNa
         EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
     EXPECT_TRUE(QFileInfo::exists(userFile)) << "the client named it";
     EXPECT_TRUE(QFileInfo::exists(otherStations));
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Polls every scheduled area of the station, which must all collect.
+void collectAll(TServerState &server, const QString &station)
+{
+    for (const AreaPolls::TAreaPoll &poll : AreaPolls::pollStation(server, station))
+        EXPECT_EQ(poll.outcome, AreaPolls::Collected) << poll.area.toStdString();
+}
+
+// A table area's data file that holds each record the table holds now once, under the header of
+// the file as it was first written.
+QByteArray wholeFile(
+    const TServerState &server, const QString &station, const QByteArray &firstWritten)
+{
+    QByteArray file = firstWritten.split('\n').mid(0, 4).join('\n') + '\n';
+    const std::shared_ptr<const TSimLogger> logger = server.logger(station);
+    const TSimTable &table = *logger->table(QStringLiteral("Data15s"));
+    const quint32 newest = *logger->newestRecord(table, server.clock().now());
+    for (quint32 n = TSimLogger::oldestRecord(table, newest); n <= newest; ++n)
+        file += AreaDataFile::recordLine(table, logger->record(table, n), true);
+    return file;
+}
+
+// What the server named after a station (its areas' files, and the file of a clone that the
+// monitor page made and that ended with its session) goes to the station's new name, where the
+// next collections add exactly what is new; a delete takes it all, and no start brings back
+// anything of either name.
+TEST_F(ServerDataFilesTest, AStationsFilesFollowItsNameAndGoWithIt)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    const QString clone = QStringLiteral("Public_Cloned");
+    ASSERT_TRUE(state.collectAreas(Station, [&](TSimCollectAreas &areas) {
+        return areas.clone(QStringLiteral("Public"), clone, {1, 2}) == TSimCollectAreas::Cloned;
+    }));
+    state.advanceClock(Minute);
+    collectAll(state, Station);
+    EXPECT_EQ(AreaPolls::pollArea(state, Station, clone).outcome, AreaPolls::Collected);
+    state.collectAreas(Station, [](TSimCollectAreas &areas) {
+        return !areas.removeOwnedBy([](const TSimAreaOwner &) { return true; }).isEmpty();
+    });
+    QMap<QString, QByteArray> collected;
+    for (const QString &area : {QStringLiteral("Public"), QStringLiteral("Data15s"), clone})
+        collected.insert(area, contents(ownFile(Station, area)));
+    for (auto file = collected.cbegin(); file != collected.cend(); ++file)
+        ASSERT_FALSE(file->isEmpty()) << file.key().toStdString();
+
+    const QString renamed = QStringLiteral("Hillside");
+    ASSERT_EQ(
+        state.editNetwork(state.network().version(),
+            [&](TSimNetwork &network) { return network.renameDevice(110, Station, renamed); }),
+        TSimNetwork::Done);
+    EXPECT_EQ(namedAfter(Station), "");
+    for (auto file = collected.cbegin(); file != collected.cend(); ++file)
+        EXPECT_EQ(contents(ownFile(renamed, file.key())), *file) << file.key().toStdString();
+
+    // Each collection, before a restart and after, adds what is new to the file as it was.
+    const auto collectsExactly = [&](TServerState &server) {
+        server.advanceClock(Minute);
+        collectAll(server, renamed);
+        EXPECT_EQ(contents(ownFile(renamed, QStringLiteral("Data15s"))),
+            wholeFile(server, renamed, collected.value(QStringLiteral("Data15s"))));
+    };
+    collectsExactly(state);
+    const qint64 closed = state.clock().now();
+    state.close();
+    const auto start = [&](TServerState &server) {
+        server.moveClockTo(closed);
+        ASSERT_EQ(server.open(work, true), QString());
+    };
+    {
+        TServerState again;
+        ASSERT_NO_FATAL_FAILURE(start(again));
+        collectsExactly(again);
+        EXPECT_EQ(namedAfter(Station), "");
+        ASSERT_EQ(again.editNetwork(again.network().version(),
+                      [&](TSimNetwork &network) { return network.deleteBranch(112, renamed); }),
+            TSimNetwork::Done);
+        EXPECT_EQ(namedAfter(renamed), "");
+        again.close();
+    }
+    TServerState later;
+    ASSERT_NO_FATAL_FAILURE(start(later));
+    EXPECT_EQ(namedAfter(renamed) + namedAfter(Station), "");
+    EXPECT_TRUE(QFileInfo::exists(userFile)) << "the client named it";
+    later.close();
+}
+
+// A damaged map loads the default network, whose station of a kept one's name collects into the
+// same files. Renamed or deleted, it takes none of them: the map put back finds the kept station's
+// file as its collection left it, and the next collection adds exactly what is new.
+TEST_F(ServerDataFilesTest, AStationOfTheDefaultNetworkLeavesTheFilesOfTheKeptOneOfItsName)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    state.advanceClock(Minute);
+    collectAll(state, Station);
+    const QString file = ownFile(Station, QStringLiteral("Data15s"));
+    const QByteArray collected = contents(file);
+    qint64 now = state.clock().now();
+    state.close();
+    QFile map(work + QLatin1Char('/') + QLatin1String(TServerState::NetworkMapFile));
+    const QByteArray goodMap = contents(map.fileName());
+    ASSERT_TRUE(map.open(QIODevice::WriteOnly));
+    map.write("device x\n");
+    map.close();
+    {
+        TServerState defaults;
+        defaults.moveClockTo(now += Minute);
+        ASSERT_EQ(defaults.open(work, true), QString());
+        ASSERT_FALSE(defaults.notices().isEmpty());
+        const auto edit = [&](const std::function<TSimNetwork::Outcome(TSimNetwork &)> &change) {
+            return defaults.editNetwork(defaults.network().version(), change);
+        };
+        const QString renamed = QStringLiteral("Hillside");
+        collectAll(defaults, Station);
+        ASSERT_EQ(
+            edit([&](TSimNetwork &network) { return network.renameDevice(110, Station, renamed); }),
+            TSimNetwork::Done);
+        collectAll(defaults, renamed);
+        ASSERT_EQ(edit([&](TSimNetwork &network) { return network.deleteBranch(112, renamed); }),
+            TSimNetwork::Done);
+        EXPECT_TRUE(QFileInfo::exists(file));
+        defaults.close();
+    }
+
+    ASSERT_TRUE(map.open(QIODevice::WriteOnly));
+    map.write(goodMap);
+    map.close();
+    TServerState again;
+    again.moveClockTo(now += Minute);
+    ASSERT_EQ(again.open(work, true), QString());
+    collectAll(again, Station);
+    EXPECT_EQ(contents(file), wholeFile(again, Station, collected));
+    again.close();
 }
 
 } // namespace

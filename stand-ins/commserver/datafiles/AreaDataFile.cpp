@@ -3,6 +3,7 @@
 #include "messaging/wire/VmrTypes.h"
 #include "platform/FileWrites.h"
 #include "stand-ins/commserver/world/SimDataTypes.h"
+#include "stand-ins/commserver/world/SimValues.h"
 
 #include <QFile>
 #include <QStringList>
@@ -137,6 +138,26 @@ QByteArray AreaDataFile::recordLine(
     for (qsizetype f = 0; f < fields; ++f)
         tokens += fieldValues(table.fields[f], record.values[f]);
     return line(tokens);
+}
+
+bool AreaDataFile::move(const QString &from, const QString &to, QString &error)
+{
+    if (!QFile::exists(from)
+        || std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
+void AreaDataFile::follow(TSimCollectArea &area, const QString &from, const QString &to)
+{
+    // An area writes on where a client told it to, whatever the file is called.
+    if (area.writesOwnFile() && area.outputPath() == from)
+        area.settings[TSimCollectArea::ExtendedOutputName] = SimValues::ascii(to);
+    if (area.collectedFile == from)
+        area.collectedFile = to;
+    if (area.beforeReset && area.beforeReset->collectedFile == from)
+        area.beforeReset->collectedFile = to;
 }
 
 QString AreaDataFile::timeText(qint64 time)

@@ -30,6 +30,13 @@ QString rewriteFile(const QString &path);
 // the rewrite removed, when it cannot.
 bool replace(const QString &path, const QString &rewrite, QString &error);
 
+// The data file at from goes to to, in place of any file there; true when it went or there was
+// none, else false with the reason in error and the file where it was.
+bool move(const QString &from, const QString &to, QString &error);
+// What the area knows of the file at from (the file it writes, has collected into or had collected
+// into before a reset) it knows of the same file at to.
+void follow(TSimCollectArea &area, const QString &from, const QString &to);
+
 // The text of a server time as the files carry it, such as 2007-06-30 14:05:00.
 QString timeText(qint64 time);
 

@@ -2,6 +2,8 @@
 
 #include "stand-ins/commserver/store/StateStore.h"
 
+#include <QStringList>
+
 namespace commserver {
 
 namespace {
@@ -43,6 +45,10 @@ QByteArray StoredLoggers::write(const TStoredLoggers &loggers)
                 + ' ' + hexOrDash(area->replacement) + ' '
                 + (area->tableOrigin ? QByteArray::number(*area->tableOrigin) : QByteArray("-"))
                 + ' ' + hexOrDash(area->unfinished) + '\n';
+        QStringList dataFiles = logger->dataFiles.values();
+        dataFiles.sort();
+        for (const QString &area : std::as_const(dataFiles))
+            text += "datafile " + hexOrDash(area) + '\n';
     }
     return text;
 }
@@ -100,6 +106,8 @@ std::optional<TStoredLoggers> StoredLoggers::read(QIODevice &file)
                 mark.unfinished = fromHexOrDash(fields[7]);
             ok = a && b && c;
             current->areas.insert(fromHexOrDash(fields[1]), mark);
+        } else if (fields[0] == "datafile" && fields.size() == 2 && current) {
+            current->dataFiles.insert(fromHexOrDash(fields[1]));
         } else {
             ok = false;
         }

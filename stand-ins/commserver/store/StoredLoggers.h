@@ -3,7 +3,8 @@
 // across restarts: per logger (by device id) its program start, its seed, each data table's
 // origin and the clock sets it logged through, then how far each of its own collect areas has
 // collected (with, only while it has yet to take the collected file's place, the file of a poll
-// that replaced it, and while a poll that replaces it is under way, the file it writes). Names and
+// that replaced it, and while a poll that replaces it is under way, the file it writes), and the
+// areas, its own and those sessions made, whose data files go by the station's name. Names and
 // paths travel in hexadecimal so that any of them survives.
 #include "stand-ins/commserver/world/SimCollectAreas.h"
 #include "stand-ins/commserver/world/SimLogger.h"
@@ -11,6 +12,7 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QMap>
+#include <QSet>
 
 #include <optional>
 
@@ -20,6 +22,9 @@ struct TStoredLogger
 {
     TSimLoggerState state;
     QMap<QString, TSimAreaMark> areas;
+    // By area name: known before the area writes its file, so that the file follows the station's
+    // name and goes with the station even when the area (a clone, say) is long gone.
+    QSet<QString> dataFiles;
 };
 
 using TStoredLoggers = QMap<quint32, TStoredLogger>;
