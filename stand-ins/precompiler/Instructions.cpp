@@ -70,8 +70,8 @@ bool IsTimeUnit(const QString &text)
 bool IsFunction(const QString &name)
 {
     static const QStringList functions {"SIN", "COS", "TAN", "COTAN", "SQRT", "SQR", "LN", "LOG",
-        "EXP", "RCP", "ABS", "FRAC", "INT", "ATN", "ARCTAN", "ARCSIN", "ARCCOS", "ARCCOT", "MAX",
-        "MIN"};
+        "LOG10", "EXP", "RCP", "ABS", "FRAC", "INT", "FIX", "ATN", "ARCTAN", "ARCSIN", "ARCCOS",
+        "ARCCOT", "MAX", "MIN"};
     return functions.contains(name, Qt::CaseInsensitive);
 }
 

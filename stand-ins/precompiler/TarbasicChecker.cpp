@@ -1,7 +1,7 @@
 #include "stand-ins/precompiler/TarbasicChecker.h"
 
-#include "stand-ins/precompiler/ExpressionCheck.h"
 #include "stand-ins/precompiler/Instructions.h"
+#include "stand-ins/precompiler/TarbasicStatement.h"
 
 #include <QRegularExpression>
 
@@ -10,61 +10,6 @@
 namespace precompiler {
 
 namespace {
-
-// The text before a "'" that is not inside a quoted text.
-QString withoutComment(const QString &line)
-{
-    bool quoted = false;
-    for (qsizetype at = 0; at < line.size(); ++at) {
-        if (line[at] == QLatin1Char('"'))
-            quoted = !quoted;
-        else if (line[at] == QLatin1Char('\'') && !quoted)
-            return line.left(at);
-    }
-    return line;
-}
-
-// The leading name of a statement.
-QString leadingWord(const QString &statement)
-{
-    qsizetype end = 0;
-    while (end < statement.size()
-        && (statement[end].isLetterOrNumber() || statement[end] == QLatin1Char('_')))
-        ++end;
-    return statement.left(end);
-}
-
-// The arguments of "(a, b(1), c)", split at the commas outside parentheses and quotes; false when
-// the text is no such list.
-bool splitArguments(const QString &text, QStringList &arguments)
-{
-    arguments.clear();
-    if (!text.startsWith(QLatin1Char('(')) || !text.endsWith(QLatin1Char(')')))
-        return false;
-    int depth = 0;
-    bool quoted = false;
-    QString current;
-    for (qsizetype at = 1; at < text.size() - 1; ++at) {
-        const QChar c = text[at];
-        if (c == QLatin1Char('"'))
-            quoted = !quoted;
-        if (!quoted && c == QLatin1Char('('))
-            ++depth;
-        if (!quoted && c == QLatin1Char(')') && --depth < 0)
-            return false;
-        if (!quoted && depth == 0 && c == QLatin1Char(',')) {
-            arguments << current.trimmed();
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (depth != 0 || quoted)
-        return false;
-    if (!current.trimmed().isEmpty() || !arguments.isEmpty())
-        arguments << current.trimmed();
-    return true;
-}
 
 QRegularExpression pattern(const char *text)
 {
@@ -77,7 +22,7 @@ void TTarbasicChecker::CheckLine(const QString &line)
 {
     ++m_lineNumber;
     m_lineReported = false;
-    const QString statement = withoutComment(line).trimmed();
+    const QString statement = WithoutRemark(line).trimmed();
     if (!statement.isEmpty())
         CheckStatement(statement);
 }
@@ -118,17 +63,13 @@ void TTarbasicChecker::Report(const QString &text)
 
 void TTarbasicChecker::CheckStatement(const QString &statement)
 {
-    const QString word = leadingWord(statement);
+    const QString word = LeadingWord(statement);
     const QString rest = statement.mid(word.size()).trimmed();
     const QString key = word.toLower();
-    if (key == QLatin1String("public") || key == QLatin1String("dim"))
-        Declare(word, rest);
-    else if (key == QLatin1String("const"))
-        DeclareConstant(rest);
-    else if (key == QLatin1String("alias"))
-        DeclareAlias(rest);
-    else if (key == QLatin1String("units"))
-        DeclareUnits(rest);
+    if (key == QLatin1String("public") || key == QLatin1String("dim")
+        || key == QLatin1String("const") || key == QLatin1String("alias")
+        || key == QLatin1String("units"))
+        Declare(word, statement);
     else if (key == QLatin1String("datatable"))
         DataTable(rest);
     else if (key == QLatin1String("datainterval"))
@@ -214,79 +155,17 @@ bool TTarbasicChecker::Where(bool allowed, const QString &word, const QString &p
 
 // Statements.
 
-void TTarbasicChecker::Declare(const QString &word, const QString &rest)
+void TTarbasicChecker::Declare(const QString &word, const QString &statement)
 {
-    if (!Where(m_blocks.isEmpty(), word, QStringLiteral("before BeginProg, outside data tables")))
+    // Declarations other than Units belong before the program, outside data tables.
+    if (word.compare(QLatin1String("Units"), Qt::CaseInsensitive) != 0
+        && !Where(
+            m_blocks.isEmpty(), word, QStringLiteral("before BeginProg, outside data tables")))
         return;
-    static const QRegularExpression item = pattern(
-        R"(^([A-Za-z]\w*)\s*(?:\(\s*(\d+)\s*(?:,\s*\d+\s*)*\))?\s*(?:As\s+(?:Float|Long|Boolean|String(?:\s*\*\s*\d+)?))?$)");
-    QStringList items;
-    if (!splitArguments(QLatin1Char('(') + rest + QLatin1Char(')'), items) || items.isEmpty()) {
-        Report(QStringLiteral("%1 needs the names it declares").arg(word));
-        return;
-    }
-    for (const QString &text : std::as_const(items)) {
-        const QRegularExpressionMatch match = item.match(text);
-        if (!match.hasMatch()) {
-            Report(QStringLiteral("malformed declaration \"%1\"").arg(text));
-            return;
-        }
-        const int size = match.captured(2).isEmpty() ? 1 : match.captured(2).toInt();
-        if (size < 1) {
-            Report(QStringLiteral("%1 needs at least one element").arg(match.captured(1)));
-            return;
-        }
-        if (!AddName(match.captured(1), TKind::Variable, size))
-            return;
-    }
-}
-
-void TTarbasicChecker::DeclareConstant(const QString &rest)
-{
-    static const QRegularExpression form = pattern(R"(^([A-Za-z]\w*)\s*=\s*(.+)$)");
-    const QRegularExpressionMatch match = form.match(rest);
-    if (!Where(m_blocks.isEmpty(), QStringLiteral("Const"),
-            QStringLiteral("before BeginProg, outside data tables")))
-        return;
-    if (!match.hasMatch())
-        Report(QStringLiteral("Const needs a name and a value"));
-    else if (Expression(match.captured(2)))
-        AddName(match.captured(1), TKind::Constant, 1);
-}
-
-void TTarbasicChecker::DeclareAlias(const QString &rest)
-{
-    static const QRegularExpression form
-        = pattern(R"(^([A-Za-z]\w*)\s*(?:\(\s*(\d+)\s*\))?\s*=\s*([A-Za-z]\w*)$)");
-    if (!Where(m_blocks.isEmpty(), QStringLiteral("Alias"),
-            QStringLiteral("before BeginProg, outside data tables")))
-        return;
-    const QRegularExpressionMatch match = form.match(rest);
-    if (!match.hasMatch()) {
-        Report(QStringLiteral("Alias needs a variable or element, \"=\" and a name"));
-        return;
-    }
-    const TName *target = Find(match.captured(1));
-    const int index = match.captured(2).isEmpty() ? 1 : match.captured(2).toInt();
-    if (!target || target->kind != TKind::Variable)
-        Report(QStringLiteral("undeclared variable %1").arg(match.captured(1)));
-    else if (index < 1 || index > target->size)
-        Report(QStringLiteral("%1 has no element %2").arg(match.captured(1)).arg(index));
-    else
-        AddName(match.captured(3), TKind::Alias, 1);
-}
-
-void TTarbasicChecker::DeclareUnits(const QString &rest)
-{
-    static const QRegularExpression form = pattern(R"(^([A-Za-z]\w*)\s*=(.*)$)");
-    const QRegularExpressionMatch match = form.match(rest);
-    if (!match.hasMatch()) {
-        Report(QStringLiteral("Units needs a name, \"=\" and its units"));
-        return;
-    }
-    const TName *name = Find(match.captured(1));
-    if (!name || (name->kind != TKind::Variable && name->kind != TKind::Alias))
-        Report(QStringLiteral("undeclared variable %1").arg(match.captured(1)));
+    QString error;
+    m_names.Declare(statement, error);
+    if (!error.isEmpty())
+        Report(error);
 }
 
 void TTarbasicChecker::DataTable(const QString &rest)
@@ -299,8 +178,10 @@ void TTarbasicChecker::DataTable(const QString &rest)
     if (!IsName(arguments[0]))
         Report(QStringLiteral("DataTable needs a table name"));
     else if (Expression(arguments[1])
-        && IsIntegerArgument(QStringLiteral("DataTable"), arguments[2]))
-        AddName(arguments[0], TKind::Table, 1);
+        && IsIntegerArgument(QStringLiteral("DataTable"), arguments[2])) {
+        if (const QString error = m_names.DeclareTable(arguments[0]); !error.isEmpty())
+            Report(error);
+    }
     Open(TBlock::DataTable);
 }
 
@@ -339,8 +220,8 @@ void TTarbasicChecker::CallTable(const QString &rest)
             Inside(TBlock::Program), QStringLiteral("CallTable"), QStringLiteral("in the program"))
         || !Arguments(QStringLiteral("CallTable"), rest, 1, 1, arguments))
         return;
-    const TName *table = Find(arguments[0]);
-    if (!table || table->kind != TKind::Table)
+    const TTarbasicNames::TName *table = m_names.Find(arguments[0]);
+    if (!table || table->kind != TTarbasicNames::TKind::Table)
         Report(QStringLiteral("unknown data table %1").arg(arguments[0]));
 }
 
@@ -406,45 +287,24 @@ bool TTarbasicChecker::Instruction(const QString &word, const QString &rest)
 
 bool TTarbasicChecker::Assignment(const QString &statement)
 {
-    static const QRegularExpression form
-        = pattern(R"(^([A-Za-z]\w*)\s*(\([^()]*\))?\s*=(?![=<>])\s*(.*)$)");
-    const QRegularExpressionMatch match = form.match(statement);
-    if (!match.hasMatch())
+    QString target;
+    QString expression;
+    if (!SplitAssignment(statement, target, expression))
         return false;
     if (!Where(Inside(TBlock::Program), QStringLiteral("An assignment"),
             QStringLiteral("in the program")))
         return true;
-    if (IsVariable(match.captured(1) + match.captured(2)))
-        Expression(match.captured(3));
+    if (IsVariable(target))
+        Expression(expression);
     return true;
 }
 
 // Names and values.
 
-const TTarbasicChecker::TName *TTarbasicChecker::Find(const QString &name) const
-{
-    const auto found = m_names.constFind(name.toLower());
-    return found == m_names.constEnd() ? nullptr : &found.value();
-}
-
-bool TTarbasicChecker::AddName(const QString &name, TKind kind, int size)
-{
-    if (FindInstruction(name) || IsFunction(name)) {
-        Report(QStringLiteral("%1 is a reserved word").arg(name));
-        return false;
-    }
-    if (Find(name)) {
-        Report(QStringLiteral("%1 is already declared").arg(name));
-        return false;
-    }
-    m_names.insert(name.toLower(), {kind, size});
-    return true;
-}
-
 bool TTarbasicChecker::Arguments(
     const QString &word, const QString &rest, int minimum, int maximum, QStringList &arguments)
 {
-    if (!splitArguments(rest, arguments)) {
+    if (!SplitArguments(rest, arguments)) {
         Report(QStringLiteral("%1 needs its arguments in parentheses").arg(word));
         return false;
     }
@@ -457,30 +317,12 @@ bool TTarbasicChecker::Arguments(
     return false;
 }
 
-// A declared variable or alias, an array with an index in its range.
 bool TTarbasicChecker::IsVariable(const QString &text)
 {
-    static const QRegularExpression form = pattern(R"(^([A-Za-z]\w*)\s*(?:\((.*)\))?$)");
-    const QRegularExpressionMatch match = form.match(text);
-    if (!match.hasMatch()) {
-        Report(QStringLiteral("variable expected instead of \"%1\"").arg(text));
-        return false;
-    }
-    const TName *name = Find(match.captured(1));
-    if (!name || (name->kind != TKind::Variable && name->kind != TKind::Alias)) {
-        Report(QStringLiteral("undeclared variable %1").arg(match.captured(1)));
-        return false;
-    }
-    const QString index = match.captured(2).trimmed();
-    if (index.isEmpty())
-        return true;
-    bool number = false;
-    const int element = index.toInt(&number);
-    if (number && (element < 1 || element > name->size)) {
-        Report(QStringLiteral("%1 has no element %2").arg(match.captured(1), index));
-        return false;
-    }
-    return number || Expression(index);
+    const QString error = m_names.ResolveVariable(text).error;
+    if (!error.isEmpty())
+        Report(error);
+    return error.isEmpty();
 }
 
 bool TTarbasicChecker::IsTimeUnitArgument(const QString &text)
@@ -501,21 +343,9 @@ bool TTarbasicChecker::IsIntegerArgument(const QString &word, const QString &tex
 
 bool TTarbasicChecker::Expression(const QString &text)
 {
-    const QString problem = CheckExpression(text, [this](const QString &name, bool call) {
-        if (call && IsFunction(name))
-            return QString();
-        const TName *found = Find(name);
-        if (call)
-            return found && found->kind == TKind::Variable && found->size > 1
-                ? QString()
-                : QStringLiteral("unknown function %1").arg(name);
-        if (found && found->kind != TKind::Table)
-            return QString();
-        if (name.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
-            || name.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-            return QString();
-        return QStringLiteral("undeclared variable %1").arg(name);
-    });
+    QString problem;
+    if (const std::optional<TExpression> expression = ReadExpression(text, &problem))
+        problem = m_names.Check(*expression);
     if (!problem.isEmpty())
         Report(problem);
     return problem.isEmpty();

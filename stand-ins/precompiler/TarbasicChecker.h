@@ -2,8 +2,10 @@
 // Checks a Tarbasic program line by line: the statements it knows, blocks that open and close in
 // order (DataTable/EndTable, BeginProg/EndProg, Scan/NextScan, If/EndIf, For/Next), instructions
 // where they belong with the arguments they take, and names declared ("Public", "Dim", "Const",
-// "Alias", data tables) before they are used. At most one error is reported per line.
-#include <QHash>
+// "Alias", data tables) before they are used, as TTarbasicNames reads them. At most one error is
+// reported per line.
+#include "stand-ins/precompiler/TarbasicNames.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,12 +32,6 @@ public:
 
 private:
     enum class TBlock { DataTable, Program, Scan, If, For };
-    enum class TKind { Variable, Constant, Alias, Table };
-    struct TName
-    {
-        TKind kind;
-        int size;
-    };
     struct TOpen
     {
         TBlock block;
@@ -58,10 +54,7 @@ private:
     bool Where(bool allowed, const QString &word, const QString &place);
 
     // Statements.
-    void Declare(const QString &word, const QString &rest);
-    void DeclareConstant(const QString &rest);
-    void DeclareAlias(const QString &rest);
-    void DeclareUnits(const QString &rest);
+    void Declare(const QString &word, const QString &statement);
     void DataTable(const QString &rest);
     void DataInterval(const QString &rest);
     void Scan(const QString &rest);
@@ -72,8 +65,6 @@ private:
     bool Assignment(const QString &statement);
 
     // Names and values.
-    const TName *Find(const QString &name) const;
-    bool AddName(const QString &name, TKind kind, int size);
     bool Arguments(
         const QString &word, const QString &rest, int minimum, int maximum, QStringList &arguments);
     bool IsVariable(const QString &text);
@@ -81,7 +72,7 @@ private:
     bool IsIntegerArgument(const QString &word, const QString &text);
     bool Expression(const QString &text);
 
-    QHash<QString, TName> m_names;
+    TTarbasicNames m_names;
     QList<TOpen> m_blocks;
     QList<TError> m_errors;
     int m_lineNumber = 0;

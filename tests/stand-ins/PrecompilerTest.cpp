@@ -48,6 +48,11 @@ TEST(Precompiler, AcceptsTheProgramsTheGeneratorWrites)
     EXPECT_EQ(errorsOf({"Public x", "BeginProg", "Scan(10,mSec)", "x = -(.5 + 1E-3) ^ 2",
                   "NextScan", "EndProg"}),
         QStringList());
+    // A table of two dimensions, its element renamed where a constant places it.
+    EXPECT_EQ(
+        errorsOf({"Public x", "Public m(2,3)", "Const Rows = 1 + 1", "Alias m(Rows,3)=Last",
+            "BeginProg", "Scan(1,Sec)", "x = m(Rows,1) * Last + m(1,Rows)", "NextScan", "EndProg"}),
+        QStringList());
 }
 
 // Every Tarbasic program kept among the tests' files, the generator's expected programs among
@@ -94,6 +99,8 @@ TEST(Precompiler, RefusesWithTheLineAndWhatIsWrong)
         {{"Average(1,x,FP2,0)"}, "line 7: Average belongs in a data table"},
         {{"CallTable(Daily)"}, "line 7: unknown data table Daily"},
         {{"y(3) = 1"}, "line 7: y has no element 3"},
+        {{"x = y(3) + 1"}, "line 7: y has no element 3"},
+        {{"x = y(1,1)"}, "line 7: y takes one index"},
         {{"If x > 1 Then", "x = 2"}, "line 7: If without EndIf"},
         {{"EndIf"}, "line 7: EndIf without If"},
         {{"If x > 1"}, "line 7: If needs Then"},
@@ -118,6 +125,8 @@ TEST(Precompiler, RefusesWithTheLineAndWhatIsWrong)
         {{"Public x", "Public X"}, {"line 2: X is already declared", "line 2: BeginProg missing"}},
         {{"Dim Sin", "BeginProg", "EndProg"}, {"line 1: Sin is a reserved word"}},
         {{"Public x", "Alias x(2)=Other", "BeginProg", "EndProg"}, {"line 2: x has no element 2"}},
+        {{"Public m(2,3)", "Alias m(3,1)=Far", "BeginProg", "EndProg"},
+            {"line 2: m has no element 3"}},
         {{"Units q=mV", "BeginProg", "EndProg"}, {"line 1: undeclared variable q"}},
         {{"DataTable(T,1,-1)", "DataInterval(0,60,Weeks,10)", "EndTable", "BeginProg", "EndProg"},
             {"line 2: unknown interval units Weeks"}},

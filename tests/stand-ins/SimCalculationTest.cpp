@@ -5,6 +5,7 @@
 #include "stand-ins/commserver/world/SimLogger.h"
 #include "stand-ins/commserver/world/SimProgramTables.h"
 #include "stand-ins/commserver/world/SimValueSource.h"
+#include "stand-ins/precompiler/TarbasicNames.h"
 #include "tests/stand-ins/StandInClock.h"
 
 #include <gtest/gtest.h>
@@ -17,14 +18,25 @@ using namespace commserver;
 
 namespace {
 
-// The one variable of the expressions below, and what it reads.
+// The one variable of the expressions below, an array of three, and what it reads; a constant.
 constexpr double CalcInputValue = 2.0;
 
-std::optional<TSimMeasured> calcLookup(const QString &name)
+TSimCalculation::Ptr calcRead(const char *expression)
 {
-    if (name.compare(QLatin1String("X"), Qt::CaseInsensitive) != 0)
-        return std::nullopt;
-    return TSimMeasured {QStringLiteral("X"), {}, {}, {}};
+    static const precompiler::TTarbasicNames names = [] {
+        precompiler::TTarbasicNames declared;
+        QString error;
+        declared.Declare(QStringLiteral("Public X(3)"), error);
+        declared.Declare(QStringLiteral("Const Three = 1 + 2"), error);
+        return declared;
+    }();
+    return TSimCalculation::readTarbasic(
+        QLatin1String(expression), names, [](const QString &name, qint32 element) {
+            EXPECT_EQ(name.toStdString(), "X");
+            TSimMeasured x {QStringLiteral("X"), {}, {}, {}};
+            x.element = element;
+            return std::optional<TSimMeasured>(x);
+        });
 }
 
 double calcEvaluate(const TSimCalculation &calculation)
@@ -58,10 +70,10 @@ TEST(SimCalculation, TarbasicExpressionsGiveWhatTheyWrite)
         {"ATN(1) * 4", std::numbers::pi},
         {"LOG10(100) + LN(EXP(X))", 4},
         {"ABS(-X) + INT(2.7) + FRAC(1.25)", 4.25},
+        {"X(Three) * Three - X * -1", 8},
     };
     for (const Case &c : cases) {
-        const TSimCalculation::Ptr calculation
-            = TSimCalculation::parseTarbasic(QLatin1String(c.expression), calcLookup);
+        const TSimCalculation::Ptr calculation = calcRead(c.expression);
         ASSERT_TRUE(calculation) << c.expression;
         EXPECT_NEAR(calcEvaluate(*calculation), c.expected, 1e-9) << c.expression;
     }
@@ -69,17 +81,18 @@ TEST(SimCalculation, TarbasicExpressionsGiveWhatTheyWrite)
     // Nor is an element the text does not fix, or that no array has.
     for (const char *unread :
         {"X +", "(X", "Y + 1", "X 2", "", "SIN X", "1..2", "X(X)", "X(0)", "X(1.5)", "X(-1)"})
-        EXPECT_FALSE(TSimCalculation::parseTarbasic(QLatin1String(unread), calcLookup)) << unread;
+        EXPECT_FALSE(calcRead(unread)) << unread;
+    // Nor is a sum longer than any program writes, however long the line that holds it.
+    EXPECT_FALSE(calcRead(("X" + QByteArray(" + X").repeated(500000)).constData()));
     // A value doubled into itself again and again would take ever longer to work out: past a
     // bound it is not computed.
-    TSimCalculation::Ptr doubled = TSimCalculation::parseTarbasic("X", calcLookup);
+    TSimCalculation::Ptr doubled = calcRead("X");
     for (int time = 0; time < 64 && doubled; ++time)
         doubled = TSimCalculation::apply(TSimCalculation::Op::Add, {doubled, doubled});
     EXPECT_FALSE(doubled);
     // Arithmetic without a result gives no number, as a logger stores it.
-    EXPECT_TRUE(std::isnan(calcEvaluate(*TSimCalculation::parseTarbasic("X / 0", calcLookup))));
-    EXPECT_TRUE(
-        std::isnan(calcEvaluate(*TSimCalculation::parseTarbasic("SQR(0 - X)", calcLookup))));
+    EXPECT_TRUE(std::isnan(calcEvaluate(*calcRead("X / 0"))));
+    EXPECT_TRUE(std::isnan(calcEvaluate(*calcRead("SQR(0 - X)"))));
 }
 
 // The program's public variable and its table's average both follow the assignment.
@@ -157,51 +170,116 @@ TEST(SimCalculation, APelmicProgramsMathIsWorkedThroughItsLocations)
 }
 
 // "SoilAvg = (SoilVWC(1) + SoilVWC(2)) / 2" averages the two elements the logger shows, not the
-// first twice.
+// first twice; an element renamed in the generator's grid ("Alias SoilVWC(1)=Soil10") and one of
+// a table of two dimensions read the element they name too, in a calculation and in a data
+// table's sample.
 TEST(SimCalculation, ACalculationOverArrayElementsReadsTheElementsItNames)
 {
     const std::optional<TSimProgramData> program
         = SimProgramTables::read("Public SoilVWC(3)\r\nPublic SoilAvg\r\nPublic Spread\r\n"
-                                 "Public FirstUp\r\nPublic Doubled\r\n"
+                                 "Public FirstUp\r\nPublic Doubled\r\nPublic Mean\r\n"
+                                 "Public Grid(2,3)\r\nPublic Corner\r\n"
+                                 "Alias SoilVWC(1)=Soil10\r\n"
                                  "Units SoilVWC=m^3/m^3\r\n"
                                  "DataTable(Hourly,1,-1)\r\n  DataInterval(0,60,Min,10)\r\n"
-                                 "  Average(1,SoilAvg,FP2,False)\r\nEndTable\r\n"
+                                 "  Average(1,SoilAvg,FP2,False)\r\n"
+                                 "  Sample(1,Soil10,FP2)\r\n  Sample(1,SoilVWC(3),FP2)\r\n"
+                                 "EndTable\r\n"
                                  "BeginProg\r\n  Scan(5,Sec,0,0)\r\n"
                                  "    SoilAvg = (SoilVWC(1) + SoilVWC(2)) / 2\r\n"
                                  "    Spread = SoilVWC(3) - SoilVWC(1)\r\n"
                                  "    FirstUp = SoilVWC + 1\r\n"
                                  "    Doubled = SoilVWC(1 + 1) * 2\r\n"
+                                 "    Mean = (Soil10 + SoilVWC(2) + SoilVWC(3)) / 3\r\n"
+                                 "    Corner = Grid(2,1) - Grid(1,3)\r\n"
                                  "    CallTable(Hourly)\r\n  NextScan\r\nEndProg\r\n");
     ASSERT_TRUE(program);
     const TSimLogger logger(QStringLiteral("QL95_Field"), ldiQL95, 11, startTime(), program);
     const TSimTable &table = *logger.table(QStringLiteral("Public"));
     const auto at = [&](const TSimRecord &record, const char *name, qint32 element = 0) {
         for (qsizetype i = 0; i < table.fields.size(); ++i)
-            if (table.fields[i].name == QLatin1String(name))
+            if (table.fields[i].name == QLatin1String(name) && element < record.values[i].size())
                 return record.values[i][element].toDouble();
-        ADD_FAILURE() << "no field " << name;
+        ADD_FAILURE() << "no field " << name << " with element " << element;
         return 0.0;
     };
+    // The soil's three probes, then the grid's six elements.
+    using Shown = QList<double>;
     const struct
     {
         const char *field;
-        std::function<double(const QList<double> &)> formula;
+        std::function<double(const Shown &soil, const Shown &grid)> formula;
     } cases[] = {
-        {"SoilAvg", [](const QList<double> &soil) { return (soil[0] + soil[1]) / 2; }},
-        {"Spread", [](const QList<double> &soil) { return soil[2] - soil[0]; }},
-        {"FirstUp", [](const QList<double> &soil) { return soil[0] + 1; }},
-        {"Doubled", [](const QList<double> &soil) { return soil[1] * 2; }},
+        {"SoilAvg", [](const Shown &soil, const Shown &) { return (soil[0] + soil[1]) / 2; }},
+        {"Spread", [](const Shown &soil, const Shown &) { return soil[2] - soil[0]; }},
+        {"FirstUp", [](const Shown &soil, const Shown &) { return soil[0] + 1; }},
+        {"Doubled", [](const Shown &soil, const Shown &) { return soil[1] * 2; }},
+        {"Mean",
+            [](const Shown &soil, const Shown &) { return (soil[0] + soil[1] + soil[2]) / 3; }},
+        {"Corner", [](const Shown &, const Shown &grid) { return grid[3] - grid[2]; }},
     };
     bool elementsDiffer = false;
     for (const quint32 number : {1u, 700u, 5000u, 12000u}) {
         const TSimRecord record = logger.record(table, number);
-        const QList<double> soil {
-            at(record, "SoilVWC", 0), at(record, "SoilVWC", 1), at(record, "SoilVWC", 2)};
+        Shown soil;
+        for (qint32 element = 0; element < 3; ++element)
+            soil.append(at(record, "SoilVWC", element));
+        Shown grid;
+        for (qint32 element = 0; element < 6; ++element)
+            grid.append(at(record, "Grid", element));
         elementsDiffer = elementsDiffer || std::fabs(soil[0] - soil[1]) > 0.01;
         for (const auto &c : cases)
             // Each shown value is kept to a thousandth, as the calculation's result is.
-            EXPECT_NEAR(at(record, c.field), c.formula(soil), 0.0021)
+            EXPECT_NEAR(at(record, c.field), c.formula(soil, grid), 0.0021)
                 << c.field << " in record " << number;
     }
     EXPECT_TRUE(elementsDiffer);
+    // The hourly table's samples of the first probe, under its alias, and of the third.
+    const TSimTable &hourly = *logger.table(QStringLiteral("Hourly"));
+    ASSERT_EQ(hourly.fields.size(), 3);
+    EXPECT_EQ(hourly.fields[1].name.toStdString(), "Soil10");
+    EXPECT_EQ(hourly.fields[2].name.toStdString(), "SoilVWC");
+    for (const quint32 number : {0u, 5u}) {
+        const TSimRecord record = logger.record(hourly, number);
+        for (const quint32 probe : {1u, 3u}) {
+            const QVariant sampled = record.values[probe == 1 ? 1 : 2].first();
+            EXPECT_DOUBLE_EQ(sampled.toDouble(),
+                logger.read("Public", "SoilVWC", {probe}, 1, record.timeStamp)
+                    .values.value(0)
+                    .toDouble())
+                << "probe " << probe << " in record " << number;
+        }
+    }
+}
+
+// A calculation is computed only where every name in it reads one value the station can tell:
+// an element beyond its array, indices a variable does not take, an index given only as the
+// program runs, an element computed on its own, or a variable computed only further on leave
+// it unread, judged as any field, rather than read a value made up for the name.
+TEST(SimCalculation, ANameTheStationCannotResolveLeavesItsCalculationUnread)
+{
+    const std::optional<TSimProgramData> program = SimProgramTables::read(
+        "Public T\r\nPublic SoilVWC(3)\r\nPublic Probe(2)\r\nDim i\r\n"
+        "Public Beyond, Indexed, TooMany, Looped, Wet, Early, Later, Undeclared\r\n"
+        "DataTable(Hourly,1,-1)\r\n  DataInterval(0,60,Min,10)\r\n"
+        "  Average(1,T,FP2,False)\r\nEndTable\r\n"
+        "BeginProg\r\n  Scan(5,Sec,0,0)\r\n"
+        "    Beyond = SoilVWC(4) * 2\r\n"
+        "    Indexed = T(2) + 1\r\n"
+        "    TooMany = SoilVWC(1,1)\r\n"
+        "    Looped = SoilVWC(i)\r\n"
+        "    Probe(2) = Probe(2) * 100\r\n"
+        "    Wet = Probe(2) + Probe(1)\r\n"
+        "    Early = Later + 1\r\n"
+        "    Later = T * 2 + Probe(1)\r\n"
+        "    Undeclared = Nope + 1\r\n"
+        "    CallTable(Hourly)\r\n  NextScan\r\nEndProg\r\n");
+    ASSERT_TRUE(program);
+    QStringList unread;
+    QStringList computed;
+    for (const TSimField &field : program->variables)
+        (field.calculation ? computed : unread).append(field.name);
+    EXPECT_EQ(unread.join(' ').toStdString(),
+        "T SoilVWC Probe Beyond Indexed TooMany Looped Wet Early Undeclared");
+    EXPECT_EQ(computed.join(' ').toStdString(), "Later");
 }

@@ -12,6 +12,10 @@
 #include <optional>
 #include <vector>
 
+namespace precompiler {
+class TTarbasicNames;
+}
+
 namespace commserver {
 
 struct TSimMeasured;
@@ -58,13 +62,15 @@ public:
     // a logger stores it.
     double evaluate(const std::function<double(const TSimMeasured &)> &sample) const;
 
-    // The right side of a Tarbasic assignment: numbers, variables (an element of an array, such
-    // as "SoilVWC(2)", reads that element; the array's name alone its first), + - * / ^, MOD,
-    // parentheses and the common functions (their angles in radians). lookup gives the
-    // measurement a name stands for, none for a name that is no variable. None when the text is
-    // not such an expression, or an index is no whole number the text fixes.
-    static Ptr parseTarbasic(const QString &expression,
-        const std::function<std::optional<TSimMeasured>(const QString &)> &lookup);
+    // The right side of a Tarbasic assignment, its names read as the program's declarations
+    // read them: numbers, constants, variables (an element of an array, such as "SoilVWC(2)",
+    // or an alias of one, reads that element; the array's name alone its first), + - * / ^,
+    // MOD, parentheses and the common functions (their angles in radians). lookup gives what an
+    // element (counted from 0) of a declared variable reads, none where the station cannot
+    // tell. None when the text is not such an expression, or a name or an element in it reads
+    // no one value.
+    static Ptr readTarbasic(const QString &expression, const precompiler::TTarbasicNames &names,
+        const std::function<std::optional<TSimMeasured>(const QString &, qint32)> &lookup);
 
 private:
     TSimCalculation(Op op, double constant, std::shared_ptr<const TSimMeasured> field,

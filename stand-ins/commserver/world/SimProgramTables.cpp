@@ -5,6 +5,8 @@
 #include "stand-ins/commserver/world/SimClock.h"
 #include "stand-ins/commserver/world/SimDataTypes.h"
 #include "stand-ins/precompiler/Instructions.h"
+#include "stand-ins/precompiler/TarbasicNames.h"
+#include "stand-ins/precompiler/TarbasicStatement.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -118,31 +120,6 @@ QList<TWindVectorOutput> windVectorOutputs(const QString &option)
     return outputs;
 }
 
-// The arguments of "Word(a,b,c)": none when the text is no such call.
-std::optional<QStringList> callArguments(const QString &statement, QString *word)
-{
-    static const QRegularExpression call(
-        QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)\\s*\\((.*)\\)$"));
-    const QRegularExpressionMatch match = call.match(statement);
-    if (!match.hasMatch())
-        return std::nullopt;
-    *word = match.captured(1);
-    QStringList arguments;
-    qsizetype depth = 0;
-    QString current;
-    for (const QChar c : match.captured(2)) {
-        if (c == QLatin1Char(',') && depth == 0) {
-            arguments.append(current.trimmed());
-            current.clear();
-            continue;
-        }
-        depth += c == QLatin1Char('(') ? 1 : c == QLatin1Char(')') ? -1 : 0;
-        current += c;
-    }
-    arguments.append(current.trimmed());
-    return arguments;
-}
-
 // A Tarbasic measurement's multiplier and offset, its last two arguments where it takes them, and
 // a pulse count's mode (its third: 1 measures a frequency).
 TSimReading tarbasicReading(
@@ -187,178 +164,336 @@ bool isTarbasic(const QList<QString> &lines)
     return begins && declares;
 }
 
-std::optional<TSimProgramData> readTarbasic(const QList<QString> &lines)
+// A Tarbasic program's tables and variables. Its declarations are read as the precompiler reads
+// them, so that every name (an alias, an array's element, a constant) reads here what it reads on
+// a logger; a calculation over a name the station cannot tell a value of is left unread.
+class TTarbasicProgram
 {
+public:
+    explicit TTarbasicProgram(const QList<QString> &lines)
+        : m_lines(lines)
+    {
+    }
+
+    std::optional<TSimProgramData> read()
+    {
+        declare();
+        readStatements();
+        learnProcessing();
+        compute();
+        for (const Variable &variable : std::as_const(m_variables))
+            if (variable.shown)
+                m_program.variables.append(
+                    field(variable, variable.name, QStringLiteral("Smp"), variable.dimensions));
+        fillTables();
+        return finished(std::move(m_program));
+    }
+
+private:
     struct Variable
     {
         QString name;
-        qint32 size = 1;
+        QList<qint32> dimensions;
+        // In the public table rather than kept to the program ("Dim").
+        bool shown = false;
         QString units;
+        // The instruction that measures it, with its multiplier, offset and configuration, and
+        // the statement it stands on (-1: none).
         QString instruction;
-        TSimCalculation::Ptr calculation = nullptr;
         TSimReading reading = {};
+        qsizetype measuredAt = -1;
+        // The last assignment of the whole variable, and the statement it stands on (-1: none).
+        QString assigned;
+        qsizetype lastAssignedAt = -1;
+        // The elements the program assigns one by one, which the station does not compute (all
+        // of them where an index is given only as the program runs).
+        QSet<qint32> elementsAssigned;
+        bool everyElementAssigned = false;
+        // While the assignments are read in order: whether one has computed it yet, and what the
+        // latest computes (none where the station could not read it).
+        bool computed = false;
+        TSimCalculation::Ptr calculation = nullptr;
 
+        qint32 elementCount() const
+        {
+            qint32 count = 1;
+            for (const qint32 size : dimensions)
+                count *= size;
+            return count;
+        }
         TSimMeasured measured() const
         {
             return {name, units, QStringLiteral("Smp"), instruction, std::nullopt, calculation,
                 reading};
         }
     };
-    QList<Variable> variables;
-    const auto find = [&](const QString &name) -> Variable * {
-        for (Variable &variable : variables)
-            if (variable.name.compare(name, Qt::CaseInsensitive) == 0)
-                return &variable;
-        return nullptr;
-    };
-    TSimProgramData program;
-    program.stampsRecords = true;
-    program.scan = Second;
     struct Output
     {
         const TTarbasicOutput *kind;
         QStringList arguments;
     };
-    QList<QList<Output>> tableOutputs;
-    // Each assignment's variable and right side, in the program's order.
-    QList<std::pair<QString, QString>> assignments;
-    bool inTable = false;
-    static const QRegularExpression assignment(
-        QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)(\\(\\d+\\))?\\s*=(.*)$"));
-    for (const QString &line : lines) {
-        const QString word = line.section(QLatin1Char(' '), 0, 0);
-        const QString rest = line.section(QLatin1Char(' '), 1).trimmed();
-        if (word.compare(QLatin1String("Public"), Qt::CaseInsensitive) == 0) {
-            const QString declared = rest.section(QRegularExpression(QStringLiteral("\\s+as\\s+"),
-                                                      QRegularExpression::CaseInsensitiveOption),
-                0, 0);
-            const qint32 size
-                = declared.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0).toInt();
-            if (!find(variableName(declared)) && variables.size() < MostFields)
-                variables.append(
-                    {variableName(declared), qBound(1, size, MostRepetitions), {}, {}});
-            continue;
+    struct Assignment
+    {
+        qsizetype at;
+        qsizetype variable;
+        QString expression;
+    };
+    // A variable an argument or an assignment names and the element, where the program fixes it.
+    struct Named
+    {
+        Variable *variable = nullptr;
+        std::optional<qint32> element;
+    };
+
+    void declare()
+    {
+        for (const QString &line : m_lines) {
+            // The precompiler tells what is wrong with a declaration; the station reads what it
+            // can.
+            QString ignored;
+            m_names.Declare(line, ignored);
         }
-        if (word.compare(QLatin1String("Units"), Qt::CaseInsensitive) == 0) {
-            if (Variable *variable = find(rest.section(QLatin1Char('='), 0, 0).trimmed()))
-                variable->units = rest.section(QLatin1Char('='), 1).trimmed();
-            continue;
-        }
-        if (line.compare(QLatin1String("EndTable"), Qt::CaseInsensitive) == 0) {
-            inTable = false;
-            continue;
-        }
-        QString call;
-        const std::optional<QStringList> arguments = callArguments(line, &call);
-        if (!arguments) {
-            const QRegularExpressionMatch match = assignment.match(line);
-            if (match.hasMatch())
-                if (Variable *variable = find(match.captured(1))) {
-                    variable->instruction = QLatin1Char('=') + match.captured(3).trimmed();
-                    if (assignments.size() < MostFields)
-                        assignments.append({variable->name, match.captured(3).trimmed()});
-                }
-            continue;
-        }
-        if (call.compare(QLatin1String("DataTable"), Qt::CaseInsensitive) == 0) {
-            inTable = program.arrays.size() < MostOutputs;
-            if (!inTable)
+        qsizetype shown = 0;
+        for (const precompiler::TTarbasicNames::TName *name : m_names.Variables()) {
+            if ((name->isPublic ? shown : m_variables.size() - shown) >= MostFields)
                 continue;
-            const qint64 size = arguments->value(2).toLongLong();
-            program.arrays.append({0, 0, {}, arguments->value(0),
-                size > 1 ? quint32(qMin<qint64>(size, 1 << 24)) : 0});
-            tableOutputs.append(QList<Output>());
-        } else if (call.compare(QLatin1String("DataInterval"), Qt::CaseInsensitive) == 0) {
-            if (inTable)
-                program.arrays.last().interval
-                    = tarbasicInterval(arguments->value(1).toLongLong(), arguments->value(2));
-        } else if (call.compare(QLatin1String("Scan"), Qt::CaseInsensitive) == 0) {
-            program.scan = tarbasicInterval(arguments->value(0).toLongLong(), arguments->value(1));
-        } else if (inTable) {
-            for (const TTarbasicOutput &kind : TarbasicOutputs)
-                if (call.compare(QLatin1String(kind.instruction), Qt::CaseInsensitive) == 0)
-                    tableOutputs.last().append({&kind, *arguments});
-            if (call.compare(QLatin1String("WindVector"), Qt::CaseInsensitive) == 0)
-                tableOutputs.last().append({nullptr, *arguments});
-        } else if (const precompiler::TInstruction *instruction
-            = precompiler::FindInstruction(call)) {
-            // The variables a measurement writes learn which instruction measured them.
-            for (qsizetype k = 0; k < arguments->size(); ++k)
-                if (instruction->variableArguments & (1u << k))
-                    if (Variable *variable = find(variableName(arguments->at(k))))
-                        if (variable->instruction.isEmpty()) {
-                            variable->instruction = QLatin1String(instruction->name);
-                            variable->reading = tarbasicReading(*instruction, *arguments);
-                        }
+            shown += name->isPublic;
+            Variable variable;
+            variable.name = name->name;
+            variable.dimensions = name->dimensions;
+            variable.shown = name->isPublic;
+            variable.units = name->units;
+            // An array larger than any logger's keeps its first elements, each in its place.
+            if (name->elementCount() > MostRepetitions)
+                variable.dimensions = {MostRepetitions};
+            else if (name->elementCount() == 1)
+                variable.dimensions.clear();
+            m_byName.insert(name->name.toLower(), m_variables.size());
+            m_variables.append(variable);
         }
     }
+
+    void readStatements()
+    {
+        m_program.stampsRecords = true;
+        m_program.scan = Second;
+        bool inTable = false;
+        for (qsizetype at = 0; at < m_lines.size(); ++at) {
+            const QString &line = m_lines[at];
+            if (line.compare(QLatin1String("EndTable"), Qt::CaseInsensitive) == 0) {
+                inTable = false;
+                continue;
+            }
+            const QString call = precompiler::LeadingWord(line);
+            QStringList arguments;
+            if (!precompiler::SplitArguments(line.mid(call.size()).trimmed(), arguments)) {
+                assign(line, at);
+                continue;
+            }
+            if (call.compare(QLatin1String("DataTable"), Qt::CaseInsensitive) == 0) {
+                inTable = m_program.arrays.size() < MostOutputs;
+                if (!inTable)
+                    continue;
+                const qint64 size = arguments.value(2).toLongLong();
+                m_program.arrays.append({0, 0, {}, arguments.value(0),
+                    size > 1 ? quint32(qMin<qint64>(size, 1 << 24)) : 0});
+                m_tableOutputs.append(QList<Output>());
+            } else if (call.compare(QLatin1String("DataInterval"), Qt::CaseInsensitive) == 0) {
+                if (inTable)
+                    m_program.arrays.last().interval
+                        = tarbasicInterval(arguments.value(1).toLongLong(), arguments.value(2));
+            } else if (call.compare(QLatin1String("Scan"), Qt::CaseInsensitive) == 0) {
+                m_program.scan
+                    = tarbasicInterval(arguments.value(0).toLongLong(), arguments.value(1));
+            } else if (inTable) {
+                for (const TTarbasicOutput &kind : TarbasicOutputs)
+                    if (call.compare(QLatin1String(kind.instruction), Qt::CaseInsensitive) == 0)
+                        m_tableOutputs.last().append({&kind, arguments});
+                if (call.compare(QLatin1String("WindVector"), Qt::CaseInsensitive) == 0)
+                    m_tableOutputs.last().append({nullptr, arguments});
+            } else if (const precompiler::TInstruction *instruction
+                = precompiler::FindInstruction(call)) {
+                measure(*instruction, arguments, at);
+            }
+        }
+    }
+
+    void assign(const QString &statement, qsizetype at)
+    {
+        QString target;
+        QString expression;
+        if (!precompiler::SplitAssignment(statement, target, expression)
+            || m_assignments.size() >= MostFields)
+            return;
+        const Named assigned = named(target);
+        Variable *variable = assigned.variable;
+        if (!variable)
+            return;
+        if (variable->elementCount() > 1) {
+            if (assigned.element)
+                variable->elementsAssigned.insert(*assigned.element);
+            else
+                variable->everyElementAssigned = true;
+            return;
+        }
+        variable->assigned = expression;
+        variable->lastAssignedAt = at;
+        m_assignments.append({at, variable - m_variables.data(), expression});
+    }
+
+    // The variables a measurement writes learn which instruction measured them.
+    void measure(
+        const precompiler::TInstruction &instruction, const QStringList &arguments, qsizetype at)
+    {
+        for (qsizetype k = 0; k < arguments.size(); ++k)
+            if (instruction.variableArguments & (1u << k))
+                if (Variable *variable = named(arguments[k]).variable)
+                    if (variable->instruction.isEmpty()) {
+                        variable->instruction = QLatin1String(instruction.name);
+                        variable->reading = tarbasicReading(instruction, arguments);
+                        variable->measuredAt = at;
+                    }
+    }
+
     // A wind vector's direction is a direction, a total's value a count that accrues.
-    for (const QList<Output> &outputs : tableOutputs)
-        for (const Output &output : outputs) {
-            const bool wind = !output.kind;
-            if (wind || QLatin1String(output.kind->process) == QLatin1String("Tot"))
-                if (Variable *variable = find(variableName(output.arguments.value(wind ? 2 : 1)))) {
-                    variable->reading.direction = variable->reading.direction || wind;
-                    variable->reading.totalled = variable->reading.totalled || !wind;
+    void learnProcessing()
+    {
+        for (const QList<Output> &outputs : std::as_const(m_tableOutputs))
+            for (const Output &output : outputs) {
+                const bool wind = !output.kind;
+                if (wind || QLatin1String(output.kind->process) == QLatin1String("Tot"))
+                    if (Variable *variable = named(output.arguments.value(wind ? 2 : 1)).variable) {
+                        variable->reading.direction = variable->reading.direction || wind;
+                        variable->reading.totalled = variable->reading.totalled || !wind;
+                    }
+            }
+    }
+
+    // A calculation reads the values its variables hold when it runs.
+    void compute()
+    {
+        for (const Assignment &assignment : std::as_const(m_assignments)) {
+            Variable &target = m_variables[assignment.variable];
+            target.calculation = TSimCalculation::readTarbasic(
+                assignment.expression, m_names, [&](const QString &used, qint32 element) {
+                    const auto found = m_byName.constFind(used.toLower());
+                    return found == m_byName.cend()
+                        ? std::nullopt
+                        : held(m_variables[*found], element, assignment.at);
+                });
+            target.computed = true;
+        }
+    }
+
+    // What a variable's element holds when the statement at `at` reads it: what the program
+    // computed of it before, else what measures it. None where the station cannot tell: the
+    // element is computed on its own, the latest calculation of the variable was not read, or
+    // the program computes it only there or further on without measuring it first (it then
+    // holds what an earlier scan computed).
+    static std::optional<TSimMeasured> held(const Variable &variable, qint32 element, qsizetype at)
+    {
+        if (element >= variable.elementCount() || variable.everyElementAssigned
+            || variable.elementsAssigned.contains(element)
+            || (variable.computed && !variable.calculation))
+            return std::nullopt;
+        const bool measuredBefore = variable.measuredAt >= 0 && variable.measuredAt < at;
+        if (!variable.computed && variable.lastAssignedAt >= at && !measuredBefore)
+            return std::nullopt;
+        TSimMeasured measured = variable.measured();
+        measured.element = element;
+        return measured;
+    }
+
+    TSimField field(const Variable &variable, const QString &name, const QString &process,
+        const QList<qint32> &dimensions) const
+    {
+        return value(name, variable.units, process, dimensions, TSimSignal::Measured,
+            variable.assigned.isEmpty() ? variable.instruction
+                                        : QLatin1Char('=') + variable.assigned,
+            variable.calculation, variable.reading);
+    }
+
+    // The value an output stores of the argument-th argument of its instruction: named after
+    // the variable (or alias) the program writes there with the processing's suffix.
+    TSimField outputField(const Output &output, qsizetype argument, const QString &suffix,
+        const QString &process, const QList<qint32> &dimensions)
+    {
+        const QString text = output.arguments.value(argument);
+        const QString written = variableName(text);
+        const Named source = named(text);
+        if (!source.variable)
+            return value(written + suffix, {}, process, dimensions, TSimSignal::Measured, {});
+        const Variable &variable = *source.variable;
+        const bool itself = written.compare(variable.name, Qt::CaseInsensitive) == 0;
+        TSimField stored
+            = field(variable, (itself ? variable.name : written) + suffix, process, dimensions);
+        // One element other than the first, or one an alias names, is read from its variable
+        // as the public table shows it.
+        if (dimensions.isEmpty() && source.element && (!itself || *source.element != 0)) {
+            if (const std::optional<TSimMeasured> element
+                = held(variable, *source.element, m_lines.size()))
+                stored.calculation = TSimCalculation::measured(*element);
+        }
+        return stored;
+    }
+
+    void fillTables()
+    {
+        for (qsizetype t = 0; t < m_program.arrays.size(); ++t) {
+            TSimArray &table = m_program.arrays[t];
+            // A table without an interval of its own stores a record each scan it is called.
+            if (table.interval == 0)
+                table.interval = m_program.scan;
+            for (const Output &output : std::as_const(m_tableOutputs[t])) {
+                const qint32 reps = qBound(1, output.arguments.value(0).toInt(), MostRepetitions);
+                const QList<qint32> dimensions = reps > 1 ? QList<qint32> {reps} : QList<qint32> {};
+                const auto add
+                    = [&](qsizetype argument, const QString &suffix, const QString &process) {
+                          if (table.fields.size() < MostFields)
+                              table.fields.append(
+                                  outputField(output, argument, suffix, process, dimensions));
+                      };
+                if (!output.kind) {
+                    for (const TWindVectorOutput &wind :
+                        windVectorOutputs(output.arguments.value(7)))
+                        add(wind.source == TWindVectorOutput::Speed ? 1 : 2,
+                            QLatin1String(wind.suffix), QLatin1String(wind.process));
+                    continue;
                 }
-        }
-    // A calculation reads the values its variables have when it runs: those computed before it
-    // as computed, the others as measured.
-    for (const auto &[name, expression] : assignments) {
-        TSimCalculation::Ptr calculation = TSimCalculation::parseTarbasic(
-            expression, [&](const QString &used) {
-                const Variable *variable = find(used);
-                return variable ? std::optional<TSimMeasured>(variable->measured()) : std::nullopt;
-            });
-        if (calculation)
-            find(name)->calculation = std::move(calculation);
-    }
-    for (const Variable &variable : variables)
-        program.variables.append(value(variable.name, variable.units, QStringLiteral("Smp"),
-            variable.size > 1 ? QList<qint32> {variable.size} : QList<qint32> {},
-            TSimSignal::Measured, variable.instruction, variable.calculation, variable.reading));
-    for (qsizetype t = 0; t < program.arrays.size(); ++t) {
-        TSimArray &table = program.arrays[t];
-        // A table without an interval of its own stores a record each scan it is called.
-        if (table.interval == 0)
-            table.interval = program.scan;
-        for (const Output &output : tableOutputs[t]) {
-            const qint32 reps = qBound(1, output.arguments.value(0).toInt(), MostRepetitions);
-            const QList<qint32> dimensions = reps > 1 ? QList<qint32> {reps} : QList<qint32> {};
-            const auto source = [&](qsizetype argument) {
-                const QString name = variableName(output.arguments.value(argument));
-                const Variable *variable = find(name);
-                return variable ? *variable : Variable {name, 1, {}, {}};
-            };
-            const auto add = [&](const Variable &from, const QString &suffix,
-                                 const QString &process) {
-                if (table.fields.size() < MostFields)
-                    table.fields.append(value(from.name + suffix, from.units, process, dimensions,
-                        TSimSignal::Measured, from.instruction, from.calculation, from.reading));
-            };
-            if (!output.kind) {
-                for (const TWindVectorOutput &wind : windVectorOutputs(output.arguments.value(7)))
-                    add(source(wind.source == TWindVectorOutput::Speed ? 1 : 2),
-                        QLatin1String(wind.suffix), QLatin1String(wind.process));
-                continue;
-            }
-            const Variable from = source(1);
-            add(from, QLatin1String(output.kind->suffix), QLatin1String(output.kind->process));
-            // A maximum or minimum whose last option is set keeps the time it was reached.
-            const QString withTime = output.arguments.value(4);
-            const bool extreme = output.kind->process == QLatin1String("Max")
-                || output.kind->process == QLatin1String("Min");
-            if (extreme && (withTime == QLatin1String("1") || withTime.toLower() == "true")) {
-                const bool highest = output.kind->process == QLatin1String("Max");
-                add(from, highest ? QStringLiteral("_TMx") : QStringLiteral("_TMn"),
-                    highest ? QStringLiteral("TMx") : QStringLiteral("TMn"));
-                table.fields.last().dataType = SimDataTypes::Time;
-                table.fields.last().units.clear();
+                add(1, QLatin1String(output.kind->suffix), QLatin1String(output.kind->process));
+                // A maximum or minimum whose last option is set keeps the time it was reached.
+                const QString withTime = output.arguments.value(4);
+                const bool extreme = output.kind->process == QLatin1String("Max")
+                    || output.kind->process == QLatin1String("Min");
+                if (extreme && (withTime == QLatin1String("1") || withTime.toLower() == "true")) {
+                    const bool highest = output.kind->process == QLatin1String("Max");
+                    add(1, highest ? QStringLiteral("_TMx") : QStringLiteral("_TMn"),
+                        highest ? QStringLiteral("TMx") : QStringLiteral("TMn"));
+                    table.fields.last().dataType = SimDataTypes::Time;
+                    table.fields.last().units.clear();
+                }
             }
         }
     }
-    return finished(std::move(program));
-}
+
+    Named named(const QString &text)
+    {
+        const precompiler::TTarbasicNames::TReference read = m_names.ResolveVariable(text);
+        const auto found
+            = read.name ? m_byName.constFind(read.name->name.toLower()) : m_byName.cend();
+        if (found == m_byName.cend())
+            return {};
+        return {&m_variables[*found], read.element};
+    }
+
+    const QList<QString> &m_lines;
+    precompiler::TTarbasicNames m_names;
+    QList<Variable> m_variables;
+    QHash<QString, qsizetype> m_byName;
+    TSimProgramData m_program;
+    QList<QList<Output>> m_tableOutputs;
+    QList<Assignment> m_assignments;
+};
 
 // ---- Pelmic ----
 
@@ -727,11 +862,10 @@ std::optional<TSimProgramData> SimProgramTables::read(const QByteArray &text)
             lines.append(line);
     }
     if (isTarbasic(lines)) {
-        // Remarks run from an apostrophe to the end of the line.
         for (QString &line : lines)
-            line = line.section(QLatin1Char('\''), 0, 0).trimmed();
+            line = precompiler::WithoutRemark(line).trimmed();
         lines.removeAll(QString());
-        return readTarbasic(lines);
+        return TTarbasicProgram(lines).read();
     }
     if (const std::optional<TPelmicText> pelmic = readPelmicText(lines))
         return readPelmic(*pelmic);

@@ -1,11 +1,13 @@
 #pragma once
 // Reads what a program a logger runs declares of its data, so that the logger's tables become the
 // program's. Four kinds of program tell of it:
-// - a Tarbasic program: its "Public" variables with their "Units", its "Scan", and each
-//   "DataTable" with its "DataInterval" and size, whose output instructions ("Average",
-//   "Maximum" ...) name its fields after the variable and the processing ("AirT_Avg"; "RH" for a
-//   sample; "WindSpd_TMx" for the time of a maximum where the instruction asks for it; a wind
-//   vector's "WindSpd_S_WVT", "WindDir_D1_WVT" and "WindDir_SD1_WVT");
+// - a Tarbasic program: its "Public" variables with their "Units" and dimensions, read as the
+//   precompiler reads them (an alias names the element it renames, a constant its value), its
+//   "Scan", and each "DataTable" with its "DataInterval" and size, whose output instructions
+//   ("Average", "Maximum" ...) name its fields after the variable and the processing
+//   ("AirT_Avg"; "RH" for a sample; "WindSpd_TMx" for the time of a maximum where the
+//   instruction asks for it; a wind vector's "WindSpd_S_WVT", "WindDir_D1_WVT" and
+//   "WindDir_SD1_WVT");
 // - a Pelmic program in blocks ("MODE 1", "SCAN RATE", "1:P10" ...) for array-based loggers:
 //   each interval test (92) with its storage area and array id (80) starts an array, the real-time
 //   instruction (75) gives it the time values its parameter lists, and the output instructions
