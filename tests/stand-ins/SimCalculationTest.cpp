@@ -120,10 +120,13 @@ TEST(SimCalculation, ATarbasicProgramsCalculatedVariableFollowsItsInputs)
     const TSimMeasured twice = measured(program->variables[2]);
     ASSERT_TRUE(fahrenheit.calculation);
     constexpr qint64 second = 1000000000;
+    // Each calculation reads the values it uses as the logger keeps and shows them.
+    const auto shown = [](double value) { return std::round(value * 1000) / 1000; };
+    const auto shownAir = [&](qint64 time) { return shown(source.sample(air, time, 5 * second)); };
     for (const qint64 time : {qint64(0), 3600 * second, 50000 * second}) {
-        const double celsius = source.sample(air, time, 5 * second);
+        const double celsius = shownAir(time);
         EXPECT_NEAR(source.sample(fahrenheit, time, 5 * second), celsius * 1.8 + 32, 1e-9);
-        EXPECT_NEAR(source.sample(twice, time, 5 * second), (celsius * 1.8 + 32) * 2, 1e-9);
+        EXPECT_NEAR(source.sample(twice, time, 5 * second), shown(celsius * 1.8 + 32) * 2, 1e-9);
     }
     const TSimField &average = program->arrays.first().fields.first();
     ASSERT_EQ(average.name.toStdString(), "AirTF_Avg");
@@ -132,7 +135,7 @@ TEST(SimCalculation, ATarbasicProgramsCalculatedVariableFollowsItsInputs)
     // The record averages the calculation at every scan of its hour.
     double sum = 0;
     for (qint64 at = 5 * second; at <= hour; at += 5 * second)
-        sum += source.sample(air, at, 5 * second) * 1.8 + 32;
+        sum += shownAir(at) * 1.8 + 32;
     EXPECT_NEAR(source.value(averaged, hour, hour, 5 * second), sum / 720, 1e-9);
 }
 
@@ -169,15 +172,16 @@ TEST(SimCalculation, APelmicProgramsMathIsWorkedThroughItsLocations)
         CalcInputValue * 2 - 50 / CalcInputValue, 1e-9);
 }
 
-// "SoilAvg = (SoilVWC(1) + SoilVWC(2)) / 2" averages the two elements the logger shows, not the
-// first twice; an element renamed in the generator's grid ("Alias SoilVWC(1)=Soil10") and one of
-// a table of two dimensions read the element they name too, in a calculation and in a data
-// table's sample.
+// "SoilAvg = (SoilVWC(1) + SoilVWC(2)) / 2" averages the two elements the logger shows, as it
+// shows them, not the first twice; an element renamed in the generator's grid ("Alias
+// SoilVWC(1)=Soil10") and one of a table of two dimensions read the element they name too, in a
+// calculation and in a data table's sample.
 TEST(SimCalculation, ACalculationOverArrayElementsReadsTheElementsItNames)
 {
     const std::optional<TSimProgramData> program
         = SimProgramTables::read("Public SoilVWC(3)\r\nPublic SoilAvg\r\nPublic Spread\r\n"
                                  "Public FirstUp\r\nPublic Doubled\r\nPublic Mean\r\n"
+                                 "Public Two\r\n"
                                  "Public Grid(2,3)\r\nPublic Corner\r\n"
                                  "Alias SoilVWC(1)=Soil10\r\n"
                                  "Units SoilVWC=m^3/m^3\r\n"
@@ -191,6 +195,7 @@ TEST(SimCalculation, ACalculationOverArrayElementsReadsTheElementsItNames)
                                  "    FirstUp = SoilVWC + 1\r\n"
                                  "    Doubled = SoilVWC(1 + 1) * 2\r\n"
                                  "    Mean = (Soil10 + SoilVWC(2) + SoilVWC(3)) / 3\r\n"
+                                 "    Two = SoilVWC(2) * 100\r\n"
                                  "    Corner = Grid(2,1) - Grid(1,3)\r\n"
                                  "    CallTable(Hourly)\r\n  NextScan\r\nEndProg\r\n");
     ASSERT_TRUE(program);
@@ -216,6 +221,7 @@ TEST(SimCalculation, ACalculationOverArrayElementsReadsTheElementsItNames)
         {"Doubled", [](const Shown &soil, const Shown &) { return soil[1] * 2; }},
         {"Mean",
             [](const Shown &soil, const Shown &) { return (soil[0] + soil[1] + soil[2]) / 3; }},
+        {"Two", [](const Shown &soil, const Shown &) { return soil[1] * 100; }},
         {"Corner", [](const Shown &, const Shown &grid) { return grid[3] - grid[2]; }},
     };
     bool elementsDiffer = false;
@@ -229,8 +235,9 @@ TEST(SimCalculation, ACalculationOverArrayElementsReadsTheElementsItNames)
             grid.append(at(record, "Grid", element));
         elementsDiffer = elementsDiffer || std::fabs(soil[0] - soil[1]) > 0.01;
         for (const auto &c : cases)
-            // Each shown value is kept to a thousandth, as the calculation's result is.
-            EXPECT_NEAR(at(record, c.field), c.formula(soil, grid), 0.0021)
+            // The calculation reads the values the fields show; its own is kept to a
+            // thousandth.
+            EXPECT_NEAR(at(record, c.field), c.formula(soil, grid), 0.0005 + 1e-9)
                 << c.field << " in record " << number;
     }
     EXPECT_TRUE(elementsDiffer);

@@ -40,6 +40,12 @@ constexpr qint64 TipSlot = 10;
 constexpr double CupsStart = 0.2;
 constexpr double CupsMetresPerHertz = 0.75;
 
+// A value as a logger keeps and shows it: to a thousandth of its unit.
+double kept(double value)
+{
+    return std::round(value * 1000) / 1000;
+}
+
 // The part of the day gone by, 0 at midnight.
 double dayPart(double seconds)
 {
@@ -508,9 +514,11 @@ double TSimValueSource::base(
 
 double TSimValueSource::sample(const TSimMeasured &field, qint64 worldTime, qint64 scan) const
 {
+    // A calculation reads each value it uses as the logger keeps it, which is what its field
+    // shows.
     if (field.calculation)
         return field.calculation->evaluate(
-            [&](const TSimMeasured &used) { return sample(used, worldTime, scan); });
+            [&](const TSimMeasured &used) { return kept(sample(used, worldTime, scan)); });
     using Q = TSimQuantity;
     const Q quantity = quantityOf(field);
     const double value = base(quantity, sensorOf(field),
@@ -544,7 +552,7 @@ QVariant TSimValueSource::recorded(
         return stamp
             - (worldTime
                 - extreme(field, worldTime, interval, scan, process == P::MaximumTime).second);
-    return std::round(value(field, worldTime, interval, scan) * 1000) / 1000;
+    return kept(value(field, worldTime, interval, scan));
 }
 
 std::pair<double, qint64> TSimValueSource::extreme(

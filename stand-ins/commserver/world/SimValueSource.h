@@ -123,7 +123,8 @@ public:
     // A time field (TMx, TMn) gives its extreme's value here; extreme() tells when it was reached.
     double value(const TSimMeasured &field, qint64 worldTime, qint64 interval, qint64 scan) const;
     // One sample of the field at worldTime, in its units (a calculated one's from the samples of
-    // the fields it uses); scan is the time between samples, over which a count (rain) accrues.
+    // the fields it uses, each kept to a thousandth as their fields show them); scan is the time
+    // between samples, over which a count (rain) accrues.
     double sample(const TSimMeasured &field, qint64 worldTime, qint64 scan) const;
     // The highest (or lowest) sample of the interval and the world's time of its first
     // occurrence.
