@@ -90,6 +90,24 @@ TEST(SimCalculation, TarbasicExpressionsGiveWhatTheyWrite)
     for (int time = 0; time < 64 && doubled; ++time)
         doubled = TSimCalculation::apply(TSimCalculation::Op::Add, {doubled, doubled});
     EXPECT_FALSE(doubled);
+    // So is one doubled into one variable after another, each the one before added to itself.
+    QByteArray declarations = "Public D0\r\n";
+    QByteArray doublings;
+    for (int step = 1; step <= 64; ++step) {
+        const QByteArray name = "D" + QByteArray::number(step);
+        const QByteArray before = "D" + QByteArray::number(step - 1);
+        declarations += "Public " + name + "\r\n";
+        doublings += "    " + name + " = " + before + " + " + before + "\r\n";
+    }
+    const std::optional<TSimProgramData> doubling = SimProgramTables::read(declarations
+        + "DataTable(Hourly,1,-1)\r\n  DataInterval(0,60,Min,10)\r\n"
+          "  Average(1,D0,FP2,False)\r\nEndTable\r\nBeginProg\r\n  Scan(5,Sec,0,0)\r\n"
+          "    VoltSE(1,D0,1,0.1,-40)\r\n"
+        + doublings + "    CallTable(Hourly)\r\n  NextScan\r\nEndProg\r\n");
+    ASSERT_TRUE(doubling);
+    ASSERT_EQ(doubling->variables.size(), 65);
+    EXPECT_TRUE(doubling->variables[1].calculation);
+    EXPECT_FALSE(doubling->variables[64].calculation);
     // Arithmetic without a result gives no number, as a logger stores it.
     EXPECT_TRUE(std::isnan(calcEvaluate(*calcRead("X / 0"))));
     EXPECT_TRUE(std::isnan(calcEvaluate(*calcRead("SQR(0 - X)"))));

@@ -145,8 +145,12 @@ CalcPtr TSimCalculation::constant(double value)
 
 CalcPtr TSimCalculation::measured(const TSimMeasured &field)
 {
+    // Evaluating the value evaluates the calculation behind it every time.
+    const quint32 steps = 1 + (field.calculation ? field.calculation->m_steps : 0);
+    if (steps > MostSteps)
+        return nullptr;
     return CalcPtr(
-        new TSimCalculation(Op::Measured, 0, std::make_shared<TSimMeasured>(field), {}, 1));
+        new TSimCalculation(Op::Measured, 0, std::make_shared<TSimMeasured>(field), {}, steps));
 }
 
 CalcPtr TSimCalculation::apply(Op op, std::vector<CalcPtr> operands)

@@ -49,9 +49,11 @@ public:
     };
 
     static Ptr constant(double value);
+    // A field's value; it takes the steps of the field's own calculation, where it has one.
     static Ptr measured(const TSimMeasured &field);
     // None when an operand is none, or when working it out would take more steps than any
-    // program's calculation does (a program that keeps doubling a value into itself).
+    // program's calculation does (a program that keeps doubling a value into itself, or into
+    // one variable after another).
     static Ptr apply(Op op, std::vector<Ptr> operands);
     // Operations and values an evaluation visits at most.
     static constexpr quint32 MostSteps = 4096;
