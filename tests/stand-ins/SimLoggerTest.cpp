@@ -52,6 +52,13 @@ QString characters(const TSimTable &table, const TSimRecord &record, const QStri
     return text;
 }
 
+// The labels program QL5_Weir runs as it ships.
+std::optional<TSimProgramData> labelsProgram()
+{
+    QFile file(QStringLiteral(ORVANE_SOURCE_DIR "/data/Orvane20Labels.dld"));
+    return file.open(QIODevice::ReadOnly) ? SimProgramTables::read(file.readAll()) : std::nullopt;
+}
+
 } // namespace
 
 TEST(SimLogger, TableBasedLoggerHasPublicStatusAndThreeDataTables)
@@ -347,9 +354,7 @@ TEST(SimLogger, AProgramThatDrivesNoPortLeavesItsPortsAlone)
 // read what they measure, every other location 0, whatever a client calls each.
 TEST(SimLogger, InputLocationsTheProgramDoesNotMeasureReadNothing)
 {
-    QFile file(QStringLiteral(ORVANE_SOURCE_DIR "/data/Orvane20Labels.dld"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const std::optional<TSimProgramData> program = SimProgramTables::read(file.readAll());
+    const std::optional<TSimProgramData> program = labelsProgram();
     ASSERT_TRUE(program);
     TSimLogger logger(QStringLiteral("QL5_Weir"), ldiQL5, Seed, startTime(), program);
     // One client names the locations by their labels, another by their numbers, with a name that
@@ -403,9 +408,7 @@ TEST(SimLogger, InputLocationsTheProgramDoesNotMeasureReadNothing)
 // its latest scan, read at any second between two scans.
 TEST(SimLogger, InputLocationsChangeOnlyAtTheProgramsScan)
 {
-    QFile file(QStringLiteral(ORVANE_SOURCE_DIR "/data/Orvane20Labels.dld"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const std::optional<TSimProgramData> program = SimProgramTables::read(file.readAll());
+    const std::optional<TSimProgramData> program = labelsProgram();
     ASSERT_TRUE(program);
     TSimLogger logger(QStringLiteral("QL5_Weir"), ldiQL5, Seed, startTime(), program);
     const TSimInputLocationTable locations {

@@ -72,6 +72,28 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    // Writes the program file edited to path and opens it: a file whose count is refused shows
+    // one message, naming the file and the count, and opens nothing.
+    void expectOpenOfEdited(const QString &path, const QByteArray &edited, int reps, bool opens)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(edited);
+        file.close();
+        answerMessages({});
+        EXPECT_EQ(main->OpenProgramFile(path), opens);
+        EXPECT_EQ(main->Session().IsProgramOpen(), opens);
+        if (opens) {
+            EXPECT_EQ(messages, QStringList());
+            return;
+        }
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith("Error reading:  " + path + "\r\n"))
+            << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QStringLiteral(" repetition count %1,").arg(reps)))
+            << messages[0].toStdString();
+    }
+
     struct TRefusedSave
     {
         const char *name;
@@ -831,29 +853,15 @@ TEST_F(MainCommands, ARepetitionCountBeyondTheDataloggersInputsIsRefusedAtOpen)
 
     const struct
     {
-        const char *reps;
+        int reps;
         bool opens;
-    } cases[] = {{"3", true}, {"8", true}, {"9", false}, {"40", false}};
+    } cases[] = {{3, true}, {8, true}, {9, false}, {40, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.reps);
-        const QString path = work(QStringLiteral("Edited%1.KZW").arg(QLatin1String(c.reps)));
-        QFile edited(path);
-        ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
-        edited.write(
-            QByteArray(bytes).replace("<Reps>3</Reps>", QByteArray("<Reps>") + c.reps + "</Reps>"));
-        edited.close();
-        answerMessages({});
-        EXPECT_EQ(main->OpenProgramFile(path), c.opens);
-        EXPECT_EQ(main->Session().IsProgramOpen(), c.opens);
-        if (c.opens) {
-            EXPECT_EQ(messages, QStringList());
-            continue;
-        }
-        ASSERT_EQ(messages.size(), 1);
-        EXPECT_TRUE(messages[0].startsWith("Error reading:  " + path + "\r\n"))
-            << messages[0].toStdString();
-        EXPECT_TRUE(messages[0].contains(QStringLiteral(" repetition count %1,").arg(c.reps)))
-            << messages[0].toStdString();
+        const QByteArray reps = QByteArray::number(c.reps);
+        expectOpenOfEdited(work("Edited" + reps + ".KZW"),
+            QByteArray(bytes).replace("<Reps>3</Reps>", "<Reps>" + reps + "</Reps>"), c.reps,
+            c.opens);
     }
 }
 
@@ -892,23 +900,10 @@ TEST_F(MainCommands, ARepetitionCountBeyondTheInputsTheOtherSensorsLeaveIsRefuse
         const QString path
             = work(QStringLiteral("%1%2.KZW").arg(QLatin1String(c.group)).arg(c.reps));
         SCOPED_TRACE(path.toStdString());
-        QFile edited(path);
-        ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
-        edited.write(QByteArray(bytes).replace(
-            c.at, three.size(), "<Reps>" + QByteArray::number(c.reps) + "</Reps>"));
-        edited.close();
-        answerMessages({});
-        EXPECT_EQ(main->OpenProgramFile(path), c.opens);
-        EXPECT_EQ(main->Session().IsProgramOpen(), c.opens);
-        if (c.opens) {
-            EXPECT_EQ(messages, QStringList());
-            continue;
-        }
-        ASSERT_EQ(messages.size(), 1);
-        EXPECT_TRUE(messages[0].startsWith("Error reading:  " + path + "\r\n"))
-            << messages[0].toStdString();
-        EXPECT_TRUE(messages[0].contains(QStringLiteral(" repetition count %1,").arg(c.reps)))
-            << messages[0].toStdString();
+        expectOpenOfEdited(path,
+            QByteArray(bytes).replace(
+                c.at, three.size(), "<Reps>" + QByteArray::number(c.reps) + "</Reps>"),
+            c.reps, c.opens);
     }
 }
 
