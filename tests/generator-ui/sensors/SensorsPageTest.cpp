@@ -117,6 +117,23 @@ protected:
         return *datalogger->Sensors.back();
     }
 
+    // A sensor with the names Volts and Amps in the grid, the first row current, and a real click
+    // on Amps.
+    void clickTheSecondOfTwoNames(TVariableAttribute *&result, TVariableAttribute *&current)
+    {
+        TSensor &volts = sensorOnLogger("SEVolt");
+        result = static_cast<TVariableAttribute *>(volts.Attributes.Add(
+            std::make_unique<TVariableAttribute>("Result", "Voltage", "Volts", "mV", "AVG", 0)));
+        current = static_cast<TVariableAttribute *>(volts.Attributes.Add(
+            std::make_unique<TVariableAttribute>("Current", "Current", "Amps", "mA", "AVG", 0)));
+        page->ResetPage();
+        ASSERT_EQ(grid(), "SEVolt|Volts\n|Amps\n|");
+        focus(page->SourceGrid);
+        page->SourceGrid->setCurrentCell(0, 0);
+        const QRect name = page->SourceGrid->visualRect(page->SourceGrid->model()->index(1, 1));
+        QTest::mouseClick(page->SourceGrid->viewport(), Qt::LeftButton, {}, name.center());
+    }
+
     std::unique_ptr<TSensorsScreen> page;
 };
 
@@ -285,19 +302,9 @@ TEST_F(SensorsPage, MeasurementsRenamedInTheGrid)
 // A click on the name of another row than the current one: the keys that follow are the name's.
 TEST_F(SensorsPage, OneClickOnANameThenTypingRenamesIt)
 {
-    TSensor &volts = sensorOnLogger("SEVolt");
-    auto *result = static_cast<TVariableAttribute *>(volts.Attributes.Add(
-        std::make_unique<TVariableAttribute>("Result", "Voltage", "Volts", "mV", "AVG", 0)));
-    auto *current = static_cast<TVariableAttribute *>(volts.Attributes.Add(
-        std::make_unique<TVariableAttribute>("Current", "Current", "Amps", "mA", "AVG", 0)));
-    page->ResetPage();
-    ASSERT_EQ(grid(), "SEVolt|Volts\n|Amps\n|");
-    focus(page->SourceGrid);
-    page->SourceGrid->setCurrentCell(0, 0);
-
-    QWidget *cells = page->SourceGrid->viewport();
-    const QRect name = page->SourceGrid->visualRect(page->SourceGrid->model()->index(1, 1));
-    QTest::mouseClick(cells, Qt::LeftButton, {}, name.center());
+    TVariableAttribute *result = nullptr;
+    TVariableAttribute *current = nullptr;
+    ASSERT_NO_FATAL_FAILURE(clickTheSecondOfTwoNames(result, current));
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     QTest::keyClicks(QApplication::focusWidget(), "In");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -310,18 +317,9 @@ TEST_F(SensorsPage, OneClickOnANameThenTypingRenamesIt)
 // Escape takes back what was typed in a name and gives the keys to the grid again.
 TEST_F(SensorsPage, EscapeInANameGivesBackTheOldName)
 {
-    TSensor &volts = sensorOnLogger("SEVolt");
-    volts.Attributes.Add(
-        std::make_unique<TVariableAttribute>("Result", "Voltage", "Volts", "mV", "AVG", 0));
-    auto *current = static_cast<TVariableAttribute *>(volts.Attributes.Add(
-        std::make_unique<TVariableAttribute>("Current", "Current", "Amps", "mA", "AVG", 0)));
-    page->ResetPage();
-    ASSERT_EQ(grid(), "SEVolt|Volts\n|Amps\n|");
-    focus(page->SourceGrid);
-    page->SourceGrid->setCurrentCell(0, 0);
-
-    const QRect name = page->SourceGrid->visualRect(page->SourceGrid->model()->index(1, 1));
-    QTest::mouseClick(page->SourceGrid->viewport(), Qt::LeftButton, {}, name.center());
+    TVariableAttribute *result = nullptr;
+    TVariableAttribute *current = nullptr;
+    ASSERT_NO_FATAL_FAILURE(clickTheSecondOfTwoNames(result, current));
     ASSERT_EQ(QApplication::focusWidget(), page->EditMeasurement);
     QTest::keyClicks(page->EditMeasurement, "In");
     QTest::keyClick(page->EditMeasurement, Qt::Key_Escape);
