@@ -704,7 +704,7 @@ TSimCollectAreas &TServerState::areasOf(quint32 id, const std::shared_ptr<const 
     return areas->second;
 }
 
-bool TServerState::trackDataFiles(quint32 id, const TSimCollectAreas &areas) const
+bool TServerState::trackDataFiles(quint32 id, const TSimCollectAreas &areas)
 {
     // Without a working folder nothing of the shared temporary folder follows a station.
     if (m_workingDirectory.isEmpty())
@@ -716,7 +716,7 @@ bool TServerState::trackDataFiles(quint32 id, const TSimCollectAreas &areas) con
     return tracked.size() != before;
 }
 
-void TServerState::untrackUnwritten(quint32 id, const TSimCollectAreas &areas) const
+void TServerState::untrackUnwritten(quint32 id, const TSimCollectAreas &areas)
 {
     QSet<QString> &tracked = m_storedLoggers[id].dataFiles;
     for (auto area = tracked.begin(); area != tracked.end();)

@@ -309,10 +309,10 @@ private:
     TSimCollectAreas &areasOf(quint32 id, const std::shared_ptr<const TSimLogger> &logger);
     // Adds the areas to those whose data files go by the logger's name; true when one is new.
     // The caller holds the lock.
-    bool trackDataFiles(quint32 id, const TSimCollectAreas &areas) const;
+    bool trackDataFiles(quint32 id, const TSimCollectAreas &areas);
     // Of the areas whose data files go by the logger's name, forgets those gone that left no
     // file; the caller holds the lock.
-    void untrackUnwritten(quint32 id, const TSimCollectAreas &areas) const;
+    void untrackUnwritten(quint32 id, const TSimCollectAreas &areas);
     // The areas of the logger whose data files go by its name, gone ones among them; the caller
     // holds the lock.
     QSet<QString> dataFileAreas(quint32 id) const;
