@@ -953,14 +953,22 @@ void TSensorsScreen::CommitMeasurementEdit()
     TSensor *sensor = RowSensor(row);
     TAttribute *attribute
         = row < 0 ? nullptr : kzInitGrids::ObjectAs<TAttribute>(SourceGrid, row, 1);
-    const QString name = EditMeasurement->text();
-    if (!sensor || !attribute || !EditMeasurement->isVisible() || name.isEmpty()
-        || name.compare(attribute->DisplayValue(), Qt::CaseInsensitive) == 0)
+    if (!sensor || !attribute || !EditMeasurement->isVisible())
         return;
-    RenameMeasurement(attribute, name);
-    SourceGrid->item(row, 1)->setText(name);
-    sensor->RefreshOutputs();
-    MarkModified();
+    // The box starts with the cell's name, which may hold what no name may (an array element's
+    // parentheses), and a paste brings what it brings: a changed name is taken as typing makes
+    // it, and the box then shows the cell's name.
+    const QString typed = EditMeasurement->text();
+    const QString name = Kzmisc::CleanName(typed);
+    const QString shown = attribute->DisplayValue();
+    if (typed.compare(shown, Qt::CaseInsensitive) != 0 && !name.isEmpty()
+        && name.compare(shown, Qt::CaseInsensitive) != 0) {
+        RenameMeasurement(attribute, name);
+        SourceGrid->item(row, 1)->setText(name);
+        sensor->RefreshOutputs();
+        MarkModified();
+    }
+    ValueWithoutEvent::setText(EditMeasurement, SourceGrid->item(row, 1)->text());
 }
 
 void TSensorsScreen::EditCurrentSensor()

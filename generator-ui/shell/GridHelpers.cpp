@@ -4,6 +4,8 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTableWidget>
@@ -13,6 +15,49 @@
 namespace Kzmisc {
 
 namespace {
+
+const QString refusedInNames = QStringLiteral("\"'()*-./:<>?[]\\^|");
+
+// Only what is typed goes through the filter, where it is typed: the rest of the box, which may
+// hold what no name may, stays as it was.
+class TNameTyping : public QObject
+{
+public:
+    explicit TNameTyping(QLineEdit *edit)
+        : QObject(edit)
+        , m_edit(edit)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::InputMethod) {
+            auto *input = static_cast<QInputMethodEvent *>(event);
+            input->setCommitString(CleanName(input->commitString()), input->replacementStart(),
+                input->replacementLength());
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QString typed = key->text();
+        // The keys the box takes as text, as it tells them from its shortcuts.
+        const Qt::KeyboardModifiers held = key->modifiers();
+        if (typed.isEmpty() || !typed.front().isPrint() || held == Qt::ControlModifier
+            || held == (Qt::ControlModifier | Qt::ShiftModifier))
+            return false;
+        const QString name = CleanName(typed);
+        if (name == typed)
+            return false;
+        if (!name.isEmpty())
+            m_edit->insert(name);
+        return true;
+    }
+
+private:
+    QLineEdit *m_edit;
+};
 
 QString cellText(const QTableWidget *grid, int column, int row)
 {
@@ -75,23 +120,21 @@ void PlaceEditInGrid(QTableWidget *grid, QLineEdit *edit, int column, int row)
     PlaceControlOnCell(edit, grid, column, row);
 }
 
+QString CleanName(const QString &text)
+{
+    QString name;
+    for (const QChar c : text) {
+        if (c == QLatin1Char(' '))
+            name += QLatin1Char('_');
+        else if (!refusedInNames.contains(c))
+            name += c;
+    }
+    return name;
+}
+
 void FilterNameTyping(QLineEdit *edit)
 {
-    static const QString refused = QStringLiteral("\"'()*-./:<>?[]\\^|");
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &typed) {
-        QString name;
-        for (const QChar c : typed) {
-            if (c == QLatin1Char(' '))
-                name += QLatin1Char('_');
-            else if (!refused.contains(c))
-                name += c;
-        }
-        if (name != typed) {
-            const int cursor = edit->cursorPosition() - int(typed.size() - name.size());
-            edit->setText(name);
-            edit->setCursorPosition(std::max(0, cursor));
-        }
-    });
+    edit->installEventFilter(new TNameTyping(edit));
 }
 
 void ControlsExtent(QWidget *control, int &right, int &bottom)

@@ -3,6 +3,7 @@
 // cell, the room that a panel's controls take, and the one cell painter all grids share.
 #include <QColor>
 #include <QRect>
+#include <QString>
 
 class QComboBox;
 class QLineEdit;
@@ -22,7 +23,9 @@ void PlaceControlOnCell(QWidget *control, QTableWidget *grid, int column, int ro
 // placed on the cell.
 void PlaceComboInGrid(QTableWidget *grid, QComboBox *combo, int column, int row);
 void PlaceEditInGrid(QTableWidget *grid, QLineEdit *edit, int column, int row);
-// Typing into a name box: a blank becomes "_" and characters no name may hold are dropped.
+// The text with each blank as "_" and without the characters no name may hold.
+QString CleanName(const QString &text);
+// Typing into a name box: what is typed goes in at the caret as CleanName makes it.
 void FilterNameTyping(QLineEdit *edit);
 // The largest right and bottom edges of the control's visible children; 0 and 0 without any.
 void ControlsExtent(QWidget *control, int &right, int &bottom);

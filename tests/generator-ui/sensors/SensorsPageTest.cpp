@@ -11,6 +11,7 @@
 #include "tests/support/WaitFor.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -573,4 +574,59 @@ TEST_F(SensorsPage, NamesCheckedBeforeThePageIsLeft)
     EXPECT_FALSE(main->CanLeavePage());
     main->ShowPage(TMain::HomePage);
     EXPECT_TRUE(main->CanLeavePage());
+}
+
+// The box starts with the cell's name, here an array element's with its parentheses: the keys go
+// in where they are typed, and the name committed holds none of the characters no name may hold.
+TEST_F(SensorsPage, KeysTypedInsideANameWithParenthesesLandAtTheCaret)
+{
+    TSensor &probe = sensorOnLogger("Probe");
+    auto *depths = static_cast<TArrayAttribute *>(probe.Attributes.Add(
+        std::make_unique<TArrayAttribute>("Depths", "Depths", "SoilVWC", "%", QString(), 3, 0)));
+    probe.Attributes.Add(std::make_unique<TArrayElementAttribute>(depths, 2));
+    page->ResetPage();
+    ASSERT_EQ(grid(), "Probe|SoilVWC(1)\n|SoilVWC(2)\n|");
+    focus(page->SourceGrid);
+    page->SourceGrid->setCurrentCell(1, 0);
+    focus(page->EditMeasurement);
+    page->EditMeasurement->setCursorPosition(7);
+    QTest::keyClicks(page->EditMeasurement, "Deep");
+    EXPECT_EQ(page->EditMeasurement->text().toStdString(), "SoilVWCDeep(2)");
+
+    QTest::keyClick(page->EditMeasurement, Qt::Key_Return);
+    ASSERT_NE(depths->AliasAt(2), nullptr);
+    EXPECT_EQ(depths->AliasAt(2)->GetValue().toStdString(), "SoilVWCDeep2");
+    EXPECT_EQ(page->SourceGrid->item(1, 1)->text().toStdString(), "SoilVWCDeep2");
+    EXPECT_TRUE(page->CheckNames()) << messages.join('|').toStdString();
+}
+
+// A name pasted whole is committed, when the box loses the focus, without the characters no
+// name may hold; one of nothing else renames nothing.
+TEST_F(SensorsPage, APastedNameIsCommittedWithoutWhatNoNameMayHold)
+{
+    TVariableAttribute *result = nullptr;
+    TVariableAttribute *current = nullptr;
+    ASSERT_NO_FATAL_FAILURE(clickTheSecondOfTwoNames(result, current));
+    const struct
+    {
+        const char *pasted;
+        const char *committed;
+    } cases[] = {
+        {"Deep Soil(1)", "Deep_Soil1"},
+        {"A.m:p<s>", "Amps"},
+        {"(-)", "Amps"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pasted);
+        page->SourceGrid->setCurrentCell(1, 0);
+        focus(page->EditMeasurement);
+        page->EditMeasurement->selectAll();
+        QApplication::clipboard()->setText(QLatin1String(c.pasted));
+        QTest::keyClick(page->EditMeasurement, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(page->EditMeasurement->text().toStdString(), c.pasted);
+        focus(page->SourceGrid);
+        EXPECT_EQ(current->GetValue().toStdString(), c.committed);
+        EXPECT_EQ(page->SourceGrid->item(1, 1)->text().toStdString(), c.committed);
+        EXPECT_EQ(page->EditMeasurement->text().toStdString(), c.committed);
+    }
 }

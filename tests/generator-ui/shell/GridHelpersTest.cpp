@@ -3,10 +3,12 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -128,4 +130,42 @@ TEST(GridHelpers, CellPainterColours)
     EXPECT_EQ(paint(TGridCellState::Selected, true), QColor(0, 0, 128));
     EXPECT_EQ(paint(TGridCellState::Selected, false), QColor(200, 200, 200));
     EXPECT_EQ(paint(TGridCellState::Fixed, true), QColor(200, 200, 200));
+}
+
+// A key goes in at the caret as typed, a blank as "_", and a character no name may hold not at
+// all; what the box held already stays as it was.
+TEST(GridHelpers, TypingIntoANameBox)
+{
+    const struct
+    {
+        const char *text;
+        int caret;
+        const char *typed;
+        const char *shown;
+        int caretAfter;
+    } cases[] = {
+        {"SoilVWC(2)", 7, "Deep", "SoilVWCDeep(2)", 11},
+        {"SoilVWC(2)", 7, "a b", "SoilVWCa_b(2)", 10},
+        {"SoilVWC(2)", 7, "-x.", "SoilVWCx(2)", 8},
+        {"", 0, "In V\"'()*-./:<>?[]\\^|olts", "In_Volts", 8},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        QLineEdit edit(QString::fromLatin1(c.text));
+        Kzmisc::FilterNameTyping(&edit);
+        edit.setCursorPosition(c.caret);
+        QTest::keyClicks(&edit, QString::fromLatin1(c.typed));
+        EXPECT_EQ(edit.text().toStdString(), c.shown);
+        EXPECT_EQ(edit.cursorPosition(), c.caretAfter);
+    }
+
+    // What an input method hands over, a composed character for one, is typed as well.
+    QLineEdit edit(QStringLiteral("SoilVWC(2)"));
+    Kzmisc::FilterNameTyping(&edit);
+    edit.setCursorPosition(7);
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("^a b"));
+    QCoreApplication::sendEvent(&edit, &composed);
+    EXPECT_EQ(edit.text().toStdString(), "SoilVWCa_b(2)");
+    EXPECT_EQ(edit.cursorPosition(), 10);
 }
