@@ -374,7 +374,7 @@ void TMain::BindIPCClient()
     VmrSocketIPCClient->OnCloseQuery
         = [this](TVmrSocketIPCClient *client, TIPCCloseResponse &answer) {
               const auto answerNow = [this] {
-                  if (!CanCloseProgram())
+                  if (!CanCloseProgram(TWindowAfter::Goes))
                       return crCannotClose;
                   QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
                   return crOk;
@@ -908,7 +908,7 @@ void TMain::ImportOldProgramFile(const QString &path, TProgramSaver::TLoadedProg
     kzimport25::FreeImportedObjects(imported);
 }
 
-bool TMain::CanCloseProgram()
+bool TMain::CanCloseProgram(TWindowAfter window)
 {
     // A save still on its way may fail yet, and leave the program modified.
     WaitForSaves();
@@ -922,9 +922,9 @@ bool TMain::CanCloseProgram()
     if (answer != TMessageBox::IDYES)
         return false;
     // The main application sends the program generated beside the file, so the saved program is
-    // generated as well: the one generated before would be sent in its place. An offer to send
-    // has no place in the middle of a close. The program goes once its file is on disk.
-    const bool saved = SaveAndGenerate(false);
+    // generated as well: the one generated before would be sent in its place. The program goes
+    // once its file is on disk.
+    const bool saved = SaveAndGenerate(window == TWindowAfter::Stays);
     RefreshCaption();
     return saved;
 }
@@ -1371,7 +1371,7 @@ void TMain::closeEvent(QCloseEvent *event)
         });
         return;
     }
-    if (!CanCloseProgram()) {
+    if (!CanCloseProgram(TWindowAfter::Goes)) {
         event->ignore();
         return;
     }

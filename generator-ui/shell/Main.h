@@ -121,8 +121,11 @@ public:
     int SaveProgramAs(bool generate);
     // Returns once every save handed to the writer is on disk or its failure shown.
     void WaitForSaves();
-    // Whether the open program may be dropped; the user may be asked to save it first.
-    bool CanCloseProgram();
+    // Whether the open program may be dropped; the user may be asked to save it first, and a
+    // program saved then is generated. The offer to send it has its place only where the window
+    // stays.
+    enum class TWindowAfter { Stays, Goes };
+    bool CanCloseProgram(TWindowAfter window = TWindowAfter::Stays);
     void CloseProgram();
     void FinishStep();
     bool SaveAndGenerate();

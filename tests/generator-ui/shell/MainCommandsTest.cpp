@@ -61,6 +61,15 @@ protected:
         main->ShowSensorsPage();
     }
 
+    // A voltage sensor of the shipped library, with the outputs it takes; the number added.
+    static inline const QStringList voltsFiles = {"SEVOLT.KZS", "AVG.OUT", "SMP.OUT", "MAX.OUT"};
+    int addVolts()
+    {
+        return SensorAdding::AddSensorFile(
+            *main->Session().CurrentDatalogger, "SEVOLT.KZS", 1, QStringLiteral("Volts"))
+            .added;
+    }
+
     // Programs are saved where new ones are made.
     QString work(const QString &name) const { return main->Session().WorkingDirectory() + name; }
 
@@ -340,17 +349,12 @@ TEST_F(MainCommands, TheUnsavedChangesQuery)
 }
 
 // The main application sends the program generated beside the program file: Yes to the
-// unsaved-changes query of a close generates the saved program there, without the offer to send
-// it, so the files beside it are those the saved program generates.
+// unsaved-changes query of a close generates the saved program there, so the files beside it are
+// those the saved program generates.
 TEST_F(MainCommands, YesOnCloseLeavesNoStaleGeneratedProgram)
 {
-    copyShipped({"SEVOLT.KZS", "AVG.OUT", "SMP.OUT", "MAX.OUT"});
+    copyShipped(voltsFiles);
     newProgram("QL5TD/QL5ZV");
-    const auto addVolts = [this] {
-        return SensorAdding::AddSensorFile(
-            *main->Session().CurrentDatalogger, "SEVOLT.KZS", 1, QStringLiteral("Volts"))
-            .added;
-    };
     ASSERT_EQ(addVolts(), 1);
     const QString saved = work("Field.KZW");
     answerFiles({saved});
@@ -367,10 +371,10 @@ TEST_F(MainCommands, YesOnCloseLeavesNoStaleGeneratedProgram)
     const QByteArray before = readGenerated();
     ASSERT_EQ(addVolts(), 1);
 
-    answerMessages({QMessageBox::Yes});
+    answerMessages({QMessageBox::Yes, QMessageBox::No});
     main->ItmClose->trigger();
     ASSERT_FALSE(main->Session().IsProgramOpen());
-    EXPECT_EQ(messages, QStringList({saved + " has been changed. Save?"}));
+    EXPECT_EQ(messages.value(0), saved + " has been changed. Save?");
     const QByteArray atClose = readGenerated();
     EXPECT_NE(atClose.toStdString(), before.toStdString());
 
@@ -991,5 +995,55 @@ TEST_F(MainCommands, NoTwoCommandsOfTheWindowShareAKey)
         ASSERT_TRUE(window.count(QKeySequence::mnemonic(main->PnlWizard->BtnFinish->text())))
             << "the buttons are looked at";
         expectOneEach(window, QStringLiteral("page %1").arg(page));
+    }
+}
+
+// Yes to "has been changed. Save?" saves and generates the program. Where the window stays, the
+// offer to send follows a success as it follows Finish; where the window goes, it has no place.
+TEST_F(MainCommands, YesToSaveOffersTheSendWhereTheWindowStays)
+{
+    copyShipped(voltsFiles);
+    const QString offer = "The program was created successfully.\r\nDo you wish to send the "
+                          "program to a datalogger?";
+    const struct
+    {
+        const char *command;
+        std::function<void(const QString &saved)> run;
+        bool offered;
+    } cases[] = {
+        {"New",
+            [this](const QString &) {
+                WhenShown chosen(main->DeviceChoices, [](QWidget *choices) {
+                    static_cast<TDeviceChoices *>(choices)->BtnOK->click();
+                });
+                main->ItmNew->trigger();
+                EXPECT_TRUE(chosen.Shown());
+                EXPECT_TRUE(TMain::IsUntitled(program().Filename))
+                    << program().Filename.toStdString();
+            },
+            true},
+        {"Open", [this](const QString &) { main->ItmOpen->trigger(); }, true},
+        {"a recent file", [this](const QString &saved) { main->MruListClick(saved); }, true},
+        {"Close", [this](const QString &) { main->ItmClose->trigger(); }, true},
+        // Last: the window goes.
+        {"closing the window", [this](const QString &) { EXPECT_TRUE(main->close()); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        newProgram("QL5TD/QL5ZV");
+        ASSERT_EQ(addVolts(), 1);
+        const QString saved = work(QLatin1String(c.command) + ".KZW");
+        answerFiles({saved});
+        answerMessages({QMessageBox::No});
+        main->ItmSaveAs->trigger();
+        ASSERT_FALSE(modified());
+        ASSERT_EQ(addVolts(), 1);
+
+        answerFiles({});
+        answerMessages({QMessageBox::Yes, QMessageBox::No});
+        c.run(saved);
+        const QString asked = saved + " has been changed. Save?";
+        const QStringList expected = c.offered ? QStringList({asked, offer}) : QStringList({asked});
+        EXPECT_EQ(messages.join('|').toStdString(), expected.join('|').toStdString());
     }
 }
