@@ -1,11 +1,12 @@
 // Finish on a program of 100 sensors of the shipped library, for each language family
 // (array-based QL7X, table-based QL5TD, Tarbasic QL1 Series with our precompiler): from Finish
 // until the window has painted the results page, which takes the save, the generation, the
-// precompiler's run and the results' layout. The precompiler is timed apart on the same program,
-// started the same way, and taken off the Tarbasic figure: what is left is the generator's own
-// time. Beside the time, the longest the window went without answering during a Finish, the
-// median over the runs (the generation runs on the window's thread; only the precompiler is
-// waited for with the window live).
+// precompiler's run and the results' layout. The time counted is the generator's own: up to the
+// precompiler's start and from its end, as the generator sees the two moments in each Finish.
+// The precompiler's run within the Finish is shown beside it, and the precompiler alone on the
+// same program, started the same way, is reported apart. Beside the time, the longest the window
+// went without answering during a Finish, the median over the runs (the generation runs on the
+// window's thread; only the precompiler is waited for with the window live).
 // Goals: the generator's own part under 250 ms for each family, so that the results come as the
 // click's direct answer; the window never held for 100 ms.
 #include "bench/Summary.h"
@@ -17,12 +18,15 @@
 #include "messaging/ipc/VmrIPCMap.h"
 #include "model/devices/Datalogger.h"
 #include "model/scriptapi/KzPlugin.h"
+#include "model/scriptapi/KzSession.h"
+#include "model/scriptapi/KzWindow.h"
 #include "model/scriptapi/Kzscript.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
 #include "tests/support/StallWatchdog.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -54,6 +58,72 @@ QString shippedFolder()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
 }
 
+// The window the generator's model talks to, passed on to the main window. The precompiler's
+// run marks the session as running it and puts the hourglass up once the process is launched; it
+// takes the hourglass down once the process has ended, while the mark still stands. Between the
+// two the generator does nothing of its own but wait.
+class TPrecompilerMoments : public TKzWindow
+{
+public:
+    TPrecompilerMoments(TKzWindow &window, const TKzSession &session)
+        : m_window(window)
+        , m_session(session)
+    {
+    }
+
+    void ShowStatus(const QString &text) override { m_window.ShowStatus(text); }
+    int MessageBox(const QString &text, const QString &caption, unsigned flags) override
+    {
+        return m_window.MessageBox(text, caption, flags);
+    }
+    // The window's own work on the hourglass is the generator's, not the precompiler's.
+    void SetHourglass(bool busy) override
+    {
+        if (!m_session.PrecompilerRunning) {
+            m_window.SetHourglass(busy);
+        } else if (busy) {
+            m_window.SetHourglass(busy);
+            m_run.start();
+        } else {
+            m_ranNs += m_run.nsecsElapsed();
+            ++m_runs;
+            m_window.SetHourglass(busy);
+        }
+    }
+    void Beep() override { m_window.Beep(); }
+    bool ExecuteSecurityDialog(TSecurityRequest &request) override
+    {
+        return m_window.ExecuteSecurityDialog(request);
+    }
+    bool ExecutePowerUpDialog(int &value) override { return m_window.ExecutePowerUpDialog(value); }
+    bool ExecuteLoggerIDDialog(int &id) override { return m_window.ExecuteLoggerIDDialog(id); }
+    void ShowVersionConflict(const QStringList &lines) override
+    {
+        m_window.ShowVersionConflict(lines);
+    }
+
+    void Reset()
+    {
+        m_ranNs = 0;
+        m_runs = 0;
+    }
+    qint64 RanNs() const { return m_ranNs; }
+    int Runs() const { return m_runs; }
+
+private:
+    TKzWindow &m_window;
+    const TKzSession &m_session;
+    QElapsedTimer m_run;
+    qint64 m_ranNs = 0;
+    int m_runs = 0;
+};
+
+template<class T> T median(std::vector<T> values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
 struct TBench
 {
     explicit TBench(int family)
@@ -83,6 +153,8 @@ struct TBench
         setup.productVersion = QStringLiteral("2.6");
         setup.scriptApi = kzPlugin::ScriptApiRoutines();
         main = std::make_unique<TMain>(setup);
+        precompiler = std::make_unique<TPrecompilerMoments>(*main, main->Session());
+        main->Session().SetWindow(precompiler.get());
         TDeviceChoices *choices = main->DeviceChoices;
         const QString model = QLatin1String(modelNames[family]);
         QTimer::singleShot(0, choices, [choices, model] {
@@ -129,6 +201,7 @@ struct TBench
 
     int family;
     QTemporaryDir dir;
+    std::unique_ptr<TPrecompilerMoments> precompiler;
     std::unique_ptr<TMain> main;
     bool ready = false;
 };
@@ -140,21 +213,34 @@ void BM_FinishToResults(benchmark::State &state)
         state.SkipWithError("the program of 100 sensors was not made");
         return;
     }
+    const int precompilerRuns = bench.family == Tarbasic ? 1 : 0;
     StallWatchdog watchdog;
     std::vector<qint64> holds;
+    std::vector<qint64> precompilerNs;
     for (auto _ : state) {
         watchdog.reset();
-        if (!bench.finish()) {
+        bench.precompiler->Reset();
+        QElapsedTimer clock;
+        clock.start();
+        const bool generated = bench.finish();
+        const qint64 finishNs = clock.nsecsElapsed();
+        if (!generated) {
             const std::string shown = bench.main->DLDForm->ltbResults->getText().toStdString();
             state.SkipWithError(("no success: " + shown).c_str());
             break;
         }
+        if (bench.precompiler->Runs() != precompilerRuns) {
+            state.SkipWithError("the precompiler's start and end were not seen as expected");
+            break;
+        }
+        state.SetIterationTime(double(finishNs - bench.precompiler->RanNs()) / 1e9);
         holds.push_back(watchdog.longest());
+        precompilerNs.push_back(bench.precompiler->RanNs());
     }
-    // A typical Finish's longest hold: a busy machine adds the odd long one that is not ours.
+    // A typical Finish's: a busy machine adds the odd long hold or run that is not ours.
     if (!holds.empty()) {
-        std::nth_element(holds.begin(), holds.begin() + holds.size() / 2, holds.end());
-        state.counters["hold_ms"] = double(holds[holds.size() / 2]);
+        state.counters["hold_ms"] = double(median(holds));
+        state.counters["precompiler_ms"] = double(median(precompilerNs)) / 1e6;
     }
     if (!state.error_occurred() && !bench.measuresEverySensor())
         state.SkipWithError("the program does not measure every sensor");
@@ -165,7 +251,7 @@ BENCHMARK(BM_FinishToResults)
     ->Arg(TableBased)
     ->Arg(Tarbasic)
     ->Iterations(10)
-    ->UseRealTime()
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 // Our precompiler alone on the 100-sensor program the generator made, started as the generator
@@ -199,22 +285,22 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     return runWithSummary(argc, argv, [](const TBenchFigures &figures) {
-        const double precompiler = figures.get("BM_PrecompilerAlone", "real_time");
         for (int family : {ArrayBased, TableBased, Tarbasic}) {
             const std::string name = "BM_FinishToResults/family:" + std::to_string(family);
-            double own = figures.get(name, "real_time");
-            if (family == Tarbasic)
-                own -= precompiler;
             printSummary(std::string("Finish to results shown, 100 sensors, ") + familyNames[family]
                     + ", precompiler apart",
-                own, std::numeric_limits<double>::quiet_NaN(), "ms",
+                figures.get(name, "real_time"), std::numeric_limits<double>::quiet_NaN(), "ms",
                 "< " + summaryNumber(goalMs) + " ms");
             printSummary(
                 std::string("Longest hold of the window during a Finish, ") + familyNames[family],
                 figures.get(name, "hold_ms"), std::numeric_limits<double>::quiet_NaN(), "ms",
                 "< " + summaryNumber(holdGoalMs) + " ms");
         }
-        printSummary("Our Tarbasic precompiler alone on the 100-sensor program", precompiler,
+        printSummary("Our Tarbasic precompiler within a Finish on the 100-sensor program",
+            figures.get("BM_FinishToResults/family:" + std::to_string(Tarbasic), "precompiler_ms"),
+            std::numeric_limits<double>::quiet_NaN(), "ms", "none (reported apart)");
+        printSummary("Our Tarbasic precompiler alone on the 100-sensor program",
+            figures.get("BM_PrecompilerAlone", "real_time"),
             std::numeric_limits<double>::quiet_NaN(), "ms", "none (reported apart)");
     });
 }
