@@ -28,17 +28,17 @@ constexpr TInstruction instructions[] = {
     {"FieldNames", 1, 1, 0, TPlace::DataTable},
     // Measurements: terminal or channel first, the destination after it; then, where the
     // instruction takes them, the repetitions and the multiplier and offset of the result.
-    {"VoltSE", 2, 5, argument(2), TPlace::Program},
-    {"VoltDiff", 2, 5, argument(2), TPlace::Program},
+    {"VoltSE", 2, 5, argument(2), TPlace::Program, 3},
+    {"VoltDiff", 2, 5, argument(2), TPlace::Program, 3},
     // Channel, destination, mode (0 counts, 1 frequency), multiplier, offset.
     {"PulseCount", 2, 5, argument(2), TPlace::Program},
     // Signal channel, excitation channel, destination, repetitions, multiplier, offset.
-    {"BrHalf", 3, 6, argument(3), TPlace::Program},
-    {"BrFull", 3, 6, argument(3), TPlace::Program},
-    {"Therm107", 3, 6, argument(3), TPlace::Program},
+    {"BrHalf", 3, 6, argument(3), TPlace::Program, 4},
+    {"BrFull", 3, 6, argument(3), TPlace::Program, 4},
+    {"Therm107", 3, 6, argument(3), TPlace::Program, 4},
     // Differential channel, destination, thermocouple type, reference temperature, repetitions,
     // multiplier, offset.
-    {"TCDiff", 4, 7, argument(2) | argument(4), TPlace::Program},
+    {"TCDiff", 4, 7, argument(2) | argument(4), TPlace::Program, 5},
     // Destination, multiplier, offset.
     {"PanelTemp", 1, 3, argument(1), TPlace::Program},
     {"Battery", 1, 1, argument(1), TPlace::Program},

@@ -15,6 +15,9 @@ struct TInstruction
     // Bit k - 1 set: argument k is a declared variable, possibly with an index.
     unsigned variableArguments;
     TPlace place;
+    // Argument k (from 1) of a measurement gives how many elements its destination, its first
+    // variable argument, fills from the one it names on; 0: it fills that one alone.
+    int repetitionsArgument = 0;
 };
 
 // Without regard to case; none for a name that is no instruction.

@@ -949,8 +949,9 @@ TSimMeasured TSimLogger::measured(const TSimField &field, qint32 element)
 {
     using S = TSimSignal;
     using Q = TSimQuantity;
+    const TSimCalculation::Ptr own = field.elementCalculations.value(element);
     TSimMeasured what {field.name, field.units, field.process, field.instruction, std::nullopt,
-        field.calculation, field.reading, element};
+        own ? own : field.calculation, field.reading, element};
     switch (field.signal) {
     case S::AirTemperature:
     case S::AirTemperatureAverage:

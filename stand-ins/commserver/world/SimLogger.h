@@ -92,6 +92,10 @@ struct TSimField
     TSimCalculation::Ptr calculation = nullptr;
     // The multiplier, offset and configuration of the instruction that measures it.
     TSimReading reading = {};
+    // Where its elements hold what others show (an output that starts at an alias or at an
+    // element of an array, an array whose parts different measurements fill), what each element
+    // reads; none for an element that reads as the field says.
+    QList<TSimCalculation::Ptr> elementCalculations = {};
 
     // Elements the field holds (1 for a scalar), the last dimension running fastest.
     qint32 elementCount() const;

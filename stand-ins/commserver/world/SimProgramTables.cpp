@@ -181,15 +181,28 @@ public:
         readStatements();
         learnProcessing();
         compute();
-        for (const Variable &variable : std::as_const(m_variables))
-            if (variable.shown)
-                m_program.variables.append(
-                    field(variable, variable.name, QStringLiteral("Smp"), variable.dimensions));
+        for (const Variable &variable : std::as_const(m_variables)) {
+            if (!variable.shown)
+                continue;
+            TSimField shown
+                = field(variable, variable.name, QStringLiteral("Smp"), variable.dimensions);
+            if (!measuredAlike(variable))
+                shown.elementCalculations = elementsFrom(variable, 0, variable.elementCount());
+            m_program.variables.append(std::move(shown));
+        }
         fillTables();
         return finished(std::move(m_program));
     }
 
 private:
+    // A statement that measures: its instruction, with its multiplier, offset and configuration,
+    // and where it stands.
+    struct Measurement
+    {
+        QString instruction;
+        TSimReading reading = {};
+        qsizetype at = -1;
+    };
     struct Variable
     {
         QString name;
@@ -197,11 +210,14 @@ private:
         // In the public table rather than kept to the program ("Dim").
         bool shown = false;
         QString units;
-        // The instruction that measures it, with its multiplier, offset and configuration, and
-        // the statement it stands on (-1: none).
-        QString instruction;
-        TSimReading reading = {};
-        qsizetype measuredAt = -1;
+        // The first measurement that writes it and, once one writes some of its elements, the
+        // first that writes each element (-1: none).
+        qsizetype measurement = -1;
+        QList<qsizetype> elementMeasurements;
+        // What its outputs tell of its values: a wind vector takes them for directions, a total
+        // for counts that accrue.
+        bool direction = false;
+        bool totalled = false;
         // The last assignment of the whole variable, and the statement it stands on (-1: none).
         QString assigned;
         qsizetype lastAssignedAt = -1;
@@ -220,11 +236,6 @@ private:
             for (const qint32 size : dimensions)
                 count *= size;
             return count;
-        }
-        TSimMeasured measured() const
-        {
-            return {name, units, QStringLiteral("Smp"), instruction, std::nullopt, calculation,
-                reading};
         }
     };
     struct Output
@@ -341,18 +352,43 @@ private:
         m_assignments.append({at, variable - m_variables.data(), expression});
     }
 
-    // The variables a measurement writes learn which instruction measured them.
+    // The variables a measurement writes learn which instruction measured them: its destination
+    // as many elements as its repetitions, from the one it names on (for an alias, the one the
+    // alias renames), any other variable the one element it names.
     void measure(
         const precompiler::TInstruction &instruction, const QStringList &arguments, qsizetype at)
     {
-        for (qsizetype k = 0; k < arguments.size(); ++k)
-            if (instruction.variableArguments & (1u << k))
-                if (Variable *variable = named(arguments[k]).variable)
-                    if (variable->instruction.isEmpty()) {
-                        variable->instruction = QLatin1String(instruction.name);
-                        variable->reading = tarbasicReading(instruction, arguments);
-                        variable->measuredAt = at;
-                    }
+        const qsizetype measurement = m_measurements.size();
+        m_measurements.append(
+            {QLatin1String(instruction.name), tarbasicReading(instruction, arguments), at});
+        qint32 count = instruction.repetitionsArgument == 0
+            ? 1
+            : qBound(
+                1, arguments.value(instruction.repetitionsArgument - 1).toInt(), MostRepetitions);
+        for (qsizetype k = 0; k < arguments.size(); ++k) {
+            if (!(instruction.variableArguments & (1u << k)))
+                continue;
+            const Named written = named(arguments[k]);
+            if (written.variable)
+                fill(*written.variable, written.element, count, measurement);
+            count = 1;
+        }
+    }
+
+    static void fill(
+        Variable &variable, std::optional<qint32> first, qint32 count, qsizetype measurement)
+    {
+        if (variable.measurement < 0)
+            variable.measurement = measurement;
+        // Where an index is given only as the program runs, which elements it fills is not known.
+        const qint32 elements = variable.elementCount();
+        if (!first || elements == 1)
+            return;
+        if (variable.elementMeasurements.isEmpty())
+            variable.elementMeasurements.fill(-1, elements);
+        for (qint32 element = *first; element < qMin(elements, *first + count); ++element)
+            if (variable.elementMeasurements[element] < 0)
+                variable.elementMeasurements[element] = measurement;
     }
 
     // A wind vector's direction is a direction, a total's value a count that accrues.
@@ -363,8 +399,8 @@ private:
                 const bool wind = !output.kind;
                 if (wind || QLatin1String(output.kind->process) == QLatin1String("Tot"))
                     if (Variable *variable = named(output.arguments.value(wind ? 2 : 1)).variable) {
-                        variable->reading.direction = variable->reading.direction || wind;
-                        variable->reading.totalled = variable->reading.totalled || !wind;
+                        variable->direction = variable->direction || wind;
+                        variable->totalled = variable->totalled || !wind;
                     }
             }
     }
@@ -390,27 +426,64 @@ private:
     // element is computed on its own, the latest calculation of the variable was not read, or
     // the program computes it only there or further on without measuring it first (it then
     // holds what an earlier scan computed).
-    static std::optional<TSimMeasured> held(const Variable &variable, qint32 element, qsizetype at)
+    std::optional<TSimMeasured> held(const Variable &variable, qint32 element, qsizetype at) const
     {
         if (element >= variable.elementCount() || variable.everyElementAssigned
             || variable.elementsAssigned.contains(element)
             || (variable.computed && !variable.calculation))
             return std::nullopt;
-        const bool measuredBefore = variable.measuredAt >= 0 && variable.measuredAt < at;
+        const Measurement measurement = measurementOf(variable, element);
+        const bool measuredBefore = measurement.at >= 0 && measurement.at < at;
         if (!variable.computed && variable.lastAssignedAt >= at && !measuredBefore)
             return std::nullopt;
-        TSimMeasured measured = variable.measured();
-        measured.element = element;
-        return measured;
+        return TSimMeasured {variable.name, variable.units, QStringLiteral("Smp"),
+            measurement.instruction, std::nullopt, variable.calculation, measurement.reading,
+            element};
+    }
+
+    // What measures the element: the first measurement that writes it, else the variable's
+    // (element -1 asks for the variable's).
+    Measurement measurementOf(const Variable &variable, qint32 element) const
+    {
+        const qsizetype own = variable.elementMeasurements.value(element, -1);
+        const qsizetype index = own >= 0 ? own : variable.measurement;
+        Measurement measurement = index >= 0 ? m_measurements[index] : Measurement();
+        measurement.reading.direction = variable.direction;
+        measurement.reading.totalled = variable.totalled;
+        return measurement;
+    }
+
+    // Whether the variable's measurement serves each of its elements.
+    static bool measuredAlike(const Variable &variable)
+    {
+        for (const qsizetype own : variable.elementMeasurements)
+            if (own >= 0 && own != variable.measurement)
+                return false;
+        return true;
+    }
+
+    // What count elements of the variable from first on hold at the end of a scan, each as the
+    // public table shows it; none for one the station cannot tell.
+    QList<TSimCalculation::Ptr> elementsFrom(
+        const Variable &variable, qint32 first, qint32 count) const
+    {
+        QList<TSimCalculation::Ptr> elements;
+        elements.reserve(count);
+        for (qint32 k = 0; k < count; ++k) {
+            const std::optional<TSimMeasured> element = held(variable, first + k, m_lines.size());
+            elements.append(element ? TSimCalculation::measured(*element) : nullptr);
+        }
+        return elements;
     }
 
     TSimField field(const Variable &variable, const QString &name, const QString &process,
         const QList<qint32> &dimensions) const
     {
+        const Measurement measurement = measurementOf(variable, -1);
         return value(name, variable.units, process, dimensions, TSimSignal::Measured,
-            variable.assigned.isEmpty() ? variable.instruction
+            variable.assigned.isEmpty() ? measurement.instruction
                                         : QLatin1Char('=') + variable.assigned,
-            variable.calculation, variable.reading);
+            variable.calculation, measurement.reading);
     }
 
     // The value an output stores of the argument-th argument of its instruction: named after
@@ -427,13 +500,12 @@ private:
         const bool itself = written.compare(variable.name, Qt::CaseInsensitive) == 0;
         TSimField stored
             = field(variable, (itself ? variable.name : written) + suffix, process, dimensions);
-        // One element other than the first, or one an alias names, is read from its variable
-        // as the public table shows it.
-        if (dimensions.isEmpty() && source.element && (!itself || *source.element != 0)) {
-            if (const std::optional<TSimMeasured> element
-                = held(variable, *source.element, m_lines.size()))
-                stored.calculation = TSimCalculation::measured(*element);
-        }
+        // An output that starts at an alias or at an element other than the first, or stores an
+        // array that different measurements fill, stores its repetitions from there as the
+        // public table shows them.
+        if (source.element && (!itself || *source.element != 0 || !measuredAlike(variable)))
+            stored.elementCalculations
+                = elementsFrom(variable, *source.element, stored.elementCount());
         return stored;
     }
 
@@ -493,6 +565,7 @@ private:
     TSimProgramData m_program;
     QList<QList<Output>> m_tableOutputs;
     QList<Assignment> m_assignments;
+    QList<Measurement> m_measurements;
 };
 
 // ---- Pelmic ----
