@@ -3,6 +3,7 @@
 #include "platform/ServerTime.h"
 #include "stand-ins/commserver/LoopbackPeer.h"
 #include "stand-ins/commserver/ServerState.h"
+#include "stand-ins/commserver/store/StoredForms.h"
 #include "stand-ins/commserver/world/SimValues.h"
 #include "tests/stand-ins/ServerTestClient.h"
 #include "tests/support/TempDir.h"
@@ -511,6 +512,9 @@ TEST_F(CommServerTest, DamagedStoredFileIsSetAsideOnceAndTheDefaultsLoad)
         {TServerState::NetworkMapFile, "version 3\ndevice 2 7 1 deep\n"},
         {TServerState::NetworkMapFile, QByteArray("\x00\xff garbage", 10)},
         {TServerState::NetworkMapFile, "version 1\ndevice 0 7 1 " + QByteArray(70000, 'a') + "\n"},
+        // A map cut short in its last line, which reads as a map of a station that never was.
+        {TServerState::NetworkMapFile,
+            StoredForms::writeNetwork(TSimNetwork::defaultNetwork()).chopped(3)},
         {TServerState::SettingsFile, "9 0102\n"},
     };
     for (const Case &c : cases) {
@@ -545,6 +549,13 @@ TEST_F(CommServerTest, DamagedStoredFileIsSetAsideOnceAndTheDefaultsLoad)
         const std::optional<TestFrame> map = client.receiveMessage();
         ASSERT_TRUE(map);
         EXPECT_EQ(readNetworkMap(*map).size(), 12);
+        QStringList names, defaultNames;
+        for (const NetworkDevice &device : readNetworkMap(*map))
+            names << device.name;
+        const TSimNetwork defaults = TSimNetwork::defaultNetwork();
+        for (const TSimDevice &device : defaults.devices())
+            defaultNames << device.name;
+        EXPECT_EQ(names, defaultNames);
 
         ASSERT_TRUE(server.stop());
         ASSERT_TRUE(server.start());

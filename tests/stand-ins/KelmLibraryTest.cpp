@@ -161,13 +161,13 @@ TEST(KelmLibrary, StartsPausedServesOnceEnabledAndStops)
     // each logger's program started then, by its own clock a few seconds ahead of the server's.
     QFile stored(workDir + QLatin1Char('/') + commserver::TServerState::LoggersFile);
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-    const std::optional<commserver::TStoredLoggers> loggers
-        = commserver::StoredLoggers::read(stored);
-    ASSERT_TRUE(loggers);
-    EXPECT_GE(loggers->size(), 5);
+    bool damaged = false;
+    const commserver::TStoredLoggers loggers = commserver::StoredLoggers::read(stored, damaged);
+    ASSERT_FALSE(damaged);
+    EXPECT_GE(loggers.size(), 5);
     const qint64 weekAgo
         = commserver::TSimClock().now() - 7 * 86400 * commserver::TSimClock::Second;
-    for (const commserver::TStoredLogger &logger : *loggers) {
+    for (const commserver::TStoredLogger &logger : loggers) {
         EXPECT_GT(logger.state.start, weekAgo - 60 * commserver::TSimClock::Second);
         EXPECT_LT(logger.state.start, weekAgo + 100 * commserver::TSimClock::Second);
     }

@@ -186,7 +186,9 @@ TEST(SimNetwork, StoredFormKeepsEveryName)
 
     for (const char *damaged :
         {"", "version x\n", "version 1\ndevice 0 7\n", "version 1\ndevice 1 7 1 a\n",
-            "version 1\ndevice 0 99 1 a\n", "version 1\nsomething\n"}) {
+            "version 1\ndevice 0 99 1 a\n", "version 1\nsomething\n",
+            // Cut short: the last line has no line end.
+            "version 1\ndevice 0 7 1 ab", "version 1"}) {
         EXPECT_FALSE(readStored(damaged)) << damaged;
     }
 }

@@ -156,19 +156,47 @@ TEST(SimStations, TheStoredFormKeepsEverything)
     QByteArray text = StoredStations::write(world);
     QBuffer stored(&text);
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-    const std::optional<TSimStations> read = StoredStations::read(stored);
-    ASSERT_TRUE(read);
-    const TSimStation *back = read->find(2);
+    bool damaged = false;
+    const TSimStations read = StoredStations::read(stored, damaged);
+    ASSERT_FALSE(damaged);
+    const TSimStation *back = read.find(2);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->settings, station.settings);
     EXPECT_EQ(back->program.name, station.program.name);
     EXPECT_TRUE(back->program.text.isEmpty()) << "a program's text is a file of its own";
     EXPECT_EQ(back->clock.offsetMs(), station.clock.offsetMs());
     EXPECT_EQ(back->address, 17);
-    for (QByteArray damaged : {"station x 1 2 3\n", "setting 2 00\n", "nonsense\n"}) {
-        QBuffer file(&damaged);
+}
+
+// A line that cannot be read costs its own station only; the others keep their settings.
+TEST(SimStations, ADamagedStoredLineCostsItsStationOnly)
+{
+    TSimStations world;
+    world.station({ldiQL95, 2, "Field", 1}).settings[6] = "\x01";
+    world.station({ldiQL95, 5, "Pump", 1}).settings[6] = "\x02";
+    const QByteArray good = StoredStations::write(world);
+    const qsizetype second = good.indexOf("station 5 ");
+    const struct
+    {
+        const char *what;
+        QByteArray text;
+        quint32 lost;
+    } cases[] = {
+        {"a line that is none of the store's", good.left(second) + "nonsense\n" + good.mid(second),
+            2},
+        {"a setting of no number", good.left(second) + "setting x 00\n" + good.mid(second), 2},
+        {"its station's line", "station x 1 2 3\n" + good.mid(good.indexOf('\n') + 1), 2},
+        {"the last line cut short", good.chopped(2), 5},
+    };
+    for (auto c : cases) {
+        QBuffer file(&c.text);
         file.open(QIODevice::ReadOnly);
-        EXPECT_FALSE(StoredStations::read(file)) << damaged.constData();
+        bool damaged = false;
+        const TSimStations read = StoredStations::read(file, damaged);
+        EXPECT_TRUE(damaged) << c.what;
+        EXPECT_EQ(read.stations().keys(), QList<quint32> {c.lost == 2 ? 5u : 2u}) << c.what;
+        for (const quint32 id : read.stations().keys())
+            EXPECT_EQ(read.find(id)->settings, world.find(id)->settings) << c.what;
     }
 }
 

@@ -551,15 +551,16 @@ TEST_P(StoppedRewriteTest, TheNextPollHoldsEveryRecordOnce)
         // The store as it was between the two steps of the replacement.
         QFile store(work.path() + "/" + TServerState::LoggersFile);
         ASSERT_TRUE(store.open(QIODevice::ReadOnly));
-        std::optional<TStoredLoggers> loggers = StoredLoggers::read(store);
+        bool damaged = false;
+        TStoredLoggers loggers = StoredLoggers::read(store, damaged);
         store.close();
-        ASSERT_TRUE(loggers);
-        ASSERT_EQ(loggers->size(), 1);
-        TSimAreaMark &mark = loggers->first().areas[FinalStorage];
+        ASSERT_FALSE(damaged);
+        ASSERT_EQ(loggers.size(), 1);
+        TSimAreaMark &mark = loggers.first().areas[FinalStorage];
         EXPECT_EQ(mark.nextRecord, 9u);
         mark.replacement = rewrite;
         ASSERT_TRUE(store.open(QIODevice::WriteOnly));
-        store.write(StoredLoggers::write(*loggers));
+        store.write(StoredLoggers::write(loggers));
         store.close();
     }
     if (GetParam() == Stopped::BeforeTheFileTookItsPlace) {
@@ -578,7 +579,9 @@ TEST_P(StoppedRewriteTest, TheNextPollHoldsEveryRecordOnce)
     again->close();
     QFile store(work.path() + "/" + TServerState::LoggersFile);
     ASSERT_TRUE(store.open(QIODevice::ReadOnly));
-    const TSimAreaMark stored = StoredLoggers::read(store)->first().areas[FinalStorage];
+    bool damaged = false;
+    const TSimAreaMark stored = StoredLoggers::read(store, damaged).first().areas[FinalStorage];
+    EXPECT_FALSE(damaged);
     EXPECT_TRUE(stored.replacement.isEmpty());
     EXPECT_TRUE(stored.unfinished.isEmpty());
 }
@@ -654,6 +657,96 @@ TEST_F(WorldGoesOnTest, ADamagedStoreOfTheLoggersIsSetAsideAndTheWorldStartsAfre
     EXPECT_EQ(QDir(work.path()).entryList({QStringLiteral("Loggers.txt.damaged-*")}).size(), 1);
     EXPECT_FALSE(state->notices().isEmpty());
     state->close();
+}
+
+// A line of the stored loggers that cannot be read costs its own logger only: every other one
+// goes on with its records and their numbers, and collects on from where it had collected. The
+// damaged file is set aside as it was.
+TEST_F(WorldGoesOnTest, ADamagedLineOfTheStoredLoggersCostsItsOwnLoggerOnly)
+{
+    const qint64 opened = at(2026, 12, 13, 12, 0);
+    const QString file = work.path() + "/meadow.dat";
+    // What the newest record of QL40_Meadow's Table5 holds.
+    const auto newestOfMeadow = [](const TServerState &state) {
+        const std::shared_ptr<const TSimLogger> logger = state.logger(Meadow);
+        const TSimTable &table = *logger->table("Table5");
+        const quint32 newest = newestRecords(state).value(Meadow + "/Table5");
+        return AreaDataFile::recordLine(table, logger->record(table, newest), true).toStdString();
+    };
+    QMap<QString, quint32> before;
+    std::string newestBefore;
+    AreaPolls::TAreaRecords collected;
+    quint32 weir = 0;
+    {
+        const auto state = start(opened, 7 * 24 * Hour);
+        collected = collect(*state, Meadow, "Table5", file);
+        state->advanceClock(Hour);
+        before = newestRecords(*state);
+        newestBefore = newestOfMeadow(*state);
+        weir = state->device(Weir)->id;
+        state->close();
+    }
+    QFile stored(work.path() + "/" + TServerState::LoggersFile);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const QByteArray good = stored.readAll();
+    stored.close();
+    const QByteArray weirLine = "\nlogger " + QByteArray::number(weir) + ' ';
+    const qsizetype weirAt = good.indexOf(weirLine) + 1;
+    ASSERT_GT(weirAt, 0);
+    const qsizetype weirEnd = good.indexOf('\n', weirAt) + 1;
+    const qsizetype lastAt = good.lastIndexOf("\nlogger ") + 1;
+    const quint32 last = good.mid(lastAt).split(' ').value(1).toUInt();
+
+    const struct
+    {
+        const char *what;
+        QByteArray damaged;
+        quint32 lost;
+    } cases[] = {
+        {"a line that is none of the store's",
+            good.left(weirEnd) + "\x01\x02 ?\n" + good.mid(weirEnd), weir},
+        {"its logger's line",
+            good.left(weirAt) + "logger " + QByteArray::number(weir) + " x\n" + good.mid(weirEnd),
+            weir},
+        {"a table line of a field that is no number",
+            good.left(weirEnd) + "table 5461626c6535 x 0\n" + good.mid(weirEnd), weir},
+        {"the last line cut short", good.chopped(3), last},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(stored.open(QIODevice::WriteOnly));
+        ASSERT_EQ(stored.write(c.damaged), c.damaged.size());
+        stored.close();
+        const QStringList asideBefore
+            = QDir(work.path()).entryList({QStringLiteral("Loggers.txt.damaged-*")});
+
+        const auto again = start(opened + Hour);
+        QString lost;
+        for (const TSimDevice &device : again->network().devices())
+            if (device.id == c.lost)
+                lost = device.name + "/";
+        ASSERT_FALSE(lost.isEmpty());
+        ASSERT_NE(lost, Meadow + "/");
+        const QMap<QString, quint32> after = newestRecords(*again);
+        const auto others = [&](QMap<QString, quint32> records) {
+            records.removeIf([&](const auto &table) { return table.key().startsWith(lost); });
+            return records;
+        };
+        EXPECT_EQ(others(after), others(before));
+        EXPECT_EQ(newestOfMeadow(*again), newestBefore);
+        EXPECT_EQ(
+            AreaPolls::pending(*again, Meadow, "Table5")->first, collected.first + collected.count);
+
+        EXPECT_FALSE(again->notices().isEmpty());
+        QStringList aside = QDir(work.path()).entryList({QStringLiteral("Loggers.txt.damaged-*")});
+        for (const QString &name : asideBefore)
+            aside.removeOne(name);
+        ASSERT_EQ(aside.size(), 1);
+        QFile kept(work.path() + "/" + aside.first());
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.damaged);
+        again->close();
+    }
 }
 
 TEST_F(WorldGoesOnTest, AProgramsTablesAndTheirRecordsContinueAcrossARestart)

@@ -71,26 +71,31 @@ TStateStore::Found TStateStore::openForReading(QFile &file, QString &error) cons
     return Found::Contents;
 }
 
-bool TStateStore::readLine(QIODevice &file, QByteArray &line, bool &damaged)
+TStateStore::Line TStateStore::nextLine(QIODevice &file, QByteArray &line)
 {
     if (file.atEnd())
-        return false;
+        return Line::End;
     line = file.readLine(MaxLineLength + 1);
-    if (line.endsWith('\n'))
+    if (line.endsWith('\n')) {
         line.chop(1);
-    else if (!file.atEnd())
-        damaged = true;
-    return !damaged;
+        return Line::Read;
+    }
+    // The rest of a line too long goes with it.
+    while (!file.atEnd() && !file.readLine(MaxLineLength + 1).endsWith('\n')) { }
+    return Line::Damaged;
 }
 
-bool TStateStore::readFields(QIODevice &file, QList<QByteArray> &fields, bool &damaged)
+bool TStateStore::readLine(QIODevice &file, QByteArray &line, bool &damaged)
 {
-    QByteArray line;
-    while (readLine(file, line, damaged))
-        if (!line.isEmpty()) {
-            fields = line.split(' ');
-            return true;
-        }
+    switch (nextLine(file, line)) {
+    case Line::Read:
+        return true;
+    case Line::Damaged:
+        damaged = true;
+        return false;
+    case Line::End:
+        return false;
+    }
     return false;
 }
 

@@ -6,18 +6,22 @@
 #include <QByteArray>
 #include <QFile>
 #include <QIODevice>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <type_traits>
 
 namespace commserver {
 
 class TStateStore
 {
 public:
-    // A reader takes the file line by line (see readLine) and gives none for a damaged file.
-    template<typename T> using Reader = std::optional<T> (*)(QIODevice &);
+    // A reader takes the file line by line (see nextLine). One that reads a file whole or not at
+    // all (std::optional<T> (QIODevice &)) gives none for a damaged file; one of a file whose lines
+    // each belong to one item (T (QIODevice &, bool &damaged)) gives what it could read, less the
+    // items whose lines it could not, and tells whether there were any.
     template<typename T> using Writer = QByteArray (*)(const T &);
 
     // No network this server could hold writes more than this; a larger file is damaged, and
@@ -40,45 +44,86 @@ public:
     void close();
 
     // Reads a stored file into value; a missing file is written from value instead, and a
-    // damaged one is set aside (see notices()) and replaced by value. Whether value now holds
-    // what was stored goes to stored, when given. Returns an error text, empty on success.
-    template<typename T>
+    // damaged one is set aside (see notices()) and replaced by value, which then holds what could
+    // be read of it. Whether value now holds what was stored goes to stored, when given. Returns
+    // an error text, empty on success.
+    template<typename T, typename Read>
     QString load(
-        const char *fileName, T &value, Reader<T> read, Writer<T> write, bool *stored = nullptr)
+        const char *fileName, T &value, Read reader, Writer<T> write, bool *stored = nullptr)
+    {
+        bool whole = false;
+        const QString error = read(fileName, value, reader, &whole);
+        if (stored)
+            *stored = whole;
+        if (error.isEmpty() && !whole)
+            save(fileName, write(value));
+        return error;
+    }
+
+    // Reads a stored file into value; whether it was there and read whole goes to whole, when
+    // given. A damaged one is set aside (see notices()), and value holds what could be read of
+    // it. Returns an error text, empty on success.
+    template<typename T, typename Read>
+    QString read(const char *fileName, T &value, Read reader, bool *whole = nullptr)
     {
         QFile file(path(fileName));
         QString error;
-        if (stored)
-            *stored = false;
+        if (whole)
+            *whole = false;
         switch (openForReading(file, error)) {
         case Found::Missing:
-            save(fileName, write(value));
             return {};
         case Found::Unreadable:
             return error;
         case Found::Contents:
             break;
         }
-        std::optional<T> contents;
-        if (file.size() <= MaxFileSize)
-            contents = read(file);
-        if (contents) {
-            value = std::move(*contents);
-            if (stored)
-                *stored = true;
-            return {};
+        bool damaged = file.size() > MaxFileSize;
+        if (!damaged) {
+            if constexpr (std::is_invocable_v<Read, QIODevice &, bool &>) {
+                value = reader(file, damaged);
+            } else {
+                std::optional<T> contents = reader(file);
+                damaged = !contents;
+                if (contents)
+                    value = std::move(*contents);
+            }
         }
-        error = setAside(file);
-        if (error.isEmpty())
-            save(fileName, write(value));
-        return error;
+        if (whole)
+            *whole = !damaged;
+        return damaged ? setAside(file) : QString();
     }
 
-    // The next line of a stored file without its line end: false at the end of the file, and
-    // when the line is longer than any stored line can be (damaged is then set).
+    // The next line of a stored file, without its line end. Every line the server writes ends
+    // with one: a line longer than any stored line can be is Damaged (and read past), and so is
+    // a last line without its line end, which a file cut short leaves.
+    enum class Line { Read, Damaged, End };
+    static Line nextLine(QIODevice &file, QByteArray &line);
+    // As nextLine for a file that is damaged as a whole by a damaged line: false at its end and
+    // at a damaged line (damaged is then set).
     static bool readLine(QIODevice &file, QByteArray &line, bool &damaged);
-    // The next line that is not empty, split at its blanks; as readLine otherwise.
-    static bool readFields(QIODevice &file, QList<QByteArray> &fields, bool &damaged);
+    // Reads a file of items by id, each a line of its own and the lines after it, into a map:
+    // readItemLine reads a line (its fields) into the items and keeps the id of the item it
+    // belongs to; false when it cannot. A line that cannot be read costs its item only, which
+    // goes with the rest of its lines (damaged is then set).
+    template<typename Items>
+    static Items readItems(QIODevice &file, bool &damaged,
+        bool (*readItemLine)(const QList<QByteArray> &, Items &, std::optional<quint32> &))
+    {
+        Items items;
+        std::optional<quint32> current;
+        QByteArray line;
+        for (Line got; (got = nextLine(file, line)) != Line::End;) {
+            if (got == Line::Read
+                && (line.isEmpty() || readItemLine(line.split(' '), items, current)))
+                continue;
+            damaged = true;
+            if (current)
+                items.remove(*current);
+            current.reset();
+        }
+        return items;
+    }
     // A value as a stored line carries it: in hexadecimal, "-" for an empty one.
     static QByteArray hexOrDash(const QByteArray &bytes);
     static QByteArray fromHexOrDash(const QByteArray &field);

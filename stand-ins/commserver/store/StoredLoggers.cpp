@@ -18,6 +18,73 @@ QString fromHexOrDash(const QByteArray &field)
     return QString::fromUtf8(TStateStore::fromHexOrDash(field));
 }
 
+// One line of the logger current names, or of the logger it starts.
+bool readLine(
+    const QList<QByteArray> &fields, TStoredLoggers &loggers, std::optional<quint32> &current)
+{
+    // A store written before the world's time was kept apart from the loggers' clocks has none
+    // of it: the loggers' records were measured at their stamps, and still read so.
+    if (fields[0] == "logger") {
+        bool a = false, b = false, c = false, d = true, e = true;
+        current = fields.value(1).toUInt(&a);
+        if (!a)
+            current.reset();
+        if (!a || (fields.size() != 4 && fields.size() != 6))
+            return false;
+        TSimLoggerState &state = loggers[*current].state;
+        state.start = fields[2].toLongLong(&b);
+        state.seed = fields[3].toULongLong(&c);
+        if (fields.size() == 6) {
+            state.startWorld = fields[4].toLongLong(&d);
+            state.worldOffset = fields[5].toLongLong(&e);
+        }
+        return b && c && d && e;
+    }
+    if (!current)
+        return false;
+    TStoredLogger &logger = loggers[*current];
+    if (fields[0] == "table" && (fields.size() == 3 || fields.size() == 4)) {
+        bool a = false, b = true;
+        const QString name = fromHexOrDash(fields[1]);
+        logger.state.tableOrigins.insert(name, fields[2].toLongLong(&a));
+        if (fields.size() == 4)
+            logger.state.tableOffsets.insert(name, fields[3].toLongLong(&b));
+        return a && b;
+    }
+    if (fields[0] == "break" && (fields.size() == 5 || fields.size() == 6)) {
+        TSimClockBreak set;
+        bool a = false, b = false, c = false, d = true;
+        set.serverTime = fields[2].toLongLong(&a);
+        set.after = fields[3].toLongLong(&b);
+        set.firstNumber = fields[4].toUInt(&c);
+        if (fields.size() == 6)
+            set.worldOffset = fields[5].toLongLong(&d);
+        logger.state.tableBreaks[fromHexOrDash(fields[1])].append(set);
+        return a && b && c && d;
+    }
+    if (fields[0] == "area" && fields.size() >= 5 && fields.size() <= 8) {
+        TSimAreaMark mark;
+        bool a = true, b = false, c = true;
+        if (fields[2] != "-")
+            mark.nextRecord = fields[2].toUInt(&a);
+        mark.collectedFile = fromHexOrDash(fields[3]);
+        mark.collectedLength = fields[4].toLongLong(&b);
+        if (fields.size() >= 6)
+            mark.replacement = fromHexOrDash(fields[5]);
+        if (fields.size() >= 7 && fields[6] != "-")
+            mark.tableOrigin = fields[6].toLongLong(&c);
+        if (fields.size() == 8)
+            mark.unfinished = fromHexOrDash(fields[7]);
+        logger.areas.insert(fromHexOrDash(fields[1]), mark);
+        return a && b && c;
+    }
+    if (fields[0] == "datafile" && fields.size() == 2) {
+        logger.dataFiles.insert(fromHexOrDash(fields[1]));
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QByteArray StoredLoggers::write(const TStoredLoggers &loggers)
@@ -53,70 +120,10 @@ QByteArray StoredLoggers::write(const TStoredLoggers &loggers)
     return text;
 }
 
-std::optional<TStoredLoggers> StoredLoggers::read(QIODevice &file)
+TStoredLoggers StoredLoggers::read(QIODevice &file, bool &damaged)
 {
-    TStoredLoggers loggers;
-    TStoredLogger *current = nullptr;
-    QList<QByteArray> fields;
-    bool damaged = false;
-    while (TStateStore::readFields(file, fields, damaged)) {
-        bool ok = true;
-        // A store written before the world's time was kept apart from the loggers' clocks has
-        // none of it: the loggers' records were measured at their stamps, and still read so.
-        if (fields[0] == "logger" && (fields.size() == 4 || fields.size() == 6)) {
-            bool a = false, b = false, c = false, d = true, e = true;
-            const quint32 id = fields[1].toUInt(&a);
-            current = &loggers[id];
-            current->state.start = fields[2].toLongLong(&b);
-            current->state.seed = fields[3].toULongLong(&c);
-            if (fields.size() == 6) {
-                current->state.startWorld = fields[4].toLongLong(&d);
-                current->state.worldOffset = fields[5].toLongLong(&e);
-            }
-            ok = a && b && c && d && e;
-        } else if (fields[0] == "table" && (fields.size() == 3 || fields.size() == 4) && current) {
-            bool a = false, b = true;
-            const QString name = fromHexOrDash(fields[1]);
-            current->state.tableOrigins.insert(name, fields[2].toLongLong(&a));
-            if (fields.size() == 4)
-                current->state.tableOffsets.insert(name, fields[3].toLongLong(&b));
-            ok = a && b;
-        } else if (fields[0] == "break" && (fields.size() == 5 || fields.size() == 6) && current) {
-            TSimClockBreak set;
-            bool a = false, b = false, c = false, d = true;
-            set.serverTime = fields[2].toLongLong(&a);
-            set.after = fields[3].toLongLong(&b);
-            set.firstNumber = fields[4].toUInt(&c);
-            if (fields.size() == 6)
-                set.worldOffset = fields[5].toLongLong(&d);
-            ok = a && b && c && d;
-            current->state.tableBreaks[fromHexOrDash(fields[1])].append(set);
-        } else if (fields[0] == "area" && fields.size() >= 5 && fields.size() <= 8 && current) {
-            TSimAreaMark mark;
-            bool a = true, b = false, c = true;
-            if (fields[2] != "-")
-                mark.nextRecord = fields[2].toUInt(&a);
-            mark.collectedFile = fromHexOrDash(fields[3]);
-            mark.collectedLength = fields[4].toLongLong(&b);
-            if (fields.size() >= 6)
-                mark.replacement = fromHexOrDash(fields[5]);
-            if (fields.size() >= 7 && fields[6] != "-")
-                mark.tableOrigin = fields[6].toLongLong(&c);
-            if (fields.size() == 8)
-                mark.unfinished = fromHexOrDash(fields[7]);
-            ok = a && b && c;
-            current->areas.insert(fromHexOrDash(fields[1]), mark);
-        } else if (fields[0] == "datafile" && fields.size() == 2 && current) {
-            current->dataFiles.insert(fromHexOrDash(fields[1]));
-        } else {
-            ok = false;
-        }
-        if (!ok)
-            return std::nullopt;
-    }
-    if (damaged)
-        return std::nullopt;
-    return loggers;
+    // What goes on of a logger is of a piece: a line that cannot be read costs its whole logger.
+    return TStateStore::readItems(file, damaged, readLine);
 }
 
 } // namespace commserver

@@ -32,8 +32,9 @@ using TStoredLoggers = QMap<quint32, TStoredLogger>;
 namespace StoredLoggers {
 
 QByteArray write(const TStoredLoggers &loggers);
-// None for a text that is not a well-formed set of loggers.
-std::optional<TStoredLoggers> read(QIODevice &file);
+// The loggers stored in the text, but none of whose lines one could not be read (damaged is
+// then set).
+TStoredLoggers read(QIODevice &file, bool &damaged);
 
 } // namespace StoredLoggers
 

@@ -34,49 +34,51 @@ QByteArray write(const TSimStations &stations)
     return text;
 }
 
-std::optional<TSimStations> read(QIODevice &file)
+namespace {
+
+// One line of the station current names, or of the station it starts.
+bool readLine(const QList<QByteArray> &fields, QMap<quint32, TSimStation> &stations,
+    std::optional<quint32> &current)
 {
-    TSimStations stations;
-    std::optional<QPair<quint32, TSimStation>> current;
-    auto finish = [&] {
-        if (current)
-            stations.restore(current->first, current->second);
-    };
-    QByteArray line;
-    bool damaged = false;
-    while (TStateStore::readLine(file, line, damaged)) {
-        if (line.isEmpty())
-            continue;
-        const QList<QByteArray> fields = line.split(' ');
-        bool ok = true;
-        if (fields[0] == "station" && fields.size() == 5) {
-            finish();
-            bool a = false, b = false, c = false, d = false;
-            const quint32 id = fields[1].toUInt(&a);
-            const qint64 offset = fields[2].toLongLong(&b);
-            const qint64 drift = fields[3].toLongLong(&c);
-            // A clock never set has no reference.
-            const bool set = fields[4] != "-";
-            const qint64 reference = set ? fields[4].toLongLong(&d) : 0;
-            ok = a && b && c && (d || !set);
-            current = qMakePair(id, TSimStation());
-            current->second.clock = TSimLoggerClock(offset, drift,
-                set ? QDateTime::fromMSecsSinceEpoch(reference, Qt::UTC) : QDateTime());
-        } else if (fields[0] == "setting" && fields.size() == 3 && current) {
-            current->second.settings[fields[1].toUInt(&ok)] = TStateStore::fromHexOrDash(fields[2]);
-        } else if (fields[0] == "address" && fields.size() == 2 && current) {
-            current->second.address = fields[1].toUShort(&ok);
-        } else if (fields[0] == "program" && fields.size() == 2 && current) {
-            current->second.program.name = QString::fromUtf8(TStateStore::fromHexOrDash(fields[1]));
-        } else {
-            ok = false;
-        }
-        if (!ok)
-            return std::nullopt;
+    bool ok = true;
+    if (fields[0] == "station") {
+        bool a = false, b = false, c = false, d = false;
+        current = fields.value(1).toUInt(&a);
+        if (!a)
+            current.reset();
+        if (!a || fields.size() != 5)
+            return false;
+        const qint64 offset = fields[2].toLongLong(&b);
+        const qint64 drift = fields[3].toLongLong(&c);
+        // A clock never set has no reference.
+        const bool set = fields[4] != "-";
+        const qint64 reference = set ? fields[4].toLongLong(&d) : 0;
+        stations[*current].clock = TSimLoggerClock(
+            offset, drift, set ? QDateTime::fromMSecsSinceEpoch(reference, Qt::UTC) : QDateTime());
+        return b && c && (d || !set);
     }
-    if (damaged)
-        return std::nullopt;
-    finish();
+    if (!current)
+        return false;
+    TSimStation &station = stations[*current];
+    if (fields[0] == "setting" && fields.size() == 3)
+        station.settings[fields[1].toUInt(&ok)] = TStateStore::fromHexOrDash(fields[2]);
+    else if (fields[0] == "address" && fields.size() == 2)
+        station.address = fields[1].toUShort(&ok);
+    else if (fields[0] == "program" && fields.size() == 2)
+        station.program.name = QString::fromUtf8(TStateStore::fromHexOrDash(fields[1]));
+    else
+        ok = false;
+    return ok;
+}
+
+} // namespace
+
+TSimStations read(QIODevice &file, bool &damaged)
+{
+    const QMap<quint32, TSimStation> read = TStateStore::readItems(file, damaged, readLine);
+    TSimStations stations;
+    for (auto station = read.cbegin(); station != read.cend(); ++station)
+        stations.restore(station.key(), *station);
     return stations;
 }
 

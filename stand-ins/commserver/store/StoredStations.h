@@ -15,9 +15,9 @@
 namespace commserver::StoredStations {
 
 QByteArray write(const TSimStations &stations);
-// None for a text that is not a well-formed set of stations. Programs keep their names here;
-// their texts come from their own files.
-std::optional<TSimStations> read(QIODevice &file);
+// The stations stored in the text, but none of whose lines one could not be read (damaged is
+// then set). Programs keep their names here; their texts come from their own files.
+TSimStations read(QIODevice &file, bool &damaged);
 
 // The file that holds the text of a device's program.
 QByteArray programFile(quint32 deviceId);
