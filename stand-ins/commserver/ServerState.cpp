@@ -46,16 +46,32 @@ QString TServerState::open(
     if (error.isEmpty())
         error
             = m_store.load(LoggersFile, m_storedLoggers, StoredLoggers::read, StoredLoggers::write);
+    QList<quint32> madeForDefaults;
+    if (error.isEmpty())
+        error = m_store.read(DefaultDevicesFile, madeForDefaults, StoredForms::readDeviceIds);
     const quint32 kept = highestKeptId();
-    m_network = idsPast(seedDefaultNetwork ? TSimNetwork::defaultNetwork() : TSimNetwork(), kept);
+    m_network = TSimNetwork();
     bool mapStored = false;
     if (error.isEmpty())
-        error = m_store.load(NetworkMapFile, m_network, StoredForms::readNetwork,
-            StoredForms::writeNetwork, &mapStored);
+        error = m_store.read(NetworkMapFile, m_network, StoredForms::readNetwork, &mapStored);
+    if (error.isEmpty() && !mapStored && seedDefaultNetwork) {
+        m_network = idsPast(TSimNetwork::defaultNetwork(), kept);
+        // In a folder that keeps stations a map may come back for, they are recorded before the
+        // map lists them, so that no start takes them for the user's own.
+        if (kept > 0) {
+            for (const TSimDevice &device : m_network.devices())
+                madeForDefaults.append(device.id);
+            m_store.save(DefaultDevicesFile, StoredForms::writeDeviceIds(madeForDefaults));
+        }
+    }
+    if (error.isEmpty() && !mapStored)
+        m_store.save(NetworkMapFile, StoredForms::writeNetwork(m_network));
     // A map put back may have given fewer ids than the one loaded in its place: a device added
     // now must not take what is kept of one of those.
     if (mapStored && m_network.lastId() < kept)
         m_network = TSimNetwork::restore(m_network.version(), kept, m_network.devices()).value();
+    if (mapStored)
+        forgetDefaultsOnceUnlisted(madeForDefaults);
     if (error.isEmpty())
         error = m_store.load(
             SettingsFile, m_settings, StoredForms::readSettings, StoredForms::writeSettings);
@@ -88,6 +104,18 @@ QString TServerState::open(
     if (error.isEmpty())
         error = m_store.load(ModemsFile, m_modems, StoredModems::read, StoredModems::write);
     return error;
+}
+
+void TServerState::forgetDefaultsOnceUnlisted(const QList<quint32> &madeForDefaults)
+{
+    // A map that lists any of them is one written for a default network (edited since, maybe):
+    // what is kept of them may be all the user has of the stations on it.
+    if (madeForDefaults.isEmpty()
+        || std::any_of(madeForDefaults.cbegin(), madeForDefaults.cend(),
+            [this](quint32 id) { return m_network.find(id); }))
+        return;
+    forget(madeForDefaults);
+    m_store.remove(DefaultDevicesFile);
 }
 
 quint32 TServerState::highestKeptId() const
@@ -862,6 +890,7 @@ void TServerState::forget(const QList<quint32> &ids)
         m_files.remove(id);
         m_storedLoggers.remove(id);
     }
+    storeLoggers();
 }
 
 QStringList TServerState::serialPortsInUse() const

@@ -42,12 +42,15 @@ public:
     static constexpr const char *StationsFile = "Stations.txt";
     static constexpr const char *LoggersFile = "Loggers.txt";
     static constexpr const char *ModemsFile = "Modems.txt";
+    // The ids of the devices of default networks loaded in place of a damaged or missing map.
+    static constexpr const char *DefaultDevicesFile = "DefaultDevices.txt";
 
     // Locks the folder (created when missing) and reads the stored map and settings from it;
     // without a stored map, or with a damaged one, the default network is seeded when asked for,
     // else the map starts empty. Such a start is a first start: its devices take ids after any
-    // the folder keeps something of, which a start never removes. An empty folder name keeps
-    // everything in memory. Returns an error text, empty on success.
+    // the folder keeps something of, which a start never removes. What is kept of them goes
+    // once a map read whole no longer lists them: it was made for the defaults alone. An empty
+    // folder name keeps everything in memory. Returns an error text, empty on success.
     // On a first start the default network's loggers started their programs firstStartLogging
     // before (nanoseconds), else as it opens.
     QString open(
@@ -288,9 +291,13 @@ private:
     void dropUnfinishedRewrites();
     // Forgets, and removes from the working folder, what is kept of the devices the user
     // deleted: their stations (settings, program), their loggers' files and what went on of
-    // their loggers. Nothing else removes them: the kept stations a map does not list may be
-    // those of a map set aside. The caller holds the lock.
+    // their loggers. Nothing else removes them but forgetDefaultsOnceUnlisted: the kept
+    // stations a map does not list may be those of a map set aside. The caller holds the lock.
     void forget(const QList<quint32> &ids);
+    // Forgets the devices made for default networks in place of a damaged or missing map once
+    // the map, read whole, lists none of them: it is the user's own map back. The caller holds
+    // the lock.
+    void forgetDefaultsOnceUnlisted(const QList<quint32> &madeForDefaults);
     // The highest device id the working folder keeps anything of, 0 when it keeps nothing; the
     // caller holds the lock.
     quint32 highestKeptId() const;

@@ -243,7 +243,8 @@ TEST_P(StationAddedTest, DeletedLeavesNothingOfItInTheServersFolder)
 
 // A damaged map is set aside and a missing one is as good as lost: the server starts on the
 // default network. Starts on it, and what is done on it, must leave everything the folder keeps of
-// the stations of the map that is put back as it was.
+// the stations of the map that is put back as it was, and once it is back nothing is left of what
+// was made for the default network.
 TEST_P(StationAddedTest, WhatIsKeptOfEveryStationOutlivesStartsOnADamagedOrMissingMap)
 {
     ASSERT_NO_FATAL_FAILURE(addStation());
@@ -277,6 +278,7 @@ TEST_P(StationAddedTest, WhatIsKeptOfEveryStationOutlivesStartsOnADamagedOrMissi
         SCOPED_TRACE(fault.fault);
         ASSERT_TRUE(fault.make());
         map.close();
+        QList<quint32> madeForDefaults;
         // The first start loads the default network in place of the map, the next one reads it
         // back. On both the user works: each logger logs, its clock is set and its areas are
         // collected, and a logger is added.
@@ -286,6 +288,9 @@ TEST_P(StationAddedTest, WhatIsKeptOfEveryStationOutlivesStartsOnADamagedOrMissi
             defaults.moveClockTo(now += 5 * Minute);
             ASSERT_EQ(defaults.open(work.path(), true), QString());
             EXPECT_FALSE(defaults.device(station()));
+            if (start == 0)
+                for (const TSimDevice &device : defaults.network().devices())
+                    madeForDefaults.append(device.id);
             ASSERT_EQ(defaults.editNetwork(defaults.network().version(),
                           [&](TSimNetwork &edited) {
                               return edited.addDevice(1, "ComPort_1",
@@ -316,6 +321,9 @@ TEST_P(StationAddedTest, WhatIsKeptOfEveryStationOutlivesStartsOnADamagedOrMissi
         ASSERT_EQ(again.open(work.path(), true), QString());
         for (auto device = kept.cbegin(); device != kept.cend(); ++device)
             EXPECT_EQ(storedOf(device.key()), *device) << "device " << device.key();
+        ASSERT_FALSE(madeForDefaults.isEmpty());
+        for (const quint32 id : std::as_const(madeForDefaults))
+            EXPECT_EQ(storedOf(id), std::vector<std::string>()) << "device " << id;
         // The station collects on from where it had collected.
         const std::optional<AreaPolls::TAreaRecords> after
             = AreaPolls::pending(again, station(), next->area);

@@ -106,4 +106,28 @@ std::optional<TSimSettings> readSettings(QIODevice &file)
     return settings;
 }
 
+QByteArray writeDeviceIds(const QList<quint32> &ids)
+{
+    QByteArray text;
+    for (const quint32 id : ids)
+        text += QByteArray::number(id) + '\n';
+    return text;
+}
+
+std::optional<QList<quint32>> readDeviceIds(QIODevice &file)
+{
+    QList<quint32> ids;
+    QByteArray line;
+    bool damaged = false;
+    while (TStateStore::readLine(file, line, damaged)) {
+        quint32 id = 0;
+        if (!toNumber(line, id))
+            return std::nullopt;
+        ids.append(id);
+    }
+    if (damaged)
+        return std::nullopt;
+    return ids;
+}
+
 } // namespace commserver::StoredForms

@@ -23,4 +23,9 @@ QByteArray writeSettings(const TSimSettings &settings);
 // an unknown id is kept as it is.
 std::optional<TSimSettings> readSettings(QIODevice &file);
 
+// One line per device id.
+QByteArray writeDeviceIds(const QList<quint32> &ids);
+// None for a file that holds a line that is no id.
+std::optional<QList<quint32>> readDeviceIds(QIODevice &file);
+
 } // namespace commserver::StoredForms
