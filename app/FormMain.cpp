@@ -41,6 +41,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QLayout>
 #include <QTcpServer>
 #include <QTimer>
@@ -64,6 +65,24 @@ std::optional<qlonglong> portOption(const QString &name, const QStringList &argu
     bool isNumber = false;
     const qlonglong port = getCommandLineOptionValue(name, arguments).toLongLong(&isNumber);
     return isNumber ? std::optional<qlonglong>(port) : std::nullopt;
+}
+
+// What a server that started tells once: each damaged stored file it set aside as a line of its
+// name, the name it has now and their folder, apart by tabs, worded here in the user's
+// language. Whatever else it tells is shown as it comes.
+QString startNotice(const QString &told)
+{
+    QStringList lines;
+    for (const QString &line : told.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList setAside = line.split('\t');
+        lines << (setAside.size() == 3
+                ? mainStr("STR_StoredFileSetAside",
+                    "%1 was damaged and is set aside as %2 in %3; defaults were loaded for what "
+                    "could not be read.")
+                      .arg(setAside[0], setAside[1], QDir::toNativeSeparators(setAside[2]))
+                : line);
+    }
+    return lines.join("\r\n");
 }
 
 } // namespace
@@ -224,7 +243,7 @@ bool TFormMain::StartServer(const QStringList &arguments, const QString &unableT
     // A start that went well may still have something to tell once, such as a damaged stored
     // file that the server set aside.
     if (const QString notice = KelmServer->startError(); !notice.isEmpty())
-        TMessageBox::warning(this, product, notice);
+        TMessageBox::warning(this, product, startNotice(notice));
     KelmServer->EnableServer();
     FServerStarted = true;
     ServerConnection->setPort(int(KelmServer->ipPort()));

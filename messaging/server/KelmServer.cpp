@@ -263,8 +263,9 @@ QString TServerDLL::startError() const
 {
     if (!FLoaded)
         return m_loadError;
-    // Room for an error that names a deep folder in full; the library cuts what does not fit.
-    char buffer[1024] = {};
+    // Room for an error that names a deep folder in full, or for several damaged files set aside
+    // in one; the library cuts what does not fit.
+    char buffer[4096] = {};
     m_entry->kelm_get_start_server_error(buffer, sizeof buffer);
     buffer[sizeof buffer - 1] = '\0';
     return fromText8(buffer).trimmed();

@@ -71,8 +71,13 @@ bool TCommServer::start()
         m_state.close();
         return false;
     }
-    // A start that went well reports what the user should know about it in its place.
-    m_startError = m_state.notices().join(QLatin1Char(' '));
+    // A start that went well reports in its place each damaged file it set aside, a line each
+    // of its name, the name it has now and their folder apart by tabs, for the host to word in
+    // its user's language.
+    QStringList setAside;
+    for (const TStateStore::TSetAside &file : m_state.notices())
+        setAside.append(QStringList {file.file, file.name, file.folder}.join(QLatin1Char('\t')));
+    m_startError = setAside.join(QLatin1Char('\n'));
     m_enabled = false;
     m_stopping = false;
     m_started = true;

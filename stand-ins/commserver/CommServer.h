@@ -53,7 +53,8 @@ public:
 
     // Loads the state and listens, paused. False with startError() when it cannot, and when it
     // already runs. After a start that succeeded, startError() tells what the user should know
-    // about it, if anything (a damaged stored file set aside).
+    // about it, if anything: each damaged stored file set aside, a line of its name, the name it
+    // has now and their folder, apart by tabs.
     bool start();
     // Lets a started server accept its clients.
     bool enable();

@@ -158,7 +158,7 @@ void TServerState::close()
     m_store.close();
 }
 
-QStringList TServerState::notices() const
+QList<TStateStore::TSetAside> TServerState::notices() const
 {
     std::lock_guard lock(m_mutex);
     return m_store.notices();

@@ -58,7 +58,7 @@ public:
     // Releases the folder.
     void close();
     // What the user is to be told once about the last open (files set aside).
-    QStringList notices() const;
+    QList<TStateStore::TSetAside> notices() const;
 
     // A copy of the network as it is now (cheap: the lists are shared until changed).
     TSimNetwork network() const;

@@ -231,3 +231,25 @@ TEST_F(FormMainTest, TellsOnceWhichDamagedStoredFileTheServerSetAside)
     EXPECT_TRUE(boxes.first().contains(QDir::toNativeSeparators(folder)))
         << boxes.first().toStdString();
 }
+
+TEST_F(FormMainTest, TellsOfADamagedStoredFileInTheUsersLanguage)
+{
+    Registry::writeInteger(Registry::CurrentUser, "SOFTWARE\\Velmorr", "Language", 1031);
+    const QString folder = work.path() + "/sys/bin";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile damaged(folder + "/NetworkMap.txt");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not a network\n");
+    damaged.close();
+    TFormMain main(arguments());
+    ASSERT_TRUE(main.ServerStarted()) << boxes.join('\n').toStdString();
+    const QStringList setAside = QDir(folder).entryList({"NetworkMap.txt.damaged-*"});
+    ASSERT_EQ(setAside.size(), 1);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.first(),
+        QString("NetworkMap.txt war beschädigt und wurde als %1 in %2 beiseitegelegt; für das, "
+                "was sich nicht lesen ließ, wurden Standardwerte geladen.")
+            .arg(setAside.first(), QDir::toNativeSeparators(folder)));
+    main.close();
+    ASSERT_TRUE(waitFor([&] { return !TServerDLL::instance()->ServerRunning(); }, 15000));
+}

@@ -147,11 +147,9 @@ QString TStateStore::setAside(QFile &file)
     if (!file.rename(damaged.dir().filePath(name)))
         return QStringLiteral("The file %1 is damaged and cannot be set aside: %2")
             .arg(damaged.filePath(), file.errorString());
-    const QString notice = QStringLiteral("%1 was damaged and is set aside as %2 in %3; defaults "
-                                          "were loaded instead.")
-                               .arg(damaged.fileName(), name, QDir::toNativeSeparators(m_folder));
-    trace(QStringLiteral("commserver: ") + notice);
-    m_notices.append(notice);
+    trace(QStringLiteral("commserver: %1 was damaged and is set aside as %2 in %3")
+              .arg(damaged.fileName(), name, m_folder));
+    m_notices.append({damaged.fileName(), name, m_folder});
     return {};
 }
 

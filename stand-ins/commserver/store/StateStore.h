@@ -8,7 +8,6 @@
 #include <QIODevice>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 #include <type_traits>
@@ -135,8 +134,15 @@ public:
     // Removes the stored file; true when it is gone (or never was).
     bool remove(const char *fileName) const;
 
+    // A damaged file set aside: its name, the name it has now and the folder of both.
+    struct TSetAside
+    {
+        QString file;
+        QString name;
+        QString folder;
+    };
     // What the user is to be told once about the last open: which files were set aside, where.
-    const QStringList &notices() const { return m_notices; }
+    const QList<TSetAside> &notices() const { return m_notices; }
 
 private:
     enum class Found { Missing, Contents, Unreadable };
@@ -147,7 +153,7 @@ private:
 
     QString m_folder;
     int m_lock = -1;
-    QStringList m_notices;
+    QList<TSetAside> m_notices;
 };
 
 } // namespace commserver
