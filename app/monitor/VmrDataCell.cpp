@@ -154,6 +154,8 @@ void TVmrDataCell::applyAlarm(double value)
 
 void TVmrDataCell::showNumber(double value, int precision, int digits)
 {
+    FShownPrecision = precision;
+    FShownDigits = digits;
     SetDataCaption(FormatCellNumber(value, precision, digits));
 }
 
@@ -201,6 +203,19 @@ QString TVmrDataCell::ShownText() const
     return text;
 }
 
+QString TVmrDataCell::PaintedText() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const int room = valuePart().width() - 2 * ValueMargin;
+    QString text = ShownText();
+    // A number gives up decimals before it is cut, rounded to those it keeps.
+    if (isNumber(FDataType))
+        for (int digits = FShownDigits - 1; digits >= 0 && metrics.horizontalAdvance(text) > room;
+             --digits)
+            text = FormatCellNumber(FDataValue.toDouble(), FShownPrecision, digits);
+    return metrics.elidedText(text, Qt::ElideRight, room);
+}
+
 void TVmrDataCell::SetValuePrecision(int value)
 {
     if (value < 0 || value > 15 || value == FValuePrecision)
@@ -246,6 +261,12 @@ void TVmrDataCell::SetDataWidth(int value)
 int TVmrDataCell::captionWidth() const
 {
     return qMax(width() - FDataWidth - SplitterWidth, 0);
+}
+
+QRect TVmrDataCell::valuePart() const
+{
+    const int left = captionWidth() + SplitterWidth;
+    return {left, 1, width() - left - 1, height() - 2};
 }
 
 void TVmrDataCell::SetDataColor(const QColor &value)
@@ -358,6 +379,8 @@ void TVmrDataCell::CopyFromCell(const TVmrDataCell &source)
     TableName = source.TableName;
     FieldName = source.FieldName;
     FDataCaption = source.FDataCaption;
+    FShownPrecision = source.FShownPrecision;
+    FShownDigits = source.FShownDigits;
     FShowHint = source.FShowHint;
     setToolTip(source.toolTip());
     FDataFontColor = source.FDataFontColor;
@@ -395,16 +418,15 @@ void TVmrDataCell::paintEvent(QPaintEvent *)
     const QRect caption(1, 1, captionRight - 1, height() - 2);
     painter.fillRect(caption, colours.color(FSelected ? QPalette::Highlight : QPalette::Button));
     painter.fillRect(captionRight, 1, SplitterWidth, height() - 2, colours.color(QPalette::Dark));
-    const QRect value(
-        captionRight + SplitterWidth, 1, width() - captionRight - SplitterWidth - 1, height() - 2);
+    const QRect value = valuePart();
     painter.fillRect(value, FDataBackground);
 
     painter.setPen(colours.color(FSelected ? QPalette::HighlightedText : QPalette::ButtonText));
     painter.drawText(caption.adjusted(2, 0, -2, 0), int(FAlignment | Qt::AlignVCenter),
         painter.fontMetrics().elidedText(FCaption, Qt::ElideRight, caption.width() - 4));
     painter.setPen(FDataFontColor);
-    painter.drawText(
-        value.adjusted(2, 0, -2, 0), int(FDataAlignment | Qt::AlignVCenter), ShownText());
+    painter.drawText(value.adjusted(ValueMargin, 0, -ValueMargin, 0),
+        int(FDataAlignment | Qt::AlignVCenter), PaintedText());
 
     // A raised outer and a lowered inner bevel.
     painter.setPen(colours.color(QPalette::Light));

@@ -39,6 +39,8 @@ class TVmrDataCell : public QWidget
     Q_OBJECT
 public:
     static constexpr int SplitterWidth = 3;
+    // Blank pixels either side of the value's text.
+    static constexpr int ValueMargin = 2;
     static const QColor Silver;
 
     explicit TVmrDataCell(QWidget *parent = nullptr);
@@ -50,6 +52,9 @@ public:
     const QString &DataCaption() const { return FDataCaption; }
     // The text the value part shows: the caption with line breaks as blanks.
     QString ShownText() const;
+    // What the value part paints at its width: the shown text where it fits, else a number with
+    // fewer decimals, and beyond that the text cut on the right with an ellipsis.
+    QString PaintedText() const;
 
     int ValuePrecision() const { return FValuePrecision; }
     void SetValuePrecision(int value);
@@ -127,11 +132,15 @@ private:
     void applyAlarm(double value);
     void setFontSize();
     int captionWidth() const;
+    QRect valuePart() const;
 
     QVariant FDataValue;
     quint16 FDataType = cvtString;
     bool FValueSet = false;
     QString FDataCaption;
+    // How a number's caption was formatted, for fewer decimals where it does not fit.
+    int FShownPrecision = 7;
+    int FShownDigits = 2;
     TAlarmType currAlarmState = atNone;
     int FValuePrecision = 7;
     int FValueDigits = 2;

@@ -145,3 +145,57 @@ TEST_F(DataCellTest, AlarmsColourTheValueAndReportEachStateChange)
     cell.SetDataValue(50.0);
     EXPECT_EQ(cell.DataColor(), normal);
 }
+
+// A value too wide for its part of the cell loses decimals, down to none, and beyond that is cut
+// on the right with a mark: its leading digits always show.
+TEST_F(DataCellTest, AWideValueIsNeverCutOnTheLeft)
+{
+    const QLocale locale;
+    for (int digits : {5, 6}) {
+        for (double value : {15.645, 0.249, -1234.5678, 123456.789}) {
+            for (int dataWidth : {120, 60, 45, 35, 25, 15}) {
+                SCOPED_TRACE(QStringLiteral("%1 at %2 decimals in %3 pixels")
+                                 .arg(value)
+                                 .arg(digits)
+                                 .arg(dataWidth)
+                                 .toStdString());
+                cell.ResetDataCell();
+                cell.SetDataWidth(dataWidth);
+                cell.SetValueDigits(digits);
+                cell.SetDataValue(value);
+                const QString text = cell.PaintedText();
+                const QFontMetrics metrics = cell.fontMetrics();
+                // The value part, inside the cell's bevel, less the margins its text keeps.
+                const int room = dataWidth - 1 - 2 * TVmrDataCell::ValueMargin;
+                const auto fits = [&](const QString &shown) {
+                    return metrics.horizontalAdvance(shown) <= room;
+                };
+                EXPECT_TRUE(fits(text)) << text.toStdString();
+                if (text.endsWith(QChar(0x2026))) {
+                    EXPECT_FALSE(fits(FormatCellNumber(value, 7, 0)));
+                    EXPECT_TRUE(FormatCellNumber(value, 7, 0).startsWith(text.chopped(1)))
+                        << text.toStdString();
+                    continue;
+                }
+                // As many decimals as fit, the value rounded to them.
+                const qsizetype point = text.indexOf(locale.decimalPoint());
+                const int shownDigits = point < 0 ? 0 : int(text.size() - point - 1);
+                EXPECT_EQ(text, FormatCellNumber(value, 7, shownDigits));
+                EXPECT_TRUE(
+                    shownDigits == digits || !fits(FormatCellNumber(value, 7, shownDigits + 1)))
+                    << text.toStdString();
+                if (fits(cell.ShownText())) {
+                    EXPECT_EQ(text, cell.ShownText());
+                }
+            }
+        }
+    }
+
+    // Any other value is cut on the right as well.
+    const QString site = QStringLiteral("Field site");
+    cell.ResetDataCell();
+    cell.SetDataWidth(25);
+    cell.SetDataValue(site);
+    EXPECT_TRUE(cell.PaintedText().endsWith(QChar(0x2026))) << cell.PaintedText().toStdString();
+    EXPECT_TRUE(site.startsWith(cell.PaintedText().chopped(1)));
+}
