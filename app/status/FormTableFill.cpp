@@ -378,15 +378,16 @@ QString TFormTableFill::IntervalToStr(double days)
     const qint64 total = std::llround(days * double(MillisecondsPerDay));
     const qint64 whole = total / MillisecondsPerDay;
     const qint64 rest = total % MillisecondsPerDay;
-    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7.%8 %9")
+    // The seconds with their milliseconds take the locale's decimal mark: "20.000" reads as twenty
+    // thousand where a point groups thousands.
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
         .arg(whole)
         .arg(tableFillText("DAYS", "days"))
         .arg(rest / 3600000)
         .arg(tableFillText("HOURS", "hours"))
         .arg(rest / 60000 % 60)
         .arg(tableFillText("MINS", "mins"))
-        .arg(rest / 1000 % 60)
-        .arg(rest % 1000, 3, 10, QLatin1Char('0'))
+        .arg(QLocale().toString(double(rest % 60000) / 1000, 'f', 3))
         .arg(tableFillText("SECS", "secs"));
 }
 

@@ -3,6 +3,7 @@
 #include "tests/client/StandInFixture.h"
 
 #include "app/status/FormTableFill.h"
+#include "controls/StringLoader.h"
 #include "platform/MessageBox.h"
 
 #include <QChartView>
@@ -18,10 +19,32 @@ struct IntervalCase
 {
     double days;
     const char *text;
+    QLocale::Language language = QLocale::English;
 };
 
+// Each case in its language's texts and locale.
 class IntervalToStrTest : public ::testing::TestWithParam<IntervalCase>
 {
+protected:
+    void SetUp() override
+    {
+        const bool german = GetParam().language == QLocale::German;
+        QLocale::setDefault(german ? QLocale(QLocale::German, QLocale::Germany)
+                                   : QLocale(QLocale::English, QLocale::UnitedStates));
+        loader = TStringLoader::create();
+        loader->setLanguageDir(QCoreApplication::applicationDirPath() + "/languages");
+        loader->addProduct("ORVANE", "3.0");
+        loader->loadLanguages();
+        loader->setLanguage(german ? 1031 : 1033);
+    }
+    void TearDown() override
+    {
+        loader->release();
+        QLocale::setDefault(saved);
+    }
+
+    const QLocale saved;
+    TStringLoader *loader = nullptr;
 };
 
 TEST_P(IntervalToStrTest, WritesWholeUnitsAndThreeDigitsOfMilliseconds)
@@ -35,7 +58,14 @@ INSTANTIATE_TEST_SUITE_P(Intervals, IntervalToStrTest,
         IntervalCase {1000.0 * 60 / 86400, "0 days 16 hours 40 mins 0.000 secs"},
         IntervalCase {(12 * 1000 + 5) / 86400000.0, "0 days 0 hours 0 mins 12.005 secs"},
         IntervalCase {0.116, "0 days 2 hours 47 mins 2.400 secs"},
-        IntervalCase {401.5, "401 days 12 hours 0 mins 0.000 secs"}));
+        IntervalCase {401.5, "401 days 12 hours 0 mins 0.000 secs"},
+        IntervalCase {5 / 86400000.0, "0 days 0 hours 0 mins 0.005 secs"},
+        // The seconds take the locale's decimal mark, not to be read as thousands beside the
+        // records' "1.000".
+        IntervalCase {1000.0 * 20 / 86400, "0 Tage 5 Stunden 33 Min. 20,000 Sek.", QLocale::German},
+        IntervalCase {
+            (12 * 1000 + 5) / 86400000.0, "0 Tage 0 Stunden 0 Min. 12,005 Sek.", QLocale::German},
+        IntervalCase {5 / 86400000.0, "0 Tage 0 Stunden 0 Min. 0,005 Sek.", QLocale::German}));
 
 class TableFillTest : public StandInFixture
 {
