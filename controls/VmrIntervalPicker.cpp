@@ -241,6 +241,13 @@ QString TVmrIntervalPicker::fieldText(TTimeUnit unit) const
     return QStringLiteral("%1").arg(value, digits, 10, QLatin1Char('0'));
 }
 
+QString TVmrIntervalPicker::captionText(TTimeUnit unit) const
+{
+    // A unit is set off from its number by a blank, as "00 hours" is written; the blank is the
+    // caption's, so a click on it picks the unit.
+    return u' ' + timeUnitCaptions[unit];
+}
+
 void TVmrIntervalPicker::keepWithinLimits()
 {
     const qint64 value = FIntervalFields.Interval();
@@ -356,9 +363,8 @@ void TVmrIntervalPicker::layoutFields()
         }
         const int valueWidth = metrics.horizontalAdvance(u' ' + fieldText(unit));
         timeUnitRects[unit] = QRect(x, 2, valueWidth, height() - 4);
-        // A unit is set off from its number by a blank, as "00 hours" is written.
-        timeUnitCaptionRects[unit] = QRect(timeUnitRects[unit].right() + 1 + blank, 2,
-            metrics.horizontalAdvance(timeUnitCaptions[unit]) + 1, height() - 4);
+        timeUnitCaptionRects[unit] = QRect(timeUnitRects[unit].right() + 1, 2,
+            metrics.horizontalAdvance(captionText(unit)) + 1, height() - 4);
         x = timeUnitCaptionRects[unit].right() + 1 + blank;
     }
     vmrUpDown->setGeometry(width() - 2 - 17, 2, 17, height() - 4);
@@ -388,8 +394,7 @@ void TVmrIntervalPicker::paintEvent(QPaintEvent *)
         const int flags = Qt::AlignLeft | Qt::AlignVCenter;
         painter.drawText(valueRect.adjusted(1, 0, 0, 0), flags, u' ' + fieldText(unit));
         painter.setPen(text);
-        painter.drawText(
-            timeUnitCaptionRects[unit].adjusted(1, 0, 0, 0), flags, timeUnitCaptions[unit]);
+        painter.drawText(timeUnitCaptionRects[unit].adjusted(1, 0, 0, 0), flags, captionText(unit));
     }
 }
 

@@ -34,6 +34,22 @@ void type(TVmrIntervalPicker &picker, const QString &keys)
 
 constexpr qint64 kDay = 86400000;
 
+// The columns between first and last (both included) where the picture holds ink of a text.
+QList<int> inkedColumns(const QImage &image, int first, int last, const QColor &paper)
+{
+    QList<int> columns;
+    for (int x = first; x <= last; ++x) {
+        // Rows inside the sunken border.
+        for (int y = 3; y < image.height() - 3; ++y) {
+            if (image.pixelColor(x, y) != paper) {
+                columns << x;
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
 } // namespace
 
 TEST(VmrIntervalPicker, SplitsIntoTheShownUnits)
@@ -223,18 +239,50 @@ TEST(VmrIntervalPicker, MouseSelectsAFieldAndTheFieldIsHighlighted)
     EXPECT_NE(picker->grab().toImage().pixelColor(5, picker->height() / 2 + 1), minusPixel);
 }
 
-TEST(VmrIntervalPicker, AUnitIsSetOffFromItsNumberByABlank)
+TEST(VmrIntervalPicker, AUnitIsSetOffFromItsNumberByOneBlankThatPicksIt)
 {
-    TVmrIntervalPicker picker;
-    picker.setMinTimeUnit(tuMinute);
-    picker.setMaxTimeUnit(tuHour);
-    picker.setCaptions(tuHour, QStringLiteral("Stunden"));
-    const int blank = picker.fontMetrics().horizontalAdvance(u' ');
-    for (TTimeUnit unit : {tuHour, tuMinute}) {
-        SCOPED_TRACE(picker.getCaptions(unit).toStdString());
-        EXPECT_GE(picker.captionRect(unit).left() - picker.valueRect(unit).right() - 1, blank);
+    for (const char *hours : {"hours", "Stunden"}) {
+        SCOPED_TRACE(hours);
+        TVmrIntervalPicker picker;
+        // Large enough that one blank and two are told apart whatever the font's bearings.
+        QFont font = picker.font();
+        font.setPixelSize(40);
+        picker.setFont(font);
+        picker.setMinTimeUnit(tuMinute);
+        picker.setMaxTimeUnit(tuHour);
+        picker.setCaptions(tuHour, QString::fromLatin1(hours));
+        picker.resize(static_cast<QWidget &>(picker).sizeHint());
+        const QImage image = picker.grab().toImage();
+        const QFontMetrics metrics(font);
+        for (TTimeUnit unit : {tuHour, tuMinute}) {
+            SCOPED_TRACE(picker.getCaptions(unit).toStdString());
+            const QList<int> ink = inkedColumns(image, picker.valueRect(unit).left(),
+                picker.captionRect(unit).right(), picker.palette().color(QPalette::Base));
+            ASSERT_FALSE(ink.isEmpty());
+            // The widest run without ink lies between the number and its unit.
+            int gapLeft = 0;
+            int gapRight = -1;
+            for (qsizetype i = 1; i < ink.size(); ++i) {
+                if (ink[i] - ink[i - 1] - 1 > gapRight - gapLeft + 1) {
+                    gapLeft = ink[i - 1] + 1;
+                    gapRight = ink[i] - 1;
+                }
+            }
+            const QString number = picker.fieldText(unit);
+            const QString caption = picker.getCaptions(unit);
+            EXPECT_NEAR(gapRight - gapLeft + 1,
+                metrics.rightBearing(number.back()) + metrics.horizontalAdvance(u' ')
+                    + metrics.leftBearing(caption.front()),
+                2);
+
+            const TTimeUnit other = unit == tuHour ? tuMinute : tuHour;
+            for (int x = gapLeft; x <= gapRight; ++x) {
+                picker.setCurrTimeUnit(other);
+                QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(x, picker.height() / 2));
+                EXPECT_EQ(picker.CurrTimeUnit(), unit) << "a click at " << x;
+            }
+        }
+        // The field still holds what it shows.
+        EXPECT_LT(picker.captionRect(tuMinute).right(), picker.width() - 19);
     }
-    // The field still holds what it shows.
-    EXPECT_LT(picker.captionRect(tuMinute).right(),
-        static_cast<QWidget &>(picker).sizeHint().width() - 19);
 }
