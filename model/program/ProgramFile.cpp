@@ -4,7 +4,7 @@
 #include "model/measurements/AttributeList.h"
 #include "model/program/Program.h"
 #include "model/program/ProgramSaver.h"
-#include "model/program/RepetitionRoom.h"
+#include "model/program/RepetitionCounts.h"
 #include "model/scriptapi/KzSession.h"
 #include "platform/FileWrites.h"
 
@@ -218,9 +218,9 @@ TLoadResult LoadFromFile(const QString &fileName, TLoadedProgram &loaded)
     session.CurrentDatalogger = loaded.datalogger.get();
     if (datalogger.isNull() || !loaded.datalogger->LoadFromXml(datalogger))
         return failed(loaded, QStringLiteral("The datalogger part is missing or incomplete."));
-    const QString excess = RepetitionRoom::Excess(*loaded.datalogger);
-    if (!excess.isEmpty())
-        return failed(loaded, excess);
+    const QString mismatch = RepetitionCounts::Mismatch(*loaded.datalogger);
+    if (!mismatch.isEmpty())
+        return failed(loaded, mismatch);
     return Loaded;
 }
 

@@ -838,28 +838,30 @@ TEST_F(MainCommands, OpeningAnotherProgramClearsTheResults)
     EXPECT_EQ(main->DLDForm->ltbResults->getText().toStdString(), "");
 }
 
-// A group's first sensor measures the whole group by its repetition count: a count edited by
-// hand beyond the inputs the datalogger has for the group is refused, naming the file and the
-// count; a count the inputs can take opens.
-TEST_F(MainCommands, ARepetitionCountBeyondTheDataloggersInputsIsRefusedAtOpen)
+// A group's first sensor measures the whole group by its repetition count, and the generator
+// writes the count of the sensors it added, so any other count is a hand edit, refused at Open
+// with the file and the count: 4 would store the rain gauge's input location as a fourth
+// temperature, 8 would put eight probes on one excitation terminal, 9 and 40 reach beyond the
+// datalogger's inputs, and 2 leaves the third probe unmeasured.
+TEST_F(MainCommands, ARepetitionCountOtherThanItsGroupsSensorsIsRefusedAtOpen)
 {
-    copyShipped({"THERMPRB.KZS", "AVG.OUT", "SMP.OUT", "MAX.OUT", "MIN.OUT"});
+    copyShipped(
+        {"THERMPRB.KZS", "RAINGAGE.KZS", "AVG.OUT", "SMP.OUT", "MAX.OUT", "MIN.OUT", "TOT.OUT"});
     newProgram();
-    ASSERT_EQ(
-        SensorAdding::AddSensorFile(*main->Session().CurrentDatalogger, "THERMPRB.KZS", 3, "Probe")
-            .added,
-        3);
+    TDatalogger &logger = *main->Session().CurrentDatalogger;
+    ASSERT_EQ(SensorAdding::AddSensorFile(logger, "THERMPRB.KZS", 3, "Probe").added, 3);
+    ASSERT_EQ(SensorAdding::AddSensorFile(logger, "RAINGAGE.KZS", 1, "Gauge").added, 1);
     const QString stored = work("Probes.KZW");
     answerFiles({stored});
     ASSERT_EQ(main->SaveProgramAs(false), TMessageBox::IDYES);
     const QByteArray bytes = read(stored);
-    ASSERT_TRUE(bytes.contains("<Reps>3</Reps>"));
+    ASSERT_EQ(bytes.count("<Reps>3</Reps>"), 1);
 
     const struct
     {
         int reps;
         bool opens;
-    } cases[] = {{3, true}, {8, true}, {9, false}, {40, false}};
+    } cases[] = {{3, true}, {2, false}, {4, false}, {8, false}, {9, false}, {40, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.reps);
         const QByteArray reps = QByteArray::number(c.reps);
@@ -869,10 +871,9 @@ TEST_F(MainCommands, ARepetitionCountBeyondTheDataloggersInputsIsRefusedAtOpen)
     }
 }
 
-// A group measures its count of inputs from its own first one on, so counts are counted
-// together: a count edited by hand that the datalogger's inputs could take for the group alone,
-// but that reaches the inputs of the group after it, is refused at Open, naming the file and the
-// count; one that reaches only free inputs opens.
+// Two groups of one file, one after the other: each counts its own sensors only, so both open
+// as saved, and a count edited by hand in either is refused at Open, naming the file and the
+// count, also where the repetitions it adds would reach only free inputs (the second group's 4).
 TEST_F(MainCommands, ARepetitionCountBeyondTheInputsTheOtherSensorsLeaveIsRefusedAtOpen)
 {
     copyShipped({"THERMPRB.KZS", "AVG.OUT", "SMP.OUT", "MAX.OUT", "MIN.OUT"});
@@ -899,7 +900,8 @@ TEST_F(MainCommands, ARepetitionCountBeyondTheInputsTheOtherSensorsLeaveIsRefuse
         qsizetype at;
         int reps;
         bool opens;
-    } cases[] = {{"Upper", upper, 4, false}, {"Upper", upper, 5, false}, {"Lower", lower, 4, true}};
+    } cases[] = {{"Upper", upper, 3, true}, {"Upper", upper, 4, false}, {"Upper", upper, 5, false},
+        {"Lower", lower, 4, false}};
     for (const auto &c : cases) {
         const QString path
             = work(QStringLiteral("%1%2.KZW").arg(QLatin1String(c.group)).arg(c.reps));

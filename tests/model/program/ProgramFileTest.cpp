@@ -230,6 +230,7 @@ TEST_P(ProgramFileLinks, ComeBackAfterSaveAndLoad)
     first.Attributes.Add(std::make_unique<TArrayElementAttribute>(block, 1));
     for (int rep : {2, 3}) {
         TSensor &copy = added("BLOCK.KZS");
+        copy.Duplicate = true;
         copy.ParentSensorID = first.SensorID;
         copy.Attributes.Add(std::make_unique<TArrayElementAttribute>(block, rep));
     }
