@@ -844,6 +844,7 @@ void TSensorsScreen::RenameRepetitions(TSensor &first)
     if (!first.Device)
         return;
     TKzSession &kz = TKzSession::Instance();
+    bool renamed = false;
     for (int index = 0; index < first.Attributes.Count(); ++index) {
         const TAttribute *attribute = first.Attributes.GetItem(index);
         if (!attribute->HasUnits())
@@ -858,8 +859,10 @@ void TSensorsScreen::RenameRepetitions(TSensor &first)
                     continue;
                 auto *editable = dynamic_cast<TEditableAttribute *>(same);
                 if (!kz.LoggerSupportsTarbasic() && editable) {
-                    const int number = Kzmisc::RepNumberOf(same->GetValue());
+                    const QString old = same->GetValue();
+                    const int number = Kzmisc::RepNumberOf(old);
                     same->SetValue(number == 0 ? base : Kzinlocs::RepInLocName(base, number));
+                    renamed = renamed || same->GetValue() != old;
                     if (TInloc *location = editable->InLocAddr != 0 && kz.InLocs
                             ? kz.InLocs->Find(editable->InLocAddr)
                             : nullptr)
@@ -870,6 +873,8 @@ void TSensorsScreen::RenameRepetitions(TSensor &first)
             copy->RefreshOutputs();
         }
     }
+    if (renamed)
+        first.RefreshOutputs(true);
 }
 
 void TSensorsScreen::RenameReferences(const QString &oldName, const QString &newName)
@@ -966,6 +971,8 @@ void TSensorsScreen::CommitMeasurementEdit()
         RenameMeasurement(attribute, name);
         SourceGrid->item(row, 1)->setText(name);
         sensor->RefreshOutputs();
+        if (TSensor *first = sensor->Duplicate ? GroupFirst(*sensor) : nullptr)
+            first->RefreshOutputs(true);
         MarkModified();
     }
     ValueWithoutEvent::setText(EditMeasurement, SourceGrid->item(row, 1)->text());
@@ -984,14 +991,19 @@ void TSensorsScreen::EditCurrentSensor()
         SourceGrid->setCurrentCell(std::min(row, SourceGrid->rowCount() - 1), column);
         return;
     }
-    if (sensor->Duplicate && sensor->ParentSensorID >= 0 && sensor->Device) {
-        sensor = sensor->Device->FindSensor(sensor->ParentSensorID);
-        if (!sensor)
-            return;
-    }
+    sensor = GroupFirst(*sensor);
+    if (!sensor)
+        return;
     EditSensor(*sensor);
     if (row < SourceGrid->rowCount())
         SourceGrid->setCurrentCell(row, column);
+}
+
+TSensor *TSensorsScreen::GroupFirst(TSensor &sensor)
+{
+    if (sensor.Duplicate && sensor.ParentSensorID >= 0 && sensor.Device)
+        return sensor.Device->FindSensor(sensor.ParentSensorID);
+    return &sensor;
 }
 
 void TSensorsScreen::EditSensor(TSensor &sensor)

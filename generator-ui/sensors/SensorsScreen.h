@@ -132,6 +132,8 @@ private:
     void EnterClickedName(const QPoint &at);
     void CommitMeasurementEdit();
     void RenameReferences(const QString &oldName, const QString &newName);
+    // The repetitions follow the names of the group's first sensor; the group's outputs, which
+    // name every sensor of it, follow them.
     void RenameRepetitions(TSensor &first);
     // The file's sensor, with reps - 1 repetitions after it, on the device; none when the first
     // could not be added or its editor was cancelled.
@@ -141,6 +143,9 @@ private:
     TSensor *AddSensorWithDevice(
         TMultiplexer &device, const QString &fileName, const QString &sensorName);
     void EditCurrentSensor();
+    // The first sensor of the sensor's group, which edits and stores the group: the sensor itself
+    // unless it is a repetition; none for a repetition whose first sensor is not on its device.
+    static TSensor *GroupFirst(TSensor &sensor);
     void EditSensor(TSensor &sensor);
     void RemoveSensor(TSensor *sensor);
     void RemoveMultiplexer(TMultiplexer *device, TSensor *wiring);

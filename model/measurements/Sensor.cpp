@@ -29,6 +29,16 @@ QString upperExtension(const QString &fileName)
     return QFileInfo(fileName).suffix().toUpper();
 }
 
+// The name an output stores its attribute under. One that stores a whole block of repetitions
+// names the block, as the sensor's script did: the aliases a rename gives name its elements one
+// by one.
+QString storedName(const TOutput &output, const TAttribute &parent)
+{
+    if (output.StoredReps() > 1 && dynamic_cast<const TRepBlockArrayAttribute *>(&parent))
+        return parent.GetValue();
+    return parent.DisplayValue();
+}
+
 // The versions a definition file records for itself, by kind.
 QString fileVersionKey(const QString &fileName)
 {
@@ -358,12 +368,15 @@ TSensor *TSensor::AddRepetition()
     return copy;
 }
 
-void TSensor::RefreshOutputs()
+void TSensor::RefreshOutputs(bool groupRenamed)
 {
     for (const auto &output : Outputs) {
         const TAttribute *parent = output->ParentAttribute();
-        if (parent && output->Measurement != parent->DisplayValue()) {
-            output->Measurement = parent->DisplayValue().left(255);
+        if (!parent)
+            continue;
+        const QString name = storedName(*output, *parent).left(255);
+        if (output->Measurement != name || (groupRenamed && output->StoredReps() > 1)) {
+            output->Measurement = name;
             output->BuildFinalStorageLabels();
         }
     }

@@ -72,7 +72,10 @@ public:
     // A repetition added to the same device, or none when there is no device or its "allocate"
     // fails.
     TSensor *AddRepetition();
-    void RefreshOutputs();
+    // Brings the outputs' measurement names up to date and labels again those whose name changed.
+    // With the names of the group the sensor heads changed, also those that store the whole group:
+    // their labels name each sensor of it.
+    void RefreshOutputs(bool groupRenamed = false);
 
     void LoadFromXml(const QDomElement &element) override;
     // Adds the "sensor" element to the parent.

@@ -7,6 +7,7 @@
 #include "generator-ui/sensors/GetReps.h"
 #include "generator-ui/sensors/MuxSelection.h"
 #include "generator-ui/sensors/SensorsScreen.h"
+#include "generator-ui/shell/InitGrids.h"
 #include "generator-ui/wiring/FormWiring.h"
 #include "generator-ui/wiring/WiringText.h"
 #include "model/Kzmisc.h"
@@ -20,6 +21,8 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTableWidget>
+#include <QTest>
 
 class AddingInTheWindow : public MainFixture
 {
@@ -27,9 +30,9 @@ protected:
     void SetUp() override
     {
         // What the build ships, not the tests' fixtures of the same names.
-        for (const QString file :
-            {"QL7X.DLF", "QL1.DLF", "default.plt", "table.plt", "AVG.OUT", "SMP.OUT", "MAX.OUT",
-                "MIN.OUT", "THERMPRB.KZS", "RX16.MUX", "RX16THRM.KZS", "ql1comp1"}) {
+        for (const QString file : {"QL7X.DLF", "QL5TD.DLF", "QL1.DLF", "default.plt", "table.plt",
+                 "AVG.OUT", "SMP.OUT", "MAX.OUT", "MIN.OUT", "THERMPRB.KZS", "SOILVWC.KZS",
+                 "RX16.MUX", "RX16THRM.KZS", "ql1comp1"}) {
             ASSERT_TRUE(QFile::copy(
                 qEnvironmentVariable("ORVANE_BIN_DIR") + '/' + file, dir.file("bin/" + file)))
                 << file.toStdString();
@@ -80,6 +83,51 @@ protected:
             units->setCurrentIndex(units->findText(unit));
             main->GenericInputs->BtnOK->click();
         });
+    }
+
+    // Three soil water content probes, added as one group; its first sensor.
+    TSensor *addThreeProbes()
+    {
+        select("Soil Water Content");
+        repetitions(3);
+        whenShown<TGenericInputs>([this] { main->GenericInputs->BtnOK->click(); });
+        TSensor *first = page().AddSelectedSensor();
+        EXPECT_NE(first, nullptr) << messages.join('|').toStdString();
+        return first;
+    }
+
+    static const TSensor *secondOf(const TSensor &first)
+    {
+        for (const auto &sensor : first.Device->Sensors) {
+            if (sensor->ParentSensorID == first.SensorID)
+                return sensor.get();
+        }
+        return nullptr;
+    }
+
+    // The labels of the group's default output, which stores every sensor of the group.
+    static std::string groupLabels(const TSensor &first)
+    {
+        return first.Outputs.size() == 1
+            ? first.Outputs.front()->OutputLabels.join(',').toStdString()
+            : "<not one output>";
+    }
+
+    // The measurement of the sensor's row takes the name, typed into the grid's name box.
+    void renameInGrid(const TSensor *sensor, const QString &name)
+    {
+        QTableWidget &grid = *page().SourceGrid;
+        int row = grid.rowCount() - 1;
+        while (row >= 0 && kzInitGrids::ObjectAs<TSensor>(&grid, row, 0) != sensor)
+            --row;
+        ASSERT_GE(row, 0) << name.toStdString();
+        QApplication::setActiveWindow(main.get());
+        grid.setFocus();
+        grid.setCurrentCell(row, 0);
+        ASSERT_TRUE(page().EditMeasurement->isVisible()) << name.toStdString();
+        page().EditMeasurement->setFocus();
+        page().EditMeasurement->setText(name);
+        QTest::keyClick(page().EditMeasurement, Qt::Key_Return);
     }
 
     // Finish; the generated program's text, empty when no program was generated.
@@ -259,4 +307,75 @@ TEST_F(AddingInTheWindow, TheTreeStandsBelowTheDeviceTabsAfterANewProgram)
         EXPECT_GT(page().OutLineNoteBook->height(), 0);
         EXPECT_GT(page().AvailableSensors->y(), page().OutLineNoteBook->geometry().bottom());
     }
+}
+
+// A group's default outputs, on its first sensor, store every probe of the group: the second probe
+// renamed in the grid is stored under its new name (on a Tarbasic datalogger its alias names it),
+// and the names stored do not depend on which probe is renamed first.
+TEST_F(AddingInTheWindow, ARenamedRepetitionIsStoredUnderItsNewName)
+{
+    const struct
+    {
+        const char *model;
+        const char *labelsAfterSecond;
+        QStringList generated;
+    } cases[] = {
+        {"QL7X", "SoilVWC_1_AVG,Soil30_AVG,SoilVWC_3_AVG", {}},
+        {"QL5TD/QL5ZV", "SoilVWC_1_AVG,Soil30_AVG,SoilVWC_3_AVG",
+            {";:Soil10:Soil30:SoilVWC_3\r\n", ";{Table1,Soil10_AVG,Soil30_AVG,SoilVWC_3_AVG}\r\n"}},
+        {"QL1 Series", "SoilVWC_AVG",
+            {"Alias SoilVWC(1)=Soil10\r\nAlias SoilVWC(2)=Soil30\r\n", "Units Soil30=m3/m3\r\n",
+                "Average(3,SoilVWC,FP2,0)"}},
+    };
+    main->show();
+    for (const auto &c : cases) {
+        std::string labels[2];
+        QString programs[2];
+        for (const bool secondFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.model) + (secondFirst ? ", second first" : ", first first"));
+            newProgram(c.model);
+            TSensor *first = addThreeProbes();
+            ASSERT_NE(first, nullptr);
+            const TSensor *second = secondOf(*first);
+            ASSERT_NE(second, nullptr);
+            if (secondFirst) {
+                renameInGrid(second, "Soil30");
+                EXPECT_EQ(groupLabels(*first), c.labelsAfterSecond);
+            }
+            renameInGrid(first, "Soil10");
+            if (!secondFirst)
+                renameInGrid(second, "Soil30");
+            labels[secondFirst] = groupLabels(*first);
+            programs[secondFirst] = finish();
+            for (const QString &part : c.generated)
+                EXPECT_TRUE(programs[secondFirst].contains(part))
+                    << part.toStdString() << " in\n"
+                    << programs[secondFirst].toStdString();
+        }
+        SCOPED_TRACE(c.model);
+        EXPECT_EQ(labels[true], labels[false]);
+        EXPECT_EQ(programs[true].toStdString(), programs[false].toStdString());
+    }
+}
+
+// A new name given to a group's first probe in the sensor editor names its repetitions too, and
+// the group's default output stores them under their new names.
+TEST_F(AddingInTheWindow, AGroupRenamedInTheEditorIsStoredUnderItsNewNames)
+{
+    main->show();
+    newProgram("QL5TD/QL5ZV");
+    TSensor *first = addThreeProbes();
+    ASSERT_NE(first, nullptr);
+    whenShown<TGenericInputs>([this] {
+        typeInRow(editorRows(), "Volumetric water content", "Deep");
+        main->GenericInputs->BtnOK->click();
+    });
+    QApplication::setActiveWindow(main.get());
+    page().SourceGrid->setFocus();
+    page().SourceGrid->setCurrentCell(1, 0);
+    page().BtnEdit->click();
+    EXPECT_EQ(groupLabels(*first), "Deep_AVG,Deep_2_AVG,Deep_3_AVG");
+    const QString program = finish();
+    EXPECT_TRUE(program.contains(";{Table1,Deep_AVG,Deep_2_AVG,Deep_3_AVG}\r\n"))
+        << program.toStdString();
 }

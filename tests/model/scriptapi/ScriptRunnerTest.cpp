@@ -1,6 +1,7 @@
 // Running a definition file's procedure: run states, what is committed or rolled back, messages,
 // the lines the interpreter sees, the time limit, and adding sensors and queued outputs.
 #include "model/devices/KzInLocCollection.h"
+#include "model/measurements/ArrayAttribute.h"
 #include "tests/model/ScriptFixture.h"
 
 class ScriptRunner : public ScriptFixture
@@ -326,4 +327,52 @@ TEST_F(ScriptRunner, RefreshedOutputsFollowTheirAttribute)
     EXPECT_EQ(sensor.Outputs[0]->OutputLabels, QStringList {"new"});
     EXPECT_EQ(sensor.Outputs[1]->Measurement, "n/a");
     EXPECT_TRUE(sensor.Outputs[1]->OutputLabels.isEmpty());
+}
+
+// The default outputs of a group's first sensor store every sensor of the group: a rename in the
+// group labels them again, while an output that stores the first sensor alone, and any output of
+// a sensor without repetitions, keeps its labels while its name stays. A default output of a
+// block of repetitions keeps the block's own name when an alias names the block's first element;
+// an output of that element alone takes the alias.
+TEST_F(ScriptRunner, AGroupRenamedLabelsAgainTheOutputsThatStoreTheGroup)
+{
+    scriptFile(QStringLiteral("A.OUT"), {"PROCEDURE GenerateFSLabels", "Label('new')", "ENDPROC"},
+        QStringLiteral("OutputFile"));
+    const struct
+    {
+        int reps;
+        bool automatic;
+        bool block;
+        const char *name;
+        bool relabelled;
+    } cases[] = {{3, true, false, "Probe_1", true}, {3, false, false, "Probe_1", false},
+        {1, true, false, "Probe_1", false}, {3, true, true, "Blk", true},
+        {3, false, true, "Low", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message()
+            << c.reps << (c.automatic ? " automatic" : " added") << (c.block ? " block" : ""));
+        TSensor sensor(QStringLiteral("S.KZS"), 1);
+        sensor.Reps = c.reps;
+        TAttribute *result = nullptr;
+        if (c.block) {
+            auto *block = static_cast<TArrayAttribute *>(sensor.Attributes.Add(
+                std::make_unique<TRepBlockArrayAttribute>("Blk", "Block", "Blk", "mV", "", 3, 0)));
+            block->AddAlias(
+                std::make_unique<TAliasAttribute>(block, "Blk_A1", 1, "", "Low", "", "", 0));
+            result = block;
+        } else {
+            result = sensor.Attributes.Add(
+                std::make_unique<TAttribute>("R", "Result", "Probe_1", "", 0, "", 0));
+        }
+        sensor.Outputs.push_back(std::make_unique<TOutput>("A.OUT", &sensor, result, 0));
+        TOutput &output = *sensor.Outputs.front();
+        output.Automatic = c.automatic;
+        output.Measurement = c.name;
+        output.OutputLabels = QStringList {"old"};
+        sensor.RefreshOutputs();
+        EXPECT_EQ(output.OutputLabels, QStringList {"old"});
+        sensor.RefreshOutputs(true);
+        EXPECT_EQ(output.OutputLabels, QStringList {c.relabelled ? "new" : "old"});
+        EXPECT_EQ(output.Measurement, c.name);
+    }
 }
