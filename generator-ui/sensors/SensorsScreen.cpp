@@ -971,6 +971,7 @@ void TSensorsScreen::CommitMeasurementEdit()
         RenameMeasurement(attribute, name);
         SourceGrid->item(row, 1)->setText(name);
         sensor->RefreshOutputs();
+        // A repetition's value is stored by the outputs of its group, on the group's first sensor.
         if (TSensor *first = sensor->Duplicate ? GroupFirst(*sensor) : nullptr)
             first->RefreshOutputs(true);
         MarkModified();
