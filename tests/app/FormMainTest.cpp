@@ -25,6 +25,15 @@ protected:
             << boxes.join('\n').toStdString();
         return captions;
     }
+
+    // A network map the server cannot read, in the server's folder under the work folder.
+    static void writeDamagedMap(const QString &folder)
+    {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile damaged(folder + "/NetworkMap.txt");
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("not a network\n");
+    }
 };
 
 } // namespace
@@ -215,11 +224,7 @@ TEST_F(FormMainTest, AnotherProgramOwningTheChannelEndsTheStart)
 TEST_F(FormMainTest, TellsOnceWhichDamagedStoredFileTheServerSetAside)
 {
     const QString folder = work.path() + "/sys/bin";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    QFile damaged(folder + "/NetworkMap.txt");
-    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-    damaged.write("not a network\n");
-    damaged.close();
+    ASSERT_NO_FATAL_FAILURE(writeDamagedMap(folder));
     for (int start = 0; start < 2; ++start) {
         TFormMain main(arguments());
         ASSERT_TRUE(main.ServerStarted()) << boxes.join('\n').toStdString();
@@ -236,11 +241,7 @@ TEST_F(FormMainTest, TellsOfADamagedStoredFileInTheUsersLanguage)
 {
     Registry::writeInteger(Registry::CurrentUser, "SOFTWARE\\Velmorr", "Language", 1031);
     const QString folder = work.path() + "/sys/bin";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    QFile damaged(folder + "/NetworkMap.txt");
-    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-    damaged.write("not a network\n");
-    damaged.close();
+    ASSERT_NO_FATAL_FAILURE(writeDamagedMap(folder));
     TFormMain main(arguments());
     ASSERT_TRUE(main.ServerStarted()) << boxes.join('\n').toStdString();
     const QStringList setAside = QDir(folder).entryList({"NetworkMap.txt.damaged-*"});
