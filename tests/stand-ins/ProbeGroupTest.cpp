@@ -1,6 +1,7 @@
-// A group of probes stored through an alias: the generator's program for three soil water probes
-// on a QL95X Modular, the first (or each) renamed in its grid, stores every probe as the public
-// table shows it, and the mean it computes beside them is the mean of what it stores. An output
+// A group of probes stored through an alias: a program for three soil water probes on a QL95X
+// Modular, the first (or each) renamed, that stores the group through the new name stores every
+// probe as the public table shows it, and the mean it computes beside them is the mean of what it
+// stores. An output
 // or a measurement that starts at an alias or an element goes on from there for its
 // repetitions.
 #include "stand-ins/commserver/world/SimProgramTables.h"
@@ -15,8 +16,8 @@ using namespace commserver;
 
 namespace {
 
-// The generator's program, as Finish writes it, with the calculation's output beside the
-// group's.
+// The generator's program for the group, with its output through the alias of the first probe as
+// earlier generators wrote it (and a user may write it), and the calculation's output beside it.
 QByteArray groupProgram(const QByteArray &aliases, const QByteArray &units, const QByteArray &mean,
     const QByteArray &moreOutputs = {})
 {
