@@ -288,9 +288,11 @@ TEST_P(StationAddedTest, WhatIsKeptOfEveryStationOutlivesStartsOnADamagedOrMissi
             defaults.moveClockTo(now += 5 * Minute);
             ASSERT_EQ(defaults.open(work.path(), true), QString());
             EXPECT_FALSE(defaults.device(station()));
-            if (start == 0)
-                for (const TSimDevice &device : defaults.network().devices())
+            if (start == 0) {
+                const TSimNetwork network = defaults.network();
+                for (const TSimDevice &device : network.devices())
                     madeForDefaults.append(device.id);
+            }
             ASSERT_EQ(defaults.editNetwork(defaults.network().version(),
                           [&](TSimNetwork &edited) {
                               return edited.addDevice(1, "ComPort_1",

@@ -722,7 +722,8 @@ TEST_F(WorldGoesOnTest, ADamagedLineOfTheStoredLoggersCostsItsOwnLoggerOnly)
 
         const auto again = start(opened + Hour);
         QString lost;
-        for (const TSimDevice &device : again->network().devices())
+        const TSimNetwork network = again->network();
+        for (const TSimDevice &device : network.devices())
             if (device.id == c.lost)
                 lost = device.name + "/";
         ASSERT_FALSE(lost.isEmpty());
