@@ -54,18 +54,18 @@ QString TServerState::open(
     bool mapStored = false;
     if (error.isEmpty())
         error = m_store.read(NetworkMapFile, m_network, StoredForms::readNetwork, &mapStored);
-    if (error.isEmpty() && !mapStored && seedDefaultNetwork) {
-        m_network = idsPast(TSimNetwork::defaultNetwork(), kept);
-        // In a folder that keeps stations a map may come back for, they are recorded before the
-        // map lists them, so that no start takes them for the user's own.
-        if (kept > 0) {
+    if (error.isEmpty() && !mapStored) {
+        m_network
+            = idsPast(seedDefaultNetwork ? TSimNetwork::defaultNetwork() : TSimNetwork(), kept);
+        // In a folder that keeps stations a map may come back for, the defaults are recorded
+        // before the map lists them, so that no start takes them for the user's own.
+        if (seedDefaultNetwork && kept > 0) {
             for (const TSimDevice &device : m_network.devices())
                 madeForDefaults.append(device.id);
             m_store.save(DefaultDevicesFile, StoredForms::writeDeviceIds(madeForDefaults));
         }
-    }
-    if (error.isEmpty() && !mapStored)
         m_store.save(NetworkMapFile, StoredForms::writeNetwork(m_network));
+    }
     // A map put back may have given fewer ids than the one loaded in its place: a device added
     // now must not take what is kept of one of those.
     if (mapStored && m_network.lastId() < kept)

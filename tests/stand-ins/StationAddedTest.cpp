@@ -335,6 +335,38 @@ TEST_P(StationAddedTest, WhatIsKeptOfEveryStationOutlivesStartsOnADamagedOrMissi
     }
 }
 
+// A start without a map and without the default network still gives the devices added to it ids
+// past everything the folder keeps: none takes over what is kept of another.
+TEST(StationIds, AStartWithoutAMapOrDefaultsGivesNewDevicesIdsPastWhatIsKept)
+{
+    TempDir work;
+    quint32 highestKept = 0;
+    {
+        TServerState seeded;
+        seeded.setAppDirectory(DataFolder);
+        ASSERT_EQ(seeded.open(work.path(), true), QString());
+        const TSimNetwork network = seeded.network();
+        for (const TSimDevice &device : network.devices())
+            highestKept = qMax(highestKept, device.id);
+        seeded.close();
+    }
+    ASSERT_GT(highestKept, 0u);
+    ASSERT_TRUE(QFile::remove(work.file(QLatin1String(TServerState::NetworkMapFile))));
+    TServerState bare;
+    bare.setAppDirectory(DataFolder);
+    ASSERT_EQ(bare.open(work.path(), false), QString());
+    ASSERT_EQ(bare.editNetwork(bare.network().version(),
+                  [](TSimNetwork &network) {
+                      return network.addDevice(
+                          1, QString(), TSimNetwork::LastChildOfAnchor, ldiComPort, "Added");
+                  }),
+        TSimNetwork::Done);
+    const TSimNetwork network = bare.network();
+    ASSERT_TRUE(network.find(QStringLiteral("Added")));
+    EXPECT_GT(network.find(QStringLiteral("Added"))->id, highestKept);
+    bare.close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, StationAddedTest, ::testing::ValuesIn(Kinds),
     [](const auto &info) { return std::string(info.param.name); });
 
