@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <dlfcn.h>
@@ -66,14 +65,11 @@ double microsSince(std::chrono::steady_clock::time_point start)
         .count();
 }
 
-void reportRoundTrips(benchmark::State &state, std::vector<double> &latencies)
+void reportRoundTrips(benchmark::State &state, const std::vector<double> &latencies)
 {
     state.SetItemsProcessed(state.iterations());
-    if (!latencies.empty()) {
-        std::nth_element(
-            latencies.begin(), latencies.begin() + latencies.size() / 2, latencies.end());
-        state.counters["median_us"] = latencies[latencies.size() / 2];
-    }
+    if (!latencies.empty())
+        state.counters["median_us"] = median(latencies);
 }
 
 // Times each round trip of the frame on the connection and reports rate and median latency.

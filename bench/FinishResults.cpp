@@ -33,7 +33,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -117,12 +116,6 @@ private:
     qint64 m_ranNs = 0;
     int m_runs = 0;
 };
-
-template<class T> T median(std::vector<T> values)
-{
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
 
 struct TBench
 {

@@ -7,6 +7,7 @@
 // of the repetitions is used.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -62,6 +63,14 @@ private:
     std::map<std::string, Run> singles;
     std::map<std::string, Run> medians;
 };
+
+// The middle one of the values (the upper middle of an even count), of which there is at least one:
+// a typical run's figure, where a busy machine adds the odd long one that is not ours.
+template<class T> T median(std::vector<T> values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
 
 inline std::string summaryNumber(double value)
 {
