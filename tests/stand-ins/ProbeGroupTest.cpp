@@ -1,10 +1,10 @@
 // A group of probes stored through an alias: a program for three soil water probes on a QL95X
 // Modular, the first (or each) renamed, that stores the group through the new name stores every
 // probe as the public table shows it, and the mean it computes beside them is the mean of what it
-// stores. An output
-// or a measurement that starts at an alias or an element goes on from there for its
-// repetitions.
+// stores. An output or a measurement that starts at an alias or an element goes on from there for
+// its repetitions.
 #include "stand-ins/commserver/world/SimProgramTables.h"
+#include "tests/stand-ins/RecordFields.h"
 #include "tests/stand-ins/StandInClock.h"
 
 #include <gtest/gtest.h>
@@ -69,15 +69,10 @@ const TGroupCase groupCases[] = {
 // What a record of the field holds at each of its elements.
 QList<double> groupStored(const TSimTable &table, const TSimRecord &record, const char *name)
 {
-    for (qsizetype i = 0; i < table.fields.size(); ++i)
-        if (table.fields[i].name == QLatin1String(name)) {
-            QList<double> values;
-            for (const QVariant &value : record.values[i])
-                values.append(value.toDouble());
-            return values;
-        }
-    ADD_FAILURE() << "no field " << name;
-    return {};
+    QList<double> values;
+    for (const QVariant &value : recordField(table, record, QLatin1String(name)))
+        values.append(value.toDouble());
+    return values;
 }
 
 // The public variable's element as the logger shows it at the time.

@@ -6,6 +6,7 @@
 #include "stand-ins/commserver/world/SimProgramTables.h"
 #include "stand-ins/commserver/world/SimValueSource.h"
 #include "stand-ins/precompiler/TarbasicNames.h"
+#include "tests/stand-ins/RecordFields.h"
 #include "tests/stand-ins/StandInClock.h"
 
 #include <gtest/gtest.h>
@@ -220,11 +221,9 @@ TEST(SimCalculation, ACalculationOverArrayElementsReadsTheElementsItNames)
     const TSimLogger logger(QStringLiteral("QL95_Field"), ldiQL95, 11, startTime(), program);
     const TSimTable &table = *logger.table(QStringLiteral("Public"));
     const auto at = [&](const TSimRecord &record, const char *name, qint32 element = 0) {
-        for (qsizetype i = 0; i < table.fields.size(); ++i)
-            if (table.fields[i].name == QLatin1String(name) && element < record.values[i].size())
-                return record.values[i][element].toDouble();
-        ADD_FAILURE() << "no field " << name << " with element " << element;
-        return 0.0;
+        const QVariantList values = recordField(table, record, QLatin1String(name));
+        EXPECT_LT(element, values.size()) << name;
+        return values.value(element).toDouble();
     };
     // The soil's three probes, then the grid's six elements.
     using Shown = QList<double>;

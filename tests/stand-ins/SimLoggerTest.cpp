@@ -6,6 +6,7 @@
 #include "stand-ins/commserver/world/SimClock.h"
 #include "stand-ins/commserver/world/SimDataTypes.h"
 #include "stand-ins/commserver/world/SimProgramTables.h"
+#include "tests/stand-ins/RecordFields.h"
 #include "tests/stand-ins/StandInClock.h"
 
 #include <QFile>
@@ -32,11 +33,9 @@ QStringList tableNames(const TSimLogger &logger)
 QVariant value(
     const TSimTable &table, const TSimRecord &record, const QString &field, qint32 element = 0)
 {
-    for (qsizetype i = 0; i < table.fields.size(); ++i)
-        if (table.fields[i].name == field)
-            return record.values[i][element];
-    ADD_FAILURE() << "no field " << field.toStdString();
-    return {};
+    const QVariantList values = recordField(table, record, field);
+    EXPECT_LT(element, values.size()) << field.toStdString();
+    return values.value(element);
 }
 
 QString characters(const TSimTable &table, const TSimRecord &record, const QString &field,
