@@ -241,13 +241,6 @@ QString TVmrIntervalPicker::fieldText(TTimeUnit unit) const
     return QStringLiteral("%1").arg(value, digits, 10, QLatin1Char('0'));
 }
 
-QString TVmrIntervalPicker::captionText(TTimeUnit unit) const
-{
-    // A unit is set off from its number by a blank, as "00 hours" is written; the blank is the
-    // caption's, so a click on it picks the unit.
-    return u' ' + timeUnitCaptions[unit];
-}
-
 void TVmrIntervalPicker::keepWithinLimits()
 {
     const qint64 value = FIntervalFields.Interval();
@@ -361,10 +354,13 @@ void TVmrIntervalPicker::layoutFields()
             timeUnitRects[unit] = timeUnitCaptionRects[unit] = QRect();
             continue;
         }
-        const int valueWidth = metrics.horizontalAdvance(u' ' + fieldText(unit));
+        // A number is set off from its unit by a blank, as "00 hours" is written, and one field
+        // from the next by another. The first blank belongs to the number's rectangle, so a click
+        // on it picks the unit.
+        const int valueWidth = metrics.horizontalAdvance(fieldText(unit)) + blank;
         timeUnitRects[unit] = QRect(x, 2, valueWidth, height() - 4);
         timeUnitCaptionRects[unit] = QRect(timeUnitRects[unit].right() + 1, 2,
-            metrics.horizontalAdvance(captionText(unit)) + 1, height() - 4);
+            metrics.horizontalAdvance(timeUnitCaptions[unit]) + 1, height() - 4);
         x = timeUnitCaptionRects[unit].right() + 1 + blank;
     }
     vmrUpDown->setGeometry(width() - 2 - 17, 2, 17, height() - 4);
@@ -392,9 +388,10 @@ void TVmrIntervalPicker::paintEvent(QPaintEvent *)
             painter.fillRect(valueRect, pal.color(QPalette::Highlight));
         painter.setPen(selected ? pal.color(QPalette::HighlightedText) : text);
         const int flags = Qt::AlignLeft | Qt::AlignVCenter;
-        painter.drawText(valueRect.adjusted(1, 0, 0, 0), flags, u' ' + fieldText(unit));
+        painter.drawText(valueRect.adjusted(1, 0, 0, 0), flags, fieldText(unit));
         painter.setPen(text);
-        painter.drawText(timeUnitCaptionRects[unit].adjusted(1, 0, 0, 0), flags, captionText(unit));
+        painter.drawText(
+            timeUnitCaptionRects[unit].adjusted(1, 0, 0, 0), flags, timeUnitCaptions[unit]);
     }
 }
 

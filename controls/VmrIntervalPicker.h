@@ -103,7 +103,6 @@ private:
     void stepField(int step);
     void fireChange();
     void layoutFields();
-    QString captionText(TTimeUnit unit) const;
 
     TVmrUpDown *vmrUpDown;
     TTimeUnit FCurrTimeUnit = tuDay;

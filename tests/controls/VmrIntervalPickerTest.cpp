@@ -50,6 +50,21 @@ QList<int> inkedColumns(const QImage &image, int first, int last, const QColor &
     return columns;
 }
 
+// The widest run of columns without ink between first and last: the blank between two texts.
+std::pair<int, int> widestBlank(const QImage &image, int first, int last, const QColor &paper)
+{
+    const QList<int> ink = inkedColumns(image, first, last, paper);
+    int gapLeft = 0;
+    int gapRight = -1;
+    for (qsizetype i = 1; i < ink.size(); ++i) {
+        if (ink[i] - ink[i - 1] - 1 > gapRight - gapLeft + 1) {
+            gapLeft = ink[i - 1] + 1;
+            gapRight = ink[i] - 1;
+        }
+    }
+    return {gapLeft, gapRight};
+}
+
 } // namespace
 
 TEST(VmrIntervalPicker, SplitsIntoTheShownUnits)
@@ -228,9 +243,9 @@ TEST(VmrIntervalPicker, MouseSelectsAFieldAndTheFieldIsHighlighted)
     const QImage image = picker->grab().toImage();
     const QRect field = picker->valueRect(tuMinute);
     const QColor highlight = picker->palette().color(QPalette::Highlight);
-    EXPECT_EQ(image.pixelColor(field.left() + 1, field.center().y()), highlight);
+    EXPECT_EQ(image.pixelColor(field.right() - 1, field.center().y()), highlight);
     const QRect other = picker->valueRect(tuHour);
-    EXPECT_NE(image.pixelColor(other.left() + 1, other.center().y()), highlight);
+    EXPECT_NE(image.pixelColor(other.right() - 1, other.center().y()), highlight);
     EXPECT_LT(picker->captionRect(tuMillisecond).right(), picker->width() - 19);
     // The minus sign of a negative interval is drawn left of the fields.
     const QColor minusPixel = picker->grab().toImage().pixelColor(5, picker->height() / 2 + 1);
@@ -239,7 +254,7 @@ TEST(VmrIntervalPicker, MouseSelectsAFieldAndTheFieldIsHighlighted)
     EXPECT_NE(picker->grab().toImage().pixelColor(5, picker->height() / 2 + 1), minusPixel);
 }
 
-TEST(VmrIntervalPicker, AUnitIsSetOffFromItsNumberByOneBlankThatPicksIt)
+TEST(VmrIntervalPicker, OneBlankSetsANumberOffFromItsUnitThatPicksItAndOneTheNextField)
 {
     for (const char *hours : {"hours", "Stunden"}) {
         SCOPED_TRACE(hours);
@@ -253,26 +268,17 @@ TEST(VmrIntervalPicker, AUnitIsSetOffFromItsNumberByOneBlankThatPicksIt)
         picker.setCaptions(tuHour, QString::fromLatin1(hours));
         picker.resize(static_cast<QWidget &>(picker).sizeHint());
         const QImage image = picker.grab().toImage();
+        const QColor paper = picker.palette().color(QPalette::Base);
         const QFontMetrics metrics(font);
+        const int blank = metrics.horizontalAdvance(u' ');
         for (TTimeUnit unit : {tuHour, tuMinute}) {
             SCOPED_TRACE(picker.getCaptions(unit).toStdString());
-            const QList<int> ink = inkedColumns(image, picker.valueRect(unit).left(),
-                picker.captionRect(unit).right(), picker.palette().color(QPalette::Base));
-            ASSERT_FALSE(ink.isEmpty());
-            // The widest run without ink lies between the number and its unit.
-            int gapLeft = 0;
-            int gapRight = -1;
-            for (qsizetype i = 1; i < ink.size(); ++i) {
-                if (ink[i] - ink[i - 1] - 1 > gapRight - gapLeft + 1) {
-                    gapLeft = ink[i - 1] + 1;
-                    gapRight = ink[i] - 1;
-                }
-            }
+            const auto [gapLeft, gapRight] = widestBlank(
+                image, picker.valueRect(unit).left(), picker.captionRect(unit).right(), paper);
             const QString number = picker.fieldText(unit);
             const QString caption = picker.getCaptions(unit);
             EXPECT_NEAR(gapRight - gapLeft + 1,
-                metrics.rightBearing(number.back()) + metrics.horizontalAdvance(u' ')
-                    + metrics.leftBearing(caption.front()),
+                metrics.rightBearing(number.back()) + blank + metrics.leftBearing(caption.front()),
                 2);
 
             const TTimeUnit other = unit == tuHour ? tuMinute : tuHour;
@@ -282,6 +288,13 @@ TEST(VmrIntervalPicker, AUnitIsSetOffFromItsNumberByOneBlankThatPicksIt)
                 EXPECT_EQ(picker.CurrTimeUnit(), unit) << "a click at " << x;
             }
         }
+        // "00 hours 00 m": the hours' unit and the minutes' number are one blank apart too.
+        const auto [gapLeft, gapRight] = widestBlank(
+            image, picker.captionRect(tuHour).left(), picker.valueRect(tuMinute).right(), paper);
+        EXPECT_NEAR(gapRight - gapLeft + 1,
+            metrics.rightBearing(picker.getCaptions(tuHour).back()) + blank
+                + metrics.leftBearing(picker.fieldText(tuMinute).front()),
+            2);
         // The field still holds what it shows.
         EXPECT_LT(picker.captionRect(tuMinute).right(), picker.width() - 19);
     }
