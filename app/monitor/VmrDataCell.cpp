@@ -207,13 +207,16 @@ QString TVmrDataCell::PaintedText() const
 {
     const QFontMetrics metrics = fontMetrics();
     const int room = valuePart().width() - 2 * ValueMargin;
+    // Fitting is judged by the elision itself: a text's whole-pixel advance may fit a room that
+    // its exact width, which the elision measures, overruns by a fraction.
+    const auto painted
+        = [&](const QString &text) { return metrics.elidedText(text, Qt::ElideRight, room); };
     QString text = ShownText();
     // A number gives up decimals before it is cut, rounded to those it keeps.
     if (isNumber(FDataType))
-        for (int digits = FShownDigits - 1; digits >= 0 && metrics.horizontalAdvance(text) > room;
-             --digits)
+        for (int digits = FShownDigits - 1; digits >= 0 && painted(text) != text; --digits)
             text = FormatCellNumber(FDataValue.toDouble(), FShownPrecision, digits);
-    return metrics.elidedText(text, Qt::ElideRight, room);
+    return painted(text);
 }
 
 void TVmrDataCell::SetValuePrecision(int value)

@@ -4,9 +4,11 @@
 #include "messaging/wire/VmrTypes.h"
 #include "platform/ServerTime.h"
 
+#include <QFontMetricsF>
 #include <QLocale>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -198,4 +200,41 @@ TEST_F(DataCellTest, AWideValueIsNeverCutOnTheLeft)
     cell.SetDataValue(site);
     EXPECT_TRUE(cell.PaintedText().endsWith(QChar(0x2026))) << cell.PaintedText().toStdString();
     EXPECT_TRUE(site.startsWith(cell.PaintedText().chopped(1)));
+}
+
+// Where the whole number fits but no decimal does, the whole number shows, whatever the widths
+// of its digits come to between two pixels.
+TEST_F(DataCellTest, TheNarrowestValuePartShowsTheWholeNumber)
+{
+    const struct
+    {
+        double value;
+        QString whole;
+        QString oneDecimal;
+    } cases[] = {
+        {12.49, "12", "12.5"},
+        {2.036, "2", "2.0"},
+        {0.206, "0", "0.2"},
+    };
+    for (int height : {14, 16, 18, 20, 22, 24}) {
+        cell.resize(151, height);
+        // The cell's font follows its height once it is set again.
+        cell.ResetDataCell();
+        const QFontMetricsF metrics(cell.font());
+        for (const auto &c : cases) {
+            const int narrowest = int(std::ceil(metrics.horizontalAdvance(c.whole)));
+            const int decimal = int(std::ceil(metrics.horizontalAdvance(c.oneDecimal)));
+            for (int room = narrowest; room <= decimal; ++room) {
+                SCOPED_TRACE(QStringLiteral("%1 in %2 pixels at %3 pixels high")
+                                 .arg(c.value)
+                                 .arg(room)
+                                 .arg(height)
+                                 .toStdString());
+                cell.ResetDataCell();
+                cell.SetDataWidth(room + 1 + 2 * TVmrDataCell::ValueMargin);
+                cell.SetDataValue(c.value);
+                EXPECT_EQ(cell.PaintedText(), room < decimal ? c.whole : c.oneDecimal);
+            }
+        }
+    }
 }
