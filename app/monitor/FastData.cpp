@@ -11,7 +11,6 @@
 namespace {
 
 enum ChangeCode : quint32 { TableAdded = 1, TableDeleted = 2, TableChanged = 3 };
-enum : quint32 { RenameDevice = 110 };
 // The smallest wire size of one entry of the table list: an empty name and its change code.
 constexpr qsizetype TableChangeBytes = 8;
 const QString UnknownTable = QStringLiteral("Unknown table");
@@ -310,24 +309,23 @@ void TFastData::NetworkMapNotification(TVmrMsg *msg)
 {
     TNetmapDeviceList map;
     const bool wellFormed = map.ReadFromMessage(*msg);
-    const bool rename = map.AgentTranID() == RenameDevice;
-    QStringList noted;
+    // A station is known by its device: a rename keeps its sessions and tables under the new
+    // name. The map's reason tells only what changed last, and a client that logs on after a
+    // rename is sent the whole map with it.
+    QList<quint32> noted;
     for (int i = 0; i < map.Count(); ++i) {
         const TNetMapDevice &device = *map.GetItem(i);
         if (!TTessaroDevice::IsALogger(device.DeviceType))
             continue;
-        noted.append(device.name);
-        if (rename) {
-            if (FastData::TStation *station = GetStation(device.DevObjID))
-                station->Name = device.name;
-        } else if (!GetStation(device.name)) {
+        if (FastData::TStation *station = GetStation(device.DevObjID))
+            station->Name = device.name;
+        else
             StationList.push_back(std::make_unique<FastData::TStation>(
                 this, device.name, device.DevObjID, device.DeviceType));
-        }
+        noted.append(device.DevObjID);
     }
-    for (qsizetype i = qsizetype(StationList.size()) - 1; i >= 0; --i)
-        if (!noted.contains(StationList[size_t(i)]->Name, Qt::CaseInsensitive))
-            StationList.erase(StationList.begin() + i);
+    std::erase_if(
+        StationList, [&](const auto &station) { return !noted.contains(station->StnId); });
     if (!wellFormed)
         malformed(msg, "NetworkMapNotification");
     OnNetworkMap(this);

@@ -171,6 +171,15 @@ TEST_F(FastDataAnswersTest, ARenameKeepsTheStationsTablesAndAMissingLoggerIsFree
     EXPECT_EQ(data.GetStation(3u)->StnType, ldiQL95);
 }
 
+// The map a client gets when it logs on carries the reason of the network's last change: after a
+// rename, every logger of it is still a station.
+TEST_F(FastDataAnswersTest, AMapOfARenameListsEveryLoggerToANewClient)
+{
+    feedMap({{ldiComPort, 1, "COM1", 0}, {ldiQL95, 2, "Renamed", 1}, {ldiQL5, 3, "Weir", 1}}, 110);
+    EXPECT_EQ(data.GetStations(), QStringList({"Renamed", "Weir"}));
+    EXPECT_EQ(data.GetStationType("Weir"), ldiQL5);
+}
+
 TEST_F(FastDataAnswersTest, HostileBodiesAreReportedAndNeverReadBeyond)
 {
     const QString notAtEnd = "error 3 Internal Error! Not at end of message in \"%1\"";

@@ -1,7 +1,10 @@
 // The monitor page in the main window's "Monitor Data" tab: a click on the tab while disconnected
 // connects and shows the datalogger's live values; the connection's end stops the page, deletes
-// its clones and keeps its layout, and the next connection monitors again.
+// its clones and keeps its layout, and the next connection monitors again; Add Selection lists
+// the connected datalogger's tables whichever datalogger was renamed.
+#include "app/monitor/AddDialog.h"
 #include "app/monitor/DataCells.h"
+#include "app/monitor/FormAddSelection.h"
 #include "app/monitor/FormMonitor.h"
 #include "client/areas/CollectAreaManager.h"
 #include "platform/IniFile.h"
@@ -10,6 +13,7 @@
 #include "tests/client/StandInStations.h"
 #include "tools/commfailed/CommFailedDialog.h"
 
+#include <QListWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -27,6 +31,14 @@ protected:
             if (page()->DataCells->GetDataCell(i)->Caption() == field)
                 return page()->DataCells->GetDataCell(i)->DataCaption();
         return {};
+    }
+
+    static QStringList listed(const QListWidget *list)
+    {
+        QStringList names;
+        for (int row = 0; row < list->count(); ++row)
+            names.append(list->item(row)->text());
+        return names;
     }
 
     bool cloned() const
@@ -92,4 +104,39 @@ TEST_F(MonitorPageTest, CollectionGivenUpByThePageDisconnectsWithItsTexts)
     EXPECT_EQ(failed->ErrMsg(),
         "Error collecting data from QL95_Field.\r\nA communication "
         "failure has occurred with the datalogger.");
+}
+
+// A rename changes the names the server's map carries, not the stations: the add form goes on
+// listing the connected station's tables, whichever station was renamed.
+TEST_F(MonitorPageTest, AddSelectionListsTheTablesAfterARename)
+{
+    const QString meadow = QStringLiteral("QL40_Meadow");
+    const QStringList tables {"Public", "Status", "Table5", "Table15", "Table25"};
+    const struct
+    {
+        QString renamed;
+        QString to;
+        QString connected;
+    } cases[] = {
+        {Weir, "Weir_Renamed", meadow},
+        {meadow, "Meadow_Renamed", "Meadow_Renamed"},
+    };
+    ASSERT_NO_FATAL_FAILURE(start());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.renamed.toStdString());
+        form->RenameStn(c.renamed, c.to);
+        ASSERT_TRUE(waitFor([&] { return button(c.to) && !button(c.renamed); }, 10000));
+        ASSERT_NO_FATAL_FAILURE(select(c.connected));
+        form->connectLogger(false);
+        ASSERT_TRUE(waitFor([&] { return form->ConnState() == csConnected; }, 15000));
+        form->PageControl->setCurrentIndex(TFormMain::pgMonitor);
+        ASSERT_TRUE(waitFor([&] { return page()->Monitoring(); }));
+        page()->BtnAdd->click();
+        const TFormAddSelection *add = page()->AddDialog->Form();
+        ASSERT_TRUE(add);
+        EXPECT_TRUE(waitFor([&] { return listed(add->lbTables) == tables; }, 10000))
+            << listed(add->lbTables).join(',').toStdString();
+        form->actConnect->trigger();
+        ASSERT_EQ(form->ConnState(), csDisconnected);
+    }
 }
