@@ -8,6 +8,7 @@
 #include "model/measurements/ArrayAttribute.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
+#include "model/program/RepetitionCounts.h"
 #include "model/scriptapi/KzSession.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
@@ -629,13 +630,23 @@ void ConvertDatalogger(TDatalogger25 &imported, TDatalogger &datalogger)
     if (pending != 0)
         dropped.append(QStringLiteral("%1 stored output(s) whose measurement is not in the program")
                            .arg(pending));
-    // What the older file held and the program no longer has is said, not lost in silence.
+    // Older generators stored a count their groups did not hold; kept, the saved program would
+    // not open again.
+    const QStringList fitted = RepetitionCounts::FitToGroups(datalogger);
+    // What the older file held and the program no longer has, or has otherwise, is said, not
+    // lost in silence.
+    QStringList report;
     if (!dropped.isEmpty())
+        report << QStringLiteral("Parts of the older program file could not be carried over and "
+                                 "are left out:")
+               << dropped;
+    if (!fitted.isEmpty())
+        report << QStringLiteral("Repetition counts of the older program file are changed to the "
+                                 "sensors their groups hold:")
+               << fitted;
+    if (!report.isEmpty())
         TKzSession::Instance().ShowMessage(
-            QStringLiteral("Parts of the older program file could not be carried over and are "
-                           "left out:\r\n")
-                + dropped.join(QStringLiteral("\r\n")),
-            TMessageBox::MB_OK | TMessageBox::MB_ICONASTERISK);
+            report.join(QStringLiteral("\r\n")), TMessageBox::MB_OK | TMessageBox::MB_ICONASTERISK);
 }
 
 void ConvertImportedProgram(TImportedProgram &imported, TProgramSaver::TLoadedProgram &converted)

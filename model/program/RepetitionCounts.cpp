@@ -5,6 +5,7 @@
 #include "model/measurements/Sensor.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace RepetitionCounts {
 
@@ -24,34 +25,57 @@ int groupSize(const TDevice &device, const TSensor &first)
     return size;
 }
 
-QString deviceMismatch(const TDevice &device)
+// Each group whose count is not its size, until the visit returns false.
+void forEachMismatch(const TDatalogger &datalogger,
+    const std::function<bool(const TDevice &, TSensor &, int)> &visit)
 {
-    for (const auto &first : device.Sensors) {
-        if (first->Duplicate)
-            continue;
-        const int size = groupSize(device, *first);
-        // A count below one measures one sensor, as generating reads it.
-        if (std::max(first->Reps, 1) != size)
-            return QStringLiteral("The sensor \"%1\" has the repetition count %2, but the %3 "
-                                  "holds %4 of its group.")
-                .arg(first->ShortName)
-                .arg(first->Reps)
-                .arg(device.Name)
-                .arg(size);
+    std::vector<const TDevice *> devices {&datalogger};
+    for (const auto &device : datalogger.Multiplexers)
+        devices.push_back(device.get());
+    for (const TDevice *device : devices) {
+        for (const auto &first : device->Sensors) {
+            if (first->Duplicate)
+                continue;
+            const int size = groupSize(*device, *first);
+            // A count below one measures one sensor, as generating reads it.
+            if (std::max(first->Reps, 1) != size && !visit(*device, *first, size))
+                return;
+        }
     }
-    return {};
+}
+
+QString mismatchText(const TDevice &device, const TSensor &first, int size)
+{
+    return QStringLiteral("The sensor \"%1\" has the repetition count %2, but the %3 holds %4 of "
+                          "its group.")
+        .arg(first.ShortName)
+        .arg(first.Reps)
+        .arg(device.Name)
+        .arg(size);
 }
 
 } // namespace
 
 QString Mismatch(const TDatalogger &datalogger)
 {
-    QString mismatch = deviceMismatch(datalogger);
-    for (const auto &device : datalogger.Multiplexers) {
-        if (mismatch.isEmpty())
-            mismatch = deviceMismatch(*device);
-    }
+    QString mismatch;
+    forEachMismatch(datalogger, [&mismatch](const TDevice &device, TSensor &first, int size) {
+        mismatch = mismatchText(device, first, size);
+        return false;
+    });
     return mismatch;
+}
+
+QStringList FitToGroups(TDatalogger &datalogger)
+{
+    QStringList fitted;
+    forEachMismatch(datalogger, [&fitted](const TDevice &device, TSensor &first, int size) {
+        fitted.append(
+            mismatchText(device, first, size) + QStringLiteral(" It now counts %1.").arg(size));
+        first.Reps = size;
+        return true;
+    });
+    return fitted;
 }
 
 } // namespace RepetitionCounts

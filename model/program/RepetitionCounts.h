@@ -6,6 +6,7 @@
 // inputs that other sensors hold, or that do not exist, and a smaller one leaves sensors of the
 // group unmeasured.
 #include <QString>
+#include <QStringList>
 
 class TDatalogger;
 
@@ -13,5 +14,8 @@ namespace RepetitionCounts {
 
 // Empty when every group's count is its number of sensors, else which is not.
 QString Mismatch(const TDatalogger &datalogger);
+
+// Gives every group the count of the sensors it holds; what was changed, one line a group.
+QStringList FitToGroups(TDatalogger &datalogger);
 
 } // namespace RepetitionCounts

@@ -591,30 +591,50 @@ TEST_F(MainCommands, FilesThatCannotBeOpened)
     EXPECT_FALSE(main->Session().IsProgramOpen());
 }
 
+// What the generator saves of a converted older program it opens again, a group stored with a
+// count its sensors do not make up included: the conversion gives it theirs and says so.
 TEST_F(MainCommands, AnOlderProgramOpensConvertedAndSavesAsXml)
 {
-    TOldProgramSample sample;
-    sample.devices = 1;
-    const QString path = work("Older.KZW");
-    QFile old(path);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write(sample.Bytes());
-    old.close();
+    const struct
+    {
+        int reps;
+        QStringList shown;
+    } cases[] = {
+        {1, {}},
+        {3,
+            {"Repetition counts of the older program file are changed to the sensors their "
+             "groups hold:\r\nThe sensor \"TempProbe\" has the repetition count 3, but the "
+             "QL7X holds 1 of its group. It now counts 1."}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reps);
+        TOldProgramSample sample;
+        sample.devices = 1;
+        sample.firstSensorReps = c.reps;
+        const QString path = work("Older.KZW");
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(sample.Bytes());
+        old.close();
 
-    ASSERT_TRUE(main->OpenProgramFile(path));
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
-    EXPECT_FALSE(modified());
-    EXPECT_EQ(program().Filename, path);
-    const TDatalogger &datalogger = *main->Session().CurrentDatalogger;
-    EXPECT_EQ(datalogger.Name, "QL7X");
-    EXPECT_EQ(datalogger.Multiplexers.size(), 1u);
-    EXPECT_EQ(datalogger.Sensors[0]->Outputs.size(), 2u);
+        messages.clear();
+        ASSERT_TRUE(main->OpenProgramFile(path));
+        EXPECT_EQ(messages, c.shown);
+        EXPECT_FALSE(modified());
+        EXPECT_EQ(program().Filename, path);
+        const TDatalogger &datalogger = *main->Session().CurrentDatalogger;
+        EXPECT_EQ(datalogger.Name, "QL7X");
+        EXPECT_EQ(datalogger.Multiplexers.size(), 1u);
+        EXPECT_EQ(datalogger.Sensors[0]->Outputs.size(), 2u);
 
-    ASSERT_TRUE(main->SaveProgram(path, false));
-    EXPECT_TRUE(read(path).startsWith("<?xml"));
-    main->CloseProgram();
-    ASSERT_TRUE(main->OpenProgramFile(path));
-    EXPECT_EQ(main->Session().CurrentDatalogger->Multiplexers.size(), 1u);
+        ASSERT_TRUE(main->SaveProgram(path, false));
+        EXPECT_TRUE(read(path).startsWith("<?xml"));
+        main->CloseProgram();
+        messages.clear();
+        ASSERT_TRUE(main->OpenProgramFile(path)) << messages.join('|').toStdString();
+        EXPECT_EQ(main->Session().CurrentDatalogger->Multiplexers.size(), 1u);
+        main->CloseProgram();
+    }
 }
 
 TEST_F(MainCommands, ASaveOnItsWayIsOnDiskBeforeTheFileIsReadOrTheWindowCloses)

@@ -521,18 +521,28 @@ TEST_F(OldProgramImport, ConvertsIntoTheModelAndSavesAsXml)
 
 TEST_F(OldProgramImport, WhatCannotBeCarriedOverIsNamed)
 {
+    const QString leftOut
+        = "Parts of the older program file could not be carried over and are left out:\r\n"
+          "Temperature probe: the field \"Mode\"\r\n"
+          "1 stored output(s) whose measurement is not in the program";
+    const QString counted
+        = "Repetition counts of the older program file are changed to the sensors their groups "
+          "hold:\r\n"
+          "The sensor \"TempProbe\" has the repetition count 3, but the QL7X holds 1 of its "
+          "group. It now counts 1.";
     const struct
     {
         const char *name;
         int modeTypeTag;
         QByteArray outputMeasurement;
+        int reps;
         QStringList shown;
     } cases[] = {
-        {"everything converts", 5, "Temp", {}},
-        {"a field of an unknown type and an output without its measurement", 22, "Gone",
-            {"Parts of the older program file could not be carried over and are left out:\r\n"
-             "Temperature probe: the field \"Mode\"\r\n"
-             "1 stored output(s) whose measurement is not in the program"}},
+        {"everything converts", 5, "Temp", 1, {}},
+        {"a field of an unknown type and an output without its measurement", 22, "Gone", 1,
+            {leftOut}},
+        {"a group count above the sensors the group holds", 5, "Temp", 3, {counted}},
+        {"all of it, said once", 22, "Gone", 3, {leftOut + "\r\n" + counted}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -540,8 +550,11 @@ TEST_F(OldProgramImport, WhatCannotBeCarriedOverIsNamed)
         TOldProgramSample sample;
         sample.modeTypeTag = c.modeTypeTag;
         sample.outputMeasurement = c.outputMeasurement;
+        sample.firstSensorReps = c.reps;
         convert(sample);
         EXPECT_EQ(window.messages, c.shown);
+        EXPECT_EQ(converted.datalogger->Sensors[0]->Reps, 1);
+        closeConverted();
     }
 }
 

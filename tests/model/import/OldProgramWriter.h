@@ -157,6 +157,8 @@ struct TOldProgramSample
     QByteArray outputMeasurement = "Temp";
     // Each device's sensor holds an array and an element of it.
     bool deviceArray = false;
+    // The repetition count stored with the first sensor, which has no repetitions.
+    int firstSensorReps = 1;
 
     // The sample with as many more sensors as make its file at least the given size.
     static TOldProgramSample OfSize(qsizetype size)
@@ -207,6 +209,8 @@ struct TOldProgramSample
         w.Begin()
             .Text("FileName", "temp.kzs")
             .Integer("SensorID", 1)
+            .Text("ShortName", "TempProbe")
+            .Integer("Reps", firstSensorReps)
             .Text("SensorPath", "C:\\Sensors\\Temperature probe")
             .Integer("SensorAttributeCount", 3)
             .End();
