@@ -7,6 +7,7 @@
 #include "generator-ui/shell/GridHelpers.h"
 #include "generator-ui/shell/InitGrids.h"
 #include "generator-ui/shell/Main.h"
+#include "generator-ui/shell/MainNameCheck.h"
 #include "generator-ui/wiring/FormWiring.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
@@ -885,10 +886,10 @@ void TSensorsScreen::RenameReferences(const QString &oldName, const QString &new
     }
 }
 
-void TSensorsScreen::RenameMeasurement(TAttribute *attribute, const QString &name)
+bool TSensorsScreen::RenameMeasurement(TAttribute *attribute, const QString &name)
 {
-    if (!attribute || name.isEmpty())
-        return;
+    if (!attribute || name.isEmpty() || MainNameCheck::RefuseTakenName(attribute, name))
+        return false;
     RenameReferences(attribute->DisplayValue(), name);
     TEditableAttribute *changed = nullptr;
     if (auto *alias = dynamic_cast<TAliasAttribute *>(attribute)) {
@@ -901,7 +902,7 @@ void TSensorsScreen::RenameMeasurement(TAttribute *attribute, const QString &nam
             = element ? element->BaseArray() : static_cast<TArrayAttribute *>(attribute);
         const int index = element ? element->Index : 1;
         if (!array)
-            return;
+            return true;
         TAliasAttribute *alias = array->AliasAt(index);
         if (!alias) {
             // Named after the array, as the aliases scripts ask for are.
@@ -920,12 +921,13 @@ void TSensorsScreen::RenameMeasurement(TAttribute *attribute, const QString &nam
     }
     if (changed)
         changed->UserEdited = true;
+    return true;
 }
 
 bool TSensorsScreen::CheckNames()
 {
-    if (EditMeasurement->hasFocus())
-        CommitMeasurementEdit();
+    if (EditMeasurement->hasFocus() && !CommitMeasurementEdit())
+        return false;
     return m_main.ValidateNameGrid(SourceGrid);
 }
 
@@ -952,31 +954,35 @@ void TSensorsScreen::EnterClickedName(const QPoint &at)
     EditMeasurement->setCursorPosition(EditMeasurement->cursorPositionAt(inBox));
 }
 
-void TSensorsScreen::CommitMeasurementEdit()
+bool TSensorsScreen::CommitMeasurementEdit()
 {
     const int row = SourceGrid->currentRow();
     TSensor *sensor = RowSensor(row);
     TAttribute *attribute
         = row < 0 ? nullptr : kzInitGrids::ObjectAs<TAttribute>(SourceGrid, row, 1);
     if (!sensor || !attribute || !EditMeasurement->isVisible())
-        return;
+        return true;
     // The box starts with the cell's name, which may hold what no name may (an array element's
     // parentheses), and a paste brings what it brings: a changed name is taken as typing makes
-    // it, and the box then shows the cell's name.
+    // it, and the box then shows the cell's name. It shows it before a refusal is said, so that
+    // the focus the message takes commits nothing more.
     const QString typed = EditMeasurement->text();
     const QString name = Kzmisc::CleanName(typed);
     const QString shown = attribute->DisplayValue();
+    ValueWithoutEvent::setText(EditMeasurement, SourceGrid->item(row, 1)->text());
     if (typed.compare(shown, Qt::CaseInsensitive) != 0 && !name.isEmpty()
         && name.compare(shown, Qt::CaseInsensitive) != 0) {
-        RenameMeasurement(attribute, name);
+        if (!RenameMeasurement(attribute, name))
+            return false;
         SourceGrid->item(row, 1)->setText(name);
         sensor->RefreshOutputs();
         // A repetition's value is stored by the outputs of its group, on the group's first sensor.
         if (TSensor *first = sensor->Duplicate ? GroupFirst(*sensor) : nullptr)
             first->RefreshOutputs(true);
         MarkModified();
+        ValueWithoutEvent::setText(EditMeasurement, name);
     }
-    ValueWithoutEvent::setText(EditMeasurement, SourceGrid->item(row, 1)->text());
+    return true;
 }
 
 void TSensorsScreen::EditCurrentSensor()
@@ -1268,7 +1274,9 @@ bool TSensorsScreen::eventFilter(QObject *watched, QEvent *event)
             RemoveCurrentRow();
         return true;
     } else if (watched == EditMeasurement && enter) {
-        CommitMeasurementEdit();
+        // A refused name keeps the row, for the name to be typed again.
+        if (!CommitMeasurementEdit())
+            return true;
         const int next = SourceGrid->currentRow() + 1;
         if (next < SourceGrid->rowCount() - 1) {
             SourceGrid->setCurrentCell(next, 0);

@@ -57,8 +57,9 @@ public:
     void AddMultiplexer(const QString &name, int place = 0);
     // The definition file of the tree's selected sensor; empty for a folder.
     QString SelectedSensorFile() const;
-    // Renames a measurement as the grid's edit box does.
-    void RenameMeasurement(TAttribute *attribute, const QString &name);
+    // Renames a measurement as the grid's edit box does; false, after saying why, when another
+    // measurement holds the name.
+    bool RenameMeasurement(TAttribute *attribute, const QString &name);
     // The names in the grid, a name still being typed included, as the main window checks them.
     bool CheckNames();
     // The sensor (a group whole) or device of the grid's current row.
@@ -130,7 +131,8 @@ private:
     // The box over a name the left button was released on takes the keys, with the caret where
     // the click was: one click, and the user types the name.
     void EnterClickedName(const QPoint &at);
-    void CommitMeasurementEdit();
+    // False when the name typed was refused: the box shows the name kept.
+    bool CommitMeasurementEdit();
     void RenameReferences(const QString &oldName, const QString &newName);
     // The repetitions follow the names of the group's first sensor; the group's outputs, which
     // name every sensor of it, follow them.

@@ -1,47 +1,106 @@
 // The main window's check of the measurement names on the sensors page: every name the program
 // would use for a location or an alias must be one the datalogger language takes, and must be
 // used once. The first failure, from the bottom up, is shown at its cell.
+#include "generator-ui/shell/MainNameCheck.h"
 #include "controls/ValueWithoutEvent.h"
 #include "generator-ui/shell/InitGrids.h"
 #include "generator-ui/shell/Main.h"
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
+#include "model/devices/Device.h"
 #include "model/devices/KzInLocCollection.h"
 #include "model/measurements/ArrayAttribute.h"
+#include "model/measurements/Sensor.h"
 #include "model/program/Program.h"
+#include "model/scriptapi/KzSession.h"
 #include "platform/MessageBox.h"
 
 #include <QTableWidget>
 
 namespace {
 
-// The message number for a name that may not stand; 0 when it may.
-int nameFault(const TAttribute *attribute, const QString &name, const TProgram &program,
-    const TKzInLocCollection *locations)
+// "The measurement name '%s' has been used more than once".
+constexpr int takenName = 159;
+
+bool same(const QString &a, const QString &b)
 {
-    if (name.isEmpty())
-        return 86;
-    // An array is named, in the grid, by its element's alias when it has one.
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// An array is named, in the grid, by its element's alias when it has one.
+const TAttribute *namingAttribute(const TAttribute *attribute)
+{
     if (const auto *array = dynamic_cast<const TArrayAttribute *>(attribute)) {
         if (const TAliasAttribute *alias = array->AliasAt(1))
-            attribute = alias;
+            return alias;
     } else if (const auto *element = dynamic_cast<const TArrayElementAttribute *>(attribute)) {
         const TArrayAttribute *base = element->BaseArray();
         if (const TAliasAttribute *alias = base ? base->AliasAt(element->Index) : nullptr)
-            attribute = alias;
+            return alias;
     }
+    return attribute;
+}
+
+// Whether a measurement of the open program other than the one the attribute names holds the
+// name (without regard to case, as references are renamed). Input locations and aliases name
+// values alike; a calculation's result that names neither is a value of its own, and one that
+// names the attribute's is assigned to it.
+bool heldElsewhere(
+    const TAttribute *named, const QString &name, const TKzInLocCollection *locations)
+{
+    const auto *variable = dynamic_cast<const TVariableAttribute *>(named);
+    const TInloc *own = variable && variable->InLocAddr != 0 && locations
+        ? locations->Find(variable->InLocAddr)
+        : nullptr;
+    if (locations) {
+        for (const auto &entry : locations->Entries()) {
+            if (entry.get() != own && same(entry->GetName(), name))
+                return true;
+        }
+    }
+    bool result = false;
+    for (const TDevice *device : Kzmain::DevicesOfOpenProgram()) {
+        for (const auto &sensor : device->Sensors) {
+            for (int index = 0; index < sensor->Attributes.Count(); ++index) {
+                const TAttribute *attribute = sensor->Attributes.GetItem(index);
+                if (const auto *array = dynamic_cast<const TArrayAttribute *>(attribute)) {
+                    for (const auto &alias : array->AliasList()) {
+                        if (alias.get() != named && alias->GetEnabled()
+                            && same(alias->GetValue(), name))
+                            return true;
+                    }
+                } else if (const auto *line
+                    = dynamic_cast<const TExpressionAttribute *>(attribute)) {
+                    result = result || same(line->GetResultName(), name);
+                }
+            }
+        }
+    }
+    return result && !same(named->DisplayValue(), name);
+}
+
+// The message number for a name that may not stand; 0 when it may.
+int nameFault(const TAttribute *attribute, const QString &name, const TKzInLocCollection *locations)
+{
+    if (name.isEmpty())
+        return 86;
+    attribute = namingAttribute(attribute);
     if (dynamic_cast<const TAliasAttribute *>(attribute)) {
         if (!Kzmisc::IsValidName16(name))
             return 164;
-        if (program.TarbasicProgram.CountAliasName(name) > 1)
-            return 159;
     } else if (dynamic_cast<const TVariableAttribute *>(attribute)) {
         if (!Kzmisc::IsValidName9(name))
             return 160;
-        if (locations && locations->IsDuplicateName(name))
-            return 159;
+    } else {
+        return 0;
     }
-    return 0;
+    return heldElsewhere(attribute, name, locations) ? takenName : 0;
+}
+
+void showNameFault(int fault, const QString &name)
+{
+    TKzSession::Instance().ShowMessage(kzmsg::FormatMessage(kzmsg::LoadMessage(fault), name),
+        TMessageBox::MB_OK | TMessageBox::MB_ICONHAND);
 }
 
 } // namespace
@@ -50,22 +109,32 @@ bool TMain::ValidateNameGrid(QTableWidget *grid)
 {
     if (m_currentPage != SensorsPage || !m_session->IsProgramOpen())
         return true;
-    TProgram &program = *m_session->CurrentProgram;
+    // Finish saves the program once the names pass: its alias list follows the names given.
     if (m_session->LoggerSupportsTarbasic())
-        program.TarbasicProgram.UpdateAliases();
+        m_session->CurrentProgram->TarbasicProgram.UpdateAliases();
     for (int row = grid->rowCount() - 1; row >= 0; --row) {
         const TAttribute *attribute = kzInitGrids::ObjectAs<TAttribute>(grid, row, 1);
         if (!attribute)
             continue;
         const QString name = grid->item(row, 1) ? grid->item(row, 1)->text() : QString();
-        const int fault = nameFault(attribute, name, program, m_session->InLocs);
+        const int fault = nameFault(attribute, name, m_session->InLocs);
         if (fault == 0)
             continue;
         grid->setCurrentCell(row, 1);
         ValueWithoutEvent::setFocusToControl(grid);
-        m_session->ShowMessage(kzmsg::FormatMessage(kzmsg::LoadMessage(fault), name),
-            TMessageBox::MB_OK | TMessageBox::MB_ICONHAND);
+        showNameFault(fault, name);
         return false;
     }
+    return true;
+}
+
+bool MainNameCheck::RefuseTakenName(const TAttribute *attribute, const QString &name)
+{
+    TKzSession &session = TKzSession::Instance();
+    const TAttribute *named = attribute ? namingAttribute(attribute) : nullptr;
+    if (!named || !session.IsProgramOpen() || same(named->DisplayValue(), name)
+        || !heldElsewhere(named, name, session.InLocs))
+        return false;
+    showNameFault(takenName, name);
     return true;
 }

@@ -12,6 +12,7 @@
 #include "generator-ui/wiring/WiringText.h"
 #include "model/Kzmisc.h"
 #include "model/devices/Multiplexer.h"
+#include "model/measurements/ArrayAttribute.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
 #include "tests/generator-ui/MainFixture.h"
@@ -32,7 +33,7 @@ protected:
         // What the build ships, not the tests' fixtures of the same names.
         for (const QString file : {"QL7X.DLF", "QL5TD.DLF", "QL1.DLF", "default.plt", "table.plt",
                  "AVG.OUT", "SMP.OUT", "MAX.OUT", "MIN.OUT", "THERMPRB.KZS", "SOILVWC.KZS",
-                 "RX16.MUX", "RX16THRM.KZS", "ql1comp1"}) {
+                 "RX16.MUX", "RX16THRM.KZS", "usrentrd.kzs", "ql1comp1"}) {
             ASSERT_TRUE(QFile::copy(
                 qEnvironmentVariable("ORVANE_BIN_DIR") + '/' + file, dir.file("bin/" + file)))
                 << file.toStdString();
@@ -96,14 +97,16 @@ protected:
         return first;
     }
 
-    static const TSensor *secondOf(const TSensor &first)
+    // The group's repetition of that number, from 2.
+    static const TSensor *repetitionOf(const TSensor &first, int number)
     {
         for (const auto &sensor : first.Device->Sensors) {
-            if (sensor->ParentSensorID == first.SensorID)
+            if (sensor->ParentSensorID == first.SensorID && --number == 1)
                 return sensor.get();
         }
         return nullptr;
     }
+    static const TSensor *secondOf(const TSensor &first) { return repetitionOf(first, 2); }
 
     // The labels of the group's default output, which stores every sensor of the group.
     static std::string groupLabels(const TSensor &first)
@@ -113,13 +116,21 @@ protected:
             : "<not one output>";
     }
 
-    // The measurement of the sensor's row takes the name, typed into the grid's name box.
-    void renameInGrid(const TSensor *sensor, const QString &name)
+    // The grid's row of the sensor; -1 when it has none.
+    int rowOf(const TSensor *sensor)
     {
         QTableWidget &grid = *page().SourceGrid;
         int row = grid.rowCount() - 1;
         while (row >= 0 && kzInitGrids::ObjectAs<TSensor>(&grid, row, 0) != sensor)
             --row;
+        return row;
+    }
+
+    // The measurement of the sensor's row takes the name, typed into the grid's name box.
+    void renameInGrid(const TSensor *sensor, const QString &name)
+    {
+        QTableWidget &grid = *page().SourceGrid;
+        const int row = rowOf(sensor);
         ASSERT_GE(row, 0) << name.toStdString();
         QApplication::setActiveWindow(main.get());
         grid.setFocus();
@@ -378,4 +389,72 @@ TEST_F(AddingInTheWindow, AGroupRenamedInTheEditorIsStoredUnderItsNewNames)
     const QString program = finish();
     EXPECT_TRUE(program.contains(";{Table1,Deep_AVG,Deep_2_AVG,Deep_3_AVG}\r\n"))
         << program.toStdString();
+}
+
+// A calculation names, after any renames in the grid, the probes it named: a name that another
+// measurement holds, in whatever letters' case, is refused at once and the old name stays, for
+// two of one name could no longer be told apart when references are renamed.
+TEST_F(AddingInTheWindow, ARenameNeverRewiresACalculation)
+{
+    const QString calculation = "SoilAvg = (Soil10 + Soil30 + Soil60) / 3";
+    const struct
+    {
+        const char *typed;
+        bool refused;
+        const char *name;
+        const char *calculation;
+    } renames[] = {
+        // A slip: the first probe's name.
+        {"Soil10", true, "Soil30", nullptr},
+        {"SOIL60", true, "Soil30", nullptr},
+        {"SoilAvg", true, "Soil30", nullptr},
+        // Its own name in other letters changes nothing and is no fault.
+        {"soil30", false, "Soil30", nullptr},
+        {"Soil20", false, "Soil20", "SoilAvg = (Soil10 + Soil20 + Soil60) / 3"},
+        {"Soil30", false, "Soil30", nullptr},
+    };
+    // The Tarbasic program names what the calculation names; the array-based one numbers it.
+    const std::pair<const char *, bool> models[] = {{"QL1 Series", true}, {"QL7X", false}};
+    main->show();
+    for (const auto &[model, named] : models) {
+        SCOPED_TRACE(model);
+        newProgram(model);
+        TSensor *first = addThreeProbes();
+        ASSERT_NE(first, nullptr);
+        const TSensor *second = secondOf(*first);
+        const TSensor *third = repetitionOf(*first, 3);
+        ASSERT_NE(third, nullptr);
+        renameInGrid(first, "Soil10");
+        renameInGrid(second, "Soil30");
+        renameInGrid(third, "Soil60");
+        TDatalogger &logger = *main->Session().CurrentDatalogger;
+        auto entry = std::make_unique<TSensor>("usrentrd.kzs", ++logger.NextSensorID);
+        entry->Device = &logger;
+        entry->CanEdit = true;
+        TAttribute *line = entry->Attributes.Add(
+            std::make_unique<TExpressionAttribute>(TExpressionAttribute::lineHandle, calculation));
+        logger.Sensors.push_back(std::move(entry));
+        page().ResetPage();
+
+        QTableWidget &grid = *page().SourceGrid;
+        for (const auto &rename : renames) {
+            SCOPED_TRACE(rename.typed);
+            messages.clear();
+            renameInGrid(second, rename.typed);
+            EXPECT_EQ(messages,
+                rename.refused ? QStringList("The measurement name '" + QString(rename.typed)
+                    + "' has been used more than once")
+                               : QStringList());
+            EXPECT_EQ(grid.item(rowOf(second), 1)->text(), rename.name);
+            // A refused name keeps the row, the name kept in the box; Enter goes on otherwise.
+            EXPECT_EQ(grid.currentRow(), rowOf(rename.refused ? second : third));
+            if (rename.refused) {
+                EXPECT_EQ(page().EditMeasurement->text(), rename.name);
+            }
+            EXPECT_EQ(line->GetValue(), rename.calculation ? rename.calculation : calculation);
+        }
+        EXPECT_TRUE(page().CheckNames()) << messages.join('|').toStdString();
+        const QString program = finish();
+        EXPECT_EQ(program.contains("\t\t" + calculation + "\r\n"), named) << program.toStdString();
+    }
 }

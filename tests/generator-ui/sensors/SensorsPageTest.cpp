@@ -545,10 +545,12 @@ TEST_F(SensorsPage, NamesCheckedBeforeThePageIsLeft)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         page->RenameMeasurement(result, "Volts");
-        if (*c.name)
-            page->RenameMeasurement(c.attribute, QLatin1String(c.name));
+        // As a program file may hold the name: the page itself takes none that is taken.
+        if (auto *variable = dynamic_cast<TVariableAttribute *>(c.attribute))
+            variable->SetValue(QLatin1String(c.name));
         else
-            result->SetValue(QString());
+            page->RenameMeasurement(c.attribute, QLatin1String(c.name));
+        program->InLocs().Rename(result->InLocAddr, result->GetValue());
         page->ResetPage();
         messages.clear();
         EXPECT_EQ(page->CheckNames(), c.message == nullptr);
