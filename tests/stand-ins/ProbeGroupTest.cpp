@@ -124,9 +124,10 @@ TEST_P(ProbeGroup, StoresWhatItsProbesShowAndTheirMeanBeside)
         const QList<double> probes = groupStored(table, record, "Soil10_Avg");
         ASSERT_EQ(probes.size(), 3);
         probesDiffer = probesDiffer || std::fabs(probes[0] - probes[2]) > 0.005;
-        // Each is kept to a thousandth, the mean and the probes it was taken from.
+        // The probes' averages are kept to a thousandth, the computed mean's exactly: they part
+        // by the probes' rounding alone.
         EXPECT_NEAR(groupStored(table, record, "SoilAvg_Avg").value(0),
-            (probes[0] + probes[1] + probes[2]) / 3, 0.001 + 1e-9)
+            (probes[0] + probes[1] + probes[2]) / 3, 0.0005 + 1e-9)
             << "in record " << number;
     }
     EXPECT_TRUE(probesDiffer);

@@ -139,13 +139,15 @@ TEST(SimCalculation, ATarbasicProgramsCalculatedVariableFollowsItsInputs)
     const TSimMeasured twice = measured(program->variables[2]);
     ASSERT_TRUE(fahrenheit.calculation);
     constexpr qint64 second = 1000000000;
-    // Each calculation reads the values it uses as the logger keeps and shows them.
-    const auto shown = [](double value) { return std::round(value * 1000) / 1000; };
-    const auto shownAir = [&](qint64 time) { return shown(source.sample(air, time, 5 * second)); };
+    // Each calculation reads the values it uses as the logger shows them: a measurement to a
+    // thousandth, a calculation exactly.
+    const auto shownAir = [&](qint64 time) {
+        return std::round(source.sample(air, time, 5 * second) * 1000) / 1000;
+    };
     for (const qint64 time : {qint64(0), 3600 * second, 50000 * second}) {
         const double celsius = shownAir(time);
         EXPECT_NEAR(source.sample(fahrenheit, time, 5 * second), celsius * 1.8 + 32, 1e-9);
-        EXPECT_NEAR(source.sample(twice, time, 5 * second), shown(celsius * 1.8 + 32) * 2, 1e-9);
+        EXPECT_NEAR(source.sample(twice, time, 5 * second), (celsius * 1.8 + 32) * 2, 1e-9);
     }
     const TSimField &average = program->arrays.first().fields.first();
     ASSERT_EQ(average.name.toStdString(), "AirTF_Avg");
@@ -252,9 +254,8 @@ TEST(SimCalculation, ACalculationOverArrayElementsReadsTheElementsItNames)
             grid.append(at(record, "Grid", element));
         elementsDiffer = elementsDiffer || std::fabs(soil[0] - soil[1]) > 0.01;
         for (const auto &c : cases)
-            // The calculation reads the values the fields show; its own is kept to a
-            // thousandth.
-            EXPECT_NEAR(at(record, c.field), c.formula(soil, grid), 0.0005 + 1e-9)
+            // The calculation reads the values the fields show and keeps its own exactly.
+            EXPECT_NEAR(at(record, c.field), c.formula(soil, grid), 1e-9)
                 << c.field << " in record " << number;
     }
     EXPECT_TRUE(elementsDiffer);
@@ -274,6 +275,51 @@ TEST(SimCalculation, ACalculationOverArrayElementsReadsTheElementsItNames)
                 << "probe " << probe << " in record " << number;
         }
     }
+}
+
+// What the program computes from its probes is exact: the mean of three and a seventh of one,
+// in its public variables and in its table's sample and average of them, to a float's precision
+// (IEEE4), not rounded to the thousandth the probes measure to.
+TEST(SimCalculation, ACalculationsResultIsKeptExactly)
+{
+    const std::optional<TSimProgramData> program
+        = SimProgramTables::read("Public SoilVWC(3)\r\nPublic Mean\r\nPublic Seventh\r\n"
+                                 "Units SoilVWC=m^3/m^3\r\n"
+                                 "DataTable(Hourly,1,-1)\r\n  DataInterval(0,60,Min,10)\r\n"
+                                 "  Sample(1,Mean,IEEE4)\r\n  Average(1,Seventh,IEEE4,False)\r\n"
+                                 "EndTable\r\n"
+                                 "BeginProg\r\n  Scan(5,Sec,0,0)\r\n"
+                                 "    Mean = (SoilVWC(1) + SoilVWC(2) + SoilVWC(3)) / 3\r\n"
+                                 "    Seventh = SoilVWC(1) / 7\r\n"
+                                 "    CallTable(Hourly)\r\n  NextScan\r\nEndProg\r\n");
+    ASSERT_TRUE(program);
+    const TSimLogger logger(QStringLiteral("QL95_Field"), ldiQL95, 11, startTime(), program);
+    const auto shown = [&](const char *field, qint32 count, qint64 at) {
+        const QVariantList values
+            = logger.read("Public", QLatin1String(field), {}, quint32(count), at).values;
+        EXPECT_EQ(values.size(), count) << field;
+        QList<double> numbers;
+        for (const QVariant &value : values)
+            numbers.append(value.toDouble());
+        return numbers;
+    };
+    const TSimTable &hourly = *logger.table(QStringLiteral("Hourly"));
+    const TSimRecord record = logger.record(hourly, 5);
+    const QList<double> probes = shown("SoilVWC", 3, record.timeStamp);
+    ASSERT_EQ(probes.size(), 3);
+    EXPECT_NEAR(
+        shown("Mean", 1, record.timeStamp).value(0), (probes[0] + probes[1] + probes[2]) / 3, 1e-9);
+    EXPECT_NEAR(recordField(hourly, record, "Mean").value(0).toDouble(),
+        (probes[0] + probes[1] + probes[2]) / 3, 1e-6);
+    // The hour's average of the seventh at each scan, each probe value as it was shown then.
+    double sum = 0;
+    for (qint64 scan = 0; scan < 720; ++scan) {
+        const qint64 at = record.timeStamp - scan * 5 * Second;
+        const double probe = shown("SoilVWC", 1, at).value(0);
+        EXPECT_NEAR(shown("Seventh", 1, at).value(0), probe / 7, 1e-9);
+        sum += probe / 7;
+    }
+    EXPECT_NEAR(recordField(hourly, record, "Seventh_Avg").value(0).toDouble(), sum / 720, 1e-6);
 }
 
 // A calculation is computed only where every name in it reads one value the station can tell:

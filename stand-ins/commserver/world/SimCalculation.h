@@ -59,6 +59,8 @@ public:
     static constexpr quint32 MostSteps = 4096;
 
     Op op() const { return m_op; }
+    // The field a Measured calculation reads; none for any other.
+    const TSimMeasured *field() const { return m_field.get(); }
     // What the calculation gives when each measured leaf reads as sample says; not a number
     // where the arithmetic has no result (a division by zero, the root of a negative value), as
     // a logger stores it.

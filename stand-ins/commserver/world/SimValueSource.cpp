@@ -40,10 +40,21 @@ constexpr qint64 TipSlot = 10;
 constexpr double CupsStart = 0.2;
 constexpr double CupsMetresPerHertz = 0.75;
 
-// A value as a logger keeps and shows it: to a thousandth of its unit.
-double kept(double value)
+// Whether the field holds what a sensor measured: itself, or through an element or an alias
+// that reads it, rather than what the program computes.
+bool sensed(const TSimMeasured &field)
 {
-    return std::round(value * 1000) / 1000;
+    if (!field.calculation)
+        return true;
+    const TSimMeasured *read = field.calculation->field();
+    return field.calculation->op() == TSimCalculation::Op::Measured && read && sensed(*read);
+}
+
+// A value as a logger shows it: a measurement to a thousandth of its unit, its sensor's
+// resolution; what the program computes from measurements carries no such step of its own.
+double shown(const TSimMeasured &field, double value)
+{
+    return sensed(field) ? std::round(value * 1000) / 1000 : value;
 }
 
 // The part of the day gone by, 0 at midnight.
@@ -514,11 +525,10 @@ double TSimValueSource::base(
 
 double TSimValueSource::sample(const TSimMeasured &field, qint64 worldTime, qint64 scan) const
 {
-    // A calculation reads each value it uses as the logger keeps it, which is what its field
-    // shows.
+    // A calculation reads each value it uses as its field shows it.
     if (field.calculation)
         return field.calculation->evaluate(
-            [&](const TSimMeasured &used) { return kept(sample(used, worldTime, scan)); });
+            [&](const TSimMeasured &used) { return shown(used, sample(used, worldTime, scan)); });
     using Q = TSimQuantity;
     const Q quantity = quantityOf(field);
     const double value = base(quantity, sensorOf(field),
@@ -552,7 +562,7 @@ QVariant TSimValueSource::recorded(
         return stamp
             - (worldTime
                 - extreme(field, worldTime, interval, scan, process == P::MaximumTime).second);
-    return kept(value(field, worldTime, interval, scan));
+    return shown(field, value(field, worldTime, interval, scan));
 }
 
 std::pair<double, qint64> TSimValueSource::extreme(

@@ -113,9 +113,9 @@ public:
     // set back brings new values under repeated stamps and one set forward leaves no jump.
 
     // What a record holds of the field when it was made at worldTime over interval, its samples
-    // taken every scan: the value, kept to a thousandth of its unit as a logger keeps it; for a
-    // time field (TMx, TMn) when its extreme was reached, on the clock of the logger that
-    // stamped the record at stamp.
+    // taken every scan: the value as the logger shows it (a measurement to a thousandth of its
+    // unit, what the program calculates from measurements exactly); for a time field (TMx, TMn)
+    // when its extreme was reached, on the clock of the logger that stamped the record at stamp.
     QVariant recorded(const TSimMeasured &field, qint64 worldTime, qint64 stamp, qint64 interval,
         qint64 scan) const;
     // The field's value in a record made at worldTime that covers interval: its sample then, or
@@ -123,8 +123,8 @@ public:
     // A time field (TMx, TMn) gives its extreme's value here; extreme() tells when it was reached.
     double value(const TSimMeasured &field, qint64 worldTime, qint64 interval, qint64 scan) const;
     // One sample of the field at worldTime, in its units (a calculated one's from the samples of
-    // the fields it uses, each kept to a thousandth as their fields show them); scan is the time
-    // between samples, over which a count (rain) accrues.
+    // the fields it uses, each as its field shows it); scan is the time between samples, over
+    // which a count (rain) accrues.
     double sample(const TSimMeasured &field, qint64 worldTime, qint64 scan) const;
     // The highest (or lowest) sample of the interval and the world's time of its first
     // occurrence.
