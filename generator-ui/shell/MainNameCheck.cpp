@@ -58,7 +58,7 @@ bool heldElsewhere(
                 return true;
         }
     }
-    bool result = false;
+    bool calculated = false;
     for (const TDevice *device : Kzmain::DevicesOfOpenProgram()) {
         for (const auto &sensor : device->Sensors) {
             for (int index = 0; index < sensor->Attributes.Count(); ++index) {
@@ -71,12 +71,12 @@ bool heldElsewhere(
                     }
                 } else if (const auto *line
                     = dynamic_cast<const TExpressionAttribute *>(attribute)) {
-                    result = result || same(line->GetResultName(), name);
+                    calculated = calculated || same(line->GetResultName(), name);
                 }
             }
         }
     }
-    return result && !same(named->DisplayValue(), name);
+    return calculated && !same(named->DisplayValue(), name);
 }
 
 // The message number for a name that may not stand; 0 when it may.
