@@ -72,11 +72,13 @@ bool TCommServer::start()
         return false;
     }
     // A start that went well reports in its place each damaged file it set aside, a line each
-    // of its name, the name it has now and their folder apart by tabs, for the host to word in
-    // its user's language.
+    // of its name, the name it has now, their folder and the stations that start afresh apart by
+    // tabs (no device name holds one), for the host to word in its user's language.
     QStringList setAside;
-    for (const TStateStore::TSetAside &file : m_state.notices())
-        setAside.append(QStringList {file.file, file.name, file.folder}.join(QLatin1Char('\t')));
+    for (const TServerState::TStartNotice &notice : m_state.notices())
+        setAside.append(
+            (QStringList {notice.file.file, notice.file.name, notice.file.folder} + notice.stations)
+                .join(QLatin1Char('\t')));
     m_startError = setAside.join(QLatin1Char('\n'));
     m_enabled = false;
     m_stopping = false;

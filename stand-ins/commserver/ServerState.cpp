@@ -158,10 +158,20 @@ void TServerState::close()
     m_store.close();
 }
 
-QList<TStateStore::TSetAside> TServerState::notices() const
+QList<TServerState::TStartNotice> TServerState::notices() const
 {
     std::lock_guard lock(m_mutex);
-    return m_store.notices();
+    QList<TStartNotice> notices;
+    for (const TStateStore::TSetAside &file : m_store.notices()) {
+        TStartNotice notice {file, {}};
+        // What is kept of a device no map lists is no station the user knows.
+        for (const quint32 id : file.items)
+            if (const TSimDevice *device = m_network.find(id))
+                notice.stations.append(device->name);
+        notice.stations.sort(Qt::CaseInsensitive);
+        notices.append(notice);
+    }
+    return notices;
 }
 
 TSimNetwork TServerState::network() const

@@ -57,8 +57,15 @@ public:
         const QString &workingDirectory, bool seedDefaultNetwork, qint64 firstStartLogging = 0);
     // Releases the folder.
     void close();
-    // What the user is to be told once about the last open (files set aside).
-    QList<TStateStore::TSetAside> notices() const;
+    // A file set aside at the last open, and the stations (by name, in name order) whose stored
+    // state it cost: they start afresh.
+    struct TStartNotice
+    {
+        TStateStore::TSetAside file;
+        QStringList stations;
+    };
+    // What the user is to be told once about the last open.
+    QList<TStartNotice> notices() const;
 
     // A copy of the network as it is now (cheap: the lists are shared until changed).
     TSimNetwork network() const;

@@ -516,6 +516,7 @@ TEST_F(CommServerTest, DamagedStoredFileIsSetAsideOnceAndTheDefaultsLoad)
         {TServerState::NetworkMapFile,
             StoredForms::writeNetwork(TSimNetwork::defaultNetwork()).chopped(3)},
         {TServerState::SettingsFile, "9 0102\n"},
+        {TServerState::SettingsFile, "9 0000zz0005\n"},
     };
     for (const Case &c : cases) {
         TempDir folder;

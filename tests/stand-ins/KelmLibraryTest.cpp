@@ -161,9 +161,9 @@ TEST(KelmLibrary, StartsPausedServesOnceEnabledAndStops)
     // each logger's program started then, by its own clock a few seconds ahead of the server's.
     QFile stored(workDir + QLatin1Char('/') + commserver::TServerState::LoggersFile);
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-    bool damaged = false;
-    const commserver::TStoredLoggers loggers = commserver::StoredLoggers::read(stored, damaged);
-    ASSERT_FALSE(damaged);
+    commserver::TStateStore::TDamage damage;
+    const commserver::TStoredLoggers loggers = commserver::StoredLoggers::read(stored, damage);
+    ASSERT_FALSE(damage.any);
     EXPECT_GE(loggers.size(), 5);
     const qint64 weekAgo
         = commserver::TSimClock().now() - 7 * 86400 * commserver::TSimClock::Second;

@@ -156,9 +156,9 @@ TEST(SimStations, TheStoredFormKeepsEverything)
     QByteArray text = StoredStations::write(world);
     QBuffer stored(&text);
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-    bool damaged = false;
-    const TSimStations read = StoredStations::read(stored, damaged);
-    ASSERT_FALSE(damaged);
+    TStateStore::TDamage damage;
+    const TSimStations read = StoredStations::read(stored, damage);
+    ASSERT_FALSE(damage.any);
     const TSimStation *back = read.find(2);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->settings, station.settings);
@@ -168,7 +168,8 @@ TEST(SimStations, TheStoredFormKeepsEverything)
     EXPECT_EQ(back->address, 17);
 }
 
-// A line that cannot be read costs its own station only; the others keep their settings.
+// A line that cannot be read costs its own station only, which the reader tells when the line
+// is among the station's; the others keep their settings.
 TEST(SimStations, ADamagedStoredLineCostsItsStationOnly)
 {
     TSimStations world;
@@ -176,24 +177,33 @@ TEST(SimStations, ADamagedStoredLineCostsItsStationOnly)
     world.station({ldiQL95, 5, "Pump", 1}).settings[6] = "\x02";
     const QByteArray good = StoredStations::write(world);
     const qsizetype second = good.indexOf("station 5 ");
+    const auto before = [&](const QByteArray &line) {
+        return good.left(second) + line + '\n' + good.mid(second);
+    };
     const struct
     {
         const char *what;
         QByteArray text;
         quint32 lost;
+        QSet<quint32> told;
     } cases[] = {
-        {"a line that is none of the store's", good.left(second) + "nonsense\n" + good.mid(second),
-            2},
-        {"a setting of no number", good.left(second) + "setting x 00\n" + good.mid(second), 2},
-        {"its station's line", "station x 1 2 3\n" + good.mid(good.indexOf('\n') + 1), 2},
-        {"the last line cut short", good.chopped(2), 5},
+        {"a line that is none of the store's", before("nonsense"), 2, {2}},
+        {"a setting of no number", before("setting x 00"), 2, {2}},
+        {"a setting of no hexadecimal", before("setting 70 zz!!garbage##"), 2, {2}},
+        {"a setting of an odd count of digits", before("setting 70 abc"), 2, {2}},
+        {"a program name of no hexadecimal", before("program 4e@6d"), 2, {2}},
+        {"two of its lines", before("setting 70 zz\nsetting 6 -x"), 2, {2}},
+        // A station whose own line cannot be read cannot be told.
+        {"its station's line", "station x 1 2 3\n" + good.mid(good.indexOf('\n') + 1), 2, {}},
+        {"the last line cut short", good.chopped(2), 5, {5}},
     };
     for (auto c : cases) {
         QBuffer file(&c.text);
         file.open(QIODevice::ReadOnly);
-        bool damaged = false;
-        const TSimStations read = StoredStations::read(file, damaged);
-        EXPECT_TRUE(damaged) << c.what;
+        TStateStore::TDamage damage;
+        const TSimStations read = StoredStations::read(file, damage);
+        EXPECT_TRUE(damage.any) << c.what;
+        EXPECT_EQ(damage.items, c.told) << c.what;
         EXPECT_EQ(read.stations().keys(), QList<quint32> {c.lost == 2 ? 5u : 2u}) << c.what;
         for (const quint32 id : read.stations().keys())
             EXPECT_EQ(read.find(id)->settings, world.find(id)->settings) << c.what;

@@ -551,10 +551,10 @@ TEST_P(StoppedRewriteTest, TheNextPollHoldsEveryRecordOnce)
         // The store as it was between the two steps of the replacement.
         QFile store(work.path() + "/" + TServerState::LoggersFile);
         ASSERT_TRUE(store.open(QIODevice::ReadOnly));
-        bool damaged = false;
-        TStoredLoggers loggers = StoredLoggers::read(store, damaged);
+        TStateStore::TDamage damage;
+        TStoredLoggers loggers = StoredLoggers::read(store, damage);
         store.close();
-        ASSERT_FALSE(damaged);
+        ASSERT_FALSE(damage.any);
         ASSERT_EQ(loggers.size(), 1);
         TSimAreaMark &mark = loggers.first().areas[FinalStorage];
         EXPECT_EQ(mark.nextRecord, 9u);
@@ -579,9 +579,9 @@ TEST_P(StoppedRewriteTest, TheNextPollHoldsEveryRecordOnce)
     again->close();
     QFile store(work.path() + "/" + TServerState::LoggersFile);
     ASSERT_TRUE(store.open(QIODevice::ReadOnly));
-    bool damaged = false;
-    const TSimAreaMark stored = StoredLoggers::read(store, damaged).first().areas[FinalStorage];
-    EXPECT_FALSE(damaged);
+    TStateStore::TDamage damage;
+    const TSimAreaMark stored = StoredLoggers::read(store, damage).first().areas[FinalStorage];
+    EXPECT_FALSE(damage.any);
     EXPECT_TRUE(stored.replacement.isEmpty());
     EXPECT_TRUE(stored.unfinished.isEmpty());
 }
@@ -661,7 +661,7 @@ TEST_F(WorldGoesOnTest, ADamagedStoreOfTheLoggersIsSetAsideAndTheWorldStartsAfre
 
 // A line of the stored loggers that cannot be read costs its own logger only: every other one
 // goes on with its records and their numbers, and collects on from where it had collected. The
-// damaged file is set aside as it was.
+// damaged file is set aside as it was, and the notice names the station that starts afresh, once.
 TEST_F(WorldGoesOnTest, ADamagedLineOfTheStoredLoggersCostsItsOwnLoggerOnly)
 {
     const qint64 opened = at(2026, 12, 13, 12, 0);
@@ -710,6 +710,12 @@ TEST_F(WorldGoesOnTest, ADamagedLineOfTheStoredLoggersCostsItsOwnLoggerOnly)
             weir},
         {"a table line of a field that is no number",
             good.left(weirEnd) + "table 5461626c6535 x 0\n" + good.mid(weirEnd), weir},
+        {"a table name of no hexadecimal",
+            good.left(weirEnd) + "table zz!!garbage## 0 0\n" + good.mid(weirEnd), weir},
+        {"an area's file of an odd count of digits",
+            good.left(weirEnd) + "area 6d 1 abc 0\n" + good.mid(weirEnd), weir},
+        {"two of its lines",
+            good.left(weirEnd) + "datafile 6d!\nbreak zz 1 2 3\n" + good.mid(weirEnd), weir},
         {"the last line cut short", good.chopped(3), last},
     };
     for (const auto &c : cases) {
@@ -721,13 +727,14 @@ TEST_F(WorldGoesOnTest, ADamagedLineOfTheStoredLoggersCostsItsOwnLoggerOnly)
             = QDir(work.path()).entryList({QStringLiteral("Loggers.txt.damaged-*")});
 
         const auto again = start(opened + Hour);
-        QString lost;
+        QString lostName;
         const TSimNetwork network = again->network();
         for (const TSimDevice &device : network.devices())
             if (device.id == c.lost)
-                lost = device.name + "/";
-        ASSERT_FALSE(lost.isEmpty());
-        ASSERT_NE(lost, Meadow + "/");
+                lostName = device.name;
+        ASSERT_FALSE(lostName.isEmpty());
+        ASSERT_NE(lostName, Meadow);
+        const QString lost = lostName + "/";
         const QMap<QString, quint32> after = newestRecords(*again);
         const auto others = [&](QMap<QString, quint32> records) {
             records.removeIf([&](const auto &table) { return table.key().startsWith(lost); });
@@ -738,7 +745,8 @@ TEST_F(WorldGoesOnTest, ADamagedLineOfTheStoredLoggersCostsItsOwnLoggerOnly)
         EXPECT_EQ(
             AreaPolls::pending(*again, Meadow, "Table5")->first, collected.first + collected.count);
 
-        EXPECT_FALSE(again->notices().isEmpty());
+        ASSERT_EQ(again->notices().size(), 1);
+        EXPECT_EQ(again->notices().first().stations, QStringList {lostName});
         QStringList aside = QDir(work.path()).entryList({QStringLiteral("Loggers.txt.damaged-*")});
         for (const QString &name : asideBefore)
             aside.removeOne(name);
@@ -748,6 +756,60 @@ TEST_F(WorldGoesOnTest, ADamagedLineOfTheStoredLoggersCostsItsOwnLoggerOnly)
         EXPECT_EQ(kept.readAll(), c.damaged);
         again->close();
     }
+}
+
+// A stored value that is no hexadecimal damages its line as any other damage does: it costs its
+// own station only, which the notice names, and the file is set aside as it was.
+TEST_F(WorldGoesOnTest, AStoredValueOfNoHexadecimalCostsItsStationOnly)
+{
+    const QString ridge = QStringLiteral("QL60_Ridge");
+    const auto baudRate = [](TServerState &state, const QString &station) {
+        quint32 rate = 0;
+        state.station(station, [&](TSimStation &kept, const TSimDevice &) {
+            TVmrStream baud(setting(kept, 70));
+            rate = baud.readUInt4();
+            return false;
+        });
+        return rate;
+    };
+    QByteArray ridgeLine;
+    {
+        const auto state = start(at(2026, 12, 13, 12, 0));
+        for (const auto &[station, rate] : {std::pair {Meadow, 9600u}, std::pair {ridge, 38400u}})
+            state->station(station, [&](TSimStation &kept, const TSimDevice &) {
+                TVmrStream baud;
+                baud.appendUInt4(rate);
+                kept.settings[70] = baud.data();
+                return true;
+            });
+        ridgeLine = "station " + QByteArray::number(state->device(ridge)->id) + ' ';
+        state->close();
+    }
+    QFile stored(work.path() + "/" + TServerState::StationsFile);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    QByteArray damaged = stored.readAll();
+    stored.close();
+    const qsizetype ridgeAt = damaged.indexOf(ridgeLine);
+    ASSERT_GE(ridgeAt, 0);
+    damaged.insert(damaged.indexOf('\n', ridgeAt) + 1, "setting 70 zz!!garbage##\n");
+    ASSERT_TRUE(stored.open(QIODevice::WriteOnly));
+    ASSERT_EQ(stored.write(damaged), damaged.size());
+    stored.close();
+
+    const auto again = start(at(2026, 12, 13, 13, 0));
+    EXPECT_EQ(baudRate(*again, Meadow), 9600u);
+    // A logger's own rate, not what the garbage would have been taken for.
+    EXPECT_EQ(baudRate(*again, ridge), 115200u);
+    ASSERT_EQ(again->notices().size(), 1);
+    EXPECT_EQ(again->notices().first().file.file, TServerState::StationsFile);
+    EXPECT_EQ(again->notices().first().stations, QStringList {ridge});
+    const QStringList aside
+        = QDir(work.path()).entryList({QStringLiteral("Stations.txt.damaged-*")});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(work.path() + "/" + aside.first());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+    again->close();
 }
 
 TEST_F(WorldGoesOnTest, AProgramsTablesAndTheirRecordsContinueAcrossARestart)

@@ -104,9 +104,21 @@ QByteArray TStateStore::hexOrDash(const QByteArray &bytes)
     return bytes.isEmpty() ? QByteArray("-") : bytes.toHex();
 }
 
-QByteArray TStateStore::fromHexOrDash(const QByteArray &field)
+std::optional<QByteArray> TStateStore::fromHexOrDash(const QByteArray &field)
 {
-    return field == "-" ? QByteArray() : QByteArray::fromHex(field);
+    if (field == "-")
+        return QByteArray();
+    return fromHex(field);
+}
+
+std::optional<QByteArray> TStateStore::fromHex(const QByteArray &field)
+{
+    // A field is hexadecimal when it is what its bytes write: an odd count of digits, or anything
+    // else in it, is not.
+    QByteArray bytes = QByteArray::fromHex(field);
+    if (bytes.toHex() != field.toLower())
+        return std::nullopt;
+    return bytes;
 }
 
 bool TStateStore::save(const char *fileName, const QByteArray &contents) const
@@ -136,7 +148,7 @@ bool TStateStore::remove(const char *fileName) const
     return false;
 }
 
-QString TStateStore::setAside(QFile &file)
+QString TStateStore::setAside(QFile &file, const QSet<quint32> &items)
 {
     file.close();
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -149,7 +161,7 @@ QString TStateStore::setAside(QFile &file)
             .arg(damaged.filePath(), file.errorString());
     trace(QStringLiteral("commserver: %1 was damaged and is set aside as %2 in %3")
               .arg(damaged.fileName(), name, m_folder));
-    m_notices.append({damaged.fileName(), name, m_folder});
+    m_notices.append({damaged.fileName(), name, m_folder, items});
     return {};
 }
 

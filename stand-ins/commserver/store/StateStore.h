@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QIODevice>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -19,9 +20,17 @@ class TStateStore
 public:
     // A reader takes the file line by line (see nextLine). One that reads a file whole or not at
     // all (std::optional<T> (QIODevice &)) gives none for a damaged file; one of a file whose lines
-    // each belong to one item (T (QIODevice &, bool &damaged)) gives what it could read, less the
-    // items whose lines it could not, and tells whether there were any.
+    // each belong to one item (T (QIODevice &, TDamage &)) gives what it could read, less the
+    // items whose lines it could not, and tells which those were.
     template<typename T> using Writer = QByteArray (*)(const T &);
+
+    // What a reader of a file of items found damaged: whether any line was, and the ids of the
+    // items that cost (a damaged line that hides whose it is costs no item that can be told).
+    struct TDamage
+    {
+        bool any = false;
+        QSet<quint32> items;
+    };
 
     // No network this server could hold writes more than this; a larger file is damaged, and
     // it is never read into memory.
@@ -78,9 +87,11 @@ public:
             break;
         }
         bool damaged = file.size() > MaxFileSize;
+        TDamage lines;
         if (!damaged) {
-            if constexpr (std::is_invocable_v<Read, QIODevice &, bool &>) {
-                value = reader(file, damaged);
+            if constexpr (std::is_invocable_v<Read, QIODevice &, TDamage &>) {
+                value = reader(file, lines);
+                damaged = lines.any;
             } else {
                 std::optional<T> contents = reader(file);
                 damaged = !contents;
@@ -90,7 +101,7 @@ public:
         }
         if (whole)
             *whole = !damaged;
-        return damaged ? setAside(file) : QString();
+        return damaged ? setAside(file, lines.items) : QString();
     }
 
     // The next line of a stored file, without its line end. Every line the server writes ends
@@ -104,9 +115,9 @@ public:
     // Reads a file of items by id, each a line of its own and the lines after it, into a map:
     // readItemLine reads a line (its fields) into the items and keeps the id of the item it
     // belongs to; false when it cannot. A line that cannot be read costs its item only, which
-    // goes with the rest of its lines (damaged is then set).
+    // goes with the rest of its lines (and is told in damage).
     template<typename Items>
-    static Items readItems(QIODevice &file, bool &damaged,
+    static Items readItems(QIODevice &file, TDamage &damage,
         bool (*readItemLine)(const QList<QByteArray> &, Items &, std::optional<quint32> &))
     {
         Items items;
@@ -116,16 +127,22 @@ public:
             if (got == Line::Read
                 && (line.isEmpty() || readItemLine(line.split(' '), items, current)))
                 continue;
-            damaged = true;
-            if (current)
+            damage.any = true;
+            if (current) {
                 items.remove(*current);
+                damage.items.insert(*current);
+            }
             current.reset();
         }
         return items;
     }
-    // A value as a stored line carries it: in hexadecimal, "-" for an empty one.
+    // A value as a stored line carries it: in hexadecimal, "-" for an empty one. Reading it back
+    // gives none for a field that is not that: QByteArray::fromHex would skip what is no
+    // hexadecimal digit and take the rest for a value that was never stored.
     static QByteArray hexOrDash(const QByteArray &bytes);
-    static QByteArray fromHexOrDash(const QByteArray &field);
+    static std::optional<QByteArray> fromHexOrDash(const QByteArray &field);
+    // As fromHexOrDash for a field that carries an empty value as nothing.
+    static std::optional<QByteArray> fromHex(const QByteArray &field);
 
     // Replaces the stored file with contents, written completely and flushed to disk before it
     // takes the old one's name. False (the old file untouched) when it could not.
@@ -134,12 +151,14 @@ public:
     // Removes the stored file; true when it is gone (or never was).
     bool remove(const char *fileName) const;
 
-    // A damaged file set aside: its name, the name it has now and the folder of both.
+    // A damaged file set aside: its name, the name it has now, the folder of both and, for a file
+    // of items, the ids of the items whose lines could not be read.
     struct TSetAside
     {
         QString file;
         QString name;
         QString folder;
+        QSet<quint32> items;
     };
     // What the user is to be told once about the last open: which files were set aside, where.
     const QList<TSetAside> &notices() const { return m_notices; }
@@ -149,7 +168,7 @@ private:
     Found openForReading(QFile &file, QString &error) const;
     QString path(const char *fileName) const;
     // Renames a damaged file to a name of its own beside it; an error text when it cannot.
-    QString setAside(QFile &file);
+    QString setAside(QFile &file, const QSet<quint32> &items);
 
     QString m_folder;
     int m_lock = -1;

@@ -88,14 +88,14 @@ std::optional<TSimSettings> readSettings(QIODevice &file)
         const QList<QByteArray> fields = line.split(' ');
         bool ok = false;
         const quint32 id = fields.value(0).toUInt(&ok);
-        if (fields.size() != 2 || !ok)
+        const std::optional<QByteArray> value = TStateStore::fromHex(fields.value(1));
+        if (fields.size() != 2 || !ok || !value)
             return std::nullopt;
-        const QByteArray value = QByteArray::fromHex(fields[1]);
-        switch (settings.set(id, value)) {
+        switch (settings.set(id, *value)) {
         case TSimSettings::Changed:
             break;
         case TSimSettings::UnknownSetting:
-            settings.keepUnknown(id, value);
+            settings.keepUnknown(id, *value);
             break;
         default:
             return std::nullopt;

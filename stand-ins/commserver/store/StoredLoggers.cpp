@@ -13,9 +13,12 @@ QByteArray hexOrDash(const QString &text)
     return TStateStore::hexOrDash(text.toUtf8());
 }
 
-QString fromHexOrDash(const QByteArray &field)
+// A name or path as a line carries it; ok turns false when the field carries none.
+QString fromHexOrDash(const QByteArray &field, bool &ok)
 {
-    return QString::fromUtf8(TStateStore::fromHexOrDash(field));
+    const std::optional<QByteArray> bytes = TStateStore::fromHexOrDash(field);
+    ok = ok && bytes;
+    return QString::fromUtf8(bytes.value_or(QByteArray()));
 }
 
 // One line of the logger current names, or of the logger it starts.
@@ -43,13 +46,14 @@ bool readLine(
     if (!current)
         return false;
     TStoredLogger &logger = loggers[*current];
+    bool hex = true;
     if (fields[0] == "table" && (fields.size() == 3 || fields.size() == 4)) {
         bool a = false, b = true;
-        const QString name = fromHexOrDash(fields[1]);
+        const QString name = fromHexOrDash(fields[1], hex);
         logger.state.tableOrigins.insert(name, fields[2].toLongLong(&a));
         if (fields.size() == 4)
             logger.state.tableOffsets.insert(name, fields[3].toLongLong(&b));
-        return a && b;
+        return a && b && hex;
     }
     if (fields[0] == "break" && (fields.size() == 5 || fields.size() == 6)) {
         TSimClockBreak set;
@@ -59,28 +63,28 @@ bool readLine(
         set.firstNumber = fields[4].toUInt(&c);
         if (fields.size() == 6)
             set.worldOffset = fields[5].toLongLong(&d);
-        logger.state.tableBreaks[fromHexOrDash(fields[1])].append(set);
-        return a && b && c && d;
+        logger.state.tableBreaks[fromHexOrDash(fields[1], hex)].append(set);
+        return a && b && c && d && hex;
     }
     if (fields[0] == "area" && fields.size() >= 5 && fields.size() <= 8) {
         TSimAreaMark mark;
         bool a = true, b = false, c = true;
         if (fields[2] != "-")
             mark.nextRecord = fields[2].toUInt(&a);
-        mark.collectedFile = fromHexOrDash(fields[3]);
+        mark.collectedFile = fromHexOrDash(fields[3], hex);
         mark.collectedLength = fields[4].toLongLong(&b);
         if (fields.size() >= 6)
-            mark.replacement = fromHexOrDash(fields[5]);
+            mark.replacement = fromHexOrDash(fields[5], hex);
         if (fields.size() >= 7 && fields[6] != "-")
             mark.tableOrigin = fields[6].toLongLong(&c);
         if (fields.size() == 8)
-            mark.unfinished = fromHexOrDash(fields[7]);
-        logger.areas.insert(fromHexOrDash(fields[1]), mark);
-        return a && b && c;
+            mark.unfinished = fromHexOrDash(fields[7], hex);
+        logger.areas.insert(fromHexOrDash(fields[1], hex), mark);
+        return a && b && c && hex;
     }
     if (fields[0] == "datafile" && fields.size() == 2) {
-        logger.dataFiles.insert(fromHexOrDash(fields[1]));
-        return true;
+        logger.dataFiles.insert(fromHexOrDash(fields[1], hex));
+        return hex;
     }
     return false;
 }
@@ -120,10 +124,10 @@ QByteArray StoredLoggers::write(const TStoredLoggers &loggers)
     return text;
 }
 
-TStoredLoggers StoredLoggers::read(QIODevice &file, bool &damaged)
+TStoredLoggers StoredLoggers::read(QIODevice &file, TStateStore::TDamage &damage)
 {
     // What goes on of a logger is of a piece: a line that cannot be read costs its whole logger.
-    return TStateStore::readItems(file, damaged, readLine);
+    return TStateStore::readItems(file, damage, readLine);
 }
 
 } // namespace commserver

@@ -6,6 +6,7 @@
 // that replaced it, and while a poll that replaces it is under way, the file it writes), and the
 // areas, its own and those sessions made, whose data files go by the station's name. Names and
 // paths travel in hexadecimal so that any of them survives.
+#include "stand-ins/commserver/store/StateStore.h"
 #include "stand-ins/commserver/world/SimCollectAreas.h"
 #include "stand-ins/commserver/world/SimLogger.h"
 
@@ -32,9 +33,9 @@ using TStoredLoggers = QMap<quint32, TStoredLogger>;
 namespace StoredLoggers {
 
 QByteArray write(const TStoredLoggers &loggers);
-// The loggers stored in the text, but none of whose lines one could not be read (damaged is
-// then set).
-TStoredLoggers read(QIODevice &file, bool &damaged);
+// The loggers stored in the text, but none of whose lines one could not be read (told in
+// damage).
+TStoredLoggers read(QIODevice &file, TStateStore::TDamage &damage);
 
 } // namespace StoredLoggers
 

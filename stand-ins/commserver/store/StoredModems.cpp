@@ -4,21 +4,6 @@
 
 namespace commserver::StoredModems {
 
-namespace {
-
-// As TStateStore::fromHexOrDash, but a field that is no hexadecimal gives nothing.
-std::optional<QByteArray> checkedFromHexOrDash(const QByteArray &field)
-{
-    if (field == "-")
-        return QByteArray();
-    const QByteArray bytes = QByteArray::fromHex(field);
-    if (bytes.toHex() != field.toLower())
-        return std::nullopt;
-    return bytes;
-}
-
-} // namespace
-
 QByteArray write(const TSimModems &modems)
 {
     QByteArray text;
@@ -37,9 +22,9 @@ std::optional<TSimModems> read(QIODevice &file)
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() != 4 || fields[0] != "modem")
             return std::nullopt;
-        const std::optional<QByteArray> name = checkedFromHexOrDash(fields[1]);
-        const std::optional<QByteArray> reset = checkedFromHexOrDash(fields[2]);
-        const std::optional<QByteArray> init = checkedFromHexOrDash(fields[3]);
+        const std::optional<QByteArray> name = TStateStore::fromHexOrDash(fields[1]);
+        const std::optional<QByteArray> reset = TStateStore::fromHexOrDash(fields[2]);
+        const std::optional<QByteArray> init = TStateStore::fromHexOrDash(fields[3]);
         if (!name || !reset || !init
             || modems.add({QString::fromUtf8(*name), *reset, *init}) != TSimModems::AddDone)
             return std::nullopt;

@@ -60,22 +60,28 @@ bool readLine(const QList<QByteArray> &fields, QMap<quint32, TSimStation> &stati
     if (!current)
         return false;
     TSimStation &station = stations[*current];
-    if (fields[0] == "setting" && fields.size() == 3)
-        station.settings[fields[1].toUInt(&ok)] = TStateStore::fromHexOrDash(fields[2]);
-    else if (fields[0] == "address" && fields.size() == 2)
+    // The station goes with a line that cannot be read, so what such a line set is never seen.
+    if (fields[0] == "setting" && fields.size() == 3) {
+        const std::optional<QByteArray> value = TStateStore::fromHexOrDash(fields[2]);
+        station.settings[fields[1].toUInt(&ok)] = value.value_or(QByteArray());
+        ok = ok && value;
+    } else if (fields[0] == "address" && fields.size() == 2) {
         station.address = fields[1].toUShort(&ok);
-    else if (fields[0] == "program" && fields.size() == 2)
-        station.program.name = QString::fromUtf8(TStateStore::fromHexOrDash(fields[1]));
-    else
+    } else if (fields[0] == "program" && fields.size() == 2) {
+        const std::optional<QByteArray> name = TStateStore::fromHexOrDash(fields[1]);
+        station.program.name = QString::fromUtf8(name.value_or(QByteArray()));
+        ok = name.has_value();
+    } else {
         ok = false;
+    }
     return ok;
 }
 
 } // namespace
 
-TSimStations read(QIODevice &file, bool &damaged)
+TSimStations read(QIODevice &file, TStateStore::TDamage &damage)
 {
-    const QMap<quint32, TSimStation> read = TStateStore::readItems(file, damaged, readLine);
+    const QMap<quint32, TSimStation> read = TStateStore::readItems(file, damage, readLine);
     TSimStations stations;
     for (auto station = read.cbegin(); station != read.cend(); ++station)
         stations.restore(station.key(), *station);

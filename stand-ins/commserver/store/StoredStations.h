@@ -3,6 +3,7 @@
 // holds a line per station with its clock, then a line per setting and one naming its program,
 // values and names in hexadecimal so that any value survives; each program's text is a file of
 // its own (a program may be megabytes, more than any line of a stored file may hold).
+#include "stand-ins/commserver/store/StateStore.h"
 #include "stand-ins/commserver/world/SimStations.h"
 
 #include <QByteArray>
@@ -15,9 +16,9 @@
 namespace commserver::StoredStations {
 
 QByteArray write(const TSimStations &stations);
-// The stations stored in the text, but none of whose lines one could not be read (damaged is
-// then set). Programs keep their names here; their texts come from their own files.
-TSimStations read(QIODevice &file, bool &damaged);
+// The stations stored in the text, but none of whose lines one could not be read (told in
+// damage). Programs keep their names here; their texts come from their own files.
+TSimStations read(QIODevice &file, TStateStore::TDamage &damage);
 
 // The file that holds the text of a device's program.
 QByteArray programFile(quint32 deviceId);
