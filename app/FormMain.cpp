@@ -68,19 +68,25 @@ std::optional<qlonglong> portOption(const QString &name, const QStringList &argu
 }
 
 // What a server that started tells once: each damaged stored file it set aside as a line of its
-// name, the name it has now and their folder, apart by tabs, worded here in the user's
-// language. Whatever else it tells is shown as it comes.
+// name, the name it has now, their folder and the stations that start afresh, apart by tabs,
+// worded here in the user's language. Whatever else it tells is shown as it comes.
 QString startNotice(const QString &told)
 {
     QStringList lines;
     for (const QString &line : told.split('\n', Qt::SkipEmptyParts)) {
         const QStringList setAside = line.split('\t');
-        lines << (setAside.size() == 3
-                ? mainStr("STR_StoredFileSetAside",
-                    "%1 was damaged and is set aside as %2 in %3; defaults were loaded for what "
-                    "could not be read.")
-                      .arg(setAside[0], setAside[1], QDir::toNativeSeparators(setAside[2]))
-                : line);
+        if (setAside.size() < 3) {
+            lines << line;
+            continue;
+        }
+        lines << mainStr("STR_StoredFileSetAside",
+            "%1 was damaged and is set aside as %2 in %3; defaults were loaded for what could not "
+            "be read.")
+                     .arg(setAside[0], setAside[1], QDir::toNativeSeparators(setAside[2]));
+        if (const QStringList stations = setAside.mid(3); !stations.isEmpty())
+            lines << mainStr("STR_StationsStartAfresh",
+                "These stations start afresh because their stored state could not be read: %1.")
+                         .arg(stations.join(QStringLiteral(", ")));
     }
     return lines.join("\r\n");
 }

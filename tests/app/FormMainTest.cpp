@@ -34,6 +34,37 @@ protected:
         ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
         damaged.write("not a network\n");
     }
+
+    // Starts the window once in a fresh work folder, so that the server lays out its own, and
+    // closes it again.
+    void startOnce()
+    {
+        TFormMain main(arguments());
+        ASSERT_TRUE(main.ServerStarted()) << boxes.join('\n').toStdString();
+        main.close();
+        ASSERT_TRUE(waitFor([&] { return !TServerDLL::instance()->ServerRunning(); }, 15000));
+    }
+
+    // Two lines among the station's in the server's stored loggers that cannot be read.
+    static void damageStoredLogger(const QString &folder, const QByteArray &station)
+    {
+        QFile map(folder + "/NetworkMap.txt");
+        ASSERT_TRUE(map.open(QIODevice::ReadOnly));
+        QByteArray id;
+        for (const QByteArray &line : map.readAll().split('\n'))
+            if (line.endsWith(' ' + station))
+                id = line.split(' ').value(3);
+        ASSERT_FALSE(id.isEmpty());
+        QFile loggers(folder + "/Loggers.txt");
+        ASSERT_TRUE(loggers.open(QIODevice::ReadWrite));
+        QByteArray stored = loggers.readAll();
+        const qsizetype at = stored.indexOf("logger " + id + ' ');
+        ASSERT_GE(at, 0);
+        stored.insert(stored.indexOf('\n', at) + 1, "table zz!!garbage## 0 0\ndatafile 6d!\n");
+        ASSERT_TRUE(loggers.resize(0));
+        ASSERT_TRUE(loggers.seek(0));
+        ASSERT_EQ(loggers.write(stored), stored.size());
+    }
 };
 
 } // namespace
@@ -237,19 +268,24 @@ TEST_F(FormMainTest, TellsOnceWhichDamagedStoredFileTheServerSetAside)
         << boxes.first().toStdString();
 }
 
+// The notice names the station whose stored state could not be read, once however many of its
+// lines were damaged: it starts afresh.
 TEST_F(FormMainTest, TellsOfADamagedStoredFileInTheUsersLanguage)
 {
     Registry::writeInteger(Registry::CurrentUser, "SOFTWARE\\Velmorr", "Language", 1031);
     const QString folder = work.path() + "/sys/bin";
-    ASSERT_NO_FATAL_FAILURE(writeDamagedMap(folder));
+    ASSERT_NO_FATAL_FAILURE(startOnce());
+    ASSERT_NO_FATAL_FAILURE(damageStoredLogger(folder, "QL7XTD_Pump"));
     TFormMain main(arguments());
     ASSERT_TRUE(main.ServerStarted()) << boxes.join('\n').toStdString();
-    const QStringList setAside = QDir(folder).entryList({"NetworkMap.txt.damaged-*"});
+    const QStringList setAside = QDir(folder).entryList({"Loggers.txt.damaged-*"});
     ASSERT_EQ(setAside.size(), 1);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes.first(),
-        QString("NetworkMap.txt war beschädigt und wurde als %1 in %2 beiseitegelegt; für das, "
-                "was sich nicht lesen ließ, wurden Standardwerte geladen.")
+        QString("Loggers.txt war beschädigt und wurde als %1 in %2 beiseitegelegt; für das, "
+                "was sich nicht lesen ließ, wurden Standardwerte geladen.\r\n"
+                "Diese Stationen beginnen von vorn, weil sich ihr gespeicherter Zustand nicht "
+                "lesen ließ: QL7XTD_Pump.")
             .arg(setAside.first(), QDir::toNativeSeparators(folder)));
     main.close();
     ASSERT_TRUE(waitFor([&] { return !TServerDLL::instance()->ServerRunning(); }, 15000));
