@@ -444,9 +444,12 @@ void TFormMain::AbortDataCollection()
 
 void TFormMain::initializeCollectPage()
 {
-    if (FormOrvaneCollect)
-        FormOrvaneCollect->Initialize(FCurrLgr, TDeviceTypeId(FCurrLgrType), FWorkDir,
-            IniFileLgr ? IniFileLgr->fileName() : loggerSettingsFile(FCurrLgr));
+    if (!FormOrvaneCollect)
+        return;
+    const TNetMapDevice *device = VmrNetworkMap->GetDevice(FCurrLgr);
+    FormOrvaneCollect->Initialize(FCurrLgr, TDeviceTypeId(FCurrLgrType),
+        device ? device->DevObjID : 0, FWorkDir,
+        IniFileLgr ? IniFileLgr->fileName() : loggerSettingsFile(FCurrLgr));
 }
 
 void TFormMain::finalizeCollectPage()

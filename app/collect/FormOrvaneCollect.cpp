@@ -36,6 +36,9 @@ const QString CollectGroup = QStringLiteral("OrvaneCollect");
 const QString CollectSection = QStringLiteral("DataCollection");
 const QString FinalStorage1 = QStringLiteral("final_storage_1");
 const QString FinalStorage2 = QStringLiteral("final_storage_2");
+// The file the logger's device last filled, and that device's id in the server's network.
+const QString FilledFileKey = QStringLiteral("FilledFile");
+const QString FilledByKey = QStringLiteral("FilledBy");
 constexpr int MaxRetries = 3;
 constexpr quint32 MergeDelay = 200;
 
@@ -80,6 +83,19 @@ int mergePosition(const QString &area, TCustomCSVOptions &options)
     options.embedded_hour_min = options.embedded_seconds = times;
     options.midnight_is_2400 = table25;
     return table25 ? 2 : table5 ? 0 : 1;
+}
+
+// The first name "<base>_<n>.<suffix>" beside the file that names no file yet.
+QString freeNameBeside(const QString &file)
+{
+    const QFileInfo info(file);
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    for (int n = 2;; ++n) {
+        const QString name
+            = info.dir().filePath(info.completeBaseName() + u'_' + QString::number(n) + suffix);
+        if (!QFileInfo::exists(name))
+            return name;
+    }
 }
 
 } // namespace
@@ -172,12 +188,13 @@ TFormOrvaneCollect::TFormOrvaneCollect(QWidget *parent)
 TFormOrvaneCollect::~TFormOrvaneCollect() = default;
 
 void TFormOrvaneCollect::Initialize(const QString &LoggerName, TDeviceTypeId LoggerType,
-    const QString &WorkDir, const QString &IniFileName)
+    quint32 DeviceId, const QString &WorkDir, const QString &IniFileName)
 {
     if (LoggerName == CurrLgr)
         return;
     CollectRetries = 0;
     CurrLgr = LoggerName;
+    CurrDeviceId = DeviceId;
     SetLoggerType(LoggerType);
     this->WorkDir = WorkDir;
     IniFileLgr = std::make_unique<TIniFile>(IniFileName);
@@ -313,10 +330,37 @@ bool TFormOrvaneCollect::checkAreasForFile()
     return false;
 }
 
+void TFormOrvaneCollect::keepFileOfAnotherDevice()
+{
+    const QString file = EditFilename->text();
+    // A file filled before its device was noted, or by a device not known, goes on as it was.
+    const quint32 filler = IniFileLgr->readString(CollectSection, FilledFileKey, {}) == file
+        ? quint32(IniFileLgr->readInteger(CollectSection, FilledByKey, 0))
+        : 0;
+    if (!rbNewData->isChecked() || CurrDeviceId == 0 || filler == 0 || filler == CurrDeviceId
+        || !QFileInfo::exists(file))
+        return;
+    EditFilename->setText(freeNameBeside(file));
+    showMessage(collectText("STR_FileOfAnotherStation",
+        "%1 holds the records of another station named %2 and stays as it is. The records of "
+        "this station go to %3.")
+                    .arg(file, CurrLgr, EditFilename->text()));
+}
+
+void TFormOrvaneCollect::rememberFiller()
+{
+    if (!IniFileLgr || CurrDeviceId == 0 || CollectLgr != CurrLgr)
+        return;
+    IniFileLgr->writeString(CollectSection, FilledFileKey, EditFilename->text());
+    IniFileLgr->writeInteger(CollectSection, FilledByKey, qint32(CurrDeviceId));
+}
+
 void TFormOrvaneCollect::BtnCollectClick()
 {
-    if (FCollectingData || CurrLgr.isEmpty() || !checkFileName() || !checkAreasForFile()
-        || !checkFileWritable())
+    if (FCollectingData || CurrLgr.isEmpty() || !checkFileName())
+        return;
+    keepFileOfAnotherDevice();
+    if (!checkAreasForFile() || !checkFileWritable())
         return;
     if (rbAllData->isChecked() && QFile::exists(EditFilename->text())) {
         const QString question = collectText(
@@ -558,6 +602,7 @@ void TFormOrvaneCollect::DataCollectorStationPolled(QObject *, const QString &st
     case 1:
         Canceling = false;
         CollectRetries = 0;
+        ending.filled = true;
         if (ValuesCollected == 0) {
             ending.message = collectText(
                 "STR_CollectCompleteNoData", "Collection complete. No new data was collected.");
@@ -619,7 +664,10 @@ void TFormOrvaneCollect::endCollection()
     const TEnding ending = PendingEnding;
     PendingEnding = {};
     const QString logger = CollectLgr;
-    if (!ending.message.isEmpty() && (!ending.onlyWhenMerged || LastMergeSucceeded))
+    const bool written = !ending.onlyWhenMerged || LastMergeSucceeded;
+    if (ending.filled && written)
+        rememberFiller();
+    if (!ending.message.isEmpty() && written)
         showMessage(ending.message);
     CollectionEnded();
     if (ending.event != 0)

@@ -46,11 +46,11 @@ public:
     explicit TFormOrvaneCollect(QWidget *parent = nullptr);
     ~TFormOrvaneCollect() override;
 
-    // On connecting to a logger: takes its name, type, the work folder (with a trailing '/') and
-    // its settings file, and fills the controls from the file. Nothing happens for the logger
-    // the page already has.
-    void Initialize(const QString &LoggerName, TDeviceTypeId LoggerType, const QString &WorkDir,
-        const QString &IniFileName);
+    // On connecting to a logger: takes its name, type, its device's id in the server's network
+    // (0 when not known), the work folder (with a trailing '/') and its settings file, and fills
+    // the controls from the file. Nothing happens for the logger the page already has.
+    void Initialize(const QString &LoggerName, TDeviceTypeId LoggerType, quint32 DeviceId,
+        const QString &WorkDir, const QString &IniFileName);
     // On disconnecting: stores the controls in the logger's settings file and lets it go. A
     // collection under way is not touched.
     void finalize();
@@ -95,6 +95,8 @@ private:
         // The message is for a merge that succeeded.
         bool onlyWhenMerged = false;
         int event = 0;
+        // The poll succeeded: the file holds the logger's records once the merge, if any, did.
+        bool filled = false;
     };
 
     void SetLoggerType(TDeviceTypeId type);
@@ -109,6 +111,12 @@ private:
     // False, after saying so, for a logger none of whose areas reaches the user's file: its
     // collection would claim success and leave the file empty.
     bool checkAreasForFile();
+    // "New data" never adds a logger's records to a file another device of the network filled
+    // (another station given this one's name, or a default one standing in for it): they go to
+    // a new file beside it, and the user is told where.
+    void keepFileOfAnotherDevice();
+    // Notes that this logger's device filled the file, for the check above.
+    void rememberFiller();
     void BtnCollectClick();
     // Stops a running poll; before the poll it has no effect.
     void BtnStopClick();
@@ -169,6 +177,7 @@ private:
     TStep Step = Idle;
     QString WorkDir;
     QString CurrLgr;
+    quint32 CurrDeviceId = 0;
     // The logger of the collection under way, which outlives a finalize.
     QString CollectLgr;
     int CollectRetries = 0;

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -108,7 +109,43 @@ protected:
                             .isEmpty();
             },
             10000));
-        page->Initialize(logger, type, home.path() + '/', home.file(logger + ".ini"));
+        page->Initialize(
+            logger, type, deviceId(logger), home.path() + '/', home.file(logger + ".ini"));
+    }
+    quint32 deviceId(const QString &logger)
+    {
+        const commserver::TSimNetwork network = server.state().network();
+        const commserver::TSimDevice *device = network.find(logger);
+        return device ? device->id : 0;
+    }
+    // Gives the station's name to another device of its type in its place, as a default station
+    // standing in for it would be, once the page's client has seen the station go.
+    void replaceWithAnotherDevice(const QString &station)
+    {
+        const commserver::TSimNetwork before = server.state().network();
+        const qsizetype index = std::find_if(before.devices().cbegin(), before.devices().cend(),
+                                    [&](const auto &device) { return device.name == station; })
+            - before.devices().cbegin();
+        ASSERT_LT(index, before.devices().size());
+        const commserver::TSimDevice device = before.devices()[index];
+        QString parent;
+        for (qsizetype i = index - 1; i >= 0 && parent.isEmpty(); --i)
+            if (before.devices()[i].level + 1 == device.level)
+                parent = before.devices()[i].name;
+        page->finalize();
+        ASSERT_EQ(
+            server.state().editNetwork(before.version(),
+                [&](commserver::TSimNetwork &network) { return network.deleteBranch(1, station); }),
+            commserver::TSimNetwork::Done);
+        ASSERT_TRUE(
+            waitFor([&] { return !page->DataCollector->GetStations().contains(station); }, 10000));
+        ASSERT_EQ(server.state().editNetwork(server.state().network().version(),
+                      [&](commserver::TSimNetwork &network) {
+                          return network.addDevice(1, parent,
+                              commserver::TSimNetwork::LastChildOfAnchor, device.type, station);
+                      }),
+            commserver::TSimNetwork::Done);
+        ASSERT_NE(deviceId(station), device.id);
     }
 
     // Collects into the file and lets the link carry the poll, at most four seconds of the
@@ -180,6 +217,52 @@ TEST_F(CollectPageTest, ArrayLoggerNewDataAppendsOnlyNewRecordsLineByLine)
     EXPECT_EQ(lines(file).size(), 240 + 40);
     EXPECT_TRUE(QFile::exists(home.file(Weir + ".ini")));
     EXPECT_TRUE(TIniFile(home.file(Weir + ".ini")).readBool("DataCollection", "DataCollected"));
+}
+
+// "New data" from another device under the station's name, as a default station standing in
+// for a damaged network map is, would add another world's records to the station's file.
+TEST_F(CollectPageTest, AnotherDeviceUnderTheStationsNameNeverExtendsItsFile)
+{
+    struct Road
+    {
+        QString station;
+        TDeviceTypeId type;
+    };
+    for (const Road &road : {Road {Weir, ldiQL5}, Road {Orvane30, ldiQL40}}) {
+        SCOPED_TRACE(road.station.toStdString());
+        boxes.clear();
+        advance(600);
+        open(road.station, road.type);
+        const QString file = home.file(road.station + ".dat");
+        collect(file, false);
+        const QByteArray filled = contents(file);
+        ASSERT_FALSE(filled.isEmpty());
+
+        replaceWithAnotherDevice(road.station);
+        advance(600);
+        open(road.station, road.type);
+        boxes.clear();
+        collect(file, false);
+        const QString beside = home.file(road.station + "_2.dat");
+        EXPECT_EQ(contents(file), filled);
+        EXPECT_EQ(page->EditFilename->text(), beside);
+        EXPECT_EQ(boxes,
+            QStringList({file + " holds the records of another station named " + road.station
+                    + " and stays as it is. The records of this station go to " + beside + ".",
+                "Collection complete."}));
+        const QList<QByteArray> collected = lines(beside);
+        EXPECT_FALSE(collected.isEmpty());
+
+        // The device that stands in goes on in the file it began, as any station does in its own.
+        boxes.clear();
+        advance(600);
+        collect(page->EditFilename->text(), false);
+        EXPECT_EQ(boxes, QStringList {"Collection complete."});
+        EXPECT_GT(lines(beside).size(), collected.size());
+        EXPECT_EQ(lines(beside).mid(0, collected.size()), collected);
+        EXPECT_EQ(contents(file), filled);
+        page->finalize();
+    }
 }
 
 TEST_F(CollectPageTest, TableLoggerAllDataReplacesTheFileWithTheMergedTables)
