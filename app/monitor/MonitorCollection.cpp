@@ -497,8 +497,18 @@ void TFormMonitor::DataCollectorDataAdviseFailed(const QString &station, const Q
 
 void TFormMonitor::DataCollectorDataAdviseStopped(const QString &station, const QString &table)
 {
-    if (forCurrent(station))
-        DataAdviseAreas.removeAll(table);
+    // An advise the page stopped has left the list already.
+    if (!forCurrent(station) || !DataAdviseAreas.removeAll(table))
+        return;
+    // An advise ends unasked when the logger's tables are told anew (a program sent from
+    // anywhere). The input-locations area's table follows the new program only once its list is
+    // set again, and until then nothing would be polled; an end while a list is on its way is
+    // that list's own.
+    if (FMonitoring && arrayBased() && table == FInLocsName && inLocsSet && inLocsDefined) {
+        trace(QStringLiteral("Data advise for %1 ended. Setting its input locations again.")
+                  .arg(table));
+        ConfigureInputLocations();
+    }
 }
 
 qint32 TFormMonitor::GetInlocId(const QString &name) const

@@ -1,7 +1,7 @@
 // The monitor page against the stand-in server: default fields fill the grid and follow the
 // logger, edited cells set the logger's variables, temporary clones go with what used them,
-// failed polls are retried three times before the page gives up, and Add Selection offers the
-// tables of a program sent to the logger.
+// failed polls are retried three times before the page gives up, Add Selection offers the
+// tables of a program sent to the logger, and a program sent while the page watches shows at once.
 #include "tests/client/StandInFixture.h"
 
 #include "app/monitor/AddDialog.h"
@@ -618,4 +618,53 @@ TEST_F(FormMonitorTest, DigitsIntervalAndWidthsAreKeptPerLogger)
     EXPECT_EQ(page->DataCells->GetDataCell(0)->Caption(), "Counter");
     EXPECT_EQ(page->DataCells->GetDataCell(0)->TableName, "Public");
     EXPECT_EQ(page->DataCells->GetDataCell(1)->Caption(), "BattV");
+}
+
+// A program sent by another client while the page watches the logger: within two update
+// intervals of the logger running it, the page shows the new program's records and marks the
+// cells of fields it no longer has, without the tab being left.
+TEST_F(FormMonitorTest, AProgramSentWhileThePageWatchesShowsWithinTwoIntervals)
+{
+    const QString relabelled
+        = generatedProgram("Relabelled.DLD", ":BattV:PanelT:AirT:RH:", ":Batt:Panel:Air:Hum:");
+    ASSERT_FALSE(relabelled.isEmpty());
+    const struct
+    {
+        QString station;
+        TDeviceTypeId type;
+        QString program;
+        QString gone;
+    } cases[] = {
+        {Weir, ldiQL5, relabelled, "BattV"},
+        {"QL1_Orchard", ldiQL1, ORVANE_SOURCE_DIR "/tests/library/golden/QL1.DLD", "Counter"},
+    };
+    startClockAtFixedNoon();
+    int intervals = 0;
+    QObject::connect(&page->DataTimer, &QTimer::timeout, [&] { ++intervals; });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.station.toStdString());
+        ASSERT_TRUE(
+            waitFor([&] { return !page->CaManager->GetCollectAreas(c.station).isEmpty(); }));
+        page->Initialize(c.station, c.type, work.file(c.station + ".ini"), "MonInLocs");
+        page->ObserverNotify(nullptr, 2, TFormMonitor::PageIndex);
+        ASSERT_TRUE(waitFor(
+            [&] {
+                server.state().advanceClock(Second / 2);
+                return !shown(c.gone).isEmpty() && !shown("RecNum").isEmpty();
+            },
+            15000));
+
+        log.clear();
+        ASSERT_NO_FATAL_FAILURE(sendProgram(c.station, c.program));
+        const QString before = shown("RecNum");
+        // Past the new program's first scan.
+        server.state().advanceClock(6 * Second);
+        intervals = 0;
+        EXPECT_TRUE(
+            waitFor([&] { return shown("RecNum") != before && shown(c.gone) == "N/A"; }, 15000))
+            << before.toStdString() << " " << shown("RecNum").toStdString() << " "
+            << shown(c.gone).toStdString();
+        EXPECT_LE(intervals, 2);
+        page->finalize();
+    }
 }

@@ -1,18 +1,21 @@
 // The monitor page in the main window's "Monitor Data" tab: a click on the tab while disconnected
 // connects and shows the datalogger's live values; the connection's end stops the page, deletes
-// its clones and keeps its layout, and the next connection monitors again; Add Selection lists
-// the connected datalogger's tables whichever datalogger was renamed.
+// its clones and keeps its layout, and the next connection monitors again; a program the
+// generator sends shows without the tab being left; Add Selection lists the connected
+// datalogger's tables whichever datalogger was renamed.
 #include "app/monitor/AddDialog.h"
 #include "app/monitor/DataCells.h"
 #include "app/monitor/FormAddSelection.h"
 #include "app/monitor/FormMonitor.h"
 #include "client/areas/CollectAreaManager.h"
+#include "client/station/StationTools.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/client/StandInStations.h"
 #include "tools/commfailed/CommFailedDialog.h"
 
+#include <QFile>
 #include <QListWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -139,4 +142,49 @@ TEST_F(MonitorPageTest, AddSelectionListsTheTablesAfterARename)
         form->actConnect->trigger();
         ASSERT_EQ(form->ConnState(), csDisconnected);
     }
+}
+
+// The program generator sends a program to the datalogger the page watches: the page goes on,
+// showing the new program's values within two update intervals and marking the locations whose
+// labels the program no longer has, as it does once the tab is shown again.
+TEST_F(MonitorPageTest, AProgramSentFromElsewhereShowsWithoutLeavingThePage)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(select(Weir));
+    form->connectLogger(false);
+    ASSERT_TRUE(waitFor([&] { return form->ConnState() == csConnected; }, 15000));
+    form->PageControl->setCurrentIndex(TFormMain::pgMonitor);
+    // The labels program the window gives a new "Orvane 2.0" names its locations.
+    ASSERT_TRUE(
+        waitFor([&] { return !shown("Supply_V").isEmpty() && !shown("RecNum").isEmpty(); }, 15000));
+
+    QFile generated(QStringLiteral(ORVANE_SOURCE_DIR "/tests/library/golden/QL5TD.DLD"));
+    QFile program(work.file("Relabelled.DLD"));
+    ASSERT_TRUE(generated.open(QIODevice::ReadOnly) && program.open(QIODevice::WriteOnly));
+    program.write(generated.readAll().replace(":BattV:PanelT:AirT:RH:", ":Batt:Panel:Air:Hum:"));
+    program.close();
+    TStationTools generator;
+    int sent = -1;
+    bool mapped = false;
+    generator.OnMapChanged = [&](QObject *, int) { mapped = true; };
+    generator.OnFileSent = [&](QObject *, const QString &, int code) { sent = code; };
+    generator.SetServerConnection(form->ServerConnection);
+    ASSERT_TRUE(waitFor([&] { return mapped; }));
+    ASSERT_TRUE(generator.SendProgramToStation(Weir, program.fileName()));
+    ASSERT_TRUE(waitFor([&] { return sent == 0; }, 20000)) << sent;
+    generator.SetServerConnection(nullptr);
+
+    int intervals = 0;
+    QObject::connect(&page()->DataTimer, &QTimer::timeout, [&] { ++intervals; });
+    const QString record = shown("RecNum");
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return shown("Supply_V") == "N/A" && shown("Case_C") == "N/A"
+                && shown("RecNum") != record;
+        },
+        15000))
+        << shown("Supply_V").toStdString() << " " << shown("RecNum").toStdString();
+    EXPECT_LE(intervals, 2);
+    EXPECT_TRUE(page()->Monitoring());
+    EXPECT_EQ(form->ConnState(), csConnected);
 }
