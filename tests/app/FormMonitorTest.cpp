@@ -640,7 +640,8 @@ TEST_F(FormMonitorTest, AProgramSentWhileThePageWatchesShowsWithinTwoIntervals)
     };
     startClockAtFixedNoon();
     int intervals = 0;
-    QObject::connect(&page->DataTimer, &QTimer::timeout, [&] { ++intervals; });
+    const QObject counting;
+    QObject::connect(&page->DataTimer, &QTimer::timeout, &counting, [&] { ++intervals; });
     for (const auto &c : cases) {
         SCOPED_TRACE(c.station.toStdString());
         ASSERT_TRUE(

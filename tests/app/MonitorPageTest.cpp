@@ -175,7 +175,8 @@ TEST_F(MonitorPageTest, AProgramSentFromElsewhereShowsWithoutLeavingThePage)
     generator.SetServerConnection(nullptr);
 
     int intervals = 0;
-    QObject::connect(&page()->DataTimer, &QTimer::timeout, [&] { ++intervals; });
+    const QObject counting;
+    QObject::connect(&page()->DataTimer, &QTimer::timeout, &counting, [&] { ++intervals; });
     const QString record = shown("RecNum");
     EXPECT_TRUE(waitFor(
         [&] {
