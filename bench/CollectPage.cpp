@@ -69,7 +69,7 @@ void collect(benchmark::State &state, const TRoad &road)
         state.SkipWithError("the logger's collect areas did not arrive");
         return;
     }
-    page.Initialize(station, road.type, work.path() + '/', work.filePath("logger.ini"));
+    page.Initialize(station, road.type, 0, work.path() + '/', work.filePath("logger.ini"));
     const QString file = work.filePath("data.dat");
     page.EditFilename->setText(file);
     page.rbAllData->setChecked(true);
