@@ -775,10 +775,10 @@ TEST_F(WorldGoesOnTest, AStoredValueOfNoHexadecimalCostsItsStationOnly)
     QByteArray ridgeLine;
     {
         const auto state = start(at(2026, 12, 13, 12, 0));
-        for (const auto &[station, rate] : {std::pair {Meadow, 9600u}, std::pair {ridge, 38400u}})
-            state->station(station, [&](TSimStation &kept, const TSimDevice &) {
+        for (const auto &stored : {std::pair {Meadow, 9600u}, std::pair {ridge, 38400u}})
+            state->station(stored.first, [&](TSimStation &kept, const TSimDevice &) {
                 TVmrStream baud;
-                baud.appendUInt4(rate);
+                baud.appendUInt4(stored.second);
                 kept.settings[70] = baud.data();
                 return true;
             });
