@@ -41,5 +41,8 @@ timing=(
     DefaultNetwork/ProcessCollectRoadTest.AKilledCollection
     # A poll killed while it writes the file beside the one it replaces.
     DefaultNetwork/ProcessCollectRoadTest.AFileLeftByAKilledPoll
+    # They count the update intervals a program sent from elsewhere takes to show on the page.
+    FormMonitorTest.AProgramSentWhileThePageWatchesShowsWithinTwoIntervals
+    MonitorPageTest.AProgramSentFromElsewhereShowsWithoutLeavingThePage
 )
 timing_tests="^($(IFS='|'; echo "${timing[*]}"))"
