@@ -10,12 +10,12 @@
 #include "app/monitor/FormMonitor.h"
 #include "client/areas/CollectAreaManager.h"
 #include "client/collector/DataCollector.h"
-#include "client/station/StationTools.h"
 #include "controls/TimedMessage.h"
 #include "controls/VmrIntervalPicker.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "stand-ins/commserver/protocol/CloneTables.h"
+#include "tests/app/ProgramSend.h"
 #include "tests/app/TimedMessageText.h"
 #include "tests/client/StandInStations.h"
 #include "tests/support/OnScreen.h"
@@ -149,28 +149,14 @@ protected:
     // Sends the program file to the station through the station tools, as Send Program does.
     void sendProgram(const QString &station, const QString &file)
     {
-        TStationTools tools;
-        tools.OnMapChanged = [&](QObject *, int) { log.append(QStringLiteral("map")); };
-        tools.OnFileSent = [&](QObject *, const QString &sentTo, int code) {
-            log.append(QStringLiteral("sent %1 %2").arg(sentTo).arg(code));
-        };
-        tools.SetServerConnection(&*connection);
-        ASSERT_TRUE(waitForLog(QStringLiteral("map")));
-        ASSERT_TRUE(tools.SendProgramToStation(station, file));
-        ASSERT_TRUE(waitForLog(QStringLiteral("sent %1 0").arg(station), 20000));
-        tools.SetServerConnection(nullptr);
+        ASSERT_TRUE(ProgramSend::send(*connection, station, file));
     }
 
     // The generator's program for the QL5TD with one text of it changed, in the work folder;
     // empty when it could not be written.
     QString generatedProgram(const QString &name, const QByteArray &from, const QByteArray &to)
     {
-        QFile generated(QStringLiteral(ORVANE_SOURCE_DIR "/tests/library/golden/QL5TD.DLD"));
-        QFile file(work.file(name));
-        if (!generated.open(QIODevice::ReadOnly) || !file.open(QIODevice::WriteOnly)
-            || file.write(generated.readAll().replace(from, to)) < 0)
-            return {};
-        return file.fileName();
+        return ProgramSend::relabelledGolden(work.file(name), from, to);
     }
 
     static void closeMessages()

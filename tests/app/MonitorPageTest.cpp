@@ -8,14 +8,13 @@
 #include "app/monitor/FormAddSelection.h"
 #include "app/monitor/FormMonitor.h"
 #include "client/areas/CollectAreaManager.h"
-#include "client/station/StationTools.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/app/ProgramSend.h"
 #include "tests/client/StandInStations.h"
 #include "tools/commfailed/CommFailedDialog.h"
 
-#include <QFile>
 #include <QListWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -158,21 +157,10 @@ TEST_F(MonitorPageTest, AProgramSentFromElsewhereShowsWithoutLeavingThePage)
     ASSERT_TRUE(
         waitFor([&] { return !shown("Supply_V").isEmpty() && !shown("RecNum").isEmpty(); }, 15000));
 
-    QFile generated(QStringLiteral(ORVANE_SOURCE_DIR "/tests/library/golden/QL5TD.DLD"));
-    QFile program(work.file("Relabelled.DLD"));
-    ASSERT_TRUE(generated.open(QIODevice::ReadOnly) && program.open(QIODevice::WriteOnly));
-    program.write(generated.readAll().replace(":BattV:PanelT:AirT:RH:", ":Batt:Panel:Air:Hum:"));
-    program.close();
-    TStationTools generator;
-    int sent = -1;
-    bool mapped = false;
-    generator.OnMapChanged = [&](QObject *, int) { mapped = true; };
-    generator.OnFileSent = [&](QObject *, const QString &, int code) { sent = code; };
-    generator.SetServerConnection(form->ServerConnection);
-    ASSERT_TRUE(waitFor([&] { return mapped; }));
-    ASSERT_TRUE(generator.SendProgramToStation(Weir, program.fileName()));
-    ASSERT_TRUE(waitFor([&] { return sent == 0; }, 20000)) << sent;
-    generator.SetServerConnection(nullptr);
+    const QString program = ProgramSend::relabelledGolden(
+        work.file("Relabelled.DLD"), ":BattV:PanelT:AirT:RH:", ":Batt:Panel:Air:Hum:");
+    ASSERT_FALSE(program.isEmpty());
+    ASSERT_TRUE(ProgramSend::send(*form->ServerConnection, Weir, program));
 
     int intervals = 0;
     const QObject counting;
