@@ -1,6 +1,7 @@
 // The program download window against the stand-in server: the stations a file fits, a program
 // send with its compile results, a file send with its run options and card erase, one start and
-// one finish per send, and files or stations that cannot be sent to.
+// one finish per send, a compressed copy the disk is slow to take, and files or stations that
+// cannot be sent to.
 #include "ToolsFixture.h"
 
 #include "client/files/FileManager.h"
@@ -15,9 +16,66 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <semaphore>
+
 namespace {
+
+// The disk takes the compressed copy of a program only once the test lets it, as a disk busy with
+// other writers does.
+class THeldDisk
+{
+public:
+    THeldDisk()
+    {
+        TProgramStripper::CommitHook = [state = m_state] {
+            state->reached = true;
+            // A window that strips on its own thread would never let go: the test fails, not hangs.
+            state->released.try_acquire_for(std::chrono::seconds(30));
+            state->left = true;
+        };
+    }
+    ~THeldDisk()
+    {
+        Release();
+        if (m_state->reached) {
+            EXPECT_TRUE(waitFor([this] { return m_state->left.load(); }));
+        }
+        TProgramStripper::CommitHook = nullptr;
+    }
+    THeldDisk(const THeldDisk &) = delete;
+    THeldDisk &operator=(const THeldDisk &) = delete;
+
+    bool Reached() const { return m_state->reached; }
+    void Release()
+    {
+        if (!m_state->releasedOnce.exchange(true))
+            m_state->released.release();
+    }
+
+private:
+    struct TState
+    {
+        std::atomic<bool> reached {false};
+        std::atomic<bool> left {false};
+        std::atomic<bool> releasedOnce {false};
+        std::binary_semaphore released {0};
+    };
+    std::shared_ptr<TState> m_state = std::make_shared<TState>();
+};
+
+// The window's thread ran an event posted now, after everything posted before it.
+testing::AssertionResult eventsRun(QObject *receiver)
+{
+    bool ran = false;
+    QTimer::singleShot(0, receiver, [&ran] { ran = true; });
+    return waitFor([&ran] { return ran; });
+}
 
 struct ExtensionCase
 {
@@ -403,6 +461,51 @@ TEST_F(DownloadTest, FilesAndStationsThatCannotBeSentToAreReportedWithoutASend)
     EXPECT_EQ(boxesWith("The station is not in the network map: Gone"), 1)
         << boxes.join("|").toStdString();
     EXPECT_EQ(starts, 0);
+}
+
+TEST_F(DownloadTest, TheWindowAnswersWhileTheDiskHoldsTheCompressedCopy)
+{
+    const QString before = runningProgram(Field);
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "sent");
+        boxes.clear();
+        THeldDisk disk;
+        TFormDownload &form = open(local("field.q95", "BEGIN\r\n  SCAN 1 ' fast\r\nEND\r\n"));
+        form.cbCompress->setChecked(true);
+        form.Send();
+        ASSERT_TRUE(waitFor([&] { return disk.Reached(); }));
+        // The window's events go on; the send waits for its copy and has shown nothing yet.
+        EXPECT_TRUE(eventsRun(&form));
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(form.Sending());
+        EXPECT_FALSE(form.BtnSend->isEnabled());
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+        EXPECT_EQ(starts, 0);
+        if (cancel) {
+            form.BtnCancel->click();
+            EXPECT_FALSE(form.Sending());
+            disk.Release();
+            // Once the copy is in place and its news handled, still nothing was sent.
+            ASSERT_TRUE(
+                waitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
+            EXPECT_TRUE(eventsRun(&form));
+            EXPECT_FALSE(form.isVisible());
+            EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+            EXPECT_EQ(starts, 0);
+            EXPECT_TRUE(finishes.isEmpty());
+            EXPECT_EQ(runningProgram(Field), before);
+            continue;
+        }
+        disk.Release();
+        EXPECT_TRUE(waitFor([&] { return !form.isVisible(); }, 10000));
+        ASSERT_EQ(boxes.size(), 2) << boxes.join("|").toStdString();
+        EXPECT_TRUE(boxes[0].startsWith("File size before stripping: 29\r\n"))
+            << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[1].startsWith("field_str.q95 compiled")) << boxes[1].toStdString();
+        EXPECT_EQ(starts, 1);
+        EXPECT_EQ(finishes, QStringList({finished(Field, ldiQL95, "field_str.q95")}));
+        EXPECT_EQ(runningProgram(Field), "field_str.q95");
+    }
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include "platform/MessageBox.h"
 #include "tools/CrlfLines.h"
 #include "tools/NamedWidgets.h"
-#include "tools/download/ProgramStripper.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -20,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -204,6 +204,7 @@ TFormDownload::TFormDownload(QWidget *parent)
     compileResultsTimer.setSingleShot(true);
     compileResultsTimer.setInterval(CompileResultsDelay);
     connect(&compileResultsTimer, &QTimer::timeout, this, &TFormDownload::showCompileResults);
+    connect(&stripping, &QFutureWatcherBase::finished, this, &TFormDownload::compressed);
 
     ServerConnection->OnConnected = [this](QObject *) { BtnSend->setEnabled(stage == stIdle); };
     ServerConnection->OnConnectionFailed
@@ -361,12 +362,27 @@ void TFormDownload::enableRunOptions()
     rbEraseData->setEnabled(card);
 }
 
-bool TFormDownload::compress()
+void TFormDownload::compress()
 {
-    TProgramStripper stripper;
-    if (!stripper.stripFile(FFileName)) {
+    stage = stCompressing;
+    BtnSend->setEnabled(false);
+    stripping.setFuture(QtConcurrent::run([path = FFileName] {
+        TProgramStripper stripper;
+        stripper.stripFile(path);
+        return stripper;
+    }));
+}
+
+void TFormDownload::compressed()
+{
+    // The window was closed meanwhile: nothing is sent.
+    if (stage != stCompressing)
+        return;
+    const TProgramStripper stripper = stripping.result();
+    if (!stripper.error.isEmpty()) {
         message(stripper.error);
-        return false;
+        finish();
+        return;
     }
     FFileName = stripper.strippedFile;
     TMessageBox::messageBox(this,
@@ -377,7 +393,9 @@ bool TFormDownload::compress()
                 TProgramStripper::reduction(stripper.sizeBefore, stripper.sizeAfter), 'g', 15)
             + QLatin1Char('%'),
         windowTitle(), TMessageBox::MB_OK | TMessageBox::MB_ICONASTERISK);
-    return true;
+    // Nor when it was closed while the sizes showed.
+    if (stage == stCompressing)
+        sendChosen();
 }
 
 void TFormDownload::Send()
@@ -401,10 +419,14 @@ void TFormDownload::Send()
     sendStarted = false;
     sendFinished = false;
     sendSucceeded = false;
-    if (Compress && !compress()) {
-        finish();
-        return;
-    }
+    if (Compress)
+        compress();
+    else
+        sendChosen();
+}
+
+void TFormDownload::sendChosen()
+{
     const QFileInfo local(FFileName);
     fileSize = local.exists() ? quint32(qMin<qint64>(local.size(), 0xffffffff)) : 0;
     RunOptions = -1;
@@ -510,6 +532,8 @@ void TFormDownload::activityCancelled()
 // Cancel, the window's close and Escape all end here.
 void TFormDownload::done(int result)
 {
+    if (stage == stCompressing)
+        stage = stIdle;
     if (stage != stIdle && stage != stProgram) {
         FileManager->CancelSend(currStation);
         sendEnded();

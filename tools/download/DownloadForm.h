@@ -7,7 +7,9 @@
 #include "controls/VmrForm.h"
 #include "messaging/server/ServerConnection.h"
 #include "messaging/wire/TessaroDevice.h"
+#include "tools/download/ProgramStripper.h"
 
+#include <QFutureWatcher>
 #include <QStringList>
 #include <QTimer>
 
@@ -98,12 +100,13 @@ protected:
     void done(int result) override;
 
 private:
-    // What the send waits for. A program send ends with its outcome; a file send goes through
-    // the file's arrival, the files list that follows it, the card erase and the run options.
-    // A file send to a station the file manager has not yet seen in its map waits for it
-    // (stAwaitingMap).
+    // What the send waits for. A compressed send first waits for its copy; a program send ends
+    // with its outcome; a file send goes through the file's arrival, the files list that follows
+    // it, the card erase and the run options. A file send to a station the file manager has not
+    // yet seen in its map waits for it (stAwaitingMap).
     enum TStage {
         stIdle,
+        stCompressing,
         stProgram,
         stAwaitingMap,
         stFile,
@@ -119,7 +122,10 @@ private:
     bool isCurrent(const QString &station) const;
     void fillStationList();
     void enableRunOptions();
-    bool compress();
+    void compress();
+    void compressed();
+    // The send of the file as it now is, the stripped copy once compressed.
+    void sendChosen();
     void sendProgram();
     void sendFile();
     void startFileSend();
@@ -165,4 +171,6 @@ private:
     bool sendSucceeded = false;
     QTimer compileResultsTimer;
     QString compileResultsStation;
+    // The copy is written and synced off the window's thread: a busy disk holds that for long.
+    QFutureWatcher<TProgramStripper> stripping;
 };

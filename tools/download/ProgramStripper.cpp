@@ -108,6 +108,8 @@ bool TProgramStripper::stripFile(const QString &path)
     bool written = out.open(QIODevice::WriteOnly);
     for (const QByteArray &line : kept)
         written = written && out.write(line + "\r\n") == line.size() + 2;
+    if (written && CommitHook)
+        CommitHook();
     if (!written || !out.commit()) {
         error = QStringLiteral("Failed to write the file \"%1\": %2")
                     .arg(strippedFile, out.errorString());

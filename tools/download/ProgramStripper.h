@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class TProgramStripper
 {
 public:
@@ -24,7 +26,12 @@ public:
 
     // Writes the stripped copy of the program; false with error set when the program cannot be
     // read or the copy cannot be written, and then nothing is left half written.
+    // It waits for the disk to take the copy: run it off the window's thread.
     bool stripFile(const QString &path);
+    // Tests hold the copy here as a slow disk would: called on the thread that strips, with the
+    // copy written but not yet in place. Set only while no strip runs.
+    static inline std::function<void()> CommitHook;
+
     QString strippedFile;
     qint64 sizeBefore = 0;
     qint64 sizeAfter = 0;
