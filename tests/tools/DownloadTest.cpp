@@ -1,7 +1,7 @@
 // The program download window against the stand-in server: the stations a file fits, a program
 // send with its compile results, a file send with its run options and card erase, one start and
-// one finish per send, a compressed copy the disk is slow to take, and files or stations that
-// cannot be sent to.
+// one finish per send, a compressed copy the disk is slow to take, the file's name where the
+// title has no room for it, and files or stations that cannot be sent to.
 #include "ToolsFixture.h"
 
 #include "client/files/FileManager.h"
@@ -9,6 +9,7 @@
 #include "tests/client/StandInStations.h"
 #include "tools/download/DownloadDialog.h"
 #include "tools/download/DownloadForm.h"
+#include "tools/download/FileNameLabel.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -505,6 +506,39 @@ TEST_F(DownloadTest, TheWindowAnswersWhileTheDiskHoldsTheCompressedCopy)
         EXPECT_EQ(starts, 1);
         EXPECT_EQ(finishes, QStringList({finished(Field, ldiQL95, "field_str.q95")}));
         EXPECT_EQ(runningProgram(Field), "field_str.q95");
+    }
+}
+
+TEST_F(DownloadTest, TheWindowNamesItsFileWholeOrCutInTheMiddle)
+{
+    const struct
+    {
+        const char *name;
+        bool cut;
+    } cases[] = {
+        {"a.dld", false},
+        {"Weather station on the north ridge, hourly.dld", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        // The narrow form, whose title has the least room.
+        TFormDownload &form = open(local(name, "x"), false);
+        const TFileNameLabel &label = *form.lblFileName;
+        ASSERT_EQ(form.width(), 178);
+        EXPECT_EQ(label.toolTip(), name);
+        EXPECT_EQ(label.text() != name, c.cut) << label.text().toStdString();
+        if (c.cut) {
+            EXPECT_TRUE(label.text().contains(QChar(0x2026))) << label.text().toStdString();
+            EXPECT_TRUE(label.text().startsWith(name.left(3))) << label.text().toStdString();
+            EXPECT_TRUE(label.text().endsWith(name.right(4))) << label.text().toStdString();
+        }
+        // Nothing clipped: the text fits the label, and the label the window.
+        EXPECT_LE(
+            label.fontMetrics().horizontalAdvance(label.text()), label.contentsRect().width());
+        EXPECT_GT(label.width(), 0);
+        EXPECT_TRUE(form.rect().contains(label.geometry()));
+        EXPECT_TRUE(label.isVisible());
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "tools/CrlfLines.h"
 #include "tools/NamedWidgets.h"
+#include "tools/download/FileNameLabel.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -140,6 +141,7 @@ TFormDownload::TFormDownload(QWidget *parent)
     , FileManager(new TFileManager(this))
     , SecurityDialog(new TVMRSecurityDialog(this))
     , ActivityDialog(new TActivityDialog(this))
+    , lblFileName(named(new TFileNameLabel, "lblFileName"))
     , lblDestination(namedLabel("lblDestination", "Select the Destination"))
     , StationList(named(new QListWidget, "StationList"))
     , RunOptionsPanel(named(new QGroupBox, "RunOptionsPanel"))
@@ -184,6 +186,7 @@ TFormDownload::TFormDownload(QWidget *parent)
     buttons->addWidget(BtnSend);
     buttons->addWidget(BtnCancel);
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(lblFileName);
     layout->addLayout(top, 1);
     layout->addLayout(buttons);
 
@@ -316,6 +319,7 @@ void TFormDownload::showEvent(QShowEvent *event)
 {
     FShowCompileResults = false;
     setWindowTitle(text("CAPTION", "Download ") + QFileInfo(FFileName).fileName());
+    lblFileName->SetFileName(QFileInfo(FFileName).fileName());
     RunOptionsPanel->setVisible(isWide());
     setFixedSize(isWide() ? WideWidth : NarrowWidth, FormHeight);
     TVmrForm::showEvent(event);

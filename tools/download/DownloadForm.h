@@ -25,6 +25,7 @@ class QRadioButton;
 class TActivityDialog;
 class TFileManager;
 class TStationTools;
+class TFileNameLabel;
 class TVMRSecurityDialog;
 
 // The station types a program file's extension calls for; 4 stands for every station, 0 for
@@ -83,6 +84,8 @@ public:
     TVMRSecurityDialog *SecurityDialog;
     TActivityDialog *ActivityDialog;
 
+    // The title has no room for a long name in the narrow form.
+    TFileNameLabel *lblFileName;
     QLabel *lblDestination;
     QListWidget *StationList;
     QGroupBox *RunOptionsPanel;
