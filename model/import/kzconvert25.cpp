@@ -10,7 +10,6 @@
 #include "model/measurements/Sensor.h"
 #include "model/program/RepetitionCounts.h"
 #include "model/scriptapi/KzSession.h"
-#include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 
 #include <QFileInfo>
@@ -569,18 +568,22 @@ void ConvertDatalogger(TDatalogger25 &imported, TDatalogger &datalogger)
         flag->SetUsed(old->Used);
         datalogger.Flags.push_back(std::move(flag));
     }
-    // The stored labels may be stale: the definition file decides.
-    datalogger.HighResolutionLabel.clear();
-    datalogger.LowResolutionLabel.clear();
-    const QString definition = Kzmisc::DataFilePath(imported.Filename);
-    if (!imported.Filename.isEmpty() && QFileInfo(definition).isFile()) {
-        const TIniFile file(definition);
-        datalogger.HighResolutionLabel
-            = file.readString(QStringLiteral("main"), QStringLiteral("HighResolution")).left(255);
-        datalogger.LowResolutionLabel
-            = file.readString(QStringLiteral("main"), QStringLiteral("LowResolution")).left(255);
-    }
+    // The model's definition file gives the labels and the name shown, read as for a new
+    // program of the model: the stored labels may be stale, and older files kept no name to show.
+    const std::optional<QStringList> definition = imported.Filename.isEmpty()
+        ? std::nullopt
+        : Kzmisc::ReadDefinitionLines(Kzmisc::DataFilePath(imported.Filename));
+    const auto definitionText = [&definition](const char *key) {
+        return definition
+            ? Kzmisc::ReadKeyValue(*definition, QLatin1String(key), QString()).left(255)
+            : QString();
+    };
+    datalogger.HighResolutionLabel = definitionText("HighResolution=");
+    datalogger.LowResolutionLabel = definitionText("LowResolution=");
     datalogger.Name = imported.Name;
+    datalogger.DisplayName = definitionText("DisplayName=");
+    if (datalogger.DisplayName.isEmpty())
+        datalogger.DisplayName = datalogger.Name;
     datalogger.NextSensorID = imported.NextSensorID;
     datalogger.OutputIntervalUnits = imported.OutputIntervalUnits;
     datalogger.ScanRate = imported.ScanRate;

@@ -4,6 +4,7 @@
 #include "generator-ui/dialogs/VersionDialogs.h"
 #include "generator-ui/results/DLDForm.h"
 #include "generator-ui/sensors/DeviceChoices.h"
+#include "generator-ui/sensors/SensorsScreen.h"
 #include "generator-ui/shell/ImageComboBox.h"
 #include "generator-ui/shell/MenuArbitrator.h"
 #include "generator-ui/shell/StepPanel.h"
@@ -635,6 +636,35 @@ TEST_F(MainCommands, AnOlderProgramOpensConvertedAndSavesAsXml)
         EXPECT_EQ(main->Session().CurrentDatalogger->Multiplexers.size(), 1u);
         main->CloseProgram();
     }
+}
+
+TEST_F(MainCommands, AnOlderProgramShowsItsModelAtOnceAndSavesIt)
+{
+    const QString path = work("Older.KZW");
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(TOldProgramSample().Bytes());
+    old.close();
+    answerFiles({path});
+    main->ItmOpen->trigger();
+    ASSERT_TRUE(main->Session().IsProgramOpen()) << messages.join('|').toStdString();
+    EXPECT_TRUE(main->windowTitle().startsWith("Brisklet for Orvane (QL7X) " + path))
+        << main->windowTitle().toStdString();
+    const TSensorsScreen &page = *main->SensorsScreen;
+    ASSERT_EQ(main->CurrentPage(), TMain::SensorsPage);
+    ASSERT_GE(page.OutLineNoteBook->count(), 1);
+    EXPECT_EQ(page.OutLineNoteBook->tabText(0), "QL7X");
+    ASSERT_TRUE(waitFor([&] { return !page.TreeBuildPending(); }));
+    ASSERT_NE(page.AvailableSensors->topLevelItem(0), nullptr);
+    EXPECT_EQ(page.AvailableSensors->topLevelItem(0)->text(0), "QL7X");
+
+    ASSERT_TRUE(main->SaveProgram(path, false));
+    QDomDocument saved;
+    ASSERT_TRUE(saved.setContent(read(path)));
+    const QDomElement datalogger = saved.documentElement().firstChildElement("datalogger");
+    EXPECT_EQ(datalogger.firstChildElement("DisplayName").text(), "QL7X");
+    EXPECT_EQ(datalogger.firstChildElement("HighResolutionLabel").text(), "High Resolution");
+    EXPECT_EQ(datalogger.firstChildElement("LowResolutionLabel").text(), "Low Resolution");
 }
 
 TEST_F(MainCommands, ASaveOnItsWayIsOnDiskBeforeTheFileIsReadOrTheWindowCloses)

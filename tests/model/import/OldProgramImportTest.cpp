@@ -558,6 +558,40 @@ TEST_F(OldProgramImport, WhatCannotBeCarriedOverIsNamed)
     }
 }
 
+// What the model's definition file gives a new program of it, a converted one takes as well:
+// older files kept no name to show, and their labels may be stale.
+TEST_F(OldProgramImport, TheModelsDefinitionGivesTheNameShownAndTheResolutionLabels)
+{
+    const struct
+    {
+        const char *name;
+        QStringList definition; // empty: the file is gone
+        const char *displayName, *high, *low;
+    } cases[] = {
+        {"labels among the model's keys, a name to show in its section",
+            {"QL7X", "1.0", "HighResolution=High Resolution", "LowResolution=Low Resolution",
+                "[main]", "DisplayName=QL7X Seven"},
+            "QL7X Seven", "High Resolution", "Low Resolution"},
+        {"labels in the section, no name to show", {"QL7X", "[main]", "HighResolution=Hi-Res"},
+            "QL7X", "Hi-Res", ""},
+        {"no definition file", {}, "QL7X", "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.definition.isEmpty()) {
+            ASSERT_TRUE(QFile::remove(programFolder() + "QL7X.DLF"));
+        } else {
+            writeDefinition("QL7X.DLF", c.definition);
+        }
+        convert(TOldProgramSample());
+        const TDatalogger &datalogger = *converted.datalogger;
+        EXPECT_EQ(datalogger.DisplayName, c.displayName);
+        EXPECT_EQ(datalogger.HighResolutionLabel, c.high);
+        EXPECT_EQ(datalogger.LowResolutionLabel, c.low);
+        closeConverted();
+    }
+}
+
 TEST_F(OldProgramImport, TheFirstSaveOverTheOlderFileKeepsItBeside)
 {
     const QByteArray original = TOldProgramSample().Bytes();
