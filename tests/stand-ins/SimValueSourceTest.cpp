@@ -77,7 +77,12 @@ TEST(SimValueSource, FieldsAreJudgedByNameUnitsAndInstruction)
         {{"Rain_mm_Tot", "mm", {}, {}}, Q::Rain}, {{"Precip", "in", {}, {}}, Q::Rain},
         {{"Count", {}, {}, "PulseCount"}, Q::Rain}, {{"SlrW", "W/m^2", {}, {}}, Q::SolarRadiation},
         {{"BP_kPa", "kPa", {}, {}}, Q::Pressure}, {{"VWC", "m^3/m^3", {}, {}}, Q::SoilWater},
-        {{"Lvl", "ft", {}, {}}, Q::WaterLevel}, {{"Volt", "mV", {}, {}}, Q::Other}};
+        {{"Lvl", "ft", {}, {}}, Q::WaterLevel}, {{"Volt", "mV", {}, {}}, Q::Other},
+        // Wired to a terminal, a measurement is what its instruction, units and scale make of it,
+        // whatever the user named it.
+        {by("Therm107", {1, 0, false, false, false, "therm107 4"}, "AirT"), Q::ProbeTemperature},
+        {by("VoltSE", {0.1, -40, false, false, false, "voltse 1"}, "Batt_Case"), Q::AirTemperature},
+        {by("PanelTemp", {1, 0, false, false, false, "paneltemp"}, "RH"), Q::PanelTemperature}};
     for (const Case &c : cases)
         EXPECT_EQ(TSimValueSource::quantityOf(c.field), c.quantity) << c.field.name.toStdString();
 }

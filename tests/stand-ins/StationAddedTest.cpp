@@ -6,6 +6,7 @@
 #include "stand-ins/commserver/datafiles/AreaPolls.h"
 #include "stand-ins/commserver/world/SimValues.h"
 #include "tests/stand-ins/ProtocolFixture.h"
+#include "tests/stand-ins/ShippedData.h"
 #include "tests/stand-ins/StandInClock.h"
 #include "tests/support/TempDir.h"
 
@@ -22,7 +23,6 @@ namespace {
 
 using SimValues::uint4;
 
-const QString DataFolder = QStringLiteral(ORVANE_SOURCE_DIR "/data");
 constexpr quint32 Device = 5;
 
 struct AddedKind

@@ -10,6 +10,7 @@
 #include "stand-ins/commserver/datafiles/AreaPolls.h"
 #include "stand-ins/commserver/store/StoredLoggers.h"
 #include "stand-ins/commserver/world/SimArrayProgram.h"
+#include "tests/stand-ins/ShippedData.h"
 #include "tests/stand-ins/StandInClock.h"
 #include "tests/support/TempDir.h"
 
@@ -24,7 +25,6 @@ namespace {
 const QString Weir = QStringLiteral("QL5_Weir");
 const QString Meadow = QStringLiteral("QL40_Meadow");
 const QString FinalStorage = QStringLiteral("final_storage_1");
-const QString DataFolder = QStringLiteral(ORVANE_SOURCE_DIR "/data");
 
 qint64 at(int year, int month, int day, int hour, int minute, int second = 0)
 {

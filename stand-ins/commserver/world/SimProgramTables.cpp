@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace commserver {
 
@@ -358,21 +359,48 @@ private:
     void measure(
         const precompiler::TInstruction &instruction, const QStringList &arguments, qsizetype at)
     {
+        const QLatin1String name(instruction.name);
+        // A pulse on a control port clocks a multiplexer on to its next channel; setting a port
+        // starts it again from its first.
+        if (name == QLatin1String("PulsePort"))
+            ++m_multiplexed;
+        else if (name == QLatin1String("PortSet"))
+            m_multiplexed = 0;
         const qsizetype measurement = m_measurements.size();
-        m_measurements.append(
-            {QLatin1String(instruction.name), tarbasicReading(instruction, arguments), at});
+        m_measurements.append({name, tarbasicReading(instruction, arguments), at});
+        TSimReading &reading = m_measurements.last().reading;
+        reading.wiring = wiring(instruction, arguments);
         qint32 count = instruction.repetitionsArgument == 0
             ? 1
             : qBound(
                 1, arguments.value(instruction.repetitionsArgument - 1).toInt(), MostRepetitions);
+        bool destination = true;
         for (qsizetype k = 0; k < arguments.size(); ++k) {
             if (!(instruction.variableArguments & (1u << k)))
                 continue;
             const Named written = named(arguments[k]);
+            // The destination's first repetition reads the terminal named, the others those
+            // after it.
+            if (std::exchange(destination, false))
+                reading.firstElement = written.element.value_or(0);
             if (written.variable)
                 fill(*written.variable, written.element, count, measurement);
             count = 1;
         }
+    }
+
+    // Where a measurement reads its sensor: its instruction and, for one that takes a terminal
+    // or channel (its first argument), that one and the channel a multiplexer is clocked to; a
+    // battery's or the panel's temperature is the logger's own.
+    QString wiring(const precompiler::TInstruction &instruction, const QStringList &arguments) const
+    {
+        QString wiring = QString::fromLatin1(instruction.name).toLower();
+        if (instruction.variableArguments & 1u)
+            return wiring;
+        wiring += QLatin1Char(' ') + arguments.value(0).trimmed().toLower();
+        if (m_multiplexed > 0)
+            wiring += QLatin1Char('/') + QString::number(m_multiplexed);
+        return wiring;
     }
 
     static void fill(
@@ -566,6 +594,8 @@ private:
     QList<QList<Output>> m_tableOutputs;
     QList<Assignment> m_assignments;
     QList<Measurement> m_measurements;
+    // How often a multiplexer was clocked on since a port was last set.
+    qint32 m_multiplexed = 0;
 };
 
 // ---- Pelmic ----
@@ -576,29 +606,31 @@ struct TPelmicInstruction
     QStringList parameters;
 };
 
-// Where a measurement names its repetitions and its first input location (from 1; 0: none), the
-// Tarbasic instruction that measures alike, which tells what its values are, and where a pulse
-// input names its mode (1 a frequency). The multiplier and offset follow the location, where
-// the instruction takes them.
+// Where a measurement names its repetitions, its channel (the first of its repetitions'; 0: it
+// reads the logger itself) and its first input location (from 1; 0: none), the Tarbasic
+// instruction that measures alike, which tells what its values are, and where a pulse input
+// names its mode (1 a frequency). The multiplier and offset follow the location, where the
+// instruction takes them.
 struct TPelmicMeasurement
 {
     int number;
     int reps;
+    int channel;
     int location;
     const char *alike;
     int mode = 0;
 };
 
 constexpr TPelmicMeasurement PelmicMeasurements[] = {
-    {1, 1, 4, "VoltSE"},
-    {2, 1, 4, "VoltDiff"},
-    {3, 1, 4, "PulseCount", 3},
-    {4, 1, 6, "BrHalf"},
-    {6, 1, 6, "BrFull"},
-    {10, 0, 1, "Battery"},
-    {11, 1, 4, "Therm107"},
-    {14, 1, 6, "TCDiff"},
-    {17, 0, 1, "PanelTemp"},
+    {1, 1, 3, 4, "VoltSE"},
+    {2, 1, 3, 4, "VoltDiff"},
+    {3, 1, 2, 4, "PulseCount", 3},
+    {4, 1, 3, 6, "BrHalf"},
+    {6, 1, 3, 6, "BrFull"},
+    {10, 0, 0, 1, "Battery"},
+    {11, 1, 2, 4, "Therm107"},
+    {14, 1, 3, 6, "TCDiff"},
+    {17, 0, 0, 1, "PanelTemp"},
 };
 
 struct TPelmicOutput
@@ -831,6 +863,10 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
                 TSimReading processed = reading;
                 processed.direction = directions.contains(first + r);
                 processed.totalled = totals.contains(first + r);
+                // Each repetition reads the channel after the one before.
+                const qint32 channel = parameter(instruction, measurement.channel) + r;
+                processed.wiring
+                    = measurement.channel ? QStringLiteral("%1 %2").arg(name).arg(channel) : name;
                 used[first + r] = {QLatin1String(measurement.alike), nullptr, processed};
             }
         }
@@ -864,11 +900,12 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
         } else if ((output || instruction.number == 69) && open) {
             TSimArray &array = program.arrays.last();
             const qint32 reps = qBound(1, parameter(instruction, 1), 64);
+            // A value stores what its location holds at each scan, whatever label it is given.
             const auto add = [&](qint32 location, const QString &suffix, const QString &process) {
                 if (array.fields.size() < MostFields)
                     array.fields.append(value(locationName(location) + suffix, {}, process, {},
-                        TSimSignal::Measured, used.value(location).instruction,
-                        used.value(location).calculation, used.value(location).reading));
+                        TSimSignal::Measured, used.value(location).instruction, held(location),
+                        used.value(location).reading));
             };
             for (qint32 r = 0; r < reps; ++r) {
                 if (!output) {

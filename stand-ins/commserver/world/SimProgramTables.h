@@ -19,8 +19,9 @@
 // outputs' values and tables by its final-storage labels (";{Table1,BattV_MIN,AirT_AVG}"); where
 // it names none, values are named after their input location ("Loc5_AVG") and tables by their
 // place. Each value keeps what is known of what it measures (its name, units, processing and the
-// instruction that measured it, a Pelmic one by the Tarbasic instruction that measures alike),
-// from which the value source judges it.
+// instruction that measured it, a Pelmic one by the Tarbasic instruction that measures alike,
+// with the terminal or channel it reads), from which the value source judges it; a Pelmic
+// output's value is what its input location holds, whatever its label.
 #include "stand-ins/commserver/world/SimLogger.h"
 
 #include <QByteArray>

@@ -293,11 +293,17 @@ double signalSpan(const QString &instruction)
     return 100;
 }
 
-// The sensor behind a field: its name without the processing ("AirT_Avg" reads the sensor of
-// "AirT") and its repetition, so that each probe of a group reads a course of its own and a
-// record's processing agrees with its variable's samples.
+// The sensor behind a field: the one wired where its instruction reads (its repetition counted
+// from the first), so that a probe renamed or labelled anew reads on as it did; else, where the
+// program does not say, its name without the processing ("AirT_Avg" reads the sensor of "AirT")
+// and its repetition. Each probe of a group reads a course of its own and a record's processing
+// agrees with its variable's samples.
 quint32 sensorOf(const TSimMeasured &field)
 {
+    if (!field.reading.wiring.isEmpty())
+        return quint32(mixBits(nameHash(field.reading.wiring)
+                           ^ quint64(qint64(field.element) - field.reading.firstElement))
+            & 0xffffff);
     static const char *const processings[] = {"_s_wvt", "_d1_wvt", "_sd1_wvt", "_avg", "_max",
         "_min", "_tot", "_smp", "_std", "_tmx", "_tmn"};
     QString key = field.name.toLower();
@@ -344,8 +350,11 @@ TSimQuantity TSimValueSource::quantityOf(const TSimMeasured &field)
     using Q = TSimQuantity;
     if (field.quantity)
         return *field.quantity;
-    const QString n = field.name.toLower();
     const QString i = field.instruction.toLower();
+    // What the program wires to a terminal is what its instruction measures there, whatever the
+    // user calls it.
+    const QString n
+        = field.reading.wiring.isEmpty() || i.isEmpty() ? field.name.toLower() : QString();
     if (containsAny(n, {"batt", "supply"}) || i == QLatin1String("battery"))
         return Q::Battery;
     if (containsAny(n, {"ptemp", "panel", "case"}) || i == QLatin1String("paneltemp"))

@@ -1,11 +1,12 @@
 #pragma once
 // What a logger's measurements read: the weather and the station's own state as smooth signals
 // of the world's time, the same for every asker and every run with the same seed. A field is
-// judged by what it is (its name, units, the processing its output instruction asks for and the
-// instruction that measures it), so a field of any program gets a value that behaves as what it
-// measures: an air temperature with a daily cycle, humidity against it, a battery that charges
-// by day, wind with gusts, rain in showers. Values are in the field's units. Knows nothing of
-// tables, messages or files.
+// judged by what it is (the instruction that measures it and the terminal it is wired to, its
+// units, the processing its output instruction asks for, and its name where the program names no
+// instruction), so a field of any program gets a value that behaves as what it measures: an air
+// temperature with a daily cycle, humidity against it, a battery that charges by day, wind with
+// gusts, rain in showers. Values are in the field's units. Knows nothing of tables, messages or
+// files.
 #include "stand-ins/commserver/world/SimCalculation.h"
 
 #include <QString>
@@ -72,6 +73,13 @@ struct TSimReading
     // direction; a total for a count that accrues, rain, where nothing else tells.
     bool direction = false;
     bool totalled = false;
+    // Where the instruction reads its sensor as the program wires it: the instruction with its
+    // terminal or channel (and a multiplexer's channel), empty where the program does not say.
+    // The sensor is the one wired there, whatever the program calls the value or labels it.
+    QString wiring = {};
+    // The element of the value that the instruction's first repetition fills: later elements
+    // read the repetitions after it, each a sensor of its own.
+    qint32 firstElement = 0;
 };
 
 // A field as a program declares it.
@@ -103,7 +111,8 @@ public:
     explicit TSimValueSource(quint64 seed = 0);
 
     // Names and units win where they speak; else the instruction that measures the field, with
-    // its multiplier, offset and configuration, tells.
+    // its multiplier, offset and configuration, tells. A field the program wires to a terminal
+    // is judged without its name: renamed or labelled, it measures what it measured.
     static TSimQuantity quantityOf(const TSimMeasured &field);
     // The field's process, or where it names none, the one its name ends with ("AirTC_Avg").
     static TSimProcess processOf(const TSimMeasured &field);
