@@ -90,6 +90,7 @@ QString TServerState::open(
     }
     finishReplacements();
     dropUnfinishedRewrites();
+    dropSessionFiles();
     m_loggersText = StoredLoggers::write(m_storedLoggers);
     m_openedDevices.clear();
     for (const TSimDevice &device : m_network.devices())
@@ -712,7 +713,7 @@ bool TServerState::collectAreas(
         ++m_areasGeneration;
         trackDataFiles(id, areas);
         if (areas.areas().size() < before)
-            untrackUnwritten(id, areas);
+            forgetGoneAreas(id, areas);
         storeLoggers();
         // The input-locations areas show their lists as tables of the logger.
         QList<TSimInputLocationTable> tables;
@@ -747,23 +748,79 @@ bool TServerState::trackDataFiles(quint32 id, const TSimCollectAreas &areas)
     // Without a working folder nothing of the shared temporary folder follows a station.
     if (m_workingDirectory.isEmpty())
         return false;
-    QSet<QString> &tracked = m_storedLoggers[id].dataFiles;
-    const qsizetype before = tracked.size();
-    for (const TSimCollectArea &area : areas.areas())
-        tracked.insert(area.name);
-    return tracked.size() != before;
+    TStoredLogger &stored = m_storedLoggers[id];
+    bool added = false;
+    for (const TSimCollectArea &area : areas.areas()) {
+        // A name known already stays as it was: a file the logger's own areas once wrote is the
+        // user's data, whichever area writes it now.
+        if (stored.dataFiles.contains(area.name))
+            continue;
+        stored.dataFiles.insert(area.name);
+        if (area.owner)
+            stored.sessionFiles.insert(area.name);
+        added = true;
+    }
+    return added;
 }
 
-void TServerState::untrackUnwritten(quint32 id, const TSimCollectAreas &areas)
+void TServerState::forgetGoneAreas(quint32 id, const TSimCollectAreas &areas)
 {
-    QSet<QString> &tracked = m_storedLoggers[id].dataFiles;
-    for (auto area = tracked.begin(); area != tracked.end();)
-        if (!areas.find(*area)
-            && !QFileInfo::exists(
-                TSimCollectAreas::ownFile(dataFolder(), areas.logger()->name(), *area)))
-            area = tracked.erase(area);
-        else
+    TStoredLogger &stored = m_storedLoggers[id];
+    const QString logger = areas.logger()->name();
+    for (auto area = stored.dataFiles.begin(); area != stored.dataFiles.end();) {
+        const QString file = TSimCollectAreas::ownFile(dataFolder(), logger, *area);
+        if (areas.find(*area)) {
             ++area;
+        } else if (stored.sessionFiles.remove(*area)) {
+            removeSessionFile(id, file, areas);
+            area = stored.dataFiles.erase(area);
+        } else if (!QFileInfo::exists(file)) {
+            area = stored.dataFiles.erase(area);
+        } else {
+            ++area;
+        }
+    }
+}
+
+void TServerState::removeSessionFile(
+    quint32 id, const QString &file, const TSimCollectAreas &areas) const
+{
+    // A file another area writes or counts as collected, this logger's or another's, is not
+    // the gone area's alone.
+    QSet<QString> others = dataFilesOfOthers(id);
+    for (const TSimCollectArea &area : areas.areas())
+        others << area.outputPath() << area.collectedFile;
+    if (others.contains(file))
+        return;
+    QFile::remove(file);
+    QFile::remove(AreaDataFile::rewriteFile(file));
+}
+
+void TServerState::dropSessionFiles()
+{
+    // Without a working folder the data files are in the shared temporary folder, where a file
+    // of that name may be another server's.
+    if (m_workingDirectory.isEmpty())
+        return;
+    bool changed = false;
+    for (auto logger = m_storedLoggers.begin(); logger != m_storedLoggers.end(); ++logger) {
+        // A station the map does not list now may come back with a map set aside, its files
+        // under its name then.
+        const TSimDevice *device = m_network.find(logger.key());
+        if (!device || logger->sessionFiles.isEmpty())
+            continue;
+        const QSet<QString> others = dataFilesOfOthers(logger.key());
+        for (const QString &area : std::as_const(logger->sessionFiles)) {
+            const QString file = TSimCollectAreas::ownFile(dataFolder(), device->name, area);
+            if (!others.contains(file))
+                QFile::remove(file);
+            logger->dataFiles.remove(area);
+        }
+        logger->sessionFiles.clear();
+        changed = true;
+    }
+    if (changed)
+        m_store.save(LoggersFile, StoredLoggers::write(m_storedLoggers));
 }
 
 QSet<QString> TServerState::dataFileAreas(quint32 id) const

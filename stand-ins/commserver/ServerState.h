@@ -325,8 +325,14 @@ private:
     // The caller holds the lock.
     bool trackDataFiles(quint32 id, const TSimCollectAreas &areas);
     // Of the areas whose data files go by the logger's name, forgets those gone that left no
-    // file; the caller holds the lock.
-    void untrackUnwritten(quint32 id, const TSimCollectAreas &areas);
+    // file, and those a session made, whose files go with them; the caller holds the lock.
+    void forgetGoneAreas(quint32 id, const TSimCollectAreas &areas);
+    // Removes the file the server named for an area a session made, once the area is gone,
+    // unless another area writes it or counts it as collected. The caller holds the lock.
+    void removeSessionFile(quint32 id, const QString &file, const TSimCollectAreas &areas) const;
+    // Removes the files of the areas sessions made that a stopped server left behind; the caller
+    // holds the lock.
+    void dropSessionFiles();
     // The areas of the logger whose data files go by its name, gone ones among them; the caller
     // holds the lock.
     QSet<QString> dataFileAreas(quint32 id) const;

@@ -26,21 +26,34 @@ protected:
     void openAndLogOn(const QString &folder = {})
     {
         ASSERT_TRUE(state.open(folder, true).isEmpty());
+        logOn(protocol);
+    }
+
+    // Logs session 1 of the connection on.
+    void logOn(commserver::TServerProtocol &connection)
+    {
         TVmrStream logOn;
         logOn.appendUInt4(1);
         for (int i = 0; i < 3; ++i)
             logOn.appendUnicodeString(QStringLiteral("x"));
-        send(1, 124, logOn.data());
+        send(connection, 1, 124, logOn.data());
     }
 
     void send(quint32 session, quint32 type, const QByteArray &body)
+    {
+        send(protocol, session, type, body);
+    }
+
+    // A request on another connection to the same world.
+    void send(commserver::TServerProtocol &connection, quint32 session, quint32 type,
+        const QByteArray &body)
     {
         TVmrStream frame;
         frame.appendUInt4(quint32(body.size()) + 8);
         frame.appendUInt4(session);
         frame.appendUInt4(type);
         frame.appendRaw(body);
-        ASSERT_TRUE(protocol.receive(frame.data().constData(), frame.data().size()));
+        ASSERT_TRUE(connection.receive(frame.data().constData(), frame.data().size()));
     }
 
     // The frames answered since the last call.

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <sys/stat.h>
@@ -238,9 +239,8 @@ QByteArray wholeFile(
 }
 
 // What the server named after a station (its areas' files, and the file of a clone that the
-// monitor page made and that ended with its session) goes to the station's new name, where the
-// next collections add exactly what is new; a delete takes it all, and no start brings back
-// anything of either name.
+// monitor page keeps) goes to the station's new name, where the next collections add exactly what
+// is new; a delete takes it all, and no start brings back anything of either name.
 TEST_F(ServerDataFilesTest, AStationsFilesFollowItsNameAndGoWithIt)
 {
     ASSERT_NO_FATAL_FAILURE(open());
@@ -251,9 +251,6 @@ TEST_F(ServerDataFilesTest, AStationsFilesFollowItsNameAndGoWithIt)
     state.advanceClock(Minute);
     collectAll(state, Station);
     EXPECT_EQ(AreaPolls::pollArea(state, Station, clone).outcome, AreaPolls::Collected);
-    state.collectAreas(Station, [](TSimCollectAreas &areas) {
-        return !areas.removeOwnedBy([](const TSimAreaOwner &) { return true; }).isEmpty();
-    });
     QMap<QString, QByteArray> collected;
     for (const QString &area : {QStringLiteral("Public"), QStringLiteral("Data15s"), clone})
         collected.insert(area, contents(ownFile(Station, area)));
@@ -299,6 +296,67 @@ TEST_F(ServerDataFilesTest, AStationsFilesFollowItsNameAndGoWithIt)
     EXPECT_EQ(namedAfter(renamed) + namedAfter(Station), "");
     EXPECT_TRUE(QFileInfo::exists(userFile)) << "the client named it";
     later.close();
+}
+
+// A clone the monitor page made, and its data file, go when the connection that made it ends; one
+// a server stopped while its client was connected goes at the next start. The station's own areas
+// and files, and the file the client named, stay.
+TEST_F(ServerDataFilesTest, AClonesAreaAndFileGoWithItsClient)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    const QString watched = QStringLiteral("Data15s_Cloned");
+    const QString left = QStringLiteral("Public_Cloned");
+    QByteArray monitorOutput;
+    auto monitor = std::make_unique<TServerProtocol>(state, false, monitorOutput);
+    logOn(*monitor);
+    send(*monitor, 1, 114, body([](TVmrStream &s) {
+        s.appendUnicodeString(Station);
+        s.appendUInt4(Device);
+    }));
+    send(*monitor, Device, 390, body([&](TVmrStream &s) {
+        s.appendUInt4(8);
+        s.appendUnicodeString(QStringLiteral("Data15s"));
+        s.appendUnicodeString(watched);
+        s.appendBool(false);
+        s.appendBool(false);
+    }));
+    // A session of a connection the server had when it stopped.
+    ASSERT_TRUE(state.collectAreas(Station, [&](TSimCollectAreas &areas) {
+        return areas.clone(QStringLiteral("Public"), left, {999, 2}) == TSimCollectAreas::Cloned;
+    }));
+    state.advanceClock(Minute);
+    collectAll(state, Station);
+    for (const QString &clone : {watched, left})
+        ASSERT_EQ(AreaPolls::pollArea(state, Station, clone).outcome, AreaPolls::Collected);
+    const QStringList own = {ownFile(Station, "Public"), ownFile(Station, "Data15s")};
+    const auto areaNames = [](TServerState &server) {
+        QStringList names;
+        server.collectAreas(Station, [&](TSimCollectAreas &areas) {
+            for (const TSimCollectArea &area : areas.areas())
+                names.append(area.name);
+            return false;
+        });
+        return names;
+    };
+    ASSERT_TRUE(QFileInfo::exists(ownFile(Station, watched)));
+    ASSERT_TRUE(QFileInfo::exists(ownFile(Station, left)));
+
+    monitor.reset();
+    EXPECT_FALSE(areaNames(state).contains(watched));
+    EXPECT_TRUE(areaNames(state).contains(left));
+    EXPECT_FALSE(QFileInfo::exists(ownFile(Station, watched)));
+    EXPECT_TRUE(QFileInfo::exists(ownFile(Station, left)));
+
+    const qint64 closed = state.clock().now();
+    state.close();
+    TServerState again;
+    again.moveClockTo(closed);
+    ASSERT_EQ(again.open(work, true), QString());
+    EXPECT_EQ(areaNames(again).filter(QStringLiteral("_Cloned")), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(ownFile(Station, left)));
+    for (const QString &file : own + QStringList {userFile})
+        EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    again.close();
 }
 
 // A damaged map loads the default network, whose station of a kept one's name collects into the

@@ -82,8 +82,11 @@ bool readLine(
         logger.areas.insert(fromHexOrDash(fields[1], hex), mark);
         return a && b && c && hex;
     }
-    if (fields[0] == "datafile" && fields.size() == 2) {
-        logger.dataFiles.insert(fromHexOrDash(fields[1], hex));
+    if ((fields[0] == "datafile" || fields[0] == "sessionfile") && fields.size() == 2) {
+        const QString area = fromHexOrDash(fields[1], hex);
+        logger.dataFiles.insert(area);
+        if (fields[0] == "sessionfile")
+            logger.sessionFiles.insert(area);
         return hex;
     }
     return false;
@@ -119,7 +122,8 @@ QByteArray StoredLoggers::write(const TStoredLoggers &loggers)
         QStringList dataFiles = logger->dataFiles.values();
         dataFiles.sort();
         for (const QString &area : std::as_const(dataFiles))
-            text += "datafile " + hexOrDash(area) + '\n';
+            text += (logger->sessionFiles.contains(area) ? "sessionfile " : "datafile ")
+                + hexOrDash(area) + '\n';
     }
     return text;
 }

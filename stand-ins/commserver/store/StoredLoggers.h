@@ -4,8 +4,9 @@
 // origin and the clock sets it logged through, then how far each of its own collect areas has
 // collected (with, only while it has yet to take the collected file's place, the file of a poll
 // that replaced it, and while a poll that replaces it is under way, the file it writes), and the
-// areas, its own and those sessions made, whose data files go by the station's name. Names and
-// paths travel in hexadecimal so that any of them survives.
+// areas, its own and those sessions made, whose data files go by the station's name (those of the
+// areas sessions made marked apart). Names and paths travel in hexadecimal so that any of them
+// survives.
 #include "stand-ins/commserver/store/StateStore.h"
 #include "stand-ins/commserver/world/SimCollectAreas.h"
 #include "stand-ins/commserver/world/SimLogger.h"
@@ -24,8 +25,11 @@ struct TStoredLogger
     TSimLoggerState state;
     QMap<QString, TSimAreaMark> areas;
     // By area name: known before the area writes its file, so that the file follows the station's
-    // name and goes with the station even when the area (a clone, say) is long gone.
+    // name and goes with the station even when the area is long gone.
     QSet<QString> dataFiles;
+    // Those of them that areas a session made (a clone, an input-locations area) write: such a
+    // file goes with its area, and one a stopped server left goes at its next start.
+    QSet<QString> sessionFiles;
 };
 
 using TStoredLoggers = QMap<quint32, TStoredLogger>;
