@@ -276,6 +276,39 @@ TEST_F(WorldGoesOnTest, ProgramStartRecordNumbersAndRecordsContinueAcrossARestar
     }
 }
 
+// A program sent to the array-based station starts its final storage again: the records it held
+// go, and the new program's are numbered from 0, the same program sent again as much as another;
+// a restart numbers on. New data takes each record once all the same (see ResendTest).
+TEST_F(WorldGoesOnTest, AnArrayLoggerNumbersItsRecordsFromZeroAfterASendAndOnAcrossARestart)
+{
+    QFile generated(QStringLiteral(ORVANE_SOURCE_DIR "/tests/library/golden/QL5TD.DLD"));
+    ASSERT_TRUE(generated.open(QIODevice::ReadOnly));
+    const QByteArray program = generated.readAll();
+    qint64 now = at(2026, 12, 13, 12, 0);
+    auto state = start(now);
+    const auto newest = [&] {
+        const std::shared_ptr<const TSimLogger> logger = state->logger(Weir);
+        return logger->newestRecord(*logger->table(FinalStorage), now);
+    };
+    newest();
+    now += 10 * Hour;
+    state->moveClockTo(now);
+    // The labels program's hourly arrays since noon.
+    ASSERT_GE(newest().value_or(0), 9u);
+    for (int sent = 1; sent <= 2; ++sent) {
+        SCOPED_TRACE(sent);
+        send(*state, Weir, program);
+        // Half past the second hour after the send: two hourly arrays.
+        now = now / Hour * Hour + 2 * Hour + 30 * Minute;
+        state->moveClockTo(now);
+        EXPECT_EQ(newest(), 1u);
+        state->close();
+        state = start(now += Hour);
+        EXPECT_EQ(newest(), 2u);
+    }
+    state->close();
+}
+
 // The newest record of every table of every logger of the network at the server's time.
 QMap<QString, quint32> newestRecords(const TServerState &state)
 {
