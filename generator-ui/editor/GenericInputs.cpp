@@ -5,6 +5,7 @@
 #include "generator-ui/editor/FormEditAttribute.h"
 #include "generator-ui/editor/RowsBox.h"
 #include "generator-ui/shell/GridHelpers.h"
+#include "generator-ui/shell/MainNameCheck.h"
 #include "model/Kzmisc.h"
 #include "model/devices/Datalogger.h"
 #include "model/measurements/ArrayAttribute.h"
@@ -460,7 +461,15 @@ bool TGenericInputs::ValidateValues()
             return false;
         }
     }
-    return true;
+    if (CustomSensorMode || !dynamic_cast<TSensor *>(Measurement))
+        return true;
+    // A sensor's result takes no name another measurement or a calculation's result holds, as in
+    // the grid: references renamed after the edit could no longer tell the two apart, and a
+    // calculation would write over what the sensor measures.
+    std::vector<TEditableAttribute::TTypedName> names;
+    for (TEditableAttribute *attribute : EditedAttributes())
+        attribute->AddTypedNames(names);
+    return !MainNameCheck::RefuseTakenNames(names);
 }
 
 void TGenericInputs::StoreValues()

@@ -17,6 +17,8 @@
 
 #include <QTableWidget>
 
+#include <algorithm>
+
 namespace {
 
 // "The measurement name '%s' has been used more than once".
@@ -41,16 +43,16 @@ const TAttribute *namingAttribute(const TAttribute *attribute)
     return attribute;
 }
 
-// Whether a measurement of the open program other than the one the attribute names holds the
-// name (without regard to case, as references are renamed). Input locations and aliases name
-// values alike; a calculation's result that names neither is a value of its own, and one that
-// names the attribute's is assigned to it.
+// Whether a measurement of the open program other than the named attribute holds the name
+// (without regard to case, as references are renamed). Input locations and aliases name values
+// alike; a calculation's result names the value the calculation writes, which no measurement may
+// be, for the calculation would write over what it measures.
 bool heldElsewhere(
     const TAttribute *named, const QString &name, const TKzInLocCollection *locations)
 {
-    const auto *variable = dynamic_cast<const TVariableAttribute *>(named);
-    const TInloc *own = variable && variable->InLocAddr != 0 && locations
-        ? locations->Find(variable->InLocAddr)
+    const auto *editable = dynamic_cast<const TEditableAttribute *>(named);
+    const TInloc *own = editable && editable->InLocAddr != 0 && locations
+        ? locations->Find(editable->InLocAddr)
         : nullptr;
     if (locations) {
         for (const auto &entry : locations->Entries()) {
@@ -58,7 +60,6 @@ bool heldElsewhere(
                 return true;
         }
     }
-    bool calculated = false;
     for (const TDevice *device : Kzmain::DevicesOfOpenProgram()) {
         for (const auto &sensor : device->Sensors) {
             for (int index = 0; index < sensor->Attributes.Count(); ++index) {
@@ -71,12 +72,13 @@ bool heldElsewhere(
                     }
                 } else if (const auto *line
                     = dynamic_cast<const TExpressionAttribute *>(attribute)) {
-                    calculated = calculated || same(line->GetResultName(), name);
+                    if (same(line->GetResultName(), name))
+                        return true;
                 }
             }
         }
     }
-    return calculated && !same(named->DisplayValue(), name);
+    return false;
 }
 
 // The message number for a name that may not stand; 0 when it may.
@@ -128,13 +130,34 @@ bool TMain::ValidateNameGrid(QTableWidget *grid)
     return true;
 }
 
-bool MainNameCheck::RefuseTakenName(const TAttribute *attribute, const QString &name)
+bool MainNameCheck::IsNameTaken(const TAttribute *attribute, const QString &name)
 {
     TKzSession &session = TKzSession::Instance();
+    return attribute && session.IsProgramOpen() && heldElsewhere(attribute, name, session.InLocs);
+}
+
+bool MainNameCheck::RefuseTakenName(const TAttribute *attribute, const QString &name)
+{
     const TAttribute *named = attribute ? namingAttribute(attribute) : nullptr;
-    if (!named || !session.IsProgramOpen() || same(named->DisplayValue(), name)
-        || !heldElsewhere(named, name, session.InLocs))
+    if (!named || same(named->DisplayValue(), name) || !IsNameTaken(named, name))
         return false;
     showNameFault(takenName, name);
     return true;
+}
+
+bool MainNameCheck::RefuseTakenNames(const std::vector<TEditableAttribute::TTypedName> &names)
+{
+    for (auto typed = names.cbegin(); typed != names.cend(); ++typed) {
+        if (same(typed->attribute->GetValue(), typed->name))
+            continue;
+        const bool twice
+            = std::any_of(names.cbegin(), typed, [&](const TEditableAttribute::TTypedName &other) {
+                  return same(other.name, typed->name);
+              });
+        if (twice || IsNameTaken(typed->attribute, typed->name)) {
+            showNameFault(takenName, typed->name);
+            return true;
+        }
+    }
+    return false;
 }

@@ -64,6 +64,7 @@ public:
     void StoreFromControls() override;
     QString ReadControl(const QString &name) override;
     bool Validate(QString &message, int maximumLength) override;
+    void AddTypedNames(std::vector<TTypedName> &names) override;
 
     TAliasAttribute *AliasAt(int index) const;
     // The alias's position in the list (0 when there is none) and its name (empty).
@@ -99,6 +100,10 @@ public:
     bool Validate(QString &message, int maximumLength) override
     {
         return ValidateNameRow(message, maximumLength);
+    }
+    void AddTypedNames(std::vector<TTypedName> &names) override
+    {
+        TEditableAttribute::AddTypedNames(names);
     }
     QString GetEditText() const { return UnitEditText(); }
 

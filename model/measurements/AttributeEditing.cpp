@@ -137,6 +137,13 @@ int TEditableAttribute::FieldKind() const
     return 11;
 }
 
+void TEditableAttribute::AddTypedNames(std::vector<TTypedName> &names)
+{
+    // As StoreNameRow takes it.
+    if (m_controls && m_valueControl && FieldKind() == 9)
+        names.push_back({this, m_valueControl->Text().trimmed()});
+}
+
 void TEditableAttribute::CreateControlList(TEditorHost &parent)
 {
     DestroyControls();
@@ -692,6 +699,14 @@ QString TArrayAttribute::ReadControl(const QString &name)
     for (const auto &alias : m_aliases)
         text += QLatin1Char(' ') + alias->ReadControl(name);
     return text;
+}
+
+void TArrayAttribute::AddTypedNames(std::vector<TTypedName> &names)
+{
+    for (const auto &alias : m_aliases) {
+        if (!alias->UserHidden)
+            alias->AddTypedNames(names);
+    }
 }
 
 bool TArrayAttribute::Validate(QString &message, int maximumLength)

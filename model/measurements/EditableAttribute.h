@@ -4,6 +4,8 @@
 #include "model/measurements/Attribute.h"
 #include "model/measurements/EditControls.h"
 
+#include <vector>
+
 class TEditableAttribute : public TAttribute
 {
 public:
@@ -51,6 +53,15 @@ public:
     void RenameResult(const QString &name);
     // The entry field kind of the value: 9 name, 7 integer, 6 real, 11 any other text.
     int FieldKind() const;
+    // A result's name as the editor's row shows it, before it is stored.
+    struct TTypedName
+    {
+        TEditableAttribute *attribute;
+        QString name;
+    };
+    // The names the rows of the attribute would store, each with the result it names; nothing
+    // without rows.
+    virtual void AddTypedNames(std::vector<TTypedName> &names);
 
     QString GetProperty(const QString &name) override;
     void SetEnabled(bool enabled) override;

@@ -217,6 +217,44 @@ TEST_F(GenericInputs, OkRenamesTheResultLocationAndCancelLeavesIt)
     EXPECT_EQ(locations.NameOf(number), "Outside");
 }
 
+// A result takes no name another result holds, nor one typed for two results: the dialog says
+// so, as the grid does, stays open and stores nothing.
+TEST_F(GenericInputs, OkRefusesAResultNameTakenOrTypedTwice)
+{
+    TSensor &sensor = addClimate();
+    const struct
+    {
+        const char *airTemp;
+        const char *relHum;
+        const char *refused;
+    } cases[] = {
+        {"RelHum", nullptr, "RelHum"},
+        {"Outside", "OUTSIDE", "OUTSIDE"},
+        {"SnowLow", "AirTemp", "SnowLow"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.airTemp);
+        messages.clear();
+        bool open = false;
+        EXPECT_FALSE(run(sensor, [&] {
+            type("Air temperature", c.airTemp);
+            if (c.relHum)
+                type("Relative humidity", c.relHum);
+            control<QComboBox>("Compare with")->setCurrentIndex(0);
+            editor->BtnOK->click();
+            open = editor->isVisible();
+            editor->BtnCancel->click();
+        }));
+        EXPECT_TRUE(open);
+        EXPECT_EQ(messages.join('|').toStdString(),
+            QString("The measurement name '%1' has been used more than once")
+                .arg(c.refused)
+                .toStdString());
+        EXPECT_EQ(value(sensor, "AirTemp"), "AirTemp");
+        EXPECT_EQ(value(sensor, "Humidity"), "RelHum");
+    }
+}
+
 TEST_F(GenericInputs, EnterTakesTheSensorAfterAnEarlierCancel)
 {
     TSensor &sensor = addClimate();

@@ -141,6 +141,43 @@ protected:
         QTest::keyClick(page().EditMeasurement, Qt::Key_Return);
     }
 
+    // The sensor editor, opened from the probe's row, takes the name typed for the probes' result
+    // (none: OK without a change); a refused name is given up with Cancel.
+    void renameInEditor(const TSensor *probe, const char *typed)
+    {
+        whenShown<TGenericInputs>([this, typed] {
+            if (typed)
+                typeInRow(editorRows(), "Volumetric water content", typed);
+            main->GenericInputs->BtnOK->click();
+            if (main->GenericInputs->isVisible())
+                main->GenericInputs->BtnCancel->click();
+        });
+        QApplication::setActiveWindow(main.get());
+        page().SourceGrid->setFocus();
+        page().SourceGrid->setCurrentCell(rowOf(probe), 0);
+        ASSERT_TRUE(page().BtnEdit->isEnabled());
+        page().BtnEdit->click();
+    }
+
+    // A user calculation of one line on the datalogger, as the expressions screen leaves it.
+    TAttribute *addCalculation(const QString &line)
+    {
+        TDatalogger &logger = *main->Session().CurrentDatalogger;
+        auto entry = std::make_unique<TSensor>("usrentrd.kzs", ++logger.NextSensorID);
+        entry->Device = &logger;
+        entry->CanEdit = true;
+        TAttribute *added = entry->Attributes.Add(
+            std::make_unique<TExpressionAttribute>(TExpressionAttribute::lineHandle, line));
+        logger.Sensors.push_back(std::move(entry));
+        page().ResetPage();
+        return added;
+    }
+
+    static QString taken(const QString &name)
+    {
+        return "The measurement name '" + name + "' has been used more than once";
+    }
+
     // Finish; the generated program's text, empty when no program was generated.
     QString finish()
     {
@@ -427,24 +464,14 @@ TEST_F(AddingInTheWindow, ARenameNeverRewiresACalculation)
         renameInGrid(first, "Soil10");
         renameInGrid(second, "Soil30");
         renameInGrid(third, "Soil60");
-        TDatalogger &logger = *main->Session().CurrentDatalogger;
-        auto entry = std::make_unique<TSensor>("usrentrd.kzs", ++logger.NextSensorID);
-        entry->Device = &logger;
-        entry->CanEdit = true;
-        TAttribute *line = entry->Attributes.Add(
-            std::make_unique<TExpressionAttribute>(TExpressionAttribute::lineHandle, calculation));
-        logger.Sensors.push_back(std::move(entry));
-        page().ResetPage();
+        const TAttribute *line = addCalculation(calculation);
 
         QTableWidget &grid = *page().SourceGrid;
         for (const auto &rename : renames) {
             SCOPED_TRACE(rename.typed);
             messages.clear();
             renameInGrid(second, rename.typed);
-            EXPECT_EQ(messages,
-                rename.refused ? QStringList("The measurement name '" + QString(rename.typed)
-                    + "' has been used more than once")
-                               : QStringList());
+            EXPECT_EQ(messages, rename.refused ? QStringList(taken(rename.typed)) : QStringList());
             EXPECT_EQ(grid.item(rowOf(second), 1)->text(), rename.name);
             // A refused name keeps the row, the name kept in the box; Enter goes on otherwise.
             EXPECT_EQ(grid.currentRow(), rowOf(rename.refused ? second : third));
@@ -456,5 +483,43 @@ TEST_F(AddingInTheWindow, ARenameNeverRewiresACalculation)
         EXPECT_TRUE(page().CheckNames()) << messages.join('|').toStdString();
         const QString program = finish();
         EXPECT_EQ(program.contains("\t\t" + calculation + "\r\n"), named) << program.toStdString();
+    }
+}
+
+// A calculation writes its result into no probe: a probe's name that a calculation's result
+// holds is refused in the sensor editor, and at Finish when a program file brought it.
+TEST_F(AddingInTheWindow, ACalculationNeverWritesIntoAProbe)
+{
+    main->show();
+    for (const char *model : {"QL1 Series", "QL7X"}) {
+        SCOPED_TRACE(model);
+        newProgram(model);
+        select("Soil Water Content");
+        repetitions(1);
+        whenShown<TGenericInputs>([this] { main->GenericInputs->BtnOK->click(); });
+        TSensor *probe = page().AddSelectedSensor();
+        ASSERT_NE(probe, nullptr) << messages.join('|').toStdString();
+        auto *result = dynamic_cast<TEditableAttribute *>(probe->Attributes.FindByHandle("VWC"));
+        ASSERT_NE(result, nullptr);
+        const QString name = result->GetValue();
+        addCalculation("SoilAvg = " + name + " * 100");
+
+        for (const char *typed : {"SoilAvg", "SOILAVG"}) {
+            messages.clear();
+            renameInEditor(probe, typed);
+            EXPECT_EQ(messages, QStringList(taken(typed)));
+            EXPECT_EQ(result->GetValue(), name);
+        }
+
+        // As a program file may hold it.
+        result->SetValue("SoilAvg");
+        if (result->InLocAddr != 0)
+            main->Session().InLocs->Rename(result->InLocAddr, "SoilAvg");
+        page().ResetPage();
+        messages.clear();
+        main->FinishStep();
+        EXPECT_EQ(messages, QStringList(taken("SoilAvg")));
+        EXPECT_EQ(main->CurrentPage(), TMain::SensorsPage);
+        EXPECT_EQ(page().SourceGrid->currentRow(), rowOf(probe));
     }
 }
