@@ -815,7 +815,7 @@ TSensor *TSensorsScreen::AddSensorGroup(TDevice &device, const QString &fileName
         return nullptr;
     MarkModified();
     if (result.added > 1)
-        RenameRepetitions(*result.sensor);
+        RenameRepetitions(*result.sensor, nullptr);
     return result.sensor;
 }
 
@@ -840,7 +840,18 @@ TSensor *TSensorsScreen::AddSensorWithDevice(
     return nullptr;
 }
 
-void TSensorsScreen::RenameRepetitions(TSensor &first)
+QHash<QString, QString> TSensorsScreen::RepetitionBases(const TSensor &first)
+{
+    QHash<QString, QString> bases;
+    for (int index = 0; index < first.Attributes.Count(); ++index) {
+        const TAttribute *attribute = first.Attributes.GetItem(index);
+        if (attribute->HasUnits())
+            bases.insert(attribute->Handle, Kzinlocs::StripRepSuffix(attribute->GetValue()));
+    }
+    return bases;
+}
+
+void TSensorsScreen::RenameRepetitions(TSensor &first, const QHash<QString, QString> *givenBases)
 {
     if (!first.Device)
         return;
@@ -851,6 +862,7 @@ void TSensorsScreen::RenameRepetitions(TSensor &first)
         if (!attribute->HasUnits())
             continue;
         const QString base = Kzinlocs::StripRepSuffix(attribute->GetValue());
+        const QString given = givenBases ? givenBases->value(attribute->Handle) : QString();
         for (const std::unique_ptr<TSensor> &copy : first.Device->Sensors) {
             if (copy->ParentSensorID != first.SensorID || copy.get() == &first)
                 continue;
@@ -858,18 +870,31 @@ void TSensorsScreen::RenameRepetitions(TSensor &first)
                 TAttribute *same = copy->Attributes.GetItem(at);
                 if (same->Handle != attribute->Handle)
                     continue;
-                auto *editable = dynamic_cast<TEditableAttribute *>(same);
-                if (!kz.LoggerSupportsTarbasic() && editable) {
-                    const QString old = same->GetValue();
-                    const int number = Kzmisc::RepNumberOf(old);
-                    same->SetValue(number == 0 ? base : Kzinlocs::RepInLocName(base, number));
-                    renamed = renamed || same->GetValue() != old;
-                    if (TInloc *location = editable->InLocAddr != 0 && kz.InLocs
-                            ? kz.InLocs->Find(editable->InLocAddr)
-                            : nullptr)
-                        location->SetName(same->GetValue());
-                }
                 same->SetUnitsIndex(attribute->UnitsIndex);
+                auto *editable = dynamic_cast<TEditableAttribute *>(same);
+                if (kz.LoggerSupportsTarbasic() || !editable)
+                    continue;
+                const QString old = same->GetValue();
+                const int number = Kzmisc::RepNumberOf(old);
+                // A name the user gave the repetition is the user's: it follows the group only
+                // while it is the one the group gave it.
+                if (givenBases
+                    && (number == 0
+                        || old.compare(Kzinlocs::RepInLocName(given, number), Qt::CaseInsensitive)
+                            != 0))
+                    continue;
+                const QString name = number == 0 ? base : Kzinlocs::RepInLocName(base, number);
+                // A name another measurement holds would leave two of one name: the repetition
+                // keeps its own.
+                if (name == old || MainNameCheck::IsNameTaken(same, name))
+                    continue;
+                RenameReferences(old, name);
+                same->SetValue(name);
+                renamed = true;
+                if (TInloc *location = editable->InLocAddr != 0 && kz.InLocs
+                        ? kz.InLocs->Find(editable->InLocAddr)
+                        : nullptr)
+                    location->SetName(name);
             }
             copy->RefreshOutputs();
         }
@@ -1017,6 +1042,7 @@ void TSensorsScreen::EditSensor(TSensor &sensor)
 {
     QStringList before;
     sensor.AddResultNames(before, false, true);
+    const QHash<QString, QString> givenBases = RepetitionBases(sensor);
     if (!EditSensorFields(sensor))
         return;
     QStringList after;
@@ -1026,7 +1052,7 @@ void TSensorsScreen::EditSensor(TSensor &sensor)
         RenameReferences(before[at], after[at]);
     sensor.RefreshOutputs();
     if (sensor.Reps > 1)
-        RenameRepetitions(sensor);
+        RenameRepetitions(sensor, &givenBases);
     MarkModified();
     RefillGrid();
 }

@@ -5,6 +5,7 @@
 // the comments and picture of the definition file in view. From here the user adds sensors (with
 // repetitions, and attached devices with their first sensor), renames measurements in the grid,
 // removes sensors and devices and deletes custom sensors.
+#include <QHash>
 #include <QPixmap>
 #include <QStringList>
 #include <QWidget>
@@ -134,9 +135,13 @@ private:
     // False when the name typed was refused: the box shows the name kept.
     bool CommitMeasurementEdit();
     void RenameReferences(const QString &oldName, const QString &newName);
-    // The repetitions follow the names of the group's first sensor; the group's outputs, which
-    // name every sensor of it, follow them.
-    void RenameRepetitions(TSensor &first);
+    // The bases of the names the group's first sensor gives its repetitions, by handle.
+    static QHash<QString, QString> RepetitionBases(const TSensor &first);
+    // The repetitions follow the names of the group's first sensor: all of them when just made
+    // (no given bases), else each that still holds the name the given bases gave it. The
+    // references to a renamed repetition and the group's outputs, which name every sensor of it,
+    // follow.
+    void RenameRepetitions(TSensor &first, const QHash<QString, QString> *givenBases);
     // The file's sensor, with reps - 1 repetitions after it, on the device; none when the first
     // could not be added or its editor was cancelled.
     TSensor *AddSensorGroup(TDevice &device, const QString &fileName, int reps);

@@ -31,9 +31,10 @@ protected:
     void SetUp() override
     {
         // What the build ships, not the tests' fixtures of the same names.
-        for (const QString file : {"QL7X.DLF", "QL5TD.DLF", "QL1.DLF", "default.plt", "table.plt",
-                 "AVG.OUT", "SMP.OUT", "MAX.OUT", "MIN.OUT", "THERMPRB.KZS", "SOILVWC.KZS",
-                 "RX16.MUX", "RX16THRM.KZS", "usrentrd.kzs", "ql1comp1"}) {
+        for (const QString file :
+            {"QL7X.DLF", "QL5TD.DLF", "QL1.DLF", "QL95X.DLF", "QL7423.CRD", "default.plt",
+                "table.plt", "AVG.OUT", "SMP.OUT", "MAX.OUT", "MIN.OUT", "THERMPRB.KZS",
+                "SOILVWC.KZS", "RX16.MUX", "RX16THRM.KZS", "usrentrd.kzs", "ql1comp1"}) {
             ASSERT_TRUE(QFile::copy(
                 qEnvironmentVariable("ORVANE_BIN_DIR") + '/' + file, dir.file("bin/" + file)))
                 << file.toStdString();
@@ -45,8 +46,13 @@ protected:
 
     void newProgram(const QString &model)
     {
-        chooseModel(model);
-        ASSERT_TRUE(main->NewProgram(QStringLiteral("Field.KZW")));
+        // The modular datalogger measures on its cards: an analog card takes the probes.
+        if (model == "QL95X Modular") {
+            ASSERT_TRUE(newModularProgram(QStringLiteral("Field.KZW"), "QL7423 8 Channel Analog"));
+        } else {
+            chooseModel(model);
+            ASSERT_TRUE(main->NewProgram(QStringLiteral("Field.KZW")));
+        }
         main->ShowSensorsPage();
     }
 
@@ -335,7 +341,6 @@ TEST_F(AddingInTheWindow, FourThermistorsOnTheRelayMultiplexer)
 // shown afresh.
 TEST_F(AddingInTheWindow, TheTreeStandsBelowTheDeviceTabsAfterANewProgram)
 {
-    copyShipped({"QL95X.DLF", "QL7423.CRD"});
     main->show();
     const std::pair<const char *, std::function<void()>> programs[] = {
         {"QL7X", [this] { newProgram("QL7X"); }},
@@ -483,6 +488,117 @@ TEST_F(AddingInTheWindow, ARenameNeverRewiresACalculation)
         EXPECT_TRUE(page().CheckNames()) << messages.join('|').toStdString();
         const QString program = finish();
         EXPECT_EQ(program.contains("\t\t" + calculation + "\r\n"), named) << program.toStdString();
+    }
+}
+
+// Three probes named Soil10, Soil30 and Soil60 in the grid and averaged by a calculation: after
+// any edits of their names, in the grid and in the sensor editor, no two measurements share a
+// name and the calculation averages the three probes. The editor renames a repetition only while
+// it holds the name the group gave it; on a Tarbasic datalogger it renames the probes' array,
+// whose aliases name them.
+TEST_F(AddingInTheWindow, NoEditOfNamesMakesACalculationAverageTheWrongProbes)
+{
+    enum Where { Grid, Editor };
+    struct Step
+    {
+        Where where;
+        int probe;
+        // None: the editor's OK without a change.
+        const char *typed;
+        bool refused;
+    };
+    const struct
+    {
+        const char *what;
+        std::vector<Step> steps;
+        QStringList arrayBased;
+        QStringList tarbasic;
+    } sequences[] = {
+        {"OK without a change, from the first probe's row and a repetition's",
+            {{Editor, 1, nullptr, false}, {Editor, 3, nullptr, false}},
+            {"Soil10", "Soil30", "Soil60"}, {"Soil10", "Soil30", "Soil60"}},
+        {"the first probe renamed in the editor", {{Editor, 1, "Moist", false}},
+            {"Moist", "Soil30", "Soil60"}, {"Soil10", "Soil30", "Soil60"}},
+        {"a name another probe holds, typed in the editor",
+            {{Editor, 2, "Soil30", true}, {Editor, 1, "soil60", true}},
+            {"Soil10", "Soil30", "Soil60"}, {"Soil10", "Soil30", "Soil60"}},
+        {"the calculation's result typed in the editor", {{Editor, 1, "SoilAvg", true}},
+            {"Soil10", "Soil30", "Soil60"}, {"Soil10", "Soil30", "Soil60"}},
+        {"a name another probe holds, typed in the grid, then a free one",
+            {{Grid, 2, "Soil10", true}, {Grid, 2, "Deep", false}}, {"Soil10", "Deep", "Soil60"},
+            {"Soil10", "Deep", "Soil60"}},
+        {"renames back and forth",
+            {{Grid, 2, "Mid", false}, {Editor, 1, "Top", false}, {Grid, 2, "Soil30", false},
+                {Editor, 1, "Moist", false}, {Grid, 1, "Soil10", false}, {Grid, 3, "Top", false},
+                {Grid, 3, "Soil60", false}},
+            {"Soil10", "Soil30", "Soil60"}, {"Soil10", "Soil30", "Soil60"}},
+        {"a repetition that holds the name the group gives it follows",
+            {{Grid, 2, "Soil10_2", false}, {Editor, 1, "Moist", false}},
+            {"Moist", "Moist_2", "Soil60"}, {"Soil10", "Soil10_2", "Soil60"}},
+    };
+    // Where the program names each probe, with %1, %2 and %3 standing for the probes: the
+    // Tarbasic program by name (the calculation and the aliases of the probes' array), the
+    // array-based one by input location (the additions of the average).
+    const struct
+    {
+        const char *model;
+        bool byName;
+        QStringList averaged;
+    } models[] = {
+        {"QL5TD/QL5ZV", false, {"\r\n33,%2,%1,", "\r\n33,%3,"}},
+        {"QL7X", false, {":P33\r\n1:%2\r\n2:%1\r\n", ":P33\r\n1:%3\r\n"}},
+        {"QL1 Series", true,
+            {"\t\tSoilAvg = (%1 + %2 + %3) / 3\r\n", "(1)=%1\r\n", "(2)=%2\r\n", "(3)=%3\r\n"}},
+        {"QL95X Modular", true,
+            {"\t\tSoilAvg = (%1 + %2 + %3) / 3\r\n", "(1)=%1\r\n", "(2)=%2\r\n", "(3)=%3\r\n"}},
+    };
+    main->show();
+    for (const auto &model : models) {
+        for (const auto &sequence : sequences) {
+            SCOPED_TRACE(std::string(model.model) + ": " + sequence.what);
+            newProgram(model.model);
+            TSensor *first = addThreeProbes();
+            ASSERT_NE(first, nullptr);
+            const TSensor *probes[] = {first, secondOf(*first), repetitionOf(*first, 3)};
+            ASSERT_NE(probes[2], nullptr);
+            for (int probe = 0; probe < 3; ++probe)
+                renameInGrid(probes[probe], QStringList({"Soil10", "Soil30", "Soil60"})[probe]);
+            const TAttribute *line = addCalculation("SoilAvg = (Soil10 + Soil30 + Soil60) / 3");
+
+            for (const Step &step : sequence.steps) {
+                SCOPED_TRACE(step.typed ? step.typed : "unchanged");
+                messages.clear();
+                if (step.where == Grid)
+                    renameInGrid(probes[step.probe - 1], step.typed);
+                else
+                    renameInEditor(probes[step.probe - 1], step.typed);
+                EXPECT_EQ(messages, step.refused ? QStringList(taken(step.typed)) : QStringList());
+            }
+
+            const QStringList &names = model.byName ? sequence.tarbasic : sequence.arrayBased;
+            QStringList shown;
+            for (const TSensor *probe : probes)
+                shown << page().SourceGrid->item(rowOf(probe), 1)->text();
+            EXPECT_EQ(shown, names);
+            EXPECT_EQ(line->GetValue(),
+                QString("SoilAvg = (%1 + %2 + %3) / 3").arg(names[0], names[1], names[2]));
+            EXPECT_TRUE(page().CheckNames()) << messages.join('|').toStdString();
+            const QString program = finish();
+            QStringList probed;
+            for (const TSensor *probe : probes) {
+                const auto *result = dynamic_cast<const TEditableAttribute *>(
+                    probe->Attributes.FindByHandle("VWC"));
+                probed << (model.byName || !result ? names[probed.size()]
+                                                   : QString::number(result->InLocAddr));
+            }
+            for (const QString &part : model.averaged) {
+                QString expected = part;
+                for (int probe = 0; probe < 3; ++probe)
+                    expected.replace("%" + QString::number(probe + 1), probed[probe]);
+                EXPECT_TRUE(program.contains(expected)) << expected.toStdString() << " in\n"
+                                                        << program.toStdString();
+            }
+        }
     }
 }
 
