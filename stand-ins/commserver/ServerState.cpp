@@ -49,6 +49,9 @@ QString TServerState::open(
     QList<quint32> madeForDefaults;
     if (error.isEmpty())
         error = m_store.read(DefaultDevicesFile, madeForDefaults, StoredForms::readDeviceIds);
+    m_deletedIds.clear();
+    if (error.isEmpty())
+        error = m_store.read(DeletedIdFile, m_deletedIds, StoredForms::readDeviceIds);
     const quint32 kept = highestKeptId();
     m_network = TSimNetwork();
     bool mapStored = false;
@@ -121,7 +124,7 @@ void TServerState::forgetDefaultsOnceUnlisted(const QList<quint32> &madeForDefau
 
 quint32 TServerState::highestKeptId() const
 {
-    QList<quint32> ids = m_stations.stations().keys() + m_storedLoggers.keys();
+    QList<quint32> ids = m_stations.stations().keys() + m_storedLoggers.keys() + m_deletedIds;
     // Files whose station or logger a damaged store no longer names are still their device's.
     if (!m_workingDirectory.isEmpty())
         ids += StoredStations::programIds(m_workingDirectory)
@@ -238,6 +241,7 @@ TSimNetwork::Outcome TServerState::editNetwork(quint32 version,
         }
         for (const auto &[id, name] : renamed)
             carryDataFiles(id, name, m_network.find(id)->name);
+        retire(deleted);
         forget(deleted);
         storeLoggers();
         ++m_networkGeneration;
@@ -944,6 +948,16 @@ void TServerState::dropUnfinishedRewrites()
     for (const QString &name :
         folder.entryList({QLatin1String("*") + AreaDataFile::rewriteFile(QString())}, QDir::Files))
         folder.remove(name);
+}
+
+void TServerState::retire(const QList<quint32> &deleted)
+{
+    if (deleted.isEmpty())
+        return;
+    // Only the highest counts: ids are given in rising order.
+    m_deletedIds = {std::max(*std::max_element(deleted.cbegin(), deleted.cend()),
+        m_deletedIds.isEmpty() ? 0u : m_deletedIds.first())};
+    m_store.save(DeletedIdFile, StoredForms::writeDeviceIds(m_deletedIds));
 }
 
 void TServerState::forget(const QList<quint32> &ids)

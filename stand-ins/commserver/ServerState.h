@@ -44,6 +44,8 @@ public:
     static constexpr const char *ModemsFile = "Modems.txt";
     // The ids of the devices of default networks loaded in place of a damaged or missing map.
     static constexpr const char *DefaultDevicesFile = "DefaultDevices.txt";
+    // The highest id a deleted device had, which no device is given again.
+    static constexpr const char *DeletedIdFile = "DeletedDeviceId.txt";
 
     // Locks the folder (created when missing) and reads the stored map and settings from it;
     // without a stored map, or with a damaged one, the default network is seeded when asked for,
@@ -305,9 +307,12 @@ private:
     // the map, read whole, lists none of them: it is the user's own map back. The caller holds
     // the lock.
     void forgetDefaultsOnceUnlisted(const QList<quint32> &madeForDefaults);
-    // The highest device id the working folder keeps anything of, 0 when it keeps nothing; the
-    // caller holds the lock.
+    // The highest device id the working folder keeps anything of, a deleted device's included,
+    // 0 when it keeps nothing; the caller holds the lock.
     quint32 highestKeptId() const;
+    // Notes the ids of deleted devices, so that a map loaded in place of a damaged or missing one
+    // gives none of them again. The caller holds the lock.
+    void retire(const QList<quint32> &deleted);
     // The network with each device's id moved on by kept.
     static TSimNetwork idsPast(const TSimNetwork &network, quint32 kept);
     // Removes the data files the server wrote under its own names for the areas of the logger of
@@ -383,6 +388,8 @@ private:
     mutable std::map<quint32, TLoggerProgram> m_loggerPrograms;
     // What is stored of the loggers, those not made yet in this run included, and its text.
     mutable TStoredLoggers m_storedLoggers;
+    // The highest id a deleted device had, when one was deleted.
+    QList<quint32> m_deletedIds;
     mutable QByteArray m_loggersText;
     // By the logger's device id; made when first asked for.
     std::map<quint32, TSimCollectAreas> m_areas;

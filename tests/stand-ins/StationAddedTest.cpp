@@ -367,6 +367,49 @@ TEST(StationIds, AStartWithoutAMapOrDefaultsGivesNewDevicesIdsPastWhatIsKept)
     bare.close();
 }
 
+// A deleted station leaves nothing behind by which the folder would remember its id: a start on a
+// damaged or missing map still gives the default network's devices ids past it, so that no device
+// is ever taken for the one deleted.
+TEST(StationIds, ADeletedDevicesIdIsNeverGivenAgain)
+{
+    for (const bool damaged : {true, false}) {
+        SCOPED_TRACE(damaged ? "damaged map" : "missing map");
+        TempDir work;
+        quint32 deletedId = 0;
+        {
+            TServerState seeded;
+            seeded.setAppDirectory(DataFolder);
+            ASSERT_EQ(seeded.open(work.path(), true), QString());
+            ASSERT_EQ(seeded.editNetwork(seeded.network().version(),
+                          [](TSimNetwork &network) {
+                              return network.addDevice(
+                                  1, "ComPort_1", TSimNetwork::LastChildOfAnchor, ldiQL95, "Added");
+                          }),
+                TSimNetwork::Done);
+            deletedId = seeded.network().find(QStringLiteral("Added"))->id;
+            ASSERT_EQ(seeded.editNetwork(seeded.network().version(),
+                          [](TSimNetwork &network) { return network.deleteBranch(1, "Added"); }),
+                TSimNetwork::Done);
+            seeded.close();
+        }
+        const QString map = work.file(QLatin1String(TServerState::NetworkMapFile));
+        if (damaged) {
+            QFile file(map);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("not a network\n");
+        } else {
+            ASSERT_TRUE(QFile::remove(map));
+        }
+        TServerState defaults;
+        defaults.setAppDirectory(DataFolder);
+        ASSERT_EQ(defaults.open(work.path(), true), QString());
+        const TSimNetwork network = defaults.network();
+        for (const TSimDevice &device : network.devices())
+            EXPECT_GT(device.id, deletedId) << device.name.toStdString();
+        defaults.close();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, StationAddedTest, ::testing::ValuesIn(Kinds),
     [](const auto &info) { return std::string(info.param.name); });
 
