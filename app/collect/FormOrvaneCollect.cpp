@@ -1,5 +1,6 @@
 #include "app/collect/FormOrvaneCollect.h"
 
+#include "app/collect/DataFileOwners.h"
 #include "client/areas/CollectArea.h"
 #include "client/areas/CollectAreaManager.h"
 #include "client/collector/DataCollector.h"
@@ -36,7 +37,9 @@ const QString CollectGroup = QStringLiteral("OrvaneCollect");
 const QString CollectSection = QStringLiteral("DataCollection");
 const QString FinalStorage1 = QStringLiteral("final_storage_1");
 const QString FinalStorage2 = QStringLiteral("final_storage_2");
-// The file the logger's device last filled, and that device's id in the server's network.
+const QString FilenameKey = QStringLiteral("Filename");
+// Where settings files of earlier versions noted the file the logger's device last filled, and
+// that device's id in the server's network.
 const QString FilledFileKey = QStringLiteral("FilledFile");
 const QString FilledByKey = QStringLiteral("FilledBy");
 constexpr int MaxRetries = 3;
@@ -197,8 +200,11 @@ void TFormOrvaneCollect::Initialize(const QString &LoggerName, TDeviceTypeId Log
     CurrDeviceId = DeviceId;
     SetLoggerType(LoggerType);
     this->WorkDir = WorkDir;
+    Owners = std::make_unique<TDataFileOwners>(WorkDir);
     IniFileLgr = std::make_unique<TIniFile>(IniFileName);
     LoadIniFile();
+    takeOlderFillerRecord();
+    offerOwnFile();
 }
 
 void TFormOrvaneCollect::finalize()
@@ -229,7 +235,7 @@ void TFormOrvaneCollect::LoadIniFile()
     const bool allData = IniFileLgr->readBool(CollectSection, QStringLiteral("AllData"), true);
     (allData ? rbAllData : rbNewData)->setChecked(true);
     EditFilename->setText(IniFileLgr->readString(
-        CollectSection, QStringLiteral("Filename"), WorkDir + CurrLgr + QStringLiteral(".dat")));
+        CollectSection, FilenameKey, WorkDir + CurrLgr + QStringLiteral(".dat")));
 }
 
 void TFormOrvaneCollect::SaveIniFile()
@@ -237,7 +243,7 @@ void TFormOrvaneCollect::SaveIniFile()
     if (!IniFileLgr)
         return;
     IniFileLgr->writeBool(CollectSection, QStringLiteral("AllData"), rbAllData->isChecked());
-    IniFileLgr->writeString(CollectSection, QStringLiteral("Filename"), EditFilename->text());
+    IniFileLgr->writeString(CollectSection, FilenameKey, EditFilename->text());
 }
 
 void TFormOrvaneCollect::BtnBrowseClick()
@@ -271,7 +277,7 @@ bool TFormOrvaneCollect::checkFileName()
             this, windowTitle(), collectText("STR_NoDataFile", "Enter the name of the data file."));
         return false;
     }
-    EditFilename->setText(QDir::cleanPath(QDir(WorkDir).absoluteFilePath(name)));
+    EditFilename->setText(absoluteName(name));
     if (QFileInfo(EditFilename->text()).isDir()) {
         TMessageBox::warning(this, windowTitle(),
             collectText("STR_DataFileIsFolder", "%s is a folder, not a data file.")
@@ -330,13 +336,45 @@ bool TFormOrvaneCollect::checkAreasForFile()
     return false;
 }
 
+QString TFormOrvaneCollect::absoluteName(const QString &fileName) const
+{
+    return QDir::cleanPath(QDir(WorkDir).absoluteFilePath(fileName));
+}
+
+void TFormOrvaneCollect::takeOlderFillerRecord()
+{
+    const QString file = IniFileLgr->readString(CollectSection, FilledFileKey);
+    const quint32 device = IniFileLgr->readString(CollectSection, FilledByKey).toUInt();
+    if (file.isEmpty() || device == 0)
+        return;
+    // What the store knows is newer.
+    if (Owners->filler(file) == 0 && Owners->lastFile(device).isEmpty()
+        && !Owners->noteFilled(file, device))
+        return;
+    IniFileLgr->update([this] {
+        IniFileLgr->deleteKey(CollectSection, FilledFileKey);
+        IniFileLgr->deleteKey(CollectSection, FilledByKey);
+    });
+}
+
+void TFormOrvaneCollect::offerOwnFile()
+{
+    const QString own = Owners->lastFile(CurrDeviceId);
+    if (CurrDeviceId == 0 || own.isEmpty())
+        return;
+    const quint32 filler = Owners->filler(absoluteName(EditFilename->text()));
+    // A file the user chose and nobody filled yet stays chosen.
+    if (filler == CurrDeviceId
+        || (filler == 0 && IniFileLgr->valueExists(CollectSection, FilenameKey)))
+        return;
+    EditFilename->setText(own);
+}
+
 void TFormOrvaneCollect::keepFileOfAnotherDevice()
 {
     const QString file = EditFilename->text();
-    // A file filled before its device was noted, or by a device not known, goes on as it was.
-    const quint32 filler = IniFileLgr->readString(CollectSection, FilledFileKey, {}) == file
-        ? quint32(IniFileLgr->readInteger(CollectSection, FilledByKey, 0))
-        : 0;
+    // A file filled before its device was noted goes on as it was.
+    const quint32 filler = Owners->filler(file);
     if (!rbNewData->isChecked() || CurrDeviceId == 0 || filler == 0 || filler == CurrDeviceId
         || !QFileInfo::exists(file))
         return;
@@ -349,10 +387,11 @@ void TFormOrvaneCollect::keepFileOfAnotherDevice()
 
 void TFormOrvaneCollect::rememberFiller()
 {
-    if (!IniFileLgr || CurrDeviceId == 0 || CollectLgr != CurrLgr)
-        return;
-    IniFileLgr->writeString(CollectSection, FilledFileKey, EditFilename->text());
-    IniFileLgr->writeInteger(CollectSection, FilledByKey, qint32(CurrDeviceId));
+    if (CollectDeviceId != 0 && !Owners->noteFilled(CollectFile, CollectDeviceId))
+        CustomTrace(CollectGroup,
+            QStringLiteral("Not noted that device %1 filled %2")
+                .arg(CollectDeviceId)
+                .arg(CollectFile));
 }
 
 void TFormOrvaneCollect::BtnCollectClick()
@@ -374,6 +413,8 @@ void TFormOrvaneCollect::BtnCollectClick()
     FCollectingData = true;
     Canceling = false;
     CollectLgr = CurrLgr;
+    CollectDeviceId = CurrDeviceId;
+    CollectFile = EditFilename->text();
     MarksBefore = isTableLogger() ? tableMarks() : QMap<QString, quint32> {};
     SetupFormCollecting();
     const QString logger = CurrLgr;

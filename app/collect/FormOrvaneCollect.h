@@ -23,6 +23,7 @@ class QPushButton;
 class QRadioButton;
 class QToolButton;
 class TCollectAreaManager;
+class TDataFileOwners;
 class TDataCollector;
 class TIniFile;
 class TServerConnection;
@@ -111,11 +112,20 @@ private:
     // False, after saying so, for a logger none of whose areas reaches the user's file: its
     // collection would claim success and leave the file empty.
     bool checkAreasForFile();
+    // A name relative to WorkDir made absolute.
+    QString absoluteName(const QString &fileName) const;
+    // Settings files of earlier versions noted the device that filled the logger's last file;
+    // that goes to the store, which keeps it whatever becomes of the name.
+    void takeOlderFillerRecord();
+    // A logger's device back under any name (after a rename, or once a damaged network map is
+    // put right) is offered the file it filled last again, in place of one another device filled
+    // or a default name its settings never chose.
+    void offerOwnFile();
     // "New data" never adds a logger's records to a file another device of the network filled
     // (another station given this one's name, or a default one standing in for it): they go to
     // a new file beside it, and the user is told where.
     void keepFileOfAnotherDevice();
-    // Notes that this logger's device filled the file, for the check above.
+    // Notes that the collecting device filled the collection's file, for the checks above.
     void rememberFiller();
     void BtnCollectClick();
     // Stops a running poll; before the poll it has no effect.
@@ -178,8 +188,11 @@ private:
     QString WorkDir;
     QString CurrLgr;
     quint32 CurrDeviceId = 0;
-    // The logger of the collection under way, which outlives a finalize.
+    // The logger of the collection under way, its device and its file, which outlive a finalize.
     QString CollectLgr;
+    quint32 CollectDeviceId = 0;
+    QString CollectFile;
+    std::unique_ptr<TDataFileOwners> Owners;
     int CollectRetries = 0;
     int AreasToReset = 0;
     int AreasReset = 0;

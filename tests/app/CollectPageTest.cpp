@@ -26,6 +26,13 @@
 namespace {
 
 const QString Orvane30 = QStringLiteral("Orvane_30");
+const QString Meadow = QStringLiteral("QL40_Meadow");
+
+QString fileOfAnotherStation(const QString &file, const QString &station, const QString &beside)
+{
+    return file + " holds the records of another station named " + station
+        + " and stays as it is. The records of this station go to " + beside + ".";
+}
 
 class CollectPageTest : public ToolsFixture
 {
@@ -44,6 +51,11 @@ protected:
                       }),
             commserver::TSimNetwork::Done);
         startClockShownByEveryLogger(server.state(), start);
+        makePage();
+        connection->Connect();
+    }
+    void makePage()
+    {
         page = std::make_unique<TFormOrvaneCollect>();
         page->OnCollectEvent
             = [this](QObject *, const QString &, int code) { events.append(code); };
@@ -55,7 +67,6 @@ protected:
                 if (onRetry)
                     onRetry();
             });
-        connection->Connect();
     }
     void TearDown() override
     {
@@ -118,9 +129,11 @@ protected:
         const commserver::TSimDevice *device = network.find(logger);
         return device ? device->id : 0;
     }
-    // Gives the station's name to another device of its type in its place, as a default station
-    // standing in for it would be, once the page's client has seen the station go.
-    void replaceWithAnotherDevice(const QString &station)
+    // Gives the station's name to another device of its type in its place, once the page's
+    // client has seen the station go: as a default station standing in for it would be, or, with
+    // its settings gone as the datalogger bar trashes those of a station deleted, as a station
+    // added under the name of one deleted is.
+    void replaceWithAnotherDevice(const QString &station, bool settingsGone)
     {
         const commserver::TSimNetwork before = server.state().network();
         const qsizetype index = std::find_if(before.devices().cbegin(), before.devices().cend(),
@@ -139,6 +152,9 @@ protected:
             commserver::TSimNetwork::Done);
         ASSERT_TRUE(
             waitFor([&] { return !page->DataCollector->GetStations().contains(station); }, 10000));
+        if (settingsGone) {
+            ASSERT_TRUE(QFile::remove(home.file(station + ".ini")));
+        }
         ASSERT_EQ(server.state().editNetwork(server.state().network().version(),
                       [&](commserver::TSimNetwork &network) {
                           return network.addDevice(1, parent,
@@ -146,6 +162,52 @@ protected:
                       }),
             commserver::TSimNetwork::Done);
         ASSERT_NE(deviceId(station), device.id);
+    }
+
+    // Renames the station as the datalogger bar does, its settings file with it, once the page
+    // has let it go; returns when the page's client knows it by its new name.
+    void rename(const QString &from, const QString &to)
+    {
+        page->finalize();
+        ASSERT_EQ(server.state().editNetwork(server.state().network().version(),
+                      [&](commserver::TSimNetwork &network) {
+                          return network.renameDevice(110, from, to);
+                      }),
+            commserver::TSimNetwork::Done);
+        if (QFile::exists(home.file(from + ".ini"))) {
+            ASSERT_TRUE(QFile::rename(home.file(from + ".ini"), home.file(to + ".ini")));
+        }
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const QStringList stations
+                    = page->DataCollector->GetStations().split("\r\n", Qt::SkipEmptyParts);
+                return stations.contains(to) && !stations.contains(from);
+            },
+            10000));
+    }
+
+    // Stops the server, lets the test change its folder meanwhile, and starts it again with the
+    // program connected anew, as a restart of the program does.
+    void restartServer(const std::function<void()> &whileStopped)
+    {
+        page->finalize();
+        connection->Disconnect();
+        ASSERT_TRUE(server.stop());
+        whileStopped();
+        ASSERT_TRUE(server.start()) << server.startError().toStdString();
+        ASSERT_TRUE(server.enable());
+        connection->setPort(int(server.port()));
+        connection->Connect();
+        // A new start of the program makes its pages anew.
+        page.reset();
+        makePage();
+    }
+    QString mapFile() const { return work.file(commserver::TServerState::NetworkMapFile); }
+    void writeMap(const QByteArray &text)
+    {
+        QFile map(mapFile());
+        ASSERT_TRUE(map.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(map.write(text), text.size());
     }
 
     // Collects into the file and lets the link carry the poll, at most four seconds of the
@@ -220,7 +282,8 @@ TEST_F(CollectPageTest, ArrayLoggerNewDataAppendsOnlyNewRecordsLineByLine)
 }
 
 // "New data" from another device under the station's name, as a default station standing in
-// for a damaged network map is, would add another world's records to the station's file.
+// for a damaged network map is, or a station added under the name of one deleted, would add
+// another world's records to the station's file.
 TEST_F(CollectPageTest, AnotherDeviceUnderTheStationsNameNeverExtendsItsFile)
 {
     struct Road
@@ -228,41 +291,167 @@ TEST_F(CollectPageTest, AnotherDeviceUnderTheStationsNameNeverExtendsItsFile)
         QString station;
         TDeviceTypeId type;
     };
-    for (const Road &road : {Road {Weir, ldiQL5}, Road {Orvane30, ldiQL40}}) {
-        SCOPED_TRACE(road.station.toStdString());
-        boxes.clear();
-        advance(600);
-        open(road.station, road.type);
-        const QString file = home.file(road.station + ".dat");
-        collect(file, false);
-        const QByteArray filled = contents(file);
-        ASSERT_FALSE(filled.isEmpty());
+    for (const bool settingsGone : {false, true}) {
+        for (const Road &road : {Road {Weir, ldiQL5}, Road {Orvane30, ldiQL40}}) {
+            SCOPED_TRACE(road.station.toStdString() + (settingsGone ? ", deleted" : ""));
+            boxes.clear();
+            advance(600);
+            open(road.station, road.type);
+            const QString file = home.file(road.station + ".dat");
+            collect(file, false);
+            const QByteArray filled = contents(file);
+            ASSERT_FALSE(filled.isEmpty());
 
-        replaceWithAnotherDevice(road.station);
+            replaceWithAnotherDevice(road.station, settingsGone);
+            advance(600);
+            open(road.station, road.type);
+            EXPECT_EQ(page->EditFilename->text(), file);
+            boxes.clear();
+            collect(file, false);
+            const QString beside = home.file(road.station + "_2.dat");
+            EXPECT_EQ(contents(file), filled);
+            EXPECT_EQ(page->EditFilename->text(), beside);
+            EXPECT_EQ(boxes,
+                QStringList(
+                    {fileOfAnotherStation(file, road.station, beside), "Collection complete."}));
+            const QList<QByteArray> collected = lines(beside);
+            EXPECT_FALSE(collected.isEmpty());
+
+            // The device that stands in goes on in the file it began, as any station does in
+            // its own.
+            boxes.clear();
+            advance(600);
+            collect(page->EditFilename->text(), false);
+            EXPECT_EQ(boxes, QStringList {"Collection complete."});
+            EXPECT_GT(lines(beside).size(), collected.size());
+            EXPECT_EQ(lines(beside).mid(0, collected.size()), collected);
+            EXPECT_EQ(contents(file), filled);
+            page->finalize();
+            ASSERT_TRUE(QFile::remove(file));
+            ASSERT_TRUE(QFile::remove(beside));
+        }
+    }
+}
+
+// A settings file of an earlier version that noted another device as the file's filler sends the
+// records beside it; one that noted none goes on in the file as it always did.
+TEST_F(CollectPageTest, EarlierSettingsFilesKeepWorking)
+{
+    struct Case
+    {
+        QString station;
+        TDeviceTypeId type;
+        bool filledByAnother;
+    };
+    for (const Case &c : {Case {Weir, ldiQL5, true}, Case {Orvane30, ldiQL40, false}}) {
+        SCOPED_TRACE(c.station.toStdString());
+        const QString file = local(c.station + ".dat", "filled before\r\n");
+        TIniFile settings(home.file(c.station + ".ini"));
+        ASSERT_TRUE(settings.writeString("DataCollection", "Filename", file));
+        if (c.filledByAnother) {
+            ASSERT_TRUE(settings.writeString("DataCollection", "FilledFile", file));
+            ASSERT_TRUE(settings.writeInteger(
+                "DataCollection", "FilledBy", qint32(deviceId(c.station) + 1000)));
+        }
         advance(600);
-        open(road.station, road.type);
+        open(c.station, c.type);
         boxes.clear();
         collect(file, false);
-        const QString beside = home.file(road.station + "_2.dat");
-        EXPECT_EQ(contents(file), filled);
-        EXPECT_EQ(page->EditFilename->text(), beside);
-        EXPECT_EQ(boxes,
-            QStringList({file + " holds the records of another station named " + road.station
-                    + " and stays as it is. The records of this station go to " + beside + ".",
-                "Collection complete."}));
-        const QList<QByteArray> collected = lines(beside);
-        EXPECT_FALSE(collected.isEmpty());
-
-        // The device that stands in goes on in the file it began, as any station does in its own.
-        boxes.clear();
-        advance(600);
-        collect(page->EditFilename->text(), false);
-        EXPECT_EQ(boxes, QStringList {"Collection complete."});
-        EXPECT_GT(lines(beside).size(), collected.size());
-        EXPECT_EQ(lines(beside).mid(0, collected.size()), collected);
-        EXPECT_EQ(contents(file), filled);
+        const QString beside = home.file(c.station + "_2.dat");
+        if (c.filledByAnother) {
+            EXPECT_EQ(boxes,
+                QStringList(
+                    {fileOfAnotherStation(file, c.station, beside), "Collection complete."}));
+            EXPECT_EQ(contents(file), "filled before\r\n");
+        } else {
+            EXPECT_EQ(boxes, QStringList {"Collection complete."});
+            EXPECT_GT(lines(file).size(), 1);
+            EXPECT_EQ(lines(file).first(), "filled before\r");
+            EXPECT_FALSE(QFile::exists(beside));
+        }
         page->finalize();
     }
+}
+
+// Two renames give a station's name to another: the file stays the station's under its new name,
+// and the other gets one beside it.
+TEST_F(CollectPageTest, AStationKeepsItsFileThroughRenamesThatGiveItsNameToAnother)
+{
+    advance(600);
+    open(Weir, ldiQL5);
+    const QString file = home.file(Weir + ".dat");
+    collect(file, false);
+    const QByteArray filled = contents(file);
+    ASSERT_FALSE(filled.isEmpty());
+
+    const QString weirOld = QStringLiteral("Weir_Old");
+    rename(Weir, weirOld);
+    rename(Meadow, Weir);
+    advance(600);
+    open(Weir, ldiQL40);
+    boxes.clear();
+    collect(page->EditFilename->text(), false);
+    const QString beside = home.file(Weir + "_2.dat");
+    EXPECT_EQ(
+        boxes, QStringList({fileOfAnotherStation(file, Weir, beside), "Collection complete."}));
+    EXPECT_EQ(contents(file), filled);
+    EXPECT_FALSE(lines(beside).isEmpty());
+
+    page->finalize();
+    advance(600);
+    open(weirOld, ldiQL5);
+    EXPECT_EQ(page->EditFilename->text(), file);
+    boxes.clear();
+    collect(page->EditFilename->text(), false);
+    EXPECT_EQ(boxes, QStringList {"Collection complete."});
+    EXPECT_EQ(lines(file), recordLines(weirOld, "final_storage_1", 0));
+}
+
+// A damaged map lends the station's name to a default one, whose records go beside the station's
+// file; with the map put right the station is offered its own file again and goes on in it.
+TEST_F(CollectPageTest, AfterADamagedMapTheStationGoesOnInItsOwnFile)
+{
+    advance(600);
+    open(Meadow, ldiQL40);
+    const quint32 meadowId = deviceId(Meadow);
+    const QString file = home.file("meadow.dat");
+    collect(file, false);
+    const QByteArray own = contents(file);
+    ASSERT_FALSE(own.isEmpty());
+
+    const QByteArray goodMap = contents(mapFile());
+    restartServer([&] { writeMap("not a network\n"); });
+    ASSERT_NE(deviceId(Meadow), meadowId);
+    advance(600);
+    open(Meadow, ldiQL40);
+    EXPECT_EQ(page->EditFilename->text(), file);
+    boxes.clear();
+    collect(page->EditFilename->text(), false);
+    const QString beside = home.file("meadow_2.dat");
+    EXPECT_EQ(
+        boxes, QStringList({fileOfAnotherStation(file, Meadow, beside), "Collection complete."}));
+    const QByteArray standIn = contents(beside);
+    EXPECT_FALSE(standIn.isEmpty());
+
+    restartServer([&] { writeMap(goodMap); });
+    ASSERT_EQ(deviceId(Meadow), meadowId);
+    advance(600);
+    open(Meadow, ldiQL40);
+    EXPECT_EQ(page->EditFilename->text(), file);
+    boxes.clear();
+    collect(page->EditFilename->text(), false);
+    EXPECT_EQ(boxes, QStringList {"Collection complete."});
+    EXPECT_EQ(contents(beside), standIn);
+    EXPECT_TRUE(contents(file).startsWith(own));
+    EXPECT_FALSE(QFile::exists(home.file("meadow_2_2.dat")));
+    // Every record the station logged, once.
+    TempDir merged;
+    QList<QByteArray> collected = lines(file);
+    QList<QByteArray> logged = StandInRecords::mergedTableLines(
+        *server.state().logger(Meadow), server.state().clock().now(), merged.path());
+    std::sort(collected.begin(), collected.end());
+    std::sort(logged.begin(), logged.end());
+    EXPECT_TRUE(collected == logged) << collected.size() << " lines collected of " << logged.size();
 }
 
 TEST_F(CollectPageTest, TableLoggerAllDataReplacesTheFileWithTheMergedTables)
