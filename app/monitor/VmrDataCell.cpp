@@ -216,7 +216,10 @@ QString TVmrDataCell::PaintedText() const
     if (isNumber(FDataType))
         for (int digits = FShownDigits - 1; digits >= 0 && painted(text) != text; --digits)
             text = FormatCellNumber(FDataValue.toDouble(), FShownPrecision, digits);
-    return painted(text);
+    // A value that is there never shows blank: where not even the mark of a cut text has room,
+    // the mark stands for it all the same.
+    const QString shown = painted(text);
+    return shown.isEmpty() && !text.isEmpty() ? QString(QChar(0x2026)) : shown;
 }
 
 void TVmrDataCell::SetValuePrecision(int value)
@@ -428,8 +431,15 @@ void TVmrDataCell::paintEvent(QPaintEvent *)
     painter.drawText(caption.adjusted(2, 0, -2, 0), int(FAlignment | Qt::AlignVCenter),
         painter.fontMetrics().elidedText(FCaption, Qt::ElideRight, caption.width() - 4));
     painter.setPen(FDataFontColor);
-    painter.drawText(value.adjusted(ValueMargin, 0, -ValueMargin, 0),
-        int(FDataAlignment | Qt::AlignVCenter), PaintedText());
+    const QRect text = value.adjusted(ValueMargin, 0, -ValueMargin, 0);
+    const QString shown = PaintedText();
+    // A text wider than its room (the mark alone in the narrowest part, or a digit whose exact
+    // width overruns the whole pixels it was fitted in) keeps its first characters and is cut on
+    // the right, within the value part: a digit cut on its left would read as another number.
+    const bool fits = QFontMetricsF(font()).horizontalAdvance(shown) <= text.width();
+    painter.setClipRect(value);
+    painter.drawText(text, int((fits ? FDataAlignment : Qt::AlignLeft) | Qt::AlignVCenter), shown);
+    painter.setClipping(false);
 
     // A raised outer and a lowered inner bevel.
     painter.setPen(colours.color(QPalette::Light));

@@ -53,7 +53,8 @@ public:
     // The text the value part shows: the caption with line breaks as blanks.
     QString ShownText() const;
     // What the value part paints at its width: the shown text where it fits, else a number with
-    // fewer decimals, and beyond that the text cut on the right with an ellipsis.
+    // fewer decimals, and beyond that the text cut on the right with an ellipsis; at least the
+    // ellipsis for a value that is there.
     QString PaintedText() const;
 
     int ValuePrecision() const { return FValuePrecision; }

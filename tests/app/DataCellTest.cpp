@@ -5,6 +5,7 @@
 #include "platform/ServerTime.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLocale>
 #include <gtest/gtest.h>
 
@@ -234,6 +235,40 @@ TEST_F(DataCellTest, TheNarrowestValuePartShowsTheWholeNumber)
                 cell.SetDataWidth(room + 1 + 2 * TVmrDataCell::ValueMargin);
                 cell.SetDataValue(c.value);
                 EXPECT_EQ(cell.PaintedText(), room < decimal ? c.whole : c.oneDecimal);
+            }
+        }
+    }
+}
+// However small the cell, a value that is there paints: at least the mark of a cut text, and
+// beyond its room it is cut on the right, never a digit on its left.
+TEST_F(DataCellTest, APresentValueNeverPaintsBlankNorCutOnItsLeft)
+{
+    for (int height = 8; height <= 20; ++height) {
+        for (int dataWidth = 8; dataWidth <= 30; ++dataWidth) {
+            for (double value : {12.29, 9.09, -0.5}) {
+                SCOPED_TRACE(QStringLiteral("%1 in %2 pixels at %3 pixels high")
+                                 .arg(value)
+                                 .arg(dataWidth)
+                                 .arg(height)
+                                 .toStdString());
+                cell.resize(151, height);
+                cell.ResetDataCell();
+                cell.SetDataWidth(dataWidth);
+                const QImage empty = cell.grab().toImage();
+                cell.SetDataValue(value);
+                const QImage shown = cell.grab().toImage();
+                // The first column the value inks.
+                int inked = -1;
+                for (int x = 0; x < shown.width() && inked < 0; ++x)
+                    for (int y = 0; y < shown.height() && inked < 0; ++y)
+                        if (shown.pixel(x, y) != empty.pixel(x, y))
+                            inked = x;
+                EXPECT_GE(inked, 0) << "nothing painted of " << cell.PaintedText().toStdString();
+                // Nothing left of the margin the value part keeps before its text.
+                if (inked >= 0) {
+                    EXPECT_GE(inked, cell.width() - dataWidth + TVmrDataCell::ValueMargin)
+                        << cell.PaintedText().toStdString();
+                }
             }
         }
     }
