@@ -1025,14 +1025,26 @@ std::optional<quint32> TServerState::takePollOutcome(const QString &station, con
 void TServerState::pollStarted(const QString &station)
 {
     std::lock_guard lock(m_mutex);
-    ++m_pollsStarted[station.toLower()];
+    ++m_pollCounts[station.toLower()].started;
 }
 
-quint64 TServerState::pollsStarted(const QString &station) const
+void TServerState::pollStepped(const QString &station)
 {
     std::lock_guard lock(m_mutex);
-    const auto found = m_pollsStarted.find(station.toLower());
-    return found == m_pollsStarted.end() ? 0 : found->second;
+    ++m_pollCounts[station.toLower()].steps;
+}
+
+void TServerState::pollEnded(const QString &station)
+{
+    std::lock_guard lock(m_mutex);
+    ++m_pollCounts[station.toLower()].ended;
+}
+
+TServerState::TPollCounts TServerState::pollCounts(const QString &station) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_pollCounts.find(station.toLower());
+    return found == m_pollCounts.end() ? TPollCounts {} : found->second;
 }
 
 QString TServerState::dataFolder() const

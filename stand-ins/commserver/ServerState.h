@@ -196,10 +196,21 @@ public:
     void injectPollOutcomes(
         const QString &station, const QString &area, const QList<quint32> &outcomes);
     std::optional<quint32> takePollOutcome(const QString &station, const QString &area);
-    // Counts the polls of the station that started, so that a test can step the clock of a poll
-    // once it runs.
+    // Counts what the station's polls did, so that a test steps a manual clock only while a poll
+    // waits on it: a step taken before the poll came, or after it ended, moves the tables on.
+    struct TPollCounts
+    {
+        quint64 started = 0;
+        // The steps of the link the polls took, each once the clock reached it.
+        quint64 steps = 0;
+        // Ended however they ended: done, failed, stopped, or with their session.
+        quint64 ended = 0;
+        quint64 running() const { return started - ended; }
+    };
     void pollStarted(const QString &station);
-    quint64 pollsStarted(const QString &station) const;
+    void pollStepped(const QString &station);
+    void pollEnded(const QString &station);
+    TPollCounts pollCounts(const QString &station) const;
     // Requests of these message types are taken and never answered: a server gone silent, for
     // tests of the clients' time limits.
     void setUnanswered(const QSet<quint32> &types);
@@ -396,7 +407,7 @@ private:
     // By lower-case station and area, joined by '/'.
     std::map<QString, QList<quint32>> m_pollOutcomes;
     // By lower-case station name.
-    std::map<QString, quint64> m_pollsStarted;
+    std::map<QString, TPollCounts> m_pollCounts;
     std::atomic<quint64> m_areasGeneration = 0;
     QString m_workingDirectory;
 

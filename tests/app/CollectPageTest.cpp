@@ -77,7 +77,7 @@ protected:
     // The clock a step of the link ahead; a poll takes one step each.
     void step() { server.state().advanceClock(Second / 10); }
     // The polls of the station the server started so far.
-    quint64 polls(const QString &station) { return server.state().pollsStarted(station); }
+    quint64 polls(const QString &station) { return server.state().pollCounts(station).started; }
     // Steps the link once the server runs a poll of the station started after the first
     // pollsBefore, and waits until it has stored that step. A step before the poll came would
     // be lost to it, and a second step while a loaded server still stores the first would let
@@ -210,19 +210,32 @@ protected:
         ASSERT_EQ(map.write(text), text.size());
     }
 
-    // Collects into the file and lets the link carry the poll, at most four seconds of the
-    // clock so that no table gains a record meanwhile.
-    void collect(const QString &file, bool allData, bool expectIdle = true)
+    // Collects into the file and lets the link carry its polls.
+    void collect(const QString &file, bool allData)
     {
         page->EditFilename->setText(file);
         (allData ? page->rbAllData : page->rbNewData)->setChecked(true);
         page->BtnCollect->click();
-        for (int steps = 0; steps < 40 && page->CollectingData(); ++steps) {
+        carryPolls();
+    }
+    // Lets the link carry each poll of the collection running, one step of the clock at a time
+    // while a poll waits for it, so that no table gains a record meanwhile, however slowly a
+    // loaded machine brings the poll.
+    void carryPolls()
+    {
+        const QString station = page->CurrentLogger();
+        const auto waiting = [&] { return server.state().pollCounts(station).running() > 0; };
+        while (page->CollectingData()) {
+            ASSERT_TRUE(waitFor([&] { return !page->CollectingData() || waiting(); }, 30000))
+                << "no poll of " << station.toStdString() << " started";
+            if (!page->CollectingData())
+                break;
+            const quint64 steps = server.state().pollCounts(station).steps;
             step();
-            runEventsFor(10);
-        }
-        if (expectIdle) {
-            ASSERT_TRUE(waitFor([&] { return !page->CollectingData(); }, 10000));
+            ASSERT_TRUE(waitFor(
+                [&] { return server.state().pollCounts(station).steps > steps || !waiting(); },
+                30000))
+                << "the poll of " << station.toStdString() << " took no step";
         }
     }
 
@@ -760,11 +773,7 @@ TEST_F(CollectPageTest, StopBeforeThePollHasNoEffectAndTheCollectionGoesOn)
     page->BtnStop->click();
     EXPECT_TRUE(page->CollectingData());
     EXPECT_EQ(events, QList<int> {1});
-    for (int steps = 0; steps < 40 && page->CollectingData(); ++steps) {
-        step();
-        runEventsFor(10);
-    }
-    ASSERT_TRUE(waitFor([&] { return !page->CollectingData(); }, 10000));
+    carryPolls();
     EXPECT_EQ(boxes, QStringList {"Collection complete."});
     EXPECT_EQ(lines(file), recordLines(Weir, "final_storage_1", 0));
 }

@@ -169,6 +169,7 @@ void stopPoll(TRequest &request, bool selective)
         request.state(), request.session.object, poll->collecting.areas(), false);
     request.acknowledge(kindOf(*poll).ack, tran, kindOf(*poll).stopped);
     polls.erase(poll);
+    request.state().pollEnded(request.session.object);
 }
 
 void manualPollStop(TRequest &request)
@@ -204,6 +205,7 @@ void advancePolls(TServerProtocol &connection, quint32 sessionNumber, TSession &
                     outcome = kindOf(*poll).fileFailure;
             sendStatus(connection, sessionNumber, *poll);
             poll->nextStep += StepTime;
+            state.pollStepped(session.object);
             if (poll->collecting.done())
                 outcome = outcome.value_or(Success);
         }
@@ -213,8 +215,10 @@ void advancePolls(TServerProtocol &connection, quint32 sessionNumber, TSession &
                 state, session.object, poll->collecting.areas(), *outcome == Success)
             && *outcome == Success)
             outcome = kindOf(*poll).fileFailure;
-        if (outcome)
+        if (outcome) {
             acknowledge(connection, sessionNumber, kindOf(*poll).ack, poll->transaction, *outcome);
+            state.pollEnded(session.object);
+        }
         poll = outcome ? polls.erase(poll) : std::next(poll);
     }
 }
@@ -229,8 +233,10 @@ std::optional<qint64> nextStepDue(const TSession &session)
 
 void sessionEnded(TServerProtocol &connection, const TSession &session)
 {
-    for (const TStationSession::Poll &poll : session.station.polls)
+    for (const TStationSession::Poll &poll : session.station.polls) {
         AreaPolls::endRewrites(connection.state(), session.object, poll.collecting.areas(), false);
+        connection.state().pollEnded(session.object);
+    }
 }
 
 void addRoutes(TRouteTable &routes)
