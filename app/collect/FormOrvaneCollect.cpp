@@ -196,6 +196,11 @@ void TFormOrvaneCollect::Initialize(const QString &LoggerName, TDeviceTypeId Log
     if (LoggerName == CurrLgr)
         return;
     CollectRetries = 0;
+    // What the last logger still owed (after a collection, or one its connection ended) may
+    // never come: its session ended with it. Counted on, it would take the answers of this
+    // logger's first collection, which then waited for ever.
+    StaleResets = 0;
+    StaleSettings = 0;
     CurrLgr = LoggerName;
     CurrDeviceId = DeviceId;
     SetLoggerType(LoggerType);

@@ -805,6 +805,36 @@ TEST_F(CollectPageTest, AnAbortBeforeThePollEndsTheCollectionAndNoPollFollows)
     EXPECT_EQ(lines(file), recordLines(Weir, "final_storage_1", 0));
 }
 
+// The answers a collection was owed when its connection ended never come: the next collection of
+// the page, of the same station's name too, waits for none of them.
+TEST_F(CollectPageTest, AnswersOwedWhenTheConnectionEndedHoldNoLaterCollection)
+{
+    advance(600);
+    open(Weir, ldiQL5);
+    const QString file = home.file("weir.dat");
+    // The collect area settings go unanswered, as they do once the link is gone.
+    server.state().setUnanswered({324});
+    page->EditFilename->setText(file);
+    page->rbNewData->setChecked(true);
+    page->BtnCollect->click();
+    page->AbortDataCollection();
+    ASSERT_FALSE(page->CollectingData());
+    // A poll asked after them tells that the server has taken every one; it is stopped at once.
+    const quint64 before = polls(Weir);
+    ASSERT_TRUE(page->DataCollector->PollStation(Weir, true));
+    ASSERT_TRUE(waitFor([&] { return polls(Weir) > before; }));
+    server.state().setUnanswered({});
+    page->DataCollector->StopStationPoll(Weir);
+    ASSERT_TRUE(waitFor([&] { return server.state().pollCounts(Weir).running() == 0; }));
+
+    page->finalize();
+    open(Weir, ldiQL5);
+    boxes.clear();
+    collect(file, false);
+    EXPECT_EQ(boxes, QStringList {"Collection complete."});
+    EXPECT_EQ(lines(file), recordLines(Weir, "final_storage_1", 0));
+}
+
 TEST_F(CollectPageTest, StopWhileThePollRunsKeepsTheOldFileOfAllData)
 {
     advance(4 * 3600);
