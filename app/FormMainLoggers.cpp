@@ -19,6 +19,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "platform/SettingsFolder.h"
 #include "tools/LgrBtn.h"
 #include "tools/wizard/ZephWizardDialog.h"
 
@@ -71,10 +72,7 @@ void TFormMain::setCurrLgr(const QString &name)
 
 QString TFormMain::loggerSettingsFile(const QString &name) const
 {
-    const QString folder = Paths::settingsDir(FWorkDir);
-    // The file may have been written under another letter case of its extension.
-    const QString existing = Paths::findNoCase(folder, name + ".ini");
-    return existing.isEmpty() ? folder + name + ".ini" : existing;
+    return SettingsFolder::stationFile(FWorkDir, name);
 }
 
 // The settings of a datalogger that left the map go to the trash, not away: the map the bar
@@ -475,6 +473,11 @@ void TFormMain::RenameStn(const QString &oldName, const QString &newName)
         inform(mainStr("STR_NameUsed", "The datalogger name specified is already used."));
         return;
     }
+    if (const QString refused = TFormOrvaneSetup::programsOwnNameRefused(newName);
+        !refused.isEmpty()) {
+        inform(refused);
+        return;
+    }
     LgrToSelect = newName;
     const QString oldFile = loggerSettingsFile(oldName);
     if (!VmrNetworkMap->RenameDevice(oldName, newName))
@@ -484,7 +487,8 @@ void TFormMain::RenameStn(const QString &oldName, const QString &newName)
     if (FCurrLgr == oldName)
         IniFileLgr.reset();
     if (QFileInfo::exists(oldFile)
-        && !QFile::rename(oldFile, Paths::settingsDir(FWorkDir) + newName + ".ini"))
+        && !QFile::rename(
+            oldFile, Paths::settingsDir(FWorkDir) + SettingsFolder::stationFileName(newName)))
         trace("Settings of " + oldName + " not renamed to " + newName);
 }
 

@@ -8,6 +8,7 @@
 #include "controls/StringLoader.h"
 #include "messaging/server/ServerConnection.h"
 #include "platform/MessageBox.h"
+#include "platform/SettingsFolder.h"
 #include "tools/LgrBtn.h"
 #include "tools/NamedWidgets.h"
 
@@ -355,6 +356,15 @@ void TFormOrvaneSetup::TimerComportsTimer()
         DeviceSettings->listComports();
 }
 
+QString TFormOrvaneSetup::programsOwnNameRefused(const QString &name)
+{
+    if (!SettingsFolder::isProgramsOwnName(name))
+        return {};
+    return setupText("STR_NameProgramsOwn",
+        "The name %1 is kept for the programs' own settings files (%2). Enter another name.")
+        .arg(name, SettingsFolder::programsOwnFiles().join(QStringLiteral(", ")));
+}
+
 bool TFormOrvaneSetup::checkName()
 {
     const QString name = EditName->text();
@@ -366,6 +376,9 @@ bool TFormOrvaneSetup::checkName()
              other && (openedTask == cpAdd || other->DevObjID != openedId))
         problem = setupText("STR_NameInUse", "The name %s is already in use.")
                       .replace(QLatin1String("%s"), name);
+    // A station of such a name from a stored map keeps it through a change of its path.
+    else if (openedTask == cpAdd || name != openedStation)
+        problem = programsOwnNameRefused(name);
     if (problem.isEmpty())
         return true;
     TMessageBox::warning(this, windowTitle(), problem);

@@ -44,6 +44,9 @@ public:
     void setImageList(const QList<QIcon> &images);
     // The program file named to the server for a new array-based logger.
     static QString labelsProgram();
+    // Why a logger cannot take the name, for one that would name a file the programs keep for
+    // themselves beside the loggers' settings files; empty for any other name.
+    static QString programsOwnNameRefused(const QString &name);
 
     // sender, station name, how the form was left
     TVmrEvent<QObject *, const QString &, TSetupCloseAction> OnSetupClose;

@@ -39,8 +39,49 @@ protected:
     {
         return QDir(home.path() + "/.local/share/Trash/files").entryList(QDir::Files);
     }
+    QByteArray contents(const QString &file) const
+    {
+        QFile stored(settingsFolder() + file);
+        return stored.open(QIODevice::ReadOnly) ? stored.readAll() : QByteArray();
+    }
+
+    // A station named as the program's own settings file ("ORVANE.ini") in a map the server
+    // stored: QL40_Meadow of a first start renamed so in the server's folder. The station
+    // connects, and what its pages keep goes to a settings file of its own.
+    void startWithAStationNamedAsTheProgram()
+    {
+        ASSERT_NO_FATAL_FAILURE(start());
+        form->close();
+        form.reset();
+        ASSERT_TRUE(waitFor([&] { return !TServerDLL::instance()->ServerRunning(); }, 15000));
+        QFile map(work.path() + "/sys/bin/NetworkMap.txt");
+        ASSERT_TRUE(map.open(QIODevice::ReadWrite));
+        QByteArray stored = map.readAll();
+        const QByteArray meadow = " QL40_Meadow\n";
+        const qsizetype at = stored.indexOf(meadow);
+        ASSERT_GE(at, 0);
+        stored.replace(at, meadow.size(), " ORVANE\n");
+        ASSERT_TRUE(map.resize(0));
+        ASSERT_TRUE(map.seek(0));
+        ASSERT_EQ(map.write(stored), stored.size());
+        map.close();
+        programsSettings = contents("ORVANE.ini");
+        ASSERT_FALSE(programsSettings.isEmpty());
+
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_NO_FATAL_FAILURE(select("ORVANE"));
+        form->connectLogger(false);
+        ASSERT_TRUE(waitFor([&] { return form->ConnState() == csConnected; }, 10000));
+        // Disconnecting stores the collection page's settings of the station.
+        form->actConnect->trigger();
+        ASSERT_EQ(form->ConnState(), csDisconnected);
+        EXPECT_EQ(contents("ORVANE.ini"), programsSettings);
+        EXPECT_TRUE(TIniFile(settingsFolder() + "ORVANE.station.ini")
+                        .valueExists("DataCollection", "Filename"));
+    }
 
     TempDir home;
+    QByteArray programsSettings;
     QByteArray oldHome;
     QByteArray oldData;
 };
@@ -125,6 +166,49 @@ TEST_F(LoggerBarTest, RenameToAUsedNameIsRefusedAndChangesNothing)
     runEventsFor(200);
     EXPECT_TRUE(button("QL95_Field"));
     EXPECT_TRUE(QFile::exists(settingsFolder() + "QL95_Field.ini"));
+}
+
+// The stations' settings files lie beside the program's own and are found without regard to
+// letter case: no station is renamed to the name of one of those.
+TEST_F(LoggerBarTest, RenameToTheNameOfAProgramsOwnSettingsFileIsRefused)
+{
+    writeSettings("QL95_Field.ini");
+    ASSERT_NO_FATAL_FAILURE(start());
+    for (const char *name : {"ORVANE", "orvane", "ZephWizard", "OrvaneKZWin"}) {
+        boxes.clear();
+        form->RenameStn("QL95_Field", name);
+        ASSERT_EQ(boxes.size(), 1) << name;
+        EXPECT_EQ(boxes.first(),
+            QString("The name %1 is kept for the programs' own settings files (ORVANE.ini, "
+                    "ZephWizard.ini, OrvaneKZWin.INI). Enter another name.")
+                .arg(name));
+    }
+    runEventsFor(200);
+    EXPECT_TRUE(button("QL95_Field"));
+    EXPECT_FALSE(button("ORVANE"));
+    EXPECT_EQ(
+        TIniFile(settingsFolder() + "QL95_Field.ini").readString("Main", "ProgName"), "kept.dld");
+}
+
+TEST_F(LoggerBarTest, DeletingAStationNamedAsTheProgramLeavesTheProgramsSettings)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithAStationNamedAsTheProgram());
+    form->findChild<QAction *>("miDelete")->trigger();
+    ASSERT_TRUE(waitFor([&] { return !button("ORVANE"); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return form->isEnabled(); }));
+    EXPECT_EQ(contents("ORVANE.ini"), programsSettings);
+    EXPECT_EQ(trashed(), QStringList({"ORVANE.station.ini"}));
+}
+
+TEST_F(LoggerBarTest, RenamingAStationNamedAsTheProgramTakesOnlyItsOwnSettings)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithAStationNamedAsTheProgram());
+    form->RenameStn("ORVANE", "Meadow_Renamed");
+    ASSERT_TRUE(waitFor([&] { return button("Meadow_Renamed") && !button("ORVANE"); }, 10000));
+    EXPECT_EQ(contents("ORVANE.ini"), programsSettings);
+    EXPECT_FALSE(QFile::exists(settingsFolder() + "ORVANE.station.ini"));
+    EXPECT_TRUE(TIniFile(settingsFolder() + "Meadow_Renamed.ini")
+                    .valueExists("DataCollection", "Filename"));
 }
 
 TEST_F(LoggerBarTest, CommandsWithoutADataloggerAskForOne)

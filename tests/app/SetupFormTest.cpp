@@ -178,6 +178,55 @@ TEST_F(SetupFormTest, AUsedNameGetsASuffixAndATypedUsedNameIsRefused)
     EXPECT_EQ(closes, QStringList {"Orvane_30_2 1"});
 }
 
+// The loggers' settings files lie beside the programs' own and are found without regard to
+// letter case: no logger takes the name of one of those, added or changed. One of such a name
+// from a stored map keeps it through a change of its path.
+TEST_F(SetupFormTest, ANameOfTheProgramsOwnSettingsFilesIsRefused)
+{
+    const QString refused = "The name %1 is kept for the programs' own settings files "
+                            "(ORVANE.ini, ZephWizard.ini, OrvaneKZWin.INI). Enter another name.";
+    const struct
+    {
+        TComPathTask task;
+        const char *station;
+        const char *name;
+    } cases[] = {
+        {cpAdd, "", "ORVANE"},
+        {cpAdd, "", "orvane"},
+        {cpAdd, "", "zephWIZARD"},
+        {cpChange, "QL5_Weir", "ORVANE"},
+        {cpChange, "QL5_Weir", "orvanekzwin"},
+    };
+    for (const auto &c : cases) {
+        boxes.clear();
+        form->execute(c.station, c.task);
+        form->EditName->setText(c.name);
+        if (c.task == cpAdd)
+            choosePort("ComPort_1");
+        form->BtnOK->click();
+        EXPECT_EQ(boxes, QStringList {refused.arg(c.name)}) << c.name;
+        EXPECT_TRUE(form->isVisible()) << c.name;
+        form->BtnCancel->click();
+    }
+    EXPECT_TRUE(device("QL5_Weir"));
+    EXPECT_FALSE(form->NetworkMap->GetDevice("ORVANE"));
+
+    ASSERT_EQ(
+        server.state().editNetwork(server.state().network().version(),
+            [](TSimNetwork &network) { return network.renameDevice(1, "QL5_Weir", "ORVANE"); }),
+        TSimNetwork::Done);
+    ASSERT_TRUE(waitFor([&] { return form->NetworkMap->GetDevice("ORVANE"); }));
+    boxes.clear();
+    closes.clear();
+    form->execute("ORVANE", cpChange);
+    form->BtnOK->click();
+    ASSERT_TRUE(waitFor([&] { return !form->isVisible(); }, 10000))
+        << boxes.join('\n').toStdString();
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(closes, QStringList {"ORVANE 2"});
+    EXPECT_TRUE(device("ORVANE"));
+}
+
 TEST_F(SetupFormTest, EditingKeepsTheTypeAndTheName)
 {
     form->execute("QL5_Weir", cpChange);

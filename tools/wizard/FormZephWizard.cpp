@@ -16,6 +16,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "platform/SettingsFolder.h"
 #include "tools/NamedWidgets.h"
 #include "tools/RemoteFileDialog.h"
 #include "tools/commfailed/CommFailedDialog.h"
@@ -393,9 +394,8 @@ void TFormZephWizard::openStationFile()
     if (FStationName.isEmpty() || FWorkDir.isEmpty() || FStationName.contains(QLatin1Char('/'))
         || FStationName.contains(QLatin1Char('\\')) || FStationName.startsWith(QLatin1Char('.')))
         return;
-    const QString folder = Paths::settingsDir(FWorkDir);
-    Paths::ensurePrivateFolder(folder);
-    IniFileLgr = std::make_unique<TIniFile>(QDir(folder).filePath(FStationName + ".ini"));
+    Paths::ensurePrivateFolder(Paths::settingsDir(FWorkDir));
+    IniFileLgr = std::make_unique<TIniFile>(SettingsFolder::stationFile(FWorkDir, FStationName));
 }
 
 void TFormZephWizard::setTask(TComPathTask task)
@@ -418,7 +418,7 @@ void TFormZephWizard::initializeWizard(
     FWorkDir = workDir;
     const QString folder = Paths::settingsDir(workDir);
     Paths::ensurePrivateFolder(folder);
-    IniFileApp = std::make_unique<TIniFile>(QDir(folder).filePath("ZephWizard.ini"));
+    IniFileApp = std::make_unique<TIniFile>(QDir(folder).filePath(SettingsFolder::WizardFile));
     const int lastType
         = IniFileApp->readInteger(QStringLiteral("Wizard"), QStringLiteral("dataloggerType"), 0);
     setTask(task);

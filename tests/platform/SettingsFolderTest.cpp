@@ -1,0 +1,34 @@
+#include "platform/SettingsFolder.h"
+
+#include "tests/support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+// A station is never given a file the programs keep for themselves, in any letter case, even
+// where that file is there already: the lookup without letter case would find it.
+TEST(SettingsFolder, AStationNeverTakesAFileOfTheProgramsOwn)
+{
+    TempDir work;
+    const QString folder = work.path() + "/sys/inifiles/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString &own : SettingsFolder::programsOwnFiles()) {
+        QFile file(folder + own);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const struct
+    {
+        const char *station, *file;
+    } cases[] = {
+        {"QL5_Weir", "QL5_Weir.ini"},
+        {"ORVANE_2", "ORVANE_2.ini"},
+        {"ORVANE", "ORVANE.station.ini"},
+        {"orvane", "orvane.station.ini"},
+        {"ZEPHWIZARD", "ZEPHWIZARD.station.ini"},
+        {"OrvaneKzWin", "OrvaneKzWin.station.ini"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SettingsFolder::stationFile(work.path(), c.station), folder + c.file)
+            << c.station;
+}
