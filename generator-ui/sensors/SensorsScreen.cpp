@@ -840,18 +840,18 @@ TSensor *TSensorsScreen::AddSensorWithDevice(
     return nullptr;
 }
 
-QHash<QString, QString> TSensorsScreen::RepetitionBases(const TSensor &first)
+QHash<QString, QString> TSensorsScreen::RepetitionNames(const TSensor &first)
 {
-    QHash<QString, QString> bases;
+    QHash<QString, QString> names;
     for (int index = 0; index < first.Attributes.Count(); ++index) {
         const TAttribute *attribute = first.Attributes.GetItem(index);
         if (attribute->HasUnits())
-            bases.insert(attribute->Handle, Kzinlocs::StripRepSuffix(attribute->GetValue()));
+            names.insert(attribute->Handle, attribute->GetValue());
     }
-    return bases;
+    return names;
 }
 
-void TSensorsScreen::RenameRepetitions(TSensor &first, const QHash<QString, QString> *givenBases)
+void TSensorsScreen::RenameRepetitions(TSensor &first, const QHash<QString, QString> *namesBefore)
 {
     if (!first.Device)
         return;
@@ -862,7 +862,10 @@ void TSensorsScreen::RenameRepetitions(TSensor &first, const QHash<QString, QStr
         if (!attribute->HasUnits())
             continue;
         const QString base = Kzinlocs::StripRepSuffix(attribute->GetValue());
-        const QString given = givenBases ? givenBases->value(attribute->Handle) : QString();
+        const QString before = namesBefore ? namesBefore->value(attribute->Handle) : QString();
+        const QString given = Kzinlocs::StripRepSuffix(before);
+        // An edit that leaves the group's name as it was gives its repetitions no new one.
+        const bool moved = !namesBefore || before != attribute->GetValue();
         for (const std::unique_ptr<TSensor> &copy : first.Device->Sensors) {
             if (copy->ParentSensorID != first.SensorID || copy.get() == &first)
                 continue;
@@ -872,13 +875,13 @@ void TSensorsScreen::RenameRepetitions(TSensor &first, const QHash<QString, QStr
                     continue;
                 same->SetUnitsIndex(attribute->UnitsIndex);
                 auto *editable = dynamic_cast<TEditableAttribute *>(same);
-                if (kz.LoggerSupportsTarbasic() || !editable)
+                if (kz.LoggerSupportsTarbasic() || !editable || !moved)
                     continue;
                 const QString old = same->GetValue();
                 const int number = Kzmisc::RepNumberOf(old);
                 // A name the user gave the repetition is the user's: it follows the group only
                 // while it is the one the group gave it.
-                if (givenBases
+                if (namesBefore && editable->UserEdited
                     && (number == 0
                         || old.compare(Kzinlocs::RepInLocName(given, number), Qt::CaseInsensitive)
                             != 0))
@@ -1042,7 +1045,7 @@ void TSensorsScreen::EditSensor(TSensor &sensor)
 {
     QStringList before;
     sensor.AddResultNames(before, false, true);
-    const QHash<QString, QString> givenBases = RepetitionBases(sensor);
+    const QHash<QString, QString> namesBefore = RepetitionNames(sensor);
     if (!EditSensorFields(sensor))
         return;
     QStringList after;
@@ -1052,7 +1055,7 @@ void TSensorsScreen::EditSensor(TSensor &sensor)
         RenameReferences(before[at], after[at]);
     sensor.RefreshOutputs();
     if (sensor.Reps > 1)
-        RenameRepetitions(sensor, &givenBases);
+        RenameRepetitions(sensor, &namesBefore);
     MarkModified();
     RefillGrid();
 }

@@ -135,13 +135,14 @@ private:
     // False when the name typed was refused: the box shows the name kept.
     bool CommitMeasurementEdit();
     void RenameReferences(const QString &oldName, const QString &newName);
-    // The bases of the names the group's first sensor gives its repetitions, by handle.
-    static QHash<QString, QString> RepetitionBases(const TSensor &first);
+    // The names of the group's first sensor that its repetitions follow, by handle.
+    static QHash<QString, QString> RepetitionNames(const TSensor &first);
     // The repetitions follow the names of the group's first sensor: all of them when just made
-    // (no given bases), else each that still holds the name the given bases gave it. The
+    // (no names before), else, for a name the edit changed, each the user never named or that
+    // still holds the name the group gave it, where no other measurement holds the new one. The
     // references to a renamed repetition and the group's outputs, which name every sensor of it,
     // follow.
-    void RenameRepetitions(TSensor &first, const QHash<QString, QString> *givenBases);
+    void RenameRepetitions(TSensor &first, const QHash<QString, QString> *namesBefore);
     // The file's sensor, with reps - 1 repetitions after it, on the device; none when the first
     // could not be added or its editor was cancelled.
     TSensor *AddSensorGroup(TDevice &device, const QString &fileName, int reps);

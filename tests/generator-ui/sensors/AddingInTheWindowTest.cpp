@@ -196,6 +196,82 @@ protected:
         return generated.open(QIODevice::ReadOnly) ? QString::fromLatin1(generated.readAll())
                                                    : QString();
     }
+
+    // Where a probe's name is edited: in the grid's name box or in the sensor editor.
+    enum Where { Grid, Editor };
+    struct Step
+    {
+        Where where;
+        int probe;
+        // None: the editor's OK without a change.
+        const char *typed;
+        bool refused;
+    };
+
+    // The step's probe, from 1, takes the name typed where the step says; a refusal is said.
+    void rename(const TSensor *const (&probes)[3], const Step &step)
+    {
+        SCOPED_TRACE(step.typed ? step.typed : "unchanged");
+        messages.clear();
+        if (step.where == Grid)
+            renameInGrid(probes[step.probe - 1], step.typed);
+        else
+            renameInEditor(probes[step.probe - 1], step.typed);
+        EXPECT_EQ(messages, step.refused ? QStringList(taken(step.typed)) : QStringList());
+    }
+
+    // Where a model's program names each probe of a calculation's average, with %1, %2 and %3
+    // standing for the probes: the Tarbasic program by name (the calculation and the aliases of
+    // the probes' array), the array-based one by input location (the additions of the average).
+    struct TAveraging
+    {
+        const char *model;
+        bool byName;
+        QStringList averaged;
+    };
+    static const std::vector<TAveraging> &averagings()
+    {
+        static const std::vector<TAveraging> models {
+            {"QL5TD/QL5ZV", false, {"\r\n33,%2,%1,", "\r\n33,%3,"}},
+            {"QL7X", false, {":P33\r\n1:%2\r\n2:%1\r\n", ":P33\r\n1:%3\r\n"}},
+            {"QL1 Series", true,
+                {"\t\tSoilAvg = (%1 + %2 + %3) / 3\r\n", "(1)=%1\r\n", "(2)=%2\r\n", "(3)=%3\r\n"}},
+            {"QL95X Modular", true,
+                {"\t\tSoilAvg = (%1 + %2 + %3) / 3\r\n", "(1)=%1\r\n", "(2)=%2\r\n", "(3)=%3\r\n"}},
+        };
+        return models;
+    }
+
+    // The grid shows the three probes under the names and the calculation averages them under
+    // those names; the names pass the check, and the program generated averages each probe once.
+    void expectAveraged(const TAveraging &model, const TSensor *const (&probes)[3],
+        const QStringList &names, const TAttribute &line)
+    {
+        QStringList shown;
+        for (const TSensor *probe : probes)
+            shown << page().SourceGrid->item(rowOf(probe), 1)->text();
+        EXPECT_EQ(shown.join(' ').toStdString(), names.join(' ').toStdString());
+        EXPECT_EQ(line.GetValue().toStdString(),
+            QString("SoilAvg = (%1 + %2 + %3) / 3")
+                .arg(names[0], names[1], names[2])
+                .toStdString());
+        EXPECT_TRUE(page().CheckNames()) << messages.join('|').toStdString();
+        const QString program = finish();
+        QStringList probed;
+        for (const TSensor *probe : probes) {
+            const auto *result
+                = dynamic_cast<const TEditableAttribute *>(probe->Attributes.FindByHandle("VWC"));
+            probed << (model.byName || !result ? names[probed.size()]
+                                               : QString::number(result->InLocAddr));
+        }
+        for (const QString &part : model.averaged) {
+            QString expected = part;
+            for (int probe = 0; probe < 3; ++probe)
+                expected.replace("%" + QString::number(probe + 1), probed[probe]);
+            EXPECT_TRUE(program.contains(expected)) << expected.toStdString() << " in\n"
+                                                    << program.toStdString();
+        }
+    }
 };
 
 TEST_F(AddingInTheWindow, ANameTypedWhenAddingReachesTheOutputs)
@@ -493,20 +569,11 @@ TEST_F(AddingInTheWindow, ARenameNeverRewiresACalculation)
 
 // Three probes named Soil10, Soil30 and Soil60 in the grid and averaged by a calculation: after
 // any edits of their names, in the grid and in the sensor editor, no two measurements share a
-// name and the calculation averages the three probes. The editor renames a repetition only while
-// it holds the name the group gave it; on a Tarbasic datalogger it renames the probes' array,
+// name and the calculation averages the three probes. The editor renames a repetition the user
+// named only while it holds the name the group gave it; on a Tarbasic datalogger it renames the probes' array,
 // whose aliases name them.
 TEST_F(AddingInTheWindow, NoEditOfNamesMakesACalculationAverageTheWrongProbes)
 {
-    enum Where { Grid, Editor };
-    struct Step
-    {
-        Where where;
-        int probe;
-        // None: the editor's OK without a change.
-        const char *typed;
-        bool refused;
-    };
     const struct
     {
         const char *what;
@@ -536,24 +603,8 @@ TEST_F(AddingInTheWindow, NoEditOfNamesMakesACalculationAverageTheWrongProbes)
             {{Grid, 2, "Soil10_2", false}, {Editor, 1, "Moist", false}},
             {"Moist", "Moist_2", "Soil60"}, {"Soil10", "Soil10_2", "Soil60"}},
     };
-    // Where the program names each probe, with %1, %2 and %3 standing for the probes: the
-    // Tarbasic program by name (the calculation and the aliases of the probes' array), the
-    // array-based one by input location (the additions of the average).
-    const struct
-    {
-        const char *model;
-        bool byName;
-        QStringList averaged;
-    } models[] = {
-        {"QL5TD/QL5ZV", false, {"\r\n33,%2,%1,", "\r\n33,%3,"}},
-        {"QL7X", false, {":P33\r\n1:%2\r\n2:%1\r\n", ":P33\r\n1:%3\r\n"}},
-        {"QL1 Series", true,
-            {"\t\tSoilAvg = (%1 + %2 + %3) / 3\r\n", "(1)=%1\r\n", "(2)=%2\r\n", "(3)=%3\r\n"}},
-        {"QL95X Modular", true,
-            {"\t\tSoilAvg = (%1 + %2 + %3) / 3\r\n", "(1)=%1\r\n", "(2)=%2\r\n", "(3)=%3\r\n"}},
-    };
     main->show();
-    for (const auto &model : models) {
+    for (const TAveraging &model : averagings()) {
         for (const auto &sequence : sequences) {
             SCOPED_TRACE(std::string(model.model) + ": " + sequence.what);
             newProgram(model.model);
@@ -565,39 +616,63 @@ TEST_F(AddingInTheWindow, NoEditOfNamesMakesACalculationAverageTheWrongProbes)
                 renameInGrid(probes[probe], QStringList({"Soil10", "Soil30", "Soil60"})[probe]);
             const TAttribute *line = addCalculation("SoilAvg = (Soil10 + Soil30 + Soil60) / 3");
 
-            for (const Step &step : sequence.steps) {
-                SCOPED_TRACE(step.typed ? step.typed : "unchanged");
-                messages.clear();
-                if (step.where == Grid)
-                    renameInGrid(probes[step.probe - 1], step.typed);
-                else
-                    renameInEditor(probes[step.probe - 1], step.typed);
-                EXPECT_EQ(messages, step.refused ? QStringList(taken(step.typed)) : QStringList());
-            }
+            for (const Step &step : sequence.steps)
+                rename(probes, step);
 
-            const QStringList &names = model.byName ? sequence.tarbasic : sequence.arrayBased;
-            QStringList shown;
+            expectAveraged(
+                model, probes, model.byName ? sequence.tarbasic : sequence.arrayBased, *line);
+        }
+    }
+}
+
+// After the group's first probe was renamed in the grid, a new name the sensor editor gives it
+// moves each repetition the user never named to that name with its number, where no other
+// measurement holds it, and the calculation that averages the three probes follows them. On a
+// Tarbasic datalogger the probes are the elements of one array, which the editor renames whole.
+TEST_F(AddingInTheWindow, RepetitionsTheUserNeverNamedFollowTheirGroupsNewName)
+{
+    // %2 and %3 stand for the names the group gave its repetitions.
+    const struct
+    {
+        const char *what;
+        std::vector<Step> steps;
+        QStringList names;
+    } sequences[] = {
+        {"the first probe renamed in the editor", {{Editor, 1, "Deep", false}},
+            {"Deep", "Deep_2", "Deep_3"}},
+        {"OK without a change, from the first probe's row and a repetition's",
+            {{Editor, 1, nullptr, false}, {Editor, 2, nullptr, false}}, {"Top", "%2", "%3"}},
+        {"a repetition named in the grid keeps its name",
+            {{Grid, 3, "Low", false}, {Editor, 1, "Deep", false}}, {"Deep", "Deep_2", "Low"}},
+        {"a name another measurement holds is not taken",
+            {{Grid, 2, "Deep_3", false}, {Editor, 1, "Deep", false}}, {"Deep", "Deep_3", "%3"}},
+        {"renamed again, from a repetition's row",
+            {{Editor, 1, "Deep", false}, {Editor, 3, "Wet", false}}, {"Wet", "Wet_2", "Wet_3"}},
+    };
+    main->show();
+    for (const TAveraging &model : averagings()) {
+        if (model.byName)
+            continue;
+        for (const auto &sequence : sequences) {
+            SCOPED_TRACE(std::string(model.model) + ": " + sequence.what);
+            newProgram(model.model);
+            TSensor *first = addThreeProbes();
+            ASSERT_NE(first, nullptr);
+            const TSensor *probes[] = {first, secondOf(*first), repetitionOf(*first, 3)};
+            ASSERT_NE(probes[2], nullptr);
+            QStringList given;
             for (const TSensor *probe : probes)
-                shown << page().SourceGrid->item(rowOf(probe), 1)->text();
-            EXPECT_EQ(shown, names);
-            EXPECT_EQ(line->GetValue(),
-                QString("SoilAvg = (%1 + %2 + %3) / 3").arg(names[0], names[1], names[2]));
-            EXPECT_TRUE(page().CheckNames()) << messages.join('|').toStdString();
-            const QString program = finish();
-            QStringList probed;
-            for (const TSensor *probe : probes) {
-                const auto *result = dynamic_cast<const TEditableAttribute *>(
-                    probe->Attributes.FindByHandle("VWC"));
-                probed << (model.byName || !result ? names[probed.size()]
-                                                   : QString::number(result->InLocAddr));
-            }
-            for (const QString &part : model.averaged) {
-                QString expected = part;
-                for (int probe = 0; probe < 3; ++probe)
-                    expected.replace("%" + QString::number(probe + 1), probed[probe]);
-                EXPECT_TRUE(program.contains(expected)) << expected.toStdString() << " in\n"
-                                                        << program.toStdString();
-            }
+                given << page().SourceGrid->item(rowOf(probe), 1)->text();
+            renameInGrid(first, "Top");
+            const TAttribute *line
+                = addCalculation(QString("SoilAvg = (Top + %1 + %2) / 3").arg(given[1], given[2]));
+
+            for (const Step &step : sequence.steps)
+                rename(probes, step);
+
+            QStringList names = sequence.names;
+            names.replaceInStrings("%2", given[1]).replaceInStrings("%3", given[2]);
+            expectAveraged(model, probes, names, *line);
         }
     }
 }
