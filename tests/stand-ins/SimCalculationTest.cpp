@@ -324,8 +324,9 @@ TEST(SimCalculation, ACalculationsResultIsKeptExactly)
 
 // A calculation is computed only where every name in it reads one value the station can tell:
 // an element beyond its array, indices a variable does not take, an index given only as the
-// program runs, an element computed on its own, or a variable computed only further on leave
-// it unread, judged as any field, rather than read a value made up for the name.
+// program runs, an element computed from itself before anything measures it, or a variable
+// computed only further on leave it unread, judged as any field, rather than read a value made up
+// for the name.
 TEST(SimCalculation, ANameTheStationCannotResolveLeavesItsCalculationUnread)
 {
     const std::optional<TSimProgramData> program = SimProgramTables::read(
@@ -352,4 +353,116 @@ TEST(SimCalculation, ANameTheStationCannotResolveLeavesItsCalculationUnread)
     EXPECT_EQ(unread.join(' ').toStdString(),
         "T SoilVWC Probe Beyond Indexed TooMany Looped Wet Early Undeclared");
     EXPECT_EQ(computed.join(' ').toStdString(), "Later");
+}
+
+// A calculation that converts a probe in place, after the probe is measured ("T = T * 1.8 + 32",
+// "Soil60 = Soil60 * 100" where Soil60 names the third probe of an array): what the program
+// stores of the probe and what the station shows of it live are the converted value, in each
+// family of program. The same program without the conversion gives what the probe measures.
+TEST(SimCalculation, AProbeConvertedInPlaceIsStoredAndShownConverted)
+{
+    const QByteArray arrayBased = "};QL5TD\r\n;$\r\n;:BattV:T:Factor:Scratch\r\n;$\r\n"
+                                  "*1,1.0000\r\n"
+                                  "10,1\r\n"
+                                  "11,1,3,1,2,1.0,0.0\r\n"
+                                  "31,2,4\r\n30,1.8,0,3\r\n36,3,4,4\r\n30,32,0,3\r\n33,3,4,2\r\n"
+                                  "84,0,3600,0\r\n"
+                                  "71,1,2\r\n"
+                                  "*2,0.0000\r\n";
+    const QByteArray tableBased = "};QL7X\r\n;$\r\n;:BattV:T:Factor:Scratch\r\n;$\r\n"
+                                  "MODE 1\r\nSCAN RATE 1.0000\r\n"
+                                  "1:P10\r\n1:1\r\n"
+                                  "2:P11\r\n1:1\r\n2:3\r\n3:1\r\n4:2\r\n5:1.0\r\n6:0.0\r\n"
+                                  "3:P31\r\n1:2\r\n2:4\r\n"
+                                  "4:P30\r\n1:1.8\r\n2:0\r\n3:3\r\n"
+                                  "5:P36\r\n1:3\r\n2:4\r\n3:4\r\n"
+                                  "6:P30\r\n1:32\r\n2:0\r\n3:3\r\n"
+                                  "7:P33\r\n1:3\r\n2:4\r\n3:2\r\n"
+                                  "8:P92\r\n1:0\r\n2:60\r\n3:10\r\n"
+                                  "9:P80\r\n1:1\r\n2:101\r\n"
+                                  "10:P71\r\n1:1\r\n2:2\r\n"
+                                  "MODE 2\r\n";
+    const QByteArray tarbasic = "'QL1 Series\r\n"
+                                "Public BattV\r\nPublic SoilVWC(3)\r\n"
+                                "Alias SoilVWC(1)=Soil10\r\nAlias SoilVWC(2)=Soil30\r\n"
+                                "Alias SoilVWC(3)=Soil60\r\n"
+                                "Units SoilVWC=m3/m3\r\n"
+                                "DataTable(Table1,1,-1)\r\n\tDataInterval(0,60,Min,-1)\r\n"
+                                "\tAverage(3,SoilVWC,FP2,0)\r\nEndTable\r\n"
+                                "BeginProg\r\n\tScan(5,Sec,1,0)\r\n"
+                                "\t\tBattery(BattV)\r\n"
+                                "\t\tVoltSE(1,SoilVWC,3,0.0006,0)\r\n"
+                                "\t\t'User Entered Calculation\r\n"
+                                "\t\tSoil60 = Soil60 * 100\r\n"
+                                "\t\tCallTable(Table1)\r\n\tNextScan\r\nEndProg\r\n";
+    const auto fahrenheit = [](double celsius) { return celsius * 1.8 + 32; };
+    const struct
+    {
+        const char *family;
+        TDeviceTypeId type;
+        QByteArray program;
+        // What converts the probe, taken away for what it measures.
+        QList<QByteArray> conversion;
+        const char *table;
+        const char *stored;
+        // Where the station shows the probe live, and its element there (from 1; 0: the field).
+        const char *live;
+        const char *shown;
+        quint32 element;
+        std::function<double(double)> convert;
+    } cases[] = {
+        {"array-based", ldiQL5, arrayBased,
+            {"31,2,4\r\n30,1.8,0,3\r\n36,3,4,4\r\n30,32,0,3\r\n33,3,4,2\r\n"}, "final_storage_1",
+            "T_AVG", "Locations", "T", 0, fahrenheit},
+        {"table-based", ldiQL7XT, tableBased,
+            {"3:P31\r\n1:2\r\n2:4\r\n4:P30\r\n1:1.8\r\n2:0\r\n3:3\r\n5:P36\r\n1:3\r\n2:4\r\n3:4\r\n"
+             "6:P30\r\n1:32\r\n2:0\r\n3:3\r\n7:P33\r\n1:3\r\n2:4\r\n3:2\r\n"},
+            "Table1", "T_AVG", "Public", "T", 0, fahrenheit},
+        {"Tarbasic", ldiQL1, tarbasic, {"\t\tSoil60 = Soil60 * 100\r\n"}, "Table1", "SoilVWC_Avg",
+            "Public", "SoilVWC", 3, [](double fraction) { return fraction * 100; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.family);
+        QByteArray measuring = c.program;
+        for (const QByteArray &lines : c.conversion) {
+            ASSERT_TRUE(measuring.contains(lines));
+            measuring.replace(lines, "");
+        }
+        const auto station = [&](const QByteArray &program) {
+            const std::optional<TSimProgramData> read = SimProgramTables::read(program);
+            EXPECT_TRUE(read);
+            TSimLogger logger(QStringLiteral("Probes"), c.type, 11, startTime(), read);
+            if (TTessaroDevice::IsArrayBased(c.type))
+                logger.setInputLocationTables(
+                    {{QStringLiteral("Locations"), {{2, QStringLiteral("T")}}}});
+            return logger;
+        };
+        const TSimLogger converted = station(c.program);
+        const TSimLogger measured = station(measuring);
+        const auto live = [&](const TSimLogger &logger, qint64 at) {
+            const QList<quint32> element
+                = c.element ? QList<quint32> {c.element} : QList<quint32> {};
+            return logger.read(QLatin1String(c.live), QLatin1String(c.shown), element, 1, at)
+                .values.value(0)
+                .toDouble();
+        };
+        const auto stored = [&](const TSimLogger &logger, quint32 number) {
+            const TSimTable &table = *logger.table(QLatin1String(c.table));
+            const QVariantList values
+                = recordField(table, logger.record(table, number), QLatin1String(c.stored));
+            return values.value(qMax(qsizetype(c.element), qsizetype(1)) - 1).toDouble();
+        };
+        ASSERT_TRUE(
+            converted.table(QLatin1String(c.table)) && measured.table(QLatin1String(c.table)));
+        // The probe's average is stored to the thousandth it measures to, the conversion's exactly.
+        const double resolution = std::fabs(c.convert(0.0005) - c.convert(0)) + 1e-6;
+        for (const quint32 number : {0u, 5u, 17u}) {
+            SCOPED_TRACE(number);
+            const double probe = stored(measured, number);
+            EXPECT_GT(std::fabs(c.convert(probe) - probe), 1);
+            EXPECT_NEAR(stored(converted, number), c.convert(probe), resolution);
+            const qint64 at = startTime() + (number + 1) * Hour;
+            EXPECT_NEAR(live(converted, at), c.convert(live(measured, at)), 1e-6);
+        }
+    }
 }

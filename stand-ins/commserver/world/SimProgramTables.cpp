@@ -204,6 +204,18 @@ private:
         TSimReading reading = {};
         qsizetype at = -1;
     };
+    // What the program computes of a value: a scalar, or an element of an array the program
+    // assigns element by element.
+    struct Computed
+    {
+        // The last assignment of it, and the statement it stands on.
+        QString assigned;
+        qsizetype lastAssignedAt = -1;
+        // While the assignments are read in order: whether one has computed it yet, and what the
+        // latest computes (none where the station could not read it).
+        bool computed = false;
+        TSimCalculation::Ptr calculation = nullptr;
+    };
     struct Variable
     {
         QString name;
@@ -219,17 +231,10 @@ private:
         // for counts that accrue.
         bool direction = false;
         bool totalled = false;
-        // The last assignment of the whole variable, and the statement it stands on (-1: none).
-        QString assigned;
-        qsizetype lastAssignedAt = -1;
-        // The elements the program assigns one by one, which the station does not compute (all
-        // of them where an index is given only as the program runs).
-        QSet<qint32> elementsAssigned;
+        // What the program assigns it, by element (a scalar's at 0); an array's every element
+        // where the program gives an index only as it runs, which the station does not compute.
+        QHash<qint32, Computed> assignments;
         bool everyElementAssigned = false;
-        // While the assignments are read in order: whether one has computed it yet, and what the
-        // latest computes (none where the station could not read it).
-        bool computed = false;
-        TSimCalculation::Ptr calculation = nullptr;
 
         qint32 elementCount() const
         {
@@ -248,6 +253,7 @@ private:
     {
         qsizetype at;
         qsizetype variable;
+        qint32 element;
         QString expression;
     };
     // A variable an argument or an assignment names and the element, where the program fixes it.
@@ -341,16 +347,17 @@ private:
         Variable *variable = assigned.variable;
         if (!variable)
             return;
-        if (variable->elementCount() > 1) {
-            if (assigned.element)
-                variable->elementsAssigned.insert(*assigned.element);
-            else
-                variable->everyElementAssigned = true;
+        if (variable->elementCount() > 1 && !assigned.element) {
+            variable->everyElementAssigned = true;
             return;
         }
-        variable->assigned = expression;
-        variable->lastAssignedAt = at;
-        m_assignments.append({at, variable - m_variables.data(), expression});
+        // An element the program converts in place ("Soil60 = Soil60 * 100") holds the
+        // conversion from then on, as a scalar does.
+        const qint32 element = assigned.element.value_or(0);
+        Computed &computed = variable->assignments[element];
+        computed.assigned = expression;
+        computed.lastAssignedAt = at;
+        m_assignments.append({at, variable - m_variables.data(), element, expression});
     }
 
     // The variables a measurement writes learn which instruction measured them: its destination
@@ -437,35 +444,36 @@ private:
     void compute()
     {
         for (const Assignment &assignment : std::as_const(m_assignments)) {
-            Variable &target = m_variables[assignment.variable];
-            target.calculation = TSimCalculation::readTarbasic(
+            TSimCalculation::Ptr calculation = TSimCalculation::readTarbasic(
                 assignment.expression, m_names, [&](const QString &used, qint32 element) {
                     const auto found = m_byName.constFind(used.toLower());
                     return found == m_byName.cend()
                         ? std::nullopt
                         : held(m_variables[*found], element, assignment.at);
                 });
+            Computed &target = m_variables[assignment.variable].assignments[assignment.element];
+            target.calculation = std::move(calculation);
             target.computed = true;
         }
     }
 
     // What a variable's element holds when the statement at `at` reads it: what the program
     // computed of it before, else what measures it. None where the station cannot tell: the
-    // element is computed on its own, the latest calculation of the variable was not read, or
-    // the program computes it only there or further on without measuring it first (it then
-    // holds what an earlier scan computed).
+    // element is computed at an index given only as the program runs, its latest calculation was
+    // not read, or the program computes it only there or further on without measuring it first
+    // (it then holds what an earlier scan computed).
     std::optional<TSimMeasured> held(const Variable &variable, qint32 element, qsizetype at) const
     {
+        const Computed computed = variable.assignments.value(element);
         if (element >= variable.elementCount() || variable.everyElementAssigned
-            || variable.elementsAssigned.contains(element)
-            || (variable.computed && !variable.calculation))
+            || (computed.computed && !computed.calculation))
             return std::nullopt;
         const Measurement measurement = measurementOf(variable, element);
         const bool measuredBefore = measurement.at >= 0 && measurement.at < at;
-        if (!variable.computed && variable.lastAssignedAt >= at && !measuredBefore)
+        if (!computed.computed && computed.lastAssignedAt >= at && !measuredBefore)
             return std::nullopt;
         return TSimMeasured {variable.name, variable.units, QStringLiteral("Smp"),
-            measurement.instruction, std::nullopt, variable.calculation, measurement.reading,
+            measurement.instruction, std::nullopt, computed.calculation, measurement.reading,
             element};
     }
 
@@ -481,9 +489,12 @@ private:
         return measurement;
     }
 
-    // Whether the variable's measurement serves each of its elements.
+    // Whether the variable's measurement serves each of its elements, none of them computed on
+    // its own.
     static bool measuredAlike(const Variable &variable)
     {
+        if (variable.elementCount() > 1 && !variable.assignments.isEmpty())
+            return false;
         for (const qsizetype own : variable.elementMeasurements)
             if (own >= 0 && own != variable.measurement)
                 return false;
@@ -508,10 +519,13 @@ private:
         const QList<qint32> &dimensions) const
     {
         const Measurement measurement = measurementOf(variable, -1);
+        // A scalar's calculation is the field's; an array's elements computed one by one read
+        // theirs through the field's element calculations.
+        const Computed whole
+            = variable.elementCount() == 1 ? variable.assignments.value(0) : Computed();
         return value(name, variable.units, process, dimensions, TSimSignal::Measured,
-            variable.assigned.isEmpty() ? measurement.instruction
-                                        : QLatin1Char('=') + variable.assigned,
-            variable.calculation, measurement.reading);
+            whole.assigned.isEmpty() ? measurement.instruction : QLatin1Char('=') + whole.assigned,
+            whole.calculation, measurement.reading);
     }
 
     // The value an output stores of the argument-th argument of its instruction: named after
