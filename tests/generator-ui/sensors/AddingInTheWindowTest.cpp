@@ -25,6 +25,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <array>
+
 class AddingInTheWindow : public MainFixture
 {
 protected:
@@ -197,6 +199,19 @@ protected:
                                                    : QString();
     }
 
+    // A group of three probes: its first sensor and its repetitions.
+    using TProbes = std::array<const TSensor *, 3>;
+    // A new program for the model with three probes added as one group; null where the group
+    // has fewer.
+    TProbes newProgramWithThreeProbes(const char *model)
+    {
+        newProgram(model);
+        const TSensor *first = addThreeProbes();
+        if (!first)
+            return {};
+        return {first, secondOf(*first), repetitionOf(*first, 3)};
+    }
+
     // Where a probe's name is edited: in the grid's name box or in the sensor editor.
     enum Where { Grid, Editor };
     struct Step
@@ -209,7 +224,7 @@ protected:
     };
 
     // The step's probe, from 1, takes the name typed where the step says; a refusal is said.
-    void rename(const TSensor *const (&probes)[3], const Step &step)
+    void rename(const TProbes &probes, const Step &step)
     {
         SCOPED_TRACE(step.typed ? step.typed : "unchanged");
         messages.clear();
@@ -244,8 +259,8 @@ protected:
 
     // The grid shows the three probes under the names and the calculation averages them under
     // those names; the names pass the check, and the program generated averages each probe once.
-    void expectAveraged(const TAveraging &model, const TSensor *const (&probes)[3],
-        const QStringList &names, const TAttribute &line)
+    void expectAveraged(const TAveraging &model, const TProbes &probes, const QStringList &names,
+        const TAttribute &line)
     {
         QStringList shown;
         for (const TSensor *probe : probes)
@@ -570,8 +585,8 @@ TEST_F(AddingInTheWindow, ARenameNeverRewiresACalculation)
 // Three probes named Soil10, Soil30 and Soil60 in the grid and averaged by a calculation: after
 // any edits of their names, in the grid and in the sensor editor, no two measurements share a
 // name and the calculation averages the three probes. The editor renames a repetition the user
-// named only while it holds the name the group gave it; on a Tarbasic datalogger it renames the probes' array,
-// whose aliases name them.
+// named only while it holds the name the group gave it; on a Tarbasic datalogger it renames the
+// probes' array, whose aliases name them.
 TEST_F(AddingInTheWindow, NoEditOfNamesMakesACalculationAverageTheWrongProbes)
 {
     const struct
@@ -607,10 +622,7 @@ TEST_F(AddingInTheWindow, NoEditOfNamesMakesACalculationAverageTheWrongProbes)
     for (const TAveraging &model : averagings()) {
         for (const auto &sequence : sequences) {
             SCOPED_TRACE(std::string(model.model) + ": " + sequence.what);
-            newProgram(model.model);
-            TSensor *first = addThreeProbes();
-            ASSERT_NE(first, nullptr);
-            const TSensor *probes[] = {first, secondOf(*first), repetitionOf(*first, 3)};
+            const TProbes probes = newProgramWithThreeProbes(model.model);
             ASSERT_NE(probes[2], nullptr);
             for (int probe = 0; probe < 3; ++probe)
                 renameInGrid(probes[probe], QStringList({"Soil10", "Soil30", "Soil60"})[probe]);
@@ -655,15 +667,12 @@ TEST_F(AddingInTheWindow, RepetitionsTheUserNeverNamedFollowTheirGroupsNewName)
             continue;
         for (const auto &sequence : sequences) {
             SCOPED_TRACE(std::string(model.model) + ": " + sequence.what);
-            newProgram(model.model);
-            TSensor *first = addThreeProbes();
-            ASSERT_NE(first, nullptr);
-            const TSensor *probes[] = {first, secondOf(*first), repetitionOf(*first, 3)};
+            const TProbes probes = newProgramWithThreeProbes(model.model);
             ASSERT_NE(probes[2], nullptr);
             QStringList given;
             for (const TSensor *probe : probes)
                 given << page().SourceGrid->item(rowOf(probe), 1)->text();
-            renameInGrid(first, "Top");
+            renameInGrid(probes[0], "Top");
             const TAttribute *line
                 = addCalculation(QString("SoilAvg = (Top + %1 + %2) / 3").arg(given[1], given[2]));
 
