@@ -3,8 +3,8 @@
 #include "messaging/core/Trace.h"
 #include "platform/FileWrites.h"
 #include "platform/Paths.h"
+#include "platform/SetAside.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -151,14 +151,12 @@ bool TStateStore::remove(const char *fileName) const
 QString TStateStore::setAside(QFile &file, const QSet<quint32> &items)
 {
     file.close();
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QFileInfo damaged(file.fileName());
-    QString name = damaged.fileName() + QStringLiteral(".damaged-") + stamp;
-    for (int n = 2; QFileInfo::exists(damaged.dir().filePath(name)); ++n)
-        name = damaged.fileName() + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
-    if (!file.rename(damaged.dir().filePath(name)))
+    QString error;
+    const QString name = StoredFile::SetAside(damaged.filePath(), &error);
+    if (name.isEmpty())
         return QStringLiteral("The file %1 is damaged and cannot be set aside: %2")
-            .arg(damaged.filePath(), file.errorString());
+            .arg(damaged.filePath(), error);
     trace(QStringLiteral("commserver: %1 was damaged and is set aside as %2 in %3")
               .arg(damaged.fileName(), name, m_folder));
     m_notices.append({damaged.fileName(), name, m_folder, items});

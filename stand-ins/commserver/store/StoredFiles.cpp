@@ -3,9 +3,9 @@
 #include "messaging/core/Trace.h"
 #include "platform/FileWrites.h"
 #include "platform/Paths.h"
+#include "platform/SetAside.h"
 #include "stand-ins/commserver/store/StateStore.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,11 +61,7 @@ std::optional<QByteArray> readContents(const QString &path, qint64 capacity)
 
 void setAside(const QString &path)
 {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = path + QStringLiteral(".damaged-") + stamp;
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = path + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
-    if (!QFile::rename(path, target))
+    if (StoredFile::SetAside(path).isEmpty())
         trace(QStringLiteral("commserver: cannot set aside %1").arg(path));
 }
 
