@@ -79,10 +79,7 @@ QString startNotice(const QString &told)
             lines << line;
             continue;
         }
-        lines << mainStr("STR_StoredFileSetAside",
-            "%1 was damaged and is set aside as %2 in %3; defaults were loaded for what could not "
-            "be read.")
-                     .arg(setAside[0], setAside[1], QDir::toNativeSeparators(setAside[2]));
+        lines << storedFileSetAsideText(setAside[0], setAside[1], setAside[2]);
         if (const QStringList stations = setAside.mid(3); !stations.isEmpty())
             lines << mainStr("STR_StationsStartAfresh",
                 "These stations start afresh because their stored state could not be read: %1.")

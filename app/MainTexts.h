@@ -2,6 +2,8 @@
 // The main window's texts: every one of them is looked up in the group "Main".
 #include "controls/StringLoader.h"
 
+#include <QDir>
+
 inline QString mainStr(const QString &key, const QString &defaultText)
 {
     return getStr(key, QStringLiteral("Main"), defaultText);
@@ -11,4 +13,15 @@ inline QString mainStr(const QString &key, const QString &defaultText)
 inline QString mainStr(const QString &key, const QString &defaultText, const QString &argument)
 {
     return mainStr(key, defaultText).replace(QLatin1String("%s"), argument);
+}
+
+// What the window tells once of a damaged stored file: its name, the name it was set aside under
+// and the folder of both.
+inline QString storedFileSetAsideText(
+    const QString &file, const QString &setAside, const QString &folder)
+{
+    return mainStr("STR_StoredFileSetAside",
+        "%1 was damaged and is set aside as %2 in %3; defaults were loaded for what could not be "
+        "read.")
+        .arg(file, setAside, QDir::toNativeSeparators(folder));
 }

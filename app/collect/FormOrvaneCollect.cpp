@@ -1,5 +1,6 @@
 #include "app/collect/FormOrvaneCollect.h"
 
+#include "app/MainTexts.h"
 #include "app/collect/DataFileOwners.h"
 #include "client/areas/CollectArea.h"
 #include "client/areas/CollectAreaManager.h"
@@ -206,6 +207,7 @@ void TFormOrvaneCollect::Initialize(const QString &LoggerName, TDeviceTypeId Log
     SetLoggerType(LoggerType);
     this->WorkDir = WorkDir;
     Owners = std::make_unique<TDataFileOwners>(WorkDir);
+    tellOwnersSetAside();
     IniFileLgr = std::make_unique<TIniFile>(IniFileName);
     LoadIniFile();
     takeOlderFillerRecord();
@@ -375,19 +377,59 @@ void TFormOrvaneCollect::offerOwnFile()
     EditFilename->setText(own);
 }
 
-void TFormOrvaneCollect::keepFileOfAnotherDevice()
+void TFormOrvaneCollect::tellOwnersSetAside()
+{
+    if (Owners->setAsideAs().isEmpty())
+        return;
+    const QString text = storedFileSetAsideText(
+        TDataFileOwners::fileName(), Owners->setAsideAs(), Owners->folder());
+    // Told once the connection that opened the store is made, not in the middle of making it.
+    QMetaObject::invokeMethod(
+        this, [this, text] { TMessageBox::warning(this, windowTitle(), text); },
+        Qt::QueuedConnection);
+}
+
+bool TFormOrvaneCollect::keepFileOfAnotherDevice()
 {
     const QString file = EditFilename->text();
-    // A file filled before its device was noted goes on as it was.
+    // A file of no records holds nobody's.
+    if (CurrDeviceId == 0 || QFileInfo(file).size() == 0)
+        return true;
     const quint32 filler = Owners->filler(file);
-    if (!rbNewData->isChecked() || CurrDeviceId == 0 || filler == 0 || filler == CurrDeviceId
-        || !QFileInfo::exists(file))
-        return;
-    EditFilename->setText(freeNameBeside(file));
-    showMessage(collectText("STR_FileOfAnotherStation",
-        "%1 holds the records of another station named %2 and stays as it is. The records of "
-        "this station go to %3.")
-                    .arg(file, CurrLgr, EditFilename->text()));
+    if (filler == CurrDeviceId)
+        return true;
+    const QString beside = freeNameBeside(file);
+    if (filler != 0) {
+        EditFilename->setText(beside);
+        const QString station = DataCollector->GetStationName(filler);
+        showMessage(station.isEmpty()
+                ? collectText("STR_FileOfAStationGone",
+                    "%1 holds the records of a station that is not in the network now and stays "
+                    "as it is. The records of this station go to %2.")
+                      .arg(file, beside)
+                : collectText("STR_FileOfAnotherStation",
+                    "%1 holds the records of the station %2 and stays as it is. The records of "
+                    "this station go to %3.")
+                      .arg(file, station, beside));
+        return true;
+    }
+    // Replacing it is asked with the overwrite question.
+    if (rbAllData->isChecked())
+        return true;
+    const QString question = collectText("STR_AddToFileOfNoKnownStation",
+        "%1 holds records that no station is known to have collected.\r\nAdd the records of %2 "
+        "to it? No collects them into %3 and leaves the file as it is.")
+                                 .arg(file, CurrLgr, beside);
+    switch (TMessageBox::warning(
+        this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes:
+        return true;
+    case QMessageBox::No:
+        EditFilename->setText(beside);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TFormOrvaneCollect::rememberFiller()
@@ -403,8 +445,7 @@ void TFormOrvaneCollect::BtnCollectClick()
 {
     if (FCollectingData || CurrLgr.isEmpty() || !checkFileName())
         return;
-    keepFileOfAnotherDevice();
-    if (!checkAreasForFile() || !checkFileWritable())
+    if (!keepFileOfAnotherDevice() || !checkAreasForFile() || !checkFileWritable())
         return;
     if (rbAllData->isChecked() && QFile::exists(EditFilename->text())) {
         const QString question = collectText(
@@ -420,6 +461,10 @@ void TFormOrvaneCollect::BtnCollectClick()
     CollectLgr = CurrLgr;
     CollectDeviceId = CurrDeviceId;
     CollectFile = EditFilename->text();
+    // A file the collection begins is its device's from the start, so that a collection a crash
+    // cuts short leaves it its own; one that holds records becomes its only once it adds some.
+    if (QFileInfo(CollectFile).size() == 0)
+        rememberFiller();
     MarksBefore = isTableLogger() ? tableMarks() : QMap<QString, quint32> {};
     SetupFormCollecting();
     const QString logger = CurrLgr;
@@ -648,7 +693,8 @@ void TFormOrvaneCollect::DataCollectorStationPolled(QObject *, const QString &st
     case 1:
         Canceling = false;
         CollectRetries = 0;
-        ending.filled = true;
+        // A collection that wrote nothing filled nothing: the file stays whoever's it was.
+        ending.filled = ValuesCollected > 0;
         if (ValuesCollected == 0) {
             ending.message = collectText(
                 "STR_CollectCompleteNoData", "Collection complete. No new data was collected.");

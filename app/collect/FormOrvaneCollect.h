@@ -96,7 +96,7 @@ private:
         // The message is for a merge that succeeded.
         bool onlyWhenMerged = false;
         int event = 0;
-        // The poll succeeded: the file holds the logger's records once the merge, if any, did.
+        // The poll brought records: the file holds them once the merge, if any, did.
         bool filled = false;
     };
 
@@ -121,10 +121,17 @@ private:
     // put right) is offered the file it filled last again, in place of one another device filled
     // or a default name its settings never chose.
     void offerOwnFile();
-    // "New data" never adds a logger's records to a file another device of the network filled
-    // (another station given this one's name, or a default one standing in for it): they go to
-    // a new file beside it, and the user is told where.
-    void keepFileOfAnotherDevice();
+    // Tells once, when the page opens it, that the store of the files' fillers was damaged and is
+    // set aside.
+    void tellOwnersSetAside();
+    // A collection never adds a logger's records to, or puts them in place of, those of a file
+    // another device of the network filled (another station given this one's name, one added
+    // under the name of one deleted, or a default one standing in for it): they go to a new file
+    // beside it, and the user is told where and whose records the file holds. To a file of records
+    // that no device is known to have filled (written before fillers were noted, or whose entry a
+    // damaged store lost), "New data" adds them only when the user says so. False when the user
+    // chose not to collect.
+    bool keepFileOfAnotherDevice();
     // Notes that the collecting device filled the collection's file, for the checks above.
     void rememberFiller();
     void BtnCollectClick();

@@ -94,6 +94,13 @@ TDeviceTypeId TDataCollector::GetStationType(const QString &station) const
     return entry ? entry->stnType : ldiNull;
 }
 
+QString TDataCollector::GetStationName(quint32 deviceId) const
+{
+    const auto found = std::find_if(StationList.cbegin(), StationList.cend(),
+        [deviceId](const auto &station) { return station->ObjId == deviceId; });
+    return deviceId != 0 && found != StationList.cend() ? (*found)->stationName : QString();
+}
+
 bool TDataCollector::LoadTableDefinitions(const QString &station)
 {
     TStation *entry = findStation(station);

@@ -79,6 +79,9 @@ public:
     // Stations, tables and fields. Lists are one name per line, each line ended by CR LF.
     QString GetStations() const;
     TDeviceTypeId GetStationType(const QString &station) const;
+    // The name of the station whose device has the id in the server's network; empty when no
+    // listed station has it.
+    QString GetStationName(quint32 deviceId) const;
     // Opens whichever of the station's two sessions is missing; the data-broker session asks for
     // the table list at once. Raises the session's exception when the server session is closed.
     bool LoadTableDefinitions(const QString &station);

@@ -28,10 +28,30 @@ namespace {
 const QString Orvane30 = QStringLiteral("Orvane_30");
 const QString Meadow = QStringLiteral("QL40_Meadow");
 
-QString fileOfAnotherStation(const QString &file, const QString &station, const QString &beside)
+// A station of each road into the file: the server writes an array logger's records itself, and
+// the page merges a table logger's.
+struct Road
 {
-    return file + " holds the records of another station named " + station
+    QString station;
+    TDeviceTypeId type;
+};
+const Road Roads[] = {{Weir, ldiQL5}, {Orvane30, ldiQL40}};
+
+// What the page says of a file another device filled: the name that device has now, or that it
+// is not in the network (given no name).
+QString fileOfAnotherStation(const QString &file, const QString &filler, const QString &beside)
+{
+    return file + " holds the records of "
+        + (filler.isEmpty() ? QStringLiteral("a station that is not in the network now")
+                            : "the station " + filler)
         + " and stays as it is. The records of this station go to " + beside + ".";
+}
+
+QString fileOfNoKnownStation(const QString &file, const QString &station, const QString &beside)
+{
+    return file
+        + " holds records that no station is known to have collected.\r\nAdd the records of "
+        + station + " to it? No collects them into " + beside + " and leaves the file as it is.";
 }
 
 class CollectPageTest : public ToolsFixture
@@ -249,6 +269,16 @@ protected:
             *logger->newestRecord(*logger->table(tableName), server.state().clock().now()));
     }
 
+    // Every record the logger holds (Weir or a table logger), as the file should have them.
+    QList<QByteArray> everyRecord(const QString &logger)
+    {
+        if (logger == Weir)
+            return recordLines(Weir, "final_storage_1", 0);
+        TempDir expected;
+        return StandInRecords::mergedTableLines(
+            *server.state().logger(logger), server.state().clock().now(), expected.path());
+    }
+
     qint32 dataFileOption(const QString &station, const QString &area)
     {
         qint32 option = -1;
@@ -299,13 +329,8 @@ TEST_F(CollectPageTest, ArrayLoggerNewDataAppendsOnlyNewRecordsLineByLine)
 // another world's records to the station's file.
 TEST_F(CollectPageTest, AnotherDeviceUnderTheStationsNameNeverExtendsItsFile)
 {
-    struct Road
-    {
-        QString station;
-        TDeviceTypeId type;
-    };
     for (const bool settingsGone : {false, true}) {
-        for (const Road &road : {Road {Weir, ldiQL5}, Road {Orvane30, ldiQL40}}) {
+        for (const Road &road : Roads) {
             SCOPED_TRACE(road.station.toStdString() + (settingsGone ? ", deleted" : ""));
             boxes.clear();
             advance(600);
@@ -325,8 +350,7 @@ TEST_F(CollectPageTest, AnotherDeviceUnderTheStationsNameNeverExtendsItsFile)
             EXPECT_EQ(contents(file), filled);
             EXPECT_EQ(page->EditFilename->text(), beside);
             EXPECT_EQ(boxes,
-                QStringList(
-                    {fileOfAnotherStation(file, road.station, beside), "Collection complete."}));
+                QStringList({fileOfAnotherStation(file, {}, beside), "Collection complete."}));
             const QList<QByteArray> collected = lines(beside);
             EXPECT_FALSE(collected.isEmpty());
 
@@ -346,8 +370,102 @@ TEST_F(CollectPageTest, AnotherDeviceUnderTheStationsNameNeverExtendsItsFile)
     }
 }
 
+// A station added under the name of one deleted never takes the deleted one's file, which holds the
+// only copy of that one's records: an "All data" that finds nothing yet makes it no filler of the
+// file, and its records go beside it, every one once.
+TEST_F(CollectPageTest, AStationAddedUnderADeletedOnesNameNeverTakesItsFile)
+{
+    for (const Road &road : Roads) {
+        SCOPED_TRACE(road.station.toStdString());
+        advance(600);
+        open(road.station, road.type);
+        const QString file = home.file(road.station + ".dat");
+        ASSERT_EQ(page->EditFilename->text(), file);
+        collect(file, false);
+        const QByteArray deleted = contents(file);
+        ASSERT_FALSE(deleted.isEmpty());
+
+        replaceWithAnotherDevice(road.station, true);
+        open(road.station, road.type);
+        boxes.clear();
+        collect(page->EditFilename->text(), true);
+        const QString beside = home.file(road.station + "_2.dat");
+        EXPECT_EQ(boxes,
+            QStringList({fileOfAnotherStation(file, {}, beside),
+                "Collection complete. No new data was collected."}));
+        EXPECT_EQ(page->EditFilename->text(), beside);
+
+        advance(600);
+        boxes.clear();
+        collect(page->EditFilename->text(), false);
+        EXPECT_EQ(boxes, QStringList {"Collection complete."});
+        EXPECT_EQ(contents(file), deleted);
+        EXPECT_EQ(lines(beside), everyRecord(road.station));
+        page->finalize();
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QFile::remove(beside));
+    }
+}
+
+// The store of the files' fillers cut inside an entry is set aside, and the window says so once.
+// The entries before the cut stay, and the file whose filler the cut lost goes to no other device
+// without the user's word.
+TEST_F(CollectPageTest, ACutOwnersStoreIsSetAsideAndGivesNoFileToAnotherDevice)
+{
+    advance(600);
+    open(Weir, ldiQL5);
+    const QString weirFile = home.file(Weir + ".dat");
+    collect(weirFile, false);
+    page->finalize();
+    open(Orvane30, ldiQL40);
+    const QString file = home.file(Orvane30 + ".dat");
+    collect(file, false);
+    const QByteArray filled = contents(file);
+    ASSERT_FALSE(filled.isEmpty());
+
+    replaceWithAnotherDevice(Orvane30, true);
+    const QString folder = home.file("sys/collect");
+    const QString store = folder + "/DataFileOwners.ini";
+    const QByteArray whole = contents(store);
+    const qsizetype entry = whole.indexOf("Path=" + file.toUtf8());
+    ASSERT_GT(entry, 0);
+    const QByteArray cut = whole.left(entry + 12);
+    {
+        QFile damaged(store);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(damaged.write(cut), cut.size());
+    }
+    boxes.clear();
+    open(Orvane30, ldiQL40);
+    ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty(); }));
+    const QStringList aside = QDir(folder).entryList({"DataFileOwners.ini.damaged-*"});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(contents(folder + "/" + aside[0]), cut);
+    EXPECT_EQ(boxes,
+        QStringList({"DataFileOwners.ini was damaged and is set aside as " + aside[0] + " in "
+            + folder + "; defaults were loaded for what could not be read."}));
+
+    refuse = QStringList {"no station is known"};
+    advance(600);
+    boxes.clear();
+    collect(page->EditFilename->text(), false);
+    const QString beside = home.file(Orvane30 + "_2.dat");
+    EXPECT_EQ(
+        boxes, QStringList({fileOfNoKnownStation(file, Orvane30, beside), "Collection complete."}));
+    EXPECT_EQ(contents(file), filled);
+    EXPECT_EQ(lines(beside), everyRecord(Orvane30));
+
+    // The station whose entry came before the cut goes on in its file, told nothing more.
+    page->finalize();
+    boxes.clear();
+    open(Weir, ldiQL5);
+    collect(weirFile, false);
+    EXPECT_EQ(boxes, QStringList {"Collection complete."});
+    EXPECT_EQ(lines(weirFile), recordLines(Weir, "final_storage_1", 0));
+}
+
 // A settings file of an earlier version that noted another device as the file's filler sends the
-// records beside it; one that noted none goes on in the file as it always did.
+// records beside it; one that noted none goes on in the file once the user says so.
 TEST_F(CollectPageTest, EarlierSettingsFilesKeepWorking)
 {
     struct Case
@@ -373,11 +491,12 @@ TEST_F(CollectPageTest, EarlierSettingsFilesKeepWorking)
         const QString beside = home.file(c.station + "_2.dat");
         if (c.filledByAnother) {
             EXPECT_EQ(boxes,
-                QStringList(
-                    {fileOfAnotherStation(file, c.station, beside), "Collection complete."}));
+                QStringList({fileOfAnotherStation(file, {}, beside), "Collection complete."}));
             EXPECT_EQ(contents(file), "filled before\r\n");
         } else {
-            EXPECT_EQ(boxes, QStringList {"Collection complete."});
+            EXPECT_EQ(boxes,
+                QStringList(
+                    {fileOfNoKnownStation(file, c.station, beside), "Collection complete."}));
             EXPECT_GT(lines(file).size(), 1);
             EXPECT_EQ(lines(file).first(), "filled before\r");
             EXPECT_FALSE(QFile::exists(beside));
@@ -405,8 +524,9 @@ TEST_F(CollectPageTest, AStationKeepsItsFileThroughRenamesThatGiveItsNameToAnoth
     boxes.clear();
     collect(page->EditFilename->text(), false);
     const QString beside = home.file(Weir + "_2.dat");
+    // The notice names the station that filled the file by the name it has now.
     EXPECT_EQ(
-        boxes, QStringList({fileOfAnotherStation(file, Weir, beside), "Collection complete."}));
+        boxes, QStringList({fileOfAnotherStation(file, weirOld, beside), "Collection complete."}));
     EXPECT_EQ(contents(file), filled);
     EXPECT_FALSE(lines(beside).isEmpty());
 
@@ -441,8 +561,7 @@ TEST_F(CollectPageTest, AfterADamagedMapTheStationGoesOnInItsOwnFile)
     boxes.clear();
     collect(page->EditFilename->text(), false);
     const QString beside = home.file("meadow_2.dat");
-    EXPECT_EQ(
-        boxes, QStringList({fileOfAnotherStation(file, Meadow, beside), "Collection complete."}));
+    EXPECT_EQ(boxes, QStringList({fileOfAnotherStation(file, {}, beside), "Collection complete."}));
     const QByteArray standIn = contents(beside);
     EXPECT_FALSE(standIn.isEmpty());
 
@@ -613,15 +732,6 @@ protected:
             return testing::AssertionFailure()
                 << file.size() << " lines instead of " << records.size();
         return testing::AssertionSuccess();
-    }
-    // Every record the logger holds, as the file should have them.
-    QList<QByteArray> everyRecord(const QString &logger)
-    {
-        if (logger == Weir)
-            return recordLines(Weir, "final_storage_1", 0);
-        TempDir expected;
-        return StandInRecords::mergedTableLines(
-            *server.state().logger(logger), server.state().clock().now(), expected.path());
     }
 };
 
