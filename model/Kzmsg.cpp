@@ -194,6 +194,9 @@ constexpr TMessage messages[] = {
     {174, "A selection is required"},
     {175, "You must select a reference for:  "},
     {176, "The offset must be less than the interval. This field must range from %s to %s."},
+    {177,
+        "The calculation writes its result into '%s'%s, which it does not read: give the result "
+        "its own name in '%s'"},
 };
 
 } // namespace

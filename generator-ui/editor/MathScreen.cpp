@@ -1,6 +1,7 @@
 #include "generator-ui/editor/MathScreen.h"
 
 #include "generator-ui/dialogs/ButtonSize.h"
+#include "generator-ui/shell/MainNameCheck.h"
 
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
@@ -319,8 +320,9 @@ void TMathScreen::Restore()
 bool TMathScreen::CheckExpressions(bool announceSuccess)
 {
     TErrorPlace error;
-    const bool clean = TKzSession::Instance().LoggerSupportsTarbasic() ? CheckTarbasic(error)
-                                                                       : CheckPelmic(error);
+    const bool clean = (TKzSession::Instance().LoggerSupportsTarbasic() ? CheckTarbasic(error)
+                                                                        : CheckPelmic(error))
+        && CheckResults(error);
     RefreshMeasurements();
     if (!clean) {
         ShowError(error);
@@ -381,6 +383,17 @@ bool TMathScreen::CheckPelmic(TErrorPlace &error)
         expression.clear();
     }
     return true;
+}
+
+bool TMathScreen::CheckResults(TErrorPlace &error)
+{
+    // As Finish and Save refuse it, on any page.
+    int line = 0;
+    error.text = MainNameCheck::FirstCalculationFault(
+        editor->toPlainText().split(QLatin1Char('\n')), line);
+    error.line = line + 1;
+    error.column = 1;
+    return error.text.isEmpty();
 }
 
 bool TMathScreen::CheckTarbasic(TErrorPlace &error)

@@ -83,6 +83,8 @@ private:
     };
     bool CheckPelmic(TErrorPlace &error);
     bool CheckTarbasic(TErrorPlace &error);
+    // No line writes its result over a measurement it does not read.
+    bool CheckResults(TErrorPlace &error);
     void ShowError(const TErrorPlace &error);
     void PlaceCaret(int line, int column);
     void RemoveExpressions();

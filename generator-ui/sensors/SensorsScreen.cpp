@@ -1003,6 +1003,8 @@ bool TSensorsScreen::CommitMeasurementEdit()
         if (!RenameMeasurement(attribute, name))
             return false;
         SourceGrid->item(row, 1)->setText(name);
+        // The references renamed may be a calculation's result.
+        ShowCalculationResults();
         sensor->RefreshOutputs();
         // A repetition's value is stored by the outputs of its group, on the group's first sensor.
         if (TSensor *first = sensor->Duplicate ? GroupFirst(*sensor) : nullptr)
@@ -1011,6 +1013,15 @@ bool TSensorsScreen::CommitMeasurementEdit()
         ValueWithoutEvent::setText(EditMeasurement, name);
     }
     return true;
+}
+
+void TSensorsScreen::ShowCalculationResults()
+{
+    for (int row = 0; row < SourceGrid->rowCount(); ++row) {
+        if (const auto *line = dynamic_cast<const TExpressionAttribute *>(
+                kzInitGrids::ObjectAs<TAttribute>(SourceGrid, row, 1)))
+            SourceGrid->item(row, 1)->setText(line->GetResultName());
+    }
 }
 
 void TSensorsScreen::EditCurrentSensor()

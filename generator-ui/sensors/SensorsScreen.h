@@ -134,6 +134,8 @@ private:
     void EnterClickedName(const QPoint &at);
     // False when the name typed was refused: the box shows the name kept.
     bool CommitMeasurementEdit();
+    // The calculations' rows show the results the calculations name now.
+    void ShowCalculationResults();
     void RenameReferences(const QString &oldName, const QString &newName);
     // The names of the group's first sensor that its repetitions follow, by handle.
     static QHash<QString, QString> RepetitionNames(const TSensor &first);

@@ -15,6 +15,7 @@
 #include "generator-ui/sensors/DeviceChoices.h"
 #include "generator-ui/sensors/SensorsScreen.h"
 #include "generator-ui/shell/Home.h"
+#include "generator-ui/shell/MainNameCheck.h"
 #include "generator-ui/shell/MenuArbitrator.h"
 #include "generator-ui/shell/OpeningPlace.h"
 #include "generator-ui/shell/StepPanel.h"
@@ -530,6 +531,13 @@ bool TMain::CanLeavePage()
     return m_currentPage != SensorsPage || SensorsScreen->CheckNames();
 }
 
+bool TMain::CanSaveProgram()
+{
+    // A program file may hold a calculation the sensors page would have refused, and a save from
+    // any other page saves it too.
+    return CanLeavePage() && !MainNameCheck::RefuseCalculationFaults(nullptr);
+}
+
 void TMain::RefreshPages()
 {
     const bool open = m_session->IsProgramOpen();
@@ -1024,7 +1032,7 @@ void TMain::ShowSaveError(const QString &path)
 
 int TMain::SaveProgramAs(bool generate)
 {
-    if (!CanLeavePage())
+    if (!CanSaveProgram())
         return TMessageBox::IDCANCEL;
     QString path = Kzmisc::WorkDirFilePath(m_program->Filename);
     for (;;) {
@@ -1061,7 +1069,7 @@ int TMain::SaveProgramAs(bool generate)
 
 void TMain::SaveClick()
 {
-    if (!m_session->IsProgramOpen() || DLDForm->Busy() || !CanLeavePage())
+    if (!m_session->IsProgramOpen() || DLDForm->Busy() || !CanSaveProgram())
         return;
     if (!m_program->Filename.isEmpty() && !IsUntitled(m_program->Filename))
         SaveProgram(m_program->Filename, true);
@@ -1167,7 +1175,7 @@ bool TMain::SaveAndGenerate()
 
 bool TMain::SaveAndGenerate(bool offerSend)
 {
-    if (!m_session->IsProgramOpen() || !CanLeavePage())
+    if (!m_session->IsProgramOpen() || !CanSaveProgram())
         return false;
     const bool saved = IsUntitled(m_program->Filename) ? SaveProgramAs(false) == TMessageBox::IDYES
                                                        : SaveProgram(m_program->Filename, false);

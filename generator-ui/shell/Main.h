@@ -91,6 +91,9 @@ public:
     int CurrentPage() const { return m_currentPage; }
     const QList<int> &PageHistory() const { return m_history; }
     bool CanLeavePage();
+    // Save, Save As and Finish: the page may be left and no calculation writes over a
+    // measurement; false after the refusal was shown.
+    bool CanSaveProgram();
     // The measurement names of the sensors page's grid: false, with the first fault shown at its
     // cell, when one may not stand. Other pages have nothing to check.
     bool ValidateNameGrid(QTableWidget *grid);

@@ -1,6 +1,7 @@
 // The main window's check of the measurement names on the sensors page: every name the program
 // would use for a location or an alias must be one the datalogger language takes, and must be
-// used once. The first failure, from the bottom up, is shown at its cell.
+// used once, and no calculation may write over a measurement. The first failure, from the bottom
+// up, is shown at its cell.
 #include "generator-ui/shell/MainNameCheck.h"
 #include "controls/ValueWithoutEvent.h"
 #include "generator-ui/shell/InitGrids.h"
@@ -23,6 +24,8 @@ namespace {
 
 // "The measurement name '%s' has been used more than once".
 constexpr int takenName = 159;
+// "The calculation writes its result into '%s'%s, which it does not read: ...".
+constexpr int writesOverMeasurement = 177;
 
 bool same(const QString &a, const QString &b)
 {
@@ -45,10 +48,10 @@ const TAttribute *namingAttribute(const TAttribute *attribute)
 
 // Whether a measurement of the open program other than the named attribute holds the name
 // (without regard to case, as references are renamed). Input locations and aliases name values
-// alike; a calculation's result names the value the calculation writes, which no measurement may
-// be, for the calculation would write over what it measures.
-bool heldElsewhere(
-    const TAttribute *named, const QString &name, const TKzInLocCollection *locations)
+// alike; with the results, a calculation's result counts too: a measurement renamed into it would
+// take over what the calculation writes.
+bool heldElsewhere(const TAttribute *named, const QString &name,
+    const TKzInLocCollection *locations, bool withResults)
 {
     const auto *editable = dynamic_cast<const TEditableAttribute *>(named);
     const TInloc *own = editable && editable->InLocAddr != 0 && locations
@@ -72,7 +75,7 @@ bool heldElsewhere(
                     }
                 } else if (const auto *line
                     = dynamic_cast<const TExpressionAttribute *>(attribute)) {
-                    if (same(line->GetResultName(), name))
+                    if (withResults && same(line->GetResultName(), name))
                         return true;
                 }
             }
@@ -96,13 +99,97 @@ int nameFault(const TAttribute *attribute, const QString &name, const TKzInLocCo
     } else {
         return 0;
     }
-    return heldElsewhere(attribute, name, locations) ? takenName : 0;
+    // A measurement named like a calculation's result is the calculation's own fault, or none.
+    return heldElsewhere(attribute, name, locations, false) ? takenName : 0;
+}
+
+void showRefusal(const QString &text)
+{
+    TKzSession::Instance().ShowMessage(text, TMessageBox::MB_OK | TMessageBox::MB_ICONHAND);
 }
 
 void showNameFault(int fault, const QString &name)
 {
-    TKzSession::Instance().ShowMessage(kzmsg::FormatMessage(kzmsg::LoadMessage(fault), name),
-        TMessageBox::MB_OK | TMessageBox::MB_ICONHAND);
+    showRefusal(kzmsg::FormatMessage(kzmsg::LoadMessage(fault), name));
+}
+
+// Whether a measurement of the open program has the name: a sensor's result, an alias, or an
+// array, with the aliases that name the array's elements.
+bool findMeasurement(const QString &name, QStringList &aliases)
+{
+    for (const TDevice *device : Kzmain::DevicesOfOpenProgram()) {
+        for (const auto &sensor : device->Sensors) {
+            if (sensor->IsUserCalculation())
+                continue;
+            for (int index = 0; index < sensor->Attributes.Count(); ++index) {
+                const TAttribute *attribute = sensor->Attributes.GetItem(index);
+                if (!attribute->GetEnabled())
+                    continue;
+                const auto *array = dynamic_cast<const TArrayAttribute *>(attribute);
+                if (!array) {
+                    if (dynamic_cast<const TVariableAttribute *>(attribute)
+                        && same(attribute->GetValue(), name))
+                        return true;
+                    continue;
+                }
+                const bool named = same(array->GetValue(), name);
+                for (int element = 1; element <= array->Dimension(); ++element) {
+                    const TAliasAttribute *alias = array->AliasAt(element);
+                    if (!alias || !alias->GetEnabled() || alias->GetValue().isEmpty())
+                        continue;
+                    if (same(alias->GetValue(), name))
+                        return true;
+                    if (named)
+                        aliases << alias->GetValue();
+                }
+                if (named)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+struct TCalculationFault
+{
+    const TSensor *entry = nullptr;
+    QString result;
+    QString message;
+};
+
+TCalculationFault firstCalculationFault()
+{
+    for (const TDevice *device : Kzmain::DevicesOfOpenProgram()) {
+        for (const auto &sensor : device->Sensors) {
+            if (!sensor->IsUserCalculation())
+                continue;
+            const QStringList lines = sensor->ExpressionLines();
+            int line = 0;
+            const QString message = MainNameCheck::FirstCalculationFault(lines, line);
+            if (!message.isEmpty())
+                return {sensor.get(), TExpressionAttribute::ResultNameOf(lines[line]), message};
+        }
+    }
+    return {};
+}
+
+// The grid's row of the calculation's result; -1 when the grid does not show it.
+int calculationRow(QTableWidget *grid, const TCalculationFault &fault)
+{
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        const auto *line = dynamic_cast<const TExpressionAttribute *>(
+            kzInitGrids::ObjectAs<TAttribute>(grid, row, 1));
+        if (line && kzInitGrids::ObjectAs<TSensor>(grid, row, 0) == fault.entry
+            && same(line->GetResultName(), fault.result))
+            return row;
+    }
+    return -1;
+}
+
+void selectFault(QTableWidget *grid, int row)
+{
+    grid->setCurrentCell(row, 1);
+    ValueWithoutEvent::setFocusToControl(grid);
 }
 
 } // namespace
@@ -114,6 +201,9 @@ bool TMain::ValidateNameGrid(QTableWidget *grid)
     // Finish saves the program once the names pass: its alias list follows the names given.
     if (m_session->LoggerSupportsTarbasic())
         m_session->CurrentProgram->TarbasicProgram.UpdateAliases();
+    // The calculations' rows come last in the grid.
+    if (MainNameCheck::RefuseCalculationFaults(grid))
+        return false;
     for (int row = grid->rowCount() - 1; row >= 0; --row) {
         const TAttribute *attribute = kzInitGrids::ObjectAs<TAttribute>(grid, row, 1);
         if (!attribute)
@@ -122,8 +212,7 @@ bool TMain::ValidateNameGrid(QTableWidget *grid)
         const int fault = nameFault(attribute, name, m_session->InLocs);
         if (fault == 0)
             continue;
-        grid->setCurrentCell(row, 1);
-        ValueWithoutEvent::setFocusToControl(grid);
+        selectFault(grid, row);
         showNameFault(fault, name);
         return false;
     }
@@ -133,7 +222,8 @@ bool TMain::ValidateNameGrid(QTableWidget *grid)
 bool MainNameCheck::IsNameTaken(const TAttribute *attribute, const QString &name)
 {
     TKzSession &session = TKzSession::Instance();
-    return attribute && session.IsProgramOpen() && heldElsewhere(attribute, name, session.InLocs);
+    return attribute && session.IsProgramOpen()
+        && heldElsewhere(attribute, name, session.InLocs, true);
 }
 
 bool MainNameCheck::RefuseTakenName(const TAttribute *attribute, const QString &name)
@@ -160,4 +250,46 @@ bool MainNameCheck::RefuseTakenNames(const std::vector<TEditableAttribute::TType
         }
     }
     return false;
+}
+
+QString MainNameCheck::CalculationFault(const QString &expression)
+{
+    const QString result = TExpressionAttribute::ResultNameOf(expression);
+    QStringList aliases;
+    if (result.isEmpty() || !expression.contains(QLatin1Char('='))
+        || TExpressionAttribute::ReadsName(expression, result) || !findMeasurement(result, aliases))
+        return {};
+    QString text = kzmsg::FormatMessage(kzmsg::LoadMessage(writesOverMeasurement), result);
+    text = kzmsg::FormatMessage(text,
+        aliases.isEmpty() ? QString()
+                          : QStringLiteral(" (%1)").arg(aliases.join(QStringLiteral(", "))));
+    // The line last: what it holds is filled in no further, and a long one is cut at its end.
+    return kzmsg::FormatMessage(text, expression.trimmed());
+}
+
+QString MainNameCheck::FirstCalculationFault(const QStringList &lines, int &line)
+{
+    for (const auto &joined : TExpressionAttribute::JoinLines(lines)) {
+        const QString fault = CalculationFault(joined.expression);
+        if (!fault.isEmpty()) {
+            line = joined.first;
+            return fault;
+        }
+    }
+    return {};
+}
+
+bool MainNameCheck::RefuseCalculationFaults(QTableWidget *grid)
+{
+    if (!TKzSession::Instance().IsProgramOpen())
+        return false;
+    const TCalculationFault fault = firstCalculationFault();
+    if (fault.message.isEmpty())
+        return false;
+    if (grid) {
+        if (const int row = calculationRow(grid, fault); row >= 0)
+            selectFault(grid, row);
+    }
+    showRefusal(fault.message);
+    return true;
 }

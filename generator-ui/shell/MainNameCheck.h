@@ -1,10 +1,15 @@
 #pragma once
 // The check of measurement names that the main window runs before the sensors page is left
-// (TMain::ValidateNameGrid), and the part of it a rename on the page or in the sensor editor runs
-// at once.
+// (TMain::ValidateNameGrid), the part of it a rename on the page or in the sensor editor runs at
+// once, and the check of the calculations that a save runs on any page and the expressions screen
+// runs on its lines.
 #include "model/measurements/EditableAttribute.h"
 
+#include <QStringList>
+
 #include <vector>
+
+class QTableWidget;
 
 namespace MainNameCheck {
 
@@ -20,5 +25,17 @@ bool RefuseTakenName(const TAttribute *attribute, const QString &name);
 // True, after the same message, when a name typed in the sensor editor for a result is taken, or
 // typed for two of its results. A name left as it was is no rename and passes.
 bool RefuseTakenNames(const std::vector<TEditableAttribute::TTypedName> &names);
+
+// The refusal of a calculation whose result names a measurement of the open program (a sensor's
+// result, an alias, or the array behind aliases) that its formula does not read by that name: it
+// would store what it computes in place of what the measurement measures. Empty when it may
+// stand; "T = T * 1.8 + 32" converts the probe T in place and may.
+QString CalculationFault(const QString &expression);
+// The refusal of the first calculation of the lines, joined as the generator joins them, that may
+// not stand, with the index of its first line; empty when all may.
+QString FirstCalculationFault(const QStringList &lines, int &line);
+// True, after the refusal, when a calculation of the open program may not stand; the grid, when
+// given, shows the calculation's row selected.
+bool RefuseCalculationFaults(QTableWidget *grid);
 
 } // namespace MainNameCheck

@@ -270,39 +270,19 @@ int TProgramGenerator::GenerateUserCalculation(TSensor &entry)
         return 0;
     const bool tarbasic = session().LoggerSupportsTarbasic();
     QStringList &instructions = openProgram().Instructions;
-    QString expression;
-    const auto translate = [&] {
+    for (const auto &joined : TExpressionAttribute::JoinLines(entry.ExpressionLines())) {
+        if (joined.expression.size() > maxProgramLineLength)
+            return 52;
         int position = 0;
-        const int result = kzexpc::TranslateExpression(expression, tarbasic, entry.ConnectedToID,
-            entry.SensorID, openProgram().InLocs(), instructions, position);
+        const int result = kzexpc::TranslateExpression(joined.expression, tarbasic,
+            entry.ConnectedToID, entry.SensorID, openProgram().InLocs(), instructions, position);
         // The Tarbasic writer knows a user calculation by its final "=".
         if (tarbasic)
-            instructions.append(QStringLiteral(" ~") + expression + QLatin1Char('='));
-        expression.clear();
-        return result;
-    };
-    // A line ending in "_" goes on in the next expression line; after the last one the
-    // expression ends, also when only comments follow it.
-    bool pending = false;
-    for (int index = 0; index < entry.Attributes.Count(); ++index) {
-        const TAttribute *attribute = entry.Attributes.GetItem(index);
-        if (!dynamic_cast<const TExpressionAttribute *>(attribute))
-            continue;
-        QString line = attribute->GetValue().trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
-            continue;
-        pending = line.endsWith(QLatin1Char('_'));
-        if (pending)
-            line.chop(1);
-        if (expression.size() + line.size() > maxProgramLineLength)
-            return 52;
-        expression += line;
-        if (pending)
-            continue;
-        if (const int result = translate(); result != 0)
+            instructions.append(QStringLiteral(" ~") + joined.expression + QLatin1Char('='));
+        if (result != 0)
             return result;
     }
-    return pending ? translate() : 0;
+    return 0;
 }
 
 int TProgramGenerator::GenerateTablesCode()

@@ -241,9 +241,9 @@ TImmutableStringAttribute::TImmutableStringAttribute(const QString &handle, cons
     SetText(Value, value);
 }
 
-QString TExpressionAttribute::GetResultName() const
+QString TExpressionAttribute::ResultNameOf(const QString &line)
 {
-    QString result = Value.split(QLatin1Char('='), Qt::SkipEmptyParts).value(0);
+    QString result = line.split(QLatin1Char('='), Qt::SkipEmptyParts).value(0);
     result.remove(QLatin1Char(' '));
     return result.startsWith(QLatin1Char(';')) ? QString() : result;
 }
@@ -267,24 +267,58 @@ bool startsName(const QString &line, qsizetype at)
     return at == 0 || (!isNameCharacter(line[at - 1]) && line[at - 1] != QLatin1Char('.'));
 }
 
+// Where the line uses the name, without regard to case, from the place on; -1 when it does not.
+qsizetype findName(const QString &line, const QString &name, qsizetype from)
+{
+    for (qsizetype at = line.indexOf(name, from, Qt::CaseInsensitive); at >= 0;
+         at = line.indexOf(name, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype end = at + name.size();
+        if (startsName(line, at) && (end == line.size() || !isNameCharacter(line[end])))
+            return at;
+    }
+    return -1;
+}
+
 } // namespace
+
+bool TExpressionAttribute::ReadsName(const QString &line, const QString &name)
+{
+    const qsizetype equal = line.indexOf(QLatin1Char('='));
+    return !name.isEmpty() && !isCommentLine(line) && equal >= 0
+        && findName(line, name, equal + 1) >= 0;
+}
 
 void TExpressionAttribute::RenameName(const QString &oldName, const QString &newName)
 {
     if (oldName.isEmpty() || isCommentLine(Value))
         return;
     QString renamed = Value;
-    for (qsizetype at = renamed.indexOf(oldName, 0, Qt::CaseInsensitive); at >= 0;
-         at = renamed.indexOf(oldName, at, Qt::CaseInsensitive)) {
-        const qsizetype end = at + oldName.size();
-        if (startsName(renamed, at) && (end == renamed.size() || !isNameCharacter(renamed[end]))) {
-            renamed.replace(at, oldName.size(), newName);
-            at += newName.size();
-        } else {
-            ++at;
-        }
-    }
+    for (qsizetype at = findName(renamed, oldName, 0); at >= 0;
+         at = findName(renamed, oldName, at + newName.size()))
+        renamed.replace(at, oldName.size(), newName);
     SetText(Value, renamed);
+}
+
+std::vector<TExpressionAttribute::TJoined> TExpressionAttribute::JoinLines(const QStringList &lines)
+{
+    std::vector<TJoined> joined;
+    bool pending = false;
+    for (int index = 0; index < lines.size(); ++index) {
+        QString line = lines[index].trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        const bool continued = line.endsWith(QLatin1Char('_'));
+        if (continued)
+            line.chop(1);
+        if (pending) {
+            joined.back().expression += line;
+            joined.back().last = index;
+        } else {
+            joined.push_back({line, index, index});
+        }
+        pending = continued;
+    }
+    return joined;
 }
 
 TScratchInLocAttribute::TScratchInLocAttribute(const QString &handle, const QString &inLocName)

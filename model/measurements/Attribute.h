@@ -9,6 +9,7 @@
 #include <QDomElement>
 
 #include <optional>
+#include <vector>
 
 // A text that should have been a boolean; the script run that asked fails.
 class EConvertError : public EVmrException
@@ -215,10 +216,24 @@ public:
     const char *ClassName() const override { return "TExpressionAttribute"; }
     QString DisplayValue() const override { return GetResultName(); }
     // The name before "=" without blanks; empty for a comment line.
-    QString GetResultName() const;
+    QString GetResultName() const { return ResultNameOf(Value); }
+    static QString ResultNameOf(const QString &line);
+    // Whether the formula after the first "=" uses the name, found as RenameName finds it.
+    static bool ReadsName(const QString &line, const QString &name);
     // The line with every use of the name (without regard to case) under the new one; a
     // comment line stays as the user wrote it.
     void RenameName(const QString &oldName, const QString &newName);
+
+    // A calculation as the generator reads the lines: empty and comment lines are skipped, and a
+    // line ending in "_" goes on in the next (after the last line the calculation ends), the "_"
+    // dropped. First and last are the indexes of the lines it was joined from.
+    struct TJoined
+    {
+        QString expression;
+        int first;
+        int last;
+    };
+    static std::vector<TJoined> JoinLines(const QStringList &lines);
 };
 
 class TScratchInLocAttribute : public TAttribute

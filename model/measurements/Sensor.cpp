@@ -351,6 +351,17 @@ void TSensor::SetExpressionLines(const QStringList &lines)
     locations->RemoveExpressionTemporaries();
 }
 
+QStringList TSensor::ExpressionLines() const
+{
+    QStringList lines;
+    for (int index = 0; index < Attributes.Count(); ++index) {
+        const TAttribute *attribute = Attributes.GetItem(index);
+        if (dynamic_cast<const TExpressionAttribute *>(attribute))
+            lines << attribute->GetValue();
+    }
+    return lines;
+}
+
 TSensor *TSensor::AddRepetition()
 {
     TKeyWords &keyWords = TKzSession::Instance().KeyWords;

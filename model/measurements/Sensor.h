@@ -69,6 +69,8 @@ public:
     // The calculation lines become these, the empty ones left out; the input locations that
     // only the former lines named go with them, as do the check's temporaries.
     void SetExpressionLines(const QStringList &lines);
+    // The calculation lines, in order.
+    QStringList ExpressionLines() const;
     // A repetition added to the same device, or none when there is no device or its "allocate"
     // fails.
     TSensor *AddRepetition();

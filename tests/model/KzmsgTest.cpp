@@ -21,6 +21,8 @@ TEST(Kzmsg, MessagesAsTheProgramQuotesThem)
         {159, "The measurement name '%s' has been used more than once"},
         {161, "Table name '%s' is used more than once'"},
         {176, "The offset must be less than the interval. This field must range from %s to %s."},
+        {177, "The calculation writes its result into '%s'%s, which it does not read: give the "
+              "result its own name in '%s'"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(kzmsg::LoadMessage(c.number), QString::fromLatin1(c.text)) << c.number;
@@ -28,9 +30,9 @@ TEST(Kzmsg, MessagesAsTheProgramQuotesThem)
 
 TEST(Kzmsg, NumbersWithoutATextGiveNothing)
 {
-    for (const int number : {-1, 111, 121, 122, 177, 100000})
+    for (const int number : {-1, 111, 121, 122, 178, 100000})
         EXPECT_TRUE(kzmsg::LoadMessage(number).isEmpty()) << number;
-    for (int number = 0; number <= 176; ++number) {
+    for (int number = 0; number <= 177; ++number) {
         if (number != 111 && number != 121 && number != 122) {
             EXPECT_FALSE(kzmsg::LoadMessage(number).isEmpty()) << number;
         }

@@ -306,7 +306,7 @@ TEST_F(MathScreenTarbasic, ALineDeletedBeforeOkIsDeclaredNowhere)
     datalogger->Sensors.push_back(std::move(probe));
     TSensor &entry = calculation({});
     ASSERT_TRUE(run(entry, [&] {
-        screen.editor->setPlainText("Good = 2\nBad = Good * 3\nAir = Good");
+        screen.editor->setPlainText("Good = 2\nBad = Good * 3\nAir = Air + Good");
         screen.OKBtn->click();
     }));
     ASSERT_NE(program->InLocs().NumberOf("Bad"), 0);

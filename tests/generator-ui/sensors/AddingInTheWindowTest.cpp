@@ -3,6 +3,7 @@
 // Finish, which saves, generates and (on the QL1 Series) runs the precompiler.
 #include "controls/LabelTextBox.h"
 #include "generator-ui/editor/GenericInputs.h"
+#include "generator-ui/editor/MathScreen.h"
 #include "generator-ui/results/DLDForm.h"
 #include "generator-ui/sensors/GetReps.h"
 #include "generator-ui/sensors/MuxSelection.h"
@@ -15,8 +16,10 @@
 #include "model/measurements/ArrayAttribute.h"
 #include "model/measurements/Output.h"
 #include "model/measurements/Sensor.h"
+#include "model/program/Program.h"
 #include "tests/generator-ui/MainFixture.h"
 #include "tests/generator-ui/editor/EditorSession.h"
+#include "tests/model/import/OldProgramWriter.h"
 
 #include <QComboBox>
 #include <QScrollArea>
@@ -184,6 +187,27 @@ protected:
     static QString taken(const QString &name)
     {
         return "The measurement name '" + name + "' has been used more than once";
+    }
+
+    // The refusal of a calculation line that writes into the measurement (its array's aliases
+    // after it) without reading it.
+    static QString writesOver(
+        const QString &measurement, const QString &aliases, const QString &line)
+    {
+        return "The calculation writes its result into '" + measurement + "'" + aliases
+            + ", which it does not read: give the result its own name in '" + line + "'";
+    }
+
+    // The grid's first row of a calculation's result; -1 when it shows none.
+    int calculationRow()
+    {
+        QTableWidget &grid = *page().SourceGrid;
+        for (int row = 0; row < grid.rowCount(); ++row) {
+            if (dynamic_cast<TExpressionAttribute *>(
+                    kzInitGrids::ObjectAs<TAttribute>(&grid, row, 1)))
+                return row;
+        }
+        return -1;
     }
 
     // Finish; the generated program's text, empty when no program was generated.
@@ -686,8 +710,9 @@ TEST_F(AddingInTheWindow, RepetitionsTheUserNeverNamedFollowTheirGroupsNewName)
     }
 }
 
-// A calculation writes its result into no probe: a probe's name that a calculation's result
-// holds is refused in the sensor editor, and at Finish when a program file brought it.
+// A calculation writes its result into no probe it does not read: a probe's name that a
+// calculation's result holds is refused in the sensor editor, and at Finish, at the calculation's
+// row, when a program file brought it.
 TEST_F(AddingInTheWindow, ACalculationNeverWritesIntoAProbe)
 {
     main->show();
@@ -718,8 +743,315 @@ TEST_F(AddingInTheWindow, ACalculationNeverWritesIntoAProbe)
         page().ResetPage();
         messages.clear();
         main->FinishStep();
-        EXPECT_EQ(messages, QStringList(taken("SoilAvg")));
+        EXPECT_EQ(messages, QStringList(writesOver("SoilAvg", "", "SoilAvg = " + name + " * 100")));
         EXPECT_EQ(main->CurrentPage(), TMain::SensorsPage);
-        EXPECT_EQ(page().SourceGrid->currentRow(), rowOf(probe));
+        EXPECT_EQ(page().SourceGrid->currentRow(), calculationRow());
+    }
+}
+
+// A calculation may write its result into a measurement only to convert it in place: its formula
+// reads the measurement by the name it writes. One that writes into a probe, an alias or the
+// array behind aliases without reading it would store what it computes in place of what was
+// measured: Finish and Save refuse it on any page, the sensors page showing the calculation's row,
+// and Check Expressions says the same. Close saves the one and keeps the other open.
+TEST_F(AddingInTheWindow, ACalculationWritesIntoAMeasurementOnlyInPlace)
+{
+    const QString arrayAliases = " (Soil10, Soil30, Soil60)";
+    const struct
+    {
+        const char *model;
+        const char *line;
+        // The measurement refused and its array's aliases; none: the line passes, and the program
+        // holds the part.
+        const char *refused;
+        QString aliases;
+        QString generated;
+    } cases[] = {
+        // T at input location 1, the accumulator at 5, the scratch location at 6.
+        {"QL7X", "T = T * 1.8 + 32", nullptr, {},
+            ":P36\r\n1:5\r\n2:6\r\n3:6\r\n\r\n6:P30\r\n1:32\r\n2:0\r\n3:5\r\n\r\n7:P33\r\n1:5\r\n2:"
+            "6\r\n3:1\r\n"},
+        {"QL7X", "T = Soil10 * 100", "T", {}, {}},
+        {"QL5TD/QL5ZV", "Soil30 = soil30 * 100", nullptr, {},
+            "\n31,3,6\r\n30,100,0,5\r\n36,5,6,3\r\n"},
+        {"QL5TD/QL5ZV", "Soil30 = Soil10 * 100", "Soil30", {}, {}},
+        {"QL1 Series", "Soil60 = Soil60 * 100", nullptr, {}, "\t\tSoil60 = Soil60 * 100\r\n"},
+        {"QL1 Series", "T = T * 1.8 + 32", nullptr, {}, "\t\tT = T * 1.8 + 32\r\n"},
+        {"QL1 Series", "SoilVWC = (Soil10 + Soil30 + Soil60) / 3", "SoilVWC", arrayAliases, {}},
+        {"QL95X Modular", "Soil30 = Soil30 * 100", nullptr, {}, "\t\tSoil30 = Soil30 * 100\r\n"},
+        {"QL95X Modular", "SoilVWC = (Soil10 + Soil30 + Soil60) / 3", "SoilVWC", arrayAliases, {}},
+        {"QL95X Modular", "Soil10 = Soil30 * 100", "Soil10", {}, {}},
+    };
+    main->show();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.model) + ": " + c.line);
+        newProgram(c.model);
+        // The modular datalogger's analog card excites no thermistor.
+        if (QString(c.model) != "QL95X Modular") {
+            select("Thermistor Probe");
+            repetitions(1);
+            nameInEditor("Temperature", "T", "Deg C");
+            ASSERT_NE(page().AddSelectedSensor(), nullptr) << messages.join('|').toStdString();
+        }
+        TSensor *first = addThreeProbes();
+        ASSERT_NE(first, nullptr);
+        const TSensor *probes[] = {first, secondOf(*first), repetitionOf(*first, 3)};
+        ASSERT_NE(probes[2], nullptr);
+        for (int probe = 0; probe < 3; ++probe)
+            renameInGrid(probes[probe], QStringList({"Soil10", "Soil30", "Soil60"})[probe]);
+        addCalculation(c.line);
+        TSensor &entry = *main->Session().CurrentDatalogger->Sensors.back();
+        TProgram &program = *main->Session().CurrentProgram;
+        const QStringList refusal
+            = c.refused ? QStringList(writesOver(c.refused, c.aliases, c.line)) : QStringList();
+
+        messages.clear();
+        whenShown<TMathScreen>([this] {
+            main->MathScreen->Check->click();
+            main->MathScreen->CancelBtn->click();
+        });
+        main->MathScreen->Execute(entry);
+        EXPECT_EQ(messages, c.refused ? refusal : QStringList("No errors detected"));
+
+        const struct
+        {
+            const char *what;
+            int page;
+            QAction *save; // none: Finish
+        } commands[] = {
+            {"Finish on the sensors page", TMain::SensorsPage, nullptr},
+            {"Finish on the home page", TMain::HomePage, nullptr},
+            {"Save on the sensors page", TMain::SensorsPage, main->ItmSave},
+            {"Save on the home page", TMain::HomePage, main->ItmSave},
+        };
+        for (const auto &command : commands) {
+            SCOPED_TRACE(command.what);
+            if (command.page == TMain::SensorsPage)
+                main->ShowSensorsPage();
+            else
+                main->GoToPage(command.page);
+            program.Modified = true;
+            QFile::remove(main->DLDForm->GeneratedProgram());
+            messages.clear();
+            if (command.save)
+                command.save->trigger();
+            else
+                main->FinishStep();
+            EXPECT_EQ(messages, refusal);
+            if (c.refused) {
+                EXPECT_TRUE(program.Modified);
+                EXPECT_EQ(main->CurrentPage(), command.page);
+                if (command.page == TMain::SensorsPage) {
+                    EXPECT_EQ(page().SourceGrid->currentRow(), calculationRow());
+                }
+                EXPECT_FALSE(QFileInfo::exists(main->DLDForm->GeneratedProgram()));
+                continue;
+            }
+            EXPECT_FALSE(program.Modified);
+            EXPECT_EQ(main->CurrentPage(), TMain::ResultsPage);
+            QFile generated(main->DLDForm->GeneratedProgram());
+            ASSERT_TRUE(generated.open(QIODevice::ReadOnly));
+            const QString text = QString::fromLatin1(generated.readAll());
+            EXPECT_TRUE(text.contains(c.generated)) << text.toStdString();
+        }
+
+        // Close asks to save the changes; the refused line keeps the program open.
+        program.Modified = true;
+        main->ShowSensorsPage();
+        answerMessages({QMessageBox::Yes});
+        main->ItmClose->trigger();
+        EXPECT_EQ(main->Session().IsProgramOpen(), bool(c.refused));
+        if (c.refused) {
+            EXPECT_EQ(messages, refusal);
+            main->GoToPage(TMain::HomePage);
+            answerMessages({QMessageBox::Yes});
+            main->ItmClose->trigger();
+            EXPECT_TRUE(main->Session().IsProgramOpen());
+            ASSERT_EQ(messages.size(), 2);
+            EXPECT_EQ(messages[1], refusal[0]);
+        } else {
+            EXPECT_EQ(messages.size(), 1);
+        }
+        answerMessages({});
+    }
+}
+
+// A probe renamed in the grid takes the calculations that convert it in place along, and the
+// calculation's row shows at once the result the program now holds.
+TEST_F(AddingInTheWindow, TheCalculationsRowFollowsARenamedProbe)
+{
+    const std::pair<const char *, const char *> models[]
+        = {{"QL7X", nullptr}, {"QL1 Series", "\t\tTC = TC * 1.8 + 32\r\n"}};
+    main->show();
+    for (const auto &[model, generated] : models) {
+        SCOPED_TRACE(model);
+        newProgram(model);
+        select("Thermistor Probe");
+        repetitions(1);
+        nameInEditor("Temperature", "T", "Deg C");
+        const TSensor *probe = page().AddSelectedSensor();
+        ASSERT_NE(probe, nullptr) << messages.join('|').toStdString();
+        const TAttribute *line = addCalculation("T = T * 1.8 + 32");
+        ASSERT_EQ(page().SourceGrid->item(calculationRow(), 1)->text(), "T");
+
+        renameInGrid(probe, "TC");
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        EXPECT_EQ(line->GetValue(), "TC = TC * 1.8 + 32");
+        EXPECT_EQ(page().SourceGrid->item(calculationRow(), 1)->text(), "TC");
+        const QString program = finish();
+        if (generated) {
+            EXPECT_TRUE(program.contains(generated)) << program.toStdString();
+        }
+    }
+}
+
+namespace {
+
+// An older program file of the model: a probe measuring on input 1, its result either a variable
+// or, on a Tarbasic datalogger, an array of three whose elements go by the aliases, and the user
+// calculation of one line.
+QByteArray olderProgram(const QByteArray &model, const QByteArray &definition, bool tarbasic,
+    const QByteArray &sensorFile, const QList<QByteArray> &results, const QByteArray &line)
+{
+    using W = TOldProgramWriter;
+    W w;
+    const QByteArray result = tarbasic ? "SoilVWC" : results[0];
+    QList<QByteArray> aliasLines;
+    for (qsizetype at = 0; tarbasic && at < results.size(); ++at)
+        aliasLines << "Alias SoilVWC(" + QByteArray::number(at + 1) + ")=" + results[at] + ",m3/m3";
+    w.Begin()
+        .Text("CreatedByVersion", "Version 2.5")
+        .Integer("DataIntervalCount", 1)
+        .Integer("DataTableCount", 1)
+        .Integer("AdvancedOutputsCount", 0)
+        .Lines("InLocStringList",
+            {"1," + result + "," + QByteArray::number(tarbasic ? results.size() : 1)})
+        .Lines("TarbasicProgram.AliasList", aliasLines)
+        .End();
+    w.Begin().Integer("TimeToInt", 0).Integer("Interval", 60).Text("Units", "Min").End();
+    w.Begin().Text("TableName", "Table1").Integer("TableSize", 100).End();
+    w.Begin()
+        .Text("Filename", definition)
+        .Text("LoggerModel.Name", "{" + model + "}")
+        .Text("Name", model)
+        .Integer("NextSensorID", 10)
+        .Real("ScanRate", 10)
+        .Integer("SensorCount", 2)
+        .Integer("ConnectorCount", 0)
+        .Integer("ChannelCount", 0)
+        .Integer("FlagCount", 0)
+        .Integer("MuxCount", 0)
+        .Boolean("SupportsTarbasic", tarbasic)
+        .End();
+    const int resultCount = tarbasic ? int(results.size()) : 1;
+    w.Begin()
+        .Text("FileName", sensorFile)
+        .Integer("SensorID", 1)
+        .Integer("SensorAttributeCount", 4 + resultCount)
+        .End();
+    w.Begin()
+        .Text("FileName", "usrentrd.kzs")
+        .Integer("SensorID", 2)
+        .Integer("SensorAttributeCount", 1)
+        .End();
+    for (const QByteArray handle : {"Signal", "Excite"})
+        w.Begin().Integer("TypeTag", 1).Text("Handle", handle).Text("Value", "1").End();
+    for (int at = 0; at < resultCount; ++at) {
+        w.Begin()
+            .Integer("TypeTag", 2)
+            .Integer("InputTag", 9)
+            .Text("Handle", tarbasic ? "VWC" : "Temp")
+            .Text("Value", result)
+            .Text("Units", tarbasic ? "m3/m3,vol%" : "Deg C,Deg F")
+            .Text("ValidOutPuts", "AVG,SMP");
+        if (tarbasic)
+            w.Integer("ArraySubscript", at + 1).Text("Alias", results[at]);
+        w.End();
+    }
+    for (const QByteArray handle : {"Mult", "Offset"})
+        w.Begin()
+            .Integer("TypeTag", 4)
+            .Integer("InputTag", 6)
+            .Text("Handle", handle)
+            .Text("Value", handle == "Mult" ? "1" : "0")
+            .End();
+    w.Begin().Integer("TypeTag", 16).Text("Handle", "_987654321").Text("Value", line).End();
+    return w.bytes;
+}
+
+} // namespace
+
+// A calculation line of an older program file survives the conversion as it was: converting the
+// probe in place, it passes Finish on any page, Save and Close and is generated; writing over the
+// array behind the aliases, it is refused on any page.
+TEST_F(AddingInTheWindow, AnOlderProgramsCalculationIsCheckedAsANewOnesIs)
+{
+    const struct
+    {
+        const char *model;
+        const char *definition;
+        bool tarbasic;
+        const char *sensorFile;
+        QList<QByteArray> results;
+        const char *line;
+        QString refusal;
+    } cases[] = {
+        {"QL7X", "QL7X.DLF", false, "THERMPRB.KZS", {"T"}, "T = T * 1.8 + 32", {}},
+        {"QL1 Series", "QL1.DLF", true, "SOILVWC.KZS", {"Soil10", "Soil30", "Soil60"},
+            "SoilVWC = (Soil10 + Soil30 + Soil60) / 3",
+            writesOver("SoilVWC", " (Soil10, Soil30, Soil60)",
+                "SoilVWC = (Soil10 + Soil30 + Soil60) / 3")},
+    };
+    // T at input location 1, the accumulator at 2, the scratch location at 3: T * 1.8 + 32 into T.
+    const QString converted
+        = "2:P31\r\n1:1\r\n2:3\r\n\r\n3:P30\r\n1:1.8\r\n2:0\r\n3:2\r\n\r\n"
+          "4:P36\r\n1:2\r\n2:3\r\n3:3\r\n\r\n5:P30\r\n1:32\r\n2:0\r\n3:2\r\n\r\n"
+          "6:P33\r\n1:2\r\n2:3\r\n3:1\r\n";
+    main->show();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.model) + ": " + c.line);
+        const QString path = main->Session().WorkingDirectory() + "Older.KZW";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            olderProgram(c.model, c.definition, c.tarbasic, c.sensorFile, c.results, c.line));
+        file.close();
+        messages.clear();
+        ASSERT_TRUE(main->OpenProgramFile(path)) << messages.join('|').toStdString();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        const TSensor &entry = *main->Session().CurrentDatalogger->Sensors.back();
+        EXPECT_EQ(entry.ExpressionLines(), QStringList(c.line));
+        TProgram &program = *main->Session().CurrentProgram;
+        for (const int page : {int(TMain::SensorsPage), int(TMain::HomePage)}) {
+            SCOPED_TRACE(page);
+            if (page == TMain::SensorsPage)
+                main->ShowSensorsPage();
+            else
+                main->GoToPage(page);
+            program.Modified = true;
+            messages.clear();
+            main->FinishStep();
+            if (!c.refusal.isEmpty()) {
+                EXPECT_EQ(messages, QStringList(c.refusal));
+                EXPECT_EQ(main->CurrentPage(), page);
+                continue;
+            }
+            EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+            QFile generated(main->DLDForm->GeneratedProgram());
+            ASSERT_TRUE(generated.open(QIODevice::ReadOnly));
+            const QString text = QString::fromLatin1(generated.readAll());
+            EXPECT_TRUE(text.contains(converted)) << text.toStdString();
+        }
+        main->ShowSensorsPage();
+        program.Modified = true;
+        answerMessages({QMessageBox::Yes});
+        main->ItmSave->trigger();
+        EXPECT_EQ(program.Modified, !c.refusal.isEmpty());
+        program.Modified = true;
+        main->ItmClose->trigger();
+        EXPECT_EQ(main->Session().IsProgramOpen(), !c.refusal.isEmpty());
+        if (main->Session().IsProgramOpen())
+            main->CloseProgram();
+        answerMessages({});
     }
 }
