@@ -385,13 +385,18 @@ void TFormMain::askClientsToClose()
 
 // The clients are asked without a time limit, but a client that never answers must not keep
 // the program open against the user's will: after a while the user learns which ones are
-// silent and chooses.
+// silent and chooses. A client that keeps telling it is still at the close (asking its own
+// user) is waited for as long as it takes.
 void TFormMain::closeAnswerLimitReached()
 {
     CloseAnswerTimer->stop();
-    const QStringList silent = SocketServer->PendingCloseClients();
-    if (silent.isEmpty() || FCloseApproved)
+    if (FCloseApproved || !SocketServer->Closing())
         return;
+    const QStringList silent = SocketServer->SilentCloseClients();
+    if (silent.isEmpty()) {
+        CloseAnswerTimer->start(CloseAnswerLimitMs);
+        return;
+    }
     const bool wait = askYesNo(
         mainStr("STR_ClientsSilent", "These programs have not answered the request to close: %s.",
             silent.join(", "))

@@ -143,6 +143,7 @@ void TFormMain::createWidgets()
     QObject::connect(ConnectTimer, &QTimer::timeout, this, &TFormMain::ConnectTimerTimer);
     DblClickTimer->setSingleShot(true);
     QObject::connect(DblClickTimer, &QTimer::timeout, this, &TFormMain::DblClickTimerTimer);
+    CloseAnswerTimer->setObjectName("CloseAnswerTimer");
     CloseAnswerTimer->setSingleShot(true);
     QObject::connect(CloseAnswerTimer, &QTimer::timeout, this, &TFormMain::closeAnswerLimitReached);
     AdjScrollBar();

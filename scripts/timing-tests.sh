@@ -33,6 +33,8 @@ timing=(
     ServerConnectionTest.LostConnectionIsReportedAndReconnectedAfterTheInterval
     VmrTimerTest.RepeatsWithExactlyOnePendingEvent
     TimedMessageTest.
+    # A client's repeated word that it is still at the close, against the window's limit.
+    FormMainTest.AClientAskingItsUserIsWaitedForWithoutAWord
     # They step a simulated link as the stand-in server takes each step.
     CollectPageTest.
     # A table that leaves the network while its statistics are followed.

@@ -40,6 +40,8 @@ public:
 TVmrSocketIPCClient::TVmrSocketIPCClient(QObject *parent)
     : QObject(parent)
 {
+    connect(
+        &closeSeenTimer, &QTimer::timeout, this, &TVmrSocketIPCClient::SendCloseAcknowledgement);
     if (!FIPCMap.isMapped())
         return;
     FIpPort = int(FIPCMap.GetTBPort());
@@ -210,7 +212,9 @@ void TVmrSocketIPCClient::CloseCmd(TVmrMsg *)
             bool shown = false;
             OnRestore(this, shown);
         }
+        closeSeenTimer.start(CloseSeenIntervalMs);
         OnCloseQuery(this, answer);
+        closeSeenTimer.stop();
     }
     if (answer == crOk && OnClose)
         OnClose(this);

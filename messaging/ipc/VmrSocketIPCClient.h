@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -60,6 +61,10 @@ public:
     void SendCloseAcknowledgement();
     // 1, 2, 3, ...: the number of the next forward.
     int GetTranNo() { return ++FLastTranNo; }
+    // While the close query runs (its user may be asked), the close is acknowledged again this
+    // often: the server waits for a silent client only for a while, and so knows the answer is
+    // still coming.
+    int CloseSeenIntervalMs = 2000;
 
     using TSetWindowStateEvent = std::function<void(TVmrSocketIPCClient *sender, bool &success)>;
     TSetWindowStateEvent OnHide;
@@ -113,4 +118,5 @@ private:
     int FLastTranNo = 0;
     bool FAutoCloseResponse = true;
     bool FClosing = false;
+    QTimer closeSeenTimer;
 };

@@ -170,6 +170,8 @@ public:
     // Written and read under the component's lock.
     QString ClientName;
     std::atomic<bool> inClientEnumeration {false};
+    // The client told, since the server last looked, that it is still at a close asked of it.
+    std::atomic<bool> closeSeen {false};
 
 private:
     struct Post
@@ -371,6 +373,7 @@ bool TVmrIPCServerThread::handle(quint32 type, TVmrStream &body)
         break;
     }
     case IPCM_CloseCmdReceived:
+        closeSeen = true;
         break;
     default: {
         TVmrStream rejection;
@@ -753,10 +756,18 @@ quint32 TVmrSocketIPCServer::GetTransactionNumber()
     return ++FTransactionNumber;
 }
 
-QStringList TVmrSocketIPCServer::PendingCloseClients() const
+QStringList TVmrSocketIPCServer::SilentCloseClients()
 {
+    QStringList silent;
     std::lock_guard guard(lock);
-    return closing ? CloseList : QStringList();
+    if (!closing)
+        return silent;
+    for (const QString &name : std::as_const(CloseList)) {
+        const qsizetype index = registeredIndex(name);
+        if (index < 0 || !FRegisteredClients[index].thread->closeSeen.exchange(false))
+            silent << name;
+    }
+    return silent;
 }
 
 void TVmrSocketIPCServer::CloseClients()
@@ -767,8 +778,10 @@ void TVmrSocketIPCServer::CloseClients()
         CloseList.clear();
         for (const Registration &registration : FRegisteredClients)
             CloseList << registration.name;
-        for (TVmrIPCServerThread *thread : ThreadList)
+        for (TVmrIPCServerThread *thread : ThreadList) {
+            thread->closeSeen = false;
             thread->post(tmSendClose);
+        }
     }
     RegisterCloseResponse(QStringLiteral("Toolbar"), crOk);
 }

@@ -16,7 +16,8 @@
 //   1501/1502 register, 1503 set window state (S->C), 1504 its acknowledgement (rejected),
 //   1505 close command, 1506 close answer, 1509/1510/1511/1512 client list updates,
 //   1515 forward, 1516 forwarded notification, 1517 forward acknowledgement,
-//   1518 forwarded notification acknowledgement, 1519/1520 restore a client, 1521 close seen.
+//   1518 forwarded notification acknowledgement, 1519/1520 restore a client, 1521 close seen
+//   (sent again while the client is still at the close, asking its user).
 #include "messaging/core/VmrAsynchronous.h"
 #include "messaging/ipc/VmrIPCMap.h"
 
@@ -107,8 +108,10 @@ public:
     bool Closing() const { return closing; }
     // Registered names in registration order.
     QStringList RegisteredClients() const;
-    // While a close is asked for: the clients that have not agreed yet.
-    QStringList PendingCloseClients() const;
+    // While a close is asked for: the clients that have not agreed yet and have not told, since
+    // the last look, that they are still at it (a client asking its user tells so again and
+    // again, while one that hangs falls silent).
+    QStringList SilentCloseClients();
     int ThreadCount() const;
 
     bool isMapOwner() const;

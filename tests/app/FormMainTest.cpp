@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTcpServer>
+#include <QTimer>
 
 namespace {
 
@@ -158,6 +159,30 @@ TEST_F(FormMainTest, AClientThatRefusesKeepsTheWindowOpenAndIsAskedAgain)
     form->close();
     ASSERT_TRUE(waitFor([&] { return form->isHidden(); }, 15000));
     EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(TServerDLL::instance()->ServerRunning());
+}
+
+// A client that asks its own user before it answers keeps telling the window so: the window
+// waits for the answer however long the user takes, names nobody as silent, and closes on it.
+TEST_F(FormMainTest, AClientAskingItsUserIsWaitedForWithoutAWord)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    auto client = registerClient("Asker");
+    client->CloseSeenIntervalMs = 50;
+    form->CloseAnswerLimitMs = 1500;
+    auto *limit = form->findChild<QTimer *>("CloseAnswerTimer");
+    ASSERT_TRUE(limit);
+    int looks = 0;
+    QObject::connect(limit, &QTimer::timeout, [&] { ++looks; });
+    client->OnCloseQuery = [&](TVmrSocketIPCClient *, TIPCCloseResponse &answer) {
+        // The user takes longer than the window waits for a silent client, twice over.
+        EXPECT_TRUE(waitFor([&] { return looks >= 2; }, 15000));
+        answer = crOk;
+    };
+    form->close();
+    ASSERT_TRUE(waitFor([&] { return form->isHidden(); }, 15000)) << boxes.join('\n').toStdString();
+    EXPECT_GE(looks, 2);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
     EXPECT_FALSE(TServerDLL::instance()->ServerRunning());
 }
 
