@@ -276,7 +276,11 @@ void TFormMain::StartInterApplicationChannel(const QStringList &arguments)
         CloseAnswerTimer->stop();
         SocketServerCloseApproved();
     };
-    SocketServer->OnCloseAborted = [this](TVmrSocketIPCServer *) { CloseAnswerTimer->stop(); };
+    SocketServer->OnCloseAborted = [this](TVmrSocketIPCServer *) {
+        CloseAnswerTimer->stop();
+        // Told once the server's answer is handled, not from inside it.
+        QMetaObject::invokeMethod(this, &TFormMain::closeRefused, Qt::QueuedConnection);
+    };
     // The port is known, and clients can register, once the server listens.
     SocketServer->OnPortSet = [this](TVmrSocketIPCServer *) {
         qputenv("ToolbarPort", QByteArray::number(SocketServer->Port()));
@@ -411,6 +415,14 @@ void TFormMain::closeAnswerLimitReached()
     }
     trace("Close without the answers of: " + silent.join(", "));
     SocketServerCloseApproved();
+}
+
+// The user answered a client's own question with Cancel, or the client cannot close: the
+// program stays open with it, and says why the close did not happen.
+void TFormMain::closeRefused()
+{
+    inform(mainStr("STR_CloseRefused", "%s did not agree to close. The program stays open.",
+        SocketServer->CloseRefusedBy()));
 }
 
 void TFormMain::SocketServerCloseApproved()

@@ -238,6 +238,7 @@ private:
     bool FormCloseQuery();
     void askClientsToClose();
     void closeAnswerLimitReached();
+    void closeRefused();
     void SocketServerCloseApproved();
     void KelmServerServerStopped();
     QString productName() const;

@@ -792,6 +792,7 @@ void TVmrSocketIPCServer::RegisterCloseResponse(const QString &name, quint32 ans
         return;
     if (answer == crCannotClose || answer == crCancel) {
         closing = false;
+        FCloseRefusedBy = name;
         {
             std::lock_guard guard(lock);
             CloseList.clear();

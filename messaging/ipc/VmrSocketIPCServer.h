@@ -112,6 +112,8 @@ public:
     // the last look, that they are still at it (a client asking its user tells so again and
     // again, while one that hangs falls silent).
     QStringList SilentCloseClients();
+    // The client whose refusal ended the last close asked for.
+    QString CloseRefusedBy() const { return FCloseRefusedBy; }
     int ThreadCount() const;
 
     bool isMapOwner() const;
@@ -195,6 +197,7 @@ private:
     bool FActive = false;
     bool FCloseApproved = false;
     bool closing = false;
+    QString FCloseRefusedBy;
     std::atomic<quint32> FTransactionNumber {1234};
     std::atomic<quint32> nextThreadId {0};
 };

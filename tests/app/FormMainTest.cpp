@@ -151,6 +151,8 @@ TEST_F(FormMainTest, AClientThatRefusesKeepsTheWindowOpenAndIsAskedAgain)
     };
     form->close();
     ASSERT_TRUE(waitFor([&] { return asked == 1 && !form->SocketServer->Closing(); }));
+    ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty(); }));
+    EXPECT_EQ(boxes, QStringList("Tester did not agree to close. The program stays open."));
     runEventsFor(200);
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(TServerDLL::instance()->ServerRunning());
@@ -159,6 +161,7 @@ TEST_F(FormMainTest, AClientThatRefusesKeepsTheWindowOpenAndIsAskedAgain)
     form->close();
     ASSERT_TRUE(waitFor([&] { return form->isHidden(); }, 15000));
     EXPECT_EQ(asked, 2);
+    EXPECT_EQ(boxes.size(), 1);
     EXPECT_FALSE(TServerDLL::instance()->ServerRunning());
 }
 
