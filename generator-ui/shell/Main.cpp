@@ -371,12 +371,15 @@ void TMain::BindIPCClient()
         success = true;
     };
     // The answer goes out before the window closes: the close is posted, never done in here.
-    // While a script's box is open the question waits for the run's end, answered from there.
+    // The user's answer stands for the close that follows, which asks nothing again: a No left
+    // the program modified. While a script's box is open the question waits for the run's end,
+    // answered from there.
     VmrSocketIPCClient->OnCloseQuery
         = [this](TVmrSocketIPCClient *client, TIPCCloseResponse &answer) {
               const auto answerNow = [this] {
                   if (!CanCloseProgram(TWindowAfter::Goes))
                       return crCannotClose;
+                  FormClose();
                   QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
                   return crOk;
               };

@@ -6,20 +6,27 @@
 #include "tests/generator-ui/TestIpcServer.h"
 #include "tests/support/FakeServer.h"
 
+#include <QFileInfo>
 #include <QTimer>
 
 class MainChannel : public MainFixture
 {
+protected:
+    // The main window, shown and registered on the channel of the server given.
+    void createRegistered(TestIpcServer &ipc)
+    {
+        ASSERT_TRUE(ipc.start());
+        qputenv("ToolbarPort", QByteArray::number(ipc.server.Port()));
+        create().show();
+        ASSERT_TRUE(ipc.registered());
+    }
 };
 
 TEST_F(MainChannel, RegistersAsKZWinAndObeysTheMainApplication)
 {
     TestIpcServer ipc;
-    ASSERT_TRUE(ipc.start());
-    qputenv("ToolbarPort", QByteArray::number(ipc.server.Port()));
-    TMain &w = create();
-    w.show();
-    ASSERT_TRUE(ipc.registered());
+    ASSERT_NO_FATAL_FAILURE(createRegistered(ipc));
+    TMain &w = *main;
     EXPECT_TRUE(w.IPCClient()->Active());
 
     ipc.server.HideClients();
@@ -76,12 +83,9 @@ TEST_F(MainChannel, AServerThatNeverAnswersDoesNotHoldTheWindow)
 TEST_F(MainChannel, AScriptsWarningHoldsTheCloseUntilItsRunHasEnded)
 {
     TestIpcServer ipc;
-    ASSERT_TRUE(ipc.start());
-    qputenv("ToolbarPort", QByteArray::number(ipc.server.Port()));
     copyShipped({"QL7X.DLF", "default.plt", "table.plt"});
-    TMain &w = create();
-    w.show();
-    ASSERT_TRUE(ipc.registered());
+    ASSERT_NO_FATAL_FAILURE(createRegistered(ipc));
+    TMain &w = *main;
     chooseModel(QStringLiteral("QL7X"));
     ASSERT_TRUE(w.NewProgram());
     QFile file(dir.file(QStringLiteral("bin/WARN.KZS")));
@@ -107,4 +111,66 @@ TEST_F(MainChannel, AScriptsWarningHoldsTheCloseUntilItsRunHasEnded)
     EXPECT_EQ(messages, QStringList {"Check the jumper"});
     EXPECT_TRUE(waitFor([&] { return ipc.events.contains(QStringLiteral("approved")); }));
     EXPECT_TRUE(waitFor([&] { return !w.isVisible(); }));
+}
+
+// The main application's close asks about a changed program once, and the user's answer holds
+// for both programs; while the question waits for the user, the generator keeps telling the main
+// application that its answer is coming.
+TEST_F(MainChannel, TheMainApplicationsCloseAsksAboutAChangedProgramOnce)
+{
+    copyShipped({"QL7X.DLF", "default.plt", "table.plt"});
+    const struct
+    {
+        QMessageBox::StandardButton answer;
+        const char *event;
+        bool closes;
+        bool saved;
+    } cases[] = {
+        {QMessageBox::Yes, "approved", true, true},
+        {QMessageBox::No, "approved", true, false},
+        {QMessageBox::Cancel, "aborted", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.event + std::string(c.saved ? " saved" : ""));
+        TestIpcServer ipc;
+        ASSERT_NO_FATAL_FAILURE(createRegistered(ipc));
+        TMain &w = *main;
+        w.IPCClient()->CloseSeenIntervalMs = 20;
+        chooseModel(QStringLiteral("QL7X"));
+        ASSERT_TRUE(w.NewProgram());
+        w.AddOutputTable(
+            QStringLiteral("Hourly"), QStringLiteral("3600"), QStringLiteral("Seconds"));
+        const QString untitled = w.Session().CurrentProgram->Filename;
+        const QString saved = dir.file(QStringLiteral("Closing.KZW"));
+        QFile::remove(saved);
+        answerFiles({saved});
+
+        messages.clear();
+        bool heardAgain = false;
+        TMessageBox::AnswerHook = [&](const TMessageBox::Request &request) {
+            messages << request.text;
+            // The first look takes the close's receipt, the second hears the generator again.
+            const auto told = [&] { return ipc.server.SilentCloseClients().isEmpty(); };
+            heardAgain = ipc.server.Closing() && waitFor(told) && waitFor(told);
+            return messages.size() == 1 ? c.answer : QMessageBox::Cancel;
+        };
+        ipc.server.CloseClients();
+        ASSERT_TRUE(waitFor([&] { return !ipc.events.isEmpty(); }));
+        bool settled = false;
+        QMetaObject::invokeMethod(
+            &w, [&] { settled = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(waitFor([&] { return settled; }));
+
+        EXPECT_EQ(ipc.events, QStringList(c.event));
+        EXPECT_EQ(messages.join('|').toStdString(),
+            (untitled + " has been changed. Save?").toStdString());
+        EXPECT_TRUE(heardAgain);
+        EXPECT_EQ(w.isVisible(), !c.closes);
+        EXPECT_EQ(QFileInfo(saved).size() > 0, c.saved);
+        if (!c.closes) {
+            EXPECT_TRUE(w.Session().CurrentProgram->Modified);
+        }
+        TMessageBox::AnswerHook = nullptr;
+        main.reset();
+    }
 }
