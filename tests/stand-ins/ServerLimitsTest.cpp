@@ -24,6 +24,7 @@ using namespace commserver;
 namespace {
 
 constexpr quint32 CommandLimit = quint32(BodyLimit::Command);
+const QByteArray FakeTransaction = QByteArray::fromHex("0000002a");
 
 QByteArray header(quint32 bodySize, quint32 session, quint32 type)
 {
@@ -85,6 +86,31 @@ TEST_F(ServerLimits, AFrameBeyondWhatItsCommandNeedsEndsTheConnection)
     beyond.sendRaw(header(CommandLimit + 1, 1, 5) + QByteArray(1024, 'x'));
     EXPECT_TRUE(beyond.closedByServer());
     EXPECT_TRUE(fits.answersQuery());
+}
+
+// A client that sends a program or file larger than the server takes hears why, at once, and
+// keeps its connection: the frame's bytes are read past, none of them held.
+TEST_F(ServerLimits, AWholeFileBeyondTheLimitIsRejectedAndTheConnectionGoesOn)
+{
+    ASSERT_TRUE(start());
+    ServerTestClient client(server.port());
+    client.logOn(1);
+    const quint32 bodySize = WholeFile::MaxMessageBody + 1;
+    for (const quint32 type : {232u, 292u}) {
+        SCOPED_TRACE(type);
+        client.sendRaw(header(bodySize, 1, type) + FakeTransaction
+            + QByteArray(qsizetype(bodySize) - FakeTransaction.size(), 'x'));
+        const std::optional<TestFrame> rejected = client.receiveMessage();
+        ASSERT_TRUE(rejected);
+        EXPECT_EQ(rejected->type, 4u);
+        TVmrStream fields = rejected->fields();
+        EXPECT_EQ(fields.readUInt4(), 2u); // malformed
+        EXPECT_EQ(fields.readUInt4(), bodySize + 8);
+        EXPECT_EQ(fields.readUInt4(), 1u);
+        EXPECT_EQ(fields.readUInt4(), type);
+        EXPECT_EQ(fields.readRaw(FakeTransaction.size()), FakeTransaction);
+        EXPECT_TRUE(client.answersQuery());
+    }
 }
 
 TEST_F(ServerLimits, ClientsBeyondTheLimitAreClosedAtOnceAndTheOthersServed)

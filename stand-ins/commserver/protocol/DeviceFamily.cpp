@@ -334,10 +334,13 @@ void programSend(TRequest &request)
     if (!request.wellFormed())
         return;
     const TSimFailure failure = DeviceFamily::stationFailure(request);
+    // The room beside the file in its message is for its fields, not for a larger file.
+    const bool tooLarge = program.size() > WholeFile::MaxSize;
     if (failure == TSimFailure::CommunicationDisabled || failure == TSimFailure::Busy
-        || name.isEmpty()) {
+        || name.isEmpty() || tooLarge) {
         request.acknowledge(ProgramSendAck, transaction,
             name.isEmpty()                     ? 3
+                : tooLarge                     ? 5
                 : failure == TSimFailure::Busy ? 1
                                                : 6);
         return;

@@ -2,6 +2,7 @@
 // Which handler serves which message on which kind of session. Every family of messages (one
 // file per kind of object the server offers) adds its routes here; a message without a route
 // is rejected as unsupported.
+#include "messaging/wire/WholeFile.h"
 #include "stand-ins/commserver/protocol/Session.h"
 #include "stand-ins/commserver/world/SimStations.h"
 
@@ -23,14 +24,13 @@ using THandler = void (*)(TRequest &);
 // Whether a route serves a session that has not logged on.
 enum class Access { LoggedOn, Anyone };
 
-// The largest body a message may carry; a frame that claims more ends its connection before any
-// of it is buffered. Commands carry a few names and numbers; the ones that carry a whole file in
-// one message (a program, a file for a logger's storage) get room for several-MB files with
-// ample headroom, and nothing else does, so a hostile peer cannot make every connection hold
-// that much.
+// The largest body a message may carry; none of a frame that claims more is buffered. Commands
+// carry a few names and numbers; the ones that carry a whole file in one message (a program, a
+// file for a logger's storage) get room for the largest file clients send, and nothing else
+// does, so a hostile peer cannot make every connection hold that much.
 enum class BodyLimit : quint32 {
     Command = 1024 * 1024,
-    WholeFile = 32 * 1024 * 1024,
+    WholeFile = WholeFile::MaxMessageBody,
 };
 
 struct TRoute

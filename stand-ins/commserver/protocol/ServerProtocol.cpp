@@ -27,6 +27,9 @@ enum : quint32 {
 constexpr qsizetype HeaderSize = 12;
 // What the input keeps at most between frames.
 constexpr qsizetype ReadRoom = 64 * 1024;
+// What a rejection of an oversized frame echoes of its body: enough for the transaction that
+// the client matches it by.
+constexpr qsizetype EchoedBytes = 64;
 
 std::atomic<quint64> lastConnectionId = 0;
 
@@ -68,19 +71,34 @@ void TServerProtocol::forgetAllSessions()
 
 bool TServerProtocol::receive(const char *bytes, qsizetype size)
 {
-    m_input.append(bytes, size);
+    const qsizetype passed = qsizetype(qMin<qint64>(m_skip, size));
+    m_skip -= passed;
+    m_input.append(bytes + passed, size - passed);
     qsizetype consumed = 0;
     while (m_input.size() - consumed >= HeaderSize) {
         TVmrStream header(m_input.mid(consumed, HeaderSize));
         const quint32 length = header.readUInt4();
         const quint32 sessionNumber = header.readUInt4();
         const quint32 type = header.readUInt4();
-        if (length < 8 || length - 8 > TRouteTable::all().bodyLimit(type)) {
+        const quint32 limit = TRouteTable::all().bodyLimit(type);
+        if (length < 8 || (length - 8 > limit && limit != quint32(BodyLimit::WholeFile))) {
             m_input.clear();
             return false;
         }
         const qsizetype bodySize = qsizetype(length) - 8;
-        if (m_input.size() - consumed - HeaderSize < bodySize)
+        const qsizetype atHand = m_input.size() - consumed - HeaderSize;
+        if (length - 8 > limit) {
+            const qsizetype echoed = qMin(bodySize, EchoedBytes);
+            if (atHand < echoed)
+                break;
+            rejectFrame(
+                sessionNumber, type, length, m_input.mid(consumed + HeaderSize, echoed), Malformed);
+            const qsizetype taken = qMin(bodySize, atHand);
+            m_skip = bodySize - taken;
+            consumed += HeaderSize + taken;
+            continue;
+        }
+        if (atHand < bodySize)
             break;
         dispatch(sessionNumber, type, m_input.mid(consumed + HeaderSize, bodySize));
         consumed += HeaderSize + bodySize;
@@ -258,12 +276,18 @@ void TServerProtocol::send(quint32 sessionNumber, quint32 type, const QByteArray
 void TServerProtocol::reject(
     quint32 sessionNumber, quint32 type, const QByteArray &body, RejectReason reason)
 {
+    rejectFrame(sessionNumber, type, quint32(body.size()) + 8, body, reason);
+}
+
+void TServerProtocol::rejectFrame(quint32 sessionNumber, quint32 type, quint32 length,
+    const QByteArray &start, RejectReason reason)
+{
     TVmrStream notification;
     notification.appendUInt4(reason);
-    notification.appendUInt4(quint32(body.size()) + 8);
+    notification.appendUInt4(length);
     notification.appendUInt4(sessionNumber);
     notification.appendUInt4(type);
-    notification.appendRaw(body);
+    notification.appendRaw(start);
     send(sessionNumber, MessageRejectedNot, notification.data());
 }
 

@@ -47,9 +47,11 @@ public:
     // Tells this connection apart from every other one of the server's run.
     quint64 id() const { return m_id; }
 
-    // False when the bytes break the framing (a length below 8, or a body beyond what the
-    // message type may carry, see BodyLimit); the connection must then end. Everything framed
-    // before the fault has been answered. What is buffered grows only with what arrived.
+    // False when the bytes break the framing (a length below 8, or a command's body beyond what
+    // its type may carry, see BodyLimit); the connection must then end. Everything framed before
+    // the fault has been answered. A message that may carry a whole file but is larger than the
+    // server takes is rejected as malformed and read past, so its client learns of it and keeps
+    // its connection. What is buffered grows only with what arrived.
     bool receive(const char *bytes, qsizetype size);
     void sendHeartbeat();
     // Sends the network map and the settings again to the sessions that asked for them when the
@@ -82,6 +84,9 @@ public:
 
 private:
     void dispatch(quint32 sessionNumber, quint32 type, const QByteArray &body);
+    // A rejection that names the frame as it came, with the start of its body.
+    void rejectFrame(quint32 sessionNumber, quint32 type, quint32 length, const QByteArray &start,
+        RejectReason reason);
     // Whether the session's device is still there; a new name of it becomes the session's.
     bool followDevice(TSession &session) const;
     // Whether the device is there and offers sessions of the kind.
@@ -94,6 +99,8 @@ private:
     const bool m_enforceSecurity;
     QByteArray &m_output;
     QByteArray m_input;
+    // Bytes still to come of a frame that was rejected for its size.
+    qint64 m_skip = 0;
     std::map<quint32, TSession> m_sessions;
     quint64 m_networkGenerationSent = 0;
     quint64 m_settingsGenerationSent = 0;
