@@ -2,10 +2,11 @@
 
 #include "client/files/FileStation.h"
 #include "client/netmap/NetmapDeviceList.h"
+#include "client/station/SendLimit.h"
 #include "messaging/core/VmrAsynchronous.h"
 #include "messaging/proxies/VmrTessaroProxy.h"
-#include "messaging/transport/VmrFrameReader.h"
 #include "messaging/wire/VmrMsg.h"
+#include "messaging/wire/WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,8 +14,6 @@
 
 namespace {
 
-// Room for the send command's other fields within the largest message the transport carries.
-constexpr qint64 MaxFileSize = TVmrFrameReader::maxBodySize - 4096;
 constexpr quint32 FragmentSize = 2048;
 // The arguments reported for an acknowledgement of a command this component did not send.
 constexpr quint32 UnknownCommand = 99999;
@@ -153,12 +152,16 @@ bool TFileManager::SendFile(const QString &station, const QString &device, const
         return true;
     }
     QFile file(localPath);
-    QByteArray contents;
-    if (file.open(QIODevice::ReadOnly) && file.size() <= MaxFileSize)
-        contents = file.readAll();
-    if (!file.isOpen() || file.size() > MaxFileSize || file.error() != QFile::NoError) {
+    // No more than the server takes is read: the file may grow meanwhile.
+    const QByteArray contents
+        = file.open(QIODevice::ReadOnly) ? file.read(WholeFile::MaxSize + 1) : QByteArray();
+    if (!file.isOpen() || file.error() != QFile::NoError) {
         OnError(this, ecFileOpenFailed,
             QStringLiteral("Failed to open the file \"%1\"").arg(localPath));
+        return true;
+    }
+    if (const QString refusal = SendLimit::refusal(contents.size()); !refusal.isEmpty()) {
+        OnError(this, ecFileTooLarge, refusal);
         return true;
     }
     entry->sendingTransNum = sendTransNum;

@@ -40,6 +40,8 @@ public:
         ecMessageRejected = 5,
         ecNotHandled = 6,
         ecNotAtEnd = 8,
+        // Larger than the server takes; the text says so.
+        ecFileTooLarge = 9,
     };
     // File-control commands the component sends itself.
     enum FileControl : quint32 {

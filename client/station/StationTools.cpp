@@ -3,11 +3,12 @@
 #include "client/netmap/NetmapDeviceList.h"
 #include "client/settings/DeviceSettingValues.h"
 #include "client/settings/SettingsStream.h"
+#include "client/station/SendLimit.h"
 #include "messaging/core/Trace.h"
 #include "messaging/core/VmrAsynchronous.h"
 #include "messaging/proxies/VmrTessaroProxy.h"
-#include "messaging/transport/VmrFrameReader.h"
 #include "messaging/wire/VmrMsg.h"
+#include "messaging/wire/WholeFile.h"
 #include "platform/Windows1252.h"
 
 #include <QFile>
@@ -17,9 +18,6 @@
 namespace {
 
 const QString kFileOpenError = QStringLiteral("File Open Error");
-
-// Room for the send command's other fields within the largest message the transport carries.
-constexpr qint64 MaxProgramSize = TVmrFrameReader::maxBodySize - 4096;
 
 // The text of a program file, each line followed by CR LF; false when it cannot be read.
 bool readProgramText(const QString &path, QString &text)
@@ -113,13 +111,15 @@ bool TStationTools::SendProgramToStation(const QString &station, const QString &
     if (!proxy || !QFileInfo::exists(fileName))
         return false;
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxProgramSize) {
+    // No more than the server takes is read: the file may grow meanwhile.
+    const QByteArray program
+        = file.open(QIODevice::ReadOnly) ? file.read(WholeFile::MaxSize + 1) : QByteArray();
+    if (!file.isOpen() || file.error() != QFile::NoError) {
         OnError(this, ecFileOpenError, kFileOpenError);
         return true;
     }
-    const QByteArray program = file.readAll();
-    if (file.error() != QFile::NoError) {
-        OnError(this, ecFileOpenError, kFileOpenError);
+    if (const QString refusal = SendLimit::refusal(program.size()); !refusal.isEmpty()) {
+        OnError(this, ecFileTooLarge, refusal);
         return true;
     }
     proxy->FProgTransNum = GetTransNum();

@@ -23,6 +23,8 @@ public:
         ecConnectionStartFailed = 3,
         ecFileOpenError = 4,
         ecNotAtEnd = 5,
+        // Larger than the server takes; the text says so.
+        ecFileTooLarge = 6,
     };
 
     explicit TStationTools(QObject *owner = nullptr);

@@ -1,6 +1,7 @@
 #include "tools/download/DownloadForm.h"
 
 #include "client/files/FileManager.h"
+#include "client/station/SendLimit.h"
 #include "client/station/StationTools.h"
 #include "controls/ActivityDialog.h"
 #include "controls/LoginInfo.h"
@@ -368,6 +369,13 @@ void TFormDownload::enableRunOptions()
 
 void TFormDownload::compress()
 {
+    // The copy would be made in vain, and the copier reads no more than the server takes.
+    if (const QString refusal = SendLimit::refusal(QFileInfo(FFileName).size());
+        !refusal.isEmpty()) {
+        message(refusal);
+        finish();
+        return;
+    }
     stage = stCompressing;
     BtnSend->setEnabled(false);
     stripping.setFuture(QtConcurrent::run([path = FFileName] {

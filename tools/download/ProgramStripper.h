@@ -2,6 +2,8 @@
 // Makes a smaller copy of a datalogger program before it is sent: empty lines, blanks and tabs
 // around each line, and remarks (from an apostrophe outside a double-quoted string to the end of
 // the line) go. The copy lies beside the program, named with "_str" before the extension.
+#include "messaging/wire/WholeFile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -11,8 +13,8 @@
 class TProgramStripper
 {
 public:
-    // Programs are small; anything larger is refused rather than read whole.
-    static constexpr qint64 MaxProgramSize = 16 * 1024 * 1024;
+    // Nothing larger than the server takes is read whole.
+    static constexpr qint64 MaxProgramSize = WholeFile::MaxSize;
 
     // The lines of a program without the parts a logger does not need.
     static QList<QByteArray> strip(const QList<QByteArray> &lines);
