@@ -353,6 +353,9 @@ bool TFormMain::FormCloseQuery()
         }
     }
     if (canClose) {
+        // Its progress window would outlast the main window and keep the program running.
+        if (!FileToSend.isEmpty())
+            endSend(QString());
         GoToDisconnectState(false);
         if (!FServerStarted) {
             // Nothing was started, so there is nothing to ask or to stop.

@@ -358,6 +358,8 @@ private:
     void StationToolsFileSent(int outcome);
     void showCompileError();
     void endSend(const QString &text);
+    // Ends the send with "Unable to send the program." and the reason.
+    void failSend(const QString &reason);
     bool endTransferOnFileError(const QString &text);
     void updateProgramShown();
     void BtnAssociateClick();

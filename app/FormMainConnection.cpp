@@ -523,6 +523,12 @@ void TFormMain::StationToolsError(int code, const QString &text)
         if (!endTransferOnFileError(text))
             inform(mainStr("STR_ErrorOpeningFile", "Error opening file."));
         break;
+    case TStationTools::ecFileTooLarge:
+        if (FileToSend.isEmpty())
+            inform(text);
+        else
+            failSend(text);
+        break;
     default:
         break;
     }

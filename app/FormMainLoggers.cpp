@@ -144,8 +144,11 @@ void TFormMain::SelectLgr()
     const QList<TLgrBtn *> buttons = loggerButtons();
     if (buttons.isEmpty())
         return;
+    // A bar rebuilt while a datalogger is connected (the server's connection came back, another
+    // client changed the map) keeps that datalogger current.
+    const QString wanted = FConnState == csDisconnected ? LgrToSelect : FCurrLgr;
     for (TLgrBtn *button : buttons)
-        if (button->text() == LgrToSelect) {
+        if (button->text() == wanted) {
             SelectButton(button);
             return;
         }

@@ -7,6 +7,7 @@
 #include "app/MainTexts.h"
 #include "client/files/FileManager.h"
 #include "client/settings/DeviceSettings.h"
+#include "client/station/SendLimit.h"
 #include "client/station/StationTools.h"
 #include "controls/Help.h"
 #include "controls/ProgressDialog.h"
@@ -146,6 +147,13 @@ void TFormMain::wireProgramComponents()
         = [this](QObject *, const QString &, int bytes) { StationToolsReceivingUpdate(bytes); };
     StationTools->OnFileReceived
         = [this](QObject *, const QString &, int outcome) { StationToolsFileReceived(outcome); };
+    // The server forgets the transactions of a lost connection: nothing of the send answers
+    // any more.
+    ServerConnection->OnConnectionClosed = [this](QObject *, quint32, const QString &) {
+        if (!FileToSend.isEmpty())
+            failSend(
+                mainStr("STR_SendServerLost", "Lost connection with the communications server."));
+    };
     DownloadDialog->OnSendStart = [this](QObject *) { DownloadDialogSendStart(); };
     DownloadDialog->OnSendFinished = [this](QObject *, const QString &, TDeviceTypeId,
                                          const QString &) { SendingProgram = false; };
@@ -223,6 +231,11 @@ void TFormMain::BtnSendClick()
     file = chooseProgram(file, file.isEmpty() ? QString() : folderOf(file));
     if (file.isEmpty())
         return;
+    // Before anything on the datalogger changes: the other files of its "CPU" go first.
+    if (const QString refusal = SendLimit::refusal(QFileInfo(file).size()); !refusal.isEmpty()) {
+        inform(unableToSend() + "\r\n" + refusal);
+        return;
+    }
     if (file.endsWith(QLatin1String(".obj"), Qt::CaseInsensitive)
         && !askYesNo(mainStr("STR_CompileOS",
                          "The logger will take a few minutes to compile the Operating "
@@ -251,7 +264,7 @@ void TFormMain::sendProgramNow()
 {
     traceSend(QStringLiteral("send"), FileToSend);
     if (!StationTools->SendProgramToStation(FCurrLgr, FileToSend))
-        endSend(unableToSend() + "\r\n" + invalidFileName());
+        failSend(invalidFileName());
 }
 
 // Only the answer to the send's own request starts the removal: a list that arrives for another
@@ -366,7 +379,7 @@ void TFormMain::StationToolsFileSendFailed(int code)
         reason = errorCode(code);
         break;
     }
-    endSend(unableToSend() + "\r\n" + reason);
+    failSend(reason);
 }
 
 void TFormMain::StationToolsFileSent(int outcome)
@@ -438,6 +451,11 @@ void TFormMain::showCompileError()
     request.buttons = QMessageBox::Ok | QMessageBox::Help;
     if (TMessageBox::show(this, request) == QMessageBox::Help)
         THelp::showContext(this, context);
+}
+
+void TFormMain::failSend(const QString &reason)
+{
+    endSend(unableToSend() + "\r\n" + reason);
 }
 
 // The send is over, however it ended: the window is the user's again and the text says how.
@@ -587,7 +605,7 @@ void TFormMain::ProgRetrieveComplete()
 bool TFormMain::endTransferOnFileError(const QString &text)
 {
     if (!FileToSend.isEmpty()) {
-        endSend(unableToSend() + "\r\n" + mainStr("STR_ErrorOpeningFile", "Error opening file."));
+        failSend(mainStr("STR_ErrorOpeningFile", "Error opening file."));
         return true;
     }
     if (FWaitPurpose == wpRetrieve) {

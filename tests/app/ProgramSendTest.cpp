@@ -13,15 +13,36 @@
 #include "tools/download/DownloadForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 namespace {
 
 constexpr int Busy = 2;
+// The logger takes a program and never says how it went.
+constexpr int Silent = 7;
+
+// Ends this process's connections to the port under their owners, as a failing line would; false
+// when there was none.
+bool breakLinesTo(int port)
+{
+    bool broken = false;
+    for (int fd = 0; fd < 1024; ++fd) {
+        sockaddr_in peer {};
+        socklen_t size = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &size) == 0
+            && peer.sin_family == AF_INET && ntohs(peer.sin_port) == port)
+            broken = shutdown(fd, SHUT_RDWR) == 0 || broken;
+    }
+    return broken;
+}
 
 class ProgramSendTest : public MainWindowFixture
 {
@@ -61,13 +82,30 @@ protected:
     }
 
     // The send's steps the window traced, in order.
-    QStringList sendSteps()
+    QStringList sendSteps() { return traced("SendProgram: "); }
+
+    // What the window traced with the prefix since the last look, without it.
+    QStringList traced(const QByteArray &prefix)
     {
-        QStringList steps;
+        QStringList lines;
         while (const std::optional<QByteArray> line = reader->receive(0))
-            if (line->startsWith("SendProgram: "))
-                steps << QString::fromUtf8(line->mid(13));
-        return steps;
+            if (line->startsWith(prefix))
+                lines << QString::fromUtf8(line->mid(prefix.size()));
+        return lines;
+    }
+
+    // Sends the program to a logger that takes it and then keeps quiet, and waits until the
+    // program is on its way.
+    void startSilentSend(const QString &logger)
+    {
+        ASSERT_NO_FATAL_FAILURE(connectTo(logger));
+        ASSERT_TRUE(inject(logger, "failure", Silent));
+        chosenFile = program("Quiet.DLD", "BEGIN\r\nEND\r\n");
+        sendSteps();
+        form->btnSendProgram->click();
+        ASSERT_TRUE(waitFor([&] { return sendSteps().contains("send " + chosenFile); }));
+        ASSERT_TRUE(form->ProgressDialog->form() && form->ProgressDialog->form()->isVisible());
+        ASSERT_FALSE(form->isEnabled());
     }
 
     testing::AssertionResult waitForBox(const QString &part, int timeoutMs = 20000)
@@ -269,6 +307,64 @@ TEST_F(ProgramSendTest, ASendThatCannotStartEndsTheSendState)
     ASSERT_TRUE(inject(Field, "linefailure", 0));
     ASSERT_TRUE(waitFor([&] { return listener.heard.contains("3:2"); }, 15000));
     EXPECT_EQ(listener.reconnectAttempts, QList<int> {1});
+}
+
+// A program larger than the server takes would have the datalogger's other programs deleted for
+// nothing: it is refused before the datalogger is asked anything.
+TEST_F(ProgramSendTest, AProgramLargerThanTheServerTakesIsRefusedBeforeTheStationChanges)
+{
+    ASSERT_NO_FATAL_FAILURE(connectTo(Field));
+    const QStringList files = CpuFiles(form->ServerConnection).list();
+    ASSERT_FALSE(files.isEmpty());
+    const QString running = form->edCurrentProgram->text();
+    const QString title = form->windowTitle();
+    chosenFile = program("Large.DLD", "'QL95X Modular\r\n");
+    ASSERT_TRUE(QFile(chosenFile).resize(40 * 1000 * 1000));
+    sendSteps();
+
+    form->btnSendProgram->click();
+    ASSERT_TRUE(waitForBox("Unable to send the program.\r\nThe file is larger than the 32 MiB that "
+                           "the server takes."));
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_FALSE(form->sendingProgram());
+    EXPECT_EQ(form->windowTitle(), title);
+    EXPECT_EQ(sendSteps(), QStringList());
+    EXPECT_EQ(CpuFiles(form->ServerConnection).list(), files);
+    EXPECT_EQ(form->edCurrentProgram->text(), running);
+    EXPECT_EQ(form->ConnState(), csConnected);
+}
+
+// The server forgets a lost connection's transactions: the send is over, said so, and the window
+// stays with the datalogger it is connected to when the map comes again.
+TEST_F(ProgramSendTest, ASendWhoseServerConnectionIsLostMidwayEndsWithItsMessage)
+{
+    ASSERT_NO_FATAL_FAILURE(startSilentSend(Field));
+    const QString title = form->windowTitle();
+    traced("Datalogger bar: ");
+
+    ASSERT_TRUE(breakLinesTo(form->ServerConnection->Port()));
+    ASSERT_TRUE(waitForBox(
+        "Unable to send the program.\r\nLost connection with the communications server."));
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_FALSE(form->sendingProgram());
+    EXPECT_FALSE(form->ProgressDialog->form());
+    ASSERT_TRUE(waitFor([&] { return !traced("Datalogger bar: ").isEmpty(); }, 15000));
+    EXPECT_EQ(form->CurrLgr(), Field);
+    EXPECT_EQ(form->windowTitle(), title);
+}
+
+// The progress window is a window of its own: left standing, it would keep the program running
+// after its main window closed.
+TEST_F(ProgramSendTest, ClosingDuringASendLeavesNoWindowStanding)
+{
+    ASSERT_NO_FATAL_FAILURE(startSilentSend(Field));
+    form->close();
+    ASSERT_TRUE(waitFor([&] { return form->isHidden(); }, 15000)) << boxes.join('|').toStdString();
+    QStringList standing;
+    for (const QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            standing << window->windowTitle();
+    EXPECT_EQ(standing, QStringList());
 }
 
 TEST_F(ProgramSendTest, RetrieveGivesBackTheSentProgramAndAsksBeforeReplacingAFile)
