@@ -9,6 +9,7 @@
 #include "tools/download/DownloadDialog.h"
 #include "tools/download/DownloadForm.h"
 
+#include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -130,6 +131,33 @@ TEST_F(DownloadAnswersTest, CancelDuringAFileSendCancelsItAtTheServer)
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(finishes, 1);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+}
+
+// On every way the window sends (a program, a file with run options, a compressed copy), a file
+// the server would not take is refused before anything goes out.
+TEST_F(DownloadAnswersTest, AFileLargerThanTheServerTakesIsRefusedBeforeAnythingIsSent)
+{
+    connection.Connect();
+    const struct
+    {
+        const char *name;
+        bool runOptions;
+        bool compress;
+    } ways[] = {{"prog.dld", false, false}, {"field.q95", true, false}, {"copy.dld", false, true}};
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        boxes.clear();
+        TFormDownload &form = open(way.name, way.runOptions);
+        ASSERT_TRUE(QFile(work.file(way.name)).resize(40 * 1000 * 1000));
+        form.cbCompress->setChecked(way.compress);
+        form.Send();
+        ASSERT_TRUE(waitFor([&] { return !form.isVisible(); }));
+        EXPECT_EQ(boxes, QStringList {"The file is larger than the 32 MiB that the server takes."});
+        EXPECT_FALSE(QFileInfo::exists(work.file("copy_str.dld")));
+    }
+    runEventsFor(100);
+    EXPECT_EQ(server.receivedCount(ProgramSendCmd), 0);
+    EXPECT_EQ(server.receivedCount(FileSendCmd), 0);
 }
 
 TEST_F(DownloadAnswersTest, AMalformedAnswerEndsTheSendWithAClearError)
