@@ -9,6 +9,7 @@
 #include "generator-ui/sensors/MuxSelection.h"
 #include "generator-ui/sensors/SensorsScreen.h"
 #include "generator-ui/shell/InitGrids.h"
+#include "generator-ui/shell/StepPanel.h"
 #include "generator-ui/wiring/FormWiring.h"
 #include "generator-ui/wiring/WiringText.h"
 #include "model/Kzmisc.h"
@@ -823,13 +824,20 @@ TEST_F(AddingInTheWindow, ACalculationWritesIntoAMeasurementOnlyInPlace)
             {"Finish on the home page", TMain::HomePage, nullptr},
             {"Save on the sensors page", TMain::SensorsPage, main->ItmSave},
             {"Save on the home page", TMain::HomePage, main->ItmSave},
+            {"Save on the wiring text page", TMain::TextPage, main->ItmSave},
         };
         for (const auto &command : commands) {
             SCOPED_TRACE(command.what);
-            if (command.page == TMain::SensorsPage)
+            if (command.page == TMain::SensorsPage) {
                 main->ShowSensorsPage();
-            else
+            } else if (command.page == TMain::TextPage) {
+                // The wiring pages are no steps: the user reaches them by their labels.
+                main->GoToPage(TMain::HomePage);
+                main->PnlLeft->OnStepClicked(command.page);
+                ASSERT_EQ(main->CurrentPage(), command.page);
+            } else {
                 main->GoToPage(command.page);
+            }
             program.Modified = true;
             QFile::remove(main->DLDForm->GeneratedProgram());
             messages.clear();
