@@ -915,65 +915,77 @@ TEST_F(AddingInTheWindow, TheCalculationsRowFollowsARenamedProbe)
 
 namespace {
 
-// An older program file of the model: a probe measuring on input 1, its result either a variable
-// or, on a Tarbasic datalogger, an array of three whose elements go by the aliases, and the user
+// A model as an older program file stores it, with the probe the file measures on input 1: its
+// result is either a variable or, on a Tarbasic datalogger, an array whose elements go by the
+// aliases.
+struct TOlderModel
+{
+    QByteArray model;
+    QByteArray definition;
+    bool tarbasic;
+    bool tableDriven;
+    QByteArray sensorFile;
+    QList<QByteArray> results;
+};
+
+// An older program file of the model: the default output-table entry, the probe and the user
 // calculation of one line.
-QByteArray olderProgram(const QByteArray &model, const QByteArray &definition, bool tarbasic,
-    const QByteArray &sensorFile, const QList<QByteArray> &results, const QByteArray &line)
+QByteArray olderProgram(const TOlderModel &m, const QByteArray &line)
 {
     using W = TOldProgramWriter;
     W w;
-    const QByteArray result = tarbasic ? "SoilVWC" : results[0];
+    const QByteArray result = m.tarbasic ? "SoilVWC" : m.results[0];
     QList<QByteArray> aliasLines;
-    for (qsizetype at = 0; tarbasic && at < results.size(); ++at)
-        aliasLines << "Alias SoilVWC(" + QByteArray::number(at + 1) + ")=" + results[at] + ",m3/m3";
+    for (qsizetype at = 0; m.tarbasic && at < m.results.size(); ++at)
+        aliasLines << "Alias SoilVWC(" + QByteArray::number(at + 1) + ")=" + m.results[at]
+                + ",m3/m3";
     w.Begin()
         .Text("CreatedByVersion", "Version 2.5")
         .Integer("DataIntervalCount", 1)
         .Integer("DataTableCount", 1)
         .Integer("AdvancedOutputsCount", 0)
         .Lines("InLocStringList",
-            {"1," + result + "," + QByteArray::number(tarbasic ? results.size() : 1)})
+            {"1," + result + "," + QByteArray::number(m.tarbasic ? m.results.size() : 1)})
         .Lines("TarbasicProgram.AliasList", aliasLines)
         .End();
     w.Begin().Integer("TimeToInt", 0).Integer("Interval", 60).Text("Units", "Min").End();
     w.Begin().Text("TableName", "Table1").Integer("TableSize", 100).End();
     w.Begin()
-        .Text("Filename", definition)
-        .Text("LoggerModel.Name", "{" + model + "}")
-        .Text("Name", model)
+        .Text("Filename", m.definition)
+        .Text("LoggerModel.Name", "{" + m.model + "}")
+        .Text("Name", m.model)
         .Integer("NextSensorID", 10)
         .Real("ScanRate", 10)
-        .Integer("SensorCount", 2)
+        .Integer("SensorCount", 3)
         .Integer("ConnectorCount", 0)
         .Integer("ChannelCount", 0)
         .Integer("FlagCount", 0)
         .Integer("MuxCount", 0)
-        .Boolean("SupportsTarbasic", tarbasic)
+        .Boolean("SupportsTarbasic", m.tarbasic)
+        .Boolean("TableDriven", m.tableDriven)
+        .Text("TarbasicPreComp", m.tarbasic ? "QL1COMP1.EXE" : "")
         .End();
-    const int resultCount = tarbasic ? int(results.size()) : 1;
-    w.Begin()
-        .Text("FileName", sensorFile)
-        .Integer("SensorID", 1)
-        .Integer("SensorAttributeCount", 4 + resultCount)
-        .End();
-    w.Begin()
-        .Text("FileName", "usrentrd.kzs")
-        .Integer("SensorID", 2)
-        .Integer("SensorAttributeCount", 1)
-        .End();
+    const int resultCount = m.tarbasic ? int(m.results.size()) : 1;
+    const std::pair<QByteArray, int> sensors[]
+        = {{"default.plt", 0}, {m.sensorFile, 4 + resultCount}, {"usrentrd.kzs", 1}};
+    for (int id = 1; const auto &[file, attributes] : sensors)
+        w.Begin()
+            .Text("FileName", file)
+            .Integer("SensorID", id++)
+            .Integer("SensorAttributeCount", attributes)
+            .End();
     for (const QByteArray handle : {"Signal", "Excite"})
         w.Begin().Integer("TypeTag", 1).Text("Handle", handle).Text("Value", "1").End();
     for (int at = 0; at < resultCount; ++at) {
         w.Begin()
             .Integer("TypeTag", 2)
             .Integer("InputTag", 9)
-            .Text("Handle", tarbasic ? "VWC" : "Temp")
+            .Text("Handle", m.tarbasic ? "VWC" : "Temp")
             .Text("Value", result)
-            .Text("Units", tarbasic ? "m3/m3,vol%" : "Deg C,Deg F")
+            .Text("Units", m.tarbasic ? "m3/m3,vol%" : "Deg C,Deg F")
             .Text("ValidOutPuts", "AVG,SMP");
-        if (tarbasic)
-            w.Integer("ArraySubscript", at + 1).Text("Alias", results[at]);
+        if (m.tarbasic)
+            w.Integer("ArraySubscript", at + 1).Text("Alias", m.results[at]);
         w.End();
     }
     for (const QByteArray handle : {"Mult", "Offset"})
@@ -989,40 +1001,49 @@ QByteArray olderProgram(const QByteArray &model, const QByteArray &definition, b
 
 } // namespace
 
-// A calculation line of an older program file survives the conversion as it was: converting the
-// probe in place, it passes Finish on any page, Save and Close and is generated; writing over the
-// array behind the aliases, it is refused on any page.
+// A calculation line of an older program file survives the conversion as it was: converting a
+// probe in place, it passes Finish on any page, Save and Close and is generated; writing into a
+// probe, an alias or the array behind the aliases without reading it, it is refused on any page,
+// and Save and Close keep the program as it was.
 TEST_F(AddingInTheWindow, AnOlderProgramsCalculationIsCheckedAsANewOnesIs)
 {
+    const QList<QByteArray> probes = {"Soil10", "Soil30", "Soil60"};
+    const TOlderModel ql7x = {"QL7X", "QL7X.DLF", false, false, "THERMPRB.KZS", {"T"}};
+    const TOlderModel ql5td = {"QL5TD/QL5ZV", "QL5TD.DLF", false, true, "THERMPRB.KZS", {"T"}};
+    const TOlderModel ql1 = {"QL1 Series", "QL1.DLF", true, false, "SOILVWC.KZS", probes};
+    const TOlderModel ql95x = {"QL95X", "QL95X.DLF", true, false, "SOILVWC.KZS", probes};
     const struct
     {
-        const char *model;
-        const char *definition;
-        bool tarbasic;
-        const char *sensorFile;
-        QList<QByteArray> results;
+        const TOlderModel &model;
         const char *line;
-        QString refusal;
+        // The measurement refused and its array's aliases; none: the line passes, and the program
+        // holds the part.
+        const char *refused;
+        QString aliases;
+        QString generated;
     } cases[] = {
-        {"QL7X", "QL7X.DLF", false, "THERMPRB.KZS", {"T"}, "T = T * 1.8 + 32", {}},
-        {"QL1 Series", "QL1.DLF", true, "SOILVWC.KZS", {"Soil10", "Soil30", "Soil60"},
-            "SoilVWC = (Soil10 + Soil30 + Soil60) / 3",
-            writesOver("SoilVWC", " (Soil10, Soil30, Soil60)",
-                "SoilVWC = (Soil10 + Soil30 + Soil60) / 3")},
+        // T at input location 1, the accumulator at 2, the scratch location at 3.
+        {ql7x, "T = T * 1.8 + 32", nullptr, {},
+            "2:P31\r\n1:1\r\n2:3\r\n\r\n3:P30\r\n1:1.8\r\n2:0\r\n3:2\r\n\r\n"
+            "4:P36\r\n1:2\r\n2:3\r\n3:3\r\n\r\n5:P30\r\n1:32\r\n2:0\r\n3:2\r\n\r\n"
+            "6:P33\r\n1:2\r\n2:3\r\n3:1\r\n"},
+        {ql7x, "T = 1.8 * 32", "T", {}, {}},
+        {ql5td, "T = t * 1.8 + 32", nullptr, {},
+            "\n31,1,3\r\n30,1.8,0,2\r\n36,2,3,3\r\n30,32,0,2\r\n33,2,3,1\r\n"},
+        {ql5td, "T = 1.8 * 32", "T", {}, {}},
+        {ql1, "Soil60 = Soil60 * 100", nullptr, {}, "\t\tSoil60 = Soil60 * 100\r\n"},
+        {ql1, "SoilVWC = (Soil10 + Soil30 + Soil60) / 3", "SoilVWC", " (Soil10, Soil30, Soil60)",
+            {}},
+        {ql95x, "Soil30 = Soil30 * 100", nullptr, {}, "\t\tSoil30 = Soil30 * 100\r\n"},
+        {ql95x, "Soil10 = Soil30 * 100", "Soil10", {}, {}},
     };
-    // T at input location 1, the accumulator at 2, the scratch location at 3: T * 1.8 + 32 into T.
-    const QString converted
-        = "2:P31\r\n1:1\r\n2:3\r\n\r\n3:P30\r\n1:1.8\r\n2:0\r\n3:2\r\n\r\n"
-          "4:P36\r\n1:2\r\n2:3\r\n3:3\r\n\r\n5:P30\r\n1:32\r\n2:0\r\n3:2\r\n\r\n"
-          "6:P33\r\n1:2\r\n2:3\r\n3:1\r\n";
     main->show();
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.model) + ": " + c.line);
+        SCOPED_TRACE(c.model.model.toStdString() + ": " + c.line);
         const QString path = main->Session().WorkingDirectory() + "Older.KZW";
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(
-            olderProgram(c.model, c.definition, c.tarbasic, c.sensorFile, c.results, c.line));
+        file.write(olderProgram(c.model, c.line));
         file.close();
         messages.clear();
         ASSERT_TRUE(main->OpenProgramFile(path)) << messages.join('|').toStdString();
@@ -1030,6 +1051,8 @@ TEST_F(AddingInTheWindow, AnOlderProgramsCalculationIsCheckedAsANewOnesIs)
         const TSensor &entry = *main->Session().CurrentDatalogger->Sensors.back();
         EXPECT_EQ(entry.ExpressionLines(), QStringList(c.line));
         TProgram &program = *main->Session().CurrentProgram;
+        const QStringList refusal
+            = c.refused ? QStringList(writesOver(c.refused, c.aliases, c.line)) : QStringList();
         for (const int page : {int(TMain::SensorsPage), int(TMain::HomePage)}) {
             SCOPED_TRACE(page);
             if (page == TMain::SensorsPage)
@@ -1037,27 +1060,36 @@ TEST_F(AddingInTheWindow, AnOlderProgramsCalculationIsCheckedAsANewOnesIs)
             else
                 main->GoToPage(page);
             program.Modified = true;
+            QFile::remove(main->DLDForm->GeneratedProgram());
             messages.clear();
             main->FinishStep();
-            if (!c.refusal.isEmpty()) {
-                EXPECT_EQ(messages, QStringList(c.refusal));
+            EXPECT_EQ(messages, refusal);
+            if (c.refused) {
                 EXPECT_EQ(main->CurrentPage(), page);
+                EXPECT_FALSE(QFileInfo::exists(main->DLDForm->GeneratedProgram()));
                 continue;
             }
-            EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
             QFile generated(main->DLDForm->GeneratedProgram());
-            ASSERT_TRUE(generated.open(QIODevice::ReadOnly));
+            if (!generated.open(QIODevice::ReadOnly)) {
+                ADD_FAILURE() << main->DLDForm->ltbResults->getText().toStdString();
+                continue;
+            }
             const QString text = QString::fromLatin1(generated.readAll());
-            EXPECT_TRUE(text.contains(converted)) << text.toStdString();
+            EXPECT_TRUE(text.contains(c.generated)) << text.toStdString();
         }
         main->ShowSensorsPage();
         program.Modified = true;
-        answerMessages({QMessageBox::Yes});
+        messages.clear();
         main->ItmSave->trigger();
-        EXPECT_EQ(program.Modified, !c.refusal.isEmpty());
+        EXPECT_EQ(messages, refusal);
+        EXPECT_EQ(program.Modified, bool(c.refused));
+        // Close asks to save the changes; the refused line keeps the program open.
         program.Modified = true;
+        answerMessages({QMessageBox::Yes});
         main->ItmClose->trigger();
-        EXPECT_EQ(main->Session().IsProgramOpen(), !c.refusal.isEmpty());
+        EXPECT_EQ(main->Session().IsProgramOpen(), bool(c.refused));
+        // The sensors page refuses before it asks.
+        EXPECT_EQ(messages, c.refused ? refusal : QStringList(path + " has been changed. Save?"));
         if (main->Session().IsProgramOpen())
             main->CloseProgram();
         answerMessages({});
