@@ -231,10 +231,23 @@ protected:
     TProbes newProgramWithThreeProbes(const char *model)
     {
         newProgram(model);
+        return addProbeGroup();
+    }
+    // Three probes added to the open program as one group; null where the group has fewer.
+    TProbes addProbeGroup()
+    {
         const TSensor *first = addThreeProbes();
         if (!first)
             return {};
         return {first, secondOf(*first), repetitionOf(*first, 3)};
+    }
+    // The group added to the program and named Soil10, Soil30 and Soil60 in the grid.
+    TProbes addNamedProbes()
+    {
+        const TProbes probes = addProbeGroup();
+        for (int probe = 0; probes[2] && probe < 3; ++probe)
+            renameInGrid(probes[probe], QStringList({"Soil10", "Soil30", "Soil60"})[probe]);
+        return probes;
     }
 
     // Where a probe's name is edited: in the grid's name box or in the sensor editor.
@@ -577,14 +590,8 @@ TEST_F(AddingInTheWindow, ARenameNeverRewiresACalculation)
     for (const auto &[model, named] : models) {
         SCOPED_TRACE(model);
         newProgram(model);
-        TSensor *first = addThreeProbes();
-        ASSERT_NE(first, nullptr);
-        const TSensor *second = secondOf(*first);
-        const TSensor *third = repetitionOf(*first, 3);
+        const auto [first, second, third] = addNamedProbes();
         ASSERT_NE(third, nullptr);
-        renameInGrid(first, "Soil10");
-        renameInGrid(second, "Soil30");
-        renameInGrid(third, "Soil60");
         const TAttribute *line = addCalculation(calculation);
 
         QTableWidget &grid = *page().SourceGrid;
@@ -647,10 +654,9 @@ TEST_F(AddingInTheWindow, NoEditOfNamesMakesACalculationAverageTheWrongProbes)
     for (const TAveraging &model : averagings()) {
         for (const auto &sequence : sequences) {
             SCOPED_TRACE(std::string(model.model) + ": " + sequence.what);
-            const TProbes probes = newProgramWithThreeProbes(model.model);
+            newProgram(model.model);
+            const TProbes probes = addNamedProbes();
             ASSERT_NE(probes[2], nullptr);
-            for (int probe = 0; probe < 3; ++probe)
-                renameInGrid(probes[probe], QStringList({"Soil10", "Soil30", "Soil60"})[probe]);
             const TAttribute *line = addCalculation("SoilAvg = (Soil10 + Soil30 + Soil60) / 3");
 
             for (const Step &step : sequence.steps)
@@ -794,12 +800,7 @@ TEST_F(AddingInTheWindow, ACalculationWritesIntoAMeasurementOnlyInPlace)
             nameInEditor("Temperature", "T", "Deg C");
             ASSERT_NE(page().AddSelectedSensor(), nullptr) << messages.join('|').toStdString();
         }
-        TSensor *first = addThreeProbes();
-        ASSERT_NE(first, nullptr);
-        const TSensor *probes[] = {first, secondOf(*first), repetitionOf(*first, 3)};
-        ASSERT_NE(probes[2], nullptr);
-        for (int probe = 0; probe < 3; ++probe)
-            renameInGrid(probes[probe], QStringList({"Soil10", "Soil30", "Soil60"})[probe]);
+        ASSERT_NE(addNamedProbes()[2], nullptr);
         addCalculation(c.line);
         TSensor &entry = *main->Session().CurrentDatalogger->Sensors.back();
         TProgram &program = *main->Session().CurrentProgram;
