@@ -180,6 +180,13 @@ TMathScreen::TMathScreen(QWidget *parent)
     connect(CancelBtn, &QPushButton::clicked, this, &TMathScreen::CancelBtnClick);
     connect(HelpBtn, &QPushButton::clicked, this, [this] { HelpShowContext(helpContext); });
 
+    // The lists beside the editor are as narrow as a fifth of the window: their lines wrap there
+    // rather than hide their ends behind a scroll bar.
+    for (QPlainTextEdit *memo : {InLocList, Functions}) {
+        memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+
     setMinimumSize(minimumClient);
     resize(minimumClient);
 }

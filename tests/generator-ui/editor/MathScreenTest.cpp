@@ -12,6 +12,7 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -165,6 +166,20 @@ TEST_F(MathScreenTest, OKTakesTheLinesOnlyAfterACleanCheck)
         expressions(entry), QStringList({"_987654321:; keep me", "_987654321:TempF = TempC * 2"}));
     EXPECT_NE(program->InLocs().NumberOf("TempF"), 0);
     EXPECT_TRUE(program->Modified);
+}
+
+// At the window's least size the lists beside the editor are narrow: their lines wrap there, so
+// that no line hides its end behind a scroll bar.
+TEST_F(MathScreenTest, TheListsBesideTheEditorShowEveryLineWholeAtTheLeastSize)
+{
+    TSensor &entry = calculation({"Old = 1"});
+    run(entry, [&] {
+        ASSERT_EQ(screen.size(), screen.minimumSize());
+        for (const QPlainTextEdit *list : {screen.InLocList, screen.Functions}) {
+            SCOPED_TRACE(list->objectName().toStdString());
+            EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+        }
+    });
 }
 
 TEST_F(MathScreenTest, CancelPutsBackTheLinesAndTheLocationsAsTheyWere)
