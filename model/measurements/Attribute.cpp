@@ -310,12 +310,10 @@ std::vector<TExpressionAttribute::TJoined> TExpressionAttribute::JoinLines(const
         const bool continued = line.endsWith(QLatin1Char('_'));
         if (continued)
             line.chop(1);
-        if (pending) {
+        if (pending)
             joined.back().expression += line;
-            joined.back().last = index;
-        } else {
-            joined.push_back({line, index, index});
-        }
+        else
+            joined.push_back({line, index});
         pending = continued;
     }
     return joined;

@@ -226,12 +226,11 @@ public:
 
     // A calculation as the generator reads the lines: empty and comment lines are skipped, and a
     // line ending in "_" goes on in the next (after the last line the calculation ends), the "_"
-    // dropped. First and last are the indexes of the lines it was joined from.
+    // dropped. First is the index of the line it starts on.
     struct TJoined
     {
         QString expression;
         int first;
-        int last;
     };
     static std::vector<TJoined> JoinLines(const QStringList &lines);
 };
