@@ -20,15 +20,8 @@ void TWorkerThread::Post(std::function<void()> job)
     {
         const std::lock_guard guard(m_lock);
         m_jobs.push_back(std::move(job));
-        ++m_pending;
     }
     m_changed.notify_all();
-}
-
-void TWorkerThread::WaitForAll()
-{
-    std::unique_lock guard(m_lock);
-    m_changed.wait(guard, [this] { return m_pending == 0; });
 }
 
 void TWorkerThread::run()
@@ -43,7 +36,5 @@ void TWorkerThread::run()
         guard.unlock();
         job();
         guard.lock();
-        --m_pending;
-        m_changed.notify_all();
     }
 }

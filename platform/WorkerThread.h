@@ -18,8 +18,6 @@ public:
     TWorkerThread &operator=(const TWorkerThread &) = delete;
 
     void Post(std::function<void()> job);
-    // Returns once every job handed over before has run.
-    void WaitForAll();
 
 private:
     void run();
@@ -27,8 +25,6 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::deque<std::function<void()>> m_jobs;
-    // The job running is still pending.
-    int m_pending = 0;
     bool m_stopping = false;
     std::thread m_thread;
 };

@@ -977,20 +977,24 @@ bool TMain::SaveProgram(const QString &path, bool generate, const QString &nameB
 
 void TMain::WaitForSaves()
 {
-    m_programWriter->WaitForAll();
+    AwaitSaves();
 }
 
 bool TMain::AwaitSaves()
 {
     if (!m_savesOnTheirWay.isEmpty()) {
         QEventLoop wait;
-        m_saveWait = &wait;
+        // A wait begun while another runs (a request of the main application's, handled in the
+        // outer wait's loop) ends both once the saves are through.
+        QEventLoop *const outer = std::exchange(m_saveWait, &wait);
         {
             const TInputBlocker blocker;
             const TBusy busy([this](bool on) { SetHourglass(on); });
             wait.exec();
         }
-        m_saveWait = nullptr;
+        m_saveWait = outer;
+        if (outer && m_savesOnTheirWay.isEmpty())
+            outer->quit();
     }
     ShowSaveFailures();
     return m_lastSaveWritten;

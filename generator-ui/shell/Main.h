@@ -122,7 +122,8 @@ public:
     // IDYES saved, IDNO not overwritten, IDCANCEL cancelled. A failed save gives the program its
     // old name back.
     int SaveProgramAs(bool generate);
-    // Returns once every save handed to the writer is on disk or its failure shown.
+    // Returns once every save handed to the writer is on disk or its failure shown; meanwhile
+    // the window stays live but takes no input, however long the disk takes.
     void WaitForSaves();
     // Whether the open program may be dropped; the user may be asked to save it first, and a
     // program saved then is generated. The offer to send it has its place only where the window

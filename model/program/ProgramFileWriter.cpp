@@ -23,12 +23,6 @@ void TProgramFileWriter::Write(const QString &fileName, const QByteArray &bytes)
     });
 }
 
-void TProgramFileWriter::WaitForAll()
-{
-    m_writer.WaitForAll();
-    deliver();
-}
-
 void TProgramFileWriter::deliver()
 {
     QList<TOutcome> outcomes;

@@ -20,10 +20,8 @@ public:
     // Every save handed over is written before the writer goes.
     ~TProgramFileWriter() override;
 
+    // A reader of a file being saved waits for its Finished, to read the new content.
     void Write(const QString &fileName, const QByteArray &bytes);
-    // Returns once no save is pending, with what they came to signalled already: a reader of a
-    // file being saved reads the new content, and a program that goes loses none of its saves.
-    void WaitForAll();
 
 signals:
     // On the owner's thread, once for every save.

@@ -1,6 +1,5 @@
 // The worker thread: jobs run away from the caller's thread, one after another in the order they
-// came; a wait returns once those handed over before have run, and the thread goes only once all
-// have.
+// came, and the thread goes only once all have run.
 #include "platform/WorkerThread.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-TEST(WorkerThread, RunsJobsInOrderAwayFromTheCallerAndWaitsForThem)
+TEST(WorkerThread, RunsJobsInOrderAwayFromTheCallerAndAllBeforeItGoes)
 {
     auto worker = std::make_unique<TWorkerThread>();
     std::vector<int> ran;
@@ -24,14 +23,11 @@ TEST(WorkerThread, RunsJobsInOrderAwayFromTheCallerAndWaitsForThem)
             elsewhere = elsewhere && std::this_thread::get_id() != caller;
             ran.push_back(job);
         });
-    worker->WaitForAll();
-    EXPECT_EQ(ran, (std::vector<int> {1, 2, 3}));
-    EXPECT_TRUE(elsewhere);
-
     worker->Post([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ran.push_back(4);
     });
     worker.reset();
     EXPECT_EQ(ran, (std::vector<int> {1, 2, 3, 4}));
+    EXPECT_TRUE(elsewhere);
 }

@@ -25,6 +25,7 @@
 #include "tests/generator-ui/MainFixture.h"
 #include "tests/model/import/OldProgramWriter.h"
 
+#include <QDeadlineTimer>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileDialog>
@@ -37,9 +38,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <map>
+#include <thread>
 
 class MainCommands : public MainFixture
 {
@@ -687,6 +691,41 @@ TEST_F(MainCommands, ASaveOnItsWayIsOnDiskBeforeTheFileIsReadOrTheWindowCloses)
     QDomDocument document;
     ASSERT_TRUE(document.setContent(&file));
     EXPECT_TRUE(document.toString().contains("Last"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+// A disk that takes its time over the save: the open that follows waits for it with the window
+// live, and reads the program as saved.
+TEST_F(MainCommands, AnOpenWaitsForASlowSaveWithTheWindowLive)
+{
+    newProgram();
+    const QString path = work("Slow.KZW");
+    answerFiles({path});
+    ASSERT_EQ(main->SaveProgramAs(false), TMessageBox::IDYES);
+    main->WaitForSaves();
+    // The disk holds the program's write until the window has served a timer; a window held up
+    // by the wait never does, and the write goes on after a few seconds.
+    std::atomic<bool> served = false;
+    std::atomic<bool> heldUntilServed = false;
+    FileWrites::RefusalHook = [&](const QString &written) {
+        if (written != path)
+            return 0;
+        const QDeadlineTimer giveUp(5000);
+        while (!served && !giveUp.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        heldUntilServed = served.load();
+        return 0;
+    };
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { served = true; });
+    tick.start(10);
+    main->AddOutputTable("Fresh", "60", "Minutes");
+    ASSERT_TRUE(main->SaveProgram(path, false));
+    const bool opened = main->OpenProgramFile(path);
+    FileWrites::RefusalHook = nullptr;
+    ASSERT_TRUE(opened) << messages.join('|').toStdString();
+    EXPECT_TRUE(heldUntilServed);
+    EXPECT_TRUE(program().ArrayIDs.contains("Fresh"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 

@@ -40,11 +40,7 @@ TEST(ProgramFileWriter, WritesInOrderAndSignalsEachOutcome)
     EXPECT_EQ(read(file), "second");
     EXPECT_FALSE(QFile::exists(nowhere));
 
-    // A wait returns with every outcome signalled; the writer goes with its saves written.
-    outcomes.clear();
-    writer->Write(file, "third");
-    writer->WaitForAll();
-    EXPECT_EQ(outcomes, QStringList({file + " written"}));
+    // The writer goes with its saves written.
     writer->Write(file, "last");
     writer.reset();
     EXPECT_EQ(read(file), "last");
