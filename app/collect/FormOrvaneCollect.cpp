@@ -12,6 +12,7 @@
 #include "messaging/core/Trace.h"
 #include "messaging/server/ServerConnection.h"
 #include "platform/CommonDialogs.h"
+#include "platform/FileWrites.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "tools/NamedWidgets.h"
@@ -592,7 +593,7 @@ void TFormOrvaneCollect::setTableSettings()
             continue;
         const QString file = CAManager->GetExtendedDataFileOutputName(CurrLgr, area);
         TableToArray->addDataFile(file, position)->CSVOptions = options;
-        QFile::remove(file);
+        FileWrites::Remove(file);
     }
     if (SettingsToSet == 0)
         startPoll();

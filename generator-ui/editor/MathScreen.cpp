@@ -11,6 +11,7 @@
 #include "model/measurements/Sensor.h"
 #include "model/program/Program.h"
 #include "model/scriptapi/KzSession.h"
+#include "platform/FileWrites.h"
 #include "platform/MessageBox.h"
 
 #include <QEvent>
@@ -443,8 +444,8 @@ bool TMathScreen::CheckTarbasic(TErrorPlace &error)
     }
     if (error.text.isEmpty() && result > 0)
         error.text = kzmsg::LoadMessage(result);
-    QFile::remove(program->TarbasicProgram.FileName());
-    QFile::remove(Kzmisc::UserDataFilePath(resultFileName));
+    FileWrites::Remove(program->TarbasicProgram.FileName());
+    FileWrites::Remove(Kzmisc::UserDataFilePath(resultFileName));
     return error.text.isEmpty() && result == 0;
 }
 

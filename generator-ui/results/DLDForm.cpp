@@ -463,7 +463,7 @@ void TDLDForm::BtnTarbasicClick()
     // The editor works on a copy: the generated program stays what Brisklet made.
     QString path = QFileInfo(m_generatedProgram).path() + QStringLiteral("/NoName1.")
         + QFileInfo(m_generatedProgram).suffix();
-    QFile::remove(path);
+    FileWrites::Remove(path);
     if (!QFile::copy(m_generatedProgram, path))
         path = m_generatedProgram;
     if (!QProcess::startDetached(editor, {QDir::toNativeSeparators(path)})) {

@@ -13,6 +13,7 @@
 #include "controls/TimedMessage.h"
 #include "controls/ValueWithoutEvent.h"
 #include "controls/VmrNumberEdit.h"
+#include "platform/FileWrites.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -919,7 +920,7 @@ void TFormZephWizard::restoreNetworkMap()
         if (IniFileLgr) {
             const QString file = IniFileLgr->fileName();
             IniFileLgr.reset();
-            QFile::remove(file);
+            FileWrites::Remove(file);
         }
         return;
     }
