@@ -23,6 +23,10 @@ fi
 # race a real clock run apart, one per processor: on a virtual machine the time the host takes a
 # processor away counts as the thread's own, and a crowd of other tests makes a lot of it.
 source "$root/scripts/timing-tests.sh"
+# The build just written is still on its way to the disk: gigabytes that hold up every file the
+# tests create or remove behind them. Written out first, it leaves the timed tests a disk that
+# answers in its usual time.
+sync
 status=0
 ctest --output-on-failure -j "$jobs" -R "$timing_tests" || status=$?
 # Last, so that the whole suite's summary closes the log.
