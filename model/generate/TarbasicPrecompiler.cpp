@@ -19,6 +19,12 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include <signal.h>
+
 namespace {
 
 const QString resultFileName = QStringLiteral("tarbasic.tmp");
@@ -31,13 +37,77 @@ QString quoted(const QString &text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+// How a precompiler run ended.
+struct TPrecompilerOutcome
+{
+    bool FailedToStart = false;
+    QString ErrorString;
+    bool Crashed = false;
+    int ExitCode = 0;
+    // By the user, past the time limit.
+    bool Stopped = false;
+};
+
+// The precompiler's process, started and awaited on a thread of its own: a start returns only
+// once the new process has loaded its program, and a disk busy with another program's writing
+// draws that out past anything a window may wait.
+class TPrecompilerProcess
+{
+public:
+    // ended runs on the process's thread once the outcome is known.
+    TPrecompilerProcess(
+        const QString &path, const QStringList &arguments, std::function<void()> ended)
+        : m_thread([this, path, arguments, ended = std::move(ended)] {
+            QProcess process;
+            process.setStandardOutputFile(QProcess::nullDevice());
+            process.setStandardErrorFile(QProcess::nullDevice());
+            process.start(path, arguments);
+            if (process.waitForStarted(-1)) {
+                m_pid = pid_t(process.processId());
+                // A stop asked for before the process was known ends it here.
+                if (m_stopped)
+                    process.kill();
+                process.waitForFinished(-1);
+                m_pid = 0;
+            }
+            m_outcome.FailedToStart = process.error() == QProcess::FailedToStart;
+            m_outcome.ErrorString = process.errorString();
+            m_outcome.Crashed = process.exitStatus() == QProcess::CrashExit;
+            m_outcome.ExitCode = process.exitCode();
+            m_ended = true;
+            ended();
+        })
+    {
+    }
+    ~TPrecompilerProcess() { m_thread.join(); }
+    TPrecompilerProcess(const TPrecompilerProcess &) = delete;
+    TPrecompilerProcess &operator=(const TPrecompilerProcess &) = delete;
+
+    bool Ended() const { return m_ended; }
+    // Once Ended().
+    const TPrecompilerOutcome &Outcome() const { return m_outcome; }
+    void Kill()
+    {
+        m_stopped = true;
+        if (const pid_t pid = m_pid; pid > 0)
+            ::kill(pid, SIGKILL);
+    }
+
+private:
+    TPrecompilerOutcome m_outcome;
+    std::atomic<pid_t> m_pid = 0;
+    std::atomic<bool> m_stopped = false;
+    std::atomic<bool> m_ended = false;
+    // Last, so that the results above are there before it runs.
+    std::thread m_thread;
+};
+
 // The wait for the precompiler, with the hourglass and the session's mark up meanwhile.
 class TPrecompilerWait
 {
 public:
-    explicit TPrecompilerWait(QProcess &process)
-        : m_process(process)
-        , m_session(TKzSession::Instance())
+    TPrecompilerWait()
+        : m_session(TKzSession::Instance())
     {
         m_session.PrecompilerRunning = true;
         if (TKzWindow *window = m_session.Window())
@@ -52,40 +122,39 @@ public:
     TPrecompilerWait(const TPrecompilerWait &) = delete;
     TPrecompilerWait &operator=(const TPrecompilerWait &) = delete;
 
-    // Until the process ends; past each time limit the user may stop it. True when stopped.
-    bool Run(const QString &path)
+    // Runs the precompiler until it ends; past each time limit the user may stop it.
+    TPrecompilerOutcome Run(const QString &path, const QStringList &arguments)
     {
         QEventLoop loop;
         QTimer limit;
         limit.setSingleShot(true);
         bool overdue = false;
-        QObject::connect(&m_process, &QProcess::finished, &loop, &QEventLoop::quit);
-        // A process that cannot be started ends without finishing.
-        QObject::connect(
-            &m_process, &QProcess::stateChanged, &loop, [&](QProcess::ProcessState state) {
-                if (state == QProcess::NotRunning)
-                    loop.quit();
-            });
         QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
             overdue = true;
             loop.quit();
         });
+        // Its thread ends before the loop it tells goes.
+        TPrecompilerProcess process(path, arguments,
+            [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
         limit.start(m_session.PrecompilerTimeLimit);
         QElapsedTimer clock;
         clock.start();
-        while (m_process.state() != QProcess::NotRunning) {
+        bool stopped = false;
+        while (!process.Ended()) {
             loop.exec();
-            if (!overdue || m_process.state() == QProcess::NotRunning)
+            if (!overdue || process.Ended())
                 continue;
             overdue = false;
-            if (AskToStop(path, int(clock.elapsed() / 1000))) {
-                m_process.kill();
-                m_process.waitForFinished();
-                return true;
+            if (AskToStop(path, int(clock.elapsed() / 1000)) && !process.Ended()) {
+                process.Kill();
+                stopped = true;
+            } else {
+                limit.start(m_session.PrecompilerTimeLimit);
             }
-            limit.start(m_session.PrecompilerTimeLimit);
         }
-        return false;
+        TPrecompilerOutcome outcome = process.Outcome();
+        outcome.Stopped = stopped;
+        return outcome;
     }
 
 private:
@@ -99,10 +168,9 @@ private:
                 .arg(seconds),
             TMessageBox::MB_YESNO | TMessageBox::MB_ICONQUESTION);
         m_blocker.Resume();
-        return answer == TMessageBox::IDYES && m_process.state() != QProcess::NotRunning;
+        return answer == TMessageBox::IDYES;
     }
 
-    QProcess &m_process;
     TKzSession &m_session;
     TInputBlocker m_blocker;
 };
@@ -138,33 +206,27 @@ int TTarbasicProgram::RunPrecompiler(QString &path, int maxLength, int &exitCode
     if (QFileInfo::exists(resultPath))
         return -1;
 
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    // Started without waiting for the start: on a busy machine that wait alone stalls the
-    // windows.
-    process.start(path, {FileName(), resultPath});
-    const bool stopped = TPrecompilerWait(process).Run(path);
-    if (process.error() == QProcess::FailedToStart) {
+    const TPrecompilerOutcome outcome = TPrecompilerWait().Run(path, {FileName(), resultPath});
+    if (outcome.FailedToStart) {
         noteInResult(resultPath,
             QStringLiteral("Tarbasic precompiler (%1) could not be started: %2")
-                .arg(path, process.errorString()));
+                .arg(path, outcome.ErrorString));
         return -1;
     }
-    if (stopped) {
+    if (outcome.Stopped) {
         exitCode = -1;
         noteInResult(resultPath,
             QStringLiteral("Tarbasic precompiler (%1) stopped before it ended; the program was "
                            "not checked.")
                 .arg(path));
-    } else if (process.exitStatus() == QProcess::CrashExit) {
+    } else if (outcome.Crashed) {
         exitCode = -1;
         noteInResult(resultPath,
             QStringLiteral("Tarbasic precompiler (%1) ended abnormally; the program was not "
                            "checked.")
                 .arg(path));
     } else {
-        exitCode = process.exitCode();
+        exitCode = outcome.ExitCode;
     }
     return 0;
 }
