@@ -6,23 +6,38 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace RepetitionCounts {
 
 namespace {
 
-// The group's first sensor and its repetitions: those that name it as their parent, and those
-// that follow it in the list (a converted older program may name no parent).
-int groupSize(const TDevice &device, const TSensor &first)
+// The size of each group of the device, by its first sensor: the first and its repetitions, those
+// that name it as their parent and those that follow it in the list (a converted older program
+// may name no parent). In one pass over the list, as an older program may hold thousands.
+std::vector<std::pair<TSensor *, int>> groupSizes(const TDevice &device)
 {
-    int size = 1;
-    bool following = false;
-    for (const auto &sensor : device.Sensors) {
-        following = sensor.get() == &first || (following && sensor->Duplicate);
-        if (sensor->Duplicate && (following || sensor->ParentSensorID == first.SensorID))
-            ++size;
+    std::unordered_map<int, int> naming;
+    for (const auto &sensor : device.Sensors)
+        if (sensor->Duplicate)
+            ++naming[sensor->ParentSensorID];
+    std::vector<std::pair<TSensor *, int>> sizes;
+    for (std::size_t index = 0; index < device.Sensors.size(); ++index) {
+        TSensor &first = *device.Sensors[index];
+        if (first.Duplicate)
+            continue;
+        const auto named = naming.find(first.SensorID);
+        int size = 1 + (named == naming.end() ? 0 : named->second);
+        // Those that follow it and name another sensor, or none.
+        for (std::size_t next = index + 1;
+             next < device.Sensors.size() && device.Sensors[next]->Duplicate; ++next)
+            if (device.Sensors[next]->ParentSensorID != first.SensorID)
+                ++size;
+        sizes.emplace_back(&first, size);
     }
-    return size;
+    return sizes;
 }
 
 // Each group whose count is not its size, until the visit returns false.
@@ -33,10 +48,7 @@ void forEachMismatch(const TDatalogger &datalogger,
     for (const auto &device : datalogger.Multiplexers)
         devices.push_back(device.get());
     for (const TDevice *device : devices) {
-        for (const auto &first : device->Sensors) {
-            if (first->Duplicate)
-                continue;
-            const int size = groupSize(*device, *first);
+        for (const auto &[first, size] : groupSizes(*device)) {
             // A count below one measures one sensor, as generating reads it.
             if (std::max(first->Reps, 1) != size && !visit(*device, *first, size))
                 return;
