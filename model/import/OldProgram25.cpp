@@ -5,7 +5,6 @@
 #include "model/import/kzimport25.h"
 #include "model/measurements/Attribute.h"
 
-#include <QFileInfo>
 
 using Kzmisc::SameText;
 using Properties::Accessor;
@@ -13,10 +12,13 @@ using Properties::Member;
 
 namespace {
 
-// As written: the callers compare it without regard to case.
+// As written: the callers compare it without regard to case. Found in the text, as the file
+// information would find it: a program of thousands of sensors asks for it of each.
 QString extensionAsWritten(const QString &fileName)
 {
-    return QFileInfo(fileName).suffix();
+    const QStringView name = QStringView(fileName).mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1).toString();
 }
 
 const TPropertyDescriptor *findProperty(const TPropertyTable &table, const QString &name)
