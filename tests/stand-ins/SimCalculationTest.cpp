@@ -466,3 +466,112 @@ TEST(SimCalculation, AProbeConvertedInPlaceIsStoredAndShownConverted)
         }
     }
 }
+
+// A dew point is the temperature the air saturates at, cooled as it is: right to a tenth of a
+// degree against values worked out with another saturation curve, the air's own temperature when
+// it is saturated (or a sensor reads it over), and none where the air holds no water.
+TEST(SimCalculation, ADewPointIsWhereTheAirSaturates)
+{
+    const struct
+    {
+        double air;
+        double humidity;
+        double dewPoint;
+    } cases[] = {
+        {20, 50, 9.27},
+        {25, 80, 21.31},
+        {30, 30, 10.55},
+        {19, 70.75, 13.57},
+        {35, 90, 33.11},
+        {-10, 60, -16.29},
+        {0, 100, 0},
+        {12, 103, 12},
+    };
+    for (const auto &c : cases) {
+        const TSimCalculation::Ptr dewPoint = TSimCalculation::apply(TSimCalculation::Op::DewPoint,
+            {TSimCalculation::constant(c.air), TSimCalculation::constant(c.humidity)});
+        ASSERT_TRUE(dewPoint);
+        const double computed = calcEvaluate(*dewPoint);
+        EXPECT_NEAR(computed, c.dewPoint, 0.1) << c.air << " Deg C, " << c.humidity << " %";
+        EXPECT_LE(computed, c.air + 1e-9) << c.air << " Deg C, " << c.humidity << " %";
+    }
+    for (const double dry : {0.0, -5.0})
+        EXPECT_TRUE(std::isnan(calcEvaluate(*TSimCalculation::apply(TSimCalculation::Op::DewPoint,
+            {TSimCalculation::constant(20), TSimCalculation::constant(dry)}))));
+}
+
+// A weather probe on the QL5TD measures the air's temperature and humidity into two locations
+// and works their dew point out into a third ("57,1,2,3"), as the generator writes it; a program
+// of blocks does the same. Through a day the station shows a dew point that is what the air it
+// shows gives and never above the air temperature, and its table keeps an average and a highest
+// dew point each no higher than the air's.
+TEST(SimCalculation, ADewPointFollowsTheAirsTemperatureAndHumidity)
+{
+    const QByteArray lines
+        = "};QL5TD\r\n;$\r\n;:AirTemp:RelHumid:DewPoint\r\n;$\r\n"
+          ";{Table1,AirTemp_AVG,AirTemp_MAX,RelHumid_AVG,RelHumid,DewPoint_AVG,DewPoint\r\n"
+          ";DewPoint_MAX}\r\n"
+          "*1,1.0000\r\n"
+          "1,1,2500,1,1,0.1,-40\r\n"
+          "1,1,2500,2,2,0.1,0\r\n"
+          "57,1,2,3\r\n"
+          "84,0,3600,0\r\n"
+          "71,1,1\r\n73,1,0,1\r\n71,1,2\r\n70,1,2\r\n71,1,3\r\n70,1,3\r\n73,1,0,3\r\n"
+          "*2,0.0000\r\n";
+    const QByteArray blocks = "};QL7X\r\n;$\r\n;:AirTemp:RelHumid:DewPoint\r\n;$\r\n"
+                              "MODE 1\r\nSCAN RATE 1.0000\r\n"
+                              "1:P1\r\n1:1\r\n2:2500\r\n3:1\r\n4:1\r\n5:0.1\r\n6:-40\r\n"
+                              "2:P1\r\n1:1\r\n2:2500\r\n3:2\r\n4:2\r\n5:0.1\r\n6:0\r\n"
+                              "3:P57\r\n1:1\r\n2:2\r\n3:3\r\n"
+                              "4:P92\r\n1:0\r\n2:60\r\n3:10\r\n"
+                              "5:P80\r\n1:1\r\n2:101\r\n"
+                              "6:P71\r\n1:1\r\n2:1\r\n"
+                              "7:P73\r\n1:1\r\n2:0\r\n3:1\r\n"
+                              "8:P71\r\n1:1\r\n2:3\r\n"
+                              "9:P73\r\n1:1\r\n2:0\r\n3:3\r\n"
+                              "MODE 2\r\n";
+    const struct
+    {
+        const char *family;
+        TDeviceTypeId type;
+        QByteArray program;
+        // Where the station shows its locations live, and the table that stores its outputs.
+        const char *live;
+        const char *table;
+    } cases[] = {
+        {"comma lines", ldiQL5, lines, "Locations", "final_storage_1"},
+        {"blocks", ldiQL7XT, blocks, "Public", "Table1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.family);
+        const std::optional<TSimProgramData> program = SimProgramTables::read(c.program);
+        ASSERT_TRUE(program);
+        TSimLogger logger(QStringLiteral("Weather"), c.type, 11, startTime(), program);
+        if (TTessaroDevice::IsArrayBased(c.type))
+            logger.setInputLocationTables({{QLatin1String(c.live), program->locations}});
+        const auto live = [&](const char *name, qint64 at) {
+            const TSimVariableRead read
+                = logger.read(QLatin1String(c.live), QLatin1String(name), {}, 1, at);
+            EXPECT_EQ(read.outcome, TSimVariableOutcome::Done) << name;
+            return read.values.value(0).toDouble();
+        };
+        for (qint64 at = startTime(); at < startTime() + 24 * Hour; at += 20 * Minute) {
+            const double air = live("AirTemp", at);
+            const double humidity = live("RelHumid", at);
+            const double dewPoint = live("DewPoint", at);
+            EXPECT_NEAR(dewPoint, magnusDewPoint(air, humidity), 1e-6)
+                << air << " Deg C, " << humidity << " %";
+            EXPECT_LE(dewPoint, air) << humidity << " %";
+        }
+        const TSimTable *table = logger.table(QLatin1String(c.table));
+        ASSERT_TRUE(table);
+        for (const quint32 number : {0u, 7u, 19u}) {
+            const TSimRecord record = logger.record(*table, number);
+            const auto stored = [&](const char *name) {
+                return recordField(*table, record, QLatin1String(name)).value(0).toDouble();
+            };
+            EXPECT_LT(stored("DewPoint_AVG"), stored("AirTemp_AVG")) << number;
+            EXPECT_LE(stored("DewPoint_MAX"), stored("AirTemp_MAX")) << number;
+        }
+    }
+}

@@ -16,6 +16,10 @@ using CalcOp = TSimCalculation::Op;
 using CalcPtr = TSimCalculation::Ptr;
 
 constexpr double DegreesPerRadian = 180 / std::numbers::pi;
+// Magnus's coefficients over water (Alduchov and Eskridge): good to a tenth of a degree from
+// -40 to 50 Deg C.
+constexpr double MagnusB = 17.625;
+constexpr double MagnusC = 243.04;
 
 CalcPtr apply(CalcOp op, std::vector<CalcPtr> operands)
 {
@@ -128,6 +132,18 @@ private:
 
 } // namespace
 
+double magnusSaturation(double celsius)
+{
+    return std::exp(MagnusB * celsius / (MagnusC + celsius));
+}
+
+double magnusDewPoint(double celsius, double humidity)
+{
+    const double saturated
+        = std::log(qMin(humidity, 100.0) / 100) + MagnusB * celsius / (MagnusC + celsius);
+    return MagnusC * saturated / (MagnusB - saturated);
+}
+
 TSimCalculation::TSimCalculation(Op op, double constant, std::shared_ptr<const TSimMeasured> field,
     std::vector<CalcPtr> operands, quint32 steps)
     : m_op(op)
@@ -197,6 +213,9 @@ double TSimCalculation::evaluate(const std::function<double(const TSimMeasured &
         break;
     case CalcOp::Power:
         result = std::pow(a, b);
+        break;
+    case CalcOp::DewPoint:
+        result = magnusDewPoint(a, b);
         break;
     case CalcOp::Negate:
         result = -a;

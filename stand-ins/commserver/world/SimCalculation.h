@@ -20,6 +20,12 @@ namespace commserver {
 
 struct TSimMeasured;
 
+// Water vapour's saturation pressure over water at a temperature in Deg C, up to a constant
+// factor (Magnus's formula), and the dew point that inverts it for a relative humidity in %: the
+// world's humidity and a program's dew point follow the one curve.
+double magnusSaturation(double celsius);
+double magnusDewPoint(double celsius, double humidity);
+
 class TSimCalculation
 {
 public:
@@ -35,6 +41,10 @@ public:
         // The remainder of the first operand divided by the second.
         Modulo,
         Power,
+        // The dew point in Deg C of air at the first operand's temperature (Deg C) and the
+        // second's relative humidity (%): the temperature it saturates at, cooled as it is.
+        // Humidity over 100 % counts as saturated; none at or below 0 % has no dew point.
+        DewPoint,
         Negate,
         SquareRoot,
         NaturalLog,

@@ -715,6 +715,9 @@ TSimCalculation::Ptr pelmicCalculation(
         return binary(Op::Power, location(0), location(1));
     case 48:
         return unary(Op::SineDegrees);
+    // The dew point of the air whose temperature (Deg C) and relative humidity it names.
+    case 57:
+        return binary(Op::DewPoint, location(0), location(1));
     case 66:
         return unary(Op::ArcTangentDegrees);
     default:

@@ -70,12 +70,6 @@ double dailySwing(double seconds)
     return std::sin(2 * std::numbers::pi * (dayPart(seconds) - 0.375));
 }
 
-// Water vapour's saturation pressure over the temperature, up to a constant factor.
-double saturation(double celsius)
-{
-    return std::exp(17.625 * celsius / (243.04 + celsius));
-}
-
 bool isOneOf(const QString &text, std::initializer_list<const char *> words)
 {
     for (const char *word : words)
@@ -479,7 +473,7 @@ double TSimValueSource::base(
         // it warms. Cooled to its dew point at night it holds no more: a sensor then reads just
         // under saturation, breathing with the mist, never stuck at 100.
         const double dewPoint = climate() - 4 + 2 * wander(seconds, 8 * Hour, 4);
-        const double ratio = saturation(dewPoint) / saturation(airTemperature(seconds));
+        const double ratio = magnusSaturation(dewPoint) / magnusSaturation(airTemperature(seconds));
         const double saturated = ratio / std::pow(1 + std::pow(ratio, 12), 1.0 / 12);
         const double mist = 0.8 * (1 + wander(seconds, 20 * 60, 3)) * std::pow(saturated, 8);
         return qBound(0.0, 100 * saturated - mist + 0.2 * jitter, 100.0);
