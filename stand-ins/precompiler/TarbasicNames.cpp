@@ -67,7 +67,7 @@ QString TTarbasicNames::DeclareTable(const QString &name)
 QString TTarbasicNames::DeclareVariables(const QString &word, const QString &rest)
 {
     static const QRegularExpression item = declarationPattern(
-        R"(^([A-Za-z]\w*)\s*(?:\(\s*(\d+(?:\s*,\s*\d+)*)\s*\))?\s*(?:As\s+(?:Float|Long|Boolean|String(?:\s*\*\s*\d+)?))?$)");
+        R"(^([A-Za-z]\w*)\s*(?:\(\s*(\d+(?:\s*,\s*\d+)*)\s*\))?\s*(?:As\s+(Float|Long|Boolean|String(?:\s*\*\s*\d+)?))?$)");
     QStringList items;
     if (!SplitArguments(QLatin1Char('(') + rest + QLatin1Char(')'), items) || items.isEmpty())
         return QStringLiteral("%1 needs the names it declares").arg(word);
@@ -77,6 +77,7 @@ QString TTarbasicNames::DeclareVariables(const QString &word, const QString &res
             return QStringLiteral("malformed declaration \"%1\"").arg(text);
         TName variable = named(TKind::Variable, match.captured(1));
         variable.isPublic = isWord(word, "Public");
+        variable.isBoolean = isWord(match.captured(3), "Boolean");
         qint64 elements = 1;
         for (const QString &size : match.captured(2).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             variable.dimensions.append(size.trimmed().toInt());

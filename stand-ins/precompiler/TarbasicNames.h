@@ -30,6 +30,8 @@ public:
         // A variable of the public table ("Public") rather than one the program keeps to itself
         // ("Dim").
         bool isPublic = false;
+        // A variable declared "As Boolean": it holds true (-1) or false (0).
+        bool isBoolean = false;
         // What "Units" gives a variable or an alias.
         QString units;
         // An alias's variable and the element it renames.

@@ -438,3 +438,96 @@ TEST(ProgramTables, PublicRecordsFollowTheProgramsScan)
         EXPECT_EQ(newest + 1, quint32(Hour / c.scan));
     }
 }
+
+// A Boolean reads false until something sets it and true once something does, live and in the
+// record its table keeps: the flags a Tarbasic program declares ("Public Flag(8) as boolean", as
+// the generator writes them) and sets or leaves alone, and the flags of the families that keep
+// them among their ports (an array-based logger, a table-based one), set by the user. A data
+// table that stores a Boolean as a number keeps -1 for true and 0 for false.
+TEST(ProgramTables, ABooleanIsFalseUntilSetAndTrueOnceSet)
+{
+    const QByteArray flags
+        = "'QL1 Series\r\n"
+          "Public AirT\r\nPublic Flag(8) as boolean\r\nPublic Alarm As Boolean\r\n"
+          "Dim Kept As Boolean\r\nPublic Copied\r\n"
+          "Units AirT=Deg C\r\n"
+          "DataTable(Table1,1,-1)\r\n\tDataInterval(0,60,Min,-1)\r\n"
+          "\tSample(8,Flag,FP2)\r\n\tSample(1,Alarm,FP2)\r\nEndTable\r\n"
+          "BeginProg\r\n\tScan(5,Sec,1,0)\r\n"
+          "\t\tVoltSE(1,AirT,1,0.1,-40)\r\n"
+          "\t\tFlag(2) = True\r\n"
+          "\t\tFlag(3) = AirT * 0 + 7\r\n"
+          "\t\tFlag(5) = False\r\n"
+          "\t\tAlarm = Flag(2)\r\n"
+          "\t\tCopied = Kept + Flag(1)\r\n"
+          "\t\tCallTable(Table1)\r\n\tNextScan\r\nEndProg\r\n";
+    const struct
+    {
+        const char *family;
+        TDeviceTypeId type;
+        // None for the logger's own program.
+        std::optional<QByteArray> program;
+        const char *table;
+        const char *field;
+        qint32 elements;
+        // The elements the program sets true (from 1).
+        QList<qint32> setByProgram;
+    } cases[] = {
+        {"Tarbasic", ldiQL1, flags, "Public", "Flag", 8, {2, 3}},
+        {"Tarbasic scalar", ldiQL1, flags, "Public", "Alarm", 1, {1}},
+        {"array-based", ldiQL5, std::nullopt, "ports_and_flags", "flags", 8, {}},
+        {"table-based", ldiQL7XT, golden("QL7X.DLD"), "Inlocs", "Flags", 8, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.family);
+        const std::optional<TSimProgramData> program
+            = c.program ? SimProgramTables::read(*c.program) : std::nullopt;
+        ASSERT_EQ(program.has_value(), c.program.has_value());
+        TSimLogger logger(QStringLiteral("Flags"), c.type, 11, startTime(), program);
+        const TSimTable *table = logger.table(QLatin1String(c.table));
+        ASSERT_TRUE(table);
+        const QString name = QLatin1String(c.field);
+        EXPECT_EQ(field(*table, name).dataType, SimDataTypes::Bool);
+        const qint64 now = startTime() + 3 * Hour;
+        const auto expectShown = [&](const QList<qint32> &set) {
+            const TSimRecord record = logger.record(*table, *logger.newestRecord(*table, now));
+            const QVariantList stored
+                = record.values[&field(*table, name) - table->fields.constData()];
+            ASSERT_EQ(stored.size(), c.elements);
+            for (qint32 element = 1; element <= c.elements; ++element) {
+                const QList<quint32> subscripts
+                    = c.elements > 1 ? QList<quint32> {quint32(element)} : QList<quint32> {};
+                const QVariant live
+                    = logger.read(QLatin1String(c.table), name, subscripts, 1, now).values.value(0);
+                EXPECT_EQ(live.typeId(), QMetaType::Bool) << element;
+                EXPECT_EQ(live.toBool(), set.contains(element)) << element;
+                EXPECT_EQ(stored[element - 1], live) << element;
+            }
+        };
+        expectShown(c.setByProgram);
+        // The user sets the first, which nothing else sets.
+        const QList<quint32> first = c.elements > 1 ? QList<quint32> {1} : QList<quint32> {};
+        ASSERT_EQ(logger.write(QLatin1String(c.table), name, first, true, now),
+            TSimVariableOutcome::Done);
+        expectShown(QList<qint32> {1} + c.setByProgram);
+    }
+
+    // The data table keeps the program's flags as numbers; what reads one that nothing sets, or
+    // a Boolean the program keeps to itself, reads 0.
+    const std::optional<TSimProgramData> program = SimProgramTables::read(flags);
+    ASSERT_TRUE(program);
+    const TSimLogger logger(QStringLiteral("Flags"), ldiQL1, 11, startTime(), program);
+    const TSimTable &hourly = *logger.table(QStringLiteral("Table1"));
+    const TSimRecord record = logger.record(hourly, 2);
+    QList<double> stored;
+    for (const QVariant &element :
+        record.values[&field(hourly, QStringLiteral("Flag")) - hourly.fields.constData()])
+        stored.append(element.toDouble());
+    EXPECT_EQ(stored, QList<double>({0, -1, -1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(value(hourly, record, QStringLiteral("Alarm")).toDouble(), -1);
+    EXPECT_EQ(
+        logger.read(QStringLiteral("Public"), QStringLiteral("Copied"), {}, 1, record.timeStamp)
+            .values.value(0)
+            .toDouble(),
+        0);
+}

@@ -247,6 +247,8 @@ double TSimCalculation::evaluate(const std::function<double(const TSimMeasured &
     case CalcOp::ArcTangentDegrees:
         result = std::atan(a) * DegreesPerRadian;
         break;
+    case CalcOp::Truth:
+        return a != 0 ? -1 : 0;
     }
     return std::isfinite(result) ? result : std::numeric_limits<double>::quiet_NaN();
 }

@@ -56,6 +56,8 @@ public:
         // Angles in degrees, as the array-based loggers take them.
         SineDegrees,
         ArcTangentDegrees,
+        // A Boolean as a logger keeps it: -1 (true) for any value but 0, else 0 (false).
+        Truth,
     };
 
     static Ptr constant(double value);

@@ -189,6 +189,9 @@ public:
                 = field(variable, variable.name, QStringLiteral("Smp"), variable.dimensions);
             if (!measuredAlike(variable))
                 shown.elementCalculations = elementsFrom(variable, 0, variable.elementCount());
+            // The public table shows a Boolean as true or false.
+            if (variable.boolean)
+                shown.dataType = SimDataTypes::Bool;
             m_program.variables.append(std::move(shown));
         }
         fillTables();
@@ -222,6 +225,8 @@ private:
         QList<qint32> dimensions;
         // In the public table rather than kept to the program ("Dim").
         bool shown = false;
+        // Declared "As Boolean".
+        bool boolean = false;
         QString units;
         // The first measurement that writes it and, once one writes some of its elements, the
         // first that writes each element (-1: none).
@@ -280,6 +285,7 @@ private:
             variable.name = name->name;
             variable.dimensions = name->dimensions;
             variable.shown = name->isPublic;
+            variable.boolean = name->isBoolean;
             variable.units = name->units;
             // An array larger than any logger's keeps its first elements, each in its place.
             if (name->elementCount() > MostRepetitions)
@@ -472,9 +478,22 @@ private:
         const bool measuredBefore = measurement.at >= 0 && measurement.at < at;
         if (!computed.computed && computed.lastAssignedAt >= at && !measuredBefore)
             return std::nullopt;
-        return TSimMeasured {variable.name, variable.units, QStringLiteral("Smp"),
+        TSimMeasured found {variable.name, variable.units, QStringLiteral("Smp"),
             measurement.instruction, std::nullopt, computed.calculation, measurement.reading,
             element};
+        if (variable.boolean)
+            found.calculation = truth(found, measurement.at >= 0);
+        return found;
+    }
+
+    // What a Boolean holds of what the program gives it: true (-1) for anything but 0, false (0)
+    // for 0 and where nothing gives it anything, as a logger starts it.
+    static TSimCalculation::Ptr truth(const TSimMeasured &given, bool measured)
+    {
+        if (!given.calculation && !measured)
+            return TSimCalculation::constant(0);
+        return TSimCalculation::apply(TSimCalculation::Op::Truth,
+            {given.calculation ? given.calculation : TSimCalculation::measured(given)});
     }
 
     // What measures the element: the first measurement that writes it, else the variable's
@@ -490,10 +509,10 @@ private:
     }
 
     // Whether the variable's measurement serves each of its elements, none of them computed on
-    // its own.
+    // its own; a Boolean's elements each hold the truth of their own value.
     static bool measuredAlike(const Variable &variable)
     {
-        if (variable.elementCount() > 1 && !variable.assignments.isEmpty())
+        if (variable.boolean || (variable.elementCount() > 1 && !variable.assignments.isEmpty()))
             return false;
         for (const qsizetype own : variable.elementMeasurements)
             if (own >= 0 && own != variable.measurement)
