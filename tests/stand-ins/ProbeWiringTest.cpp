@@ -114,30 +114,57 @@ INSTANTIATE_TEST_SUITE_P(EachRoad, ProbeWiring, testing::ValuesIn(renameCases),
     [](const testing::TestParamInfo<TRenameCase> &info) { return info.param.name; });
 
 // Probes on one terminal that a multiplexer switches, and those of one instruction's
-// repetitions, are sensors of their own: each reads apart from the others.
+// repetitions, are sensors of their own: each reads apart from the others, in a Tarbasic program
+// and in an array-based one.
 TEST(ProbeWiring, EachTerminalAndMultiplexerChannelReadsASensorOfItsOwn)
 {
+    // Four thermistors through a multiplexer on an array-based logger, as the generator writes
+    // them: the multiplexer switched on (41), a pulse on its clock port (72) before each probe's
+    // instruction on the common terminal, and switched off again (51).
+    QByteArray multiplexed = "};QL7X\r\nMODE 1\r\nSCAN RATE 1.0000\r\n";
+    int step = 0;
+    const auto add = [&](int instruction, const QList<QByteArray> &parameters) {
+        multiplexed += QByteArray::number(++step) + ":P" + QByteArray::number(instruction) + "\r\n";
+        for (qsizetype k = 0; k < parameters.size(); ++k)
+            multiplexed += QByteArray::number(k + 1) + ":" + parameters[k] + "\r\n";
+    };
+    add(86, {"41"});
+    for (int probe = 1; probe <= 4; ++probe) {
+        add(86, {"72"});
+        add(11, {"1", "1", "1", QByteArray::number(probe), "1.0", "0.0"});
+    }
+    add(86, {"51"});
+    add(92, {"0", "60", "10"});
+    add(80, {"1", "101"});
+    add(71, {"4", "1"});
+    multiplexed += "MODE 2\r\n";
     struct Case
     {
-        const char *program;
+        QByteArray program;
         TDeviceTypeId type;
-        const char *variable;
-        quint32 probes;
+        // Each probe's variable and its element (0: the variable is the probe's alone).
+        QList<std::pair<const char *, quint32>> probes;
     };
-    const Case cases[] = {{"QL1.DLD", ldiQL1, "MuxT", 4}, {"WX95X.DLD", ldiQL95, "ThermT", 3}};
+    const Case cases[] = {
+        {wiringGolden("QL1.DLD"), ldiQL1, {{"MuxT", 1}, {"MuxT", 2}, {"MuxT", 3}, {"MuxT", 4}}},
+        {wiringGolden("WX95X.DLD"), ldiQL95, {{"ThermT", 1}, {"ThermT", 2}, {"ThermT", 3}}},
+        {multiplexed, ldiQL7XT, {{"Loc1", 0}, {"Loc2", 0}, {"Loc3", 0}, {"Loc4", 0}}},
+    };
     for (const Case &given : cases) {
-        const TSimLogger logger = wiringLogger(wiringGolden(given.program), given.type);
+        const TSimLogger logger = wiringLogger(given.program, given.type);
         QList<double> probes;
-        for (quint32 element = 1; element <= given.probes; ++element)
-            probes.append(
-                logger
-                    .read("Public", QLatin1String(given.variable), {element}, 1, startTime() + Hour)
-                    .values.value(0)
-                    .toDouble());
+        for (const auto &[variable, element] : given.probes)
+            probes.append(logger
+                              .read("Public", QLatin1String(variable),
+                                  element ? QList<quint32> {element} : QList<quint32> {}, 1,
+                                  startTime() + Hour)
+                              .values.value(0)
+                              .toDouble());
         for (qsizetype a = 0; a < probes.size(); ++a)
             for (qsizetype b = a + 1; b < probes.size(); ++b)
                 EXPECT_GT(std::fabs(probes[a] - probes[b]), 0.005)
-                    << given.variable << "(" << a + 1 << ") and (" << b + 1 << ")";
+                    << given.probes[a].first << given.probes[a].second << " and "
+                    << given.probes[b].first << given.probes[b].second;
     }
 }
 

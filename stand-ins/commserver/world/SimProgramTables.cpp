@@ -34,6 +34,8 @@ constexpr qint64 MostSamples = 1440;
 // The instruction that stamps an array with the time: its one parameter lists the parts, a digit
 // each (1 year, 2 day of the year, 3 hour and minute, 4 seconds).
 constexpr int RealTime = 75;
+// The instruction that runs a command at once; its one parameter is the command.
+constexpr int PortCommand = 86;
 
 TSimField value(const QString &name, const QString &units, const QString &process,
     QList<qint32> dimensions, TSimSignal signal, const QString &instruction,
@@ -881,8 +883,20 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
     TSimProgramData program;
     program.scan = text.scan;
     qint64 pendingInterval = 0;
+    // How often a multiplexer was clocked on since a port was last set.
+    qint32 multiplexed = 0;
     for (const TPelmicInstruction &instruction : text.instructions) {
         const QString name = QStringLiteral("P%1").arg(instruction.number);
+        // A command that pulses a control port (7n) clocks a multiplexer on to its next channel;
+        // one that sets a port (4n high, 5n low) starts it again from its first.
+        if (instruction.number == PortCommand) {
+            const QString command = instruction.parameters.value(0).trimmed();
+            if (command.startsWith(QLatin1Char('7')))
+                ++multiplexed;
+            else if (command.startsWith(QLatin1Char('4')) || command.startsWith(QLatin1Char('5')))
+                multiplexed = 0;
+            continue;
+        }
         bool handled = false;
         for (const TPelmicMeasurement &measurement : PelmicMeasurements) {
             if (measurement.number != instruction.number)
@@ -903,6 +917,8 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
                 const qint32 channel = parameter(instruction, measurement.channel) + r;
                 processed.wiring
                     = measurement.channel ? QStringLiteral("%1 %2").arg(name).arg(channel) : name;
+                if (measurement.channel && multiplexed > 0)
+                    processed.wiring += QLatin1Char('/') + QString::number(multiplexed);
                 used[first + r] = {QLatin1String(measurement.alike), nullptr, processed};
             }
         }
