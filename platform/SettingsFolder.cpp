@@ -1,6 +1,7 @@
 #include "platform/SettingsFolder.h"
 
 #include "platform/Paths.h"
+#include "platform/StationFileStem.h"
 
 #include <QFileInfo>
 
@@ -27,7 +28,7 @@ bool isProgramsOwnName(const QString &station)
 
 QString stationFileName(const QString &station)
 {
-    return station
+    return stationFileStem(station)
         + (isProgramsOwnName(station) ? QStringLiteral(".station.ini") : QStringLiteral(".ini"));
 }
 

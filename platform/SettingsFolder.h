@@ -17,9 +17,9 @@ const QStringList &programsOwnFiles();
 // Whether a station of this name would name one of them.
 bool isProgramsOwnName(const QString &station);
 
-// The station's settings file, without folder: its name + ".ini", or for a name of the programs'
-// own files its name + ".station.ini", which no name typed for a station reaches (the full stop
-// is refused in names).
+// The station's settings file, without folder: its file stem + ".ini", or for a name of the
+// programs' own files its name + ".station.ini", which no stem reaches (a full stop in a name is
+// escaped in its stem).
 QString stationFileName(const QString &station);
 
 // The station's settings file in the settings folder of the work folder: the one there already

@@ -15,6 +15,7 @@
 #include "platform/FileWrites.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
+#include "platform/StationFileStem.h"
 #include "tools/NamedWidgets.h"
 
 #include <QDir>
@@ -243,7 +244,7 @@ void TFormOrvaneCollect::LoadIniFile()
     const bool allData = IniFileLgr->readBool(CollectSection, QStringLiteral("AllData"), true);
     (allData ? rbAllData : rbNewData)->setChecked(true);
     EditFilename->setText(IniFileLgr->readString(
-        CollectSection, FilenameKey, WorkDir + CurrLgr + QStringLiteral(".dat")));
+        CollectSection, FilenameKey, WorkDir + stationFileStem(CurrLgr) + QStringLiteral(".dat")));
 }
 
 void TFormOrvaneCollect::SaveIniFile()

@@ -45,9 +45,12 @@ protected:
         TVmrIPCMap::setBlockName(QStringLiteral("Global\\Tessaro_3.2"));
     }
 
+    // The work folder the window starts in.
+    virtual QString workFolder() const { return work.path(); }
+
     QStringList arguments(quint32 port = freePort()) const
     {
-        return {"--workdir=" + work.path(), "--ipPort=" + QString::number(port),
+        return {"--workdir=" + workFolder(), "--ipPort=" + QString::number(port),
             "--toolbarport=" + QString::number(freePort())};
     }
 

@@ -32,3 +32,23 @@ TEST(SettingsFolder, AStationNeverTakesAFileOfTheProgramsOwn)
         EXPECT_EQ(SettingsFolder::stationFile(work.path(), c.station), folder + c.file)
             << c.station;
 }
+
+// A stored name that would lead out of the folder, or into a file of the programs' own, names a
+// file of its own in the folder.
+TEST(SettingsFolder, AStationsFileLiesInTheFolderWhateverItsName)
+{
+    TempDir work;
+    const QString folder = work.path() + "/sys/inifiles/";
+    const struct
+    {
+        const char *station, *file;
+    } cases[] = {
+        {"../x", "^2E^2E^2Fx.ini"},
+        {"../inifiles/ORVANE", "^2E^2E^2Finifiles^2FORVANE.ini"},
+        {"ORVANE.station", "ORVANE^2Estation.ini"},
+        {"..", "^2E^2E.ini"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SettingsFolder::stationFile(work.path(), c.station), folder + c.file)
+            << c.station;
+}

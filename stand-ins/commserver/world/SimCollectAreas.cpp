@@ -1,6 +1,7 @@
 #include "stand-ins/commserver/world/SimCollectAreas.h"
 
 #include "messaging/wire/VmrStream.h"
+#include "platform/StationFileStem.h"
 #include "stand-ins/commserver/world/SimValues.h"
 
 #include <QDir>
@@ -306,7 +307,7 @@ QString TSimCollectAreas::defaultPath(const QString &areaName) const
 QString TSimCollectAreas::ownFile(
     const QString &dataFolder, const QString &logger, const QString &area)
 {
-    return QDir(dataFolder).filePath(logger + QLatin1Char('_') + area + ".dat");
+    return QDir(dataFolder).filePath(stationFileStem(logger) + QLatin1Char('_') + area + ".dat");
 }
 
 QByteArray TSimCollectAreas::inputLocations(const QList<TSimInputLocation> &locations)

@@ -207,7 +207,8 @@ public:
     // the reset, which is what its file still holds.
     static void undoReset(TSimCollectArea &area);
 
-    // The file the server names for an area of the logger, in its data folder.
+    // The file the server names for an area of the logger, in its data folder, whatever the
+    // logger's name holds.
     static QString ownFile(const QString &dataFolder, const QString &logger, const QString &area);
 
     // The encoded label list of setting 14.
