@@ -472,6 +472,11 @@ void TFormMain::RenameClick()
 
 void TFormMain::RenameStn(const QString &oldName, const QString &newName)
 {
+    // The map refuses such a name without a word.
+    if (const QString refused = TFormOrvaneSetup::blanksRefused(newName); !refused.isEmpty()) {
+        inform(refused);
+        return;
+    }
     if (VmrNetworkMap->GetDevice(newName)) {
         inform(mainStr("STR_NameUsed", "The datalogger name specified is already used."));
         return;

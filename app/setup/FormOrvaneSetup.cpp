@@ -365,20 +365,29 @@ QString TFormOrvaneSetup::programsOwnNameRefused(const QString &name)
         .arg(name, SettingsFolder::programsOwnFiles().join(QStringLiteral(", ")));
 }
 
+QString TFormOrvaneSetup::blanksRefused(const QString &name)
+{
+    if (!name.trimmed().isEmpty() && name.trimmed() == name)
+        return {};
+    return setupText(
+        "STR_NameEmpty", "Enter a datalogger name without leading or trailing blanks.");
+}
+
 bool TFormOrvaneSetup::checkName()
 {
     const QString name = EditName->text();
-    QString problem;
-    if (name.trimmed().isEmpty() || name.trimmed() != name)
-        problem = setupText(
-            "STR_NameEmpty", "Enter a datalogger name without leading or trailing blanks.");
-    else if (const TNetMapDevice *other = NetworkMap->GetDevice(name);
-             other && (openedTask == cpAdd || other->DevObjID != openedId))
-        problem = setupText("STR_NameInUse", "The name %s is already in use.")
-                      .replace(QLatin1String("%s"), name);
-    // A station of such a name from a stored map keeps it through a change of its path.
-    else if (openedTask == cpAdd || name != openedStation)
-        problem = programsOwnNameRefused(name);
+    const QString problem = [&] {
+        if (const QString blanks = blanksRefused(name); !blanks.isEmpty())
+            return blanks;
+        if (const TNetMapDevice *other = NetworkMap->GetDevice(name);
+            other && (openedTask == cpAdd || other->DevObjID != openedId))
+            return setupText("STR_NameInUse", "The name %s is already in use.")
+                .replace(QLatin1String("%s"), name);
+        // A station of such a name from a stored map keeps it through a change of its path.
+        if (openedTask == cpAdd || name != openedStation)
+            return programsOwnNameRefused(name);
+        return QString();
+    }();
     if (problem.isEmpty())
         return true;
     TMessageBox::warning(this, windowTitle(), problem);

@@ -47,6 +47,9 @@ public:
     // Why a logger cannot take the name, for one that would name a file the programs keep for
     // themselves beside the loggers' settings files; empty for any other name.
     static QString programsOwnNameRefused(const QString &name);
+    // Why a logger cannot take the name, for an empty one or one with a blank at either end;
+    // empty for any other name.
+    static QString blanksRefused(const QString &name);
 
     // sender, station name, how the form was left
     TVmrEvent<QObject *, const QString &, TSetupCloseAction> OnSetupClose;

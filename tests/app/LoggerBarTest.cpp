@@ -168,6 +168,23 @@ TEST_F(LoggerBarTest, RenameToAUsedNameIsRefusedAndChangesNothing)
     EXPECT_TRUE(QFile::exists(settingsFolder() + "QL95_Field.ini"));
 }
 
+// The map takes no name with a blank at either end: the rename says so as Add does.
+TEST_F(LoggerBarTest, RenameToANameWithABlankAtAnEndSaysWhatAddSays)
+{
+    writeSettings("QL95_Field.ini");
+    ASSERT_NO_FATAL_FAILURE(start());
+    for (const char *name : {"Orvane ", " Orvane", " ", ""}) {
+        boxes.clear();
+        form->RenameStn("QL95_Field", name);
+        EXPECT_EQ(
+            boxes, QStringList {"Enter a datalogger name without leading or trailing blanks."})
+            << '"' << name << '"';
+    }
+    runEventsFor(200);
+    EXPECT_TRUE(button("QL95_Field"));
+    EXPECT_TRUE(QFile::exists(settingsFolder() + "QL95_Field.ini"));
+}
+
 // The stations' settings files lie beside the program's own and are found without regard to
 // letter case: no station is renamed to the name of one of those.
 TEST_F(LoggerBarTest, RenameToTheNameOfAProgramsOwnSettingsFileIsRefused)
