@@ -1,8 +1,10 @@
 #include "client/datafile/MergeOutput.h"
 
+#include "platform/AppendedLines.h"
+
 #include <QFileInfo>
 
-#include <algorithm>
+#include <utility>
 
 TMergeOutput::TMergeOutput(const QString &fileName)
     : m_fileName(fileName)
@@ -30,15 +32,7 @@ bool TMergeOutput::open(bool append)
     m_appended = std::make_unique<QFile>(m_fileName);
     if (m_appended->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         m_oldSize = m_appended->size();
-        // A merge killed midway may have left part of a line at the end: the file goes on from
-        // its last whole line.
-        const qint64 whole = wholeLinesEnd();
-        if (whole < m_oldSize && !m_appended->resize(whole)) {
-            m_error = m_appended->errorString();
-            m_appended.reset();
-            return false;
-        }
-        m_oldSize = whole;
+        m_lineEndOwed = AppendedLines::lineEndOwed(m_fileName, m_oldSize);
         return true;
     }
     m_error = m_appended->errorString();
@@ -46,29 +40,14 @@ bool TMergeOutput::open(bool append)
     return false;
 }
 
-qint64 TMergeOutput::wholeLinesEnd() const
-{
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return m_oldSize;
-    constexpr qint64 Block = 4096;
-    for (qint64 end = m_oldSize; end > 0;) {
-        const qint64 start = std::max<qint64>(0, end - Block);
-        if (!file.seek(start))
-            return m_oldSize;
-        const QByteArray block = file.read(end - start);
-        if (block.size() != end - start)
-            return m_oldSize;
-        const qsizetype lineEnd = block.lastIndexOf('\n');
-        if (lineEnd >= 0)
-            return start + lineEnd + 1;
-        end = start;
-    }
-    return 0;
-}
-
 bool TMergeOutput::write(const char *data, qint64 size)
 {
+    // Only a merge that adds lines ends a cut last line: one that adds none leaves the file so.
+    if (size > 0 && !m_lineEndOwed.isEmpty()) {
+        const QByteArray lineEnd = std::exchange(m_lineEndOwed, QByteArray());
+        if (!write(lineEnd.constData(), lineEnd.size()))
+            return false;
+    }
     QFileDevice *file
         = m_replacement ? static_cast<QFileDevice *>(m_replacement.get()) : m_appended.get();
     // A disc that fills up midway takes part of the bytes and names no reason; the write of the

@@ -1,8 +1,9 @@
 #pragma once
 // The output file of a merge, which either takes the whole merge or stays as it was: a new file
 // is written under a temporary name and renamed over the target when complete; an appended file
-// is cut back to its old length (or removed, when the merge made it) if the merge fails. An
-// appended file that ends in part of a line (a merge killed midway) loses that part first.
+// is cut back to its old length (or removed, when the merge made it) if the merge fails. What is
+// appended to a file cut in its last line (a merge killed midway, a copy cut short) starts on a
+// line of its own; the cut line stays as it is.
 #include <QFile>
 #include <QSaveFile>
 #include <QString>
@@ -27,13 +28,12 @@ public:
     QString errorString() const { return m_error; }
 
 private:
-    // Where the old file's last whole line ends.
-    qint64 wholeLinesEnd() const;
-
     QString m_fileName;
     std::unique_ptr<QSaveFile> m_replacement;
     std::unique_ptr<QFile> m_appended;
     bool m_existed = false;
     qint64 m_oldSize = 0;
+    // What the appended file's last line lacks of its end, written before the first new line.
+    QByteArray m_lineEndOwed;
     QString m_error;
 };

@@ -34,6 +34,7 @@ struct Road
 {
     QString station;
     TDeviceTypeId type;
+    friend void PrintTo(const Road &road, std::ostream *out) { *out << road.station.toStdString(); }
 };
 const Road Roads[] = {{Weir, ldiQL5}, {Orvane30, ldiQL40}};
 
@@ -277,6 +278,20 @@ protected:
         TempDir expected;
         return StandInRecords::mergedTableLines(
             *server.state().logger(logger), server.state().clock().now(), expected.path());
+    }
+
+    // The first line where the file and the records part, to keep a failure readable.
+    static testing::AssertionResult sameLines(
+        const QList<QByteArray> &file, const QList<QByteArray> &records)
+    {
+        for (qsizetype i = 0; i < qMin(file.size(), records.size()); ++i)
+            if (file[i] != records[i])
+                return testing::AssertionFailure() << "line " << i << ": " << file[i].constData()
+                                                   << " instead of " << records[i].constData();
+        if (file.size() != records.size())
+            return testing::AssertionFailure()
+                << file.size() << " lines instead of " << records.size();
+        return testing::AssertionSuccess();
     }
 
     qint32 dataFileOption(const QString &station, const QString &area)
@@ -720,19 +735,6 @@ protected:
         });
         return reset;
     }
-    // The first line where the file and the records part, to keep a failure readable.
-    static testing::AssertionResult sameLines(
-        const QList<QByteArray> &file, const QList<QByteArray> &records)
-    {
-        for (qsizetype i = 0; i < qMin(file.size(), records.size()); ++i)
-            if (file[i] != records[i])
-                return testing::AssertionFailure() << "line " << i << ": " << file[i].constData()
-                                                   << " instead of " << records[i].constData();
-        if (file.size() != records.size())
-            return testing::AssertionFailure()
-                << file.size() << " lines instead of " << records.size();
-        return testing::AssertionSuccess();
-    }
 };
 
 // An "All data" that did not reach the file, whichever way, leaves the file and the server's
@@ -803,6 +805,44 @@ INSTANTIATE_TEST_SUITE_P(BothRoads, AllDataFailureTest,
         AllDataFailureCase {"TableStopped", Orvane30, ldiQL40, AllDataEnding::StoppedInPoll},
         AllDataFailureCase {"TableAborted", Orvane30, ldiQL40, AllDataEnding::AbortedBeforePoll}),
     [](const testing::TestParamInfo<AllDataFailureCase> &info) { return info.param.name; });
+
+class CutLastLineTest : public CollectPageTest, public testing::WithParamInterface<Road>
+{
+};
+
+// A file whose last line lost its end (another program's crash, a copy cut short) keeps that
+// line as it is, and the records "New data" brings start on a line of their own rather than
+// being fused into it.
+TEST_P(CutLastLineTest, NewDataStartsItsRecordsOnALineOfTheirOwn)
+{
+    const Road road = GetParam();
+    advance(600);
+    open(road.station, road.type);
+    const QString file = home.file("data.dat");
+    collect(file, false);
+    ASSERT_EQ(boxes, QStringList {"Collection complete."});
+    QByteArray cut = contents(file);
+    ASSERT_TRUE(cut.endsWith("\r\n"));
+    cut.chop(3);
+    local("data.dat", cut);
+    // The lines read leave out the cut one, which comes next.
+    const qsizetype broken = lines(file).size();
+
+    advance(3600);
+    const qint64 now = server.state().clock().now();
+    server.state().advanceClock(60 * Second - now % (60 * Second));
+    boxes.clear();
+    collect(file, false);
+    EXPECT_EQ(boxes, QStringList {"Collection complete."});
+    EXPECT_TRUE(contents(file).startsWith(cut + "\r\n"));
+    QList<QByteArray> records = everyRecord(road.station);
+    ASSERT_GT(records.size(), broken + 1);
+    records[broken] = records[broken].chopped(2) + '\r';
+    EXPECT_TRUE(sameLines(lines(file), records));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRoads, CutLastLineTest, testing::ValuesIn(Roads),
+    [](const testing::TestParamInfo<Road> &info) { return info.param.station.toStdString(); });
 
 TEST_F(CollectPageTest, AllDataAsksBeforeReplacingAndAnUnwritableTargetIsReported)
 {

@@ -333,7 +333,7 @@ TEST_P(ProcessCollectRoadTest, NewDataAfterRestartsCollectsExactlyWhatWasLoggedS
         VmrTimetoDateTime(midnight + 2 * 3600 * Second).toSecsSinceEpoch());
 }
 
-TEST_P(ProcessCollectRoadTest, AKilledCollectionLeavesWholeLinesAndNewDataGoesOn)
+TEST_P(ProcessCollectRoadTest, AKilledCollectionLosesNoLineAndNewDataGoesOn)
 {
     const Road &road = GetParam();
     const qint64 offset = offsetBeforeMidnight();
@@ -351,16 +351,26 @@ TEST_P(ProcessCollectRoadTest, AKilledCollectionLeavesWholeLinesAndNewDataGoesOn
     ASSERT_TRUE(waitFor([&] { return QFileInfo(file).size() > 0; }, 60000));
     program->kill();
     ASSERT_TRUE(program->waitForFinished(10000));
+    QFile collected(file);
+    ASSERT_TRUE(collected.open(QIODevice::ReadOnly));
+    const QByteArray killed = collected.readAll();
+    collected.close();
 
     ASSERT_NO_FATAL_FAILURE(collectOnce(road.logger, false, file, offset));
-    QFile collected(file);
     ASSERT_TRUE(collected.open(QIODevice::ReadOnly));
     const QByteArray text = collected.readAll();
     ASSERT_TRUE(text.endsWith('\n'));
+    // A line the kill cut short on the table road stays as it was, and the records after it
+    // start on a line of their own.
+    ASSERT_TRUE(text.startsWith(killed));
+    QList<QByteArray> lines = StandInRecords::fileLines(file);
+    if (!killed.endsWith('\n')) {
+        const QByteArray cut = killed.mid(killed.lastIndexOf('\n') + 1);
+        EXPECT_EQ(lines.takeAt(killed.count('\n')), cut.endsWith('\r') ? cut : cut + '\r');
+    }
     // The array road's file is complete; what a killed poll of the tables took comes back only
     // with All data.
-    ASSERT_NO_FATAL_FAILURE(expectEveryRecordOnce(
-        StandInRecords::fileLines(file), road.intervals, road.logger == Weir));
+    ASSERT_NO_FATAL_FAILURE(expectEveryRecordOnce(lines, road.intervals, road.logger == Weir));
 }
 
 // "All data" killed midway leaves the file it was writing beside the one it replaces, beside the

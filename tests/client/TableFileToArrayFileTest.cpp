@@ -465,31 +465,42 @@ TEST_F(TableMergeTest, AMergeThatFailsPartWayLeavesTheOutputAsItWas)
     }
 }
 
-// A merge killed while it wrote leaves part of a line at the end of the user's file: the next
-// merge that appends goes on from the last whole line.
-TEST_F(TableMergeTest, AppendingCutsAPartLineThatAKilledMergeLeft)
+// A file whose last line lost its end (a merge killed while it wrote, another program's crash, a
+// copy cut short) keeps that line, and what is appended starts on a line of its own rather than
+// being fused into it. A merge that adds nothing leaves the file as it is.
+TEST_F(TableMergeTest, AppendingToAFileCutInItsLastLineStartsALineOfItsOwn)
 {
-    const QString a = generate("a.dat", 2);
     const QString output = m_dir.file("out.dat");
     const struct
     {
         QByteArray before;
         QByteArray kept;
     } cases[] = {
-        {"5,2007,1,0,0,whole\r\n5,2007,1,5", "5,2007,1,0,0,whole\r\n"},
+        {"5,2007,1,0,0,whole\r\n5,2007,1,5", "5,2007,1,0,0,whole\r\n5,2007,1,5\r\n"},
         {"5,2007,1,0,0,whole\r\n", "5,2007,1,0,0,whole\r\n"},
-        {"5,2007,1,5", ""},
-        {QByteArray(9000, 'x') + "\n" + QByteArray(5000, 'y'), QByteArray(9000, 'x') + "\n"},
+        {"5,2007,1,0,0,whole\r", "5,2007,1,0,0,whole\r\n"},
+        {"5,2007,1,5", "5,2007,1,5\r\n"},
+        {QByteArray(9000, 'x') + "\n" + QByteArray(5000, 'y'),
+            QByteArray(9000, 'x') + "\n" + QByteArray(5000, 'y') + "\r\n"},
     };
-    for (const auto &c : cases) {
-        writeFile(output, c.before);
-        TTableFileToArrayFile converter;
-        converter.addDataFile(a, 0);
-        ASSERT_TRUE(converter.mergeFiles(output, true));
-        const QByteArray after = contentOf(output);
-        EXPECT_TRUE(after.startsWith(c.kept)) << c.before.left(40).toStdString();
-        EXPECT_EQ(after.mid(c.kept.size()).count('\n'), 2) << c.before.left(40).toStdString();
-        EXPECT_TRUE(after.endsWith('\n'));
+    for (const int records : {2, 0}) {
+        const QString a = generate("a.dat", records);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.before.left(40).toStdString() + " " + std::to_string(records));
+            writeFile(output, c.before);
+            TTableFileToArrayFile converter;
+            converter.addDataFile(a, 0);
+            ASSERT_TRUE(converter.mergeFiles(output, true));
+            const QByteArray after = contentOf(output);
+            if (records == 0) {
+                EXPECT_EQ(after, c.before);
+                continue;
+            }
+            EXPECT_TRUE(after.startsWith(c.kept));
+            EXPECT_EQ(after.mid(c.kept.size()).count('\n'), 2);
+            EXPECT_EQ(after.mid(c.kept.size()).count(",v"), 2);
+            EXPECT_TRUE(after.endsWith('\n'));
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "stand-ins/commserver/datafiles/AreaDataFile.h"
 
 #include "messaging/wire/VmrTypes.h"
+#include "platform/AppendedLines.h"
 #include "platform/FileWrites.h"
 #include "stand-ins/commserver/world/SimDataTypes.h"
 #include "stand-ins/commserver/world/SimValues.h"
@@ -183,7 +184,9 @@ bool AreaDataFile::write(const TSimLogger &logger, const TSimCollectArea &area,
         return false;
     }
     const qint64 before = file.size();
-    if (writeRecords(file, logger, *table, range, tableFormat && before == 0, tableFormat)
+    const QByteArray lineEnd = AppendedLines::lineEndOwed(path, before);
+    if (file.write(lineEnd) == lineEnd.size()
+        && writeRecords(file, logger, *table, range, tableFormat && before == 0, tableFormat)
         && file.flush())
         return true;
     // What was written of this poll goes again, so the file never ends in part of a record.

@@ -14,10 +14,11 @@ namespace commserver {
 namespace AreaDataFile {
 
 // Writes the records of the range to the file at path: appended, or in place of what it held
-// when fresh (a table file gets its header when it is new or empty). The records are produced
-// and written one at a time; nothing is written for an empty range. A file under the name the
-// server chose is the user's alone, one a client named is made as the umask says. False, with
-// the reason in error, when the file could not be written; the file then keeps what it held.
+// when fresh (a table file gets its header when it is new or empty); appended to a file cut in
+// its last line, they start on a line of their own. The records are produced and written one at
+// a time; nothing is written for an empty range. A file under the name the server chose is the
+// user's alone, one a client named is made as the umask says. False, with the reason in error,
+// when the file could not be written; the file then keeps what it held.
 bool write(const TSimLogger &logger, const TSimCollectArea &area, const TSimRecordRange &range,
     const QString &path, bool fresh, QString &error);
 
