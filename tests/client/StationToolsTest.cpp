@@ -350,6 +350,63 @@ TEST_F(StationToolsTest, AssociateNamesTheRunningProgram)
     EXPECT_EQ(tools.GetCurrentProgram("QL95_Field"), "CPU:Field.dld");
 }
 
+// A logger with a file system keeps the program it compiled on its "CPU" under the name it was
+// sent: a name it does not take, or a program larger than the drive, is refused before the
+// station changes, and the program it ran runs on.
+TEST_F(StationToolsTest, AProgramTheLoggerCannotKeepIsRefusedBeforeTheStationChanges)
+{
+    const QString orchard = QStringLiteral("QL1_Orchard");
+    const QByteArray small = "BEGIN\r\nEND\r\n";
+    const struct
+    {
+        QString name;
+        QByteArray text;
+        QString outcome;
+    } cases[] = {
+        {QString(61, u'n') + ".dld", small, "send failed QL1_Orchard 4"},
+        {"a:b.dld", small, "send failed QL1_Orchard 4"},
+        {".dld", small, "send failed QL1_Orchard 4"},
+        // The drive holds 2 MiB.
+        {"Large.dld", small + QByteArray(2 * 1024 * 1024, ' '), "sent QL1_Orchard 5"},
+    };
+    const quint32 id = server.state().device(orchard)->id;
+    const auto station = [&] {
+        commserver::TSimProgram program;
+        server.state().station(orchard, [&](commserver::TSimStation &s, const auto &) {
+            program = s.program;
+            return false;
+        });
+        QStringList files;
+        server.state().files().change(
+            id, program.name, program.text, 0, [&](commserver::TSimFileSystem &system) {
+                for (const commserver::TSimStorageDevice &device : system.devices())
+                    for (const commserver::TSimFile &file : device.files)
+                        files << device.name + ':' + file.name + ' '
+                                + QString::number(file.contents.size())
+                                + (file.runNow ? " runs" : "");
+                return false;
+            });
+        return QStringList {program.name, QString::number(qHash(program.text))} + files;
+    };
+    const QStringList before = station();
+    ASSERT_FALSE(before.first().isEmpty());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        log.clear();
+        ASSERT_TRUE(tools.SendProgramToStation(orchard, program(c.name, c.text)));
+        ASSERT_TRUE(waitForLog(c.outcome));
+        EXPECT_EQ(station(), before);
+        EXPECT_EQ(tools.GetCurrentProgram(orchard), "CPU:" + before.first());
+    }
+    // The longest name it takes is kept.
+    log.clear();
+    const QString longest = QString(60, u'n') + ".dld";
+    ASSERT_TRUE(tools.SendProgramToStation(orchard, program(longest, small)));
+    ASSERT_TRUE(waitForLog("sent QL1_Orchard 0"));
+    EXPECT_TRUE(station().contains("CPU:" + longest + " 12 runs"))
+        << station().join(", ").toStdString();
+}
+
 TEST_F(StationToolsTest, TableDefinitionsAreFetchedAgain)
 {
     ASSERT_TRUE(tools.UpdateTableDefs("QL7XTD_Pump", 1));

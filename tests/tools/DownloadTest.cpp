@@ -464,6 +464,53 @@ TEST_F(DownloadTest, FilesAndStationsThatCannotBeSentToAreReportedWithoutASend)
     EXPECT_EQ(starts, 0);
 }
 
+// A program the station cannot keep, by its name or its size, is refused and the station keeps
+// what it had, whichever form sends it: its program, its drives' files and its card's data, which
+// the wide form was to erase.
+TEST_F(DownloadTest, AProgramTheStationCannotKeepIsRefusedAndTheStationKeepsWhatItHad)
+{
+    addLogger(ldiQL85, "QL85_Card");
+    cardWithDataFiles("QL85_Card");
+    const QString tooLong = QString(61, u'n');
+    // The drive holds 2 MiB.
+    constexpr qint64 larger = 2 * 1024 * 1024 + 1;
+    const QString badName = "The program file name was not valid.";
+    const QString cpuFull = "The datalogger CPU is out of space.";
+    const QString fileFailed = "Attempt to send the file to the station has failed. ";
+    const struct
+    {
+        QString file;
+        qint64 size;
+        QString station;
+        QString refusal;
+    } cases[] = {
+        {tooLong + ".dld", 12, "QL1_Orchard", badName},
+        {"large.dld", larger, "QL1_Orchard", cpuFull},
+        {tooLong + ".q85", 12, "QL85_Card", fileFailed + "The file name is not valid."},
+        {"large.q85", larger, "QL85_Card", fileFailed + cpuFull},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        boxes.clear();
+        const QString running = runningProgram(c.station);
+        const QStringList cpu = loggerFileNames(c.station, "CPU");
+        const QStringList card = loggerFileNames("QL85_Card", "CRD");
+        const QString file = local(c.file, "BEGIN\r\nEND\r\n");
+        ASSERT_TRUE(QFile(file).resize(c.size));
+        TFormDownload &form = open(file);
+        choose(form, c.station);
+        if (form.isWide())
+            form.rbEraseData->setChecked(true);
+        send(form);
+        EXPECT_EQ(boxes.size(), 1) << boxes.join("|").toStdString();
+        EXPECT_EQ(boxesWith(c.refusal), 1) << boxes.join("|").toStdString();
+        EXPECT_EQ(runningProgram(c.station), running);
+        EXPECT_EQ(loggerFileNames(c.station, "CPU"), cpu);
+        EXPECT_EQ(loggerFileNames("QL85_Card", "CRD"), card);
+    }
+    EXPECT_EQ(finishes.size(), 4);
+}
+
 TEST_F(DownloadTest, TheWindowAnswersWhileTheDiskHoldsTheCompressedCopy)
 {
     const QString before = runningProgram(Field);

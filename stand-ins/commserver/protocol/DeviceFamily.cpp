@@ -336,10 +336,17 @@ void programSend(TRequest &request)
     const TSimFailure failure = DeviceFamily::stationFailure(request);
     // The room beside the file in its message is for its fields, not for a larger file.
     const bool tooLarge = program.size() > WholeFile::MaxSize;
+    // Asked before anything changes: a program the logger could not keep would leave it running
+    // nothing once it is lost.
+    const FileFamily::SentProgram kept = name.isEmpty() || tooLarge
+        ? FileFamily::SentProgram::Kept
+        : FileFamily::canKeepSentProgram(request, name, program.size());
+    const bool badName = kept == FileFamily::SentProgram::BadName;
     if (failure == TSimFailure::CommunicationDisabled || failure == TSimFailure::Busy
-        || name.isEmpty() || tooLarge) {
+        || name.isEmpty() || badName || tooLarge) {
         request.acknowledge(ProgramSendAck, transaction,
             name.isEmpty()                     ? 3
+                : badName                      ? 4
                 : tooLarge                     ? 5
                 : failure == TSimFailure::Busy ? 1
                                                : 6);
@@ -364,6 +371,11 @@ void programSend(TRequest &request)
     for (qsizetype sent = qMin(ProgressStep, program.size()); sent < program.size();
          sent += ProgressStep)
         status(1, quint32(sent));
+    // The logger has no room for it: the program it runs goes on.
+    if (kept == FileFamily::SentProgram::NoRoom) {
+        status(5, total);
+        return;
+    }
     status(1, total);
     request.acknowledge(ProgramSendExtendedStatusNot, transaction, LoggerCompiling);
     // Until the server has read the new program's tables, the ones it has are out of date.

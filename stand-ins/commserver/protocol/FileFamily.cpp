@@ -92,6 +92,22 @@ std::optional<TLogger> loggerOf(TRequest &request)
     return logger;
 }
 
+// The session's logger when it has a file system, whatever its failure; the program seeds its
+// files when they are seen for the first time (the station's own when none is given).
+std::optional<TLogger> fileSystemOf(
+    TRequest &request, const std::optional<TSimProgram> &program = std::nullopt)
+{
+    std::optional<TLogger> logger;
+    request.state().station(
+        request.session.object, [&](TSimStation &station, const TSimDevice &device) {
+            if (TTessaroDevice::supportsFileSystem(device.type))
+                logger
+                    = TLogger {device.id, program.value_or(station.program), TSimFailure::None, {}};
+            return false;
+        });
+    return logger;
+}
+
 // Runs change on the logger's files; the logger's status then reports its devices' free bytes.
 TLoggerFiles::Change changeFiles(
     TRequest &request, const TLogger &logger, const std::function<bool(TSimFileSystem &)> &change)
@@ -403,16 +419,29 @@ void fileControl(TRequest &request)
 
 } // namespace
 
+SentProgram canKeepSentProgram(TRequest &request, const QString &name, qint64 size)
+{
+    const std::optional<TLogger> logger = fileSystemOf(request);
+    if (!logger)
+        return SentProgram::Kept;
+    if (!TSimFileSystem::validFileName(name))
+        return SentProgram::BadName;
+    TSimFileSystem::StoreOutcome fits = TSimFileSystem::Stored;
+    changeFiles(request, *logger, [&](TSimFileSystem &files) {
+        fits = files.canStore(QStringLiteral("CPU"), name, size);
+        return false;
+    });
+    // A read-only file holds the name: the logger keeps no other file under it.
+    return fits == TSimFileSystem::ReadOnlyFile ? SentProgram::BadName
+        : fits == TSimFileSystem::NoRoom        ? SentProgram::NoRoom
+                                                : SentProgram::Kept;
+}
+
 void keepSentProgram(
     TRequest &request, const TSimProgram &previous, const QString &name, const QByteArray &program)
 {
-    std::optional<TLogger> logger;
-    request.state().station(request.session.object, [&](TSimStation &, const TSimDevice &device) {
-        if (TTessaroDevice::supportsFileSystem(device.type))
-            logger = TLogger {device.id, previous, TSimFailure::None, {}};
-        return false;
-    });
-    if (!logger || !TSimFileSystem::validFileName(name))
+    const std::optional<TLogger> logger = fileSystemOf(request, previous);
+    if (!logger)
         return;
     changeFiles(request, *logger, [&](TSimFileSystem &files) {
         return files.keepRunningProgram(name, program, request.state().clock().now())

@@ -77,8 +77,15 @@ void sessionEnded(const TServerProtocol &connection, const TSession &session);
 // The files on a logger's storage devices.
 namespace FileFamily {
 void addRoutes(TRouteTable &routes);
-// A program the request's station compiled stays on its "CPU" when it has a file system;
-// previous is the program it ran before, which a logger's files seen for the first time hold.
+// Whether the request's station can keep a program of that name and size it is sent, asked
+// before the send changes anything: one with a file system keeps the program it compiled on its
+// "CPU" under the name it was sent (see keepSentProgram), so the name must be one it takes and
+// the program must fit, in place of a file of that name.
+enum class SentProgram { Kept, BadName, NoRoom };
+SentProgram canKeepSentProgram(TRequest &request, const QString &name, qint64 size);
+// A program the request's station compiled stays on its "CPU" when it has a file system (one
+// canKeepSentProgram found it could keep); previous is the program it ran before, which a
+// logger's files seen for the first time hold.
 void keepSentProgram(
     TRequest &request, const TSimProgram &previous, const QString &name, const QByteArray &program);
 } // namespace FileFamily

@@ -1,5 +1,6 @@
 #include "stand-ins/commserver/world/SimFileSystem.h"
 
+#include "messaging/wire/LoggerFileName.h"
 #include "stand-ins/commserver/world/SimFieldCal.h"
 
 namespace commserver {
@@ -17,9 +18,6 @@ constexpr DeviceKind DeviceKinds[] = {
     {"CRD", 8 * 1024 * 1024},
     {"USR", 256 * 1024},
 };
-
-// Characters no logger's file system takes in a name, beside control characters.
-const QString ForbiddenCharacters = QStringLiteral("/\\:*?\"<>|");
 
 } // namespace
 
@@ -67,12 +65,7 @@ TSimFileSystem TSimFileSystem::withProgram(
 
 bool TSimFileSystem::validFileName(const QString &name)
 {
-    if (name.isEmpty() || name.size() > MaxNameLength || name.startsWith(QLatin1Char('.')))
-        return false;
-    for (const QChar c : name)
-        if (c.unicode() < 0x20 || c.unicode() > 0xFF || ForbiddenCharacters.contains(c))
-            return false;
-    return true;
+    return LoggerFileName::isValid(name);
 }
 
 bool TSimFileSystem::split(const QString &loggerName, QString &device, QString &fileName) const
@@ -99,16 +92,25 @@ const TSimFile *TSimFileSystem::find(const QString &loggerName) const
     return const_cast<TSimFileSystem *>(this)->device(deviceName)->find(fileName);
 }
 
+TSimFileSystem::StoreOutcome TSimFileSystem::canStore(
+    const QString &deviceName, const QString &fileName, qint64 size) const
+{
+    const TSimStorageDevice &target = *const_cast<TSimFileSystem *>(this)->device(deviceName);
+    const TSimFile *existing = target.find(fileName);
+    if (existing && existing->readOnly)
+        return ReadOnlyFile;
+    // A file replaced gives its room to the new one.
+    const qint64 room = target.freeBytes() + (existing ? existing->contents.size() : 0);
+    return size > room ? NoRoom : Stored;
+}
+
 TSimFileSystem::StoreOutcome TSimFileSystem::store(
     const QString &deviceName, const QString &fileName, const QByteArray &contents, qint64 now)
 {
+    if (const StoreOutcome fits = canStore(deviceName, fileName, contents.size()); fits != Stored)
+        return fits;
     TSimStorageDevice &target = *device(deviceName);
     TSimFile *existing = target.find(fileName);
-    if (existing && existing->readOnly)
-        return ReadOnlyFile;
-    const qint64 room = target.freeBytes() + (existing ? existing->contents.size() : 0);
-    if (contents.size() > room)
-        return NoRoom;
     if (!existing) {
         target.files.append(TSimFile());
         existing = &target.files.last();

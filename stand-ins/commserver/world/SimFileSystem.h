@@ -38,9 +38,6 @@ struct TSimStorageDevice
 class TSimFileSystem
 {
 public:
-    // Longest file name a logger accepts.
-    static constexpr qsizetype MaxNameLength = 64;
-
     // File-control outcomes, as the acknowledgement carries them.
     enum ControlOutcome : quint32 {
         Success = 1,
@@ -73,8 +70,8 @@ public:
     // The three devices, empty.
     TSimFileSystem();
 
-    // Whether a name is one a logger takes for a file: not empty, not too long, no path and no
-    // character a logger's file system refuses.
+    // Whether a name is one a logger takes for a file (see LoggerFileName): not empty, not too
+    // long, no path and no character a logger's file system refuses.
     static bool validFileName(const QString &name);
     // A logger's full name of a file ("CPU:prog.dld") split into its device, in upper case, and
     // its file name; a name without a device is on "CPU". False when the device is unknown.
@@ -87,6 +84,9 @@ public:
 
     // How storing a file went.
     enum StoreOutcome { Stored, NoRoom, ReadOnlyFile };
+    // How storing a file of that size would go, without storing it; on a device split() accepted,
+    // with a valid name.
+    StoreOutcome canStore(const QString &device, const QString &fileName, qint64 size) const;
     // Stores (or replaces) a file on a device split() accepted, with a valid name.
     StoreOutcome store(
         const QString &device, const QString &fileName, const QByteArray &contents, qint64 now);

@@ -126,10 +126,11 @@ protected:
     // station in the download window. A datalogger whose programs have another extension than
     // ".DLD" gets the wide window, which may send a compressed copy and may leave the program
     // that runs running.
-    void finishAndSend(const QString &extension = {}, bool compress = false, bool runNow = true)
+    void finishAndSend(const QString &extension = {}, bool compress = false, bool runNow = true,
+        const QString &program = QStringLiteral("Field.KZW"))
     {
         // The station runs only the modular model's programs.
-        ASSERT_TRUE(newModularProgram(QStringLiteral("Field.KZW")));
+        ASSERT_TRUE(newModularProgram(program));
         main->ShowSensorsPage();
         ASSERT_TRUE(Kzscript::AddSensor(*main->Session().CurrentDatalogger, "SEVOLT.KZS"));
         if (!extension.isEmpty())
@@ -195,6 +196,29 @@ TEST_F(ResultsSend, ARefusedSendIsEndedForTheMainApplicationAndDeletesNothing)
     EXPECT_TRUE(waitFor([&] { return !main->DLDForm->Busy(); }));
     EXPECT_EQ(cpuFiles(), seeded);
     EXPECT_LT(watchdog->longest(), StallWatchdog::BudgetMs);
+}
+
+// The station keeps the program on its "CPU" under the name it was sent: one it does not take is
+// refused before the station changes, and the program it ran runs on.
+TEST_F(ResultsSend, AProgramNameTheStationDoesNotTakeIsRefusedAndNothingChanges)
+{
+    QString running;
+    server.state().station(Field, [&](commserver::TSimStation &station, const auto &) {
+        running = station.program.name;
+        return false;
+    });
+    // With the extension of the program sent, one character more than the station takes.
+    ASSERT_NO_FATAL_FAILURE(finishAndSend({}, false, true, QString(61, u'n') + ".KZW"));
+    ASSERT_TRUE(waitFor([&] { return kinds.size() == 2 && !main->DLDForm->Busy(); }, 20000));
+    EXPECT_EQ(kinds, QList<quint32>({5, 6}));
+    EXPECT_TRUE(std::any_of(messages.cbegin(), messages.cend(), [](const QString &message) {
+        return message.startsWith("The program file name was not valid.");
+    })) << messages.join('|').toStdString();
+    EXPECT_EQ(cpuFiles(), seeded);
+    server.state().station(Field, [&](commserver::TSimStation &station, const auto &) {
+        EXPECT_EQ(station.program.name, running);
+        return false;
+    });
 }
 
 TEST_F(ResultsSend, AFailedFileActionIsReportedAndTheCleanUpGoesOn)
