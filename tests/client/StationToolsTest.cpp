@@ -407,6 +407,27 @@ TEST_F(StationToolsTest, AProgramTheLoggerCannotKeepIsRefusedBeforeTheStationCha
         << station().join(", ").toStdString();
 }
 
+// What the server takes it keeps: a program as large as a send may carry, sent to a logger
+// without a file system, is the station's program after a restart of the server.
+TEST_F(StationToolsTest, ALargeProgramTakenIsThereAfterARestartOfTheServer)
+{
+    const QString pump = QStringLiteral("QL7XTD_Pump");
+    const QByteArray text = "BEGIN\r\nEND\r\n" + QByteArray(20 * 1024 * 1024, ' ');
+    ASSERT_TRUE(tools.SendProgramToStation(pump, program("Large.dld", text)));
+    ASSERT_TRUE(waitForLog("sent QL7XTD_Pump 0", 30000));
+    tools.SetServerConnection(nullptr);
+    connection->Disconnect();
+    ASSERT_TRUE(server.stop());
+    ASSERT_TRUE(server.start()) << server.startError().toStdString();
+    commserver::TSimProgram program;
+    server.state().station(pump, [&](commserver::TSimStation &s, const auto &) {
+        program = s.program;
+        return false;
+    });
+    EXPECT_EQ(program.name, "Large.dld");
+    EXPECT_TRUE(program.text == text) << program.text.size();
+}
+
 TEST_F(StationToolsTest, TableDefinitionsAreFetchedAgain)
 {
     ASSERT_TRUE(tools.UpdateTableDefs("QL7XTD_Pump", 1));

@@ -3,6 +3,8 @@
 // file goes through here, so how state is read, written and guarded is decided in one place:
 // one server per folder (a lock), a file is replaced only by a complete new one, and a damaged
 // file is set aside under a new name, never overwritten or deleted.
+#include "messaging/wire/WholeFile.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QIODevice>
@@ -32,9 +34,10 @@ public:
         QSet<quint32> items;
     };
 
-    // No network this server could hold writes more than this; a larger file is damaged, and
-    // it is never read into memory.
-    static constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
+    // The largest file the server writes is a station's program, which it takes up to the size
+    // a whole file travels in and keeps as it came, alone in its file: what it took, a restart
+    // finds. A larger file is damaged, and it is never read into memory.
+    static constexpr qint64 MaxFileSize = WholeFile::MaxSize;
     // One stored line at most (a device with a very long name takes a few hundred bytes).
     static constexpr qint64 MaxLineLength = 64 * 1024;
 
