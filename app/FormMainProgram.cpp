@@ -15,6 +15,7 @@
 #include "controls/TimedMessage.h"
 #include "controls/VmrFileDialogs.h"
 #include "messaging/core/Trace.h"
+#include "messaging/wire/LoggerFileName.h"
 #include "messaging/wire/TessaroDevice.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
@@ -47,6 +48,11 @@ QString invalidFileName()
     return mainStr("STR_SendBadFileName",
         "The file name is not valid. It may be too long or contains an invalid "
         "character.\r\nPlease check the file name and try again.");
+}
+
+QString storageFull()
+{
+    return mainStr("STR_BufferFull", "The datalogger storage buffer is full.");
 }
 
 QString commDisabled()
@@ -98,6 +104,23 @@ void traceSend(const QString &step, const QString &file)
 QString folderOf(const QString &file)
 {
     return QFileInfo(file).absolutePath();
+}
+
+// The room the station's "CPU" has for a program once its other files are gone (a read-only one
+// stays), as its last files list tells it; none when the list does not give the drive's free
+// bytes.
+std::optional<qint64> cpuRoom(const TFileManager &files, const QString &station)
+{
+    std::optional<qint64> room = files.GetFreeBytes(station, CpuDevice);
+    if (room)
+        for (const QString &name :
+            files.GetFileList(station, CpuDevice).split(QStringLiteral("\r\n"))) {
+            TFileAttributes attributes;
+            if (!name.isEmpty() && files.GetFileAttributes(station, CpuDevice, name, attributes)
+                && !attributes.ReadOnly)
+                *room += attributes.FileSize;
+        }
+    return room;
 }
 
 } // namespace
@@ -236,6 +259,12 @@ void TFormMain::BtnSendClick()
         inform(unableToSend() + "\r\n" + refusal);
         return;
     }
+    // The datalogger keeps the program on its "CPU" under the file's name.
+    if (TTessaroDevice::supportsFileSystem(TDeviceTypeId(FCurrLgrType))
+        && !LoggerFileName::isValid(QFileInfo(file).fileName())) {
+        inform(unableToSend() + "\r\n" + invalidFileName());
+        return;
+    }
     if (file.endsWith(QLatin1String(".obj"), Qt::CaseInsensitive)
         && !askYesNo(mainStr("STR_CompileOS",
                          "The logger will take a few minutes to compile the Operating "
@@ -274,6 +303,13 @@ void TFormMain::FileManagerFilesUpdated(const QString &station)
     if (!FAwaitingFilesList || station != FCurrLgr || FileToSend.isEmpty())
         return;
     FAwaitingFilesList = false;
+    // The other files go to make room: for a program larger than the drive they would go for
+    // nothing.
+    if (const std::optional<qint64> room = cpuRoom(*FileManager, station);
+        room && QFileInfo(FileToSend).size() > *room) {
+        failSend(storageFull());
+        return;
+    }
     FilesToDelete = FileManager->GetFileList(station, CpuDevice).split(QStringLiteral("\r\n"));
     const QString sent = QFileInfo(FileToSend).fileName();
     for (qsizetype i = FilesToDelete.size() - 1; i >= 0; --i)
@@ -412,7 +448,7 @@ void TFormMain::StationToolsFileSent(int outcome)
             mainStr("STR_InvalidSecurityCode", "The datalogger security code is not valid."));
         break;
     case 5:
-        text = failed(mainStr("STR_BufferFull", "The datalogger storage buffer is full."));
+        text = failed(storageFull());
         break;
     case 6:
         text = failed(commDisabled());

@@ -129,6 +129,14 @@ qint32 TFileManager::GetFileSize(
     return listed ? listed->attributes.FileSize : 0;
 }
 
+std::optional<qint64> TFileManager::GetFreeBytes(
+    const QString &station, const QString &device) const
+{
+    const TStation *entry = find(station);
+    const TFile *own = entry ? entry->findFile(device, QString()) : nullptr;
+    return own ? std::optional<qint64>(own->attributes.FileSize) : std::nullopt;
+}
+
 bool TFileManager::HasCard(const QString &station) const
 {
     const TStation *entry = find(station);

@@ -16,6 +16,7 @@
 #include <QList>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // What the files list says of one file.
@@ -77,6 +78,9 @@ public:
     bool GetFileAttributes(const QString &station, const QString &device, const QString &file,
         TFileAttributes &attributes) const;
     qint32 GetFileSize(const QString &station, const QString &device, const QString &file) const;
+    // The free bytes the device's own entry (the one without a file name) in the last files list
+    // carries; none when the list has no such entry.
+    std::optional<qint64> GetFreeBytes(const QString &station, const QString &device) const;
     bool HasCard(const QString &station) const;
     bool SendFile(const QString &station, const QString &device, const QString &localPath);
     bool CancelSend(const QString &station);

@@ -334,6 +334,42 @@ TEST_F(ProgramSendTest, AProgramLargerThanTheServerTakesIsRefusedBeforeTheStatio
     EXPECT_EQ(form->ConnState(), csConnected);
 }
 
+// The datalogger keeps the program on its "CPU" under the file's name, in the room its other
+// files leave: a name it does not take, or a program larger than the drive, would have those
+// files deleted for nothing. Either is refused before the datalogger is asked anything.
+TEST_F(ProgramSendTest, AProgramTheDataloggerCannotKeepIsRefusedBeforeItsFilesGo)
+{
+    ASSERT_NO_FATAL_FAILURE(connectTo(Field));
+    const QStringList files = CpuFiles(form->ServerConnection).list();
+    ASSERT_FALSE(files.isEmpty());
+    const QString running = form->edCurrentProgram->text();
+    const struct
+    {
+        QString name;
+        qint64 size;
+        QString refusal;
+    } cases[] = {
+        {QString(61, u'n') + ".DLD", 12,
+            "The file name is not valid. It may be too long or contains an invalid character."},
+        // The drive holds 2 MiB, the files on it included.
+        {"Large.DLD", 2 * 1024 * 1024 + 1, "The datalogger storage buffer is full."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        boxes.clear();
+        chosenFile = program(c.name, "BEGIN\r\nEND\r\n");
+        ASSERT_TRUE(QFile(chosenFile).resize(c.size));
+        sendSteps();
+        form->btnSendProgram->click();
+        ASSERT_TRUE(waitForBox("Unable to send the program.\r\n" + c.refusal));
+        EXPECT_TRUE(form->isEnabled());
+        EXPECT_FALSE(form->sendingProgram());
+        EXPECT_EQ(sendSteps(), QStringList());
+        EXPECT_EQ(CpuFiles(form->ServerConnection).list(), files);
+        EXPECT_EQ(form->edCurrentProgram->text(), running);
+    }
+}
+
 // The server forgets a lost connection's transactions: the send is over, said so, and the window
 // stays with the datalogger it is connected to when the map comes again.
 TEST_F(ProgramSendTest, ASendWhoseServerConnectionIsLostMidwayEndsWithItsMessage)

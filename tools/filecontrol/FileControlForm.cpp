@@ -314,16 +314,6 @@ QTreeWidgetItem *TFormFileControl::deviceRow(const QString &device) const
     return nullptr;
 }
 
-std::optional<qint64> TFormFileControl::listedFreeBytes(const QString &device) const
-{
-    TFileAttributes own;
-    const bool listed
-        = crlfLines(FileManager->GetDeviceList(currStation)).contains(device, Qt::CaseInsensitive)
-        && FileManager->GetFileList(currStation, device).split(Crlf).contains(QString())
-        && FileManager->GetFileAttributes(currStation, device, QString(), own);
-    return listed ? std::optional<qint64>(own.FileSize) : std::nullopt;
-}
-
 void TFormFileControl::setBytesFree(const QString &device, qint64 bytes)
 {
     if (QTreeWidgetItem *row = deviceRow(device))
@@ -349,7 +339,8 @@ void TFormFileControl::fillDeviceList()
             // A logger that runs no program has no status table, yet its drives have their free
             // space still: their own entries in the files list tell it.
             if (!collecting)
-                if (const std::optional<qint64> bytes = listedFreeBytes(device))
+                if (const std::optional<qint64> bytes
+                    = FileManager->GetFreeBytes(currStation, device))
                     setBytesFree(device, *bytes);
         }
     }

@@ -14,7 +14,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -149,9 +148,6 @@ private:
     void fillFileList();
     QTreeWidgetItem *deviceRow(const QString &device) const;
     void setBytesFree(const QString &device, qint64 bytes);
-    // The free bytes the device's own entry (the one without a file name) in the files list
-    // carries; none when the list has no such entry.
-    std::optional<qint64> listedFreeBytes(const QString &device) const;
     bool keepsFreeSpaceInList() const;
     QStringList selectedNames() const;
     QString selectedProgram() const;
