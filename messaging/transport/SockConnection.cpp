@@ -49,6 +49,12 @@ qint64 steadyMilliseconds()
 }
 
 const QEvent::Type socketEventType = QEvent::Type(QEvent::registerEventType());
+const QEvent::Type writtenEventType = QEvent::Type(QEvent::registerEventType());
+
+qsizetype wholeSize(const TVmrMsg &msg)
+{
+    return TVmrFrameReader::headerSize + msg.size();
+}
 
 // What the socket thread tells the user-interface thread.
 enum class SocketNews { MessagesWaiting, WatchdogExpired, Closed, Connected };
@@ -64,6 +70,22 @@ public:
     }
     const SocketNews news;
     const quint32 code;
+};
+
+// How much of a message that asked for it has been written; holds a reference to the message.
+class TWrittenEvent : public QEvent
+{
+public:
+    TWrittenEvent(TVmrMsg *msg, qint64 written)
+        : QEvent(writtenEventType)
+        , msg(msg)
+        , written(written)
+    {
+        msg->incRefCnt();
+    }
+    ~TWrittenEvent() override { msg->release(); }
+    TVmrMsg *const msg;
+    const qint64 written;
 };
 
 // Texts for the host-lookup errors, under the Windows Sockets numbers the trace has always shown.
@@ -108,6 +130,16 @@ struct TSocketLink
         std::lock_guard guard(lock);
         if (receiver)
             QCoreApplication::postEvent(receiver, new TSocketEvent(news, code));
+    }
+
+    // Only for a message with reportWritten: the test costs the others nothing.
+    void postWritten(TVmrMsg *msg, qint64 written)
+    {
+        if (!msg->reportWritten)
+            return;
+        std::lock_guard guard(lock);
+        if (receiver)
+            QCoreApplication::postEvent(receiver, new TWrittenEvent(msg, written));
     }
 
     // False when nobody takes messages any more; the caller then still owns the message.
@@ -219,9 +251,11 @@ public:
             std::lock_guard guard(OutMsgQueueCriticalSection);
             wasEmpty = TxMsgList.empty();
             if (wasEmpty && mayWriteDirectly && !transmitting && directSocket >= 0) {
-                const qsizetype whole = TVmrFrameReader::headerSize + msg->size();
                 const qsizetype sent = writeDirectly(*msg);
-                if (sent == whole)
+                // Told before the socket thread may write more of it, so the counts only grow.
+                if (sent > 0)
+                    link->postWritten(msg, sent);
+                if (sent == wholeSize(*msg))
                     return;
                 queuedSent = qMax<qsizetype>(sent, 0);
             }
@@ -553,11 +587,14 @@ bool TClientSocketThread::flushOutput()
         // Releases what went out whole.
         qsizetype done = sentBytes + n;
         while (sentCount < last) {
-            const qsizetype whole = TVmrFrameReader::headerSize + outgoing[sentCount]->size();
+            TVmrMsg *msg = outgoing[sentCount];
+            const qsizetype whole = wholeSize(*msg);
+            if (done > 0)
+                link->postWritten(msg, qMin(done, whole));
             if (done < whole)
                 break;
             done -= whole;
-            outgoing[sentCount]->release();
+            msg->release();
             ++sentCount;
         }
         sentBytes = done;
@@ -750,6 +787,12 @@ void TSockConnection::deliverQueued()
 
 bool TSockConnection::event(QEvent *event)
 {
+    if (event->type() == writtenEventType) {
+        const auto *written = static_cast<TWrittenEvent *>(event);
+        if (Router && !destroying)
+            Router->onMsgWritten(*written->msg, written->written, wholeSize(*written->msg));
+        return true;
+    }
     if (event->type() != socketEventType)
         return QObject::event(event);
     if (destroying)

@@ -20,6 +20,8 @@ public:
 
     virtual bool HandleVmrMsg(TVmrMsg *msg);
     virtual void VmrMsgWasNotHandled(TVmrMsg *msg);
+    // Of a message sent with reportWritten: written of its whole bytes (header included) are out.
+    virtual void MsgWritten(const TVmrMsg &, qint64 /*written*/, qint64 /*whole*/) { }
     // The router closed this session: the connection ended or was released.
     virtual void ClosedSessionNotification(quint32 code, const QString &reason) = 0;
 

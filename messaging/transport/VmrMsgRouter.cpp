@@ -72,6 +72,12 @@ void TVmrMsgRouter::onMsgReceived(TVmrMsg *msg)
     handler->receiveMsg(msg);
 }
 
+void TVmrMsgRouter::onMsgWritten(const TVmrMsg &msg, qint64 written, qint64 whole)
+{
+    if (TVmrMsgHandler *handler = getHandler(msg.sesNbr))
+        handler->MsgWritten(msg, written, whole);
+}
+
 void TVmrMsgRouter::detachSessions(quint32 code, const QString &reason)
 {
     if (RBsessionMap.empty())

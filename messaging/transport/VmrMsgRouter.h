@@ -44,6 +44,7 @@ public:
 
     // From the transport, on the user-interface thread.
     void onMsgReceived(TVmrMsg *msg);
+    void onMsgWritten(const TVmrMsg &msg, qint64 written, qint64 whole);
     void OnConnectionClosed(quint32 code, const QString &reason);
     void ConnectionConnected(TVmrConnection *sender);
 

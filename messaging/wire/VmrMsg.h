@@ -44,6 +44,9 @@ public:
     quint32 msgType = 0;
     // 0 until the sending session stamps it.
     quint32 sesNbr = 0;
+    // The sending session hears how much of the message has been written to the connection, for
+    // a window that counts the bytes of a large one as they leave. Set before it is sent.
+    bool reportWritten = false;
 
     // "%4d %4d %4d " with type, session and body size, the type's padded name, ": " and the
     // hexadecimal dump of the body.

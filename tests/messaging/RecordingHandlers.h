@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <tuple>
+
 struct ReceivedMsg
 {
     quint32 type;
@@ -22,6 +24,8 @@ public:
     QList<ReceivedMsg> handled;
     QList<ReceivedMsg> rejected;
     QList<quint32> closedCodes;
+    // Of each report of bytes written: the message's type, the count and the message's whole size.
+    QList<std::tuple<quint32, qint64, qint64>> written;
 
     bool HandleVmrMsg(TVmrMsg *msg) override
     {
@@ -29,6 +33,10 @@ public:
             return true;
         handled.append({msg->msgType, msg->sesNbr, msg->data()});
         return true;
+    }
+    void MsgWritten(const TVmrMsg &msg, qint64 count, qint64 whole) override
+    {
+        written.append({msg.msgType, count, whole});
     }
     void MessageRejectedNotification(quint32 code, const QString &reason, TVmrMsg *msg) override
     {

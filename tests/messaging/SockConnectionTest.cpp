@@ -1,6 +1,7 @@
 #include "messaging/transport/SockConnection.h"
 #include "ProcessFigures.h"
 #include "RecordingHandlers.h"
+#include "messaging/transport/VmrFrameReader.h"
 #include "messaging/transport/VmrMsgRouter.h"
 #include "platform/TraceSink.h"
 #include "tests/support/FakeServer.h"
@@ -145,6 +146,36 @@ TEST_F(SockConnectionTest, MessagesArriveInTheOrderSent)
         ++next;
     }
     EXPECT_EQ(next, count);
+}
+
+// A message that asks for it is followed as it leaves, whether the caller or the socket thread
+// writes it: its count grows to its whole size, in steps as the socket takes it in parts. Other
+// messages tell nothing.
+TEST_F(SockConnectionTest, AMessageThatAsksIsCountedAsItLeaves)
+{
+    open();
+    ASSERT_TRUE(waitConnected());
+    TVmrMsg *large = TVmrMsg::createMsg(301);
+    large->appendRaw(QByteArray(16 * 1024 * 1024, 'x'));
+    large->reportWritten = true;
+    const qint64 whole = TVmrFrameReader::headerSize + large->size();
+    proxy.sendMsg(large);
+    TVmrMsg *small = TVmrMsg::createMsg(300);
+    small->appendUInt4(1);
+    proxy.sendMsg(small);
+
+    ASSERT_TRUE(waitFor(
+        [&] { return !proxy.written.isEmpty() && std::get<1>(proxy.written.last()) == whole; },
+        waitMs));
+    ASSERT_TRUE(server.waitForReceived(300, 1, waitMs));
+    EXPECT_GT(proxy.written.size(), 1);
+    qint64 before = 0;
+    for (const auto &[type, count, size] : proxy.written) {
+        EXPECT_EQ(type, 301u);
+        EXPECT_EQ(size, whole);
+        EXPECT_GT(count, before);
+        before = count;
+    }
 }
 
 TEST_F(SockConnectionTest, FaultsEndTheConnectionWithTheirCodes)
