@@ -4,6 +4,8 @@
 #include "messaging/core/Trace.h"
 #include "messaging/wire/VmrMsg.h"
 
+#include <QtEndian>
+
 TStationProxy::TStationProxy(TStationTools *owner, TVmrTessaroProxy *server, const QString &name,
     TDeviceTypeId type, quint32 objId)
     : TVmrTessaroDeviceProxy(server, name, type)
@@ -71,6 +73,14 @@ void TStationProxy::ProgFileSendExtendedStatusNotification(quint32 tran, quint32
 {
     if (holds(FProgTransNum, tran, "ProgFileSendExtendedStatusNotification"))
         myOwner->OnSendingUpdate(myOwner, FName, int(value), int(value));
+}
+
+void TStationProxy::MsgWritten(const TVmrMsg &msg, qint64 written, qint64 whole)
+{
+    // The send's transaction number leads its message.
+    if (msg.msgType == ProgramFileSendType && msg.size() >= 4 && FProgTransNum != 0
+        && qFromBigEndian<quint32>(msg.data().constData()) == FProgTransNum)
+        myOwner->programWritten(*this, written, whole);
 }
 
 void TStationProxy::ProgFileAssociateStartAck(quint32 tran, quint32 outcome)

@@ -21,6 +21,7 @@ public:
     quint32 FClockCheckNum = 0;
     quint32 FClockSetNum = 0;
     quint32 FProgTransNum = 0;
+    qint64 FProgSize = 0;
     quint32 FAssocTransNum = 0;
     QString FFileToAssociate;
     quint32 FTableDefsTransNum = 0;
@@ -37,6 +38,7 @@ public:
     void ProgFileSendAck(quint32 tran, quint32 outcome) override;
     void ProgFileSendStatusNotification(quint32 tran, quint32 outcome, TVmrMsg *msg) override;
     void ProgFileSendExtendedStatusNotification(quint32 tran, quint32 value) override;
+    void MsgWritten(const TVmrMsg &msg, qint64 written, qint64 whole) override;
     void ProgFileAssociateStartAck(quint32 tran, quint32 outcome) override;
     void ProgFileAssociateSendAck(quint32 tran, quint32 outcome) override;
     void ProgFileReceiveAck(quint32 tran, quint32 outcome, TVmrMsg *msg) override;

@@ -123,6 +123,7 @@ bool TStationTools::SendProgramToStation(const QString &station, const QString &
         return true;
     }
     proxy->FProgTransNum = GetTransNum();
+    proxy->FProgSize = program.size();
     proxy->ProgramFileSendCmd(
         proxy->FProgTransNum, true, program, false, QFileInfo(fileName).fileName(), 0, true);
     return true;
@@ -346,6 +347,18 @@ void TStationTools::sendStatus(TStationProxy &station, quint32 outcome, TVmrMsg 
         OnFileSent(this, station.FName, int(outcome));
     if (!wellFormed)
         notAtEnd(msg, "ProgFileSendStatusNotification");
+}
+
+// The program's bytes that have left, as the server counts them in its status: all of them once
+// the whole message is out and not before, so that a count at its total means the server may have
+// the program.
+void TStationTools::programWritten(TStationProxy &station, qint64 written, qint64 whole)
+{
+    const qint64 size = station.FProgSize;
+    const qint64 sent = qMax<qint64>(written - (whole - size), 0);
+    if (written < whole && sent == size)
+        return;
+    OnSendingUpdate(this, station.FName, int(sent), int(size));
 }
 
 void TStationTools::associateStarted(TStationProxy &station, quint32 tran, quint32 outcome)

@@ -92,6 +92,7 @@ private:
     void commResourceStarted(TStationProxy &station, quint32 outcome);
     void clockAnswer(TStationProxy &station, quint32 outcome, TVmrMsg *msg, bool set);
     void sendStatus(TStationProxy &station, quint32 outcome, TVmrMsg *msg);
+    void programWritten(TStationProxy &station, qint64 written, qint64 whole);
     void associateStarted(TStationProxy &station, quint32 tran, quint32 outcome);
     void programFragment(TStationProxy &station, quint32 tran, quint32 outcome, TVmrMsg *msg);
     void endRetrieval(bool cancelAtServer);

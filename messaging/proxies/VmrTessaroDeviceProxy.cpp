@@ -157,7 +157,11 @@ void TVmrTessaroDeviceProxy::ManualPollCmd(quint32 tran, bool flag)
 void TVmrTessaroDeviceProxy::ProgramFileSendCmd(quint32 tran, bool first, const QByteArray &file,
     int second, const QString &fileName, quint8 value, bool third)
 {
-    sendFields(*this, 232, tran, first, Bytes {file}, second != 0, Ascii {fileName}, value, third);
+    TVmrMsg *msg = command(ProgramFileSendType, tran, first, Bytes {file}, second != 0,
+        Ascii {fileName}, value, third);
+    // A program travels in one message, and the server tells nothing until it has all of it.
+    msg->reportWritten = true;
+    sendMsg(msg);
 }
 
 void TVmrTessaroDeviceProxy::ProgramFileReceiveCmd(quint32 tran, bool flag, quint32 value)

@@ -27,6 +27,9 @@ public:
 class TVmrTessaroDeviceProxy : public TVmrEventProxy
 {
 public:
+    // A program travels in one message of this type.
+    static constexpr quint32 ProgramFileSendType = 232;
+
     // Opens a session for the device and asks the server, through the server proxy's session, to
     // direct the device's messages to it. Raises ELgrDeviceProxy, with nothing sent, when the
     // server proxy is absent or not connected.
@@ -41,6 +44,7 @@ public:
     void SetSettingsCmd(quint32 tran, const TVmrStream &settings);
     void ClockSetCmd(quint32 tran);
     void ManualPollCmd(quint32 tran, bool flag);
+    // The sending session hears of the bytes written (MsgWritten).
     void ProgramFileSendCmd(quint32 tran, bool first, const QByteArray &file, int second,
         const QString &fileName, quint8 value, bool third);
     void ProgramFileReceiveCmd(quint32 tran, bool flag, quint32 value);

@@ -247,9 +247,11 @@ TEST_F(ProgramSendTest, OnlyTheCompileStateSaysTheDataloggerIsCompiling)
           };
     form->btnSendProgram->click();
     ASSERT_TRUE(waitForBox("The program was successfully sent to the datalogger."));
+    // The bytes as they left, the server's count once it had them all, then the compile state.
     const QString size = QString::number(text.size());
     EXPECT_EQ(labels,
-        QStringList({size + "/" + size + " ", "1/1 The datalogger is compiling the program."}));
+        QStringList({size + "/" + size + " ", size + "/" + size + " ",
+            "1/1 The datalogger is compiling the program."}));
 }
 
 TEST_F(ProgramSendTest, ACompileErrorShowsTheResultsWithHelp)
