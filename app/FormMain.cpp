@@ -399,7 +399,9 @@ void TFormMain::closeAnswerLimitReached()
     CloseAnswerTimer->stop();
     if (FCloseApproved || !SocketServer->Closing())
         return;
-    const QStringList silent = SocketServer->SilentCloseClients();
+    QStringList silent;
+    for (const QString &client : SocketServer->SilentCloseClients())
+        silent << Launcher->programName(client);
     if (silent.isEmpty()) {
         CloseAnswerTimer->start(CloseAnswerLimitMs);
         return;
@@ -425,7 +427,7 @@ void TFormMain::closeAnswerLimitReached()
 void TFormMain::closeRefused()
 {
     inform(mainStr("STR_CloseRefused", "%s did not agree to close. The program stays open.",
-        SocketServer->CloseRefusedBy()));
+        Launcher->programName(SocketServer->CloseRefusedBy())));
 }
 
 void TFormMain::SocketServerCloseApproved()

@@ -150,6 +150,15 @@ TLauncherEntry *TLauncher::entry(const QString &name)
     return nullptr;
 }
 
+QString TLauncher::programName(const QString &client) const
+{
+    for (const TLauncherEntry &program : FEntries)
+        if (!client.isEmpty() && program.client.compare(client, Qt::CaseInsensitive) == 0)
+            return program.button.isEmpty() ? program.name
+                                            : mainStr(program.button + ".Caption", program.name);
+    return client;
+}
+
 void TLauncher::runCommand(TLauncherEntry &program)
 {
     if (program.place == TLauncherEntry::Inert)

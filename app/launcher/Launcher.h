@@ -52,6 +52,9 @@ public:
     QStringList aboutBoxFolders() const;
 
     TLauncherEntry *entry(const QString &name);
+    // The name the user knows a client program by, its tool button's as the tool bar shows it
+    // (the program generator's window bears it too); the channel name of a client of no entry.
+    QString programName(const QString &client) const;
     const QList<TLauncherEntry> &entries() const { return FEntries; }
     void launchApplication(TLauncherEntry &entry, const QStringList &arguments = {});
 

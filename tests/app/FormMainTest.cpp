@@ -139,10 +139,12 @@ TEST_F(FormMainTest, ClosingWhileConnectedAsksAndNoKeepsTheConnection)
     EXPECT_FALSE(TServerDLL::instance()->ServerRunning());
 }
 
+// The program generator, registered as "KZWin", is named as the user knows it: by its tool
+// button's name, which its window bears too.
 TEST_F(FormMainTest, AClientThatRefusesKeepsTheWindowOpenAndIsAskedAgain)
 {
     ASSERT_NO_FATAL_FAILURE(start());
-    auto client = registerClient("Tester");
+    auto client = registerClient("KZWin");
     int asked = 0;
     TIPCCloseResponse response = crCannotClose;
     client->OnCloseQuery = [&](TVmrSocketIPCClient *, TIPCCloseResponse &answer) {
@@ -152,7 +154,7 @@ TEST_F(FormMainTest, AClientThatRefusesKeepsTheWindowOpenAndIsAskedAgain)
     form->close();
     ASSERT_TRUE(waitFor([&] { return asked == 1 && !form->SocketServer->Closing(); }));
     ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty(); }));
-    EXPECT_EQ(boxes, QStringList("Tester did not agree to close. The program stays open."));
+    EXPECT_EQ(boxes, QStringList("Brisklet did not agree to close. The program stays open."));
     runEventsFor(200);
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(TServerDLL::instance()->ServerRunning());
