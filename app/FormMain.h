@@ -310,6 +310,8 @@ private:
     void StationToolsTablesUpdated(const QString &station, int outcome);
     void StationToolsManageCommStopped(int code);
     void StationToolsError(int code, const QString &text);
+    void ServerConnectionLost();
+    void StationToolsMapChanged();
     void StatisticToolsStatistic(const QString &device);
     void DataCollectorVariableGotten(
         quint32 outcome, const QString &station, const QVariantList &values);
@@ -360,6 +362,7 @@ private:
     void endSend(const QString &text);
     // Ends the send with "Unable to send the program." and the reason.
     void failSend(const QString &reason);
+    void endSendOnServerLoss();
     bool endTransferOnFileError(const QString &text);
     void updateProgramShown();
     void BtnAssociateClick();
@@ -373,6 +376,8 @@ private:
     // The program being sent by this window, and the files of the "CPU" device still to remove
     // before it goes.
     QString FileToSend;
+    // All of the program has been written to the server's connection: the server may have it.
+    bool ProgramHandedOver = false;
     QStringList FilesToDelete;
     bool FAwaitingFilesList = false;
     qint64 TotalBytesReceived = 0;
@@ -485,6 +490,9 @@ private:
     // What the shown wait message stands for.
     WaitPurpose FWaitPurpose = wpNone;
     bool FAwaitingDefinitionsState = false;
+    // The server connection was lost while connected: the datalogger is connected again once the
+    // server's map is back.
+    bool FAwaitingServerMap = false;
     quint32 FConnectTime = 0;
     quint32 CurrMaxTimeOnline = 0;
     quint32 StayConnectTime = 0;

@@ -297,6 +297,7 @@ void TFormMain::disconnectLogger()
     FileControlDialog->Hide();
     StatusDialog->Close();
     FAwaitingDefinitionsState = false;
+    FAwaitingServerMap = false;
     SetConnState(csDisconnected);
     CustomTrace(kTraceChannel, "Disconnect_end");
 }
@@ -532,6 +533,38 @@ void TFormMain::StationToolsError(int code, const QString &text)
     default:
         break;
     }
+}
+
+// The server forgets a lost connection's transactions, the datalogger's link among them: no
+// clock check, connect or send is answered any more. The server connection comes back by itself;
+// on the "Clock/Program" page the window then connects to the datalogger again, and meanwhile says
+// it is reconnecting. Elsewhere (a page working with the datalogger, a connect or another wait
+// under way) it ends disconnected, saying why.
+void TFormMain::ServerConnectionLost()
+{
+    const bool reconnect = FConnState == csConnected || FConnState == csReconnecting;
+    if (reconnect && FPageIndex == pgClockProgram && !TimedMessage->getShowing()) {
+        CheckingClock = false;
+        edLoggerTime->clear();
+        edComputerTime->clear();
+        FAwaitingServerMap = true;
+        SetConnState(csReconnecting);
+    } else if (FConnState != csDisconnected) {
+        GoToDisconnectState(true, serverLostText());
+    }
+    endSendOnServerLoss();
+}
+
+// The station tools hold the server's map again, new sessions for its stations among them.
+void TFormMain::StationToolsMapChanged()
+{
+    if (!FAwaitingServerMap)
+        return;
+    FAwaitingServerMap = false;
+    if (StationTools->GetStationType(FCurrLgr) == ldiNull)
+        GoToDisconnectState(true, serverLostText());
+    else
+        connectLogger(false);
 }
 
 // Only a failed line of the connected current datalogger counts, and not while a page works

@@ -170,13 +170,8 @@ void TFormMain::wireProgramComponents()
         = [this](QObject *, const QString &, int bytes) { StationToolsReceivingUpdate(bytes); };
     StationTools->OnFileReceived
         = [this](QObject *, const QString &, int outcome) { StationToolsFileReceived(outcome); };
-    // The server forgets the transactions of a lost connection: nothing of the send answers
-    // any more.
-    ServerConnection->OnConnectionClosed = [this](QObject *, quint32, const QString &) {
-        if (!FileToSend.isEmpty())
-            failSend(
-                mainStr("STR_SendServerLost", "Lost connection with the communications server."));
-    };
+    ServerConnection->OnConnectionClosed
+        = [this](QObject *, quint32, const QString &) { ServerConnectionLost(); };
     DownloadDialog->OnSendStart = [this](QObject *) { DownloadDialogSendStart(); };
     DownloadDialog->OnSendFinished = [this](QObject *, const QString &, TDeviceTypeId,
                                          const QString &) { SendingProgram = false; };
@@ -279,6 +274,7 @@ void TFormMain::BtnSendClick()
     ProgressDialog->Start();
     SendingProgram = true;
     FileToSend = file;
+    ProgramHandedOver = false;
     updateClockTimer();
     if (TTessaroDevice::supportsFileSystem(TDeviceTypeId(FCurrLgrType))) {
         FAwaitingFilesList = FileManager->UpdateFilesList(FCurrLgr);
@@ -376,6 +372,10 @@ void TFormMain::StationToolsSendingUpdate(int sent, int total)
 {
     if (FileToSend.isEmpty())
         return;
+    // The count reaches its total once the whole program has left, and the server's counts come
+    // only once it has all of it.
+    if (sent == total)
+        ProgramHandedOver = true;
     // The server's compile state comes as the same small number twice (1 or 2); the last bytes
     // sent are no sign of compiling yet.
     if (sent == total && (sent == 1 || sent == 2))
@@ -494,11 +494,30 @@ void TFormMain::failSend(const QString &reason)
     endSend(unableToSend() + "\r\n" + reason);
 }
 
+// The server forgets the transactions of a lost connection: nothing of the send answers any
+// more. Once the whole program has left, the server may have it and go on with the datalogger:
+// the outcome is unknown, and the program field shows what the datalogger reports once the
+// connection is back.
+void TFormMain::endSendOnServerLoss()
+{
+    if (FileToSend.isEmpty())
+        return;
+    const QString lost = serverLostText();
+    if (ProgramHandedOver)
+        endSend(lost + "\r\n"
+            + mainStr("STR_SendOutcomeUnknown",
+                "The program may have reached the datalogger. Check the program it runs once the "
+                "connection is back."));
+    else
+        failSend(lost);
+}
+
 // The send is over, however it ended: the window is the user's again and the text says how.
 void TFormMain::endSend(const QString &text)
 {
     SendingProgram = false;
     FileToSend.clear();
+    ProgramHandedOver = false;
     FilesToDelete.clear();
     FAwaitingFilesList = false;
     unsetCursor();

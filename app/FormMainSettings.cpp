@@ -74,6 +74,7 @@ void TFormMain::wireComponents()
     };
 
     StationTools->SetServerConnection(ServerConnection);
+    StationTools->OnMapChanged = [this](QObject *, int) { StationToolsMapChanged(); };
     StationTools->OnConnected = [this](QObject *, const QString &station, int outcome) {
         StationToolsConnected(station, outcome);
     };

@@ -15,6 +15,12 @@ inline QString mainStr(const QString &key, const QString &defaultText, const QSt
     return mainStr(key, defaultText).replace(QLatin1String("%s"), argument);
 }
 
+// The connection to the communication server was lost, and with it whatever waited for its answer.
+inline QString serverLostText()
+{
+    return mainStr("STR_SendServerLost", "Lost connection with the communications server.");
+}
+
 // What the window tells once of a damaged stored file: its name, the name it was set aside under
 // and the folder of both.
 inline QString storedFileSetAsideText(

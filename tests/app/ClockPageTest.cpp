@@ -4,6 +4,7 @@
 #include "client/settings/DeviceSettings.h"
 #include "controls/VmrIntervalPicker.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/app/ServerLine.h"
 #include "tests/client/StandInStations.h"
 
 #include <QCheckBox>
@@ -77,4 +78,30 @@ TEST_F(ClockPageTest, SettingTheClockWithAnOffsetLeavesExactlyThatOffset)
     // The fields show whole seconds, read apart by less than one.
     EXPECT_TRUE(waitFor([&] { return qAbs(shownDifference() - 2 * HourInMs) <= 1000; }, 15000))
         << shownDifference();
+}
+
+// A lost server connection takes the answer of the clock check under way with it, and the
+// datalogger's link with it. The window says it is reconnecting instead of counting on as
+// connected, connects again once the server is back, and the clocks run again.
+TEST_F(ClockPageTest, TheClocksComeBackAfterTheServerConnectionIsLost)
+{
+    ASSERT_NO_FATAL_FAILURE(connectTo(Weir));
+    ASSERT_TRUE(waitFor([&] { return shown(form->edLoggerTime).isValid(); }, 10000));
+    WindowListener listener(*form);
+    ServerLine::holdAnswers();
+    ASSERT_TRUE(waitFor([&] { return form->checkingClock(); }));
+    const QString before = form->edLoggerTime->text();
+
+    ASSERT_TRUE(ServerLine::cut(form->ServerConnection->Port()));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return form->ConnState() == csConnected && shown(form->edLoggerTime).isValid()
+                && form->edLoggerTime->text() != before;
+        },
+        15000))
+        << form->ConnState() << " " << form->edLoggerTime->text().toStdString();
+    EXPECT_TRUE(listener.heard.contains(
+        QStringLiteral("%1:%2").arg(int(mwConnectionState)).arg(int(csReconnecting))))
+        << listener.heard.join(' ').toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
 }

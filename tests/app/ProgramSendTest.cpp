@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "platform/TraceSink.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/app/ServerLine.h"
 #include "tests/client/StandInStations.h"
 #include "tools/download/DownloadDialog.h"
 #include "tools/download/DownloadForm.h"
@@ -20,29 +21,11 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 namespace {
 
 constexpr int Busy = 2;
 // The logger takes a program and never says how it went.
 constexpr int Silent = 7;
-
-// Ends this process's connections to the port under their owners, as a failing line would; false
-// when there was none.
-bool breakLinesTo(int port)
-{
-    bool broken = false;
-    for (int fd = 0; fd < 1024; ++fd) {
-        sockaddr_in peer {};
-        socklen_t size = sizeof peer;
-        if (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &size) == 0
-            && peer.sin_family == AF_INET && ntohs(peer.sin_port) == port)
-            broken = shutdown(fd, SHUT_RDWR) == 0 || broken;
-    }
-    return broken;
-}
 
 class ProgramSendTest : public MainWindowFixture
 {
@@ -71,6 +54,18 @@ protected:
         ASSERT_NO_FATAL_FAILURE(select(logger));
         form->connectLogger(false);
         ASSERT_TRUE(waitFor([&] { return form->ConnState() == csConnected; }, 15000));
+    }
+
+    // The server has stored a program of this text: it had all of it and runs it.
+    bool serverKeeps(const QByteArray &text) const
+    {
+        const QDir folder(work.file("sys/bin"));
+        for (const QString &name : folder.entryList({"Program_*.dld"}, QDir::Files)) {
+            QFile file(folder.filePath(name));
+            if (file.open(QIODevice::ReadOnly) && file.readAll() == text)
+                return true;
+        }
+        return false;
     }
 
     QString program(const QString &name, const QByteArray &text)
@@ -372,23 +367,63 @@ TEST_F(ProgramSendTest, AProgramTheDataloggerCannotKeepIsRefusedBeforeItsFilesGo
     }
 }
 
-// The server forgets a lost connection's transactions: the send is over, said so, and the window
-// stays with the datalogger it is connected to when the map comes again.
-TEST_F(ProgramSendTest, ASendWhoseServerConnectionIsLostMidwayEndsWithItsMessage)
+// The server forgets a lost connection's transactions. Cut before any of the program left, the
+// send failed: it is over, said so, and the window stays with the datalogger it is connected to
+// when the map comes again.
+TEST_F(ProgramSendTest, ASendCutBeforeTheProgramLeftFailsAndTheWindowStaysWithItsDatalogger)
 {
-    ASSERT_NO_FATAL_FAILURE(startSilentSend(Field));
+    ASSERT_NO_FATAL_FAILURE(connectTo(Field));
     const QString title = form->windowTitle();
+    chosenFile = program("Field.DLD", "BEGIN\r\nEND\r\n");
+    ServerLine::holdAnswers();
+    sendSteps();
+    form->btnSendProgram->click();
+    ASSERT_TRUE(form->sendingProgram());
     traced("Datalogger bar: ");
 
-    ASSERT_TRUE(breakLinesTo(form->ServerConnection->Port()));
+    ASSERT_TRUE(ServerLine::cut(form->ServerConnection->Port()));
     ASSERT_TRUE(waitForBox(
         "Unable to send the program.\r\nLost connection with the communications server."));
     EXPECT_TRUE(form->isEnabled());
     EXPECT_FALSE(form->sendingProgram());
     EXPECT_FALSE(form->ProgressDialog->form());
+    EXPECT_EQ(sendSteps(), QStringList());
     ASSERT_TRUE(waitFor([&] { return !traced("Datalogger bar: ").isEmpty(); }, 15000));
     EXPECT_EQ(form->CurrLgr(), Field);
     EXPECT_EQ(form->windowTitle(), title);
+    EXPECT_TRUE(waitFor([&] { return form->ConnState() == csConnected; }, 15000));
+}
+
+// Cut once the whole program had left, the send may have reached the datalogger: here the server
+// had all of it and ran it. The window counted the bytes as they left, before the server answered
+// anything; it says that the outcome is unknown, and once the line is back it shows the program
+// the datalogger runs, and its clock.
+TEST_F(ProgramSendTest, ASendCutOnceTheProgramLeftSaysItsOutcomeIsUnknown)
+{
+    ASSERT_NO_FATAL_FAILURE(connectTo(Weir));
+    const QByteArray text = "; cut off\r\nBEGIN\r\n  SCAN 20\r\nEND\r\n";
+    chosenFile = program("Cut.DLD", text);
+    ServerLine::holdAnswers();
+    form->btnSendProgram->click();
+    ASSERT_TRUE(waitFor([&] { return form->ProgressDialog->Progress() == text.size(); }))
+        << form->ProgressDialog->Progress();
+    EXPECT_EQ(form->ProgressDialog->MaxProgress(), text.size());
+    ASSERT_TRUE(waitFor([&] { return serverKeeps(text); }, 15000));
+
+    ASSERT_TRUE(ServerLine::cut(form->ServerConnection->Port()));
+    ASSERT_TRUE(waitForBox("Lost connection with the communications server.\r\nThe program may "
+                           "have reached the datalogger. Check the program it runs once the "
+                           "connection is back."));
+    EXPECT_FALSE(boxes.join('|').contains("Unable to send")) << boxes.join('|').toStdString();
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_FALSE(form->sendingProgram());
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return form->ConnState() == csConnected && form->edCurrentProgram->text() == "Cut.DLD"
+                && !form->edLoggerTime->text().isEmpty();
+        },
+        20000))
+        << form->ConnState() << " " << form->edCurrentProgram->text().toStdString();
 }
 
 // The progress window is a window of its own: left standing, it would keep the program running

@@ -10,7 +10,9 @@
 #include "tools/download/DownloadForm.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -55,13 +57,15 @@ protected:
         EXPECT_TRUE(waitFor([&] { return form.BtnSend->isEnabled(); }));
         return form;
     }
-    // Acts once the activity window shows, from inside its own loop.
-    static void whenActivityShows(TFormDownload &form, const std::function<void()> &act)
+    // Acts once the activity window shows and the condition holds, from inside its own loop.
+    static void whenActivityShows(
+        TFormDownload &form, const std::function<void()> &act,
+        const std::function<bool()> &condition = [] { return true; })
     {
         auto *timer = new QTimer;
         timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, [timer, &form, act] {
-            if (!form.ActivityDialog->GetVisible())
+        QObject::connect(timer, &QTimer::timeout, [timer, &form, act, condition] {
+            if (!form.ActivityDialog->GetVisible() || !condition())
                 return;
             timer->stop();
             timer->deleteLater();
@@ -114,6 +118,36 @@ TEST_F(DownloadAnswersTest, CancelDuringAProgramSendOnlyStopsWatchingIt)
     EXPECT_EQ(boxesWith("The program file has been sent to the datalogger."), 1);
     EXPECT_FALSE(form.isVisible());
     runEventsFor(100);
+    EXPECT_EQ(finishes, 1);
+}
+
+// The program has left whole when the connection goes: the server may have it and go on with the
+// station, so the window says that nobody knows how the send ended. Its gauge counted the bytes as
+// they left, before the server answered anything.
+TEST_F(DownloadAnswersTest, AConnectionLostOnceTheProgramLeftLeavesItsOutcomeUnknown)
+{
+    server.on(ProgramSendCmd, [](const FakeFrame &) { return std::vector<FakeFrame> {}; });
+    connection.Connect();
+    TFormDownload &form = open("prog.dld", false);
+    testing::AssertionResult counted = testing::AssertionFailure();
+    whenActivityShows(
+        form,
+        [&] {
+            const TFormActivity &activity = *form.ActivityDialog->form();
+            counted = waitFor([&] {
+                return activity.Gauge->value() == 100
+                    && activity.ProgressLabel->text() == "The file has been sent to L1";
+            });
+            server.dropConnections();
+        },
+        [&] { return server.receivedCount(ProgramSendCmd) == 1; });
+    form.Send();
+    ASSERT_TRUE(waitFor([&] { return !form.isVisible(); }, 10000));
+    EXPECT_TRUE(counted);
+    EXPECT_EQ(boxes,
+        QStringList("Lost connection with the communications server.\r\nThe program may have "
+                    "reached the datalogger. Check the program it runs once the connection is "
+                    "back."));
     EXPECT_EQ(finishes, 1);
 }
 

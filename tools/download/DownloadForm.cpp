@@ -431,6 +431,7 @@ void TFormDownload::Send()
     sendStarted = false;
     sendFinished = false;
     sendSucceeded = false;
+    handedOver = false;
     if (Compress)
         compress();
     else
@@ -577,7 +578,14 @@ void TFormDownload::connectionClosed(quint32 reason)
     BtnSend->setEnabled(false);
     if (reason == ManuallyDisconnected || (!isVisible() && stage == stIdle))
         return;
-    message(text("SVRCONNLOST", "Lost connection with the communications server."));
+    QString lost = text("SVRCONNLOST", "Lost connection with the communications server.");
+    // The server may have the program and go on with the station: nobody knows how it ended.
+    if (stage != stIdle && handedOver)
+        lost += CrLf
+            + text("OUTCOMEUNKNOWN",
+                "The program may have reached the datalogger. Check the program it runs once the "
+                "connection is back.");
+    message(lost);
     finish();
 }
 
@@ -589,6 +597,7 @@ void TFormDownload::sendingUpdate(const QString &station, int sent, int total)
         sent, total, text("BYTESTRANSFERED", " bytes have been transferred"));
     if (sent < total)
         return;
+    handedOver = true;
     showCompiling();
     ActivityDialog->SetProgressText(text("FILESENT", "The file has been sent to ") + station);
 }
@@ -645,6 +654,7 @@ void TFormDownload::fileSent(const QString &station, int code)
     if (stage != stFile || !isCurrent(station))
         return;
     if (code == 2 || code == 7) {
+        handedOver = true;
         ActivityDialog->UpdateProgress(
             fileSize, fileSize, text("BYTESTRANSFERED", " bytes have been transferred"));
         return;

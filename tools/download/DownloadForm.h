@@ -172,6 +172,8 @@ private:
     bool sendFinished = false;
     // The program reached the station; set before the send is reported ended.
     bool sendSucceeded = false;
+    // All of the program has left for the server, which may have it.
+    bool handedOver = false;
     QTimer compileResultsTimer;
     QString compileResultsStation;
     // The copy is written and synced off the window's thread: a busy disk holds that for long.
