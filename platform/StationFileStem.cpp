@@ -1,13 +1,14 @@
 #include "platform/StationFileStem.h"
 
+#include "platform/PlainFileName.h"
+
 namespace {
 
 constexpr QChar EscapeMark = u'^';
 
 bool needsEscape(QChar c)
 {
-    return c == u'/' || c == u'\\' || c == u'.' || c == EscapeMark || c.unicode() < 0x20
-        || c.unicode() == 0x7F;
+    return breaksAFileName(c) || c == u'.' || c == EscapeMark;
 }
 
 } // namespace
