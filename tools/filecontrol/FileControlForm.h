@@ -165,6 +165,8 @@ private:
     // Operations and their answers.
     void sendClicked();
     void retrieveClicked();
+    // Says so when a reported name cannot be a file in the chosen folder.
+    bool retrievable(const QString &name);
     bool acceptTarget(const QString &path);
     void sendNext();
     void retrieveNext(const QString &path);

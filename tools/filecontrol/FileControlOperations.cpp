@@ -7,6 +7,7 @@
 #include "controls/VmrFileDialogs.h"
 #include "messaging/wire/TessaroDevice.h"
 #include "platform/MessageBox.h"
+#include "platform/PlainFileName.h"
 #include "tools/CrlfLines.h"
 #include "tools/filecontrol/FileControlDialog.h"
 #include "tools/filecontrol/FileControlForm.h"
@@ -314,12 +315,28 @@ void TFormFileControl::retrieveClicked()
         return;
     }
     if (names.size() == 1) {
+        if (!retrievable(names.first()))
+            return;
         SaveDialog->FileName = QDir(SaveDialog->InitialDir).filePath(names.first());
         if (SaveDialog->Execute(this))
             RetrieveTo(SaveDialog->FileName);
     } else if (DirectoryDialog->Execute(this)) {
         RetrieveToFolder(DirectoryDialog->Directory);
     }
+}
+
+bool TFormFileControl::retrievable(const QString &name)
+{
+    // The name is joined to the chosen folder (or proposed in it), and a station, a server other
+    // than ours or a damaged listing may report any name.
+    if (isPlainFileName(name))
+        return true;
+    message(withArgument(text("UNSAFEFILENAME",
+                             "The file \"%s\" is not retrieved: the name the datalogger reports "
+                             "for it is not a plain file name and could lead outside the chosen "
+                             "folder."),
+        name));
+    return false;
 }
 
 bool TFormFileControl::acceptTarget(const QString &path)
@@ -369,7 +386,8 @@ void TFormFileControl::RetrieveToFolder(const QString &folder)
     }
     retrieveFolder = folder;
     for (qsizetype i = filesToRetrieve.size() - 1; i >= 0; --i)
-        if (!acceptTarget(QDir(folder).filePath(filesToRetrieve[i])))
+        if (!retrievable(filesToRetrieve[i])
+            || !acceptTarget(QDir(folder).filePath(filesToRetrieve[i])))
             filesToRetrieve.removeAt(i);
     if (filesToRetrieve.isEmpty())
         return;
