@@ -19,6 +19,7 @@
 #include "messaging/wire/TessaroDevice.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
+#include "platform/PlainFileName.h"
 #include "platform/Registry.h"
 #include "tools/download/DownloadDialog.h"
 #include "tools/download/DownloadForm.h"
@@ -562,8 +563,9 @@ void TFormMain::miRetrieveClick()
     dialog.Title = mainStr("STR_SaveProgramAs", "Save Program File as ...");
     const QString stored = lastProgramName();
     dialog.InitialDir = stored.isEmpty() ? FWorkDir : folderOf(stored);
-    // The dialog opens in the folder of the name it is given.
-    if (!edCurrentProgram->text().isEmpty())
+    // The dialog opens in the folder of the name it is given; a name the station reports that is
+    // no plain file name would open it elsewhere.
+    if (isPlainFileName(edCurrentProgram->text()))
         dialog.FileName = QDir(dialog.InitialDir).filePath(edCurrentProgram->text());
     if (!dialog.Execute(this))
         return;

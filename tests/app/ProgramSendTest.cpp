@@ -471,6 +471,20 @@ TEST_F(ProgramSendTest, RetrieveGivesBackTheSentProgramAndAsksBeforeReplacingAFi
     EXPECT_TRUE(form->isEnabled());
 }
 
+// The save dialog proposes the program the station reports only when that is one plain file
+// name: "../x.dld" would open the dialog in the folder above the one it is given.
+TEST_F(ProgramSendTest, RetrieveProposesNoNameThatLeadsOutOfItsFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(connectTo(Weir));
+    form->edCurrentProgram->setText(QStringLiteral("../x.dld"));
+    chosenFile.clear();
+    form->findChild<QAction *>("miRetrieveProgram")->trigger();
+    ASSERT_FALSE(fileRequests.isEmpty());
+    EXPECT_FALSE(fileRequests.last().contains(QLatin1String("..")))
+        << fileRequests.last().toStdString();
+    EXPECT_TRUE(form->isEnabled());
+}
+
 TEST_F(ProgramSendTest, TheDownloadWindowTakesAndKeepsTheDownloadOptions)
 {
     ASSERT_NO_FATAL_FAILURE(start());
