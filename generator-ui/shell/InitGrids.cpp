@@ -58,7 +58,7 @@ public:
         if (sensor.InstanceNumber > 0)
             name.prepend(QString::number(sensor.InstanceNumber) + QLatin1Char(' '));
         for (int index = 0; index < sensor.Attributes.Count(); ++index)
-            AddMeasurement(sensor, sensor.Attributes.GetItem(index));
+            AddMeasurement(sensor, index);
         if (m_row == first)
             NextRow(&sensor, nullptr);
         setText(m_grid, first, 0, name);
@@ -89,13 +89,15 @@ private:
         return {};
     }
 
-    void AddMeasurement(TSensor &sensor, TAttribute *attribute)
+    void AddMeasurement(TSensor &sensor, int index)
     {
+        TAttribute *attribute = sensor.Attributes.GetItem(index);
         if (attribute->GetSilent() || !attribute->GetEnabled())
             return;
-        if (const auto *expression = dynamic_cast<const TExpressionAttribute *>(attribute)) {
-            // A comment line, or a name shown already, would only add a blank row.
-            const QString result = expression->GetResultName();
+        if (dynamic_cast<const TExpressionAttribute *>(attribute)) {
+            // A comment line and a line going on with the calculation above it name no result,
+            // and a name shown already takes no second row.
+            const QString result = sensor.CalculationResultAt(index);
             if (!result.isEmpty() && !m_expressions.contains(result)) {
                 m_expressions.append(result);
                 NextRow(&sensor, attribute, result);

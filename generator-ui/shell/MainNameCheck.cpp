@@ -73,10 +73,8 @@ bool heldElsewhere(const TAttribute *named, const QString &name,
                             && same(alias->GetValue(), name))
                             return true;
                     }
-                } else if (const auto *line
-                    = dynamic_cast<const TExpressionAttribute *>(attribute)) {
-                    if (withResults && same(line->GetResultName(), name))
-                        return true;
+                } else if (withResults && same(sensor->CalculationResultAt(index), name)) {
+                    return true;
                 }
             }
         }

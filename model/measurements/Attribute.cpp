@@ -304,10 +304,10 @@ std::vector<TExpressionAttribute::TJoined> TExpressionAttribute::JoinLines(const
     std::vector<TJoined> joined;
     bool pending = false;
     for (int index = 0; index < lines.size(); ++index) {
-        QString line = lines[index].trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+        if (IsSkipped(lines[index]))
             continue;
-        const bool continued = line.endsWith(QLatin1Char('_'));
+        QString line = lines[index].trimmed();
+        const bool continued = GoesOn(line);
         if (continued)
             line.chop(1);
         if (pending)
@@ -317,6 +317,16 @@ std::vector<TExpressionAttribute::TJoined> TExpressionAttribute::JoinLines(const
         pending = continued;
     }
     return joined;
+}
+
+bool TExpressionAttribute::IsSkipped(const QString &line)
+{
+    return line.trimmed().isEmpty() || isCommentLine(line);
+}
+
+bool TExpressionAttribute::GoesOn(const QString &line)
+{
+    return line.trimmed().endsWith(QLatin1Char('_'));
 }
 
 TScratchInLocAttribute::TScratchInLocAttribute(const QString &handle, const QString &inLocName)

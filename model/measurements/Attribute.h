@@ -233,6 +233,10 @@ public:
         int first;
     };
     static std::vector<TJoined> JoinLines(const QStringList &lines);
+    // Whether the generator passes over the line: an empty or a comment line.
+    static bool IsSkipped(const QString &line);
+    // Whether the line goes on in the next one: it ends in "_".
+    static bool GoesOn(const QString &line);
 };
 
 class TScratchInLocAttribute : public TAttribute

@@ -189,9 +189,16 @@ void TSensor::AddResultNames(QStringList &list, bool withSilent, bool withDisabl
 {
     for (int index = 0; index < Attributes.Count(); ++index) {
         const TAttribute *attribute = Attributes.GetItem(index);
-        if (IsResult(attribute) && (withSilent || !attribute->GetSilent())
-            && (withDisabled || attribute->GetEnabled()))
+        if (!IsResult(attribute) || (!withSilent && attribute->GetSilent())
+            || (!withDisabled && !attribute->GetEnabled()))
+            continue;
+        // A calculation names its result once, on the line it starts on.
+        if (dynamic_cast<const TExpressionAttribute *>(attribute)) {
+            if (const QString result = CalculationResultAt(index); !result.isEmpty())
+                list.append(result);
+        } else {
             attribute->AddValueTo(list);
+        }
     }
 }
 
@@ -276,8 +283,8 @@ void TSensor::ReleaseInputLocations()
     };
     for (int index = 0; index < Attributes.Count(); ++index) {
         const TAttribute *attribute = Attributes.GetItem(index);
-        if (const auto *expression = dynamic_cast<const TExpressionAttribute *>(attribute)) {
-            release(expression->GetResultName());
+        if (dynamic_cast<const TExpressionAttribute *>(attribute)) {
+            release(CalculationResultAt(index));
         } else if (const auto *array = dynamic_cast<const TArrayAttribute *>(attribute)) {
             release(array->GetValue());
             for (const auto &alias : array->AliasList())
@@ -325,9 +332,8 @@ void TSensor::SetExpressionLines(const QStringList &lines)
 {
     QStringList results;
     for (int index = Attributes.Count() - 1; index >= 0; --index) {
-        if (const auto *expression
-            = dynamic_cast<const TExpressionAttribute *>(Attributes.GetItem(index))) {
-            results << expression->GetResultName();
+        if (dynamic_cast<const TExpressionAttribute *>(Attributes.GetItem(index))) {
+            results << CalculationResultAt(index);
             Attributes.Delete(index);
         }
     }
@@ -360,6 +366,23 @@ QStringList TSensor::ExpressionLines() const
             lines << attribute->GetValue();
     }
     return lines;
+}
+
+QString TSensor::CalculationResultAt(int index) const
+{
+    const auto *line = dynamic_cast<const TExpressionAttribute *>(Attributes.GetItem(index));
+    if (!line)
+        return {};
+    for (int before = index - 1; before >= 0; --before) {
+        const auto *previous
+            = dynamic_cast<const TExpressionAttribute *>(Attributes.GetItem(before));
+        if (!previous || TExpressionAttribute::IsSkipped(previous->GetValue()))
+            continue;
+        if (TExpressionAttribute::GoesOn(previous->GetValue()))
+            return {};
+        break;
+    }
+    return line->GetResultName();
 }
 
 TSensor *TSensor::AddRepetition()

@@ -142,11 +142,12 @@ TEST_F(MathScreenTest, PelmicErrorsNameTheLineAndPutTheCaretOnIt)
 
 TEST_F(MathScreenTest, OKTakesTheLinesOnlyAfterACleanCheck)
 {
-    TSensor &entry = calculation({"Old = 1"});
+    TSensor &entry = calculation({"Old = 1 _", "+ 2"});
     bool stayedOpen = false;
     const bool accepted = run(entry, [&] {
-        EXPECT_EQ(screen.editor->toPlainText(), "Old = 1\n");
-        // The measurements include the calculations' own results.
+        EXPECT_EQ(screen.editor->toPlainText(), "Old = 1 _\n+ 2\n");
+        // The measurements include the calculations' own results, one for a calculation that
+        // goes on in the next line.
         EXPECT_EQ(screen.InLocList->toPlainText(), "Old");
         screen.editor->setPlainText("x = (TempC\n; keep me\n\nTempF = TempC * 2");
         screen.OKBtn->click();

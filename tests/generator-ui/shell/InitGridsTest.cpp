@@ -61,6 +61,9 @@ TEST_F(MeasurementGrids, SensorsWithTheirMeasurementsInProgramOrder)
     add(calculation, std::make_unique<TExpressionAttribute>("E2", "Sum = A - B"));
     add(calculation, std::make_unique<TExpressionAttribute>("E3", "; a comment"));
     add(calculation, std::make_unique<TExpressionAttribute>("E4", "Diff = A - B"));
+    add(calculation, std::make_unique<TExpressionAttribute>("E5", "Avg = (A + _"));
+    add(calculation, std::make_unique<TExpressionAttribute>("E6", "; the second half"));
+    add(calculation, std::make_unique<TExpressionAttribute>("E7", "B) / 2"));
 
     TSensor &volts = addSensor(QStringLiteral("SEVolt"));
     addResult(volts, QStringLiteral("Volts"));
@@ -95,11 +98,12 @@ TEST_F(MeasurementGrids, SensorsWithTheirMeasurementsInProgramOrder)
 
     const int next = kzInitGrids::FillSensorGrid(&grid);
     // Sensors of one file are numbered, repetitions among them; a comment line of the
-    // calculations and a name it already showed take no row.
+    // calculations, a name it already showed and a line going on with the calculation above it
+    // take no row.
     EXPECT_EQ(rows(grid),
         QStringList({"SEVolt|Volts", "Quiet|", "RX16 (not wired)|", "1 Therm (1 of 3)|T_1",
                         "2 Therm (2 of 3)|T_2", "3 Therm (3 of 3)|T_3", "Profile|Top", "|Top",
-                        "|Lvl(2)", "1 Twin|A", "2 Twin|B", "UsrCalc|Sum", "|Diff", "|"})
+                        "|Lvl(2)", "1 Twin|A", "2 Twin|B", "UsrCalc|Sum", "|Diff", "|Avg", "|"})
             .join(QLatin1Char('\n'))
             .toStdString());
     EXPECT_EQ(next, grid.rowCount() - 1);

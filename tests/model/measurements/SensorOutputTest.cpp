@@ -130,6 +130,20 @@ TEST_F(SensorOutput, UserCalculationDeletesItsLocationsOtherSensorsRelease)
     }
 }
 
+// A line that goes on with the calculation above it names no result of the calculation's own: the
+// probe it reads keeps its location when the calculation goes.
+TEST_F(SensorOutput, AUserCalculationDeletesOnlyTheLocationsOfItsResults)
+{
+    TKzInLocCollection &locations = program->InLocs();
+    locations.Insert(1, QStringLiteral("Probe"));
+    locations.Insert(2, QStringLiteral("Sum"));
+    TSensor entry(QStringLiteral("usrentrd.kzs"), 1);
+    entry.SetExpressionLines({"Sum = 1 + _", "; the probe", "Probe"});
+    entry.ReleaseInputLocations();
+    EXPECT_EQ(refs("Sum"), -1);
+    EXPECT_NE(refs("Probe"), -1);
+}
+
 TEST_F(SensorOutput, OutputsFromTheirFiles)
 {
     writeDefinition("AVG.OUT",
