@@ -16,6 +16,8 @@
 #include "model/scriptapi/KzSession.h"
 #include "platform/MessageBox.h"
 
+#include <QHash>
+#include <QSet>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -111,42 +113,143 @@ void showNameFault(int fault, const QString &name)
     showRefusal(kzmsg::FormatMessage(kzmsg::LoadMessage(fault), name));
 }
 
-// Whether a measurement of the open program has the name: a sensor's result, an alias, or an
-// array, with the aliases that name the array's elements.
-bool findMeasurement(const QString &name, QStringList &aliases)
+using TNameUse = TExpressionAttribute::TNameUse;
+
+// The measurements of the open program by the names a calculation gives them, without regard to
+// case: sensors' results, aliases, and arrays, whose elements go by their aliases.
+class TMeasurementNames
 {
-    for (const TDevice *device : Kzmain::DevicesOfOpenProgram()) {
-        for (const auto &sensor : device->Sensors) {
-            if (sensor->IsUserCalculation())
-                continue;
-            for (int index = 0; index < sensor->Attributes.Count(); ++index) {
-                const TAttribute *attribute = sensor->Attributes.GetItem(index);
-                if (!attribute->GetEnabled())
-                    continue;
-                const auto *array = dynamic_cast<const TArrayAttribute *>(attribute);
-                if (!array) {
-                    if (dynamic_cast<const TVariableAttribute *>(attribute)
-                        && same(attribute->GetValue(), name))
-                        return true;
-                    continue;
-                }
-                const bool named = same(array->GetValue(), name);
-                for (int element = 1; element <= array->Dimension(); ++element) {
-                    const TAliasAttribute *alias = array->AliasAt(element);
-                    if (!alias || !alias->GetEnabled() || alias->GetValue().isEmpty())
-                        continue;
-                    if (same(alias->GetValue(), name))
-                        return true;
-                    if (named)
-                        aliases << alias->GetValue();
-                }
-                if (named)
-                    return true;
+public:
+    TMeasurementNames()
+    {
+        for (const TDevice *device : Kzmain::DevicesOfOpenProgram()) {
+            for (const auto &sensor : device->Sensors) {
+                if (!sensor->IsUserCalculation())
+                    Add(*sensor);
             }
         }
     }
-    return false;
+
+    // What the use names, as the check compares names: an element with an alias is the alias.
+    QString Key(const TNameUse &use) const
+    {
+        if (use.element == 0)
+            return use.name.toUpper();
+        const QString alias = m_arrays.value(use.name.toUpper()).value(use.element - 1);
+        return alias.isEmpty() ? QStringLiteral("%1(%2)").arg(use.name.toUpper()).arg(use.element)
+                               : alias.toUpper();
+    }
+
+    // Whether the use names a measurement; the aliases it stands for with it: an array's or an
+    // element's.
+    bool Find(const TNameUse &use, QStringList &aliases) const
+    {
+        const auto array = m_arrays.constFind(use.name.toUpper());
+        if (use.element == 0 && m_names.contains(use.name.toUpper()))
+            return true;
+        if (array == m_arrays.cend())
+            return false;
+        if (use.element == 0) {
+            for (const QString &alias : *array) {
+                if (!alias.isEmpty())
+                    aliases << alias;
+            }
+            return true;
+        }
+        if (use.element > array->size())
+            return false;
+        if (const QString &alias = array->at(use.element - 1); !alias.isEmpty())
+            aliases << alias;
+        return true;
+    }
+
+private:
+    void Add(const TSensor &sensor)
+    {
+        for (int index = 0; index < sensor.Attributes.Count(); ++index) {
+            const TAttribute *attribute = sensor.Attributes.GetItem(index);
+            if (!attribute->GetEnabled())
+                continue;
+            const auto *array = dynamic_cast<const TArrayAttribute *>(attribute);
+            if (!array) {
+                if (dynamic_cast<const TVariableAttribute *>(attribute))
+                    m_names.insert(attribute->GetValue().toUpper());
+                continue;
+            }
+            // By element, empty where the element has no alias.
+            QStringList &aliases = m_arrays[array->GetValue().toUpper()];
+            for (int element = 1; element <= array->Dimension(); ++element) {
+                const TAliasAttribute *alias = array->AliasAt(element);
+                const bool named = alias && alias->GetEnabled() && !alias->GetValue().isEmpty();
+                aliases << (named ? alias->GetValue() : QString());
+                if (named)
+                    m_names.insert(alias->GetValue().toUpper());
+            }
+        }
+    }
+
+    QSet<QString> m_names;
+    QHash<QString, QStringList> m_arrays;
+};
+
+// The line, cut short to the room with an ellipsis where it is too long, between two names
+// rather than inside one.
+QString fitted(const QString &line, qsizetype room)
+{
+    if (line.size() <= room)
+        return line;
+    qsizetype cut = std::max<qsizetype>(room - 1, 0);
+    qsizetype between = cut;
+    while (between > 0 && TExpressionAttribute::IsNameCharacter(line[between - 1])
+        && TExpressionAttribute::IsNameCharacter(line[between]))
+        --between;
+    if (between > 0)
+        cut = between;
+    return line.left(cut) + QChar(0x2026);
 }
+
+// The check of one entry's calculations in order. A calculation may write into a measurement
+// only when it reads it: by name, as its element, or through a result an earlier calculation of
+// the entry computed from it ("TF = T * 1.8 + 32", then "T = TF").
+class TCalculationCheck
+{
+public:
+    // The refusal of the calculation; empty when it may stand.
+    QString Fault(const QString &expression)
+    {
+        const QString result = TExpressionAttribute::ResultNameOf(expression);
+        if (result.isEmpty() || !expression.contains(QLatin1Char('=')))
+            return {};
+        QSet<QString> read;
+        for (const TNameUse &use : TExpressionAttribute::NamesRead(expression)) {
+            const QString key = m_measurements.Key(use);
+            read.insert(key);
+            read.unite(m_computedFrom.value(key));
+            // An element read is a read of its array too.
+            if (use.element > 0)
+                read.insert(use.name.toUpper());
+        }
+        const TNameUse written = TExpressionAttribute::NameUseOf(result);
+        const QString key = m_measurements.Key(written);
+        QStringList aliases;
+        if (read.contains(key) || !m_measurements.Find(written, aliases)) {
+            m_computedFrom.insert(key, read);
+            return {};
+        }
+        QString text = kzmsg::FormatMessage(kzmsg::LoadMessage(writesOverMeasurement), result);
+        text = kzmsg::FormatMessage(text,
+            aliases.isEmpty() ? QString()
+                              : QStringLiteral(" (%1)").arg(aliases.join(QStringLiteral(", "))));
+        // The line last: what it holds is filled in no further, and a long one is cut short.
+        return kzmsg::FormatMessage(
+            text, fitted(expression.trimmed(), kzmsg::maxTextLength - (text.size() - 2)));
+    }
+
+private:
+    TMeasurementNames m_measurements;
+    // What each result of the entry so far was computed from.
+    QHash<QString, QSet<QString>> m_computedFrom;
+};
 
 struct TCalculationFault
 {
@@ -250,25 +353,11 @@ bool MainNameCheck::RefuseTakenNames(const std::vector<TEditableAttribute::TType
     return false;
 }
 
-QString MainNameCheck::CalculationFault(const QString &expression)
-{
-    const QString result = TExpressionAttribute::ResultNameOf(expression);
-    QStringList aliases;
-    if (result.isEmpty() || !expression.contains(QLatin1Char('='))
-        || TExpressionAttribute::ReadsName(expression, result) || !findMeasurement(result, aliases))
-        return {};
-    QString text = kzmsg::FormatMessage(kzmsg::LoadMessage(writesOverMeasurement), result);
-    text = kzmsg::FormatMessage(text,
-        aliases.isEmpty() ? QString()
-                          : QStringLiteral(" (%1)").arg(aliases.join(QStringLiteral(", "))));
-    // The line last: what it holds is filled in no further, and a long one is cut at its end.
-    return kzmsg::FormatMessage(text, expression.trimmed());
-}
-
 QString MainNameCheck::FirstCalculationFault(const QStringList &lines, int &line)
 {
+    TCalculationCheck check;
     for (const auto &joined : TExpressionAttribute::JoinLines(lines)) {
-        const QString fault = CalculationFault(joined.expression);
+        const QString fault = check.Fault(joined.expression);
         if (!fault.isEmpty()) {
             line = joined.first;
             return fault;

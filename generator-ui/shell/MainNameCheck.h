@@ -26,13 +26,13 @@ bool RefuseTakenName(const TAttribute *attribute, const QString &name);
 // typed for two of its results. A name left as it was is no rename and passes.
 bool RefuseTakenNames(const std::vector<TEditableAttribute::TTypedName> &names);
 
-// The refusal of a calculation whose result names a measurement of the open program (a sensor's
-// result, an alias, or the array behind aliases) that its formula does not read by that name: it
-// would store what it computes in place of what the measurement measures. Empty when it may
-// stand; "T = T * 1.8 + 32" converts the probe T in place and may.
-QString CalculationFault(const QString &expression);
-// The refusal of the first calculation of the lines, joined as the generator joins them, that may
-// not stand, with the index of its first line; empty when all may.
+// The refusal of the first calculation of the lines, joined as the generator joins them, whose
+// result names a measurement of the open program (a sensor's result, an alias, the array behind
+// aliases or one of its elements) that it does not read: it would store what it computes in
+// place of what the measurement measures. A calculation reads a measurement by its name, as its
+// array's element, or through a result that an earlier line computed from it: "T = T * 1.8 + 32"
+// converts the probe T in place and may stand, as may "TF = T * 1.8 + 32" followed by "T = TF".
+// Empty when all may stand; else line is the index of the calculation's first line.
 QString FirstCalculationFault(const QStringList &lines, int &line);
 // True, after the refusal, when a calculation of the open program may not stand; the grid, when
 // given, shows the calculation's row selected.

@@ -250,11 +250,6 @@ QString TExpressionAttribute::ResultNameOf(const QString &line)
 
 namespace {
 
-bool isNameCharacter(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
-}
-
 bool isCommentLine(const QString &line)
 {
     return line.trimmed().startsWith(QLatin1Char(';'));
@@ -264,7 +259,9 @@ bool isCommentLine(const QString &line)
 // "1.5E3" is no name.
 bool startsName(const QString &line, qsizetype at)
 {
-    return at == 0 || (!isNameCharacter(line[at - 1]) && line[at - 1] != QLatin1Char('.'));
+    return at == 0
+        || (!TExpressionAttribute::IsNameCharacter(line[at - 1])
+            && line[at - 1] != QLatin1Char('.'));
 }
 
 // Where the line uses the name, without regard to case, from the place on; -1 when it does not.
@@ -273,19 +270,66 @@ qsizetype findName(const QString &line, const QString &name, qsizetype from)
     for (qsizetype at = line.indexOf(name, from, Qt::CaseInsensitive); at >= 0;
          at = line.indexOf(name, at + 1, Qt::CaseInsensitive)) {
         const qsizetype end = at + name.size();
-        if (startsName(line, at) && (end == line.size() || !isNameCharacter(line[end])))
+        if (startsName(line, at)
+            && (end == line.size() || !TExpressionAttribute::IsNameCharacter(line[end])))
             return at;
     }
     return -1;
 }
 
+// The number of the array's element that the text names from the place on, "(2)" with blanks
+// anywhere; 0 when it names none.
+int elementAt(const QString &text, qsizetype at)
+{
+    while (at < text.size() && text[at] == QLatin1Char(' '))
+        ++at;
+    if (at == text.size() || text[at] != QLatin1Char('('))
+        return 0;
+    const qsizetype close = text.indexOf(QLatin1Char(')'), at);
+    bool number = false;
+    const int element = close < 0 ? 0 : text.mid(at + 1, close - at - 1).trimmed().toInt(&number);
+    return number && element > 0 ? element : 0;
+}
+
 } // namespace
 
-bool TExpressionAttribute::ReadsName(const QString &line, const QString &name)
+TExpressionAttribute::TNameUse TExpressionAttribute::NameUseOf(const QString &name)
 {
+    QString text = name;
+    text.remove(QLatin1Char(' '));
+    const qsizetype open = text.indexOf(QLatin1Char('('));
+    const int element = open > 0 && text.endsWith(QLatin1Char(')')) ? elementAt(text, open) : 0;
+    return element > 0 ? TNameUse {text.left(open), element} : TNameUse {text, 0};
+}
+
+std::vector<TExpressionAttribute::TNameUse> TExpressionAttribute::NamesRead(const QString &line)
+{
+    std::vector<TNameUse> read;
     const qsizetype equal = line.indexOf(QLatin1Char('='));
-    return !name.isEmpty() && !isCommentLine(line) && equal >= 0
-        && findName(line, name, equal + 1) >= 0;
+    if (equal < 0 || isCommentLine(line))
+        return read;
+    for (qsizetype at = equal + 1; at < line.size();) {
+        const QChar c = line[at];
+        if (c == QLatin1Char('\''))
+            break;
+        if (c == QLatin1Char('"')) {
+            at = line.indexOf(QLatin1Char('"'), at + 1);
+            if (at < 0)
+                break;
+            ++at;
+            continue;
+        }
+        if (!IsNameCharacter(c)) {
+            ++at;
+            continue;
+        }
+        const qsizetype start = at;
+        while (at < line.size() && IsNameCharacter(line[at]))
+            ++at;
+        if (startsName(line, start) && !line[start].isDigit())
+            read.push_back({line.mid(start, at - start), elementAt(line, at)});
+    }
+    return read;
 }
 
 void TExpressionAttribute::RenameName(const QString &oldName, const QString &newName)

@@ -218,8 +218,20 @@ public:
     // The name before "=" without blanks; empty for a comment line.
     QString GetResultName() const { return ResultNameOf(Value); }
     static QString ResultNameOf(const QString &line);
-    // Whether the formula after the first "=" uses the name, found as RenameName finds it.
-    static bool ReadsName(const QString &line, const QString &name);
+
+    // A name a calculation uses, with the number of the array's element it names ("Soil(2)"),
+    // or 0 when it names no element.
+    struct TNameUse
+    {
+        QString name;
+        int element = 0;
+    };
+    // The name as a calculation uses it: "Soil(2)", blanks left out, is element 2 of Soil.
+    static TNameUse NameUseOf(const QString &name);
+    // The names the formula after the first "=" reads, in order. A number's exponent ("1.5E3")
+    // is no name, and nothing in a text in double quotes or in the remark after an apostrophe
+    // is read.
+    static std::vector<TNameUse> NamesRead(const QString &line);
     // The line with every use of the name (without regard to case) under the new one; a
     // comment line stays as the user wrote it.
     void RenameName(const QString &oldName, const QString &newName);
@@ -233,6 +245,8 @@ public:
         int first;
     };
     static std::vector<TJoined> JoinLines(const QStringList &lines);
+    // Whether the character may stand in a name.
+    static bool IsNameCharacter(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
     // Whether the generator passes over the line: an empty or a comment line.
     static bool IsSkipped(const QString &line);
     // Whether the line goes on in the next one: it ends in "_".

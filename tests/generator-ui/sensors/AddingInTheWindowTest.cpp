@@ -171,18 +171,19 @@ protected:
         page().BtnEdit->click();
     }
 
-    // A user calculation of one line on the datalogger, as the expressions screen leaves it.
-    TAttribute *addCalculation(const QString &line)
+    // A user calculation of the lines ("\n" between them) on the datalogger, as the expressions
+    // screen leaves it; its first line.
+    TAttribute *addCalculation(const QString &lines)
     {
         TDatalogger &logger = *main->Session().CurrentDatalogger;
         auto entry = std::make_unique<TSensor>("usrentrd.kzs", ++logger.NextSensorID);
         entry->Device = &logger;
         entry->CanEdit = true;
-        TAttribute *added = entry->Attributes.Add(
-            std::make_unique<TExpressionAttribute>(TExpressionAttribute::lineHandle, line));
+        entry->SetExpressionLines(lines.split('\n'));
+        TAttribute *first = entry->Attributes.GetItem(0);
         logger.Sensors.push_back(std::move(entry));
         page().ResetPage();
-        return added;
+        return first;
     }
 
     static QString taken(const QString &name)
@@ -199,13 +200,15 @@ protected:
             + ", which it does not read: give the result its own name in '" + line + "'";
     }
 
-    // The grid's first row of a calculation's result; -1 when it shows none.
-    int calculationRow()
+    // The grid's first row of a calculation's result, of that result when one is given; -1 when
+    // it shows none.
+    int calculationRow(const QString &result = {})
     {
         QTableWidget &grid = *page().SourceGrid;
         for (int row = 0; row < grid.rowCount(); ++row) {
             if (dynamic_cast<TExpressionAttribute *>(
-                    kzInitGrids::ObjectAs<TAttribute>(&grid, row, 1)))
+                    kzInitGrids::ObjectAs<TAttribute>(&grid, row, 1))
+                && (result.isEmpty() || grid.item(row, 1)->text() == result))
                 return row;
         }
         return -1;
@@ -764,15 +767,20 @@ TEST_F(AddingInTheWindow, ACalculationNeverWritesIntoAProbe)
 TEST_F(AddingInTheWindow, ACalculationWritesIntoAMeasurementOnlyInPlace)
 {
     const QString arrayAliases = " (Soil10, Soil30, Soil60)";
+    const QString longSum
+        = "SoilVWC = (" + QString("Soil10 + Soil30 + Soil60 + ").repeated(6) + "Soil10) / 19";
     const struct
     {
         const char *model;
-        const char *line;
+        // The calculation's lines, "\n" between them.
+        QString line;
         // The measurement refused and its array's aliases; none: the line passes, and the program
         // holds the part.
         const char *refused;
         QString aliases;
         QString generated;
+        // The calculation as the refusal names it, when not the line.
+        QString shown = {};
     } cases[] = {
         // T at input location 1, the accumulator at 5, the scratch location at 6.
         {"QL7X", "T = T * 1.8 + 32", nullptr, {},
@@ -788,10 +796,30 @@ TEST_F(AddingInTheWindow, ACalculationWritesIntoAMeasurementOnlyInPlace)
         {"QL95X Modular", "Soil30 = Soil30 * 100", nullptr, {}, "\t\tSoil30 = Soil30 * 100\r\n"},
         {"QL95X Modular", "SoilVWC = (Soil10 + Soil30 + Soil60) / 3", "SoilVWC", arrayAliases, {}},
         {"QL95X Modular", "Soil10 = Soil30 * 100", "Soil10", {}, {}},
+        // Read through a result the calculations computed from it before.
+        // TF at input location 6, copied into T at 1.
+        {"QL7X", "TF = T * 1.8 + 32\nT = TF", nullptr, {},
+            "7:P33\r\n1:5\r\n2:7\r\n3:6\r\n\r\n8:P31\r\n1:6\r\n2:1\r\n"},
+        {"QL7X", "TF = T * 1.8 + 32\nTF = 0\nT = TF", "T", {}, {}, "T = TF"},
+        {"QL1 Series", "TF = T * 1.8 + 32\nT = TF", nullptr, {},
+            "\t\tTF = T * 1.8 + 32\r\n\t\t'User Entered Calculation\r\n\t\tT = TF\r\n"},
+        // One calculation on two lines.
+        {"QL7X", "T = T * 1.8 _\n+ 32", nullptr, {},
+            ":P36\r\n1:5\r\n2:6\r\n3:6\r\n\r\n6:P30\r\n1:32\r\n2:0\r\n3:5\r\n\r\n7:P33\r\n1:5\r\n2:"
+            "6\r\n3:1\r\n"},
+        // A remark reads nothing.
+        {"QL1 Series", "Soil10 = T * 2 ' Soil10", "Soil10", {}, {}},
+        // An element of the array behind aliases is the measurement its alias names.
+        {"QL1 Series", "SoilVWC(2) = Soil10 * 2", "SoilVWC(2)", " (Soil30)", {}},
+        {"QL95X Modular", "Soil10 = SoilVWC(1) * 100", nullptr, {},
+            "\t\tSoil10 = SoilVWC(1) * 100\r\n"},
+        // A long line is cut between two names.
+        {"QL1 Series", longSum, "SoilVWC", arrayAliases, {},
+            "SoilVWC = (" + QString("Soil10 + Soil30 + Soil60 + ").repeated(4) + "\u2026"},
     };
     main->show();
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.model) + ": " + c.line);
+        SCOPED_TRACE(std::string(c.model) + ": " + c.line.toStdString());
         newProgram(c.model);
         // The modular datalogger's analog card excites no thermistor.
         if (QString(c.model) != "QL95X Modular") {
@@ -804,8 +832,9 @@ TEST_F(AddingInTheWindow, ACalculationWritesIntoAMeasurementOnlyInPlace)
         addCalculation(c.line);
         TSensor &entry = *main->Session().CurrentDatalogger->Sensors.back();
         TProgram &program = *main->Session().CurrentProgram;
-        const QStringList refusal
-            = c.refused ? QStringList(writesOver(c.refused, c.aliases, c.line)) : QStringList();
+        const QStringList refusal = c.refused
+            ? QStringList(writesOver(c.refused, c.aliases, c.shown.isEmpty() ? c.line : c.shown))
+            : QStringList();
 
         messages.clear();
         whenShown<TMathScreen>([this] {
@@ -851,7 +880,7 @@ TEST_F(AddingInTheWindow, ACalculationWritesIntoAMeasurementOnlyInPlace)
                 EXPECT_TRUE(program.Modified);
                 EXPECT_EQ(main->CurrentPage(), command.page);
                 if (command.page == TMain::SensorsPage) {
-                    EXPECT_EQ(page().SourceGrid->currentRow(), calculationRow());
+                    EXPECT_EQ(page().SourceGrid->currentRow(), calculationRow(c.refused));
                 }
                 EXPECT_FALSE(QFileInfo::exists(main->DLDForm->GeneratedProgram()));
                 continue;
@@ -930,8 +959,8 @@ struct TOlderModel
 };
 
 // An older program file of the model: the default output-table entry, the probe and the user
-// calculation of one line.
-QByteArray olderProgram(const TOlderModel &m, const QByteArray &line)
+// calculation of the lines ("\n" between them).
+QByteArray olderProgram(const TOlderModel &m, const QByteArray &lines)
 {
     using W = TOldProgramWriter;
     W w;
@@ -967,8 +996,8 @@ QByteArray olderProgram(const TOlderModel &m, const QByteArray &line)
         .Text("TarbasicPreComp", m.tarbasic ? "QL1COMP1.EXE" : "")
         .End();
     const int resultCount = m.tarbasic ? int(m.results.size()) : 1;
-    const std::pair<QByteArray, int> sensors[]
-        = {{"default.plt", 0}, {m.sensorFile, 4 + resultCount}, {"usrentrd.kzs", 1}};
+    const std::pair<QByteArray, int> sensors[] = {{"default.plt", 0},
+        {m.sensorFile, 4 + resultCount}, {"usrentrd.kzs", int(lines.count('\n')) + 1}};
     for (int id = 1; const auto &[file, attributes] : sensors)
         w.Begin()
             .Text("FileName", file)
@@ -996,7 +1025,8 @@ QByteArray olderProgram(const TOlderModel &m, const QByteArray &line)
             .Text("Handle", handle)
             .Text("Value", handle == "Mult" ? "1" : "0")
             .End();
-    w.Begin().Integer("TypeTag", 16).Text("Handle", "_987654321").Text("Value", line).End();
+    for (const QByteArray &line : lines.split('\n'))
+        w.Begin().Integer("TypeTag", 16).Text("Handle", "_987654321").Text("Value", line).End();
     return w.bytes;
 }
 
@@ -1029,10 +1059,14 @@ TEST_F(AddingInTheWindow, AnOlderProgramsCalculationIsCheckedAsANewOnesIs)
             "4:P36\r\n1:2\r\n2:3\r\n3:3\r\n\r\n5:P30\r\n1:32\r\n2:0\r\n3:2\r\n\r\n"
             "6:P33\r\n1:2\r\n2:3\r\n3:1\r\n"},
         {ql7x, "T = 1.8 * 32", "T", {}, {}},
+        // T read through the result computed from it, TF at input location 3.
+        {ql7x, "TF = T * 1.8 + 32\nT = TF", nullptr, {},
+            "6:P33\r\n1:2\r\n2:4\r\n3:3\r\n\r\n7:P31\r\n1:3\r\n2:1\r\n"},
         {ql5td, "T = t * 1.8 + 32", nullptr, {},
             "\n31,1,3\r\n30,1.8,0,2\r\n36,2,3,3\r\n30,32,0,2\r\n33,2,3,1\r\n"},
         {ql5td, "T = 1.8 * 32", "T", {}, {}},
         {ql1, "Soil60 = Soil60 * 100", nullptr, {}, "\t\tSoil60 = Soil60 * 100\r\n"},
+        {ql1, "TF = Soil10 * 100\nSoil10 = TF", nullptr, {}, "\t\tSoil10 = TF\r\n"},
         {ql1, "SoilVWC = (Soil10 + Soil30 + Soil60) / 3", "SoilVWC", " (Soil10, Soil30, Soil60)",
             {}},
         {ql95x, "Soil30 = Soil30 * 100", nullptr, {}, "\t\tSoil30 = Soil30 * 100\r\n"},
@@ -1050,7 +1084,7 @@ TEST_F(AddingInTheWindow, AnOlderProgramsCalculationIsCheckedAsANewOnesIs)
         ASSERT_TRUE(main->OpenProgramFile(path)) << messages.join('|').toStdString();
         EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
         const TSensor &entry = *main->Session().CurrentDatalogger->Sensors.back();
-        EXPECT_EQ(entry.ExpressionLines(), QStringList(c.line));
+        EXPECT_EQ(entry.ExpressionLines(), QString(c.line).split('\n'));
         TProgram &program = *main->Session().CurrentProgram;
         const QStringList refusal
             = c.refused ? QStringList(writesOver(c.refused, c.aliases, c.line)) : QStringList();

@@ -359,6 +359,37 @@ TEST_F(Attributes, ExpressionResultNames)
     }
 }
 
+// What a calculation reads, and what it writes, by name and array element ("name(element)").
+TEST_F(Attributes, ExpressionNamesReadAndWritten)
+{
+    const auto shown = [](const TExpressionAttribute::TNameUse &use) {
+        return use.element == 0 ? use.name
+                                : QStringLiteral("%1(%2)").arg(use.name).arg(use.element);
+    };
+    const std::pair<const char *, const char *> cases[] = {
+        {"T = T * 1.8 + 32", "T"},
+        {"X = 1.5E3 * Soil(2) + Soil ( 3 ) + SQRT(Snow) + Soil(i)",
+            "Soil(2),Soil(3),SQRT,Snow,Soil,i"},
+        // A remark and a text read nothing.
+        {"Soil10 = T * 2 ' Soil10", "T"},
+        {"Note = \"Soil10 ' \" + T ' \"", "T"},
+        {"; X = A", ""},
+        {"NoEquals", ""},
+    };
+    for (const auto &[line, read] : cases) {
+        QStringList names;
+        for (const auto &use : TExpressionAttribute::NamesRead(QLatin1String(line)))
+            names << shown(use);
+        EXPECT_EQ(names.join(QLatin1Char(',')), QLatin1String(read)) << line;
+    }
+    for (const auto &[written, use] : {std::pair {"SoilVWC ( 2 )", "SoilVWC(2)"}, {"T", "T"},
+             {"Soil(x)", "Soil(x)"}, {"Soil(0)", "Soil(0)"}}) {
+        EXPECT_EQ(
+            shown(TExpressionAttribute::NameUseOf(QLatin1String(written))), QLatin1String(use))
+            << written;
+    }
+}
+
 TEST_F(Attributes, ExpressionLinesTakeARenamedMeasurement)
 {
     // "PanelV" becomes "Battery" wherever the line names it, and nowhere else.
