@@ -23,6 +23,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -31,6 +32,42 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
+#include <typeinfo>
+
+// Cancels a dialog that a test's action left open, failing the test, ten seconds on; gone as soon
+// as the dialog hides, so that it never acts on the dialog's next showing.
+class TLeftOpenGuard : public QObject
+{
+public:
+    explicit TLeftOpenGuard(QDialog *dialog)
+        : QObject(dialog)
+        , m_dialog(dialog)
+    {
+        dialog->installEventFilter(this);
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            ADD_FAILURE() << "The action left its dialog open; cancelled: "
+                          << m_dialog->metaObject()->className();
+            m_dialog->reject();
+        });
+        m_timer.start(10000);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_dialog && event->type() == QEvent::Hide) {
+            m_timer.stop();
+            m_dialog->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QDialog *m_dialog;
+    QTimer m_timer;
+};
 
 class MainFixture : public testing::Test
 {
@@ -51,6 +88,9 @@ protected:
     }
     ~MainFixture() override
     {
+        for (const QTimer *wait : m_waits.findChildren<QTimer *>())
+            ADD_FAILURE() << "A dialog waited for never showed: "
+                          << wait->objectName().toStdString();
         TMessageBox::AnswerHook = nullptr;
         closeProgram();
         TCommonDialogs::FileAnswerHook = nullptr;
@@ -189,22 +229,29 @@ protected:
         dialog.BtnAdd->click();
     }
 
-    // The next modal dialog of that class, once it shows, is handed to the action. A dialog
-    // still open after ten seconds is cancelled, so that a test whose action failed ends.
-    template<class D> static void whenShown(const std::function<void()> &action)
+    // The next modal dialog of that class, once it shows, is handed to the action, and the wait
+    // ends. Should the action leave that dialog open (a step of it failed), the dialog is
+    // cancelled ten seconds later and the test fails, so that it ends; no other dialog, nor a later
+    // showing of the same one, is ever touched. A dialog waited for that never showed fails the
+    // test at its end.
+    template<class D> void whenShown(const std::function<void()> &action)
     {
-        auto *poll = new QTimer(qApp);
-        poll->start(5);
+        static_assert(std::is_base_of_v<QDialog, D>);
+        auto *poll = new QTimer(&m_waits);
+        poll->setObjectName(QString::fromLatin1(typeid(D).name()));
         QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
-            if (!dynamic_cast<D *>(QApplication::activeModalWidget()))
+            auto *dialog = dynamic_cast<D *>(QApplication::activeModalWidget());
+            if (!dialog)
                 return;
+            poll->stop();
+            poll->setParent(nullptr);
             poll->deleteLater();
+            const QPointer<QDialog> shown = dialog;
             action();
+            if (shown && shown->isVisible())
+                new TLeftOpenGuard(shown);
         });
-        QTimer::singleShot(10000, qApp, [] {
-            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-                dialog->reject();
-        });
+        poll->start(5);
     }
 
     // A message box the test does not answer fails it instead of waiting for a click that never
@@ -223,6 +270,8 @@ protected:
     QList<TCommonDialogs::FileRequest> fileRequests;
 
 private:
+    // The waits for dialogs that have not shown yet.
+    QObject m_waits;
     QList<QMessageBox::StandardButton> m_messageAnswers;
     QStringList m_fileAnswers;
 };
