@@ -2,6 +2,7 @@
 #include "client/station/StationTools.h"
 #include "platform/IniFile.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/OwnTrash.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,32 +14,13 @@ namespace {
 class LoggerBarTest : public MainWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        MainWindowFixture::SetUp();
-        // The trash of the test's own home, which has no data folder yet, as a new account's.
-        oldHome = qgetenv("HOME");
-        oldData = qgetenv("XDG_DATA_HOME");
-        qputenv("HOME", home.path().toLocal8Bit());
-        qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toLocal8Bit());
-    }
-    void TearDown() override
-    {
-        MainWindowFixture::TearDown();
-        qputenv("HOME", oldHome);
-        qputenv("XDG_DATA_HOME", oldData);
-    }
-
     QString settingsFolder() const { return work.path() + "/sys/inifiles/"; }
     void writeSettings(const QString &file)
     {
         QDir().mkpath(settingsFolder());
         TIniFile(settingsFolder() + file).writeString("Main", "ProgName", "kept.dld");
     }
-    QStringList trashed() const
-    {
-        return QDir(home.path() + "/.local/share/Trash/files").entryList(QDir::Files);
-    }
+    QStringList trashed() const { return trash.files(); }
     QByteArray contents(const QString &file) const
     {
         QFile stored(settingsFolder() + file);
@@ -80,10 +62,8 @@ protected:
                         .valueExists("DataCollection", "Filename"));
     }
 
-    TempDir home;
+    OwnTrash trash;
     QByteArray programsSettings;
-    QByteArray oldHome;
-    QByteArray oldData;
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/SettingsFolder.h"
 #include "platform/StationFileStem.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/OwnTrash.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -55,22 +56,6 @@ QMap<QString, QByteArray> listing(const QString &root)
 class StoredNamesTest : public MainWindowFixture, public testing::WithParamInterface<StoredName>
 {
 protected:
-    void SetUp() override
-    {
-        MainWindowFixture::SetUp();
-        // The trash of the test's own home.
-        oldHome = qgetenv("HOME");
-        oldData = qgetenv("XDG_DATA_HOME");
-        qputenv("HOME", home.path().toLocal8Bit());
-        qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toLocal8Bit());
-    }
-    void TearDown() override
-    {
-        MainWindowFixture::TearDown();
-        qputenv("HOME", oldHome);
-        qputenv("XDG_DATA_HOME", oldData);
-    }
-
     // Two folders of the test's own above the work folder.
     QString workFolder() const override { return work.path() + "/above/work"; }
     QString inWork(const QString &path) const { return "above/work/" + path; }
@@ -138,9 +123,7 @@ protected:
         return false;
     }
 
-    TempDir home;
-    QByteArray oldHome;
-    QByteArray oldData;
+    OwnTrash trash;
     // The stations whose own files may come and go.
     QStringList stations;
 };
@@ -202,7 +185,7 @@ TEST_P(StoredNamesTest, NoFileOutsideTheStationsOwnIsTouched)
                 touched << entry.key();
     EXPECT_EQ(touched, QStringList()) << stored.label;
     EXPECT_FALSE(TIniFile(programsSettings).sectionExists("DataCollection"));
-    EXPECT_EQ(QDir(home.path() + "/.local/share/Trash/files").entryList(QDir::Files),
+    EXPECT_EQ(trash.files(),
         QStringList {SettingsFolder::stationFileName(stored.name)});
 }
 
