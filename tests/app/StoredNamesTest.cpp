@@ -175,6 +175,11 @@ TEST_P(StoredNamesTest, NoFileOutsideTheStationsOwnIsTouched)
     ASSERT_TRUE(waitFor([&] { return !button(stored.name); }, 10000));
     ASSERT_TRUE(waitFor([&] { return form->isEnabled(); }));
     ASSERT_NO_FATAL_FAILURE(stop());
+    // A settings file written over leaves its old contents to a thread of their own to remove.
+    ASSERT_TRUE(waitFor([&] {
+        return !QDirIterator(work.path(), {"*.gone"}, QDir::Files, QDirIterator::Subdirectories)
+                    .hasNext();
+    }));
 
     const QMap<QString, QByteArray> after = listing(work.path());
     QStringList touched;
@@ -185,8 +190,7 @@ TEST_P(StoredNamesTest, NoFileOutsideTheStationsOwnIsTouched)
                 touched << entry.key();
     EXPECT_EQ(touched, QStringList()) << stored.label;
     EXPECT_FALSE(TIniFile(programsSettings).sectionExists("DataCollection"));
-    EXPECT_EQ(trash.files(),
-        QStringList {SettingsFolder::stationFileName(stored.name)});
+    EXPECT_EQ(trash.files(), QStringList {SettingsFolder::stationFileName(stored.name)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, StoredNamesTest,
