@@ -22,6 +22,9 @@ public:
     quint32 FClockSetNum = 0;
     quint32 FProgTransNum = 0;
     qint64 FProgSize = 0;
+    // The server's own counts of the send have begun: a count of the bytes written that arrives
+    // after them is stale.
+    bool FProgServerCounts = false;
     quint32 FAssocTransNum = 0;
     QString FFileToAssociate;
     quint32 FTableDefsTransNum = 0;

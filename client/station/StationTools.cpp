@@ -124,6 +124,7 @@ bool TStationTools::SendProgramToStation(const QString &station, const QString &
     }
     proxy->FProgTransNum = GetTransNum();
     proxy->FProgSize = program.size();
+    proxy->FProgServerCounts = false;
     proxy->ProgramFileSendCmd(
         proxy->FProgTransNum, true, program, false, QFileInfo(fileName).fileName(), 0, true);
     return true;
@@ -341,6 +342,7 @@ void TStationTools::sendStatus(TStationProxy &station, quint32 outcome, TVmrMsg 
     const quint32 sent = msg->readUInt4();
     const quint32 total = msg->readUInt4();
     const bool wellFormed = msg->allRead();
+    station.FProgServerCounts = true;
     if (outcome == 1)
         OnSendingUpdate(this, station.FName, int(sent), int(total));
     else
@@ -351,12 +353,13 @@ void TStationTools::sendStatus(TStationProxy &station, quint32 outcome, TVmrMsg 
 
 // The program's bytes that have left, as the server counts them in its status: all of them once
 // the whole message is out and not before, so that a count at its total means the server may have
-// the program.
+// the program. The count of a message written on the window's thread is told by an event that
+// a quick server's answers may overtake: once the server counts, its count stands.
 void TStationTools::programWritten(TStationProxy &station, qint64 written, qint64 whole)
 {
     const qint64 size = station.FProgSize;
     const qint64 sent = qMax<qint64>(written - (whole - size), 0);
-    if (written < whole && sent == size)
+    if (station.FProgServerCounts || (written < whole && sent == size))
         return;
     OnSendingUpdate(this, station.FName, int(sent), int(size));
 }

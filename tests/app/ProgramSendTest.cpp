@@ -242,11 +242,14 @@ TEST_F(ProgramSendTest, OnlyTheCompileStateSaysTheDataloggerIsCompiling)
           };
     form->btnSendProgram->click();
     ASSERT_TRUE(waitForBox("The program was successfully sent to the datalogger."));
-    // The bytes as they left, the server's count once it had them all, then the compile state.
-    const QString size = QString::number(text.size());
-    EXPECT_EQ(labels,
-        QStringList({size + "/" + size + " ", size + "/" + size + " ",
-            "1/1 The datalogger is compiling the program."}));
+    // The bytes as they left (unless the server's answers overtook their count), the server's
+    // count once it had them all, then the compile state.
+    const QString whole = QString::number(text.size()) + "/" + QString::number(text.size()) + " ";
+    ASSERT_GE(labels.size(), 2);
+    EXPECT_EQ(labels.mid(labels.size() - 2),
+        QStringList({whole, "1/1 The datalogger is compiling the program."}));
+    EXPECT_LE(labels.size(), 3);
+    EXPECT_EQ(labels.first(), whole);
 }
 
 TEST_F(ProgramSendTest, ACompileErrorShowsTheResultsWithHelp)
