@@ -211,6 +211,8 @@ TEST(SimCalculation, ACalculationOverArrayElementsReadsTheElementsItNames)
                                  "  Sample(1,Soil10,FP2)\r\n  Sample(1,SoilVWC(3),FP2)\r\n"
                                  "EndTable\r\n"
                                  "BeginProg\r\n  Scan(5,Sec,0,0)\r\n"
+                                 "    VoltSE(1,SoilVWC,3,0.0006,0)\r\n"
+                                 "    VoltSE(4,Grid,6,0.1,-40)\r\n"
                                  "    SoilAvg = (SoilVWC(1) + SoilVWC(2)) / 2\r\n"
                                  "    Spread = SoilVWC(3) - SoilVWC(1)\r\n"
                                  "    FirstUp = SoilVWC + 1\r\n"
@@ -289,6 +291,7 @@ TEST(SimCalculation, ACalculationsResultIsKeptExactly)
                                  "  Sample(1,Mean,IEEE4)\r\n  Average(1,Seventh,IEEE4,False)\r\n"
                                  "EndTable\r\n"
                                  "BeginProg\r\n  Scan(5,Sec,0,0)\r\n"
+                                 "    VoltSE(1,SoilVWC,3,0.0006,0)\r\n"
                                  "    Mean = (SoilVWC(1) + SoilVWC(2) + SoilVWC(3)) / 3\r\n"
                                  "    Seventh = SoilVWC(1) / 7\r\n"
                                  "    CallTable(Hourly)\r\n  NextScan\r\nEndProg\r\n");
@@ -324,9 +327,11 @@ TEST(SimCalculation, ACalculationsResultIsKeptExactly)
 
 // A calculation is computed only where every name in it reads one value the station can tell:
 // an element beyond its array, indices a variable does not take, an index given only as the
-// program runs, an element computed from itself before anything measures it, or a variable
-// computed only further on leave it unread, judged as any field, rather than read a value made up
-// for the name.
+// program runs or a name nothing declares leave it unread, judged as any field, rather than read
+// a value made up for the name. A variable nothing measures reads what the program computes of
+// it: the 0 a logger starts it with where the program computes nothing (T, SoilVWC, Probe(1)),
+// what the scan before left where the program reads it before computing it (Probe(2) converted in
+// place, Later before its line).
 TEST(SimCalculation, ANameTheStationCannotResolveLeavesItsCalculationUnread)
 {
     const std::optional<TSimProgramData> program = SimProgramTables::read(
@@ -350,9 +355,12 @@ TEST(SimCalculation, ANameTheStationCannotResolveLeavesItsCalculationUnread)
     QStringList computed;
     for (const TSimField &field : program->variables)
         (field.calculation ? computed : unread).append(field.name);
-    EXPECT_EQ(unread.join(' ').toStdString(),
-        "T SoilVWC Probe Beyond Indexed TooMany Looped Wet Early Undeclared");
-    EXPECT_EQ(computed.join(' ').toStdString(), "Later");
+    EXPECT_EQ(unread.join(' ').toStdString(), "Probe Beyond Indexed TooMany Looped Undeclared");
+    EXPECT_EQ(computed.join(' ').toStdString(), "T SoilVWC Wet Early Later");
+    // Probe's elements are computed one by one.
+    const TSimField &probe = program->variables[2];
+    ASSERT_EQ(probe.elementCalculations.size(), 2);
+    EXPECT_TRUE(probe.elementCalculations[0] && probe.elementCalculations[1]);
 }
 
 // A calculation that converts a probe in place, after the probe is measured ("T = T * 1.8 + 32",

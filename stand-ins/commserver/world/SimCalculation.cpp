@@ -90,6 +90,8 @@ public:
         case TKind::Unary:
             if (op == QLatin1String("-"))
                 return apply(CalcOp::Negate, {operand(0)});
+            if (op == QLatin1String("NOT"))
+                return apply(CalcOp::Not, {operand(0)});
             return op == QLatin1String("+") ? operand(0) : nullptr;
         case TKind::Binary:
             for (const auto &[symbol, calculated] : binaries) {
@@ -104,9 +106,11 @@ public:
     }
 
 private:
-    static constexpr std::pair<const char *, CalcOp> binaries[]
-        = {{"+", CalcOp::Add}, {"-", CalcOp::Subtract}, {"*", CalcOp::Multiply},
-            {"/", CalcOp::Divide}, {"^", CalcOp::Power}, {"MOD", CalcOp::Modulo}};
+    static constexpr std::pair<const char *, CalcOp> binaries[] = {{"+", CalcOp::Add},
+        {"-", CalcOp::Subtract}, {"*", CalcOp::Multiply}, {"/", CalcOp::Divide},
+        {"^", CalcOp::Power}, {"MOD", CalcOp::Modulo}, {"<", CalcOp::Less}, {">", CalcOp::Greater},
+        {"<=", CalcOp::LessOrEqual}, {">=", CalcOp::GreaterOrEqual}, {"=", CalcOp::Equal},
+        {"<>", CalcOp::NotEqual}, {"AND", CalcOp::And}, {"OR", CalcOp::Or}, {"XOR", CalcOp::Xor}};
 
     CalcPtr name(const precompiler::TExpression &expression) const
     {
@@ -145,9 +149,10 @@ double magnusDewPoint(double celsius, double humidity)
 }
 
 TSimCalculation::TSimCalculation(Op op, double constant, std::shared_ptr<const TSimMeasured> field,
-    std::vector<CalcPtr> operands, quint32 steps)
+    std::vector<CalcPtr> operands, quint32 steps, bool carries)
     : m_op(op)
     , m_steps(steps)
+    , m_carries(carries)
     , m_constant(constant)
     , m_field(std::move(field))
     , m_operands(std::move(operands))
@@ -156,7 +161,12 @@ TSimCalculation::TSimCalculation(Op op, double constant, std::shared_ptr<const T
 
 CalcPtr TSimCalculation::constant(double value)
 {
-    return CalcPtr(new TSimCalculation(Op::Constant, value, nullptr, {}, 1));
+    return CalcPtr(new TSimCalculation(Op::Constant, value, nullptr, {}, 1, false));
+}
+
+CalcPtr TSimCalculation::previous(qint32 slot)
+{
+    return CalcPtr(new TSimCalculation(Op::Previous, slot, nullptr, {}, 1, true));
 }
 
 CalcPtr TSimCalculation::measured(const TSimMeasured &field)
@@ -165,37 +175,84 @@ CalcPtr TSimCalculation::measured(const TSimMeasured &field)
     const quint32 steps = 1 + (field.calculation ? field.calculation->m_steps : 0);
     if (steps > MostSteps)
         return nullptr;
-    return CalcPtr(
-        new TSimCalculation(Op::Measured, 0, std::make_shared<TSimMeasured>(field), {}, steps));
+    return CalcPtr(new TSimCalculation(Op::Measured, 0, std::make_shared<TSimMeasured>(field), {},
+        steps, field.calculation && field.calculation->m_carries));
 }
 
 CalcPtr TSimCalculation::apply(Op op, std::vector<CalcPtr> operands)
 {
     quint32 steps = 1;
+    bool carries = false;
     for (const CalcPtr &operand : operands) {
         if (!operand)
             return nullptr;
         steps += operand->m_steps;
+        carries = carries || operand->m_carries;
         if (steps > MostSteps)
             return nullptr;
     }
-    return CalcPtr(new TSimCalculation(op, 0, nullptr, std::move(operands), steps));
+    return CalcPtr(new TSimCalculation(op, 0, nullptr, std::move(operands), steps, carries));
 }
 
-double TSimCalculation::evaluate(const std::function<double(const TSimMeasured &)> &sample) const
+double TSimCalculation::evaluate(const std::function<double(const TSimMeasured &)> &sample,
+    const std::function<double(qint32)> &previous) const
 {
+    constexpr double none = std::numeric_limits<double>::quiet_NaN();
     const auto operand = [&](std::size_t k) {
-        return k < m_operands.size() && m_operands[k] ? m_operands[k]->evaluate(sample)
-                                                      : std::numeric_limits<double>::quiet_NaN();
+        return k < m_operands.size() && m_operands[k] ? m_operands[k]->evaluate(sample, previous)
+                                                      : none;
     };
-    const double a = m_op > CalcOp::Measured ? operand(0) : 0;
-    const double b = m_op > CalcOp::Measured && m_op < CalcOp::Negate ? operand(1) : 0;
-    double result = 0;
+    // Whole numbers for the operators that work bit by bit; none where there is no such number.
+    const auto whole = [](double value) -> std::optional<qint64> {
+        if (!std::isfinite(value) || std::fabs(value) >= 9.2e18)
+            return std::nullopt;
+        return qint64(std::trunc(value));
+    };
+    const auto bits = [&](qint64 (*combine)(qint64, qint64), double x, double y) {
+        const std::optional<qint64> p = whole(x);
+        const std::optional<qint64> q = whole(y);
+        return p && q ? double(combine(*p, *q)) : none;
+    };
+    const auto truth = [](bool holds) { return holds ? -1.0 : 0.0; };
     switch (m_op) {
     case CalcOp::Constant:
         return m_constant;
     case CalcOp::Measured:
         return sample(*m_field);
+    case CalcOp::Previous:
+        return previous ? previous(qint32(m_constant)) : 0;
+    case CalcOp::Choose: {
+        // Only the branch taken is worked out.
+        const double condition = operand(0);
+        return operand(condition != 0 && !std::isnan(condition) ? 1 : 2);
+    }
+    default:
+        break;
+    }
+    const double a = operand(0);
+    const double b = m_op < CalcOp::Negate ? operand(1) : 0;
+    double result = 0;
+    switch (m_op) {
+    case CalcOp::Less:
+        return truth(a < b);
+    case CalcOp::Greater:
+        return truth(a > b);
+    case CalcOp::LessOrEqual:
+        return truth(a <= b);
+    case CalcOp::GreaterOrEqual:
+        return truth(a >= b);
+    case CalcOp::Equal:
+        return truth(a == b);
+    case CalcOp::NotEqual:
+        return truth(a != b);
+    case CalcOp::And:
+        return bits([](qint64 p, qint64 q) { return p & q; }, a, b);
+    case CalcOp::Or:
+        return bits([](qint64 p, qint64 q) { return p | q; }, a, b);
+    case CalcOp::Xor:
+        return bits([](qint64 p, qint64 q) { return p ^ q; }, a, b);
+    case CalcOp::Not:
+        return bits([](qint64 p, qint64) { return ~p; }, a, 0);
     case CalcOp::Add:
         result = a + b;
         break;
@@ -249,6 +306,8 @@ double TSimCalculation::evaluate(const std::function<double(const TSimMeasured &
         break;
     case CalcOp::Truth:
         return a != 0 ? -1 : 0;
+    default:
+        break;
     }
     return std::isfinite(result) ? result : std::numeric_limits<double>::quiet_NaN();
 }

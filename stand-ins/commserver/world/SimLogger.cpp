@@ -126,6 +126,8 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
     , m_ownScan(program && program->ownScan > 0 ? program->ownScan : Second)
     , m_siteNote(siteNoteOf(name))
     , m_declared(program.has_value())
+    , m_carried(program ? program->carried : nullptr)
+    , m_ports(program ? program->ports : QMap<qint32, TSimCalculation::Ptr>())
 {
     using S = TSimSignal;
     using namespace SimDataTypes;
@@ -210,7 +212,7 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
             scalar(QStringLiteral("SkippedScan"), Int4, {}, {}, S::SkippedScan),
             array(QStringLiteral("SkippedRecord"), Int4, {dataTableCount}, S::SkippedRecord)});
     // The newer table-based models report their control ports among their status.
-    if (type == 8 || type == 44 || (type >= 52 && type <= 54))
+    if (type == 8 || type == 43 || type == 44 || (type >= 52 && type <= 54))
         m_tables.last().fields.append(array(QStringLiteral("PortStatus"), Bool, {8}, S::Port));
     // The models with a file system report the free bytes of their drives beside the card's.
     if (TTessaroDevice::supportsFileSystem(type))
@@ -945,13 +947,13 @@ bool TSimLogger::setFreeBytes(const QString &device, qint64 bytes)
     return true;
 }
 
-TSimMeasured TSimLogger::measured(const TSimField &field, qint32 element)
+TSimMeasured TSimLogger::measured(const TSimField &field, qint32 element) const
 {
     using S = TSimSignal;
     using Q = TSimQuantity;
     const TSimCalculation::Ptr own = field.elementCalculations.value(element);
     TSimMeasured what {field.name, field.units, field.process, field.instruction, std::nullopt,
-        own ? own : field.calculation, field.reading, element};
+        own ? own : field.calculation, field.reading, element, m_carried, m_startWorld};
     switch (field.signal) {
     case S::AirTemperature:
     case S::AirTemperatureAverage:
@@ -1047,8 +1049,16 @@ QVariant TSimLogger::elementValue(
     case S::ArrayId:
         return qint64(101 + (&table - m_tables.constData()));
     case S::Port:
-        // The default program runs a pump on port 1 ten seconds in every minute; any other
-        // program leaves the ports as they are, off until a client switches one.
+        // A port the program sets holds what its latest scan left there; the default program
+        // runs a pump on port 1 ten seconds in every minute; any other program leaves the ports
+        // as they are, off until a client switches one.
+        if (const TSimCalculation::Ptr port = m_ports.value(element + 1)) {
+            const TSimField driven {field.name, SimDataTypes::Bool, {}, QStringLiteral("Smp"), {},
+                S::Measured, {}, {}, port};
+            return TSimValueSource(m_seed).sample(
+                       measured(driven), latestScanAt(at, m_ownScan).world, m_ownScan)
+                != 0;
+        }
         return element == 0 && runsDefaultProgram() && second % 60 < 10;
     case S::Flag:
         return false;

@@ -143,6 +143,11 @@ struct TSimProgramData
     bool stampsRecords = false;
     // Time between its own scans, at which what it measures is new; 0 where it does not say.
     qint64 ownScan = 0;
+    // What it carries from one scan to the next (a value it reads before its scan computes it, a
+    // port it sets where a condition holds); none where it carries nothing.
+    std::shared_ptr<const TSimCarried> carried = nullptr;
+    // What each control port it sets (numbered from 1) holds at the end of a scan: on where not 0.
+    QMap<qint32, TSimCalculation::Ptr> ports = {};
 };
 
 // Where the logger's clock was set while a table logged: from the server's time on, the table's
@@ -393,7 +398,7 @@ private:
         const TSimInstant &at) const;
     QVariant statusValue(const TSimField &field, qint32 element, qint64 time) const;
     // What a measuring field's element is to the value source.
-    static TSimMeasured measured(const TSimField &field, qint32 element = 0);
+    TSimMeasured measured(const TSimField &field, qint32 element = 0) const;
     // The measurement's value in a record of the table made then, processed over interval: the
     // world is measured at its own time, whatever the logger's clock says.
     QVariant measurement(const TSimTable &table, const TSimField &field, qint32 element,
@@ -473,6 +478,9 @@ private:
     std::optional<TSimFieldCal> m_fieldCal;
     // Whether the logger was made with what its program tells of its data.
     bool m_declared = false;
+    // What the program carries from one scan to the next, and the ports it sets.
+    std::shared_ptr<const TSimCarried> m_carried;
+    QMap<qint32, TSimCalculation::Ptr> m_ports;
     // Whether the logger runs the default program, whose pump drives port 1.
     bool runsDefaultProgram() const;
     // Whether the logger has a card ("CRD"), onto which it copies its first data table.

@@ -31,11 +31,17 @@ constexpr qint64 LongestInterval = 366 * 86400 * Second;
 // Measurements a record processes at most, so that a long interval costs no more than a day's
 // minutes.
 constexpr qint64 MostSamples = 1440;
+// No program runs more statements the station works out each scan, or has more control ports.
+constexpr qsizetype MostStatements = 1024;
+constexpr int MostPorts = 8;
 // The instruction that stamps an array with the time: its one parameter lists the parts, a digit
 // each (1 year, 2 day of the year, 3 hour and minute, 4 seconds).
 constexpr int RealTime = 75;
 // The instruction that runs a command at once; its one parameter is the command.
 constexpr int PortCommand = 86;
+// The instruction that runs a command where a location compares with a constant as its code
+// says; its parameters are the location, the code, the constant and the command.
+constexpr int IfCompare = 89;
 
 TSimField value(const QString &name, const QString &units, const QString &process,
     QList<qint32> dimensions, TSimSignal signal, const QString &instruction,
@@ -197,6 +203,7 @@ public:
             m_program.variables.append(std::move(shown));
         }
         fillTables();
+        carry();
         return finished(std::move(m_program));
     }
 
@@ -256,12 +263,32 @@ private:
         const TTarbasicOutput *kind;
         QStringList arguments;
     };
-    struct Assignment
+    // What the program runs each scan that the station works out, in the program's order: an
+    // assignment, a control port set, or the test of an If or ElseIf. A step under a condition
+    // (its guard, -1 for none) runs only where that holds.
+    struct Step
     {
+        enum Kind { Assign, SetPort, Test } kind;
         qsizetype at;
-        qsizetype variable;
-        qint32 element;
+        qsizetype guard;
         QString expression;
+        // What an assignment writes; the port a port set switches; the test a test reads into.
+        qsizetype variable = -1;
+        qint32 element = 0;
+    };
+    // Where a branch of an If block runs: inside the branch it stands in (-1: always), where the
+    // tests of the branches before it failed and, but for an Else, its own test holds.
+    struct Guard
+    {
+        qsizetype outer;
+        QList<qsizetype> failed;
+        qsizetype test;
+    };
+    // An If block read so far: the guard it stands under and the tests of its branches.
+    struct Block
+    {
+        qsizetype outer;
+        QList<qsizetype> tests;
     };
     // A variable an argument or an assignment names and the element, where the program fixes it.
     struct Named
@@ -303,45 +330,102 @@ private:
     {
         m_program.stampsRecords = true;
         m_program.scan = Second;
-        bool inTable = false;
-        for (qsizetype at = 0; at < m_lines.size(); ++at) {
-            const QString &line = m_lines[at];
-            if (line.compare(QLatin1String("EndTable"), Qt::CaseInsensitive) == 0) {
-                inTable = false;
-                continue;
-            }
-            const QString call = precompiler::LeadingWord(line);
-            QStringList arguments;
-            if (!precompiler::SplitArguments(line.mid(call.size()).trimmed(), arguments)) {
-                assign(line, at);
-                continue;
-            }
-            if (call.compare(QLatin1String("DataTable"), Qt::CaseInsensitive) == 0) {
-                inTable = m_program.arrays.size() < MostOutputs;
-                if (!inTable)
-                    continue;
-                const qint64 size = arguments.value(2).toLongLong();
-                m_program.arrays.append({0, 0, {}, arguments.value(0),
-                    size > 1 ? quint32(qMin<qint64>(size, 1 << 24)) : 0});
-                m_tableOutputs.append(QList<Output>());
-            } else if (call.compare(QLatin1String("DataInterval"), Qt::CaseInsensitive) == 0) {
-                if (inTable)
-                    m_program.arrays.last().interval
-                        = tarbasicInterval(arguments.value(1).toLongLong(), arguments.value(2));
-            } else if (call.compare(QLatin1String("Scan"), Qt::CaseInsensitive) == 0) {
-                m_program.scan
-                    = tarbasicInterval(arguments.value(0).toLongLong(), arguments.value(1));
-            } else if (inTable) {
-                for (const TTarbasicOutput &kind : TarbasicOutputs)
-                    if (call.compare(QLatin1String(kind.instruction), Qt::CaseInsensitive) == 0)
-                        m_tableOutputs.last().append({&kind, arguments});
-                if (call.compare(QLatin1String("WindVector"), Qt::CaseInsensitive) == 0)
-                    m_tableOutputs.last().append({nullptr, arguments});
-            } else if (const precompiler::TInstruction *instruction
-                = precompiler::FindInstruction(call)) {
-                measure(*instruction, arguments, at);
-            }
+        for (qsizetype at = 0; at < m_lines.size(); ++at)
+            readStatement(m_lines[at], at);
+    }
+
+    void readStatement(const QString &line, qsizetype at)
+    {
+        if (line.compare(QLatin1String("EndTable"), Qt::CaseInsensitive) == 0) {
+            m_inTable = false;
+            return;
         }
+        if (readCondition(line, at))
+            return;
+        const QString call = precompiler::LeadingWord(line);
+        QStringList arguments;
+        if (!precompiler::SplitArguments(line.mid(call.size()).trimmed(), arguments)) {
+            assign(line, at);
+            return;
+        }
+        if (call.compare(QLatin1String("DataTable"), Qt::CaseInsensitive) == 0) {
+            m_inTable = m_program.arrays.size() < MostOutputs;
+            if (!m_inTable)
+                return;
+            const qint64 size = arguments.value(2).toLongLong();
+            m_program.arrays.append({0, 0, {}, arguments.value(0),
+                size > 1 ? quint32(qMin<qint64>(size, 1 << 24)) : 0});
+            m_tableOutputs.append(QList<Output>());
+        } else if (call.compare(QLatin1String("DataInterval"), Qt::CaseInsensitive) == 0) {
+            if (m_inTable)
+                m_program.arrays.last().interval
+                    = tarbasicInterval(arguments.value(1).toLongLong(), arguments.value(2));
+        } else if (call.compare(QLatin1String("Scan"), Qt::CaseInsensitive) == 0) {
+            m_program.scan = tarbasicInterval(arguments.value(0).toLongLong(), arguments.value(1));
+        } else if (m_inTable) {
+            for (const TTarbasicOutput &kind : TarbasicOutputs)
+                if (call.compare(QLatin1String(kind.instruction), Qt::CaseInsensitive) == 0)
+                    m_tableOutputs.last().append({&kind, arguments});
+            if (call.compare(QLatin1String("WindVector"), Qt::CaseInsensitive) == 0)
+                m_tableOutputs.last().append({nullptr, arguments});
+        } else if (const precompiler::TInstruction *instruction
+            = precompiler::FindInstruction(call)) {
+            measure(*instruction, arguments, at);
+        }
+    }
+
+    // "If T < 30 Then Heating = True" runs its statement where its test holds; "If ... Then" on
+    // its own opens a block whose "ElseIf ... Then" and "Else" branches run where the tests before
+    // failed, up to its "EndIf". False for any other line.
+    bool readCondition(const QString &line, qsizetype at)
+    {
+        static const QRegularExpression test(
+            QStringLiteral(R"(^(If|ElseIf)\s+(.*?)\s+Then\b\s*(.*)$)"),
+            QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression end(
+            QStringLiteral(R"(^End\s*If$)"), QRegularExpression::CaseInsensitiveOption);
+        if (end.match(line).hasMatch()) {
+            if (!m_blocks.isEmpty())
+                m_guard = m_blocks.takeLast().outer;
+            return true;
+        }
+        if (line.compare(QLatin1String("Else"), Qt::CaseInsensitive) == 0) {
+            if (!m_blocks.isEmpty())
+                m_guard = guard(m_blocks.last().outer, m_blocks.last().tests, -1);
+            return true;
+        }
+        const QRegularExpressionMatch match = test.match(line);
+        if (!match.hasMatch())
+            return false;
+        const bool elseIf
+            = match.captured(1).compare(QLatin1String("ElseIf"), Qt::CaseInsensitive) == 0;
+        const QString then = match.captured(3).trimmed();
+        if (elseIf && m_blocks.isEmpty())
+            return true;
+        // Past the statements the station works out, a test is not read, and what it guards
+        // neither; its block still ends where it ends.
+        const qsizetype tested = m_tests++;
+        if (m_steps.size() < MostStatements)
+            m_steps.append({Step::Test, at, m_guard, match.captured(2), tested});
+        if (elseIf) {
+            Block &block = m_blocks.last();
+            m_guard = guard(block.outer, block.tests, tested);
+            block.tests.append(tested);
+        } else if (then.isEmpty()) {
+            m_blocks.append(Block {m_guard, {tested}});
+            m_guard = guard(m_guard, {}, tested);
+        } else {
+            const qsizetype outer = std::exchange(m_guard, guard(m_guard, {}, tested));
+            readStatement(then, at);
+            m_guard = outer;
+        }
+        return true;
+    }
+
+    qsizetype guard(qsizetype outer, const QList<qsizetype> &failed, qsizetype test)
+    {
+        m_guards.append({outer, failed, test});
+        return m_guards.size() - 1;
     }
 
     void assign(const QString &statement, qsizetype at)
@@ -349,7 +433,7 @@ private:
         QString target;
         QString expression;
         if (!precompiler::SplitAssignment(statement, target, expression)
-            || m_assignments.size() >= MostFields)
+            || m_steps.size() >= MostStatements)
             return;
         const Named assigned = named(target);
         Variable *variable = assigned.variable;
@@ -365,7 +449,8 @@ private:
         Computed &computed = variable->assignments[element];
         computed.assigned = expression;
         computed.lastAssignedAt = at;
-        m_assignments.append({at, variable - m_variables.data(), element, expression});
+        m_steps.append(
+            {Step::Assign, at, m_guard, expression, variable - m_variables.data(), element});
     }
 
     // The variables a measurement writes learn which instruction measured them: its destination
@@ -380,7 +465,7 @@ private:
         if (name == QLatin1String("PulsePort"))
             ++m_multiplexed;
         else if (name == QLatin1String("PortSet"))
-            m_multiplexed = 0;
+            setPort(arguments, at);
         const qsizetype measurement = m_measurements.size();
         m_measurements.append({name, tarbasicReading(instruction, arguments), at});
         TSimReading &reading = m_measurements.last().reading;
@@ -448,29 +533,87 @@ private:
             }
     }
 
-    // A calculation reads the values its variables hold when it runs.
+    // "PortSet(1, 1)" switches control port 1 on, "PortSet(1, 0)" off; setting a port also
+    // starts a multiplexer again from its first channel.
+    void setPort(const QStringList &arguments, qsizetype at)
+    {
+        m_multiplexed = 0;
+        const double port = number(arguments.value(0), 0);
+        if (port >= 1 && port <= MostPorts && m_steps.size() < MostStatements)
+            m_steps.append({Step::SetPort, at, m_guard, arguments.value(1), qsizetype(port)});
+    }
+
+    // Each step reads the values its variables hold when it runs; a test gives a logger's truth.
     void compute()
     {
-        for (const Assignment &assignment : std::as_const(m_assignments)) {
+        using Op = TSimCalculation::Op;
+        QList<TSimCalculation::Ptr> tests(m_tests);
+        for (const Step &step : std::as_const(m_steps)) {
             TSimCalculation::Ptr calculation = TSimCalculation::readTarbasic(
-                assignment.expression, m_names, [&](const QString &used, qint32 element) {
+                step.expression, m_names, [&](const QString &used, qint32 element) {
                     const auto found = m_byName.constFind(used.toLower());
-                    return found == m_byName.cend()
-                        ? std::nullopt
-                        : held(m_variables[*found], element, assignment.at);
+                    return found == m_byName.cend() ? std::nullopt
+                                                    : held(m_variables[*found], element, step.at);
                 });
-            Computed &target = m_variables[assignment.variable].assignments[assignment.element];
+            if (step.kind == Step::Test) {
+                tests[step.variable] = TSimCalculation::apply(Op::Truth, {calculation});
+                continue;
+            }
+            if (step.kind == Step::SetPort) {
+                const qint32 port = qint32(step.variable);
+                TSimCalculation::Ptr given = TSimCalculation::apply(Op::Truth, {calculation});
+                // Until the scan sets it, a port stays as the scan before left it.
+                if (step.guard >= 0)
+                    given = guarded(step.guard, tests, std::move(given),
+                        m_ports.contains(port) ? m_ports.value(port)
+                                               : TSimCalculation::previous(portSlot(port)));
+                m_ports[port] = std::move(given);
+                continue;
+            }
+            Variable &variable = m_variables[step.variable];
+            if (step.guard >= 0) {
+                const std::optional<TSimMeasured> before = held(variable, step.element, step.at);
+                calculation = guarded(step.guard, tests, std::move(calculation),
+                    before ? TSimCalculation::measured(*before) : nullptr);
+            }
+            Computed &target = variable.assignments[step.element];
             target.calculation = std::move(calculation);
             target.computed = true;
         }
     }
 
+    // What a step under the guard leaves: what it gives where the guard holds, else what was
+    // there before; none where a test the guard reads was not read.
+    TSimCalculation::Ptr guarded(qsizetype guard, const QList<TSimCalculation::Ptr> &tests,
+        TSimCalculation::Ptr given, TSimCalculation::Ptr before) const
+    {
+        if (guard < 0)
+            return given;
+        return TSimCalculation::apply(TSimCalculation::Op::Choose,
+            {holds(guard, tests), std::move(given), std::move(before)});
+    }
+
+    // Whether a guard holds, as a logger's truth.
+    TSimCalculation::Ptr holds(qsizetype guard, const QList<TSimCalculation::Ptr> &tests) const
+    {
+        using Op = TSimCalculation::Op;
+        const Guard &branch = m_guards[guard];
+        TSimCalculation::Ptr holds
+            = branch.test >= 0 ? tests.value(branch.test) : TSimCalculation::constant(-1);
+        for (const qsizetype failed : branch.failed)
+            holds = TSimCalculation::apply(
+                Op::And, {holds, TSimCalculation::apply(Op::Not, {tests.value(failed)})});
+        if (branch.outer >= 0)
+            holds = TSimCalculation::apply(Op::And, {this->holds(branch.outer, tests), holds});
+        return holds;
+    }
+
     // What a variable's element holds when the statement at `at` reads it: what the program
-    // computed of it before, else what measures it. None where the station cannot tell: the
-    // element is computed at an index given only as the program runs, its latest calculation was
-    // not read, or the program computes it only there or further on without measuring it first
-    // (it then holds what an earlier scan computed).
-    std::optional<TSimMeasured> held(const Variable &variable, qint32 element, qsizetype at) const
+    // computed of it before in the scan, else what measures it, else what the scan before left
+    // there where the program computes it there or further on, else the 0 a logger starts it
+    // with. None where the station cannot tell: the element is computed at an index given only
+    // as the program runs, or its latest calculation was not read.
+    std::optional<TSimMeasured> held(const Variable &variable, qint32 element, qsizetype at)
     {
         const Computed computed = variable.assignments.value(element);
         if (element >= variable.elementCount() || variable.everyElementAssigned
@@ -478,14 +621,55 @@ private:
             return std::nullopt;
         const Measurement measurement = measurementOf(variable, element);
         const bool measuredBefore = measurement.at >= 0 && measurement.at < at;
-        if (!computed.computed && computed.lastAssignedAt >= at && !measuredBefore)
-            return std::nullopt;
         TSimMeasured found {variable.name, variable.units, QStringLiteral("Smp"),
             measurement.instruction, std::nullopt, computed.calculation, measurement.reading,
             element};
+        if (!computed.computed && computed.lastAssignedAt >= at && !measuredBefore)
+            found.calculation = TSimCalculation::previous(variableSlot(variable, element));
+        else if (!computed.computed && measurement.at < 0)
+            found.calculation = TSimCalculation::constant(0);
         if (variable.boolean)
             found.calculation = truth(found, measurement.at >= 0);
         return found;
+    }
+
+    // The slot that carries the element from one scan to the next.
+    qint32 variableSlot(const Variable &variable, qint32 element)
+    {
+        const QPair<qsizetype, qint32> key {&variable - m_variables.constData(), element};
+        if (!m_variableSlots.contains(key))
+            m_variableSlots.insert(key, m_slots++);
+        return m_variableSlots.value(key);
+    }
+
+    qint32 portSlot(qint32 port)
+    {
+        if (!m_portSlots.contains(port))
+            m_portSlots.insert(port, m_slots++);
+        return m_portSlots.value(port);
+    }
+
+    // What the program carries from one scan to the next: each element's value at the end of a
+    // scan (what last wrote it there) and each port's; and the ports it sets.
+    void carry()
+    {
+        auto carried = std::make_shared<TSimCarried>();
+        carried->ends.resize(std::size_t(m_slots));
+        for (auto slot = m_variableSlots.cbegin(); slot != m_variableSlots.cend(); ++slot) {
+            const Variable &variable = m_variables[slot.key().first];
+            const qint32 element = slot.key().second;
+            const Computed computed = variable.assignments.value(element);
+            const Measurement measurement = measurementOf(variable, element);
+            carried->ends[std::size_t(*slot)] = measurement.at > computed.lastAssignedAt
+                ? TSimCalculation::measured({variable.name, variable.units, QStringLiteral("Smp"),
+                    measurement.instruction, std::nullopt, nullptr, measurement.reading, element})
+                : computed.calculation;
+        }
+        for (auto slot = m_portSlots.cbegin(); slot != m_portSlots.cend(); ++slot)
+            carried->ends[std::size_t(*slot)] = m_ports.value(slot.key());
+        m_program.ports = m_ports;
+        if (m_slots > 0)
+            m_program.carried = std::move(carried);
     }
 
     // What a Boolean holds of what the program gives it: true (-1) for anything but 0, false (0)
@@ -524,8 +708,7 @@ private:
 
     // What count elements of the variable from first on hold at the end of a scan, each as the
     // public table shows it; none for one the station cannot tell.
-    QList<TSimCalculation::Ptr> elementsFrom(
-        const Variable &variable, qint32 first, qint32 count) const
+    QList<TSimCalculation::Ptr> elementsFrom(const Variable &variable, qint32 first, qint32 count)
     {
         QList<TSimCalculation::Ptr> elements;
         elements.reserve(count);
@@ -544,9 +727,13 @@ private:
         // theirs through the field's element calculations.
         const Computed whole
             = variable.elementCount() == 1 ? variable.assignments.value(0) : Computed();
+        // Nothing measures it and the program computes nothing of it: it holds the 0 a logger
+        // starts it with, whatever its name suggests.
+        const bool untouched = measurement.at < 0 && variable.assignments.isEmpty()
+            && !variable.everyElementAssigned;
         return value(name, variable.units, process, dimensions, TSimSignal::Measured,
             whole.assigned.isEmpty() ? measurement.instruction : QLatin1Char('=') + whole.assigned,
-            whole.calculation, measurement.reading);
+            untouched ? TSimCalculation::constant(0) : whole.calculation, measurement.reading);
     }
 
     // The value an output stores of the argument-th argument of its instruction: named after
@@ -627,7 +814,19 @@ private:
     QHash<QString, qsizetype> m_byName;
     TSimProgramData m_program;
     QList<QList<Output>> m_tableOutputs;
-    QList<Assignment> m_assignments;
+    QList<Step> m_steps;
+    QList<Guard> m_guards;
+    // The If blocks open where the program is read, and the guard its statements run under.
+    QList<Block> m_blocks;
+    qsizetype m_guard = -1;
+    qsizetype m_tests = 0;
+    bool m_inTable = false;
+    // What each port holds once the scan's statements ran, by number.
+    QMap<qint32, TSimCalculation::Ptr> m_ports;
+    // The carried slots, by variable and element and by port.
+    QMap<QPair<qsizetype, qint32>, qint32> m_variableSlots;
+    QMap<qint32, qint32> m_portSlots;
+    qint32 m_slots = 0;
     QList<Measurement> m_measurements;
     // How often a multiplexer was clocked on since a port was last set.
     qint32 m_multiplexed = 0;
@@ -885,6 +1084,26 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
     qint64 pendingInterval = 0;
     // How often a multiplexer was clocked on since a port was last set.
     qint32 multiplexed = 0;
+    // A command sets port n high (4n) or low (5n), at once or where its condition holds; until
+    // the scan sets it, a port stays as the scan before left it.
+    QMap<qint32, qint32> portSlots;
+    const auto setPort = [&](const QString &command, TSimCalculation::Ptr condition) {
+        const int port = command.size() == 2 ? command[1].digitValue() : -1;
+        if ((!command.startsWith(QLatin1Char('4')) && !command.startsWith(QLatin1Char('5')))
+            || port < 1 || port > MostPorts)
+            return;
+        TSimCalculation::Ptr given
+            = TSimCalculation::constant(command.startsWith(QLatin1Char('4')) ? -1 : 0);
+        if (condition) {
+            if (!program.ports.contains(port) && !portSlots.contains(port))
+                portSlots.insert(port, qint32(portSlots.size()));
+            given = TSimCalculation::apply(TSimCalculation::Op::Choose,
+                {std::move(condition), std::move(given),
+                    program.ports.contains(port) ? program.ports.value(port)
+                                                 : TSimCalculation::previous(portSlots[port])});
+        }
+        program.ports[port] = std::move(given);
+    };
     for (const TPelmicInstruction &instruction : text.instructions) {
         const QString name = QStringLiteral("P%1").arg(instruction.number);
         // A command that pulses a control port (7n) clocks a multiplexer on to its next channel;
@@ -895,6 +1114,21 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
                 ++multiplexed;
             else if (command.startsWith(QLatin1Char('4')) || command.startsWith(QLatin1Char('5')))
                 multiplexed = 0;
+            setPort(command, nullptr);
+            continue;
+        }
+        if (instruction.number == IfCompare) {
+            using Op = TSimCalculation::Op;
+            // Codes 1 (=), 2 (<>), 3 (>=) and 4 (<).
+            static const QMap<int, Op> comparisons {
+                {1, Op::Equal}, {2, Op::NotEqual}, {3, Op::GreaterOrEqual}, {4, Op::Less}};
+            const auto comparison = comparisons.constFind(parameter(instruction, 2));
+            if (comparison != comparisons.cend())
+                setPort(instruction.parameters.value(3).trimmed(),
+                    TSimCalculation::apply(*comparison,
+                        {held(parameter(instruction, 1)),
+                            TSimCalculation::constant(
+                                number(instruction.parameters.value(2), 0))}));
             continue;
         }
         bool handled = false;
@@ -1007,6 +1241,13 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
         program.locations.append({quint16(location.key()), locationName(location.key())});
         program.variables.append(value(locationName(location.key()), {}, QStringLiteral("Smp"), {},
             TSimSignal::Measured, location->instruction, location->calculation, location->reading));
+    }
+    if (!portSlots.isEmpty()) {
+        auto carried = std::make_shared<TSimCarried>();
+        carried->ends.resize(std::size_t(portSlots.size()));
+        for (auto slot = portSlots.cbegin(); slot != portSlots.cend(); ++slot)
+            carried->ends[std::size_t(*slot)] = program.ports.value(slot.key());
+        program.carried = std::move(carried);
     }
     return finished(std::move(program));
 }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 
 namespace commserver {
@@ -526,12 +527,34 @@ double TSimValueSource::base(
     return 0;
 }
 
+bool TSimValueSource::carries(const TSimMeasured &field)
+{
+    return field.carried && field.calculation && field.calculation->carries();
+}
+
 double TSimValueSource::sample(const TSimMeasured &field, qint64 worldTime, qint64 scan) const
 {
-    // A calculation reads each value it uses as its field shows it.
+    if (!carries(field))
+        return sample(field, worldTime, scan, {});
+    if (worldTime <= field.started)
+        return 0;
+    const qint64 step = qMax<qint64>(scan, 1);
+    return sample(field, worldTime, step, carriedAt(field, worldTime - step, step));
+}
+
+double TSimValueSource::sample(const TSimMeasured &field, qint64 worldTime, qint64 scan,
+    const std::vector<double> &carried) const
+{
+    // A calculation reads each value it uses as its field shows it, and a carried value as the
+    // scan before left it (a logger's 0 where the program carries none).
     if (field.calculation)
         return field.calculation->evaluate(
-            [&](const TSimMeasured &used) { return shown(used, sample(used, worldTime, scan)); });
+            [&](const TSimMeasured &used) {
+                return shown(used, sample(used, worldTime, scan, carried));
+            },
+            [&](qint32 slot) {
+                return slot >= 0 && slot < qint32(carried.size()) ? carried[slot] : 0;
+            });
     using Q = TSimQuantity;
     const Q quantity = quantityOf(field);
     const double value = base(quantity, sensorOf(field),
@@ -556,6 +579,55 @@ double TSimValueSource::sample(const TSimMeasured &field, qint64 worldTime, qint
         quantity, field.units.isEmpty() ? impliedUnits(quantity, reading) : field.units, value);
 }
 
+std::vector<double> TSimValueSource::carriedAt(
+    const TSimMeasured &field, qint64 worldTime, qint64 step) const
+{
+    std::vector<double> state(field.carried->ends.size(), 0.0);
+    if (worldTime <= field.started)
+        return state;
+    const qint64 scans = qMin((worldTime - field.started - 1) / step + 1, MostCarriedScans);
+    for (qint64 k = scans - 1; k >= 0; --k)
+        state = scanned(*field.carried, worldTime - k * step, step, state);
+    return state;
+}
+
+std::vector<double> TSimValueSource::scanned(const TSimCarried &carried, qint64 worldTime,
+    qint64 step, const std::vector<double> &before) const
+{
+    std::vector<double> after;
+    after.reserve(carried.ends.size());
+    for (const TSimCalculation::Ptr &end : carried.ends)
+        after.push_back(end
+                ? sample({QString(), {}, {}, {}, std::nullopt, end}, worldTime, step, before)
+                : std::numeric_limits<double>::quiet_NaN());
+    return after;
+}
+
+std::vector<double> TSimValueSource::series(
+    const TSimMeasured &field, qint64 worldTime, qint64 step, qint64 count) const
+{
+    std::vector<double> values;
+    values.reserve(std::size_t(count));
+    const qint64 first = worldTime - (count - 1) * step;
+    if (!carries(field)) {
+        for (qint64 i = 0; i < count; ++i)
+            values.push_back(sample(field, first + i * step, step));
+        return values;
+    }
+    // The program is worked forward once over the whole series, not again for each sample.
+    std::vector<double> carried = carriedAt(field, first - step, step);
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 at = first + i * step;
+        if (at <= field.started) {
+            values.push_back(0);
+            continue;
+        }
+        values.push_back(sample(field, at, step, carried));
+        carried = scanned(*field.carried, at, step, carried);
+    }
+    return values;
+}
+
 QVariant TSimValueSource::recorded(
     const TSimMeasured &field, qint64 worldTime, qint64 stamp, qint64 interval, qint64 scan) const
 {
@@ -572,13 +644,13 @@ std::pair<double, qint64> TSimValueSource::extreme(
     const TSimMeasured &field, qint64 worldTime, qint64 interval, qint64 scan, bool highest) const
 {
     const auto [step, samples] = sampling(interval, scan);
+    const std::vector<double> values = series(field, worldTime, step, samples);
     // The oldest sample first, so that a tie keeps the first time the value was reached.
     std::pair<double, qint64> found {0, 0};
-    for (qint64 i = samples - 1; i >= 0; --i) {
-        const qint64 at = worldTime - i * step;
-        const double value = sample(field, at, step);
-        if (i == samples - 1 || (highest ? value > found.first : value < found.first))
-            found = {value, at};
+    for (qint64 i = 0; i < samples; ++i) {
+        const double value = values[std::size_t(i)];
+        if (i == 0 || (highest ? value > found.first : value < found.first))
+            found = {value, worldTime - (samples - 1 - i) * step};
     }
     return found;
 }
@@ -601,8 +673,7 @@ double TSimValueSource::value(
     // The directions' unit vectors, summed.
     double east = 0;
     double north = 0;
-    for (qint64 i = 0; i < samples; ++i) {
-        const double value = sample(field, worldTime - i * step, step);
+    for (const double value : series(field, worldTime, step, samples)) {
         sum += value;
         if (vector) {
             east += std::sin(value * Radian);

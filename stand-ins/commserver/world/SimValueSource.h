@@ -13,8 +13,10 @@
 #include <QVariant>
 #include <QtGlobal>
 
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace commserver {
 
@@ -40,8 +42,8 @@ enum class TSimQuantity {
     Pressure,
     SoilWater,
     WaterLevel,
-    // Anything else: a slow, bounded wander of its sensor's signal, which the instruction's
-    // multiplier and offset scale, each sensor on a course of its own.
+    // Anything else: a slow, bounded wander of its sensor's signal, which the
+    // instruction's multiplier and offset scale, each sensor on a course of its own.
     Other,
 };
 
@@ -103,6 +105,11 @@ struct TSimMeasured
     TSimReading reading = {};
     // Which of the field's repetitions: each has a sensor of its own.
     qint32 element = 0;
+    // What the program carries from one scan to the next, where its calculation reads a value of
+    // the scan before, and the world's time the program started at: its first scan ends one scan
+    // later, and until then the field holds 0, as a logger starts its variables.
+    std::shared_ptr<const TSimCarried> carried = nullptr;
+    qint64 started = 0;
 };
 
 class TSimValueSource
@@ -143,10 +150,29 @@ public:
     // Samples a record processes at most, so that a long interval costs no more than a day's
     // minutes; longer intervals take their samples farther apart.
     static constexpr qint64 MostSamples = 1440;
+    // Scans a carried value is worked forward over at most: a program that started longer ago
+    // is taken to start then, each carried value at 0.
+    static constexpr qint64 MostCarriedScans = 1440;
 
 private:
     // The time between the samples a record over interval processes and how many it takes.
     static std::pair<qint64, qint64> sampling(qint64 interval, qint64 scan);
+    // The samples a record made at worldTime takes, step apart, the oldest first.
+    std::vector<double> series(
+        const TSimMeasured &field, qint64 worldTime, qint64 step, qint64 count) const;
+    // One sample of the field when the program's carried values held carried at the end of the
+    // scan before.
+    double sample(const TSimMeasured &field, qint64 worldTime, qint64 scan,
+        const std::vector<double> &carried) const;
+    // What the program's carried values hold at the end of its scan at worldTime, its scans step
+    // apart.
+    std::vector<double> carriedAt(const TSimMeasured &field, qint64 worldTime, qint64 step) const;
+    // What they hold at the end of the scan at worldTime when they held before at the end of the
+    // scan before.
+    std::vector<double> scanned(const TSimCarried &carried, qint64 worldTime, qint64 step,
+        const std::vector<double> &before) const;
+    // Whether the field reads what its program carried over from its scan before.
+    static bool carries(const TSimMeasured &field);
     // A sample of the quantity in its base units (Deg C, %, V, m/s, degrees, mm, W/m^2, kPa,
     // m^3/m^3, m; for Other the sensor's signal as a part of its span) at the time in seconds,
     // as the sensor (a hash of the field's name and element) reads it.
