@@ -2,7 +2,9 @@
 // program as the generator writes it (the library's golden programs) runs on a station of its
 // family, and every input location or public variable it measures, read each minute of a day,
 // lies in its sensor's range and moves like it, whether the program names it or only the
-// instruction, multiplier and offset tell what it is; no two different quantities read alike.
+// instruction, multiplier and offset tell what it is; no two different quantities read alike. A
+// pump station's flow meter and rain gauge, each as the generator writes it for a model that
+// offers them, count a flow that runs on a dry day and the rain.
 #include "stand-ins/commserver/world/SimProgramTables.h"
 #include "tests/stand-ins/StandInClock.h"
 
@@ -29,6 +31,7 @@ enum class TKind {
     Rain,
     Pressure,
     SoilWater,
+    Flow,
 };
 
 // A sensor's range and the most it moves in a minute.
@@ -62,6 +65,8 @@ TBehaviour behaviourOf(TKind kind)
         return {900, 1100, 1};
     case TKind::SoilWater:
         return {0, 0.6, 0.01};
+    case TKind::Flow:
+        return {0, 1e6, 1e9};
     }
     return {};
 }
@@ -79,6 +84,8 @@ struct TWeatherProgram
     const char *station;
     TDeviceTypeId type;
     std::vector<TMeasured> measured;
+    // A program written here rather than a golden one, which golden then names.
+    const char *text = nullptr;
 };
 
 using K = TKind;
@@ -108,6 +115,28 @@ const TWeatherProgram programs[] = {
         {{"AirT", K::AirTemperature}, {"RH", K::Humidity}, {"WindSpd", K::WindSpeed},
             {"WindDir", K::WindDirection}, {"Rain", K::Rain}, {"BattV", K::Battery},
             {"ThermT", K::ProbeTemperature, 3}}},
+    {"PumpQL1", "QL1_Orchard", ldiQL1, {{"Flow", K::Flow}, {"Rain", K::Rain}},
+        "'QL1 Series\r\nPublic Flow\r\nPublic Rain\r\nUnits Flow=l\r\nUnits Rain=mm\r\n"
+        "DataTable(Table1,1,-1)\r\n\tDataInterval(0,60,Min,-1)\r\n\tTotalize(1,Flow,FP2,0)\r\n"
+        "\tTotalize(1,Rain,FP2,0)\r\nEndTable\r\nBeginProg\r\n\tScan(5,Sec,1,0)\r\n"
+        "\t\tPulseCount(1,Flow,0,1.000000,0)\r\n\t\tPulseCount(2,Rain,0,0.2,0)\r\n"
+        "\t\tCallTable(Table1)\r\n\tNextScan\r\nEndProg\r\n"},
+    {"PumpQL95X", "QL95_Field", ldiQL95, {{"Volume", K::Flow}, {"Rain", K::Rain}},
+        "'QL95X Modular\r\nPublic Volume\r\nPublic Rain\r\nUnits Volume=gal\r\n"
+        "Units Rain=in\r\nDataTable(Table1,1,-1)\r\n\tDataInterval(0,60,Min,-1)\r\n"
+        "\tTotalize(1,Volume,FP2,0)\r\n\tTotalize(1,Rain,FP2,0)\r\nEndTable\r\nBeginProg\r\n"
+        "\tScan(1,Sec,1,0)\r\n\t\tPulseCount(1,Volume,0,0.264172,0)\r\n"
+        "\t\tPulseCount(2,Rain,0,0.007874,0)\r\n\t\tCallTable(Table1)\r\n\tNextScan\r\n"
+        "EndProg\r\n"},
+    {"PumpQL7X", "QL7XTD_Pump", ldiQL7XT, {{"Flow", K::Flow}, {"Rain", K::Rain}},
+        "};QL7X\r\n;$\r\n;:Flow:Rain\r\n;$\r\nMODE 1\r\nSCAN RATE 1.0000\r\n"
+        "1:P3\r\n1:1\r\n2:1\r\n3:0\r\n4:1\r\n5:0.001000\r\n6:0\r\n"
+        "2:P3\r\n1:1\r\n2:2\r\n3:0\r\n4:2\r\n5:0.2\r\n6:0\r\n"
+        "3:P92\r\n1:0\r\n2:60\r\n3:10\r\n4:P80\r\n1:1\r\n2:101\r\n"
+        "5:P72\r\n1:2\r\n2:1\r\nMODE 2\r\n"},
+    {"PumpQL5TD", "QL5_Weir", ldiQL5, {{"Flow", K::Flow}, {"Rain", K::Rain}},
+        "};QL5TD\r\n;$\r\n;:Flow:Rain\r\n;$\r\n*1,1.0000\r\n3,1,1,0,1,1.000000,0\r\n"
+        "3,1,2,0,2,0.2,0\r\n84,0,3600,0\r\n72,2,1\r\n*2,0.0000\r\n"},
 };
 
 void PrintTo(const TWeatherProgram &program, std::ostream *out)
@@ -196,6 +225,11 @@ void expectMovesLike(TKind kind, const std::vector<double> &samples)
     case K::SoilWater:
         EXPECT_GT(*highest - *lowest, 0.0);
         break;
+    case K::Flow:
+        // Running whatever the weather, the pumps taking turns.
+        EXPECT_LT(zeros, count / 20);
+        EXPECT_GT(*highest - *lowest, 0.0);
+        break;
     }
 }
 
@@ -206,7 +240,8 @@ class WeatherProgram : public testing::TestWithParam<TWeatherProgram>
 TEST_P(WeatherProgram, EveryMeasurementReadsAsItsSensorThroughADay)
 {
     const TWeatherProgram &weather = GetParam();
-    const std::optional<TSimProgramData> program = SimProgramTables::read(golden(weather.golden));
+    const std::optional<TSimProgramData> program
+        = SimProgramTables::read(weather.text ? QByteArray(weather.text) : golden(weather.golden));
     ASSERT_TRUE(program);
     TSimLogger logger(QLatin1String(weather.station), weather.type, 7, startTime(), program);
     // An array-based logger shows its input locations through a table of them.

@@ -144,7 +144,19 @@ TSimQuantity quantityOfUnits(const QString &units)
         return Q::SoilWater;
     if (isOneOf(u, {"m", "ft", "feet", "meters", "cm"}))
         return Q::WaterLevel;
+    if (isOneOf(u, {"l", "litres", "liters", "m3", "m^3", "gal", "gallons"}))
+        return Q::Flow;
     return Q::Other;
+}
+
+// Whether a count's multiplier is what one tip of a rain gauge's bucket holds: 0.1, 0.2, 0.254 or
+// 0.5 mm, or 0.004, 0.007874 or 0.01 inches. Any other volume per pulse is a meter's.
+bool isRainTip(double multiplier)
+{
+    for (const double tip : {0.1, 0.2, 0.254, 0.5, 0.1 / 25.4, 0.2 / 25.4, 0.01})
+        if (std::abs(multiplier - tip) <= 0.02 * tip)
+            return true;
+    return false;
 }
 
 // A value in the quantity's base unit in the field's units.
@@ -226,8 +238,9 @@ TSimQuantity quantityOfReading(const QString &instruction, const TSimReading &re
     using Q = TSimQuantity;
     const double multiplier = reading.multiplier;
     const double offset = reading.offset;
+    // A count of switch closures is a rain gauge's tips or a meter's pulses, as its scale says.
     if (instruction == QLatin1String("pulsecount"))
-        return reading.frequency ? Q::WindSpeed : Q::Rain;
+        return reading.frequency ? Q::WindSpeed : isRainTip(multiplier) ? Q::Rain : Q::Flow;
     // A potentiometer's ratio over the circle.
     if (instruction == QLatin1String("brhalf"))
         return multiplier >= 300 && multiplier <= 370 && std::abs(offset) < 1 ? Q::WindDirection
@@ -520,6 +533,16 @@ double TSimValueSource::base(
     case Q::WaterLevel:
         return 1.2 + 0.3 * wander(seconds, Day, 17) + 0.05 * wander(seconds, Hour, 18)
             + 0.001 * jitter;
+    case Q::Flow: {
+        // The meter's whole pulses in the scan that ends now: about ten a second, more by day,
+        // surging from one second to the next; a pulse part-way through counts in one scan or
+        // the next.
+        const double perSecond = qMax(1.0,
+            10 + 3 * dailySwing(seconds) + 3 * wander(seconds, 2 * Hour, sensorChannel(40, sensor))
+                + 1.5 * wander(seconds, 5 * 60, sensorChannel(41, sensor))
+                + noise(second, sensorChannel(42, sensor)));
+        return std::floor(perSecond * qMax(scanSeconds, 1.0) + (jitter + 1) / 2);
+    }
     case Q::Other:
         return 0.5 + 0.15 * sensorLevel(sensor)
             + 0.25 * wander(seconds, 2 * Hour, sensorChannel(19, sensor)) + 0.0005 * jitter;
@@ -569,8 +592,11 @@ double TSimValueSource::sample(const TSimMeasured &field, qint64 worldTime, qint
         || quantity == Q::ProbeTemperature;
     if (temperature && readsCelsius(instruction))
         return reading.offset + reading.multiplier * value;
+    // A count of pulses: the program scales them into the volume or depth each one stands for.
     if (quantity == Q::Rain && instruction == QLatin1String("pulsecount"))
         return reading.offset + reading.multiplier * value / TipMm;
+    if (quantity == Q::Flow)
+        return reading.offset + reading.multiplier * value;
     // The program scales the cups' frequency into the units it chose, named or not.
     if (quantity == Q::WindSpeed && instruction == QLatin1String("pulsecount") && reading.frequency)
         return reading.offset

@@ -42,9 +42,12 @@ enum class TSimQuantity {
     Pressure,
     SoilWater,
     WaterLevel,
-    // Anything else: a slow, bounded wander of its sensor's signal, which the
+    // Anything none of the others is: a slow, bounded wander of its sensor's signal, which the
     // instruction's multiplier and offset scale, each sensor on a course of its own.
     Other,
+    // Water through a pump station's meter, counted in its pulses: it flows round the clock,
+    // more by day, rising and falling as the pumps take turns, whatever the weather.
+    Flow,
 };
 
 // How a record processes a measurement over its interval.
