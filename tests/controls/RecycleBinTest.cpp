@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -109,6 +110,53 @@ TEST_F(RecycleBinTest, MissingFileGivesFalseAndAReason)
     EXPECT_TRUE(error.contains(path));
     EXPECT_FALSE(SendFileToRecycleBin(QString(), nullptr, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// Each file of a name the trash holds already lands beside the others, with the description of
+// where it came from that the desktop restores it by.
+TEST_F(RecycleBinTest, FilesOfOneNameLandBesideEachOther)
+{
+    for (const char *name : {"old.dat", "old.dat-0001", "old.dat-0002"}) {
+        const QString path = writeFile("old.dat");
+        QString error;
+        ASSERT_TRUE(SendFileToRecycleBin(path, nullptr, &error)) << error.toStdString();
+        QFile info(dir.file("data/Trash/info/") + name + ".trashinfo");
+        ASSERT_TRUE(info.open(QIODevice::ReadOnly)) << name;
+        const QList<QByteArray> lines = info.readAll().split('\n');
+        EXPECT_EQ(lines.value(0), "[Trash Info]");
+        EXPECT_EQ(lines.value(1), "Path=" + QUrl::toPercentEncoding(path, "/"));
+        EXPECT_TRUE(lines.value(2).startsWith("DeletionDate=")) << lines.value(2).toStdString();
+        EXPECT_TRUE(QFile::exists(dir.file("data/Trash/files/") + name));
+    }
+}
+
+// A file whose entry in the trash would need a name longer than a file name may be (its own, or
+// the one it takes beside another of its name) stays where it is: the move ends at once with
+// false and the reason, and leaves nothing in the trash.
+TEST_F(RecycleBinTest, AFileTheTrashCannotNameStays)
+{
+    const struct
+    {
+        int length;
+        bool nameTaken;
+    } cases[] = {{254, false}, {246, false}, {245, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.length);
+        const QString name = QString(c.length - 4, 'L') + ".ini";
+        const QString trash = dir.file("data/Trash");
+        if (c.nameTaken) {
+            ASSERT_TRUE(QDir().mkpath(trash + "/files"));
+            QFile taken(trash + "/files/" + name);
+            ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+        }
+        const QStringList before = QDir(trash + "/info").entryList(QDir::Files);
+        const QString path = writeFile(name);
+        QString error;
+        EXPECT_FALSE(SendFileToRecycleBin(path, nullptr, &error));
+        EXPECT_TRUE(error.contains(path) && error.contains("too long")) << error.toStdString();
+        EXPECT_TRUE(QFile::exists(path));
+        EXPECT_EQ(QDir(trash + "/info").entryList(QDir::Files), before);
+    }
 }
 
 } // namespace
