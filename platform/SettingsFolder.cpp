@@ -26,17 +26,30 @@ bool isProgramsOwnName(const QString &station)
     return false;
 }
 
+namespace {
+
+QString suffixOf(const QString &station)
+{
+    return isProgramsOwnName(station) ? QStringLiteral(".station.ini") : QStringLiteral(".ini");
+}
+
+} // namespace
+
 QString stationFileName(const QString &station)
 {
-    return stationFileStem(station)
-        + (isProgramsOwnName(station) ? QStringLiteral(".station.ini") : QStringLiteral(".ini"));
+    return stationFileStem(station) + suffixOf(station);
 }
 
 QString stationFile(const QString &workDir, const QString &station)
 {
     const QString folder = Paths::settingsDir(workDir);
     const QString name = stationFileName(station);
-    const QString existing = Paths::findNoCase(folder, name);
+    QString existing = Paths::findNoCase(folder, name);
+    // Before long stems were shortened, a name too long for its stem had its settings under its
+    // whole stem when that fitted in a file name; the file stays the station's.
+    if (const QString whole = fileStem(station, FileNameBytes) + suffixOf(station);
+        existing.isEmpty() && whole != name)
+        existing = Paths::findNoCase(folder, whole);
     return existing.isEmpty() ? folder + name : existing;
 }
 

@@ -23,7 +23,8 @@ bool isProgramsOwnName(const QString &station);
 QString stationFileName(const QString &station);
 
 // The station's settings file in the settings folder of the work folder: the one there already
-// under another letter case of its name, else the file named as above.
+// under another letter case of its name, or under the whole stem of a name too long for its own
+// stem (as such a file was named before), else the file named as above.
 QString stationFile(const QString &workDir, const QString &station);
 
 } // namespace SettingsFolder

@@ -2,30 +2,65 @@
 
 #include "platform/PlainFileName.h"
 
+#include <QCryptographicHash>
+
 namespace {
 
 constexpr QChar EscapeMark = u'^';
+// An escape mark is followed by two hexadecimal digits everywhere else.
+const QString ShortenedMark = QStringLiteral("^~");
+constexpr qsizetype DigestDigits = 16;
 
 bool needsEscape(QChar c)
 {
     return breaksAFileName(c) || c == u'.' || c == EscapeMark;
 }
 
+// What stands in a stem for the character of the name at i, with i moved past it. A pair of
+// surrogates stays whole, so that a shortened stem never ends in half a character.
+QString piece(const QString &name, qsizetype &i)
+{
+    const QChar c = name[i++];
+    if (needsEscape(c))
+        return EscapeMark
+            + QStringLiteral("%1").arg(uint(c.unicode()), 2, 16, QLatin1Char('0')).toUpper();
+    if (c.isHighSurrogate() && i < name.size() && name[i].isLowSurrogate())
+        return QString(c) + name[i++];
+    return QString(c);
+}
+
+qsizetype bytesOf(const QString &text)
+{
+    return text.toUtf8().size();
+}
+
 } // namespace
 
-QString stationFileStem(const QString &station)
+QString fileStem(const QString &name, qsizetype maxBytes)
 {
-    if (station.isEmpty())
+    if (name.isEmpty())
         return EscapeMark;
     QString stem;
-    stem.reserve(station.size());
-    for (const QChar c : station) {
-        if (!needsEscape(c)) {
-            stem += c;
-            continue;
-        }
-        stem += EscapeMark;
-        stem += QStringLiteral("%1").arg(uint(c.unicode()), 2, 16, QLatin1Char('0')).toUpper();
+    stem.reserve(name.size());
+    for (qsizetype i = 0; i < name.size();)
+        stem += piece(name, i);
+    if (bytesOf(stem) <= maxBytes)
+        return stem;
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash(name.toCaseFolded().toUtf8(), QCryptographicHash::Sha256)
+            .toHex()
+            .left(DigestDigits)
+            .toUpper());
+    const QString end = ShortenedMark + digest;
+    QString start;
+    qsizetype room = maxBytes - end.size();
+    // The whole stem is longer than the room, so this ends before the name does.
+    for (qsizetype i = 0;;) {
+        const QString next = piece(name, i);
+        room -= bytesOf(next);
+        if (room < 0)
+            break;
+        start += next;
     }
-    return stem;
+    return start + end;
 }

@@ -1,5 +1,6 @@
 // A station's name from a stored network map (a hand edit, a backup from elsewhere, another
-// client) may hold what a typed name cannot: separators, leading full stops, control characters.
+// client) may hold what a typed name cannot: separators, leading full stops, control characters,
+// more than a file name may hold.
 // The station keeps working, and every file either program names after it lies in the folder it
 // belongs to, under the name made safe from the station's: collecting, monitoring, renaming and
 // deleting it create, change, move or remove no file of anybody else's.
@@ -113,7 +114,12 @@ protected:
     bool mayChange(const QString &path) const
     {
         const QString settings = inWork("sys/inifiles/");
-        if (path.startsWith(inWork("sys/bin")) || path.startsWith(inWork("sys/collect"))
+        const QString server = inWork("sys/bin/");
+        // The server's data files: those of the station's name given by hand stay under the name
+        // it had then, as a hand edit tells the server nothing; none of its other names stays.
+        if (path.startsWith(server) && (path.endsWith(".dat") || path.endsWith(".part")))
+            return path.startsWith(server + stationFileStem(Renamed) + '_');
+        if (path.startsWith(server) || path.startsWith(inWork("sys/collect"))
             || path == settings + "ORVANE.ini")
             return true;
         for (const QString &station : stations)
@@ -202,5 +208,6 @@ INSTANTIATE_TEST_SUITE_P(Names, StoredNamesTest,
         StoredName {"Absolute", "/abs", {}},
         StoredName {"Backslash", "a\\b", {"above/work/sys/inifiles/a/b.ini"}},
         StoredName {"Hidden", ".hidden", {}}, StoredName {"Dots", "..", {}},
-        StoredName {"ControlCharacter", "bell\x07", {}}),
+        StoredName {"ControlCharacter", "bell\x07", {}}, StoredName {"Long", QString(200, 'L'), {}},
+        StoredName {"LongEscaped", QString("a.b/").repeated(50), {"above/work/a.b"}}),
     [](const testing::TestParamInfo<StoredName> &info) { return info.param.label; });

@@ -52,3 +52,21 @@ TEST(SettingsFolder, AStationsFileLiesInTheFolderWhateverItsName)
         EXPECT_EQ(SettingsFolder::stationFile(work.path(), c.station), folder + c.file)
             << c.station;
 }
+
+// A name too long for its own stem had its settings file under its whole stem before stems were
+// shortened: such a file stays the station's; without one the shortened stem names it.
+TEST(SettingsFolder, ALongNameKeepsTheSettingsFileItHad)
+{
+    TempDir work;
+    const QString folder = work.path() + "/sys/inifiles/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString kept = QString(250, 'K');
+    QFile file(folder + kept + ".ini");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (const QString &station : {kept, QString(250, 'k')})
+        EXPECT_EQ(SettingsFolder::stationFile(work.path(), station), file.fileName());
+    const QString other = QString(250, 'N');
+    EXPECT_EQ(SettingsFolder::stationFile(work.path(), other),
+        folder + SettingsFolder::stationFileName(other));
+    EXPECT_NE(SettingsFolder::stationFileName(other), other + ".ini");
+}

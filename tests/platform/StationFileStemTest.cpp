@@ -38,3 +38,64 @@ TEST(StationFileStem, EveryNameBecomesOnePlainFileName)
         stems << stem;
     }
 }
+
+// A stem too long for the server's files named after it keeps its start and ends in a digest of
+// the whole name: still one station's, and no name whose stem fits ends so. The longest typed name
+// is its own stem however wide its characters.
+TEST(StationFileStem, ALongStemIsShortenedAndStaysOneNames)
+{
+    const QString wide = QString(MaxStationNameLength, QChar(0x20AC)); // three bytes each
+    const struct
+    {
+        QString name;
+        bool kept;
+    } cases[] = {
+        {QString(StationStemBytes, 'L'), true},
+        {wide, true},
+        {QString(StationStemBytes + 1, 'L'), false},
+        {QString(200, 'L'), false},
+        {QString(250, 'L'), false},
+        {wide + QChar(0x20AC), false},
+        {QString("a.b/").repeated(50), false},
+        {QString("a.b/").repeated(50) + 'c', false},
+        {QString(StationStemBytes - 1, 'L') + QString::fromUtf8("\xF0\x9F\x8C\xA7"), false},
+    };
+    QStringList stems;
+    for (const auto &c : cases) {
+        const QString stem = stationFileStem(c.name);
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_LE(stem.toUtf8().size(), StationStemBytes);
+        EXPECT_EQ(QString::fromUtf8(stem.toUtf8()), stem) << "no character split";
+        EXPECT_EQ(stem == c.name, c.kept);
+        EXPECT_EQ(stem.contains("^~"), !c.kept);
+        EXPECT_TRUE(stem.startsWith(stationFileStem(c.name.left(20))));
+        for (const QString &other : std::as_const(stems))
+            EXPECT_NE(stem.compare(other, Qt::CaseInsensitive), 0) << other.toStdString();
+        stems << stem;
+    }
+    // Names never differ in letter case alone, so such names share their files.
+    EXPECT_EQ(stationFileStem(QString(200, 'l')).compare(stems[3], Qt::CaseInsensitive), 0);
+}
+
+// An area's part of the server's file names is made as a station's stem, with less room: the
+// areas the stations have keep theirs, and no stored name leads out of the folder or makes a
+// file name too long.
+TEST(StationFileStem, AnAreasStemIsOnePlainShortName)
+{
+    const struct
+    {
+        QString area, stem;
+    } cases[] = {
+        {"Public", "Public"},
+        {"Public_Cloned", "Public_Cloned"},
+        {"final_storage_1", "final_storage_1"},
+        {"ports_and_flags_Cloned", "ports_and_flags_Cloned"},
+        {"/tmp/x", "^2Ftmp^2Fx"},
+        {"../x", "^2E^2E^2Fx"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(areaFileStem(c.area), c.stem) << c.area.toStdString();
+    const QString longest = stationFileStem(QString("a.b/").repeated(50)) + '_'
+        + areaFileStem(QString("../").repeated(40) + "_Cloned") + ".dat.part";
+    EXPECT_LE(longest.toUtf8().size(), FileNameBytes);
+}

@@ -14,11 +14,15 @@
 #include "stand-ins/commserver/world/SimCollectAreas.h"
 #include "stand-ins/commserver/world/SimValues.h"
 
+#include "platform/StationFileStem.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -79,7 +83,7 @@ protected:
     std::string namedAfter(const QString &station) const
     {
         return QDir(work)
-            .entryList({station + QStringLiteral("_*")}, QDir::Files)
+            .entryList({stationFileStem(station) + QStringLiteral("_*")}, QDir::Files)
             .join(QLatin1Char(' '))
             .toStdString();
     }
@@ -217,6 +221,13 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A file of the user's, which holds its own path.
+bool writeFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(path.toUtf8()) == path.toUtf8().size();
+}
+
 // Polls every scheduled area of the station, which must all collect.
 void collectAll(TServerState &server, const QString &station)
 {
@@ -240,8 +251,13 @@ QByteArray wholeFile(
 
 // What the server named after a station (its areas' files, and the file of a clone that the
 // monitor page keeps) goes to the station's new name, where the next collections add exactly what
-// is new; a delete takes it all, and no start brings back anything of either name.
-TEST_F(ServerDataFilesTest, AStationsFilesFollowItsNameAndGoWithIt)
+// is new; a delete takes it all, and no start brings back anything of either name. A name too long
+// for a file name of its own is no different.
+class RenamedStation : public ServerDataFilesTest, public ::testing::WithParamInterface<QString>
+{
+};
+
+TEST_P(RenamedStation, TakesItsFilesAlongAndGoesWithThem)
 {
     ASSERT_NO_FATAL_FAILURE(open());
     const QString clone = QStringLiteral("Public_Cloned");
@@ -257,7 +273,7 @@ TEST_F(ServerDataFilesTest, AStationsFilesFollowItsNameAndGoWithIt)
     for (auto file = collected.cbegin(); file != collected.cend(); ++file)
         ASSERT_FALSE(file->isEmpty()) << file.key().toStdString();
 
-    const QString renamed = QStringLiteral("Hillside");
+    const QString renamed = GetParam();
     ASSERT_EQ(
         state.editNetwork(state.network().version(),
             [&](TSimNetwork &network) { return network.renameDevice(110, Station, renamed); }),
@@ -297,6 +313,12 @@ TEST_F(ServerDataFilesTest, AStationsFilesFollowItsNameAndGoWithIt)
     EXPECT_TRUE(QFileInfo::exists(userFile)) << "the client named it";
     later.close();
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, RenamedStation,
+    ::testing::Values(QStringLiteral("Hillside"), QString(250, QLatin1Char('L'))),
+    [](const ::testing::TestParamInfo<QString> &info) {
+        return info.param.size() > 20 ? std::string("Long") : info.param.toStdString();
+    });
 
 // A clone the monitor page made, and its data file, go when the connection that made it ends; one
 // a server stopped while its client was connected goes at the next start. The station's own areas
@@ -406,5 +428,67 @@ TEST_F(ServerDataFilesTest, AStationOfTheDefaultNetworkLeavesTheFilesOfTheKeptOn
     EXPECT_EQ(contents(file), wholeFile(again, Station, collected));
     again.close();
 }
+
+// An area's name from the stored state reaches the server's file names as a station's does:
+// whatever it holds, the files named for it are plain files of the server's folder, so that a
+// rename or delete of its station moves or removes nothing of anybody else's, even where folders
+// of the station's name and "_" stand ready.
+class StoredAreaNames : public ServerDataFilesTest,
+                        public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(StoredAreaNames, NameAFileOfTheServersFolder)
+{
+    const QString renamed = QStringLiteral("Hillside");
+    ASSERT_NO_FATAL_FAILURE(open());
+    state.advanceClock(Minute);
+    collectAll(state, Station);
+    const QByteArray logger = "logger " + QByteArray::number(state.network().find(Station)->id);
+    state.close();
+    QFile loggers(work + QLatin1Char('/') + QLatin1String(TServerState::LoggersFile));
+    ASSERT_TRUE(loggers.open(QIODevice::ReadWrite));
+    QList<QByteArray> lines = loggers.readAll().split('\n');
+    const auto own = std::find_if(lines.begin(), lines.end(),
+        [&](const QByteArray &line) { return line.startsWith(logger + ' '); });
+    ASSERT_NE(own, lines.end());
+    lines.insert(own + 1, "datafile " + QByteArray(GetParam()).toHex());
+    ASSERT_TRUE(loggers.resize(0));
+    loggers.write(lines.join('\n'));
+    loggers.close();
+    QStringList usersFolders = {dir.file(QStringLiteral("ORVANE/sys"))};
+    for (const QString &station : {Station, renamed})
+        for (const QString &folder : {station + "_/tmp", station + "_.."}) {
+            usersFolders << work + '/' + folder;
+            ASSERT_TRUE(QDir().mkpath(usersFolders.last()));
+            ASSERT_TRUE(writeFile(usersFolders.last() + "/x.dat"));
+        }
+    for (const char *file : {"/../x.dat", "/../x.dat.part"})
+        ASSERT_TRUE(writeFile(work + file));
+    // What the area's name would reach, the files of the user's in those folders.
+    const auto othersFiles = [&] {
+        std::map<std::string, std::string> found;
+        for (const QString &folder : std::as_const(usersFolders))
+            for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+                found[file.filePath().toStdString()] = contents(file.filePath()).toStdString();
+        return found;
+    };
+    const std::map<std::string, std::string> before = othersFiles();
+
+    TServerState again;
+    ASSERT_EQ(again.open(work, true), QString());
+    const auto edit = [&](const std::function<TSimNetwork::Outcome(TSimNetwork &)> &change) {
+        return again.editNetwork(again.network().version(), change);
+    };
+    ASSERT_EQ(
+        edit([&](TSimNetwork &network) { return network.renameDevice(110, Station, renamed); }),
+        TSimNetwork::Done);
+    ASSERT_EQ(edit([&](TSimNetwork &network) { return network.deleteBranch(112, renamed); }),
+        TSimNetwork::Done);
+    again.close();
+    EXPECT_EQ(othersFiles(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Areas, StoredAreaNames, ::testing::Values("/tmp/x", "../x", "/../../x"));
 
 } // namespace

@@ -307,7 +307,9 @@ QString TSimCollectAreas::defaultPath(const QString &areaName) const
 QString TSimCollectAreas::ownFile(
     const QString &dataFolder, const QString &logger, const QString &area)
 {
-    return QDir(dataFolder).filePath(stationFileStem(logger) + QLatin1Char('_') + area + ".dat");
+    return QDir(dataFolder)
+        .filePath(stationFileStem(logger) + QLatin1Char('_') + areaFileStem(area)
+            + QStringLiteral(".dat"));
 }
 
 QByteArray TSimCollectAreas::inputLocations(const QList<TSimInputLocation> &locations)

@@ -208,7 +208,8 @@ public:
     static void undoReset(TSimCollectArea &area);
 
     // The file the server names for an area of the logger, in its data folder, whatever the
-    // logger's name holds.
+    // logger's and the area's names hold (both may come from stored files): one file name, short
+    // enough for the file a poll writes beside it.
     static QString ownFile(const QString &dataFolder, const QString &logger, const QString &area);
 
     // The encoded label list of setting 14.
