@@ -481,8 +481,7 @@ void TFormMain::RenameStn(const QString &oldName, const QString &newName)
         inform(mainStr("STR_NameUsed", "The datalogger name specified is already used."));
         return;
     }
-    if (const QString refused = TFormOrvaneSetup::programsOwnNameRefused(newName);
-        !refused.isEmpty()) {
+    if (const QString refused = TFormOrvaneSetup::newNameRefused(newName); !refused.isEmpty()) {
         inform(refused);
         return;
     }

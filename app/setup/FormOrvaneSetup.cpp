@@ -9,6 +9,7 @@
 #include "messaging/server/ServerConnection.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsFolder.h"
+#include "platform/StationFileStem.h"
 #include "tools/LgrBtn.h"
 #include "tools/NamedWidgets.h"
 
@@ -356,13 +357,18 @@ void TFormOrvaneSetup::TimerComportsTimer()
         DeviceSettings->listComports();
 }
 
-QString TFormOrvaneSetup::programsOwnNameRefused(const QString &name)
+QString TFormOrvaneSetup::newNameRefused(const QString &name)
 {
-    if (!SettingsFolder::isProgramsOwnName(name))
-        return {};
-    return setupText("STR_NameProgramsOwn",
-        "The name %1 is kept for the programs' own settings files (%2). Enter another name.")
-        .arg(name, SettingsFolder::programsOwnFiles().join(QStringLiteral(", ")));
+    if (SettingsFolder::isProgramsOwnName(name))
+        return setupText("STR_NameProgramsOwn",
+            "The name %1 is kept for the programs' own settings files (%2). Enter another name.")
+            .arg(name, SettingsFolder::programsOwnFiles().join(QStringLiteral(", ")));
+    if (name.size() > MaxStationNameLength)
+        return setupText("STR_NameTooLong",
+            "A datalogger name may be at most %1 characters long; this one has %2.")
+            .arg(MaxStationNameLength)
+            .arg(name.size());
+    return {};
 }
 
 QString TFormOrvaneSetup::blanksRefused(const QString &name)
@@ -385,7 +391,7 @@ bool TFormOrvaneSetup::checkName()
                 .replace(QLatin1String("%s"), name);
         // A station of such a name from a stored map keeps it through a change of its path.
         if (openedTask == cpAdd || name != openedStation)
-            return programsOwnNameRefused(name);
+            return newNameRefused(name);
         return QString();
     }();
     if (problem.isEmpty())

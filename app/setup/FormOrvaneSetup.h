@@ -44,9 +44,10 @@ public:
     void setImageList(const QList<QIcon> &images);
     // The program file named to the server for a new array-based logger.
     static QString labelsProgram();
-    // Why a logger cannot take the name, for one that would name a file the programs keep for
-    // themselves beside the loggers' settings files; empty for any other name.
-    static QString programsOwnNameRefused(const QString &name);
+    // Why a logger cannot be given the name anew, for one that would name a file the programs
+    // keep for themselves beside the loggers' settings files, or one too long for the files named
+    // after a logger; empty for any other name. A stored map's logger keeps such a name.
+    static QString newNameRefused(const QString &name);
     // Why a logger cannot take the name, for an empty one or one with a blank at either end;
     // empty for any other name.
     static QString blanksRefused(const QString &name);

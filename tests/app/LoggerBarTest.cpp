@@ -166,25 +166,43 @@ TEST_F(LoggerBarTest, RenameToANameWithABlankAtAnEndSaysWhatAddSays)
 }
 
 // The stations' settings files lie beside the program's own and are found without regard to
-// letter case: no station is renamed to the name of one of those.
-TEST_F(LoggerBarTest, RenameToTheNameOfAProgramsOwnSettingsFileIsRefused)
+// letter case: no station is renamed to the name of one of those, nor to one too long for the
+// files named after it.
+TEST_F(LoggerBarTest, RenameToTheNameOfAProgramsOwnSettingsFileOrTooLongIsRefused)
 {
     writeSettings("QL95_Field.ini");
     ASSERT_NO_FATAL_FAILURE(start());
-    for (const char *name : {"ORVANE", "orvane", "ZephWizard", "OrvaneKZWin"}) {
+    const QString programsOwn
+        = "The name %1 is kept for the programs' own settings files "
+          "(ORVANE.ini, ZephWizard.ini, OrvaneKZWin.INI). Enter another name.";
+    const QString tooLong = "A datalogger name may be at most 60 characters long; this one has %1.";
+    const struct
+    {
+        QString name, refused;
+    } cases[] = {
+        {"ORVANE", programsOwn.arg("ORVANE")},
+        {"orvane", programsOwn.arg("orvane")},
+        {"ZephWizard", programsOwn.arg("ZephWizard")},
+        {"OrvaneKZWin", programsOwn.arg("OrvaneKZWin")},
+        {QString(61, 'L'), tooLong.arg(61)},
+        {QString(250, 'L'), tooLong.arg(250)},
+    };
+    for (const auto &c : cases) {
         boxes.clear();
-        form->RenameStn("QL95_Field", name);
-        ASSERT_EQ(boxes.size(), 1) << name;
-        EXPECT_EQ(boxes.first(),
-            QString("The name %1 is kept for the programs' own settings files (ORVANE.ini, "
-                    "ZephWizard.ini, OrvaneKZWin.INI). Enter another name.")
-                .arg(name));
+        form->RenameStn("QL95_Field", c.name);
+        EXPECT_EQ(boxes, QStringList {c.refused});
     }
     runEventsFor(200);
     EXPECT_TRUE(button("QL95_Field"));
-    EXPECT_FALSE(button("ORVANE"));
     EXPECT_EQ(
         TIniFile(settingsFolder() + "QL95_Field.ini").readString("Main", "ProgName"), "kept.dld");
+
+    // The longest name taken is its own stem.
+    const QString longest(60, 'L');
+    form->RenameStn("QL95_Field", longest);
+    ASSERT_TRUE(waitFor([&] { return button(longest) && !button("QL95_Field"); }, 10000));
+    EXPECT_EQ(
+        TIniFile(settingsFolder() + longest + ".ini").readString("Main", "ProgName"), "kept.dld");
 }
 
 TEST_F(LoggerBarTest, DeletingAStationNamedAsTheProgramLeavesTheProgramsSettings)
@@ -244,8 +262,11 @@ TEST_F(LoggerBarTest, ALongNameKeepsEveryButtonAndTheSummaryTheirWidth)
     ASSERT_NO_FATAL_FAILURE(select("QL95_Field"));
     const int barWidth = form->pnlLoggers->width();
     const int summaryWidth = form->reSummary->width();
+    // Longer than a typed name may be: from another client.
     const QString name = "Field_" + QString(194, 'W');
-    form->RenameStn("QL95_Field", name);
+    ASSERT_TRUE(form->VmrNetworkMap->RenameDevice("QL95_Field", name));
+    if (!form->VmrNetworkMap->ImmediateApply())
+        form->VmrNetworkMap->Apply();
     ASSERT_TRUE(waitFor([&] { return button(name) != nullptr; }, 10000));
     EXPECT_TRUE(waitFor([&] { return form->reSummary->toPlainText().contains(name); }))
         << form->reSummary->toPlainText().toStdString();

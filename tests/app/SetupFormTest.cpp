@@ -181,31 +181,40 @@ TEST_F(SetupFormTest, AUsedNameGetsASuffixAndATypedUsedNameIsRefused)
 // The loggers' settings files lie beside the programs' own and are found without regard to
 // letter case: no logger takes the name of one of those, added or changed. One of such a name
 // from a stored map keeps it through a change of its path.
-TEST_F(SetupFormTest, ANameOfTheProgramsOwnSettingsFilesIsRefused)
+// A name that would name a file of the programs' own, or one too long for the files named after
+// a logger, is refused at Add and at a change of the name, saying why.
+TEST_F(SetupFormTest, ANameOfTheProgramsOwnSettingsFilesOrTooLongIsRefused)
 {
-    const QString refused = "The name %1 is kept for the programs' own settings files "
-                            "(ORVANE.ini, ZephWizard.ini, OrvaneKZWin.INI). Enter another name.";
+    const QString programsOwn
+        = "The name %1 is kept for the programs' own settings files "
+          "(ORVANE.ini, ZephWizard.ini, OrvaneKZWin.INI). Enter another name.";
+    const QString tooLong = "A datalogger name may be at most 60 characters long; this one has %1.";
     const struct
     {
         TComPathTask task;
         const char *station;
-        const char *name;
+        QString name;
+        QString refused;
     } cases[] = {
-        {cpAdd, "", "ORVANE"},
-        {cpAdd, "", "orvane"},
-        {cpAdd, "", "zephWIZARD"},
-        {cpChange, "QL5_Weir", "ORVANE"},
-        {cpChange, "QL5_Weir", "orvanekzwin"},
+        {cpAdd, "", "ORVANE", programsOwn.arg("ORVANE")},
+        {cpAdd, "", "orvane", programsOwn.arg("orvane")},
+        {cpAdd, "", "zephWIZARD", programsOwn.arg("zephWIZARD")},
+        {cpChange, "QL5_Weir", "ORVANE", programsOwn.arg("ORVANE")},
+        {cpChange, "QL5_Weir", "orvanekzwin", programsOwn.arg("orvanekzwin")},
+        {cpAdd, "", QString(61, 'L'), tooLong.arg(61)},
+        {cpAdd, "", QString(250, 'L'), tooLong.arg(250)},
+        {cpChange, "QL5_Weir", QString(61, 'L'), tooLong.arg(61)},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
         boxes.clear();
         form->execute(c.station, c.task);
         form->EditName->setText(c.name);
         if (c.task == cpAdd)
             choosePort("ComPort_1");
         form->BtnOK->click();
-        EXPECT_EQ(boxes, QStringList {refused.arg(c.name)}) << c.name;
-        EXPECT_TRUE(form->isVisible()) << c.name;
+        EXPECT_EQ(boxes, QStringList {c.refused});
+        EXPECT_TRUE(form->isVisible());
         form->BtnCancel->click();
     }
     EXPECT_TRUE(device("QL5_Weir"));
