@@ -83,8 +83,15 @@ void TFormMain::removeLoggerSettings(const QString &name)
     if (!QFileInfo::exists(file))
         return;
     QString error;
-    if (!SendFileToRecycleBin(file, this, &error))
-        trace("Settings of " + name + " kept: " + error);
+    if (SendFileToRecycleBin(file, this, &error))
+        return;
+    // Told once the bar is whole again and the window takes input, not in the middle of its
+    // update.
+    const QString text
+        = mainStr("STR_SettingsKept", "The settings of %1 were kept in the settings folder.\r\n%2")
+              .arg(name, error);
+    QMetaObject::invokeMethod(
+        this, [this, text] { inform(text); }, Qt::QueuedConnection);
 }
 
 void TFormMain::UpdateLgrListShown()

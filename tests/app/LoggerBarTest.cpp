@@ -119,6 +119,37 @@ TEST_F(LoggerBarTest, ADeletedDataloggersSettingsGoToTheTrashAndItsNeighbourIsSe
     EXPECT_EQ(trashed(), QStringList({"QL95_Field.ini"}));
 }
 
+// A settings file the trash cannot take (its name is too long for the trash's description of it)
+// stays where it is: the delete ends, the window says why and takes input again.
+TEST_F(LoggerBarTest, ADeletedDataloggersSettingsTheTrashCannotTakeStayAndTheWindowSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    // Longer than a typed name may be: from another client, its settings file as it was named
+    // before long names were shortened.
+    const QString name(250, 'K');
+    const QByteArray settings = "[Main]\r\nProgName=kept.dld\r\n";
+    QFile file(settingsFolder() + name + ".ini");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(settings), settings.size());
+    file.close();
+    ASSERT_TRUE(form->VmrNetworkMap->RenameDevice("QL95_Field", name));
+    if (!form->VmrNetworkMap->ImmediateApply())
+        form->VmrNetworkMap->Apply();
+    ASSERT_TRUE(waitFor([&] { return button(name) != nullptr; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(select(name));
+    boxes.clear();
+    form->findChild<QAction *>("miDelete")->trigger();
+    ASSERT_TRUE(waitFor([&] { return !button(name) && boxes.size() == 2; }, 10000))
+        << boxes.join('\n').toStdString();
+    EXPECT_EQ(boxes.last(),
+        "The settings of " + name + " were kept in the settings folder.\r\nThe file \""
+            + settingsFolder() + name
+            + ".ini\" could not be moved to the trash: its name is too long for the trash.");
+    EXPECT_TRUE(waitFor([&] { return form->isEnabled(); }));
+    EXPECT_EQ(contents(name + ".ini"), settings);
+    EXPECT_TRUE(trashed().isEmpty());
+}
+
 TEST_F(LoggerBarTest, RenameTakesTheSettingsFileWhateverTheCaseOfItsExtension)
 {
     writeSettings("QL95_Field.INI");
