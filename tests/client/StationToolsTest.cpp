@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <atomic>
+
 namespace {
 
 class StationToolsTest : public StandInFixture
@@ -80,6 +82,28 @@ protected:
     {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The program the station runs (its name and a hash of its text), then each file of its
+    // logger with its size, marked when it runs.
+    QStringList programAndFiles(const QString &station)
+    {
+        commserver::TSimProgram program;
+        server.state().station(station, [&](commserver::TSimStation &s, const auto &) {
+            program = s.program;
+            return false;
+        });
+        QStringList files;
+        server.state().files().change(server.state().device(station)->id, program.name,
+            program.text, 0, [&](commserver::TSimFileSystem &system) {
+                for (const commserver::TSimStorageDevice &device : system.devices())
+                    for (const commserver::TSimFile &file : device.files)
+                        files << device.name + ':' + file.name + ' '
+                                + QString::number(file.contents.size())
+                                + (file.runNow ? " runs" : "");
+                return false;
+            });
+        return QStringList {program.name, QString::number(qHash(program.text))} + files;
     }
 
     TStationTools tools;
@@ -369,25 +393,7 @@ TEST_F(StationToolsTest, AProgramTheLoggerCannotKeepIsRefusedBeforeTheStationCha
         // The drive holds 2 MiB.
         {"Large.dld", small + QByteArray(2 * 1024 * 1024, ' '), "sent QL1_Orchard 5"},
     };
-    const quint32 id = server.state().device(orchard)->id;
-    const auto station = [&] {
-        commserver::TSimProgram program;
-        server.state().station(orchard, [&](commserver::TSimStation &s, const auto &) {
-            program = s.program;
-            return false;
-        });
-        QStringList files;
-        server.state().files().change(
-            id, program.name, program.text, 0, [&](commserver::TSimFileSystem &system) {
-                for (const commserver::TSimStorageDevice &device : system.devices())
-                    for (const commserver::TSimFile &file : device.files)
-                        files << device.name + ':' + file.name + ' '
-                                + QString::number(file.contents.size())
-                                + (file.runNow ? " runs" : "");
-                return false;
-            });
-        return QStringList {program.name, QString::number(qHash(program.text))} + files;
-    };
+    const auto station = [&] { return programAndFiles(orchard); };
     const QStringList before = station();
     ASSERT_FALSE(before.first().isEmpty());
     for (const auto &c : cases) {
@@ -405,6 +411,50 @@ TEST_F(StationToolsTest, AProgramTheLoggerCannotKeepIsRefusedBeforeTheStationCha
     ASSERT_TRUE(waitForLog("sent QL1_Orchard 0"));
     EXPECT_TRUE(station().contains("CPU:" + longest + " 12 runs"))
         << station().join(", ").toStdString();
+}
+
+// A file another client stores while a program is on its way may take the room the program was
+// found to have: the program then runs only if it is kept all the same, and the send says what
+// became of it. The other client's file comes as the send marks the station's table definitions
+// out of date, after the room was found and before the program is loaded.
+TEST_F(StationToolsTest, AProgramRunsOnlyWhenKeptThoughAnotherFileTookItsRoomMeanwhile)
+{
+    const QString orchard = QStringLiteral("QL1_Orchard");
+    const QByteArray text = "BEGIN\r\nEND\r\n";
+    commserver::TServerState &state = server.state();
+    const quint32 id = state.device(orchard)->id;
+    qint64 room = 0;
+    state.files().change(id, {}, {}, 0, [&](commserver::TSimFileSystem &files) {
+        room = files.device("CPU")->freeBytes();
+        return false;
+    });
+    const auto definitionsOutdated = [&] {
+        const std::optional<commserver::TSimStatTable> statistics
+            = state.statisticsTable(orchard + "_std");
+        return statistics && !statistics->records.isEmpty()
+            && statistics->records.last().values.value(32).toLongLong()
+            == commserver::TSimStatistics::DefinitionsOutdated;
+    };
+    ASSERT_FALSE(definitionsOutdated());
+    const QStringList before = programAndFiles(orchard);
+    const QByteArray other(room - text.size() + 1, 'o');
+    std::atomic<bool> filled = false;
+    const int listener = state.subscribe([&] {
+        if (filled || !definitionsOutdated() || filled.exchange(true))
+            return;
+        state.files().change(id, {}, {}, 0, [&](commserver::TSimFileSystem &files) {
+            return files.store("CPU", "Other.dat", other, 0) == commserver::TSimFileSystem::Stored;
+        });
+    });
+    ASSERT_TRUE(tools.SendProgramToStation(orchard, program("Sent.dld", text)));
+    ASSERT_TRUE(waitForLog("sent QL1_Orchard 5"));
+    state.unsubscribe(listener);
+    ASSERT_TRUE(filled);
+    QStringList after = programAndFiles(orchard);
+    EXPECT_TRUE(after.removeOne("CPU:Other.dat " + QString::number(other.size())))
+        << after.join(", ").toStdString();
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(tools.GetCurrentProgram(orchard), "CPU:" + before.first());
 }
 
 // What the server takes it keeps: a program as large as a send may carry, sent to a logger

@@ -381,16 +381,14 @@ void programSend(TRequest &request)
     // Until the server has read the new program's tables, the ones it has are out of date.
     request.state().definitionsOutdated(request.session.object);
     TSimCompileResult compiled;
-    TSimProgram previous;
-    const std::optional<TSimDevice> device = request.state().device(request.session.object);
-    const bool stored = changeStation(request, [&](TSimStation &station) {
-        previous = station.program;
-        compiled = TSimStations::loadProgram(station, device ? device->type : ldiNull, name,
-            program, VmrTimetoDateTime(request.state().clock().now()));
-    });
+    const bool stored = FileFamily::loadSentProgram(
+        request, name, program, [&](TSimStation &station, TDeviceTypeId type) {
+            compiled = TSimStations::loadProgram(
+                station, type, name, program, VmrTimetoDateTime(request.state().clock().now()));
+            return compiled.compiled;
+        });
     // A program that runs defines the logger's tables anew, and its status tells how it compiled.
     if (stored && compiled.compiled) {
-        FileFamily::keepSentProgram(request, previous, name, program);
         request.state().changeLogger<bool>(request.session.object, [&](TSimLogger &logger) {
             logger.setProgram(name, compiled.text, request.state().clock().now());
             return true;

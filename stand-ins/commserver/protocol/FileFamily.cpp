@@ -108,19 +108,28 @@ std::optional<TLogger> fileSystemOf(
     return logger;
 }
 
+// Runs change on the files of the logger of that id, which the program seeds when they are seen
+// for the first time; the free bytes of its devices as the change leaves them go to freeBytes.
+// Takes the files' lock alone, so it may run inside a change of the station.
+TLoggerFiles::Change changeFiles(TServerState &state, quint32 id, const TSimProgram &program,
+    const std::function<bool(TSimFileSystem &)> &change, std::map<QString, qint64> &freeBytes)
+{
+    return state.files().change(
+        id, program.name, program.text, state.clock().now(), [&](TSimFileSystem &files) {
+            const bool keep = change(files);
+            for (const TSimStorageDevice &device : files.devices())
+                freeBytes[device.name] = device.freeBytes();
+            return keep;
+        });
+}
+
 // Runs change on the logger's files; the logger's status then reports its devices' free bytes.
 TLoggerFiles::Change changeFiles(
     TRequest &request, const TLogger &logger, const std::function<bool(TSimFileSystem &)> &change)
 {
     std::map<QString, qint64> freeBytes;
     const TLoggerFiles::Change result
-        = request.state().files().change(logger.id, logger.program.name, logger.program.text,
-            request.state().clock().now(), [&](TSimFileSystem &files) {
-                const bool keep = change(files);
-                for (const TSimStorageDevice &device : files.devices())
-                    freeBytes[device.name] = device.freeBytes();
-                return keep;
-            });
+        = changeFiles(request.state(), logger.id, logger.program, change, freeBytes);
     if (result != TLoggerFiles::Change::NotStored)
         request.state().storageFreeSpace(request.session.object, freeBytes);
     return result;
@@ -437,16 +446,31 @@ SentProgram canKeepSentProgram(TRequest &request, const QString &name, qint64 si
                                                 : SentProgram::Kept;
 }
 
-void keepSentProgram(
-    TRequest &request, const TSimProgram &previous, const QString &name, const QByteArray &program)
+bool loadSentProgram(TRequest &request, const QString &name, const QByteArray &program,
+    const std::function<bool(TSimStation &, TDeviceTypeId)> &load)
 {
-    const std::optional<TLogger> logger = fileSystemOf(request, previous);
-    if (!logger)
-        return;
-    changeFiles(request, *logger, [&](TSimFileSystem &files) {
-        return files.keepRunningProgram(name, program, request.state().clock().now())
-            == TSimFileSystem::Stored;
-    });
+    std::map<QString, qint64> freeBytes;
+    TLoggerFiles::Change kept = TLoggerFiles::Change::Unchanged;
+    const TServerState::StationChange changed = request.state().station(
+        request.session.object, [&](TSimStation &station, const TSimDevice &device) {
+            const TSimStation before = station;
+            if (!load(station, device.type) || !TTessaroDevice::supportsFileSystem(device.type))
+                return true;
+            kept = changeFiles(
+                request.state(), device.id, before.program,
+                [&](TSimFileSystem &files) {
+                    return files.keepRunningProgram(name, program, request.state().clock().now())
+                        == TSimFileSystem::Stored;
+                },
+                freeBytes);
+            if (kept != TLoggerFiles::Change::Stored)
+                station = before;
+            return kept == TLoggerFiles::Change::Stored;
+        });
+    request.connection.refresh();
+    if (!freeBytes.empty() && kept != TLoggerFiles::Change::NotStored)
+        request.state().storageFreeSpace(request.session.object, freeBytes);
+    return changed == TServerState::StationChange::Stored;
 }
 
 void addRoutes(TRouteTable &routes)

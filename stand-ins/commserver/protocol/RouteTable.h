@@ -79,15 +79,19 @@ namespace FileFamily {
 void addRoutes(TRouteTable &routes);
 // Whether the request's station can keep a program of that name and size it is sent, asked
 // before the send changes anything: one with a file system keeps the program it compiled on its
-// "CPU" under the name it was sent (see keepSentProgram), so the name must be one it takes and
+// "CPU" under the name it was sent (see loadSentProgram), so the name must be one it takes and
 // the program must fit, in place of a file of that name.
 enum class SentProgram { Kept, BadName, NoRoom };
 SentProgram canKeepSentProgram(TRequest &request, const QString &name, qint64 size);
-// A program the request's station compiled stays on its "CPU" when it has a file system (one
-// canKeepSentProgram found it could keep); previous is the program it ran before, which a
-// logger's files seen for the first time hold.
-void keepSentProgram(
-    TRequest &request, const TSimProgram &previous, const QString &name, const QByteArray &program);
+// Changes the request's station by load, which loads the program sent to it and tells whether it
+// compiled. One that compiled on a logger with a file system runs only once it is kept on its
+// "CPU" under the name it was sent, as the one program running: whether it fits is judged as it
+// is stored, under the files' one lock and within the change of the station, so that no file
+// stored in between takes its room after it was found. True when the station's change was
+// stored; a program not kept (no room, or files that could not be stored) leaves the station as
+// it was.
+bool loadSentProgram(TRequest &request, const QString &name, const QByteArray &program,
+    const std::function<bool(TSimStation &, TDeviceTypeId)> &load);
 } // namespace FileFamily
 // The network lock, backup and restore.
 namespace ConfigurationFamily {
