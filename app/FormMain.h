@@ -266,6 +266,8 @@ private:
     void openLoggerSettings();
     QString loggerSettingsFile(const QString &name) const;
     void removeLoggerSettings(const QString &name);
+    // Moves a datalogger's settings file to the one of its new name; a file there already stays.
+    void moveLoggerSettings(const QString &file, const QString &oldName, const QString &newName);
     void VmrNetworkMapUpdated(int message);
     void NetMapManipulatorUpdated();
     void DeviceSettingsDeviceSettings(const QString &device);

@@ -500,9 +500,15 @@ void TFormMain::RenameStn(const QString &oldName, const QString &newName)
         VmrNetworkMap->Apply();
     if (FCurrLgr == oldName)
         IniFileLgr.reset();
-    if (QFileInfo::exists(oldFile)
+    moveLoggerSettings(oldFile, oldName, newName);
+}
+
+void TFormMain::moveLoggerSettings(
+    const QString &file, const QString &oldName, const QString &newName)
+{
+    if (QFileInfo::exists(file)
         && !QFile::rename(
-            oldFile, Paths::settingsDir(FWorkDir) + SettingsFolder::stationFileName(newName)))
+            file, Paths::settingsDir(FWorkDir) + SettingsFolder::stationFileName(newName)))
         trace("Settings of " + oldName + " not renamed to " + newName);
 }
 

@@ -73,12 +73,18 @@ bool TCommServer::start()
     }
     // A start that went well reports in its place each damaged file it set aside, a line each
     // of its name, the name it has now, their folder and the stations that start afresh apart by
-    // tabs (no device name holds one), for the host to word in its user's language.
+    // tabs (no device name holds one), for the host to word in its user's language; after an
+    // empty field, each station given a free name: its name before, then its name now.
     QStringList setAside;
-    for (const TServerState::TStartNotice &notice : m_state.notices())
-        setAside.append(
-            (QStringList {notice.file.file, notice.file.name, notice.file.folder} + notice.stations)
-                .join(QLatin1Char('\t')));
+    for (const TServerState::TStartNotice &notice : m_state.notices()) {
+        QStringList fields = QStringList {notice.file.file, notice.file.name, notice.file.folder}
+            + notice.stations;
+        if (!notice.renamed.isEmpty())
+            fields.append(QString());
+        for (const TSimRenamed &renamed : notice.renamed)
+            fields << renamed.from << renamed.to;
+        setAside.append(fields.join(QLatin1Char('\t')));
+    }
     m_startError = setAside.join(QLatin1Char('\n'));
     m_enabled = false;
     m_stopping = false;

@@ -197,8 +197,9 @@ const char *kelm_get_build_date()
 }
 
 // After a start that went well: each damaged stored file set aside, a line of its name, the name
-// it has now, their folder and the stations that start afresh apart by tabs, which the host words
-// for its user.
+// it has now, their folder and the stations that start afresh apart by tabs, then, after an empty
+// field, each station's name before and now where a map's names were equal but for case, which
+// the host words for its user.
 const char *kelm_get_start_server_error(char *buffer, unsigned size)
 {
     return toBuffer(library().server.startError(), buffer, size);

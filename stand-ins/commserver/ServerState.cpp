@@ -57,6 +57,13 @@ QString TServerState::open(
     bool mapStored = false;
     if (error.isEmpty())
         error = m_store.read(NetworkMapFile, m_network, StoredForms::readNetwork, &mapStored);
+    // A map whose names are equal but for case is damaged: it is set aside as it was, and the
+    // map kept in its place tells every device apart.
+    m_renamedAtOpen = mapStored ? m_network.nameApart() : QList<TSimRenamed>();
+    if (error.isEmpty() && !m_renamedAtOpen.isEmpty()) {
+        error = m_store.setAside(NetworkMapFile);
+        m_store.save(NetworkMapFile, StoredForms::writeNetwork(m_network));
+    }
     if (error.isEmpty() && !mapStored) {
         m_network
             = idsPast(seedDefaultNetwork ? TSimNetwork::defaultNetwork() : TSimNetwork(), kept);
@@ -93,11 +100,16 @@ QString TServerState::open(
     }
     finishReplacements();
     dropUnfinishedRewrites();
-    dropSessionFiles();
-    m_loggersText = StoredLoggers::write(m_storedLoggers);
     m_openedDevices.clear();
     for (const TSimDevice &device : m_network.devices())
         m_openedDevices.insert(device.id);
+    // Before the files of ended sessions go, which are found under the names they have now.
+    for (const TSimRenamed &renamed : std::as_const(m_renamedAtOpen))
+        carryDataFiles(renamed.id, renamed.from, renamed.to);
+    dropSessionFiles();
+    m_loggersText = StoredLoggers::write(m_storedLoggers);
+    if (!m_renamedAtOpen.isEmpty())
+        storeLoggers();
     if (firstStart && firstStartLogging > 0) {
         m_programStart -= firstStartLogging;
         for (const TSimDevice &device : m_network.devices())
@@ -167,12 +179,14 @@ QList<TServerState::TStartNotice> TServerState::notices() const
     std::lock_guard lock(m_mutex);
     QList<TStartNotice> notices;
     for (const TStateStore::TSetAside &file : m_store.notices()) {
-        TStartNotice notice {file, {}};
+        TStartNotice notice {file, {}, {}};
         // What is kept of a device no map lists is no station the user knows.
         for (const quint32 id : file.items)
             if (const TSimDevice *device = m_network.find(id))
                 notice.stations.append(device->name);
         notice.stations.sort(Qt::CaseInsensitive);
+        if (file.file == QLatin1String(NetworkMapFile))
+            notice.renamed = m_renamedAtOpen;
         notices.append(notice);
     }
     return notices;
@@ -436,9 +450,12 @@ TServerState::TRestore TServerState::restoreBackup(const QString &fileName, quin
             return {Locked, {}};
         // The restored map comes as a new version, so that no client edits it under an old one;
         // ids go on from the highest either map gave.
-        const std::optional<TSimNetwork> restored
+        std::optional<TSimNetwork> restored
             = TSimNetwork::restore(qMax(m_network.version(), network->version()) + 1,
                 qMax(m_network.lastId(), network->lastId()), network->devices());
+        // A backup's map is as damaged as a stored one by names equal but for case.
+        if (restored)
+            restored->nameApart();
         if (!restored || !m_store.save(NetworkMapFile, StoredForms::writeNetwork(*restored))
             || !m_store.save(SettingsFile, StoredForms::writeSettings(*settings)))
             return {Corrupt, {}};

@@ -51,8 +51,9 @@ public:
     // without a stored map, or with a damaged one, the default network is seeded when asked for,
     // else the map starts empty. Such a start is a first start: its devices take ids after any
     // the folder keeps something of, which a start never removes. What is kept of them goes
-    // once a map read whole no longer lists them: it was made for the defaults alone. An empty
-    // folder name keeps everything in memory. Returns an error text, empty on success.
+    // once a map read whole no longer lists them: it was made for the defaults alone. A map whose
+    // names are equal but for case is set aside and kept with each name apart (see notices()). An
+    // empty folder name keeps everything in memory. Returns an error text, empty on success.
     // On a first start the default network's loggers started their programs firstStartLogging
     // before (nanoseconds), else as it opens.
     QString open(
@@ -60,11 +61,13 @@ public:
     // Releases the folder.
     void close();
     // A file set aside at the last open, and the stations (by name, in name order) whose stored
-    // state it cost: they start afresh.
+    // state it cost: they start afresh. A map set aside for names equal but for case tells the
+    // devices given free names in its place.
     struct TStartNotice
     {
         TStateStore::TSetAside file;
         QStringList stations;
+        QList<TSimRenamed> renamed;
     };
     // What the user is to be told once about the last open.
     QList<TStartNotice> notices() const;
@@ -410,6 +413,8 @@ private:
     std::map<QString, TPollCounts> m_pollCounts;
     std::atomic<quint64> m_areasGeneration = 0;
     QString m_workingDirectory;
+    // The devices the last open gave free names, since the map named them equal but for case.
+    QList<TSimRenamed> m_renamedAtOpen;
 
     std::mutex m_listenersMutex;
     std::map<int, std::function<void()>> m_listeners;

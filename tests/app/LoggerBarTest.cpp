@@ -33,20 +33,8 @@ protected:
     void startWithAStationNamedAsTheProgram()
     {
         ASSERT_NO_FATAL_FAILURE(start());
-        form->close();
-        form.reset();
-        ASSERT_TRUE(waitFor([&] { return !TServerDLL::instance()->ServerRunning(); }, 15000));
-        QFile map(work.path() + "/sys/bin/NetworkMap.txt");
-        ASSERT_TRUE(map.open(QIODevice::ReadWrite));
-        QByteArray stored = map.readAll();
-        const QByteArray meadow = " QL40_Meadow\n";
-        const qsizetype at = stored.indexOf(meadow);
-        ASSERT_GE(at, 0);
-        stored.replace(at, meadow.size(), " ORVANE\n");
-        ASSERT_TRUE(map.resize(0));
-        ASSERT_TRUE(map.seek(0));
-        ASSERT_EQ(map.write(stored), stored.size());
-        map.close();
+        ASSERT_NO_FATAL_FAILURE(stop());
+        ASSERT_NO_FATAL_FAILURE(editMap("QL40_Meadow", "ORVANE"));
         programsSettings = contents("ORVANE.ini");
         ASSERT_FALSE(programsSettings.isEmpty());
 

@@ -3,6 +3,7 @@
 // folder, registry and inter-application map of the test's own. Message boxes are answered by
 // `answer` and recorded; the stand-in's stations are made to answer as a test needs.
 #include "app/FormMain.h"
+#include "app/collect/FormOrvaneCollect.h"
 #include "client/netmap/VmrNetworkMap.h"
 #include "messaging/ipc/VmrIPCMap.h"
 #include "messaging/ipc/VmrSocketIPCClient.h"
@@ -17,7 +18,10 @@
 #include "tools/LgrBtn.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLibrary>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -67,6 +71,47 @@ protected:
             waitFor([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
         watchdog.reset();
         ASSERT_TRUE(waitFor([&] { return !form->loggerButtons().isEmpty(); }, 15000));
+    }
+
+    // Closes the window and waits until its server has stopped.
+    void stop()
+    {
+        form->close();
+        form.reset();
+        ASSERT_TRUE(waitFor([&] { return !TServerDLL::instance()->ServerRunning(); }, 15000));
+    }
+
+    // Renames a station in the server's stored map, as a hand edit while the program is closed.
+    void editMap(const QString &from, const QString &to)
+    {
+        QFile map(workFolder() + "/sys/bin/NetworkMap.txt");
+        ASSERT_TRUE(map.open(QIODevice::ReadWrite));
+        QByteArray stored = map.readAll();
+        const QByteArray before = ' ' + from.toUtf8().toPercentEncoding() + '\n';
+        const qsizetype at = stored.indexOf(before);
+        ASSERT_GE(at, 0) << stored.toStdString();
+        stored.replace(at, before.size(), ' ' + to.toUtf8().toPercentEncoding() + '\n');
+        ASSERT_TRUE(map.resize(0));
+        ASSERT_EQ(map.write(stored), stored.size());
+    }
+
+    // Connects the current datalogger.
+    void connect()
+    {
+        form->connectLogger(false);
+        ASSERT_TRUE(waitFor([&] { return form->ConnState() == csConnected; }, 15000));
+    }
+
+    // Collects all data, or what is new, from the current datalogger on the collection page.
+    void collect(bool allData)
+    {
+        TFormOrvaneCollect *page = form->FormOrvaneCollect;
+        form->PageControl->setCurrentIndex(TFormMain::pgCollect);
+        boxes.clear();
+        (allData ? page->rbAllData : page->rbNewData)->setChecked(true);
+        page->BtnCollect->click();
+        ASSERT_TRUE(waitFor([&] { return !page->CollectingData(); }, 60000));
+        EXPECT_TRUE(boxes.contains("Collection complete.")) << boxes.join('\n').toStdString();
     }
 
     // The stand-in's test entry point, in the library the window loaded.

@@ -61,40 +61,6 @@ protected:
     QString workFolder() const override { return work.path() + "/above/work"; }
     QString inWork(const QString &path) const { return "above/work/" + path; }
 
-    void stop()
-    {
-        form->close();
-        form.reset();
-        ASSERT_TRUE(waitFor([&] { return !TServerDLL::instance()->ServerRunning(); }, 15000));
-    }
-    // Renames a station in the server's stored map, as a hand edit while the program is closed.
-    void editMap(const QString &from, const QString &to)
-    {
-        QFile map(workFolder() + "/sys/bin/NetworkMap.txt");
-        ASSERT_TRUE(map.open(QIODevice::ReadWrite));
-        QByteArray stored = map.readAll();
-        const QByteArray before = ' ' + from.toUtf8().toPercentEncoding() + '\n';
-        const qsizetype at = stored.indexOf(before);
-        ASSERT_GE(at, 0) << stored.toStdString();
-        stored.replace(at, before.size(), ' ' + to.toUtf8().toPercentEncoding() + '\n');
-        ASSERT_TRUE(map.resize(0));
-        ASSERT_EQ(map.write(stored), stored.size());
-    }
-    void connect()
-    {
-        form->connectLogger(false);
-        ASSERT_TRUE(waitFor([&] { return form->ConnState() == csConnected; }, 15000));
-    }
-    void collect(bool allData)
-    {
-        TFormOrvaneCollect *page = form->FormOrvaneCollect;
-        form->PageControl->setCurrentIndex(TFormMain::pgCollect);
-        boxes.clear();
-        (allData ? page->rbAllData : page->rbNewData)->setChecked(true);
-        page->BtnCollect->click();
-        ASSERT_TRUE(waitFor([&] { return !page->CollectingData(); }, 60000));
-        EXPECT_TRUE(boxes.contains("Collection complete.")) << boxes.join('\n').toStdString();
-    }
     void monitor()
     {
         form->PageControl->setCurrentIndex(TFormMain::pgMonitor);

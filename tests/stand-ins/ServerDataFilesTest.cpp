@@ -492,3 +492,58 @@ TEST_P(StoredAreaNames, NameAFileOfTheServersFolder)
 INSTANTIATE_TEST_SUITE_P(Areas, StoredAreaNames, ::testing::Values("/tmp/x", "../x", "/../../x"));
 
 } // namespace
+
+// A kept map whose names are equal but for case (edited by hand) is damaged: it is set aside as
+// it was, and the station added later goes on under a free name with the files the server named
+// after it, where its next collection adds exactly what is new. The start tells which station
+// took which name; the map kept in its place is whole.
+TEST_F(ServerDataFilesTest, AStationNamedAsAnotherButForCaseGoesOnUnderAFreeName)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    const QString twin = QStringLiteral("TWIN");
+    const QString apart = QStringLiteral("TWIN_2");
+    ASSERT_EQ(state.editNetwork(state.network().version(),
+                  [&](TSimNetwork &network) {
+                      return network.renameDevice(110, QStringLiteral("QL1_Orchard"), twin);
+                  }),
+        TSimNetwork::Done);
+    state.advanceClock(Minute);
+    collectAll(state, twin);
+    const QByteArray collected = contents(ownFile(twin, QStringLiteral("Data15s")));
+    ASSERT_FALSE(collected.isEmpty());
+    const quint32 id = state.device(twin)->id;
+    const qint64 closed = state.clock().now();
+    state.close();
+    QFile map(work + QLatin1Char('/') + QLatin1String(TServerState::NetworkMapFile));
+    QByteArray handEdited = contents(map.fileName());
+    handEdited.replace(" " + Station.toUtf8() + '\n', " Twin\n");
+    ASSERT_TRUE(map.open(QIODevice::WriteOnly));
+    ASSERT_EQ(map.write(handEdited), handEdited.size());
+    map.close();
+
+    {
+        TServerState again;
+        again.moveClockTo(closed);
+        ASSERT_EQ(again.open(work, true), QString());
+        ASSERT_EQ(again.notices().size(), 1);
+        const TServerState::TStartNotice notice = again.notices().first();
+        EXPECT_EQ(notice.file.file, TServerState::NetworkMapFile);
+        EXPECT_EQ(contents(work + QLatin1Char('/') + notice.file.name), handEdited);
+        EXPECT_EQ(notice.stations, QStringList());
+        EXPECT_EQ(notice.renamed, (QList<TSimRenamed> {{id, twin, apart}}));
+        EXPECT_EQ(again.device(apart)->id, id);
+        EXPECT_EQ(again.device(QStringLiteral("Twin"))->name, QStringLiteral("Twin"));
+        EXPECT_FALSE(QFileInfo::exists(ownFile(twin, QStringLiteral("Data15s"))));
+        EXPECT_EQ(contents(ownFile(apart, QStringLiteral("Data15s"))), collected);
+        again.advanceClock(Minute);
+        collectAll(again, apart);
+        EXPECT_EQ(contents(ownFile(apart, QStringLiteral("Data15s"))),
+            wholeFile(again, apart, collected));
+        again.close();
+    }
+    TServerState later;
+    ASSERT_EQ(later.open(work, true), QString());
+    EXPECT_TRUE(later.notices().isEmpty());
+    EXPECT_EQ(later.device(apart)->id, id);
+    later.close();
+}

@@ -11,6 +11,15 @@
 
 using namespace commserver;
 
+namespace commserver {
+
+inline void PrintTo(const TSimRenamed &renamed, std::ostream *out)
+{
+    *out << renamed.id << ' ' << renamed.from.toStdString() << " -> " << renamed.to.toStdString();
+}
+
+} // namespace commserver
+
 namespace {
 
 // The map as "name/level" entries in order, for comparing whole trees at a glance.
@@ -234,4 +243,43 @@ TEST(SimNetwork, AdmitsEveryChainThePathBuilderMakes)
                 parent = name;
             }
         }
+}
+
+// Names are told apart without regard to case: of names equal but for case in a kept map, the
+// device added first keeps its name and each other takes the first free one of its own, free of
+// every name the map holds, later devices' too.
+TEST(SimNetwork, NamesEqualButForCaseAreNamedApart)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray stored;
+        QStringList names;
+        QList<TSimRenamed> renamed;
+    } cases[] = {
+        {"apart already",
+            "version 1\ndevice 0 23 1 IPPort_1\ndevice 1 7 2 Twin\ndevice 1 43 3 Twine\n",
+            {"IPPort_1", "Twin", "Twine"}, {}},
+        {"the later added, wherever it stands",
+            "version 1\ndevice 0 23 1 IPPort_1\ndevice 1 7 18 TWIN\ndevice 1 43 16 Twin\n",
+            {"IPPort_1", "TWIN_2", "Twin"}, {{18, "TWIN", "TWIN_2"}}},
+        {"a free name another device holds in other case",
+            "version 1\ndevice 0 23 1 IPPort_1\ndevice 1 7 2 Twin\ndevice 1 7 3 TWIN\n"
+            "device 1 7 4 twin_2\n",
+            {"IPPort_1", "Twin", "TWIN_3", "twin_2"}, {{3, "TWIN", "TWIN_3"}}},
+        {"three of one name", "version 1\ndevice 0 23 1 a\ndevice 0 23 2 A\ndevice 0 23 3 a\n",
+            {"a", "A_2", "a_3"}, {{2, "A", "A_2"}, {3, "a", "a_3"}}},
+        {"a name that holds a place marker",
+            "version 1\ndevice 0 23 1 x%252\ndevice 0 23 2 X%252\n", {"x%2", "X%2_2"},
+            {{2, "X%2", "X%2_2"}}},
+    };
+    for (const auto &c : cases) {
+        std::optional<TSimNetwork> network = readStored(c.stored);
+        ASSERT_TRUE(network) << c.what;
+        EXPECT_EQ(network->nameApart(), c.renamed) << c.what;
+        QStringList names;
+        for (const TSimDevice &device : network->devices())
+            names << device.name;
+        EXPECT_EQ(names, c.names) << c.what;
+    }
 }

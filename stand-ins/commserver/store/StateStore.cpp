@@ -148,6 +148,12 @@ bool TStateStore::remove(const char *fileName) const
     return false;
 }
 
+QString TStateStore::setAside(const char *fileName)
+{
+    QFile file(path(fileName));
+    return setAside(file, {});
+}
+
 QString TStateStore::setAside(QFile &file, const QSet<quint32> &items)
 {
     file.close();

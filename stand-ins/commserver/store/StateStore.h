@@ -147,6 +147,10 @@ public:
     // As fromHexOrDash for a field that carries an empty value as nothing.
     static std::optional<QByteArray> fromHex(const QByteArray &field);
 
+    // Sets aside a stored file that was read whole but holds what cannot be kept as it is (see
+    // notices()); an error text when it cannot.
+    QString setAside(const char *fileName);
+
     // Replaces the stored file with contents, written completely and flushed to disk before it
     // takes the old one's name. False (the old file untouched) when it could not.
     bool save(const char *fileName, const QByteArray &contents) const;

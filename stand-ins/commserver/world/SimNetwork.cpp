@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QList>
 
+#include <algorithm>
+#include <numeric>
 #include <tuple>
 
 namespace commserver {
@@ -56,6 +58,29 @@ std::optional<TSimNetwork> TSimNetwork::restore(
         network.m_devices.append(device);
     }
     return network;
+}
+
+QList<TSimRenamed> TSimNetwork::nameApart()
+{
+    QList<qsizetype> byId(m_devices.size());
+    std::iota(byId.begin(), byId.end(), 0);
+    std::sort(byId.begin(), byId.end(),
+        [this](qsizetype a, qsizetype b) { return m_devices[a].id < m_devices[b].id; });
+    QList<TSimRenamed> renamed;
+    for (qsizetype i = 0; i < byId.size(); ++i) {
+        TSimDevice &device = m_devices[byId[i]];
+        const bool clashes = std::any_of(byId.cbegin(), byId.cbegin() + i, [&](qsizetype earlier) {
+            return m_devices[earlier].name.compare(device.name, Qt::CaseInsensitive) == 0;
+        });
+        if (!clashes)
+            continue;
+        QString free;
+        for (int n = 2; free.isEmpty() || indexOf(free) >= 0; ++n)
+            free = device.name + QLatin1Char('_') + QString::number(n);
+        renamed.append({device.id, device.name, free});
+        device.name = free;
+    }
+    return renamed;
 }
 
 namespace {

@@ -22,6 +22,15 @@ struct TSimDevice
     quint32 level = 0;
 };
 
+// A device given a free name in place of the one it had.
+struct TSimRenamed
+{
+    quint32 id = 0;
+    QString from;
+    QString to;
+    bool operator==(const TSimRenamed &) const = default;
+};
+
 class TSimNetwork
 {
 public:
@@ -75,6 +84,11 @@ public:
     // most one level deeper than the one before) or hold a type that does not exist.
     static std::optional<TSimNetwork> restore(
         quint32 version, quint32 lastId, const QList<TSimDevice> &devices);
+    // Names are told apart without regard to case, so a kept map (edited by hand, or from an
+    // older server) whose names are equal but for case would give one device's messages and
+    // files to the other. Each device but the first added (the lowest id) of such names takes
+    // the first free one of its own name with "_2", "_3", ...; what was renamed, by rising id.
+    QList<TSimRenamed> nameApart();
 
 private:
     void append(TDeviceTypeId type, const QString &name, quint32 level);
