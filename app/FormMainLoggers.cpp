@@ -174,14 +174,16 @@ void TFormMain::SelectButton(TLgrBtn *button)
         DataCollector->FreeTableDefinitions(FCurrLgr);
     setCurrLgr(button->text());
 
-    // Into view.
+    // Into view. A panel lower than a button shows the button's top: the bar fills while the
+    // window is still hidden behind the start's splash, its panel then as low as a hidden widget
+    // is, and the scroll taken then keeps the button whole once the panel has its height.
     const int top = button->y();
     const int bottom = top + button->height();
     const int position = ScrollBar->value();
     if (top < position)
         ScrollBar->setValue(top);
     else if (bottom > position + pnlLoggers->height())
-        ScrollBar->setValue(bottom - pnlLoggers->height());
+        ScrollBar->setValue(qMin(top, bottom - pnlLoggers->height()));
 
     openLoggerSettings();
     DataCollector->LoadTableDefinitions(FCurrLgr);

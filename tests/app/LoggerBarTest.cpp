@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTextEdit>
 
 namespace {
@@ -297,4 +298,41 @@ TEST_F(LoggerBarTest, ALongNameKeepsEveryButtonAndTheSummaryTheirWidth)
         << button(name)->shownCaption().toStdString();
     EXPECT_EQ(form->pnlLoggers->width(), barWidth);
     EXPECT_EQ(form->reSummary->width(), summaryWidth);
+}
+
+// With more stations than the bar shows, the first, selected at a start, is whole in view at
+// each size of the window, though the bar filled while the window was hidden, as it does behind
+// the start's splash.
+TEST_F(LoggerBarTest, TheSelectedButtonStartsWholeInView)
+{
+    ASSERT_TRUE(QDir().mkpath(work.path() + "/sys/bin"));
+    QFile map(work.path() + "/sys/bin/NetworkMap.txt");
+    ASSERT_TRUE(map.open(QIODevice::WriteOnly));
+    map.write("version 1\nlastid 24\n");
+    for (int i = 1; i <= 12; ++i)
+        map.write(QStringLiteral("device 0 23 %1 IPPort_%2\ndevice 1 7 %3 Station_%4\n")
+                      .arg(2 * i - 1)
+                      .arg(i)
+                      .arg(2 * i)
+                      .arg(i, 2, 10, QLatin1Char('0'))
+                      .toUtf8());
+    map.close();
+    for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+        SCOPED_TRACE(size.width());
+        form = std::make_unique<TFormMain>(arguments());
+        ASSERT_TRUE(form->ServerStarted()) << boxes.join('\n').toStdString();
+        ASSERT_TRUE(waitFor([&] { return form->loggerButtons().size() == 12; }, 15000));
+        form->resize(size);
+        form->show();
+        ASSERT_TRUE(
+            waitFor([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
+        TLgrBtn *first = button("Station_01");
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(first->isChecked());
+        EXPECT_TRUE(form->ScrollBar->isVisible()) << "the bar holds more than it shows";
+        const QRect shown(first->mapTo(form->pnlLoggers, QPoint()), first->size());
+        EXPECT_TRUE(form->pnlLoggers->rect().contains(shown))
+            << shown.y() << ".." << shown.bottom() << " in " << form->pnlLoggers->height();
+        ASSERT_NO_FATAL_FAILURE(stop());
+    }
 }
