@@ -245,7 +245,7 @@ QString TExpressionAttribute::ResultNameOf(const QString &line)
 {
     QString result = line.split(QLatin1Char('='), Qt::SkipEmptyParts).value(0);
     result.remove(QLatin1Char(' '));
-    return result.startsWith(QLatin1Char(';')) ? QString() : result;
+    return IsRemark(result) ? QString() : result;
 }
 
 namespace {
@@ -306,7 +306,7 @@ std::vector<TExpressionAttribute::TNameUse> TExpressionAttribute::NamesRead(cons
 {
     std::vector<TNameUse> read;
     const qsizetype equal = line.indexOf(QLatin1Char('='));
-    if (equal < 0 || isCommentLine(line))
+    if (equal < 0 || IsRemark(line))
         return read;
     for (qsizetype at = equal + 1; at < line.size();) {
         const QChar c = line[at];
@@ -334,7 +334,7 @@ std::vector<TExpressionAttribute::TNameUse> TExpressionAttribute::NamesRead(cons
 
 void TExpressionAttribute::RenameName(const QString &oldName, const QString &newName)
 {
-    if (oldName.isEmpty() || isCommentLine(Value))
+    if (oldName.isEmpty() || IsRemark(Value))
         return;
     QString renamed = Value;
     for (qsizetype at = findName(renamed, oldName, 0); at >= 0;
@@ -366,6 +366,12 @@ std::vector<TExpressionAttribute::TJoined> TExpressionAttribute::JoinLines(const
 bool TExpressionAttribute::IsSkipped(const QString &line)
 {
     return line.trimmed().isEmpty() || isCommentLine(line);
+}
+
+bool TExpressionAttribute::IsRemark(const QString &line)
+{
+    const QString text = line.trimmed();
+    return text.startsWith(QLatin1Char(';')) || text.startsWith(QLatin1Char('\''));
 }
 
 bool TExpressionAttribute::GoesOn(const QString &line)

@@ -215,7 +215,7 @@ public:
     using TImmutableStringAttribute::TImmutableStringAttribute;
     const char *ClassName() const override { return "TExpressionAttribute"; }
     QString DisplayValue() const override { return GetResultName(); }
-    // The name before "=" without blanks; empty for a comment line.
+    // The name before "=" without blanks; empty for a remark.
     QString GetResultName() const { return ResultNameOf(Value); }
     static QString ResultNameOf(const QString &line);
 
@@ -233,7 +233,7 @@ public:
     // is read.
     static std::vector<TNameUse> NamesRead(const QString &line);
     // The line with every use of the name (without regard to case) under the new one; a
-    // comment line stays as the user wrote it.
+    // remark stays as the user wrote it.
     void RenameName(const QString &oldName, const QString &newName);
 
     // A calculation as the generator reads the lines: empty and comment lines are skipped, and a
@@ -247,8 +247,13 @@ public:
     static std::vector<TJoined> JoinLines(const QStringList &lines);
     // Whether the character may stand in a name.
     static bool IsNameCharacter(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
-    // Whether the generator passes over the line: an empty or a comment line.
+    // Whether the generator passes over the line: an empty or a comment line (";"). A Tarbasic
+    // remark ("'") is not passed over: the Tarbasic program keeps it where the user wrote it.
     static bool IsSkipped(const QString &line);
+    // Whether the line is a remark, which names no result and reads nothing: a comment line
+    // (";"), or a line the Tarbasic language takes as a remark ("'"); the Pelmic translation
+    // refuses the latter, so it never stands as a calculation on an array-based model either.
+    static bool IsRemark(const QString &line);
     // Whether the line goes on in the next one: it ends in "_".
     static bool GoesOn(const QString &line);
 };

@@ -23,6 +23,7 @@
 #include "tests/model/import/OldProgramWriter.h"
 
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabBar>
@@ -940,6 +941,71 @@ TEST_F(AddingInTheWindow, TheCalculationsRowFollowsARenamedProbe)
         if (generated) {
             EXPECT_TRUE(program.contains(generated)) << program.toStdString();
         }
+    }
+}
+
+// A remark among the calculations (";" on every model, "'" on the Tarbasic ones) is no
+// measurement: the sensors and outputs pages show no row of it, the Expressions window lists no
+// measurement of it, a rename leaves it as the user wrote it, and the Tarbasic program keeps a
+// "'" remark where the user wrote it.
+TEST_F(AddingInTheWindow, ARemarkAmongTheCalculationsIsNoMeasurement)
+{
+    const struct
+    {
+        const char *model;
+        const char *remark;
+        // What the program holds of the calculation; none: Finish is not tried.
+        const char *generated;
+    } cases[] = {
+        {"QL1 Series", "' convert T to deg F",
+            "\t\t'User Entered Calculation\r\n\t\t' convert T to deg F\r\n"
+            "\t\t'User Entered Calculation\r\n\t\tTC = TC * 1.8 + 32\r\n"},
+        {"QL1 Series", "; convert T to deg F", "\t\tTC = TC * 1.8 + 32\r\n"},
+        {"QL7X", "; convert T to deg F", nullptr},
+    };
+    // The calculations' rows of the grid, by what each shows.
+    const auto calculationRows = [](QTableWidget *grid) {
+        QStringList shown;
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            if (dynamic_cast<TExpressionAttribute *>(
+                    kzInitGrids::ObjectAs<TAttribute>(grid, row, 1)))
+                shown << grid->item(row, 1)->text();
+        }
+        return shown;
+    };
+    main->show();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.model) + ": " + c.remark);
+        newProgram(c.model);
+        select("Thermistor Probe");
+        repetitions(1);
+        nameInEditor("Temperature", "T", "Deg C");
+        const TSensor *probe = page().AddSelectedSensor();
+        ASSERT_NE(probe, nullptr) << messages.join('|').toStdString();
+        addCalculation(QString(c.remark) + "\nT = T * 1.8 + 32");
+        TSensor &entry = *main->Session().CurrentDatalogger->Sensors.back();
+
+        EXPECT_EQ(calculationRows(page().SourceGrid).join('|').toStdString(), "T");
+        main->GoToPage(TMain::OutputsPage);
+        EXPECT_EQ(calculationRows(main->OutputScreen->SourceGrid).join('|').toStdString(), "T");
+        QString listed;
+        whenShown<TMathScreen>([&] {
+            listed = main->MathScreen->InLocList->toPlainText();
+            main->MathScreen->CancelBtn->click();
+        });
+        main->MathScreen->Execute(entry);
+        EXPECT_EQ(listed.toStdString(), "T");
+
+        main->ShowSensorsPage();
+        renameInGrid(probe, "TC");
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        EXPECT_EQ(entry.ExpressionLines().join('\n').toStdString(),
+            std::string(c.remark) + "\nTC = TC * 1.8 + 32");
+        if (c.generated) {
+            const QString program = finish();
+            EXPECT_TRUE(program.contains(c.generated)) << program.toStdString();
+        }
+        main->Session().CurrentProgram->Modified = false;
     }
 }
 

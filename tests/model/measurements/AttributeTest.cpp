@@ -349,6 +349,9 @@ TEST_F(Attributes, ExpressionResultNames)
         {"Avg T = T1 + T2", "AvgT"},
         {"==Sum=A+B", "Sum"},
         {"; Avg = A", ""},
+        // A Tarbasic remark, with or without an "=".
+        {"' convert T to deg F", ""},
+        {"  ' T = T * 1.8 + 32", ""},
         {"= ", ""},
         {"NoEquals", "NoEquals"},
     };
@@ -374,6 +377,7 @@ TEST_F(Attributes, ExpressionNamesReadAndWritten)
         {"Soil10 = T * 2 ' Soil10", "T"},
         {"Note = \"Soil10 ' \" + T ' \"", "T"},
         {"; X = A", ""},
+        {"' X = A", ""},
         {"NoEquals", ""},
     };
     for (const auto &[line, read] : cases) {
@@ -400,6 +404,7 @@ TEST_F(Attributes, ExpressionLinesTakeARenamedMeasurement)
         {"X = PanelV2 + MyPanelV + Panel_PanelV", "X = PanelV2 + MyPanelV + Panel_PanelV"},
         {"; PanelV is the panel's voltage", "; PanelV is the panel's voltage"},
         {"  ; PanelV", "  ; PanelV"},
+        {"' PanelV = PanelV * 2", "' PanelV = PanelV * 2"},
         {"E = 1.5PanelV", "E = 1.5PanelV"},
         {"PanelV = PanelV + _", "Battery = Battery + _"},
     };
