@@ -1,5 +1,7 @@
 #include "platform/CommonDialogs.h"
 
+#include "platform/Paths.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -49,6 +51,36 @@ protected:
     }
 };
 
+// Qt's dialog gives a name typed without an extension its default suffix in one letter case only:
+// "ql1a" was "ql1a.KZW / File not found." beside the "ql1a.kzw" it listed. Here the name stands
+// for its file with the suffix in any case.
+class TOpenFileDialog : public QFileDialog
+{
+public:
+    TOpenFileDialog(QWidget *parent, const QString &caption, const QString &folder,
+        const QString &filter, const QString &defaultSuffix)
+        : QFileDialog(parent, caption, folder, filter)
+        , m_suffix(defaultSuffix)
+    {
+        setFileMode(QFileDialog::ExistingFile);
+        setDefaultSuffix(m_suffix);
+    }
+
+protected:
+    void accept() override
+    {
+        // The name as typed, then the suffix of the file it stands for.
+        setDefaultSuffix({});
+        const QString typed = selectedFiles().value(0);
+        const QString found = typed.isEmpty() ? typed : Paths::withExtension(typed, m_suffix);
+        setDefaultSuffix(found == typed ? m_suffix : QFileInfo(found).suffix());
+        QFileDialog::accept();
+    }
+
+private:
+    QString m_suffix;
+};
+
 } // namespace
 
 QString TCommonDialogs::getOpenFileName(QWidget *parent, const QString &caption,
@@ -59,9 +91,7 @@ QString TCommonDialogs::getOpenFileName(QWidget *parent, const QString &caption,
         return FileAnswerHook({OpenFile, caption, folder, filter,
             selectedFilter ? *selectedFilter : QString(), defaultSuffix});
     // The static dialog takes no default suffix: without one a name typed bare is "not found".
-    QFileDialog dialog(parent, caption, folder, filter);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(defaultSuffix);
+    TOpenFileDialog dialog(parent, caption, folder, filter, defaultSuffix);
     if (selectedFilter && !selectedFilter->isEmpty())
         dialog.selectNameFilter(*selectedFilter);
     fitFileDialogToScreen(dialog);

@@ -36,8 +36,8 @@ public:
     static inline std::function<std::optional<QString>(const TextRequest &)> TextAnswerHook;
 
     // selectedFilter, when given, chooses the first filter shown and receives the user's choice.
-    // A name typed without an extension is looked for with defaultSuffix ("KZW") when one is
-    // given, before the dialog refuses it as missing.
+    // A name typed without an extension is looked for with defaultSuffix ("kzw") in any letter
+    // case when one is given, before the dialog refuses it as missing.
     static QString getOpenFileName(QWidget *parent, const QString &caption,
         const QString &folder = {}, const QString &filter = {}, QString *selectedFilter = nullptr,
         const QString &defaultSuffix = {});

@@ -90,6 +90,23 @@ QString findNoCase(const QString &folder, const QString &name)
     return current;
 }
 
+QString withExtension(const QString &path, const QString &extension)
+{
+    const QFileInfo named(path);
+    if (extension.isEmpty() || !named.suffix().isEmpty() || named.isDir())
+        return path;
+    const QString given = path + u'.' + extension;
+    if (QFileInfo::exists(given))
+        return given;
+    const QString stem = named.fileName() + u'.';
+    for (const QString &entry : named.dir().entryList(QDir::Files | QDir::Hidden)) {
+        if (entry.startsWith(stem)
+            && entry.mid(stem.size()).compare(extension, Qt::CaseInsensitive) == 0)
+            return path + u'.' + entry.mid(stem.size());
+    }
+    return given;
+}
+
 QString programFolder()
 {
     return withTrailingDelimiter(QCoreApplication::applicationDirPath());

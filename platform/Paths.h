@@ -30,6 +30,11 @@ bool ensurePrivateFolder(const QString &folder);
 // there is none.
 QString findNoCase(const QString &folder, const QString &name);
 
+// A file named without an extension, with the extension given ("kzw"): the existing file of that
+// name whose extension is it in any letter case (the case given first), else the case given. A
+// name that has an extension, or names a folder, stays as it is.
+QString withExtension(const QString &path, const QString &extension);
+
 // The folder of the running program, with a trailing '/'.
 QString programFolder();
 

@@ -43,6 +43,7 @@
 #include "platform/CommonDialogs.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -67,6 +68,9 @@ namespace {
 
 const QString mainSection = QStringLiteral("TMain");
 const QString programFilter = QStringLiteral("Brisklet programs (*.KZW)");
+// The extension a program is written with; one named without an extension is found with it in
+// any letter case.
+const QString programExtension = QStringLiteral("kzw");
 const QString integrationMenu = QStringLiteral("Integration");
 const QString supportsMenu = QStringLiteral("Supports");
 
@@ -778,11 +782,10 @@ bool TMain::SelectProgramFile()
     else if (QFileInfo(m_session->WorkingDirectory()).isDir())
         folder = m_session->WorkingDirectory();
     QString path = TCommonDialogs::getOpenFileName(this, kzmsg::LoadMessage(92), folder,
-        programFilter + QStringLiteral(";;All files (*)"), nullptr, QStringLiteral("KZW"));
+        programFilter + QStringLiteral(";;All files (*)"), nullptr, programExtension);
     if (path.isEmpty())
         return false;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".KZW");
+    path = Paths::withExtension(path, programExtension);
     bool opened = false;
     if (!OpenProgramFile(path)) {
         GoToPage(HomePage);
@@ -805,11 +808,10 @@ bool TMain::SelectProgramFile()
 
 void TMain::OpenCommandLineProgram()
 {
-    QString file = m_session->ProgramFile();
-    if (file.isEmpty())
+    const QString named = m_session->ProgramFile();
+    if (named.isEmpty())
         return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".KZW");
+    const QString file = Paths::withExtension(named, programExtension);
     // Opened as a recently used program is: a file of another kind is not ours to open.
     MruListClick(QFileInfo(file).absoluteFilePath());
 }
@@ -1049,7 +1051,7 @@ int TMain::SaveProgramAs(bool generate)
             return TMessageBox::IDCANCEL;
         const QString suffix = QFileInfo(path).suffix();
         if (suffix.isEmpty()) {
-            path += QStringLiteral(".KZW");
+            path = Paths::withExtension(path, programExtension);
             break;
         }
         if (isKzwExtension(suffix))

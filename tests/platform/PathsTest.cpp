@@ -50,6 +50,25 @@ TEST(Paths, FindsNamesWithoutRegardToCase)
     }
 }
 
+// A name typed without an extension stands for its file whichever letter case the extension has;
+// the name itself is taken as typed.
+TEST(Paths, ANameWithoutExtensionFindsItsFileWithTheExtensionInAnyCase)
+{
+    TempDir dir;
+    for (const char *file : {"lower.kzw", "upper.KZW", "both.kzw", "both.KZW", "mixed.Kzw",
+             "other.KZS", "progs/inside.kzw"})
+        touch(dir.file(file));
+    const struct
+    {
+        const char *name, *path;
+    } cases[] = {{"lower", "lower.kzw"}, {"upper", "upper.KZW"}, {"both", "both.kzw"},
+        {"mixed", "mixed.Kzw"}, {"other", "other.kzw"}, {"absent", "absent.kzw"},
+        {"Upper", "Upper.kzw"}, {"upper.KZW", "upper.KZW"}, {"notes.txt", "notes.txt"},
+        {"progs", "progs"}, {"progs/inside", "progs/inside.kzw"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(Paths::withExtension(dir.file(c.name), "kzw"), dir.file(c.path)) << c.name;
+}
+
 TEST(Paths, WindowsProgramAndLibraryNamesMapToLinuxFiles)
 {
     TempDir dir;

@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -230,8 +231,8 @@ TEST_F(MainCommands, StepsAndTheirHistory)
     EXPECT_EQ(main->PageHistory(), QList<int>({0, 1, 3}));
     EXPECT_TRUE(main->Generated());
     EXPECT_FALSE(bar->BtnFinish->isEnabled());
-    EXPECT_EQ(program().Filename, work("Plant.KZW"));
-    EXPECT_FALSE(read(work("Plant.KZW")).isEmpty());
+    EXPECT_EQ(program().Filename, work("Plant.kzw"));
+    EXPECT_FALSE(read(work("Plant.kzw")).isEmpty());
     // A page move makes the program one to finish again.
     bar->BtnPrevious->click();
     EXPECT_TRUE(bar->BtnFinish->isEnabled());
@@ -251,12 +252,16 @@ TEST_F(MainCommands, SaveAsTakesOnlyKzwFilesAndAsksBeforeOverwriting)
         const char *savedAs;
         const char *message;
     } cases[] = {
-        {{work("Plant.txt"), work("Plant")}, QMessageBox::Ok, TMessageBox::IDYES, "Plant.KZW",
+        // Written with the extension in lower case, as Open finds it.
+        {{work("Plant.txt"), work("Plant")}, QMessageBox::Ok, TMessageBox::IDYES, "Plant.kzw",
             "Brisklet can only save programs with the extension KZW"},
         {{work("Other.kzw")}, QMessageBox::Ok, TMessageBox::IDYES, "Other.kzw", nullptr},
         {{taken}, QMessageBox::No, TMessageBox::IDNO, nullptr,
             "File %1 already exists.  Overwrite?"},
         {{taken}, QMessageBox::Cancel, TMessageBox::IDCANCEL, nullptr, "already exists"},
+        // A name without extension stands for the program Open would find under it.
+        {{work("Taken")}, QMessageBox::No, TMessageBox::IDNO, nullptr,
+            "File %1 already exists.  Overwrite?"},
         {{}, QMessageBox::Ok, TMessageBox::IDCANCEL, nullptr, nullptr},
         {{taken}, QMessageBox::Yes, TMessageBox::IDYES, "Taken.KZW", "already exists"},
     };
@@ -799,32 +804,58 @@ TEST_F(MainCommands, AQL1ProgramTakesAndKeepsTheChosenPrecompiler)
     EXPECT_NE(main->Session().CurrentDatalogger->TarbasicPreComp, "ql1comp2");
 }
 
+// A name typed without an extension opens its program whichever letter case the program's
+// extension has: the one the generator writes, or one an older copy or another system gave it.
 TEST_F(MainCommands, TheOpenDialogOpensANameTypedWithoutKzw)
 {
-    newProgram();
-    answerFiles({work("wx7x.KZW")});
-    ASSERT_EQ(main->SaveProgramAs(false), TMessageBox::IDYES);
-    main->WaitForSaves();
-    main->ItmClose->trigger();
-    ASSERT_FALSE(main->Session().IsProgramOpen());
+    for (const QString saved : {"wx7x.kzw", "wx5.KZW"}) {
+        SCOPED_TRACE(saved.toStdString());
+        const QString typed = QFileInfo(saved).completeBaseName();
+        newProgram();
+        answerFiles({work(saved)});
+        ASSERT_EQ(main->SaveProgramAs(false), TMessageBox::IDYES);
+        main->WaitForSaves();
+        main->ItmClose->trigger();
+        ASSERT_FALSE(main->Session().IsProgramOpen());
 
-    // The real dialog, as the user meets it: the bare name typed, then Enter.
-    TCommonDialogs::FileAnswerHook = nullptr;
-    QString shown;
-    whenShown<QFileDialog>([&shown] {
-        auto *dialog = static_cast<QFileDialog *>(QApplication::activeModalWidget());
-        shown = dialog->windowTitle();
-        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(name, nullptr);
-        name->setFocus();
-        QTest::keyClicks(name, "wx7x");
-        QTest::keyClick(name, Qt::Key_Return);
-    });
-    main->ItmOpen->trigger();
-    EXPECT_EQ(shown, "Open Brisklet Program");
-    ASSERT_TRUE(main->Session().IsProgramOpen()) << messages.join('|').toStdString();
-    EXPECT_EQ(program().Filename, work("wx7x.KZW"));
-    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        // The real dialog, as the user meets it: the bare name typed, then Enter. A name it
+        // refuses shows its own box, whose text is kept and which is closed with the dialog.
+        TCommonDialogs::FileAnswerHook = nullptr;
+        QString shown;
+        QString refused;
+        whenShown<QFileDialog>([&shown, &refused, typed] {
+            auto *dialog = static_cast<QFileDialog *>(QApplication::activeModalWidget());
+            shown = dialog->windowTitle();
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            QTimer::singleShot(0, dialog, [dialog, &refused] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (box && box->parent() == dialog) {
+                    refused = box->text();
+                    box->reject();
+                }
+            });
+            name->setFocus();
+            QTest::keyClicks(name, typed);
+            QTest::keyClick(name, Qt::Key_Return);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        main->ItmOpen->trigger();
+        EXPECT_EQ(shown, "Open Brisklet Program");
+        EXPECT_EQ(refused.toStdString(), "");
+        ASSERT_TRUE(main->Session().IsProgramOpen()) << messages.join('|').toStdString();
+        EXPECT_EQ(program().Filename, work(saved));
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        main->ItmClose->trigger();
+
+        // The name without extension from a recorded answer, as from the command line.
+        answerFiles({work(typed)});
+        main->ItmOpen->trigger();
+        ASSERT_TRUE(main->Session().IsProgramOpen()) << messages.join('|').toStdString();
+        EXPECT_EQ(program().Filename, work(saved));
+        main->ItmClose->trigger();
+    }
 }
 
 // A save the disk refuses generates nothing, so the program's last generated files stay as they
