@@ -24,13 +24,16 @@ XTestDisplay::XTestDisplay(const QSize &size)
 {
     // The server picks a free display number itself and writes it to the descriptor named. It
     // stays as it is when its last client goes, so that a program started next need not wait
-    // for its keyboard map to be compiled again.
+    // for its keyboard map to be compiled again. It repeats no key held down: xdotool lets go of
+    // a key a moment after pressing it, and on a busy machine that moment may outlast the
+    // server's repeat delay; a Right arrow repeated so walked past the menu it was to open.
     m_server.setProcessChannelMode(QProcess::SeparateChannels);
     m_server.setStandardErrorFile(QProcess::nullDevice());
     m_server.start(QStringLiteral("Xvfb"),
         {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
             QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
-            QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
+            QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset"),
+            QStringLiteral("-r")});
     if (!m_server.waitForStarted(10000)) {
         m_error = m_server.errorString();
         return;

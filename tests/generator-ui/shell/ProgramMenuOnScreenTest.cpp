@@ -38,6 +38,13 @@ protected:
             QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
     }
     bool key(const QString &keys) { return OnScreen::xdotool({QStringLiteral("key"), keys}); }
+    // The key let go only after a second, longer than a display's repeat delay, as a busy machine
+    // may leave xdotool between its press and its release.
+    bool heldKey(const QString &keys)
+    {
+        return OnScreen::xdotool({QStringLiteral("keydown"), keys, QStringLiteral("sleep"),
+            QStringLiteral("1"), QStringLiteral("keyup"), keys});
+    }
 
     // Escape closes the menu, and the display no longer shows it.
     void closeMenu(QMenu *menu)
@@ -95,15 +102,16 @@ TEST_F(ProgramMenuOnScreen, OpensWithTheModelsMenusEveryTimeAfterAModelWithoutAn
     ASSERT_TRUE(newModularProgram(QStringLiteral("Modular.KZW")));
     main->ShowSensorsPage();
     const QStringList modelMenus {"Network Integration", "Sensor Families"};
+    const auto rightFromFile = [&](bool lateRelease) {
+        return key(QStringLiteral("alt+f"))
+            && waitFor([&] { return OnScreen::drawn(main->MnuFile); })
+            && (lateRelease ? heldKey(QStringLiteral("Right")) : key(QStringLiteral("Right")));
+    };
     const std::pair<const char *, std::function<bool()>> ways[] = {
         {"a click on its title", [&] { return clickTitle(main->MnuProgram); }},
         {"its key", [&] { return key(QStringLiteral("alt+r")); }},
-        {"the arrow key from File",
-            [&] {
-                return key(QStringLiteral("alt+f"))
-                    && waitFor([&] { return OnScreen::drawn(main->MnuFile); })
-                    && key(QStringLiteral("Right"));
-            }},
+        {"the arrow key from File", [&] { return rightFromFile(false); }},
+        {"the arrow key from File, let go late", [&] { return rightFromFile(true); }},
     };
     for (const auto &[way, open] : ways) {
         SCOPED_TRACE(way);
