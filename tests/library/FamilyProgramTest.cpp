@@ -51,6 +51,7 @@ const TFamilyProgram programs[] = {
     {"QL7X", "WX7X.DLD", weatherStation},
     // The modular datalogger takes the station on its analog, bridge and pulse cards.
     {"QL95X", "WX95X.DLD", weatherStation},
+    {"QL95X", "LOAD95X.DLD", {{"LOADCELL.KZS", 1}}},
 };
 
 class FamilyProgram : public LibraryFixture, public testing::WithParamInterface<TFamilyProgram>

@@ -40,8 +40,8 @@ const TTerminalCase terminalCases[] = {
     {"FLOWPULS.KZS", "Return", "G", everyModel},
     {"HEATCTRL.KZS", "CoilReturn", "G", wired},
     {"LOADCELL.KZS", "Excite", "E1", e1Models},
-    {"LOADCELL.KZS", "Excite", "VX1", "QL1 Series"},
-    {"LOADCELL.KZS", "ExciteReturn", "G", "QL1 Series,QL2X,QL3,QL5TD/QL5ZV,QL7X"},
+    {"LOADCELL.KZS", "Excite", "VX1", "QL1 Series,QL95X"},
+    {"LOADCELL.KZS", "ExciteReturn", "G", wired},
     {"PYRANOM.KZS", "Shield", "G", wired},
     {"RAINGAGE.KZS", "Return", "G", everyModel},
     // The multiplexer's own wiring, on the datalogger, comes with its thermistors.

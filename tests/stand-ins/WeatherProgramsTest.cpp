@@ -1,10 +1,11 @@
-// What a generated weather program measures reads as its sensor would through a day: each family's
-// program as the generator writes it (the library's golden programs) runs on a station of its
-// family, and every input location or public variable it measures, read each minute of a day,
-// lies in its sensor's range and moves like it, whether the program names it or only the
-// instruction, multiplier and offset tell what it is; no two different quantities read alike. A
-// pump station's flow meter and rain gauge, each as the generator writes it for a model that
-// offers them, count a flow that runs on a dry day and the rain.
+// What a generated program measures reads as its sensor would through a day: each family's weather
+// program, and a load cell on the modular datalogger, as the generator writes them (the library's
+// golden programs) run on a station of their family, and every input location or public variable
+// they measure, read each minute of a day, lies in its sensor's range and moves like it, whether
+// the program names it or only the instruction, multiplier and offset tell what it is; no two
+// different quantities read alike. A pump station's flow meter and rain gauge, each as the
+// generator writes it for a model that offers them, count a flow that runs on a dry day and the
+// rain.
 #include "stand-ins/commserver/world/SimProgramTables.h"
 #include "tests/stand-ins/StandInClock.h"
 
@@ -32,6 +33,8 @@ enum class TKind {
     Pressure,
     SoilWater,
     Flow,
+    // A full-bridge load cell of 500 kg.
+    Load,
 };
 
 // A sensor's range and the most it moves in a minute.
@@ -67,6 +70,8 @@ TBehaviour behaviourOf(TKind kind)
         return {0, 0.6, 0.01};
     case TKind::Flow:
         return {0, 1e6, 1e9};
+    case TKind::Load:
+        return {0, 500, 25};
     }
     return {};
 }
@@ -137,6 +142,8 @@ const TWeatherProgram programs[] = {
     {"PumpQL5TD", "QL5_Weir", ldiQL5, {{"Flow", K::Flow}, {"Rain", K::Rain}},
         "};QL5TD\r\n;$\r\n;:Flow:Rain\r\n;$\r\n*1,1.0000\r\n3,1,1,0,1,1.000000,0\r\n"
         "3,1,2,0,2,0.2,0\r\n84,0,3600,0\r\n72,2,1\r\n*2,0.0000\r\n"},
+    // A load cell on the bridge card: only the full bridge's multiplier tells what it weighs.
+    {"LOAD95X.DLD", "QL95_Field", ldiQL95, {{"Load", K::Load}}},
 };
 
 void PrintTo(const TWeatherProgram &program, std::ostream *out)
@@ -229,6 +236,11 @@ void expectMovesLike(TKind kind, const std::vector<double> &samples)
         // Running whatever the weather, the pumps taking turns.
         EXPECT_LT(zeros, count / 20);
         EXPECT_GT(*highest - *lowest, 0.0);
+        break;
+    case K::Load:
+        // Something on the cell, which comes and goes.
+        EXPECT_GT(*lowest, 0.0);
+        EXPECT_GT(*highest - *lowest, 10.0);
         break;
     }
 }

@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         copyShipped({"QL95X.DLF", "QL7423.CRD", "QL7428.CRD", "QL8463.CRD", "DIFFVOLT.KZS",
-            "FLOWPULS.KZS", "default.plt", "table.plt"});
+            "FLOWPULS.KZS", "LOADCELL.KZS", "AVG.OUT", "default.plt", "table.plt"});
         create();
         answerMessages({});
         // The editor's own tests answer it; here a sensor is taken as its file gives it.
@@ -118,6 +118,46 @@ TEST_F(ModularLogger, NewPlacesTheCardsAndTheSettingsKeepThem)
     const TSensor &sensor = *logger().Sensors.back();
     EXPECT_EQ(sensor.ShortName, "DiffVolt");
     EXPECT_TRUE(messages.size() == 1) << messages.join('|').toStdString();
+}
+
+// The full-bridge load cell takes its excitation from the bridge card: it is offered where that
+// card is placed, and wired to it there.
+TEST_F(ModularLogger, TheLoadCellIsOfferedWhereTheBridgeCardIsPlaced)
+{
+    storeChoices();
+    const struct
+    {
+        const char *card;
+        // The terminals of the load cell's excitation and signal, in the order the card lists
+        // them; none: not offered.
+        QStringList wired;
+    } cases[] = {
+        {"QL7423 8 Channel Analog", {}},
+        {"QL8463 2 Channel Bridge", {"VX1", "1H", "1L"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.card);
+        settings().eraseSection("QL95Config");
+        ASSERT_TRUE(newProgram([&c](TQL95Config &dialog) {
+            place(dialog, QLatin1String(c.card), TQL95Config::firstCardSlot);
+        }));
+        QTreeWidgetItem *loadCell = leaf("Full Bridge Load Cell");
+        ASSERT_EQ(loadCell != nullptr, !c.wired.isEmpty());
+        if (loadCell) {
+            main->SensorsScreen->AvailableSensors->setCurrentItem(loadCell);
+            const TSensor *sensor = main->SensorsScreen->AddSelectedSensor();
+            ASSERT_NE(sensor, nullptr) << messages.join('|').toStdString();
+            QStringList wired;
+            for (const TConnector &terminal : logger().Connectors) {
+                for (const TConnectorAttribute &use : terminal.ConnectorAttributes) {
+                    if (use.SensorID == sensor->SensorID)
+                        wired << terminal.TerminalName;
+                }
+            }
+            EXPECT_EQ(wired.join(" ").toStdString(), c.wired.join(" ").toStdString());
+        }
+        main->CloseProgram();
+    }
 }
 
 TEST_F(ModularLogger, WithoutCardsTheProgramIsUnchangedAndCardsComeLaterFromTheMenu)
