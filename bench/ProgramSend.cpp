@@ -1,4 +1,4 @@
-// A 4 MB program sent to a station through the stand-in server, from the station tools' send
+// A 1 MB program sent to a station through the stand-in server, from the station tools' send
 // until the server reports the program loaded, next to a plain loopback TCP copy of the same
 // bytes in the same run. Both report MB/s; the send also reports its time in milliseconds.
 #include "client/station/StationTools.h"
@@ -26,7 +26,9 @@
 
 namespace {
 
-constexpr qsizetype ProgramSize = 4 * 1024 * 1024;
+// The station keeps what it is sent on its 2 MB "CPU" drive beside the program it runs, and
+// refuses a program the drive has no room for: half the drive always fits.
+constexpr qsizetype ProgramSize = 1024 * 1024;
 constexpr int Runs = 5;
 // The send should keep within a tenth of what the machine's loopback carries.
 constexpr double GoalRatio = 0.1;
@@ -141,10 +143,10 @@ int main(int argc, char **argv)
 
     const double send = median(sendRates);
     const double copy = median(copyRates);
-    std::printf("program send 4 MB through the stand-in: %.1f MB/s (%.1f ms), median of %d\n", send,
+    std::printf("program send 1 MB through the stand-in: %.1f MB/s (%.1f ms), median of %d\n", send,
         median(sendTimes), Runs);
     std::printf("loopback TCP copy of the same bytes:    %.1f MB/s, median of %d\n", copy, Runs);
-    std::printf("SUMMARY program send 4 MB | %.1f MB/s | baseline %.1f MB/s | ratio %.3f | goal "
+    std::printf("SUMMARY program send 1 MB | %.1f MB/s | baseline %.1f MB/s | ratio %.3f | goal "
                 ">= %.2f\n",
         send, copy, send / copy, GoalRatio);
     return 0;
