@@ -7,13 +7,13 @@
 #include "messaging/wire/VmrStream.h"
 #include "platform/IniFile.h"
 #include "tests/support/FakeServer.h"
+#include "tests/support/WaitFor.h"
 #include "tools/status/FormStatusTable.h"
 
 #include "ScriptedLogger.h"
 #include "Summary.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int FieldCount = 300;
+constexpr int TimeoutMs = 10000;
 constexpr quint32 Int4 = 6;
 constexpr quint32 Float4 = 9;
 
@@ -87,27 +88,37 @@ void BM_StatusBlock(benchmark::State &state)
     connection.setUsername(QStringLiteral("ORVANE"));
     connection.setApplicationName(QStringLiteral("ORVANE"));
     connection.Connect();
-    const auto waitUntil = [](const std::function<bool()> &condition) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition() && timer.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        return condition();
-    };
-    waitUntil([&] { return connection.GetConnected(); });
+    runEventsUntil([&] { return connection.GetConnected(); }, TimeoutMs);
     // Without a settings file the viewer would count every field as hidden.
     QTemporaryDir folder;
     TIniFile ini(folder.filePath(QStringLiteral("status.ini")));
     TFormStatusTable form;
+    // Blocks count as the viewer takes them, on this thread, so that a wait ends with the batch
+    // of events that showed its block.
+    qint64 shown = 0;
+    TDataCollector &collector = form.DataCollector();
+    const auto viewer = collector.OnData;
+    collector.OnData
+        = [&](QObject *sender, const QString &station, const QString &table, int count) {
+              viewer(sender, station, table, count);
+              ++shown;
+          };
     form.Execute(&connection, QStringLiteral("L"), &ini);
-    if (!waitUntil(
-            [&] { return form.lvStatus->topLevelItemCount() >= FieldCount && *record > 2; })) {
+    if (!runEventsUntil(
+            [&] { return form.lvStatus->topLevelItemCount() >= FieldCount && shown >= 2; },
+            TimeoutMs)) {
         state.SkipWithError("the status advise did not start");
         return;
     }
+    // Each iteration waits for the next block by number: one shown within the wait for the block
+    // before it counts for its own iteration, so the time per iteration is the time per block.
+    qint64 target = shown;
     for (auto _ : state) {
-        const quint32 before = *record;
-        waitUntil([&] { return *record > before; });
+        ++target;
+        if (!runEventsUntil([&] { return shown >= target; }, TimeoutMs)) {
+            state.SkipWithError("the next block was not shown");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * FieldCount);
     if (form.lvStatus->topLevelItem(0)->text(1).isEmpty())

@@ -9,8 +9,11 @@ namespace {
 // How often a condition changed by another thread, with no event of ours, is looked at again.
 constexpr int recheckMs = 5;
 
-bool runEventsUntil(const std::function<bool()> &condition, const QDeadlineTimer &deadline)
+} // namespace
+
+bool runEventsUntil(const std::function<bool()> &condition, int timeoutMs)
 {
+    const QDeadlineTimer deadline(timeoutMs, Qt::PreciseTimer);
     QTimer recheck;
     recheck.start(recheckMs);
     for (;;) {
@@ -23,11 +26,9 @@ bool runEventsUntil(const std::function<bool()> &condition, const QDeadlineTimer
     }
 }
 
-} // namespace
-
 testing::AssertionResult waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
-    if (runEventsUntil(condition, QDeadlineTimer(timeoutMs, Qt::PreciseTimer)))
+    if (runEventsUntil(condition, timeoutMs))
         return testing::AssertionSuccess();
     return testing::AssertionFailure()
         << "the condition did not come true within " << timeoutMs << " ms";
@@ -35,5 +36,5 @@ testing::AssertionResult waitFor(const std::function<bool()> &condition, int tim
 
 void runEventsFor(int ms)
 {
-    runEventsUntil([] { return false; }, QDeadlineTimer(ms, Qt::PreciseTimer));
+    runEventsUntil([] { return false; }, ms);
 }

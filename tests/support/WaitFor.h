@@ -12,5 +12,10 @@
 // threads change.
 testing::AssertionResult waitFor(const std::function<bool()> &condition, int timeoutMs = 5000);
 
+// The same wait for callers outside GoogleTest (the benchmarks): true when the condition came true
+// within timeoutMs. Between batches of events the thread sleeps, and the condition is looked at
+// after each batch, so a wait ends with the event that made it true.
+bool runEventsUntil(const std::function<bool()> &condition, int timeoutMs);
+
 // Runs the event loop for the given time, for checks that something does not happen meanwhile.
 void runEventsFor(int ms);
