@@ -6,12 +6,12 @@
 #include "messaging/server/ServerConnection.h"
 #include "messaging/wire/VmrStream.h"
 #include "tests/support/FakeServer.h"
+#include "tests/support/WaitFor.h"
 
 #include "ScriptedLogger.h"
 #include "Summary.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <memory>
 #include <vector>
@@ -20,6 +20,7 @@ namespace {
 
 constexpr int FieldCount = 20;
 constexpr quint32 BlockRecords = 1000;
+constexpr int TimeoutMs = 10000;
 
 QList<TScriptedField> fields()
 {
@@ -83,20 +84,12 @@ struct AdvisingCollector
         connection.setApplicationName(QStringLiteral("ORVANE"));
         collector.SetServerConnection(&connection);
         connection.Connect();
-        waitUntil([&] { return defined; });
+        runEventsUntil([&] { return defined; }, TimeoutMs);
         collector.StartDataAdvise(QStringLiteral("L"), QStringLiteral("T"));
-        waitUntil([&] { return received > 0; });
+        runEventsUntil([&] { return received > 0; }, TimeoutMs);
     }
 
     ~AdvisingCollector() { connection.Disconnect(); }
-
-    template<typename Condition> void waitUntil(Condition condition)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition() && timer.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    }
 
     FakeServer server;
     TServerConnection connection;
@@ -115,7 +108,10 @@ void BM_AdviseThroughCollector(benchmark::State &state)
     for (auto _ : state) {
         const qint64 before = advising.received;
         advising.collector.ContinueDataAdvise(QStringLiteral("L"), QStringLiteral("T"));
-        advising.waitUntil([&] { return advising.received > before; });
+        if (!runEventsUntil([&] { return advising.received > before; }, TimeoutMs)) {
+            state.SkipWithError("the next block did not arrive");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * BlockRecords);
     const QVariant last

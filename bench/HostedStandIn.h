@@ -3,9 +3,7 @@
 // pointed at it, and a wait that runs the event loop.
 #include "messaging/server/ServerConnection.h"
 #include "stand-ins/commserver/CommServer.h"
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include "tests/support/WaitFor.h"
 
 #include <cstdio>
 #include <functional>
@@ -39,8 +37,5 @@ inline void pointAtStandIn(TServerConnection &connection, const commserver::TCom
 
 inline bool runUntil(const std::function<bool()> &done, int timeoutMs = 60000)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return done();
+    return runEventsUntil(done, timeoutMs);
 }

@@ -2,21 +2,20 @@
 // bring it, through the received-text rules into the text area) and pasted (every character sent
 // to a device of the in-process stand-in server, until the device's echo of the last one shows).
 // Both report characters per second.
-#include "messaging/server/ServerConnection.h"
-#include "stand-ins/commserver/CommServer.h"
 #include "tools/terminal/Emulator.h"
 #include "tools/terminal/ReceivedText.h"
 #include "tools/terminal/TerminalEmulatorMemo.h"
 #include "tools/terminal/TerminalForm.h"
 
+#include "HostedStandIn.h"
 #include "Summary.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextBlock>
 
 #include <cmath>
 
@@ -24,15 +23,6 @@ namespace {
 
 constexpr qsizetype Megabyte = 1024 * 1024;
 constexpr qsizetype BlockSize = 256;
-
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 120000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return condition();
-}
 
 QByteArray lines(qsizetype size)
 {
@@ -63,31 +53,22 @@ void BM_TerminalPasted(benchmark::State &state)
 {
     QTemporaryDir work;
     commserver::TCommServer server;
-    commserver::TCommServerConfig config;
-    config.workingDirectory = work.path();
-    config.appDirectory = work.path();
-    config.port = 0;
-    config.seedDefaultNetwork = true;
-    server.setConfig(config);
-    if (!server.start() || !server.enable()) {
+    if (!startStandIn(server, work.path(), work.path())) {
         state.SkipWithError("the stand-in server did not start");
         return;
     }
     TServerConnection connection;
-    connection.setHost(QStringLiteral("127.0.0.1"));
-    connection.setPort(int(server.port()));
-    connection.setUsername(QStringLiteral("ORVANE"));
-    connection.setApplicationName(QStringLiteral("ORVANE"));
+    pointAtStandIn(connection, server);
     connection.Connect();
-    waitUntil([&] { return connection.GetConnected(); }, 10000);
+    runUntil([&] { return connection.GetConnected(); }, 10000);
     TTerminalForm form;
     form.Emulator->SetServerConnection(&connection);
     form.Emulator->Connect();
-    waitUntil([&] { return form.DeviceComboBox->count() > 0; }, 10000);
+    runUntil([&] { return form.DeviceComboBox->count() > 0; }, 10000);
     form.show();
     form.DeviceComboBox->setCurrentText(QStringLiteral("QL95_Field"));
     form.OpenTerminalButton->click();
-    if (!waitUntil([&] { return form.EmulatorActive(); }, 10000)) {
+    if (!runUntil([&] { return form.EmulatorActive(); }, 10000)) {
         state.SkipWithError("the terminal did not open");
         return;
     }
@@ -102,8 +83,13 @@ void BM_TerminalPasted(benchmark::State &state)
     for (auto _ : state) {
         form.TerminalMemo->clear();
         form.TerminalMemo->SendData(text);
-        if (!waitUntil(
-                [&] { return form.TerminalMemo->toPlainText().endsWith(QLatin1Char('#')); })) {
+        // The last line alone: the whole text is a megabyte to copy at every look.
+        if (!runUntil(
+                [&] {
+                    return form.TerminalMemo->document()->lastBlock().text().endsWith(
+                        QLatin1Char('#'));
+                },
+                120000)) {
             state.SkipWithError("the last echo did not arrive");
             break;
         }
