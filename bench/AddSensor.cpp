@@ -7,6 +7,8 @@
 
 #include "interp/parse/ProcParms.h"
 
+#include "Summary.h"
+
 #include <QFile>
 #include <benchmark/benchmark.h>
 
@@ -76,3 +78,12 @@ void BM_CompileAndRun(benchmark::State &state)
 BENCHMARK(BM_CompileAndRun)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char **argv)
+{
+    return runWithSummary(argc, argv, [](const TBenchFigures &figures) {
+        printSummary("sensor added from a 150-line file, against compiling and running its lines",
+            figures.get("BM_AddSensor", "real_time"), figures.get("BM_CompileAndRun", "real_time"),
+            "ms", "at most 100 ms (the window's budget)");
+    });
+}

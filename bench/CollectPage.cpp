@@ -11,6 +11,7 @@
 #include "platform/ServerTime.h"
 #include "stand-ins/commserver/CommServer.h"
 
+#include "Brief.h"
 #include "HostedStandIn.h"
 #include "Summary.h"
 
@@ -26,7 +27,8 @@
 
 namespace {
 
-constexpr quint32 Records = 100000;
+// A link at its pace takes seconds per thousand records: a brief run collects a few.
+const quint32 Records = briefOr(100000u, 2000u);
 constexpr qint64 Second = commserver::TSimClock::Second;
 
 struct TRoad

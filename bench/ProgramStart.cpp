@@ -3,6 +3,9 @@
 // as well). Each iteration starts the built program in a fresh work folder and ends it.
 #include "platform/TraceSink.h"
 
+#include "Brief.h"
+#include "Summary.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -10,7 +13,6 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
@@ -81,4 +83,17 @@ void BM_ProgramStart(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_ProgramStart)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Each start waits out the splash.
+BENCHMARK(BM_ProgramStart)->Iterations(briefOr(3, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    return runWithSummary(argc, argv, [](const TBenchFigures &figures) {
+        printSummary("main program start to its dataloggers in the bar",
+            figures.get("BM_ProgramStart", "to_map_in_bar_ms"), std::nan(""), "ms",
+            "for the record");
+        printSummary("main program start to its window shown, after the 1750 ms splash",
+            figures.get("BM_ProgramStart", "to_window_shown_ms"), std::nan(""), "ms",
+            "for the record");
+    });
+}

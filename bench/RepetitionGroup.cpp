@@ -7,9 +7,10 @@
 #include "model/measurements/SensorAdding.h"
 #include "model/scriptapi/KzPlugin.h"
 
+#include "Summary.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
@@ -88,3 +89,12 @@ void BM_LargestRepetitionGroup(benchmark::State &state)
 BENCHMARK(BM_LargestRepetitionGroup)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char **argv)
+{
+    return runWithSummary(argc, argv, [](const TBenchFigures &figures) {
+        printSummary("largest group of thermistor probes a QL7X takes, per copy",
+            figures.get("BM_LargestRepetitionGroup", "ms_per_copy"), std::nan(""), "ms",
+            "for the record");
+    });
+}

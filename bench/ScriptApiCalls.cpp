@@ -6,7 +6,8 @@
 #include "model/measurements/Sensor.h"
 #include "model/scriptapi/KzPlugin.h"
 
-#include <benchmark/benchmark.h>
+#include "Brief.h"
+#include "Summary.h"
 
 namespace {
 
@@ -47,13 +48,22 @@ void BM_RetrieveIntegerCalls(benchmark::State &state)
     TBench bench;
     bench.run(state, "RetrieveInteger('Count')");
 }
-BENCHMARK(BM_RetrieveIntegerCalls)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RetrieveIntegerCalls)->Iterations(briefOr(20, 1))->Unit(benchmark::kMillisecond);
 
 void BM_ScriptFunctionCalls(benchmark::State &state)
 {
     TBench bench;
     bench.run(state, "COUNT(1)", {"FUNCTION COUNT(X : INTEGER) : INTEGER", "RETURN X", "ENDFUNC"});
 }
-BENCHMARK(BM_ScriptFunctionCalls)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptFunctionCalls)->Iterations(briefOr(20, 1))->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char **argv)
+{
+    return runWithSummary(argc, argv, [](const TBenchFigures &figures) {
+        printSummary("RetrieveInteger calls from a script, against script function calls",
+            figures.get("BM_RetrieveIntegerCalls", "calls_per_s"),
+            figures.get("BM_ScriptFunctionCalls", "calls_per_s"), "calls/s", "baseline only");
+    });
+}

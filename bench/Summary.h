@@ -41,14 +41,19 @@ public:
                                                      : double(value->second);
     }
 
+    // Whether a benchmark ended with an error (SkipWithError).
+    bool failed() const { return anyFailed; }
+
     bool ReportContext(const Context &context) override { return display->ReportContext(context); }
     void ReportRuns(const std::vector<Run> &reports) override
     {
         for (const Run &run : reports) {
             const std::string name = run.run_name.function_name
                 + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
-            if (run.error_occurred)
+            if (run.error_occurred) {
+                anyFailed = true;
                 continue;
+            }
             if (run.run_type == Run::RT_Iteration)
                 singles[name] = run;
             else if (run.aggregate_name == "median")
@@ -62,6 +67,7 @@ private:
     benchmark::BenchmarkReporter *display;
     std::map<std::string, Run> singles;
     std::map<std::string, Run> medians;
+    bool anyFailed = false;
 };
 
 // The middle one of the values (the upper middle of an even count), of which there is at least one:
@@ -95,6 +101,7 @@ inline void printSummary(const std::string &figure, double value, double baselin
         baseline > 0 ? summaryNumber(value / baseline).c_str() : "-", goal.c_str());
 }
 
+// Ends with 1 when a benchmark failed, so that a run of every benchmark names it.
 inline int runWithSummary(
     int argc, char **argv, const std::function<void(const TBenchFigures &)> &summarize)
 {
@@ -108,5 +115,5 @@ inline int runWithSummary(
     std::fflush(stdout);
     summarize(figures);
     benchmark::Shutdown();
-    return 0;
+    return figures.failed() ? 1 : 0;
 }

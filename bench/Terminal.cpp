@@ -7,6 +7,7 @@
 #include "tools/terminal/TerminalEmulatorMemo.h"
 #include "tools/terminal/TerminalForm.h"
 
+#include "Brief.h"
 #include "HostedStandIn.h"
 #include "Summary.h"
 
@@ -22,6 +23,8 @@
 namespace {
 
 constexpr qsizetype Megabyte = 1024 * 1024;
+// A megabyte pasted takes half a minute: a brief run pastes a little.
+const qsizetype Pasted = briefOr(Megabyte, qsizetype(16 * 1024));
 constexpr qsizetype BlockSize = 256;
 
 QByteArray lines(qsizetype size)
@@ -74,9 +77,9 @@ void BM_TerminalPasted(benchmark::State &state)
     }
     // Short lines: the device echoes every character and answers every line.
     QString text;
-    for (int line = 0; text.size() < Megabyte; ++line)
+    for (int line = 0; text.size() < Pasted; ++line)
         text += QStringLiteral("id %1\r").arg(line % 1000, 3, 10, QLatin1Char('0'));
-    text.truncate(Megabyte - 1);
+    text.truncate(Pasted - 1);
     text += QLatin1Char('#');
     form.AllCapsCheckBox->setChecked(false);
     form.TerminalMemo->SetUpperCase(false);
@@ -94,7 +97,7 @@ void BM_TerminalPasted(benchmark::State &state)
             break;
         }
     }
-    state.SetItemsProcessed(state.iterations() * Megabyte);
+    state.SetItemsProcessed(state.iterations() * Pasted);
     form.close();
     connection.Disconnect();
     server.stop();

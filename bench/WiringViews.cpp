@@ -7,11 +7,12 @@
 #include "model/measurements/Attribute.h"
 #include "model/measurements/Sensor.h"
 
+#include "Summary.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -115,8 +116,16 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWithSummary(argc, argv, [](const TBenchFigures &figures) {
+        const std::pair<std::string, std::string> views[]
+            = {{"Diagram", "wiring diagram"}, {"Text", "wiring text"}};
+        for (const auto &[name, view] : views) {
+            printSummary(view + " of 100 sensors laid out and painted",
+                figures.get("BM_" + name + "Screen", "real_time"), std::nan(""), "ms",
+                "at most 100 ms (the window's budget)");
+            printSummary(view + " of 100 sensors printed to PDF",
+                figures.get("BM_" + name + "Pdf", "pages_per_s"), std::nan(""), "pages/s",
+                "for the record");
+        }
+    });
 }
