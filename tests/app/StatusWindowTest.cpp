@@ -79,6 +79,10 @@ TEST_F(StatusWindowTest, ACheckWithErrorsShowsThemInTheWindow)
 
 TEST_F(StatusWindowTest, ABusyLoggerIsPolledThreeTimesPerRefresh)
 {
+    // The logger's clock stands still until the last refresh: running, it writes a status record
+    // every second, which the window's data advise brings whatever the polls answer, and which
+    // came within the busy series' second, sometimes in one batch of events with its end.
+    startClockAtFixedNoon();
     server.state().injectPollOutcomes(Field, "Status", {10, 10, 10, 10, 10, 10});
     open(Field);
     ASSERT_TRUE(waitForSummary("Error polling Status Table."));
@@ -88,7 +92,9 @@ TEST_F(StatusWindowTest, ABusyLoggerIsPolledThreeTimesPerRefresh)
     form()->BtnRefresh->click();
     EXPECT_EQ(form()->pollCount(), 1u);
     ASSERT_TRUE(waitFor([&] { return form()->pollCount() == 3 && !form()->polling(); }));
+    EXPECT_TRUE(summary().contains("The Datalogger is busy."));
     form()->BtnRefresh->click();
+    server.state().advanceClock(2 * commserver::TSimClock::Second);
     EXPECT_TRUE(waitForSummary("Station name: " + Field));
     EXPECT_EQ(form()->pollCount(), 1u);
 }
