@@ -26,9 +26,11 @@ export QT_QPA_PLATFORM=offscreen
 output=$(mktemp -d)
 trap 'rm -rf "$output"' EXIT
 failed=()
+ran=0
 for b in "$build"/bench/bench_*; do
     [ -f "$b" ] && [ -x "$b" ] || continue
     name=$(basename "$b")
+    ran=$((ran + 1))
     echo "== $name"
     status=0
     "$b" "${options[@]}" 2>&1 | tee "$output/$name" || status=$?
@@ -38,6 +40,11 @@ for b in "$build"/bench/bench_*; do
         failed+=("$name (no goal line)")
     fi
 done
+
+if [ $ran -eq 0 ]; then
+    echo "== no benchmarks in $build/bench: is the build made with -DORVANE_BENCH=ON?"
+    exit 1
+fi
 
 echo
 echo "== Summary"
