@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <iterator>
+
 namespace precompiler {
 
 namespace {
@@ -50,6 +52,36 @@ constexpr TInstruction instructions[] = {
     {"Delay", 2, 3, 0, TPlace::Program},
 };
 
+// Angles in radians. INT rounds down, FIX towards 0; FRAC is what FIX leaves; LOG is the natural
+// logarithm; IIF gives its second argument where its first is true, else its third.
+constexpr TFunction functions[] = {
+    {"SIN", 1},
+    {"COS", 1},
+    {"TAN", 1},
+    {"COTAN", 1},
+    {"ATN", 1},
+    {"ARCTAN", 1},
+    {"ARCSIN", 1},
+    {"ARCCOS", 1},
+    {"ARCCOT", 1},
+    {"ATN2", 2},
+    {"SQR", 1},
+    {"SQRT", 1},
+    {"LN", 1},
+    {"LOG", 1},
+    {"LOG10", 1},
+    {"EXP", 1},
+    {"RCP", 1},
+    {"ABS", 1},
+    {"SGN", 1},
+    {"INT", 1},
+    {"FIX", 1},
+    {"FRAC", 1},
+    {"MAX", 2},
+    {"MIN", 2},
+    {"IIF", 3},
+};
+
 } // namespace
 
 const TInstruction *FindInstruction(const QString &name)
@@ -67,12 +99,18 @@ bool IsTimeUnit(const QString &text)
     return units.contains(text, Qt::CaseInsensitive);
 }
 
-bool IsFunction(const QString &name)
+const TFunction *FindFunction(const QString &name)
 {
-    static const QStringList functions {"SIN", "COS", "TAN", "COTAN", "SQRT", "SQR", "LN", "LOG",
-        "LOG10", "EXP", "RCP", "ABS", "FRAC", "INT", "FIX", "ATN", "ARCTAN", "ARCSIN", "ARCCOS",
-        "ARCCOT", "MAX", "MIN"};
-    return functions.contains(name, Qt::CaseInsensitive);
+    for (const TFunction &function : functions) {
+        if (name.compare(QLatin1String(function.name), Qt::CaseInsensitive) == 0)
+            return &function;
+    }
+    return nullptr;
+}
+
+QList<TFunction> Functions()
+{
+    return QList<TFunction>(std::begin(functions), std::end(functions));
 }
 
 } // namespace precompiler

@@ -1,6 +1,7 @@
 #pragma once
 // The instructions the checker knows besides the block and declaration statements: where each
 // may stand, how many arguments it takes and which of them name variables.
+#include <QList>
 #include <QString>
 
 namespace precompiler {
@@ -26,7 +27,16 @@ const TInstruction *FindInstruction(const QString &name);
 // Interval units of "Scan" and "DataInterval", without regard to case.
 bool IsTimeUnit(const QString &text);
 
-// Functions that expressions may call, without regard to case.
-bool IsFunction(const QString &name);
+// A function that expressions may call, with the number of arguments it takes. The stand-in
+// station computes each one listed here.
+struct TFunction
+{
+    const char *name;
+    int arguments;
+};
+
+// Without regard to case; none for a name that is no function.
+const TFunction *FindFunction(const QString &name);
+QList<TFunction> Functions();
 
 } // namespace precompiler

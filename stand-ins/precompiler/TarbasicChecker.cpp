@@ -20,6 +20,10 @@ QRegularExpression pattern(const char *text)
 
 void TTarbasicChecker::CheckLine(const QString &line)
 {
+    if (line.size() > MaxLineLength) {
+        SkipLongLine();
+        return;
+    }
     ++m_lineNumber;
     m_lineReported = false;
     const QString statement = WithoutRemark(line).trimmed();
@@ -27,11 +31,11 @@ void TTarbasicChecker::CheckLine(const QString &line)
         CheckStatement(statement);
 }
 
-void TTarbasicChecker::SkipLine(const QString &why)
+void TTarbasicChecker::SkipLongLine()
 {
     ++m_lineNumber;
     m_lineReported = false;
-    Report(why);
+    Report(QStringLiteral("longer than %1 characters").arg(MaxLineLength));
 }
 
 void TTarbasicChecker::ReportFileError(const QString &text)
@@ -98,6 +102,10 @@ void TTarbasicChecker::CheckStatement(const QString &statement)
     else if (key == QLatin1String("else") && rest.isEmpty()) {
         if (!Directly(TBlock::If))
             Report(QStringLiteral("Else without If"));
+    } else if (key == QLatin1String("else")
+        && LeadingWord(rest).compare(QLatin1String("If"), Qt::CaseInsensitive) == 0) {
+        // Read as an Else with an If inside, its branch would run under the If's own test.
+        Report(QStringLiteral("ElseIf is written as one word"));
     } else if ((key == QLatin1String("endif") && rest.isEmpty())
         || (key == QLatin1String("end")
             && rest.compare(QLatin1String("If"), Qt::CaseInsensitive) == 0))
@@ -227,7 +235,6 @@ void TTarbasicChecker::CallTable(const QString &rest)
 
 void TTarbasicChecker::If(const QString &word, const QString &rest)
 {
-    static const QRegularExpression form = pattern(R"(^(.*?)\s+Then\b\s*(.*)$)");
     const bool elseIf = word.compare(QLatin1String("ElseIf"), Qt::CaseInsensitive) == 0;
     if (!Where(Inside(TBlock::Program), word, QStringLiteral("in the program")))
         return;
@@ -235,18 +242,22 @@ void TTarbasicChecker::If(const QString &word, const QString &rest)
         Report(QStringLiteral("ElseIf without If"));
         return;
     }
-    const QRegularExpressionMatch match = form.match(QLatin1Char(' ') + rest);
-    if (!match.hasMatch()) {
+    TIfParts parts;
+    if (!SplitIf(rest, parts)) {
         Report(QStringLiteral("%1 needs Then").arg(word));
         return;
     }
-    if (!Expression(match.captured(1)) || elseIf)
+    if (!Expression(parts.test) || elseIf)
         return;
-    const QString then = match.captured(2).trimmed();
-    if (then.isEmpty())
+    if (parts.multiLine) {
         Open(TBlock::If);
-    else
-        CheckStatement(then);
+        return;
+    }
+    // "If T > 30 Then Else Cool = 1" runs nothing where the test holds.
+    if (!parts.then.isEmpty())
+        CheckStatement(parts.then);
+    if (!parts.otherwise.isEmpty())
+        CheckStatement(parts.otherwise);
 }
 
 void TTarbasicChecker::For(const QString &rest)

@@ -21,10 +21,13 @@ struct TError
 class TTarbasicChecker
 {
 public:
+    // No statement is longer; a longer line is refused unread.
+    static constexpr qsizetype MaxLineLength = 4096;
+
     // The lines in order, counted from 1.
     void CheckLine(const QString &line);
-    // The next line, which cannot be read as a statement for the reason given.
-    void SkipLine(const QString &why);
+    // The next line, longer than any statement, which a reader did not take in whole.
+    void SkipLongLine();
     // An error of the file as a whole, on line 0.
     void ReportFileError(const QString &text);
     // The errors by line, blocks left open included.

@@ -37,6 +37,10 @@ const QList<QStringList> &binaryLevels()
     return levels;
 }
 
+// NOT leads the level of the comparisons, so that it takes a whole comparison: "Not T > 30" is
+// "Not (T > 30)", as a logger reads it.
+constexpr qsizetype NotLevel = 3;
+
 const QStringList &wordOperators()
 {
     static const QStringList words {"MOD", "AND", "OR", "XOR", "NOT"};
@@ -131,6 +135,8 @@ private:
     {
         if (level == binaryLevels().size())
             return Signed();
+        if (level == NotLevel && PeekWord().compare(QLatin1String("NOT"), Qt::CaseInsensitive) == 0)
+            return Negated();
         TExpression left = Binary(level + 1);
         while (m_error.isEmpty()) {
             const QString op = Take(binaryLevels()[level]);
@@ -142,6 +148,17 @@ private:
         return left;
     }
 
+    TExpression Negated()
+    {
+        if (!Enter())
+            return {};
+        Take("NOT");
+        TExpression read = combined(TPart::Unary, QStringLiteral("NOT"), Binary(NotLevel));
+        --m_depth;
+        return read;
+    }
+
+    // A NOT met where an operand stands ("T > Not Limit") takes that operand alone.
     TExpression Signed()
     {
         if (!Enter())

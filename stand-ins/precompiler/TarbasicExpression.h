@@ -1,8 +1,8 @@
 #pragma once
 // A Tarbasic expression read into its parts: operands (numbers, quoted texts, names, calls and
 // indexed names, parenthesised expressions) joined by operators, each optionally after - + or
-// NOT. Operators bind as Tarbasic binds them, from the loosest: XOR, OR, AND, comparisons
-// (= <> < > <= >=), + -, * / MOD, the signs and NOT, and ^ (left to right: 2 ^ 3 ^ 2 is 64).
+// NOT. Operators bind as Tarbasic binds them, from the loosest: XOR, OR, AND, NOT, comparisons
+// (= <> < > <= >=), + -, * / MOD, the signs, and ^ (left to right: 2 ^ 3 ^ 2 is 64).
 // The precompiler checks what the parts name; the stand-in station computes them.
 #include <QString>
 

@@ -151,7 +151,7 @@ QString TTarbasicNames::DeclareUnits(const QString &rest)
 
 QString TTarbasicNames::Add(const TName &name)
 {
-    if (FindInstruction(name.name) || IsFunction(name.name))
+    if (FindInstruction(name.name) || FindFunction(name.name))
         return QStringLiteral("%1 is a reserved word").arg(name.name);
     if (Find(name.name))
         return QStringLiteral("%1 is already declared").arg(name.name);
@@ -246,8 +246,15 @@ TTarbasicNames::TReference TTarbasicNames::ResolveVariable(const QString &text) 
 
 QString TTarbasicNames::Check(const TExpression &expression) const
 {
-    if (expression.kind == TExpression::TKind::Name
-        && !(expression.called && IsFunction(expression.text))) {
+    const TFunction *function = expression.kind == TExpression::TKind::Name && expression.called
+        ? FindFunction(expression.text)
+        : nullptr;
+    if (function && qsizetype(expression.operands.size()) != function->arguments) {
+        return function->arguments == 1
+            ? QStringLiteral("%1 takes one argument").arg(expression.text)
+            : QStringLiteral("%1 takes %2 arguments").arg(expression.text).arg(function->arguments);
+    }
+    if (expression.kind == TExpression::TKind::Name && !function) {
         if (const TReference read = Resolve(expression); !read.error.isEmpty())
             return read.error;
     }

@@ -4,6 +4,39 @@
 
 namespace precompiler {
 
+namespace {
+
+bool isWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// Where the word stands on its own in the text from `from` on, outside quoted texts and
+// parentheses; -1 where it does not.
+qsizetype findWord(const QString &text, QLatin1String word, qsizetype from = 0)
+{
+    int depth = 0;
+    bool quoted = false;
+    for (qsizetype at = from; at < text.size(); ++at) {
+        const QChar c = text[at];
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        if (quoted)
+            continue;
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        else if (depth == 0 && (at == 0 || !isWordCharacter(text[at - 1]))
+            && QStringView(text).mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0
+            && (at + word.size() == text.size() || !isWordCharacter(text[at + word.size()])))
+            return at;
+    }
+    return -1;
+}
+
+} // namespace
+
 QString WithoutRemark(const QString &line)
 {
     bool quoted = false;
@@ -64,6 +97,23 @@ bool SplitAssignment(const QString &statement, QString &target, QString &express
         return false;
     target = match.captured(1).trimmed();
     expression = match.captured(2).trimmed();
+    return true;
+}
+
+bool SplitIf(const QString &rest, TIfParts &parts)
+{
+    const qsizetype then = findWord(rest, QLatin1String("Then"));
+    if (then < 0)
+        return false;
+    parts.test = rest.left(then).trimmed();
+    const QString statements = rest.mid(then + 4).trimmed();
+    parts.multiLine = statements.isEmpty();
+    const qsizetype otherwise
+        = LeadingWord(statements).compare(QLatin1String("If"), Qt::CaseInsensitive) == 0
+        ? -1
+        : findWord(statements, QLatin1String("Else"));
+    parts.then = statements.left(otherwise < 0 ? statements.size() : otherwise).trimmed();
+    parts.otherwise = otherwise < 0 ? QString() : statements.mid(otherwise + 4).trimmed();
     return true;
 }
 

@@ -22,6 +22,19 @@ bool SplitArguments(const QString &text, QStringList &arguments);
 // statement is no assignment.
 bool SplitAssignment(const QString &statement, QString &target, QString &expression);
 
+// The parts of "If T < 30 Then Heating = True Else Heating = False" after its leading If or
+// ElseIf: the test, the statement run where it holds and the one run where it does not (each
+// empty where the line has none); multiLine when nothing follows Then, so that the line opens a
+// block. An Else after a second If on the line is that If's. False when there is no Then.
+struct TIfParts
+{
+    QString test;
+    QString then;
+    QString otherwise;
+    bool multiLine = false;
+};
+bool SplitIf(const QString &rest, TIfParts &parts);
+
 // Letters, digits and "_", starting with a letter.
 bool IsName(const QString &text);
 

@@ -27,7 +27,7 @@ namespace {
 
 // Far beyond any program the generator writes.
 constexpr qint64 maxProgramBytes = 16 * 1024 * 1024;
-constexpr qint64 maxLineLength = 4096;
+constexpr qint64 maxLineLength = TTarbasicChecker::MaxLineLength;
 
 void misbehave()
 {
@@ -67,7 +67,7 @@ void check(const QString &programFile, TTarbasicChecker &checker)
             checker.CheckLine(Windows1252::toUnicode(line));
             continue;
         }
-        checker.SkipLine(QStringLiteral("longer than %1 characters").arg(maxLineLength));
+        checker.SkipLongLine();
         while (!file.atEnd() && !file.readLine(maxLineLength + 2).endsWith('\n')) { }
     }
 }

@@ -1,7 +1,8 @@
 #include "tests/library/ProgramCheck.h"
 
 #include "platform/Windows1252.h"
-#include "stand-ins/precompiler/TarbasicChecker.h"
+#include "stand-ins/commserver/world/SimCompiler.h"
+#include "stand-ins/commserver/world/SimPelmicInstructions.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -63,16 +64,6 @@ QString missing(const QList<TMeasured> &stored, const std::function<bool(const T
 
 QString checkTarbasic(const QStringList &lines, const QList<TMeasured> &stored)
 {
-    precompiler::TTarbasicChecker checker;
-    for (const QString &line : lines)
-        checker.CheckLine(line);
-    const QList<precompiler::TError> errors = checker.Finish();
-    if (!errors.isEmpty()) {
-        const precompiler::TError &first = errors.first();
-        return QStringLiteral("precompiler: line %1: %2 (%3)")
-            .arg(first.line)
-            .arg(first.text, lines.value(first.line - 1).trimmed());
-    }
     // Sources of the outputs of each table, and the tables the scan calls.
     static const QRegularExpression table(
         QStringLiteral(R"(^\s*DataTable\s*\(\s*(\w+))"), QRegularExpression::CaseInsensitiveOption);
@@ -108,97 +99,32 @@ QString checkTarbasic(const QStringList &lines, const QList<TMeasured> &stored)
         stored, [&](const TMeasured &measured) { return kept.contains(key(measured.name)); });
 }
 
-struct TPelmicLine
-{
-    int line;
-    int number;
-    QStringList parameters;
-};
+namespace Pelmic = commserver::SimPelmicInstructions;
 
-// Checks one instruction against the family's set; an output instruction with a table open
-// adds what it stores.
-QString checkPelmic(TFamily family, const TPelmicLine &instruction, bool tableOpen, QSet<int> &kept)
+Pelmic::TFamily pelmicFamily(TFamily family)
 {
-    const auto known = FindPelmicInstruction(family, instruction.number);
-    const char *familyName = family == TFamily::ArrayBased ? "array-based" : "table-based";
-    if (!known) {
-        return QStringLiteral("line %1: P%2 is not in the %3 instruction set")
-            .arg(instruction.line)
-            .arg(instruction.number)
-            .arg(QLatin1String(familyName));
-    }
-    const int count = int(instruction.parameters.size());
-    if (count < known->minParameters || count > known->maxParameters) {
-        return QStringLiteral("line %1: P%2 with %3 parameters; it takes %4 (%5)")
-            .arg(instruction.line)
-            .arg(instruction.number)
-            .arg(count)
-            .arg(known->minParameters == known->maxParameters
-                    ? QString::number(known->minParameters)
-                    : QStringLiteral("%1 to %2")
-                          .arg(known->minParameters)
-                          .arg(known->maxParameters))
-            .arg(QLatin1String(known->what));
-    }
-    // Output instructions store as many locations from theirs as their first parameter says.
+    return family == TFamily::ArrayBased ? Pelmic::TFamily::ArrayBased
+                                         : Pelmic::TFamily::TableBased;
+}
+
+// The locations an output instruction stores when a table is open: as many from the one it
+// names as its first parameter says.
+void addKept(const Pelmic::TLine &instruction, bool tableOpen, QSet<int> &kept)
+{
     const int reps = std::max(1, instruction.parameters.value(0).toInt());
     for (int which : {0, 1}) {
-        const int parameter = StoredLocationParameter(instruction.number, which);
+        const int parameter = Pelmic::storedLocationParameter(instruction.number, which);
         const int first = instruction.parameters.value(parameter - 1).toInt();
         for (int location = first; parameter > 0 && tableOpen && location < first + reps;
              ++location)
             kept << location;
     }
-    return {};
 }
 
-// An array-based program's instructions up to its third mode, each with its parameters; fault
-// says why when they are not numbered in order.
-QList<TPelmicLine> arrayBasedInstructions(const QStringList &lines, QString &fault)
+QList<Pelmic::TLine> pelmicInstructions(TFamily family, const QStringList &lines)
 {
-    static const QRegularExpression head(QStringLiteral(R"(^(\d+):P(\d+)$)"));
-    static const QRegularExpression parameter(QStringLiteral(R"(^(\d+):(.*)$)"));
-    QList<TPelmicLine> instructions;
-    for (qsizetype at = 0; at < lines.size(); ++at) {
-        if (const auto match = head.match(lines[at]); match.hasMatch()) {
-            instructions.append({int(at + 1), match.captured(2).toInt(), {}});
-        } else if (const auto match = parameter.match(lines[at]);
-                   match.hasMatch() && !instructions.isEmpty()) {
-            TPelmicLine &last = instructions.last();
-            if (match.captured(1).toInt() != last.parameters.size() + 1) {
-                fault = QStringLiteral("line %1: parameter out of order").arg(at + 1);
-                return {};
-            }
-            last.parameters << match.captured(2);
-        } else if (lines[at].startsWith(QLatin1String("MODE 3"))) {
-            break;
-        }
-    }
-    return instructions;
-}
-
-// The line of a table-based program's scan rate, the first of its instructions.
-qsizetype tableBasedScanLine(const QStringList &lines)
-{
-    // A list finds a line only by a whole-line match.
-    return lines.indexOf(QRegularExpression(QStringLiteral(R"(\*1,.*)")));
-}
-
-qsizetype tableBasedEndLine(const QStringList &lines)
-{
-    return lines.indexOf(QLatin1String("*2,0.0000"));
-}
-
-// A table-based program's instructions, between its scan rate and its "*2" line.
-QList<TPelmicLine> tableBasedInstructions(const QStringList &lines)
-{
-    QList<TPelmicLine> instructions;
-    const qsizetype last = tableBasedEndLine(lines);
-    for (qsizetype at = tableBasedScanLine(lines) + 1; at >= 1 && at < last; ++at) {
-        QStringList fields = lines[at].split(QLatin1Char(','));
-        instructions.append({int(at + 1), fields.takeFirst().toInt(), fields});
-    }
-    return instructions;
+    Pelmic::TFault ignored;
+    return Pelmic::read(pelmicFamily(family), lines, ignored);
 }
 
 QString checkArrayBased(const QStringList &lines, const QList<TMeasured> &stored)
@@ -207,22 +133,16 @@ QString checkArrayBased(const QStringList &lines, const QList<TMeasured> &stored
         if (!lines.contains(QLatin1String(mark)))
             return QStringLiteral("incomplete: no %1 line").arg(QLatin1String(mark));
     }
-    QString fault;
-    const QList<TPelmicLine> instructions = arrayBasedInstructions(lines, fault);
-    if (!fault.isEmpty())
-        return fault;
     QSet<int> kept;
     bool interval = false;
     bool tableOpen = false;
-    for (const TPelmicLine &instruction : std::as_const(instructions)) {
+    for (const Pelmic::TLine &instruction : pelmicInstructions(TFamily::ArrayBased, lines)) {
         // A table stores once its interval test has passed and its storage area is set.
         if (instruction.number == 92)
             interval = true;
         if (instruction.number == 80 && interval)
             tableOpen = true;
-        fault = checkPelmic(TFamily::ArrayBased, instruction, tableOpen, kept);
-        if (!fault.isEmpty())
-            return fault;
+        addKept(instruction, tableOpen, kept);
     }
     return missing(
         stored, [&](const TMeasured &measured) { return kept.contains(measured.location); });
@@ -230,8 +150,8 @@ QString checkArrayBased(const QStringList &lines, const QList<TMeasured> &stored
 
 QString checkTableBased(const QStringList &lines, const QList<TMeasured> &stored)
 {
-    const qsizetype first = tableBasedScanLine(lines);
-    const qsizetype last = tableBasedEndLine(lines);
+    const qsizetype first = lines.indexOf(QRegularExpression(QStringLiteral(R"(\*1,.*)")));
+    const qsizetype last = lines.indexOf(QLatin1String("*2,0.0000"));
     const struct
     {
         bool present;
@@ -252,12 +172,10 @@ QString checkTableBased(const QStringList &lines, const QList<TMeasured> &stored
     }
     QSet<int> kept;
     bool tableOpen = false;
-    for (const TPelmicLine &instruction : tableBasedInstructions(lines)) {
+    for (const Pelmic::TLine &instruction : pelmicInstructions(TFamily::TableBased, lines)) {
         if (instruction.number == 84)
             tableOpen = true;
-        const QString fault = checkPelmic(TFamily::TableBased, instruction, tableOpen, kept);
-        if (!fault.isEmpty())
-            return fault;
+        addKept(instruction, tableOpen, kept);
     }
     return missing(
         stored, [&](const TMeasured &measured) { return kept.contains(measured.location); });
@@ -352,13 +270,9 @@ QList<TProgramInstruction> ProgramInstructions(TFamily family, const QByteArray 
         }
         return instructions;
     }
-    QString fault;
-    const QList<TPelmicLine> pelmic = family == TFamily::ArrayBased
-        ? arrayBasedInstructions(lines, fault)
-        : tableBasedInstructions(lines);
-    for (const TPelmicLine &instruction : pelmic)
-        instructions.append({instruction.line, QString::number(instruction.number),
-            trimmed(instruction.parameters)});
+    for (const Pelmic::TLine &instruction : pelmicInstructions(family, lines))
+        instructions.append(
+            {instruction.line, QString::number(instruction.number), instruction.parameters});
     return instructions;
 }
 
@@ -374,6 +288,15 @@ QList<TInputReading> InputReadings(TFamily family, const QByteArray &program)
 QString CheckProgram(TFamily family, const QByteArray &program, const QList<TMeasured> &stored)
 {
     const QStringList lines = programLines(program);
+    // The station compiles a program as its datalogger does.
+    if (const QList<commserver::SimCompiler::TError> errors
+        = commserver::SimCompiler::compile(program);
+        !errors.isEmpty()) {
+        const commserver::SimCompiler::TError &first = errors.first();
+        return QStringLiteral("the station refuses it: line %1: %2 (%3)")
+            .arg(first.line)
+            .arg(first.text, lines.value(first.line - 1).trimmed());
+    }
     switch (family) {
     case TFamily::Tarbasic:
         return checkTarbasic(lines, stored);

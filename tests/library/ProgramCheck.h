@@ -1,16 +1,16 @@
 #pragma once
-// What a generated program must be for its datalogger to run it and keep what it measures: the
-// family's own checks (our precompiler for Tarbasic, the instruction set for the Pelmic
-// families, a complete file), and every measurement that has a default output stored by an
-// output instruction of a table the program stores.
-#include "tests/library/PelmicInstructions.h"
-
+// What a generated program must be for its datalogger to run it and keep what it measures: a
+// program the stand-in station compiles (the precompiler's checker for Tarbasic, the family's
+// instruction set for Pelmic), a complete file, and every measurement that has a default output
+// stored by an output instruction of a table the program stores.
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace library {
+
+enum class TFamily { ArrayBased, TableBased, Tarbasic };
 
 // One result to be stored: each repetition's, each element of an array on its own ("T(2)").
 struct TMeasured

@@ -48,6 +48,14 @@ TEST(Precompiler, AcceptsTheProgramsTheGeneratorWrites)
     EXPECT_EQ(errorsOf({"Public x", "BeginProg", "Scan(10,mSec)", "x = -(.5 + 1E-3) ^ 2",
                   "NextScan", "EndProg"}),
         QStringList());
+    // Every function with its arguments, Not before a comparison, and If ... Then ... Else on
+    // one line.
+    EXPECT_EQ(errorsOf({"Public x", "Public Else2", "BeginProg", "Scan(1,Sec)",
+                  "x = Max(x, 500) + Min(x, -500) + IIF(x > 1, Sgn(x), Fix(x)) + Atn2(x, 1)",
+                  "If Not x > 30 Then x = 1", "If x < 100 Then Else2 = 1 Else Else2 = 2",
+                  "If x < 100 Then Else x = 3", "If x > 1 Then If x > 2 Then x = 1 Else x = 2",
+                  "NextScan", "EndProg"}),
+        QStringList());
     // A table of two dimensions, its element renamed where a constant places it.
     EXPECT_EQ(
         errorsOf({"Public x", "Public m(2,3)", "Const Rows = 1 + 1", "Alias m(Rows,3)=Last",
@@ -90,6 +98,13 @@ TEST(Precompiler, RefusesWithTheLineAndWhatIsWrong)
         {{"z = 1"}, "line 7: undeclared variable z"},
         {{"x = z + 1"}, "line 7: undeclared variable z"},
         {{"x = SIN(y(1)) + Foo(2)"}, "line 7: unknown function Foo"},
+        {{"x = 1 +* 2"}, "line 7: operand expected before \"* 2\""},
+        {{"x = Max(y(1))"}, "line 7: Max takes 2 arguments"},
+        {{"x = IIF(x > 1, 2)"}, "line 7: IIF takes 3 arguments"},
+        {{"x = Sqr(1, 2)"}, "line 7: Sqr takes one argument"},
+        {{"If x > 1 Then x = 2 Else z = 3"}, "line 7: undeclared variable z"},
+        {{"If x > 1 Then", "x = 2", "Else If x > 0 Then", "x = 3", "EndIf"},
+            "line 9: ElseIf is written as one word"},
         {{"x = (1 + 2"}, "line 7: \")\" expected"},
         {{"x = 1 +"}, "line 7: operand expected at the end"},
         {{"x = 1 2"}, "line 7: unexpected \"2\""},

@@ -83,7 +83,8 @@ TSimLogger heaterLogger(const THeaterCase &c, double on, double off)
 // Each form of condition a program writes, at an air of 10 and of 40 Deg C: a Boolean the
 // program sets only where its test holds keeps the false a logger starts it with elsewhere, in
 // the public table and in what the table stores, and a number computed in a branch reads what the
-// branch gives. A variable nothing measures or computes reads 0.
+// branch gives, a single-line If's Else where its test fails. A variable nothing measures or
+// computes reads 0.
 TEST(ProgramConditions, AStatementUnderAConditionRunsWhereItsTestHolds)
 {
     const struct
@@ -106,6 +107,12 @@ TEST(ProgramConditions, AStatementUnderAConditionRunsWhereItsTestHolds)
             3},
         {"Stage = 1\r\nIf T > 20 Then\r\nStage = T / 2\r\nHeating = Stage > 10\r\nEndIf", false,
             true, 1, 20},
+        // Not takes the whole comparison.
+        {"If Not T > 30 Then Stage = 1", false, false, 1, 0},
+        {"If T < 20 Then Heating = True Else Stage = 2", true, false, 0, 2},
+        {"If T > 100 Then Else Stage = 4", false, false, 4, 4},
+        {"If T < 20 Then If T < 5 Then Stage = 1 Else Stage = 2", false, false, 2, 0},
+        {"Stage = Max(T, 25) - Min(T, 20) + IIF(T > 20, 100, 0)", false, false, 15, 120},
     };
     for (const auto &c : cases) {
         for (const double air : {10.0, 40.0}) {

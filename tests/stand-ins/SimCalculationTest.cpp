@@ -2,9 +2,11 @@
 // assignment as it is written, a Pelmic program's math as its instructions work it through its
 // input locations.
 #include "stand-ins/commserver/world/SimCalculation.h"
+#include "stand-ins/commserver/world/SimCompiler.h"
 #include "stand-ins/commserver/world/SimLogger.h"
 #include "stand-ins/commserver/world/SimProgramTables.h"
 #include "stand-ins/commserver/world/SimValueSource.h"
+#include "stand-ins/precompiler/Instructions.h"
 #include "stand-ins/precompiler/TarbasicNames.h"
 #include "tests/stand-ins/RecordFields.h"
 #include "tests/stand-ins/StandInClock.h"
@@ -72,6 +74,18 @@ TEST(SimCalculation, TarbasicExpressionsGiveWhatTheyWrite)
         {"LOG10(100) + LN(EXP(X))", 4},
         {"ABS(-X) + INT(2.7) + FRAC(1.25)", 4.25},
         {"X(Three) * Three - X * -1", 8},
+        {"Max(X, 500) + Min(X, -500)", 0},
+        {"MAX(X, -1) * 10 + min(X, 1)", 21},
+        {"IIF(X > 1, 10, 20) + IIf(X > 3, 1, 2)", 12},
+        {"Sgn(-X) * 3 + Sgn(0)", -3},
+        {"Int(-2.5) * 10 + Fix(-2.5)", -32},
+        {"Frac(-2.75) + Int(2.7)", 1.25},
+        {"ArcSin(1) + ArcCos(1) + ArcCot(1) + Atn2(X, X)", std::numbers::pi},
+        {"Cotan(X) * Tan(X) + Rcp(X) + Log(Exp(1))", 2.5},
+        // Not takes the whole comparison.
+        {"Not X > 30", -1},
+        {"Not X = 2 Or X < 1", 0},
+        {"X > 1 And Not X > 3", -1},
     };
     for (const Case &c : cases) {
         const TSimCalculation::Ptr calculation = calcRead(c.expression);
@@ -107,11 +121,27 @@ TEST(SimCalculation, TarbasicExpressionsGiveWhatTheyWrite)
         + doublings + "    CallTable(Hourly)\r\n  NextScan\r\nEndProg\r\n");
     ASSERT_TRUE(doubling);
     ASSERT_EQ(doubling->variables.size(), 65);
-    EXPECT_TRUE(doubling->variables[1].calculation);
-    EXPECT_FALSE(doubling->variables[64].calculation);
+    const TSimLogger doubled64(QStringLiteral("QL95_Field"), ldiQL95, 11, startTime(), doubling);
+    const auto doubledShown = [&](const char *field) {
+        return doubled64.read(QStringLiteral("Public"), QLatin1String(field), {}, 1, startTime())
+            .values.value(0)
+            .toDouble();
+    };
+    EXPECT_FALSE(std::isnan(doubledShown("D1")));
+    EXPECT_TRUE(std::isnan(doubledShown("D64"))) << "a logger's value it cannot compute";
     // Arithmetic without a result gives no number, as a logger stores it.
     EXPECT_TRUE(std::isnan(calcEvaluate(*calcRead("X / 0"))));
     EXPECT_TRUE(std::isnan(calcEvaluate(*calcRead("SQR(0 - X)"))));
+}
+
+// Whatever function the precompiler lets through, the station works out.
+TEST(SimCalculation, EveryFunctionThePrecompilerPassesIsWorkedOut)
+{
+    for (const precompiler::TFunction &function : precompiler::Functions()) {
+        const QByteArray expression = QByteArray(function.name) + "("
+            + QByteArrayList(function.arguments, "X").join(',') + ")";
+        EXPECT_TRUE(calcRead(expression.constData())) << expression.constData();
+    }
 }
 
 // The program's public variable and its table's average both follow the assignment.
@@ -325,42 +355,56 @@ TEST(SimCalculation, ACalculationsResultIsKeptExactly)
     EXPECT_NEAR(recordField(hourly, record, "Seventh_Avg").value(0).toDouble(), sum / 720, 1e-6);
 }
 
-// A calculation is computed only where every name in it reads one value the station can tell:
-// an element beyond its array, indices a variable does not take, an index given only as the
-// program runs or a name nothing declares leave it unread, judged as any field, rather than read
-// a value made up for the name. A variable nothing measures reads what the program computes of
-// it: the 0 a logger starts it with where the program computes nothing (T, SoilVWC, Probe(1)),
-// what the scan before left where the program reads it before computing it (Probe(2) converted in
-// place, Later before its line).
-TEST(SimCalculation, ANameTheStationCannotResolveLeavesItsCalculationUnread)
+// An assignment the station cannot work out reads not a number, as a logger shows a value it
+// cannot compute, never a value judged from the variable's name: an element an index picks only
+// as the program runs, an array a loop fills ("AirT" is no air temperature then), a text. A
+// variable nothing measures reads what the program computes of it: the 0 a logger starts it with
+// where the program computes nothing (T, SoilVWC, Probe(1)), what the scan before left where the
+// program reads it before computing it (Probe(2) converted in place, Later before its line).
+TEST(SimCalculation, AnAssignmentTheStationCannotWorkOutReadsNotANumber)
 {
-    const std::optional<TSimProgramData> program = SimProgramTables::read(
-        "Public T\r\nPublic SoilVWC(3)\r\nPublic Probe(2)\r\nDim i\r\n"
-        "Public Beyond, Indexed, TooMany, Looped, Wet, Early, Later, Undeclared\r\n"
-        "DataTable(Hourly,1,-1)\r\n  DataInterval(0,60,Min,10)\r\n"
-        "  Average(1,T,FP2,False)\r\nEndTable\r\n"
-        "BeginProg\r\n  Scan(5,Sec,0,0)\r\n"
-        "    Beyond = SoilVWC(4) * 2\r\n"
-        "    Indexed = T(2) + 1\r\n"
-        "    TooMany = SoilVWC(1,1)\r\n"
-        "    Looped = SoilVWC(i)\r\n"
-        "    Probe(2) = Probe(2) * 100\r\n"
-        "    Wet = Probe(2) + Probe(1)\r\n"
-        "    Early = Later + 1\r\n"
-        "    Later = T * 2 + Probe(1)\r\n"
-        "    Undeclared = Nope + 1\r\n"
-        "    CallTable(Hourly)\r\n  NextScan\r\nEndProg\r\n");
+    const QByteArray text = "'QL95X Modular\r\nPublic T\r\nPublic SoilVWC(3)\r\n"
+                            "Public Probe(2)\r\nDim i\r\nPublic AirT(2)\r\n"
+                            "Public Looped, RH, Wet, Early, Later\r\n"
+                            "DataTable(Hourly,1,-1)\r\n  DataInterval(0,60,Min,10)\r\n"
+                            "  Average(1,T,FP2,False)\r\n  Sample(2,AirT,FP2)\r\nEndTable\r\n"
+                            "BeginProg\r\n  Scan(5,Sec,0,0)\r\n"
+                            "    Looped = SoilVWC(i)\r\n"
+                            "    For i = 1 To 2\r\n      AirT(i) = i * 10\r\n    Next\r\n"
+                            "    RH = \"wet\"\r\n"
+                            "    Probe(2) = Probe(2) * 100\r\n"
+                            "    Wet = Probe(2) + Probe(1)\r\n"
+                            "    Early = Later + 1\r\n"
+                            "    Later = T * 2 + Probe(1)\r\n"
+                            "    CallTable(Hourly)\r\n  NextScan\r\nEndProg\r\n";
+    EXPECT_TRUE(SimCompiler::compile(text).isEmpty()) << "a logger runs it";
+    const std::optional<TSimProgramData> program = SimProgramTables::read(text);
     ASSERT_TRUE(program);
-    QStringList unread;
-    QStringList computed;
-    for (const TSimField &field : program->variables)
-        (field.calculation ? computed : unread).append(field.name);
-    EXPECT_EQ(unread.join(' ').toStdString(), "Probe Beyond Indexed TooMany Looped Undeclared");
-    EXPECT_EQ(computed.join(' ').toStdString(), "T SoilVWC Wet Early Later");
-    // Probe's elements are computed one by one.
-    const TSimField &probe = program->variables[2];
-    ASSERT_EQ(probe.elementCalculations.size(), 2);
-    EXPECT_TRUE(probe.elementCalculations[0] && probe.elementCalculations[1]);
+    const TSimLogger logger(QStringLiteral("QL95_Field"), ldiQL95, 11, startTime(), program);
+    const auto shown = [&](const char *field, quint32 element, qint64 scans) {
+        const TSimVariableRead read = logger.read(QStringLiteral("Public"), QLatin1String(field),
+            element ? QList<quint32> {element} : QList<quint32> {}, 1,
+            startTime() + scans * 5 * Second);
+        EXPECT_EQ(read.outcome, TSimVariableOutcome::Done) << field;
+        return read.values.value(0).toDouble();
+    };
+    for (const qint64 scans : {1, 2, 100}) {
+        SCOPED_TRACE(scans);
+        EXPECT_TRUE(std::isnan(shown("Looped", 0, scans)));
+        EXPECT_TRUE(std::isnan(shown("AirT", 1, scans)));
+        EXPECT_TRUE(std::isnan(shown("AirT", 2, scans)));
+        EXPECT_TRUE(std::isnan(shown("RH", 0, scans)));
+        EXPECT_EQ(shown("T", 0, scans), 0);
+        EXPECT_EQ(shown("SoilVWC", 3, scans), 0);
+        EXPECT_EQ(shown("Wet", 0, scans), 0);
+        EXPECT_EQ(shown("Later", 0, scans), 0);
+        EXPECT_EQ(shown("Early", 0, scans), 1);
+    }
+    // What the table stores of the loop's array is not a number either.
+    const TSimTable &hourly = *logger.table(QStringLiteral("Hourly"));
+    const QVariantList stored = recordField(hourly, logger.record(hourly, 1), "AirT");
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_TRUE(std::isnan(stored[0].toDouble()) && std::isnan(stored[1].toDouble()));
 }
 
 // A calculation that converts a probe in place, after the probe is measured ("T = T * 1.8 + 32",

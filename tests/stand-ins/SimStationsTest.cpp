@@ -89,6 +89,69 @@ TEST(SimStations, AProgramWithERRORDoesNotCompileAndKeepsTheRunningOne)
     EXPECT_EQ(program.readAsciiString(), "B.dld");
 }
 
+// A logger compiles what its own compiler passes: a Tarbasic program through the precompiler's
+// checker, a Pelmic one against its family's instructions. A program refused leaves the one that
+// ran running, and the logger program setting tells the outcome 2 and each error with its line.
+TEST(SimStations, AProgramItsCompilerRefusesIsRefusedNamingTheLine)
+{
+    const QByteArray tarbasic = "'QL1 Series\r\nPublic T\r\nPublic Stage\r\nPublic Bad\r\n"
+                                "DataTable(Table1,1,-1)\r\n\tDataInterval(0,1,Min,-1)\r\n"
+                                "\tSample(1,T,FP2)\r\nEndTable\r\nBeginProg\r\n"
+                                "\tScan(5,Sec,1,0)\r\n\t\tPanelTemp(T,1,0)\r\n%1\r\n"
+                                "\t\tCallTable(Table1)\r\n\tNextScan\r\nEndProg\r\n";
+    const QByteArray blocks = "};QL7X\r\nMODE 1\r\nSCAN RATE 1.0000\r\n1:P10\r\n1:1\r\n%1\r\n"
+                              "MODE 2\r\nMODE 3\r\n";
+    const QByteArray lines = "};QL5TD\r\n*1,1.0000\r\n10,1\r\n%1\r\n*2,0.0000\r\n*3\r\n";
+    const struct
+    {
+        TDeviceTypeId type;
+        QByteArray program;
+        // Where the program holds its "%1": statements it compiles and ones it refuses.
+        const char *good;
+        const char *bad;
+        const char *results;
+    } cases[] = {
+        {ldiQL1, tarbasic, "Stage = Max(T, 5) + IIF(T > 30, 1, 0)", "\t\tBad = 1 +* 2",
+            "Compile failed: line 12: operand expected before \"* 2\""},
+        {ldiQL1, tarbasic, "If T > 30 Then Stage = 1 Else Stage = 2",
+            "\t\tIf T > 30 Then\r\n\t\t\tStage = 1", "Compile failed: line 12: If without EndIf"},
+        {ldiQL1, tarbasic, "If Not T > 30 Then\r\nStage = 1\r\nElseIf T > 5 Then\r\nEndIf",
+            "If T > 30 Then\r\nStage = 1\r\nElse If T > 5 Then\r\nStage = 2\r\nEndIf",
+            "Compile failed: line 14: ElseIf is written as one word"},
+        {ldiQL1, tarbasic, "Stage = Min(T, 1)", "Stage = Max(T)\r\nStage = 1 +* 2",
+            "Compile failed: line 12: Max takes 2 arguments\r\n"
+            "line 13: operand expected before \"* 2\""},
+        {ldiQL7XT, blocks, "2:P17\r\n1:2\r\n2:1.0\r\n3:0.0", "2:P99\r\n1:2",
+            "Compile failed: line 6: unknown instruction P99"},
+        {ldiQL7XT, blocks, "2:P17\r\n1:2\r\n2:1.0\r\n3:0.0", "2:P17\r\n1:2\r\n3:0.0",
+            "Compile failed: line 8: parameter 2 of P17 expected"},
+        {ldiQL5, lines, "1,1,2500,1,3,0.1,-40", "1,1,2500,1,3,0.1",
+            "Compile failed: line 4: P1 takes 6 parameters, not 5"},
+        {ldiQL5, lines, "30,1.8,0,9", "30,1.8,0,0,9",
+            "Compile failed: line 4: P30 takes 2 to 3 parameters, not 4"},
+    };
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bad);
+        TSimStations world;
+        TSimStation &station = world.station({c.type, 2, "Station", 1});
+        const TSimCompileResult good = TSimStations::loadProgram(station, c.type, "Good.dld",
+            QString::fromLatin1(c.program).arg(QLatin1String(c.good)).toLatin1(), now);
+        ASSERT_TRUE(good.compiled) << good.text.toStdString();
+        const TSimCompileResult bad = TSimStations::loadProgram(station, c.type, "Bad.dld",
+            QString::fromLatin1(c.program).arg(QLatin1String(c.bad)).toLatin1(), now);
+        EXPECT_FALSE(bad.compiled);
+        EXPECT_EQ(bad.text.toStdString(), c.results);
+        EXPECT_EQ(station.program.name, "Good.dld");
+        EXPECT_EQ(asciiOf(station.settings.value(89)), "CPU:Good.dld");
+        TVmrStream program(station.settings.value(13));
+        EXPECT_EQ(program.readInt4(), 2);
+        EXPECT_EQ(program.readAsciiString(), "Bad.dld");
+        program.readInt8();
+        EXPECT_EQ(program.readAsciiString().toStdString(), c.results);
+    }
+}
+
 TEST(SimStations, AProgramForAnotherModelFailsOnItsFirstLine)
 {
     const struct
@@ -102,11 +165,11 @@ TEST(SimStations, AProgramForAnotherModelFailsOnItsFirstLine)
         {ldiQL7XT, "};QL7X\r\n*Table 1 Program\r\n", {}},
         {ldiQL95, "};QL7X\r\n*Table 1 Program\r\n", "QL7X"},
         {ldiQL5, "};ql3\n", "QL3"},
-        {ldiQL95X, "'QL95X Modular\r\n'Created by\r\nBeginProg\r\n", {}},
-        {ldiQL1, "'QL95X Modular\r\nBeginProg\r\n", "QL95X Modular"},
-        {ldiQL40, "'QLW1 Wireless\r\nBeginProg\r\n", "QLW1 Wireless"},
+        {ldiQL95X, "'QL95X Modular\r\n'Created by\r\nBeginProg\r\nEndProg\r\n", {}},
+        {ldiQL1, "'QL95X Modular\r\nBeginProg\r\nEndProg\r\n", "QL95X Modular"},
+        {ldiQL40, "'QLW1 Wireless\r\nBeginProg\r\nEndProg\r\n", "QLW1 Wireless"},
         // A first line that names none of the generator's models: written by hand.
-        {ldiQL95, "'Pump house\r\nBeginProg\r\n", {}},
+        {ldiQL95, "'Pump house\r\nBeginProg\r\nEndProg\r\n", {}},
         {ldiQL95, "};QL9X\r\n", {}},
         {ldiQL5, "; Orvane 2.0 labels program.\n", {}},
         {ldiQL95, "", {}},

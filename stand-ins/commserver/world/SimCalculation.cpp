@@ -4,6 +4,9 @@
 #include "stand-ins/precompiler/Instructions.h"
 #include "stand-ins/precompiler/TarbasicNames.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -31,37 +34,32 @@ CalcPtr constant(double value)
     return TSimCalculation::constant(value);
 }
 
-// A function of one argument as the stand-in computes it; none for one it does not compute.
-CalcPtr tarbasicFunction(const QString &name, const CalcPtr &x)
+// A function the precompiler lets through, as the stand-in computes it.
+CalcPtr tarbasicFunction(const QString &name, std::vector<CalcPtr> arguments)
 {
+    static const QHash<QString, CalcOp> direct {{QStringLiteral("SIN"), CalcOp::Sine},
+        {QStringLiteral("COS"), CalcOp::Cosine}, {QStringLiteral("TAN"), CalcOp::Tangent},
+        {QStringLiteral("ATN"), CalcOp::ArcTangent}, {QStringLiteral("ARCTAN"), CalcOp::ArcTangent},
+        {QStringLiteral("ARCSIN"), CalcOp::ArcSine}, {QStringLiteral("ARCCOS"), CalcOp::ArcCosine},
+        {QStringLiteral("ATN2"), CalcOp::ArcTangent2}, {QStringLiteral("SQR"), CalcOp::SquareRoot},
+        {QStringLiteral("SQRT"), CalcOp::SquareRoot}, {QStringLiteral("LN"), CalcOp::NaturalLog},
+        {QStringLiteral("LOG"), CalcOp::NaturalLog}, {QStringLiteral("EXP"), CalcOp::Exponential},
+        {QStringLiteral("RCP"), CalcOp::Reciprocal}, {QStringLiteral("ABS"), CalcOp::Absolute},
+        {QStringLiteral("SGN"), CalcOp::Sign}, {QStringLiteral("INT"), CalcOp::Floor},
+        {QStringLiteral("FIX"), CalcOp::Integer}, {QStringLiteral("FRAC"), CalcOp::Fraction},
+        {QStringLiteral("MAX"), CalcOp::Maximum}, {QStringLiteral("MIN"), CalcOp::Minimum},
+        {QStringLiteral("IIF"), CalcOp::Choose}};
     const QString f = name.toUpper();
-    const auto degrees = [&] { return apply(CalcOp::Multiply, {x, constant(DegreesPerRadian)}); };
-    const auto cosine = [&] {
-        return apply(CalcOp::SineDegrees, {apply(CalcOp::Add, {degrees(), constant(90)})});
-    };
-    if (f == QLatin1String("SIN"))
-        return apply(CalcOp::SineDegrees, {degrees()});
-    if (f == QLatin1String("COS"))
-        return cosine();
-    if (f == QLatin1String("TAN"))
-        return apply(CalcOp::Divide, {apply(CalcOp::SineDegrees, {degrees()}), cosine()});
-    if (f == QLatin1String("ATN") || f == QLatin1String("ARCTAN"))
-        return apply(CalcOp::Multiply,
-            {apply(CalcOp::ArcTangentDegrees, {x}), constant(1 / DegreesPerRadian)});
-    if (f == QLatin1String("SQR") || f == QLatin1String("SQRT"))
-        return apply(CalcOp::SquareRoot, {x});
-    if (f == QLatin1String("LN") || f == QLatin1String("LOG"))
-        return apply(CalcOp::NaturalLog, {x});
+    if (const auto found = direct.constFind(f); found != direct.cend())
+        return apply(*found, std::move(arguments));
+    const CalcPtr x = arguments.empty() ? nullptr : arguments.front();
     if (f == QLatin1String("LOG10"))
         return apply(CalcOp::Divide, {apply(CalcOp::NaturalLog, {x}), constant(std::log(10.0))});
-    if (f == QLatin1String("EXP"))
-        return apply(CalcOp::Exponential, {x});
-    if (f == QLatin1String("ABS"))
-        return apply(CalcOp::Absolute, {x});
-    if (f == QLatin1String("FRAC"))
-        return apply(CalcOp::Fraction, {x});
-    if (f == QLatin1String("INT") || f == QLatin1String("FIX"))
-        return apply(CalcOp::Integer, {x});
+    if (f == QLatin1String("COTAN"))
+        return apply(CalcOp::Reciprocal, {apply(CalcOp::Tangent, {x})});
+    if (f == QLatin1String("ARCCOT"))
+        return apply(
+            CalcOp::Subtract, {constant(std::numbers::pi / 2), apply(CalcOp::ArcTangent, {x})});
     return nullptr;
 }
 
@@ -114,10 +112,15 @@ private:
 
     CalcPtr name(const precompiler::TExpression &expression) const
     {
-        if (expression.called && precompiler::IsFunction(expression.text))
-            return expression.operands.size() == 1
-                ? tarbasicFunction(expression.text, read(expression.operands.front()))
-                : nullptr;
+        if (const precompiler::TFunction *function
+            = expression.called ? precompiler::FindFunction(expression.text) : nullptr) {
+            if (qsizetype(expression.operands.size()) != function->arguments)
+                return nullptr;
+            std::vector<CalcPtr> arguments;
+            for (const precompiler::TExpression &argument : expression.operands)
+                arguments.push_back(read(argument));
+            return tarbasicFunction(expression.text, std::move(arguments));
+        }
         const precompiler::TTarbasicNames::TReference reference = m_names.Resolve(expression);
         if (!reference.error.isEmpty())
             return nullptr;
@@ -251,6 +254,15 @@ double TSimCalculation::evaluate(const std::function<double(const TSimMeasured &
         return bits([](qint64 p, qint64 q) { return p | q; }, a, b);
     case CalcOp::Xor:
         return bits([](qint64 p, qint64 q) { return p ^ q; }, a, b);
+    case CalcOp::Minimum:
+        result = std::isnan(a) || std::isnan(b) ? none : std::min(a, b);
+        break;
+    case CalcOp::Maximum:
+        result = std::isnan(a) || std::isnan(b) ? none : std::max(a, b);
+        break;
+    case CalcOp::ArcTangent2:
+        result = std::atan2(a, b);
+        break;
     case CalcOp::Not:
         return bits([](qint64 p, qint64) { return ~p; }, a, 0);
     case CalcOp::Add:
@@ -297,6 +309,30 @@ double TSimCalculation::evaluate(const std::function<double(const TSimMeasured &
         break;
     case CalcOp::Integer:
         result = std::trunc(a);
+        break;
+    case CalcOp::Floor:
+        result = std::floor(a);
+        break;
+    case CalcOp::Sign:
+        result = a > 0 ? 1 : a < 0 ? -1 : a;
+        break;
+    case CalcOp::Sine:
+        result = std::sin(a);
+        break;
+    case CalcOp::Cosine:
+        result = std::cos(a);
+        break;
+    case CalcOp::Tangent:
+        result = std::tan(a);
+        break;
+    case CalcOp::ArcSine:
+        result = std::asin(a);
+        break;
+    case CalcOp::ArcCosine:
+        result = std::acos(a);
+        break;
+    case CalcOp::ArcTangent:
+        result = std::atan(a);
         break;
     case CalcOp::SineDegrees:
         result = std::sin(a / DegreesPerRadian);

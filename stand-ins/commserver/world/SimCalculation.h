@@ -60,6 +60,11 @@ public:
         And,
         Or,
         Xor,
+        Minimum,
+        Maximum,
+        // The angle in radians of the point (second operand, first operand) from the x axis.
+        ArcTangent2,
+        // One operand from here on.
         Negate,
         SquareRoot,
         NaturalLog,
@@ -67,7 +72,18 @@ public:
         Reciprocal,
         Absolute,
         Fraction,
+        // Towards 0, and down to the next whole number.
         Integer,
+        Floor,
+        // -1, 0 or 1 as the operand is below, at or above 0.
+        Sign,
+        // Angles in radians, as Tarbasic takes them.
+        Sine,
+        Cosine,
+        Tangent,
+        ArcSine,
+        ArcCosine,
+        ArcTangent,
         // Angles in degrees, as the array-based loggers take them.
         SineDegrees,
         ArcTangentDegrees,
@@ -105,8 +121,8 @@ public:
 
     // The right side of a Tarbasic assignment, its names read as the program's declarations
     // read them: numbers, constants, variables (an element of an array, such as "SoilVWC(2)",
-    // or an alias of one, reads that element; the array's name alone its first), + - * / ^,
-    // MOD, parentheses and the common functions (their angles in radians). lookup gives what an
+    // or an alias of one, reads that element; the array's name alone its first), every operator
+    // and every function the precompiler lets through (angles in radians). lookup gives what an
     // element (counted from 0) of a declared variable reads, none where the station cannot
     // tell. None when the text is not such an expression, or a name or an element in it reads
     // no one value.

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <utility>
 
 namespace commserver {
@@ -374,14 +375,12 @@ private:
         }
     }
 
-    // "If T < 30 Then Heating = True" runs its statement where its test holds; "If ... Then" on
-    // its own opens a block whose "ElseIf ... Then" and "Else" branches run where the tests before
-    // failed, up to its "EndIf". False for any other line.
+    // "If T < 30 Then Heating = True" runs its statement where its test holds, and the one after
+    // its "Else", where the line has one, where the test fails; "If ... Then" on its own opens a
+    // block whose "ElseIf ... Then" and "Else" branches run where the tests before failed, up to
+    // its "EndIf". False for any other line.
     bool readCondition(const QString &line, qsizetype at)
     {
-        static const QRegularExpression test(
-            QStringLiteral(R"(^(If|ElseIf)\s+(.*?)\s+Then\b\s*(.*)$)"),
-            QRegularExpression::CaseInsensitiveOption);
         static const QRegularExpression end(
             QStringLiteral(R"(^End\s*If$)"), QRegularExpression::CaseInsensitiveOption);
         if (end.match(line).hasMatch()) {
@@ -394,29 +393,34 @@ private:
                 m_guard = guard(m_blocks.last().outer, m_blocks.last().tests, -1);
             return true;
         }
-        const QRegularExpressionMatch match = test.match(line);
-        if (!match.hasMatch())
+        const QString word = precompiler::LeadingWord(line);
+        const bool elseIf = word.compare(QLatin1String("ElseIf"), Qt::CaseInsensitive) == 0;
+        precompiler::TIfParts parts;
+        if ((!elseIf && word.compare(QLatin1String("If"), Qt::CaseInsensitive) != 0)
+            || !precompiler::SplitIf(line.mid(word.size()), parts))
             return false;
-        const bool elseIf
-            = match.captured(1).compare(QLatin1String("ElseIf"), Qt::CaseInsensitive) == 0;
-        const QString then = match.captured(3).trimmed();
         if (elseIf && m_blocks.isEmpty())
             return true;
         // Past the statements the station works out, a test is not read, and what it guards
         // neither; its block still ends where it ends.
         const qsizetype tested = m_tests++;
         if (m_steps.size() < MostStatements)
-            m_steps.append({Step::Test, at, m_guard, match.captured(2), tested});
+            m_steps.append({Step::Test, at, m_guard, parts.test, tested});
         if (elseIf) {
             Block &block = m_blocks.last();
             m_guard = guard(block.outer, block.tests, tested);
             block.tests.append(tested);
-        } else if (then.isEmpty()) {
+        } else if (parts.multiLine) {
             m_blocks.append(Block {m_guard, {tested}});
             m_guard = guard(m_guard, {}, tested);
         } else {
             const qsizetype outer = std::exchange(m_guard, guard(m_guard, {}, tested));
-            readStatement(then, at);
+            if (!parts.then.isEmpty())
+                readStatement(parts.then, at);
+            if (!parts.otherwise.isEmpty()) {
+                m_guard = guard(outer, {tested}, -1);
+                readStatement(parts.otherwise, at);
+            }
             m_guard = outer;
         }
         return true;
@@ -571,15 +575,25 @@ private:
                 continue;
             }
             Variable &variable = m_variables[step.variable];
+            calculation = worked(std::move(calculation));
             if (step.guard >= 0) {
                 const std::optional<TSimMeasured> before = held(variable, step.element, step.at);
-                calculation = guarded(step.guard, tests, std::move(calculation),
-                    before ? TSimCalculation::measured(*before) : nullptr);
+                calculation = worked(guarded(step.guard, tests, std::move(calculation),
+                    before ? TSimCalculation::measured(*before) : nullptr));
             }
             Computed &target = variable.assignments[step.element];
             target.calculation = std::move(calculation);
             target.computed = true;
         }
+    }
+
+    // What an assignment gives where the station cannot work it out (a value that a run-time
+    // index picks, a text, a condition it cannot tell) is not a number, as a logger shows a value
+    // it cannot compute; never one judged from the variable's name.
+    static TSimCalculation::Ptr worked(TSimCalculation::Ptr calculation)
+    {
+        return calculation ? std::move(calculation)
+                           : TSimCalculation::constant(std::numeric_limits<double>::quiet_NaN());
     }
 
     // What a step under the guard leaves: what it gives where the guard holds, else what was
@@ -698,7 +712,8 @@ private:
     // its own; a Boolean's elements each hold the truth of their own value.
     static bool measuredAlike(const Variable &variable)
     {
-        if (variable.boolean || (variable.elementCount() > 1 && !variable.assignments.isEmpty()))
+        if (variable.boolean || variable.everyElementAssigned
+            || (variable.elementCount() > 1 && !variable.assignments.isEmpty()))
             return false;
         for (const qsizetype own : variable.elementMeasurements)
             if (own >= 0 && own != variable.measurement)
@@ -714,7 +729,7 @@ private:
         elements.reserve(count);
         for (qint32 k = 0; k < count; ++k) {
             const std::optional<TSimMeasured> element = held(variable, first + k, m_lines.size());
-            elements.append(element ? TSimCalculation::measured(*element) : nullptr);
+            elements.append(worked(element ? TSimCalculation::measured(*element) : nullptr));
         }
         return elements;
     }

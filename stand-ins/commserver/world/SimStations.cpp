@@ -2,14 +2,13 @@
 
 #include "messaging/wire/VmrStream.h"
 #include "messaging/wire/VmrTypes.h"
+#include "stand-ins/commserver/world/SimCompiler.h"
 #include "stand-ins/commserver/world/SimFieldCal.h"
 #include "stand-ins/commserver/world/SimModels.h"
 #include "stand-ins/commserver/world/SimProgramTables.h"
 #include "stand-ins/commserver/world/SimValues.h"
 
 #include <QStringList>
-
-#include <cctype>
 
 namespace commserver {
 
@@ -161,6 +160,26 @@ QByteArray defaultProgram(const QString &station)
     return QStringLiteral("; Program of %1\r\nBEGIN\r\n  SCAN 60\r\n  LOG BATTERY\r\nEND\r\n")
         .arg(station)
         .toLatin1();
+}
+
+// What the compile results say of a program refused: its first errors, each with its line, so
+// that the results stay well within what a setting holds.
+QString compileFailure(const QList<SimCompiler::TError> &errors)
+{
+    constexpr qsizetype MostErrorsTold = 10;
+    constexpr qsizetype LongestErrorTold = 200;
+    if (errors.isEmpty())
+        return {};
+    QStringList told;
+    for (const SimCompiler::TError &error : errors.mid(0, MostErrorsTold)) {
+        const QString text = error.text.size() > LongestErrorTold
+            ? error.text.left(LongestErrorTold) + QLatin1String("...")
+            : error.text;
+        told.append(QStringLiteral("line %1: %2").arg(error.line).arg(text));
+    }
+    if (errors.size() > MostErrorsTold)
+        told.append(QStringLiteral("%1 errors in all").arg(errors.size()));
+    return QStringLiteral("Compile failed: ") + told.join(QLatin1String("\r\n"));
 }
 
 } // namespace
@@ -378,18 +397,8 @@ TSimCompileResult TSimStations::loadProgram(TSimStation &station, TDeviceTypeId 
             = QStringLiteral("Compile failed: line 1: the program was made for the %1, which this "
                              "logger does not run")
                   .arg(model);
-    // The compiler stops at the first line that holds the word ERROR.
-    for (qsizetype at = text.indexOf("ERROR"); at >= 0 && result.text.isEmpty();
-         at = text.indexOf("ERROR", at + 1)) {
-        const auto isWordCharacter = [&](qsizetype i) {
-            return i >= 0 && i < text.size() && (std::isalnum(uchar(text[i])) || text[i] == '_');
-        };
-        if (isWordCharacter(at - 1) || isWordCharacter(at + 5))
-            continue;
-        result.text = QStringLiteral("Compile failed: line %1: unknown instruction \"ERROR\"")
-                          .arg(text.left(at).count('\n') + 1);
-        break;
-    }
+    if (result.text.isEmpty())
+        result.text = compileFailure(SimCompiler::compile(text));
     if (result.text.isEmpty() && station.failure == TSimFailure::CompileError)
         result.text = QStringLiteral("Compile failed: line 1: the logger refused the program");
     result.compiled = result.text.isEmpty();

@@ -121,10 +121,11 @@ public:
     // The failure a link along the path of a station of this type meets.
     static TSimFailure failureOnPath(const TSimStation &station, TDeviceTypeId type);
 
-    // Compiles the program on a logger of the type; on success it becomes the running program. The
-    // logger program setting then holds the outcome and the results, the current program setting
-    // the running program. A program made for a model the type does not run fails on its first
-    // line.
+    // Compiles the program on a logger of the type as SimCompiler reads it; on success it becomes
+    // the running program, else the one that ran runs on. The logger program setting then holds
+    // the outcome (0 compiled, 2 not) and the results (a refusal's errors with their lines), the
+    // current program setting the running program. A program made for a model the type does not
+    // run fails on its first line.
     static TSimCompileResult loadProgram(TSimStation &station, TDeviceTypeId type,
         const QString &name, const QByteArray &text, const QDateTime &now);
     // The running program was stopped: the logger runs nothing until a program runs again.
