@@ -247,7 +247,11 @@ void TTarbasicChecker::If(const QString &word, const QString &rest)
         Report(QStringLiteral("%1 needs Then").arg(word));
         return;
     }
-    if (!Expression(parts.test) || elseIf)
+    if (!Expression(parts.test))
+        return;
+    if (elseIf && !parts.multiLine)
+        Report(QStringLiteral("ElseIf takes its statements on the lines after Then"));
+    if (elseIf)
         return;
     if (parts.multiLine) {
         Open(TBlock::If);

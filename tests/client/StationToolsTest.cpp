@@ -193,13 +193,42 @@ TEST_F(StationToolsTest, ConnectKeepClockSendRetrieveAndDisconnect)
     EXPECT_FALSE(log.join(' ').contains("error")) << log.join(", ").toStdString();
 }
 
+// A station compiles as its logger does: a Tarbasic program through the precompiler's checker, a
+// Pelmic one against its instruction set. What it refuses ends the send with outcome 2 and
+// compile results that name the line, and the program that ran runs on.
 TEST_F(StationToolsTest, AProgramThatDoesNotCompileNamesItsLine)
 {
-    const QString file = program("Bad.dld", "BEGIN\r\n  SCAN 10\r\n  ERROR here\r\nEND\r\n");
-    ASSERT_TRUE(tools.SendProgramToStation("QL95_Field", file));
-    ASSERT_TRUE(waitForLog("sent QL95_Field 2"));
-    EXPECT_TRUE(compileResults.contains("line 3")) << compileResults.toStdString();
-    EXPECT_EQ(currentProgram, "CPU:Default.dld");
+    const QByteArray tarbasic = "'QL1 Series\r\nPublic T\r\nPublic Bad\r\nBeginProg\r\n"
+                                "\tScan(5,Sec,1,0)\r\n\t\tPanelTemp(T,1,0)\r\n";
+    const struct
+    {
+        const char *station;
+        QByteArray text;
+        QString results;
+    } cases[] = {
+        {"QL95_Field", "BEGIN\r\n  SCAN 10\r\n  ERROR here\r\nEND\r\n",
+            "Compile failed: line 3: unknown instruction \"ERROR\""},
+        {"QL1_Orchard", tarbasic + "\t\tBad = 1 +* 2\r\n\tNextScan\r\nEndProg\r\n",
+            "Compile failed: line 7: operand expected before \"* 2\""},
+        {"QL1_Orchard", tarbasic + "\t\tIf T > 5 Then\r\n\t\tBad = 1\r\n\tNextScan\r\nEndProg\r\n",
+            "Compile failed: line 7: If without EndIf"},
+        {"QL1_Orchard",
+            tarbasic
+                + "\t\tIf T > 30 Then\r\n\t\tBad = 1\r\n\t\tElse If T > 5 Then\r\n\t\tBad = 2\r\n"
+                  "\t\tEndIf\r\n\tNextScan\r\nEndProg\r\n",
+            "Compile failed: line 9: ElseIf is written as one word"},
+        {"QL7XTD_Pump", "};QL7X\r\nMODE 1\r\nSCAN RATE 1.0000\r\n1:P10\r\n1:1\r\n2:P99\r\n1:1\r\n",
+            "Compile failed: line 6: unknown instruction P99"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.results.toStdString());
+        log.clear();
+        ASSERT_TRUE(tools.SendProgramToStation(
+            QLatin1String(c.station), program(QStringLiteral("Bad.dld"), c.text)));
+        ASSERT_TRUE(waitForLog(QStringLiteral("sent %1 2").arg(QLatin1String(c.station))));
+        EXPECT_EQ(compileResults, c.results);
+        EXPECT_EQ(currentProgram, "CPU:Default.dld");
+    }
 }
 
 // A send to a logger with a file system stops and deletes its running program first. A program

@@ -105,6 +105,8 @@ TEST(Precompiler, RefusesWithTheLineAndWhatIsWrong)
         {{"If x > 1 Then x = 2 Else z = 3"}, "line 7: undeclared variable z"},
         {{"If x > 1 Then", "x = 2", "Else If x > 0 Then", "x = 3", "EndIf"},
             "line 9: ElseIf is written as one word"},
+        {{"If x > 1 Then", "x = 2", "ElseIf x > 0 Then x = 3", "EndIf"},
+            "line 9: ElseIf takes its statements on the lines after Then"},
         {{"x = (1 + 2"}, "line 7: \")\" expected"},
         {{"x = 1 +"}, "line 7: operand expected at the end"},
         {{"x = 1 2"}, "line 7: unexpected \"2\""},

@@ -274,7 +274,7 @@ TEST_F(WizardLinkPagesTest, ASentProgramShowsTheCompileResultsAndAFailedCompileI
     ASSERT_TRUE(start(cpChange, QStringLiteral("QL95_Field")));
     form()->JumpToPage(TFormZephWizard::pgProgram, true);
     ASSERT_TRUE(waitFor([&] { return form()->activePage() == TFormZephWizard::pgProgram; }));
-    chosenFile = local("good.dld", "BeginProg\nScan\nNextScan\nEndProg\n");
+    chosenFile = local("good.dld", "BeginProg\nScan(1,Sec)\nNextScan\nEndProg\n");
     form()->BtnSendProgram->click();
     EXPECT_EQ(boxes.value(0),
         "Data for this datalogger will be lost.\r\nAre you sure you wish to proceed?");
@@ -336,7 +336,7 @@ TEST_F(WizardLinkPagesTest, ALoggerThatFallsSilentIsGivenUpWithinTheLimitAndTheW
     ASSERT_TRUE(start(cpChange, QStringLiteral("QL95_Field")));
     form()->WaitLimitMs = 2000;
     failStation(QStringLiteral("QL95_Field"), commserver::TSimFailure::Silent);
-    chosenFile = local("good.dld", "BeginProg\nScan\nNextScan\nEndProg\n");
+    chosenFile = local("good.dld", "BeginProg\nScan(1,Sec)\nNextScan\nEndProg\n");
     struct Case
     {
         const char *name;

@@ -57,7 +57,7 @@ TEST_F(WizardRunTest, ANewTableBasedStationGoesThroughEveryPageAndIsEditedAgain)
 {
     const QString name = QStringLiteral("Lake");
     const QString port = QStringLiteral("ttyWIZ4");
-    const QString program = local("lake.dld", "BeginProg\nScan\nNextScan\nEndProg\n");
+    const QString program = local("lake.dld", "BeginProg\nScan(1,Sec)\nNextScan\nEndProg\n");
     TCommonDialogs::FileAnswerHook = [&](const TCommonDialogs::FileRequest &) { return program; };
     const QStringList mapBefore = devices();
     dialog->SetIncludeSchedColl(true);
