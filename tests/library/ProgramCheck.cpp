@@ -1,6 +1,5 @@
 #include "tests/library/ProgramCheck.h"
 
-#include "platform/Windows1252.h"
 #include "stand-ins/commserver/world/SimCompiler.h"
 #include "stand-ins/commserver/world/SimPelmicInstructions.h"
 
@@ -15,18 +14,6 @@
 namespace library {
 
 namespace {
-
-QStringList programLines(const QByteArray &program)
-{
-    QStringList lines = Windows1252::toUnicode(program).split(QLatin1Char('\n'));
-    for (QString &line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    }
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 
 QString key(const QString &name)
 {
@@ -254,7 +241,7 @@ void addReading(TFamily family, int line, const QString &instruction, const QStr
 
 QList<TProgramInstruction> ProgramInstructions(TFamily family, const QByteArray &program)
 {
-    const QStringList lines = programLines(program);
+    const QStringList lines = commserver::SimCompiler::programLines(program);
     const auto trimmed = [](QStringList parameters) {
         for (QString &parameter : parameters)
             parameter = parameter.trimmed();
@@ -287,7 +274,7 @@ QList<TInputReading> InputReadings(TFamily family, const QByteArray &program)
 
 QString CheckProgram(TFamily family, const QByteArray &program, const QList<TMeasured> &stored)
 {
-    const QStringList lines = programLines(program);
+    const QStringList lines = commserver::SimCompiler::programLines(program);
     // The station compiles a program as its datalogger does.
     if (const QList<commserver::SimCompiler::TError> errors
         = commserver::SimCompiler::compile(program);

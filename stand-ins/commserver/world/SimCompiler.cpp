@@ -15,16 +15,6 @@ namespace commserver::SimCompiler {
 
 namespace {
 
-QStringList programLines(const QByteArray &program)
-{
-    QStringList lines = Windows1252::toUnicode(program).split(QLatin1Char('\n'));
-    for (QString &line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    }
-    return lines;
-}
-
 bool isTarbasic(const QByteArray &program, const QStringList &lines)
 {
     if (program.startsWith('\'') && !SimModels::programModel(program).isEmpty())
@@ -80,6 +70,19 @@ QList<TError> checkOther(const QStringList &lines)
 }
 
 } // namespace
+
+QStringList programLines(const QByteArray &program)
+{
+    QStringList lines = Windows1252::toUnicode(program).split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    // A last line ends with its line break; nothing follows it.
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
 
 QList<TError> compile(const QByteArray &program)
 {

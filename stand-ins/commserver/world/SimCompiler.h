@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace commserver::SimCompiler {
 
@@ -18,6 +19,9 @@ struct TError
     int line;
     QString text;
 };
+
+// The program's lines as a logger reads them (Windows-1252, without their line breaks), in order.
+QStringList programLines(const QByteArray &program);
 
 // The errors in the order of their lines; none when the logger runs the program.
 QList<TError> compile(const QByteArray &program);
