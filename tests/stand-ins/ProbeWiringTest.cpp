@@ -216,3 +216,48 @@ TEST(ProbeWiring, ALabelledSampleStoresItsLocationAndAMeanTheMeanOfTheStored)
         EXPECT_NEAR(storedAt(record, "Mean_SMP"), (samples[0] + samples[1] + samples[2]) / 3, 1e-9);
     }
 }
+
+// A measurement fills the array its destination names whatever form the program writes it in: the
+// array's name, with empty parentheses as programmers write a whole array, its first element, or
+// an alias of that element. Each form reads the same two probes, apart from each other, the mean
+// the program computes of them is their mean, and the table stores what the program shows.
+TEST(ProbeWiring, EveryFormOfADestinationMeasuresWhatItNames)
+{
+    const auto program = [](const char *destination) {
+        return "'QL95X Modular\r\nPublic Soil(2)\r\nPublic SoilAvg\r\nAlias Soil(1)=Shallow\r\n"
+               "DataTable(Table1,1,-1)\r\n\tDataInterval(0,60,Min,-1)\r\n"
+               "\tSample(2,Soil(),FP2)\r\n\tSample(1,SoilAvg,FP2)\r\nEndTable\r\n"
+               "BeginProg\r\n\tScan(1,Sec,1,0)\r\n\t\tVoltSE(1,"
+            + QByteArray(destination)
+            + ",2,0.001,0)\r\n\t\tSoilAvg = (Soil(1) + Soil(2)) / 2\r\n"
+              "\t\tCallTable(Table1)\r\n\tNextScan\r\nEndProg\r\n";
+    };
+    const qint64 hour = startTime() + Hour;
+    const TSimLogger named = wiringLogger(program("Soil(1)"), ldiQL95);
+    const auto read = [&](const TSimLogger &logger, const char *field, quint32 element) {
+        return logger
+            .read(QStringLiteral("Public"), QLatin1String(field),
+                element ? QList<quint32> {element} : QList<quint32> {}, 1, hour)
+            .values.value(0)
+            .toDouble();
+    };
+    const double shallow = read(named, "Soil", 1);
+    const double deep = read(named, "Soil", 2);
+    EXPECT_GT(shallow, 0);
+    EXPECT_GT(deep, 0);
+    EXPECT_NE(shallow, deep);
+    for (const char *destination : {"Soil", "Soil()", "Soil(1)", "Shallow"}) {
+        SCOPED_TRACE(destination);
+        const TSimLogger logger = wiringLogger(program(destination), ldiQL95);
+        EXPECT_EQ(read(logger, "Soil", 1), shallow);
+        EXPECT_EQ(read(logger, "Soil", 2), deep);
+        EXPECT_EQ(read(logger, "SoilAvg", 0), (shallow + deep) / 2);
+        const TSimTable *table = logger.table(QStringLiteral("Table1"));
+        ASSERT_TRUE(table);
+        const TSimRecord record = logger.record(*table, 0);
+        ASSERT_EQ(record.timeStamp, hour);
+        ASSERT_EQ(record.values.size(), 2);
+        EXPECT_EQ(record.values[0], (QVariantList {shallow, deep}));
+        EXPECT_EQ(record.values[1].value(0).toDouble(), (shallow + deep) / 2);
+    }
+}

@@ -1,8 +1,10 @@
 // A station runs the statements its program runs where a condition holds ("If T < 30 Then
 // Heating = True", a block with its ElseIf and Else branches, a Pelmic comparison that switches a
 // control port) and carries from one scan to the next what the program reads before its scan
-// computes it: a variable converted in place that nothing measures goes on from what the scan
-// before left, and a heater's port stays as it was between its two set points.
+// computes it, scan after scan from its start however long it runs: a variable converted in place
+// that nothing measures goes on from what the scan before left, a running total grows by what
+// each scan adds and agrees with its table's totals, in a Tarbasic program and in a Pelmic one,
+// and a heater's port stays as it was between its two set points in every scan of a day.
 #include "stand-ins/commserver/world/SimLogger.h"
 #include "stand-ins/commserver/world/SimProgramTables.h"
 #include "tests/stand-ins/RecordFields.h"
@@ -11,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 using namespace commserver;
 
@@ -34,9 +38,8 @@ QVariant conditionRead(const TSimLogger &logger, const char *table, const char *
     return read.values.value(0);
 }
 
-// The enclosure heater as the generator writes it for each family, its set points left to fill
-// in: on below the first, off above the second. It measures every minute, so that the station
-// carries the port's state across a whole day.
+// The enclosure heater as the generator writes it for each family, its set points and its scan in
+// seconds left to fill in: on below the first, off above the second.
 struct THeaterCase
 {
     const char *family;
@@ -52,30 +55,48 @@ const THeaterCase HeaterCases[] = {
     {"Tarbasic", ldiQL1,
         "'QL1 Series\r\nPublic EnclT\r\nUnits EnclT=Deg C\r\n"
         "DataTable(Table1,1,-1)\r\n\tDataInterval(0,60,Min,-1)\r\n\tMinimum(1,EnclT,FP2,0,0)\r\n"
-        "EndTable\r\nBeginProg\r\n\tScan(60,Sec,1,0)\r\n\t\tPanelTemp(EnclT,1,0)\r\n"
+        "EndTable\r\nBeginProg\r\n\tScan(%3,Sec,1,0)\r\n\t\tPanelTemp(EnclT,1,0)\r\n"
         "\t\tIf EnclT < %1 Then PortSet(1,1)\r\n\t\tIf EnclT > %2 Then PortSet(1,0)\r\n"
         "\t\tCallTable(Table1)\r\n\tNextScan\r\nEndProg\r\n",
         "Public", "Status", "PortStatus"},
     {"Pelmic blocks", ldiQL7XT,
-        "};QL7X\r\n;$\r\n;:EnclT\r\n;$\r\nMODE 1\r\nSCAN RATE 60.0000\r\n"
+        "};QL7X\r\n;$\r\n;:EnclT\r\n;$\r\nMODE 1\r\nSCAN RATE %3.0000\r\n"
         "1:P17\r\n1:1\r\n2:1\r\n3:0\r\n2:P89\r\n1:1\r\n2:4\r\n3:%1\r\n4:41\r\n"
         "3:P89\r\n1:1\r\n2:3\r\n3:%2\r\n4:51\r\n4:P92\r\n1:0\r\n2:60\r\n3:10\r\n"
         "5:P80\r\n1:1\r\n2:101\r\n6:P74\r\n1:1\r\n2:0\r\n3:1\r\nMODE 2\r\n",
         "Public", "Inlocs", "Ports"},
     {"Pelmic lines", ldiQL5,
-        "};QL5TD\r\n;$\r\n;:EnclT\r\n;$\r\n*1,60.0000\r\n17,1,1,0\r\n89,1,4,%1,41\r\n"
+        "};QL5TD\r\n;$\r\n;:EnclT\r\n;$\r\n*1,%3.0000\r\n17,1,1,0\r\n89,1,4,%1,41\r\n"
         "89,1,3,%2,51\r\n84,0,3600,0\r\n74,1,0,1\r\n*2,0.0000\r\n",
         "Locations", "ports_and_flags", "ports"},
 };
 
-TSimLogger heaterLogger(const THeaterCase &c, double on, double off)
+TSimLogger heaterLogger(const THeaterCase &c, double on, double off, int scan = 60)
 {
     TSimLogger logger = conditionLogger(
-        QString::fromLatin1(c.program).arg(on, 0, 'f', 3).arg(off, 0, 'f', 3).toLatin1(), c.type);
+        QString::fromLatin1(c.program).arg(on, 0, 'f', 4).arg(off, 0, 'f', 4).arg(scan).toLatin1(),
+        c.type);
     if (TTessaroDevice::IsArrayBased(c.type))
         logger.setInputLocationTables(
             {{QStringLiteral("Locations"), {{1, QStringLiteral("EnclT")}}}});
     return logger;
+}
+
+// Set points a third and two thirds of the way up what the enclosure's temperature spans through
+// the day, as the logger shows it every ten minutes: between a thousandth and the next, so that
+// neither is ever the temperature itself, where a Tarbasic test (>) and a Pelmic one (>=) part.
+std::pair<double, double> heaterSetPoints(const THeaterCase &c, const TSimLogger &logger)
+{
+    double lowest = 1e9;
+    double highest = -1e9;
+    for (qint64 at = startTime() + Minute; at <= startTime() + 24 * Hour; at += 10 * Minute) {
+        const double enclosure = conditionRead(logger, c.live, "EnclT", {}, at).toDouble();
+        lowest = std::min(lowest, enclosure);
+        highest = std::max(highest, enclosure);
+    }
+    const auto between = [](double value) { return std::floor(value * 1000) / 1000 + 0.0005; };
+    return {
+        between(lowest + 0.35 * (highest - lowest)), between(lowest + 0.65 * (highest - lowest))};
 }
 
 } // namespace
@@ -187,17 +208,11 @@ TEST(ProgramConditions, TheEnclosureHeatersPortSwitchesBothWays)
         SCOPED_TRACE(c.family);
         const qint64 day = 24 * Hour;
         const TSimLogger warm = heaterLogger(c, 60, 70);
-        double lowest = 1e9;
-        double highest = -1e9;
         for (qint64 at = startTime() + Minute; at <= startTime() + day; at += 10 * Minute) {
-            const double enclosure = conditionRead(warm, c.live, "EnclT", {}, at).toDouble();
-            lowest = std::min(lowest, enclosure);
-            highest = std::max(highest, enclosure);
             EXPECT_TRUE(conditionRead(warm, c.portTable, c.port, {1}, at).toBool());
             EXPECT_FALSE(conditionRead(warm, c.portTable, c.port, {2}, at).toBool());
         }
-        const double on = lowest + 0.35 * (highest - lowest);
-        const double off = lowest + 0.65 * (highest - lowest);
+        const auto [on, off] = heaterSetPoints(c, warm);
         const TSimLogger logger = heaterLogger(c, on, off);
         bool heating = false;
         int switches = 0;
@@ -213,5 +228,119 @@ TEST(ProgramConditions, TheEnclosureHeatersPortSwitchesBothWays)
             }
         }
         EXPECT_GE(switches, 2);
+    }
+}
+
+// At a scan a second, in every scan of a whole day, the port the station shows is what the rule
+// makes of the enclosure's temperature it shows, followed here scan by scan from the start: the
+// station carries the port's state across all of the day's scans, not the last few.
+TEST(ProgramConditions, TheEnclosureHeatersPortIsRightInEveryScanOfADay)
+{
+    for (const THeaterCase &c : HeaterCases) {
+        SCOPED_TRACE(c.family);
+        const auto [on, off] = heaterSetPoints(c, heaterLogger(c, 60, 70, 1));
+        const TSimLogger logger = heaterLogger(c, on, off, 1);
+        bool heating = false;
+        int switches = 0;
+        for (qint64 scan = 1; scan <= 24 * Hour / Second; ++scan) {
+            const qint64 at = startTime() + scan * Second;
+            const double enclosure = conditionRead(logger, c.live, "EnclT", {}, at).toDouble();
+            const bool was = heating;
+            heating = enclosure < on || (heating && enclosure <= off);
+            switches += heating != was;
+            ASSERT_EQ(conditionRead(logger, c.portTable, c.port, {1}, at).toBool(), heating)
+                << "at " << enclosure << " Deg C after " << scan << " seconds";
+        }
+        EXPECT_GE(switches, 2);
+    }
+}
+
+// "FlowSum = FlowSum + Flow" at a scan a second: in every scan of 3000 the total is what it was
+// the scan before plus the flow the scan measured, so it never goes back, and each minute's
+// record holds the sum of the minute totals the table stored up to it. An hourly table beside
+// the minute one has the station sample its records every third second: the totals agree all the
+// same.
+TEST(ProgramConditions, ARunningTotalGrowsByEachScansFlowAndIsTheSumOfItsTablesTotals)
+{
+    const TSimLogger logger = conditionLogger("'QL1 Series\r\nPublic Flow\r\nPublic FlowSum\r\n"
+                                              "Units Flow=l\r\nDataTable(Table1,1,-1)\r\n"
+                                              "\tDataInterval(0,1,Min,-1)\r\n"
+                                              "\tTotalize(1,Flow,FP2,0)\r\n"
+                                              "\tSample(1,FlowSum,IEEE4)\r\nEndTable\r\n"
+                                              "DataTable(Table2,1,-1)\r\n"
+                                              "\tDataInterval(0,60,Min,-1)\r\n"
+                                              "\tTotalize(1,Flow,FP2,0)\r\nEndTable\r\n"
+                                              "BeginProg\r\n\tScan(1,Sec,1,0)\r\n"
+                                              "\t\tPulseCount(1,Flow,0,0.500000,0)\r\n"
+                                              "\t\tFlowSum = FlowSum + Flow\r\n"
+                                              "\t\tCallTable(Table1)\r\n"
+                                              "\t\tCallTable(Table2)\r\n\tNextScan\r\nEndProg\r\n",
+        ldiQL1);
+    constexpr qint64 Scans = 3000;
+    double total = 0;
+    for (qint64 scan = 1; scan <= Scans; ++scan) {
+        const qint64 at = startTime() + scan * Second;
+        const double flow = conditionRead(logger, "Public", "Flow", {}, at).toDouble();
+        ASSERT_GT(flow, 0) << scan;
+        total += flow;
+        ASSERT_EQ(conditionRead(logger, "Public", "FlowSum", {}, at).toDouble(), total) << scan;
+    }
+    const TSimTable *table = logger.table(QStringLiteral("Table1"));
+    ASSERT_TRUE(table);
+    double totals = 0;
+    for (quint32 number = 0; number < Scans / 60; ++number) {
+        const TSimRecord record = logger.record(*table, number);
+        totals += recordField(*table, record, "Flow_Tot").value(0).toDouble();
+        ASSERT_EQ(recordField(*table, record, "FlowSum").value(0).toDouble(), totals) << number;
+    }
+}
+
+// The same total as the generator writes it for the array-based models, the flow in location 1 or
+// 2 and the total in 5 or 4 ("P33 1,5,5", "33,2,4,4"): the total reads before the scan adds to it
+// what the scan before left there, so it grows by the flow each scan from 0; a location nothing
+// writes reads 0.
+TEST(ProgramConditions, AnArrayProgramsRunningTotalGrowsByTheFlowEachScan)
+{
+    const struct
+    {
+        const char *family;
+        TDeviceTypeId type;
+        const char *program;
+        const char *table;
+    } cases[] = {
+        {"Pelmic blocks", ldiQL7XT,
+            "};QL7X\r\n;$\r\n;:Flow:Rain:Unused:Loc4:FlowSum\r\n;$\r\nMODE 1\r\n"
+            "SCAN RATE 1.0000\r\n1:P3\r\n1:1\r\n2:1\r\n3:0\r\n4:1\r\n5:0.500000\r\n"
+            "6:0\r\n2:P3\r\n1:1\r\n2:2\r\n3:0\r\n4:2\r\n5:0.2\r\n6:0\r\n"
+            "3:P33\r\n1:1\r\n2:5\r\n3:5\r\n4:P33\r\n1:3\r\n2:1\r\n3:4\r\n"
+            "5:P92\r\n1:0\r\n2:60\r\n3:10\r\n6:P80\r\n1:1\r\n2:101\r\n"
+            "7:P72\r\n1:1\r\n2:1\r\n8:P70\r\n1:1\r\n2:5\r\nMODE 2\r\n",
+            "Public"},
+        {"Pelmic lines", ldiQL5,
+            "};QL5TD\r\n;$\r\n;:Rain:Flow:Unused:FlowSum:Loc5\r\n;$\r\n*1,1.0000\r\n"
+            "3,1,1,0,1,0.2,0\r\n3,1,2,0,2,0.500000,0\r\n33,2,4,4\r\n33,3,2,5\r\n"
+            "84,0,60,0\r\n72,1,2\r\n70,1,4\r\n*2,0.0000\r\n",
+            "Locations"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.family);
+        TSimLogger logger = conditionLogger(c.program, c.type);
+        if (TTessaroDevice::IsArrayBased(c.type))
+            logger.setInputLocationTables({{QStringLiteral("Locations"),
+                {{1, QStringLiteral("Rain")}, {2, QStringLiteral("Flow")},
+                    {4, QStringLiteral("FlowSum")}, {5, QStringLiteral("Loc5")}}}});
+        const bool blocks = c.type == ldiQL7XT;
+        double total = 0;
+        for (qint64 scan = 1; scan <= 120; ++scan) {
+            const qint64 at = startTime() + scan * Second;
+            const double flow = conditionRead(logger, c.table, "Flow", {}, at).toDouble();
+            ASSERT_GT(flow, 0) << scan;
+            total += flow;
+            ASSERT_EQ(conditionRead(logger, c.table, "FlowSum", {}, at).toDouble(), total) << scan;
+            // The unused location adds nothing to the flow.
+            ASSERT_EQ(
+                conditionRead(logger, c.table, blocks ? "Loc4" : "Loc5", {}, at).toDouble(), flow)
+                << scan;
+        }
     }
 }

@@ -46,6 +46,11 @@ TEST(SimValueSource, FieldsAreJudgedByNameUnitsAndInstruction)
     const auto by = [](const char *instruction, TSimReading reading, const char *name = "Loc1") {
         return TSimMeasured {name, {}, "Smp", instruction, std::nullopt, nullptr, reading};
     };
+    // Its multiplier written to six places, as the generator writes a meter's volume per pulse.
+    const auto padded = [](TSimReading reading) {
+        reading.paddedMultiplier = true;
+        return reading;
+    };
     const Case cases[] = {{{"AirTC", "Deg C", "Smp", {}}, Q::AirTemperature},
         {{"AirTF_Max", "Deg F", {}, {}}, Q::AirTemperature},
         {{"SoilT", "degC", "Avg", {}}, Q::AirTemperature},
@@ -59,11 +64,14 @@ TEST(SimValueSource, FieldsAreJudgedByNameUnitsAndInstruction)
         {by("PulseCount", {0.75, 0.2, true}), Q::WindSpeed},
         {by("PulseCount", {0.75, 0.2, false}, "WindSpd"), Q::WindSpeed},
         {by("VoltSE", {0.2, 600}), Q::Pressure},
-        // A count of switch closures: a rain gauge's tips where its scale is a tip's depth, else a
-        // meter's pulses, as its units say too.
+        // A count of switch closures: a rain gauge's tips where its scale is a tip's depth written
+        // as a tip is, else a meter's pulses (a volume per pulse written to six places as the
+        // generator writes a meter's, even one a tip could hold), as its units say too.
         {by("PulseCount", {0.2, 0, false}), Q::Rain}, {by("PulseCount", {0.254}), Q::Rain},
         {by("PulseCount", {0.007874}), Q::Rain}, {by("PulseCount", {0.01}), Q::Rain},
         {by("PulseCount", {1}), Q::Flow}, {by("PulseCount", {0.001}), Q::Flow},
+        {by("PulseCount", padded({0.5})), Q::Flow},
+        {by("PulseCount", padded({0.2, 0, false, false, true})), Q::Flow},
         {by("PulseCount", {0.264172}), Q::Flow}, {{"Flow", "m3", {}, "PulseCount"}, Q::Flow},
         {{"Rain", "mm", {}, "PulseCount", std::nullopt, nullptr, {1}}, Q::Rain},
         {by("VoltSE", {0.02, 60}), Q::Pressure}, {by("VoltSE", {0.0006, 0}), Q::SoilWater},

@@ -5,7 +5,7 @@
 // the program names it or only the instruction, multiplier and offset tell what it is; no two
 // different quantities read alike. A pump station's flow meter and rain gauge, each as the
 // generator writes it for a model that offers them, count a flow that runs on a dry day and the
-// rain.
+// rain, also where the meter's volume per pulse is one a gauge's bucket could hold (0.5 l).
 #include "stand-ins/commserver/world/SimProgramTables.h"
 #include "tests/stand-ins/StandInClock.h"
 
@@ -124,7 +124,7 @@ const TWeatherProgram programs[] = {
         "'QL1 Series\r\nPublic Flow\r\nPublic Rain\r\nUnits Flow=l\r\nUnits Rain=mm\r\n"
         "DataTable(Table1,1,-1)\r\n\tDataInterval(0,60,Min,-1)\r\n\tTotalize(1,Flow,FP2,0)\r\n"
         "\tTotalize(1,Rain,FP2,0)\r\nEndTable\r\nBeginProg\r\n\tScan(5,Sec,1,0)\r\n"
-        "\t\tPulseCount(1,Flow,0,1.000000,0)\r\n\t\tPulseCount(2,Rain,0,0.2,0)\r\n"
+        "\t\tPulseCount(1,Flow,0,0.500000,0)\r\n\t\tPulseCount(2,Rain,0,0.2,0)\r\n"
         "\t\tCallTable(Table1)\r\n\tNextScan\r\nEndProg\r\n"},
     {"PumpQL95X", "QL95_Field", ldiQL95, {{"Volume", K::Flow}, {"Rain", K::Rain}},
         "'QL95X Modular\r\nPublic Volume\r\nPublic Rain\r\nUnits Volume=gal\r\n"
@@ -135,12 +135,12 @@ const TWeatherProgram programs[] = {
         "EndProg\r\n"},
     {"PumpQL7X", "QL7XTD_Pump", ldiQL7XT, {{"Flow", K::Flow}, {"Rain", K::Rain}},
         "};QL7X\r\n;$\r\n;:Flow:Rain\r\n;$\r\nMODE 1\r\nSCAN RATE 1.0000\r\n"
-        "1:P3\r\n1:1\r\n2:1\r\n3:0\r\n4:1\r\n5:0.001000\r\n6:0\r\n"
+        "1:P3\r\n1:1\r\n2:1\r\n3:0\r\n4:1\r\n5:0.500000\r\n6:0\r\n"
         "2:P3\r\n1:1\r\n2:2\r\n3:0\r\n4:2\r\n5:0.2\r\n6:0\r\n"
         "3:P92\r\n1:0\r\n2:60\r\n3:10\r\n4:P80\r\n1:1\r\n2:101\r\n"
         "5:P72\r\n1:2\r\n2:1\r\nMODE 2\r\n"},
     {"PumpQL5TD", "QL5_Weir", ldiQL5, {{"Flow", K::Flow}, {"Rain", K::Rain}},
-        "};QL5TD\r\n;$\r\n;:Flow:Rain\r\n;$\r\n*1,1.0000\r\n3,1,1,0,1,1.000000,0\r\n"
+        "};QL5TD\r\n;$\r\n;:Flow:Rain\r\n;$\r\n*1,1.0000\r\n3,1,1,0,1,0.500000,0\r\n"
         "3,1,2,0,2,0.2,0\r\n84,0,3600,0\r\n72,2,1\r\n*2,0.0000\r\n"},
     // A load cell on the bridge card: only the full bridge's multiplier tells what it weighs.
     {"LOAD95X.DLD", "QL95_Field", ldiQL95, {{"Load", K::Load}}},

@@ -10,6 +10,7 @@
 #include "stand-ins/commserver/datafiles/AreaPolls.h"
 #include "stand-ins/commserver/store/StoredLoggers.h"
 #include "stand-ins/commserver/world/SimArrayProgram.h"
+#include "tests/stand-ins/LoggersOnServerTime.h"
 #include "tests/stand-ins/ShippedData.h"
 #include "tests/stand-ins/StandInClock.h"
 #include "tests/support/TempDir.h"
@@ -274,6 +275,44 @@ TEST_F(WorldGoesOnTest, ProgramStartRecordNumbersAndRecordsContinueAcrossARestar
             *logger->newestRecord(table, opened + 2000 * 24 * Hour));
         state->close();
     }
+}
+
+// A program that counts its scans ("Count = Count + 1", a scan a second) and totals a flow meter's
+// pulses reads the scans since it was sent an hour on, and after the server was closed and opened
+// again later reads what the logger counted meanwhile: it ran on while the server was away.
+TEST_F(WorldGoesOnTest, ACounterReadsTheScansSinceItsProgramStartedAcrossARestart)
+{
+    const QString orchard = QStringLiteral("QL1_Orchard");
+    const QByteArray program = "'QL1 Series\r\nPublic Count\r\nPublic Flow\r\nPublic FlowSum\r\n"
+                               "Units Flow=l\r\nDataTable(Table1,1,-1)\r\n"
+                               "\tDataInterval(0,1,Min,-1)\r\n\tTotalize(1,Flow,FP2,0)\r\n"
+                               "\tSample(1,FlowSum,IEEE4)\r\nEndTable\r\nBeginProg\r\n"
+                               "\tScan(1,Sec,1,0)\r\n\t\tPulseCount(1,Flow,0,0.500000,0)\r\n"
+                               "\t\tCount = Count + 1\r\n\t\tFlowSum = FlowSum + Flow\r\n"
+                               "\t\tCallTable(Table1)\r\n\tNextScan\r\nEndProg\r\n";
+    const qint64 sent = at(2026, 12, 13, 21, 30);
+    auto state = start(sent);
+    startClockShownByEveryLogger(*state, sent);
+    send(*state, orchard, program);
+    const auto value = [&](const char *name, qint64 now) {
+        return state->logger(orchard)
+            ->read(QStringLiteral("Public"), QLatin1String(name), {}, 1, now)
+            .values.value(0)
+            .toDouble();
+    };
+    state->advanceClock(Hour);
+    EXPECT_EQ(value("Count", sent + Hour), 3600);
+    const double hoursTotal = value("FlowSum", sent + Hour);
+    state->close();
+
+    const qint64 later = sent + 2 * Hour + 17 * Second;
+    state = start(later);
+    EXPECT_EQ(value("Count", later), 7217);
+    // The meter ran on: about ten pulses of half a litre a second.
+    const double total = value("FlowSum", later);
+    EXPECT_GT(total, hoursTotal + 0.5 * 3600);
+    EXPECT_EQ(value("FlowSum", later + Second), total + value("Flow", later + Second));
+    state->close();
 }
 
 // A program sent to the array-based station starts its final storage again: the records it held

@@ -131,6 +131,7 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
 {
     using S = TSimSignal;
     using namespace SimDataTypes;
+    startRun();
     const QString degrees = QStringLiteral("Deg C");
     const QString sample = QStringLiteral("Smp");
     if (TTessaroDevice::IsArrayBased(type)) {
@@ -254,6 +255,7 @@ void TSimLogger::restore(const TSimLoggerState &state)
     m_startWorld = state.startWorld.value_or(state.start);
     m_worldOffset = state.worldOffset;
     m_seed = state.seed;
+    startRun();
     for (qsizetype i = 0; i < m_ownTables; ++i) {
         TSimTable &table = m_tables[i];
         const auto origin = state.tableOrigins.constFind(table.name);
@@ -735,9 +737,18 @@ void TSimLogger::recompile(qint64 now)
 {
     m_startTime = floorTo(loggerTime(now), Second);
     m_startWorld = m_startTime + m_worldOffset;
+    startRun();
     for (TSimTable &table : m_tables)
         if (table.size > 1)
             startTable(table, m_startTime, m_worldOffset);
+}
+
+void TSimLogger::startRun()
+{
+    // Its scans end at the multiples of its scan by the logger's clock, the first after its start.
+    m_run = m_carried ? std::make_shared<const TSimProgramRun>(m_carried, m_seed, m_startWorld,
+                floorTo(m_startTime, m_ownScan) + (m_startWorld - m_startTime), m_ownScan)
+                      : nullptr;
 }
 
 TSimInstant TSimLogger::latestScan(const TSimTable &table, qint64 now) const
@@ -953,7 +964,7 @@ TSimMeasured TSimLogger::measured(const TSimField &field, qint32 element) const
     using Q = TSimQuantity;
     const TSimCalculation::Ptr own = field.elementCalculations.value(element);
     TSimMeasured what {field.name, field.units, field.process, field.instruction, std::nullopt,
-        own ? own : field.calculation, field.reading, element, m_carried, m_startWorld};
+        own ? own : field.calculation, field.reading, element, m_run};
     switch (field.signal) {
     case S::AirTemperature:
     case S::AirTemperatureAverage:

@@ -8,6 +8,7 @@
 #include "messaging/wire/TessaroDevice.h"
 #include "stand-ins/commserver/world/SimFieldCal.h"
 #include "stand-ins/commserver/world/SimLoggerClock.h"
+#include "stand-ins/commserver/world/SimProgramRun.h"
 #include "stand-ins/commserver/world/SimValueSource.h"
 
 #include <QList>
@@ -481,6 +482,11 @@ private:
     // What the program carries from one scan to the next, and the ports it sets.
     std::shared_ptr<const TSimCarried> m_carried;
     QMap<qint32, TSimCalculation::Ptr> m_ports;
+    // The program as it runs from its start, where it carries anything; copies of the logger
+    // share it, as they share the start it runs from.
+    std::shared_ptr<const TSimProgramRun> m_run;
+    // The program runs again from its start as the logger now holds it.
+    void startRun();
     // Whether the logger runs the default program, whose pump drives port 1.
     bool runsDefaultProgram() const;
     // Whether the logger has a card ("CRD"), onto which it copies its first data table.

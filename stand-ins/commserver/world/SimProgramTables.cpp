@@ -60,6 +60,14 @@ double number(const QString &text, double otherwise)
     return ok && std::isfinite(value) ? value : otherwise;
 }
 
+// Whether a number is written to more places than its value needs ("0.500000"), as the generator
+// writes a meter's volume per pulse and never a rain gauge's tip ("0.2").
+bool padded(const QString &text)
+{
+    const QString written = text.trimmed();
+    return written.contains(QLatin1Char('.')) && written.endsWith(QLatin1Char('0'));
+}
+
 TSimField timePart(const QString &name, TSimSignal signal)
 {
     return TSimField {name, SimDataTypes::Float4, {}, {}, {}, signal, {}, {}};
@@ -137,7 +145,9 @@ TSimReading tarbasicReading(
 {
     TSimReading reading;
     if (instruction.maxArguments >= 3) {
-        reading.multiplier = number(arguments.value(instruction.maxArguments - 2), 1);
+        const QString multiplier = arguments.value(instruction.maxArguments - 2);
+        reading.multiplier = number(multiplier, 1);
+        reading.paddedMultiplier = padded(multiplier);
         reading.offset = number(arguments.value(instruction.maxArguments - 1), 0);
     }
     if (QLatin1String(instruction.name) == QLatin1String("PulseCount"))
@@ -960,6 +970,49 @@ TSimCalculation::Ptr pelmicCalculation(
     }
 }
 
+const TPelmicMeasurement *pelmicMeasurement(int number)
+{
+    for (const TPelmicMeasurement &measurement : PelmicMeasurements)
+        if (measurement.number == number)
+            return &measurement;
+    return nullptr;
+}
+
+bool isPelmicMath(const TPelmicInstruction &instruction)
+{
+    return instruction.number >= 30 && instruction.number <= 66
+        && !instruction.parameters.isEmpty();
+}
+
+// The input locations an instruction writes: a measurement's, one a repetition from its first;
+// a calculation's, its last parameter.
+QList<qint32> writtenBy(const TPelmicInstruction &instruction)
+{
+    const auto parameter
+        = [&](int k) { return instruction.parameters.value(k - 1).trimmed().toInt(); };
+    QList<qint32> locations;
+    if (const TPelmicMeasurement *measurement = pelmicMeasurement(instruction.number)) {
+        const qint32 first = parameter(measurement->location);
+        const qint32 reps = measurement->reps ? qBound(1, parameter(measurement->reps), 64) : 1;
+        for (qint32 r = 0; r < reps && first > 0 && first + r < 10000; ++r)
+            locations.append(first + r);
+    } else if (isPelmicMath(instruction)) {
+        const qint32 location = parameter(int(instruction.parameters.size()));
+        if (location > 0 && location < 10000)
+            locations.append(location);
+    }
+    return locations;
+}
+
+QSet<qint32> writtenLocations(const QList<TPelmicInstruction> &instructions)
+{
+    QSet<qint32> written;
+    for (const TPelmicInstruction &instruction : instructions)
+        for (const qint32 location : writtenBy(instruction))
+            written.insert(location);
+    return written;
+}
+
 struct TPelmicText
 {
     qint64 scan = Second;
@@ -1078,13 +1131,27 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
     const auto parameter = [](const TPelmicInstruction &instruction, int k) {
         return instruction.parameters.value(k - 1).trimmed().toInt();
     };
-    // What a location holds when an instruction reads it.
+    // What the program carries from one scan to the next, by slot: a location it reads before
+    // the scan writes it, a port it sets where a condition holds.
+    QMap<qint32, qint32> locationSlots;
+    QMap<qint32, qint32> portSlots;
+    qint32 slotCount = 0;
+    const QSet<qint32> written = writtenLocations(text.instructions);
+    // What a location holds when an instruction reads it: what the scan wrote there so far; else
+    // what the scan before left, where the program writes it later in its scan; else the 0 a
+    // logger starts it with.
     const auto held = [&](qint32 location) {
-        const Location found = used.value(location);
-        return found.calculation
-            ? found.calculation
-            : TSimCalculation::measured({locationName(location), {}, QStringLiteral("Smp"),
-                found.instruction, std::nullopt, nullptr, found.reading});
+        const auto found = used.constFind(location);
+        if (found != used.cend())
+            return found->calculation
+                ? found->calculation
+                : TSimCalculation::measured({locationName(location), {}, QStringLiteral("Smp"),
+                    found->instruction, std::nullopt, nullptr, found->reading});
+        if (!written.contains(location))
+            return TSimCalculation::constant(0);
+        if (!locationSlots.contains(location))
+            locationSlots.insert(location, slotCount++);
+        return TSimCalculation::previous(locationSlots.value(location));
     };
     // A wind vector's direction is a direction, a total's value a count that accrues.
     QSet<qint32> directions;
@@ -1101,7 +1168,6 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
     qint32 multiplexed = 0;
     // A command sets port n high (4n) or low (5n), at once or where its condition holds; until
     // the scan sets it, a port stays as the scan before left it.
-    QMap<qint32, qint32> portSlots;
     const auto setPort = [&](const QString &command, TSimCalculation::Ptr condition) {
         const int port = command.size() == 2 ? command[1].digitValue() : -1;
         if ((!command.startsWith(QLatin1Char('4')) && !command.startsWith(QLatin1Char('5')))
@@ -1111,7 +1177,7 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
             = TSimCalculation::constant(command.startsWith(QLatin1Char('4')) ? -1 : 0);
         if (condition) {
             if (!program.ports.contains(port) && !portSlots.contains(port))
-                portSlots.insert(port, qint32(portSlots.size()));
+                portSlots.insert(port, slotCount++);
             given = TSimCalculation::apply(TSimCalculation::Op::Choose,
                 {std::move(condition), std::move(given),
                     program.ports.contains(port) ? program.ports.value(port)
@@ -1146,33 +1212,28 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
                                 number(instruction.parameters.value(2), 0))}));
             continue;
         }
-        bool handled = false;
-        for (const TPelmicMeasurement &measurement : PelmicMeasurements) {
-            if (measurement.number != instruction.number)
-                continue;
-            handled = true;
-            const qint32 first = parameter(instruction, measurement.location);
-            const qint32 reps
-                = measurement.reps ? qBound(1, parameter(instruction, measurement.reps), 64) : 1;
+        if (const TPelmicMeasurement *measurement = pelmicMeasurement(instruction.number)) {
             const auto text = [&](int k) { return instruction.parameters.value(k - 1); };
-            const TSimReading reading {number(text(measurement.location + 1), 1),
-                number(text(measurement.location + 2), 0),
-                measurement.mode && number(text(measurement.mode), 0) != 0};
-            for (qint32 r = 0; r < reps && first > 0 && first + r < 10000; ++r) {
+            const QString multiplier = text(measurement->location + 1);
+            TSimReading reading {number(multiplier, 1), number(text(measurement->location + 2), 0),
+                measurement->mode && number(text(measurement->mode), 0) != 0};
+            reading.paddedMultiplier = padded(multiplier);
+            const QList<qint32> locations = writtenBy(instruction);
+            for (qint32 r = 0; r < qint32(locations.size()); ++r) {
+                const qint32 location = locations[r];
                 TSimReading processed = reading;
-                processed.direction = directions.contains(first + r);
-                processed.totalled = totals.contains(first + r);
+                processed.direction = directions.contains(location);
+                processed.totalled = totals.contains(location);
                 // Each repetition reads the channel after the one before.
-                const qint32 channel = parameter(instruction, measurement.channel) + r;
+                const qint32 channel = parameter(instruction, measurement->channel) + r;
                 processed.wiring
-                    = measurement.channel ? QStringLiteral("%1 %2").arg(name).arg(channel) : name;
-                if (measurement.channel && multiplexed > 0)
+                    = measurement->channel ? QStringLiteral("%1 %2").arg(name).arg(channel) : name;
+                if (measurement->channel && multiplexed > 0)
                     processed.wiring += QLatin1Char('/') + QString::number(multiplexed);
-                used[first + r] = {QLatin1String(measurement.alike), nullptr, processed};
+                used[location] = {QLatin1String(measurement->alike), nullptr, processed};
             }
-        }
-        if (handled)
             continue;
+        }
         const TPelmicOutput *output = nullptr;
         for (const TPelmicOutput &candidate : PelmicOutputs)
             if (candidate.number == instruction.number)
@@ -1226,11 +1287,8 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
                         instruction.number == 73 ? QStringLiteral("_TMx") : QStringLiteral("_TMn"),
                         instruction.number == 73 ? QStringLiteral("TMx") : QStringLiteral("TMn"));
             }
-        } else if (instruction.number >= 30 && instruction.number <= 66
-            && !instruction.parameters.isEmpty()) {
-            // A calculation writes its last location.
-            const qint32 location = parameter(instruction, int(instruction.parameters.size()));
-            if (location > 0 && location < 10000) {
+        } else if (isPelmicMath(instruction)) {
+            for (const qint32 location : writtenBy(instruction)) {
                 TSimCalculation::Ptr computed = pelmicCalculation(instruction, held);
                 used[location] = {name, std::move(computed)};
             }
@@ -1257,9 +1315,12 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
         program.variables.append(value(locationName(location.key()), {}, QStringLiteral("Smp"), {},
             TSimSignal::Measured, location->instruction, location->calculation, location->reading));
     }
-    if (!portSlots.isEmpty()) {
+    // A scan ends with what it wrote last in each location and port.
+    if (slotCount > 0) {
         auto carried = std::make_shared<TSimCarried>();
-        carried->ends.resize(std::size_t(portSlots.size()));
+        carried->ends.resize(std::size_t(slotCount));
+        for (auto slot = locationSlots.cbegin(); slot != locationSlots.cend(); ++slot)
+            carried->ends[std::size_t(*slot)] = held(slot.key());
         for (auto slot = portSlots.cbegin(); slot != portSlots.cend(); ++slot)
             carried->ends[std::size_t(*slot)] = program.ports.value(slot.key());
         program.carried = std::move(carried);

@@ -1,9 +1,11 @@
 #include "stand-ins/commserver/world/SimValueSource.h"
 
 #include "stand-ins/commserver/world/SimClock.h"
+#include "stand-ins/commserver/world/SimProgramRun.h"
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -159,8 +161,16 @@ bool isRainTip(double multiplier)
     return false;
 }
 
-// A value in the quantity's base unit in the field's units.
-double inUnits(TSimQuantity quantity, const QString &units, double value)
+// How a value in the quantity's base unit becomes one in the field's units: times multiply,
+// divided by divide, plus offset.
+struct TUnitScale
+{
+    double multiply = 1;
+    double divide = 1;
+    double offset = 0;
+};
+
+TUnitScale unitScale(TSimQuantity quantity, const QString &units)
 {
     using Q = TSimQuantity;
     const QString u = unitsKey(units);
@@ -168,45 +178,47 @@ double inUnits(TSimQuantity quantity, const QString &units, double value)
     case Q::AirTemperature:
     case Q::PanelTemperature:
     case Q::ProbeTemperature:
-        return isFahrenheit(units) ? value * 1.8 + 32 : isKelvin(units) ? value + 273.15 : value;
+        return isFahrenheit(units) ? TUnitScale {1.8, 1, 32}
+            : isKelvin(units)      ? TUnitScale {1, 1, 273.15}
+                                   : TUnitScale {};
     case Q::Battery:
-        return u == QLatin1String("mv") ? value * 1000 : value;
+        return {u == QLatin1String("mv") ? 1000.0 : 1.0};
     case Q::WindSpeed:
         if (u == QLatin1String("mph"))
-            return value * 2.23694;
+            return {2.23694};
         if (isOneOf(u, {"km/h", "kph"}))
-            return value * 3.6;
+            return {3.6};
         if (isOneOf(u, {"knots", "kts"}))
-            return value * 1.94384;
-        return u == QLatin1String("ft/s") ? value * 3.28084 : value;
+            return {1.94384};
+        return {u == QLatin1String("ft/s") ? 3.28084 : 1.0};
     case Q::Rain:
         if (isOneOf(u, {"in", "inches", "inch"}))
-            return value / 25.4;
-        return u == QLatin1String("cm") ? value / 10 : value;
+            return {1, 25.4};
+        return {1, u == QLatin1String("cm") ? 10.0 : 1.0};
     case Q::SolarRadiation:
-        return u.startsWith(QLatin1String("kw")) ? value / 1000 : value;
+        return {1, u.startsWith(QLatin1String("kw")) ? 1000.0 : 1.0};
     case Q::Pressure:
         if (isOneOf(u, {"hpa", "mbar", "mb"}))
-            return value * 10;
+            return {10};
         if (u == QLatin1String("psi"))
-            return value * 0.145038;
+            return {0.145038};
         if (u == QLatin1String("inhg"))
-            return value * 0.2953;
+            return {0.2953};
         if (u == QLatin1String("mmhg"))
-            return value * 7.50062;
-        return u == QLatin1String("pa") ? value * 1000 : value;
+            return {7.50062};
+        return {u == QLatin1String("pa") ? 1000.0 : 1.0};
     case Q::SoilWater:
-        return u == QLatin1String("%") ? value * 100 : value;
+        return {u == QLatin1String("%") ? 100.0 : 1.0};
     case Q::WaterLevel:
         if (isOneOf(u, {"ft", "feet"}))
-            return value * 3.28084;
+            return {3.28084};
         if (u == QLatin1String("cm"))
-            return value * 100;
+            return {100};
         if (u == QLatin1String("mm"))
-            return value * 1000;
-        return u == QLatin1String("in") ? value * 39.3701 : value;
+            return {1000};
+        return {u == QLatin1String("in") ? 39.3701 : 1.0};
     default:
-        return value;
+        return {};
     }
 }
 
@@ -238,9 +250,13 @@ TSimQuantity quantityOfReading(const QString &instruction, const TSimReading &re
     using Q = TSimQuantity;
     const double multiplier = reading.multiplier;
     const double offset = reading.offset;
-    // A count of switch closures is a rain gauge's tips or a meter's pulses, as its scale says.
+    // A count of switch closures is a rain gauge's tips or a meter's pulses, as its scale says:
+    // a gauge's tip written as a tip is; a meter's volume per pulse, even one a tip could hold,
+    // as the generator writes it, to six places.
     if (instruction == QLatin1String("pulsecount"))
-        return reading.frequency ? Q::WindSpeed : isRainTip(multiplier) ? Q::Rain : Q::Flow;
+        return reading.frequency                                 ? Q::WindSpeed
+            : isRainTip(multiplier) && !reading.paddedMultiplier ? Q::Rain
+                                                                 : Q::Flow;
     // A potentiometer's ratio over the circle.
     if (instruction == QLatin1String("brhalf"))
         return multiplier >= 300 && multiplier <= 370 && std::abs(offset) < 1 ? Q::WindDirection
@@ -348,9 +364,11 @@ double dailyCharge(double seconds)
 
 } // namespace
 
-TSimValueSource::TSimValueSource(quint64 seed)
+TSimValueSource::TSimValueSource(quint64 seed, TSensors sensors)
     : m_seed(mixBits(seed))
 {
+    if (sensors == KeepsSensors)
+        m_kept.emplace();
 }
 
 TSimQuantity TSimValueSource::quantityOf(const TSimMeasured &field)
@@ -534,14 +552,21 @@ double TSimValueSource::base(
         return 1.2 + 0.3 * wander(seconds, Day, 17) + 0.05 * wander(seconds, Hour, 18)
             + 0.001 * jitter;
     case Q::Flow: {
-        // The meter's whole pulses in the scan that ends now: about ten a second, more by day,
-        // surging from one second to the next; a pulse part-way through counts in one scan or
-        // the next.
-        const double perSecond = qMax(1.0,
-            10 + 3 * dailySwing(seconds) + 3 * wander(seconds, 2 * Hour, sensorChannel(40, sensor))
-                + 1.5 * wander(seconds, 5 * 60, sensorChannel(41, sensor))
-                + noise(second, sensorChannel(42, sensor)));
-        return std::floor(perSecond * qMax(scanSeconds, 1.0) + (jitter + 1) / 2);
+        // The meter's whole pulses in the scan that ends now, second by second: about ten a
+        // second, more by day, surging from one second to the next; a pulse part-way through a
+        // second counts in it or the next. A scan's pulses are those of its seconds, so that what
+        // a program totals scan by scan is what a table totals, however far apart it samples.
+        double pulses = 0;
+        const qint64 counted = qMax<qint64>(1, std::llround(scanSeconds));
+        for (qint64 at = second - counted + 1; at <= second; ++at) {
+            const double time = double(at);
+            const double perSecond = qMax(1.0,
+                10 + 3 * dailySwing(time) + 3 * wander(time, 2 * Hour, sensorChannel(40, sensor))
+                    + 1.5 * wander(time, 5 * 60, sensorChannel(41, sensor))
+                    + noise(at, sensorChannel(42, sensor)));
+            pulses += std::floor(perSecond + (noise(at, 20 + quint32(quantity)) + 1) / 2);
+        }
+        return pulses;
     }
     case Q::Other:
         return 0.5 + 0.15 * sensorLevel(sensor)
@@ -552,81 +577,114 @@ double TSimValueSource::base(
 
 bool TSimValueSource::carries(const TSimMeasured &field)
 {
-    return field.carried && field.calculation && field.calculation->carries();
+    return field.run && field.calculation && field.calculation->carries();
 }
 
 double TSimValueSource::sample(const TSimMeasured &field, qint64 worldTime, qint64 scan) const
 {
     if (!carries(field))
         return sample(field, worldTime, scan, {});
-    if (worldTime <= field.started)
+    // The program works out what it carries at its own scan, whatever a record samples at.
+    const TSimProgramRun &run = *field.run;
+    if (worldTime <= run.started())
         return 0;
-    const qint64 step = qMax<qint64>(scan, 1);
-    return sample(field, worldTime, step, carriedAt(field, worldTime - step, step));
+    return sample(field, worldTime, run.scan(), run.before(worldTime));
 }
 
 double TSimValueSource::sample(const TSimMeasured &field, qint64 worldTime, qint64 scan,
     const std::vector<double> &carried) const
 {
-    // A calculation reads each value it uses as its field shows it, and a carried value as the
-    // scan before left it (a logger's 0 where the program carries none).
     if (field.calculation)
-        return field.calculation->evaluate(
-            [&](const TSimMeasured &used) {
-                return shown(used, sample(used, worldTime, scan, carried));
-            },
-            [&](qint32 slot) {
-                return slot >= 0 && slot < qint32(carried.size()) ? carried[slot] : 0;
-            });
+        return evaluate(*field.calculation, worldTime, scan, carried);
+    if (!m_kept)
+        return measure(sensor(field), worldTime, scan);
+    auto known = m_kept->of.find(&field);
+    if (known == m_kept->of.end()) {
+        // Values measured alike (a variable each statement reads anew) share their sensor.
+        const TSensor judged = sensor(field);
+        std::vector<TKeptSensor> &sensors = m_kept->sensors;
+        auto same = std::find_if(sensors.begin(), sensors.end(),
+            [&](const TKeptSensor &kept) { return kept.sensor == judged; });
+        if (same == sensors.end())
+            same = sensors.insert(same, {judged});
+        known = m_kept->of.emplace(&field, std::size_t(same - sensors.begin())).first;
+    }
+    // A sensor several statements read in one scan is measured once.
+    TKeptSensor &kept = m_kept->sensors[known->second];
+    if (kept.at != worldTime || kept.scan != scan)
+        kept = {kept.sensor, worldTime, scan, measure(kept.sensor, worldTime, scan)};
+    return kept.value;
+}
+
+double TSimValueSource::evaluate(const TSimCalculation &calculation, qint64 worldTime, qint64 scan,
+    const std::vector<double> &carried) const
+{
+    // A calculation reads each value it uses as its field shows it, and a carried value as the
+    // scan before left it (a logger's 0 where the program carries none). What the readers hold
+    // stays small enough for a std::function to keep without allocating, once a scan.
+    const struct
+    {
+        qint64 worldTime;
+        qint64 scan;
+        const std::vector<double> &carried;
+    } at {worldTime, scan, carried};
+    return calculation.evaluate(
+        [this, &at](const TSimMeasured &used) {
+            return shown(used, sample(used, at.worldTime, at.scan, at.carried));
+        },
+        [&at](qint32 slot) {
+            return slot >= 0 && slot < qint32(at.carried.size()) ? at.carried[slot] : 0;
+        });
+}
+
+TSimValueSource::TSensor TSimValueSource::sensor(const TSimMeasured &field)
+{
     using Q = TSimQuantity;
     const Q quantity = quantityOf(field);
-    const double value = base(quantity, sensorOf(field),
-        double(worldTime) / double(TSimClock::Second), double(scan) / double(TSimClock::Second));
+    TSensor judged {quantity, sensorOf(field)};
     // Where the instruction's reading is known, the program's multiplier and offset give what
     // it stores; elsewhere the units the program names, or its scale implies.
     const QString instruction = field.instruction.toLower();
     const TSimReading &reading = field.reading;
-    if (quantity == Q::Other)
-        return reading.offset + reading.multiplier * signalSpan(instruction) * value;
     const bool temperature = quantity == Q::AirTemperature || quantity == Q::PanelTemperature
         || quantity == Q::ProbeTemperature;
-    if (temperature && readsCelsius(instruction))
-        return reading.offset + reading.multiplier * value;
-    // A count of pulses: the program scales them into the volume or depth each one stands for.
-    if (quantity == Q::Rain && instruction == QLatin1String("pulsecount"))
-        return reading.offset + reading.multiplier * value / TipMm;
-    if (quantity == Q::Flow)
-        return reading.offset + reading.multiplier * value;
-    // The program scales the cups' frequency into the units it chose, named or not.
-    if (quantity == Q::WindSpeed && instruction == QLatin1String("pulsecount") && reading.frequency)
-        return reading.offset
-            + reading.multiplier * qMax(0.0, value - CupsStart) / CupsMetresPerHertz;
-    return inUnits(
-        quantity, field.units.isEmpty() ? impliedUnits(quantity, reading) : field.units, value);
+    const bool pulses = instruction == QLatin1String("pulsecount");
+    judged.offset = reading.offset;
+    judged.multiply = reading.multiplier;
+    if (quantity == Q::Other) {
+        judged.multiply = reading.multiplier * signalSpan(instruction);
+    } else if (quantity == Q::Rain && pulses) {
+        // A count of tips: the program scales them into the depth each one stands for.
+        judged.divide = TipMm;
+    } else if (quantity == Q::WindSpeed && pulses && reading.frequency) {
+        // The program scales the cups' frequency into the units it chose, named or not.
+        judged.divide = CupsMetresPerHertz;
+        judged.cups = true;
+    } else if (!(temperature && readsCelsius(instruction)) && quantity != Q::Flow) {
+        const TUnitScale scale = unitScale(
+            quantity, field.units.isEmpty() ? impliedUnits(quantity, reading) : field.units);
+        judged.multiply = scale.multiply;
+        judged.divide = scale.divide;
+        judged.offset = scale.offset;
+    }
+    return judged;
 }
 
-std::vector<double> TSimValueSource::carriedAt(
-    const TSimMeasured &field, qint64 worldTime, qint64 step) const
+double TSimValueSource::measure(const TSensor &sensor, qint64 worldTime, qint64 scan) const
 {
-    std::vector<double> state(field.carried->ends.size(), 0.0);
-    if (worldTime <= field.started)
-        return state;
-    const qint64 scans = qMin((worldTime - field.started - 1) / step + 1, MostCarriedScans);
-    for (qint64 k = scans - 1; k >= 0; --k)
-        state = scanned(*field.carried, worldTime - k * step, step, state);
-    return state;
+    const double given = base(sensor.quantity, sensor.course,
+        double(worldTime) / double(TSimClock::Second), double(scan) / double(TSimClock::Second));
+    return sensor.offset
+        + (sensor.cups ? qMax(0.0, given - CupsStart) : given) * sensor.multiply / sensor.divide;
 }
 
-std::vector<double> TSimValueSource::scanned(const TSimCarried &carried, qint64 worldTime,
-    qint64 step, const std::vector<double> &before) const
+void TSimValueSource::scanned(const TSimCarried &carried, qint64 worldTime, qint64 scan,
+    const std::vector<double> &before, std::vector<double> &after) const
 {
-    std::vector<double> after;
-    after.reserve(carried.ends.size());
-    for (const TSimCalculation::Ptr &end : carried.ends)
-        after.push_back(end
-                ? sample({QString(), {}, {}, {}, std::nullopt, end}, worldTime, step, before)
-                : std::numeric_limits<double>::quiet_NaN());
-    return after;
+    after.resize(carried.ends.size());
+    for (std::size_t slot = 0; slot < carried.ends.size(); ++slot)
+        after[slot] = carried.ends[slot] ? evaluate(*carried.ends[slot], worldTime, scan, before)
+                                         : std::numeric_limits<double>::quiet_NaN();
 }
 
 std::vector<double> TSimValueSource::series(
@@ -635,22 +693,8 @@ std::vector<double> TSimValueSource::series(
     std::vector<double> values;
     values.reserve(std::size_t(count));
     const qint64 first = worldTime - (count - 1) * step;
-    if (!carries(field)) {
-        for (qint64 i = 0; i < count; ++i)
-            values.push_back(sample(field, first + i * step, step));
-        return values;
-    }
-    // The program is worked forward once over the whole series, not again for each sample.
-    std::vector<double> carried = carriedAt(field, first - step, step);
-    for (qint64 i = 0; i < count; ++i) {
-        const qint64 at = first + i * step;
-        if (at <= field.started) {
-            values.push_back(0);
-            continue;
-        }
-        values.push_back(sample(field, at, step, carried));
-        carried = scanned(*field.carried, at, step, carried);
-    }
+    for (qint64 i = 0; i < count; ++i)
+        values.push_back(sample(field, first + i * step, step));
     return values;
 }
 

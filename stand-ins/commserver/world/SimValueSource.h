@@ -13,12 +13,16 @@
 #include <QVariant>
 #include <QtGlobal>
 
+#include <limits>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace commserver {
+
+class TSimProgramRun;
 
 // Spreads a seed's bits over the whole word, so that neighbouring seeds give unrelated values.
 quint64 mixBits(quint64 value);
@@ -85,6 +89,10 @@ struct TSimReading
     // The element of the value that the instruction's first repetition fills: later elements
     // read the repetitions after it, each a sensor of its own.
     qint32 firstElement = 0;
+    // The program writes the multiplier to more places than its value needs ("0.500000"), as
+    // the generator writes a meter's volume per pulse; it writes a rain gauge's tip as it is
+    // ("0.2").
+    bool paddedMultiplier = false;
 };
 
 // A field as a program declares it.
@@ -108,17 +116,20 @@ struct TSimMeasured
     TSimReading reading = {};
     // Which of the field's repetitions: each has a sensor of its own.
     qint32 element = 0;
-    // What the program carries from one scan to the next, where its calculation reads a value of
-    // the scan before, and the world's time the program started at: its first scan ends one scan
-    // later, and until then the field holds 0, as a logger starts its variables.
-    std::shared_ptr<const TSimCarried> carried = nullptr;
-    qint64 started = 0;
+    // The program as it runs from its start, where the field's calculation reads a value of the
+    // scan before: the field is then worked out at the program's own scan from what its scan
+    // before left, and holds 0 until its first scan ends, as a logger starts its variables.
+    std::shared_ptr<const TSimProgramRun> run = nullptr;
 };
 
 class TSimValueSource
 {
 public:
-    explicit TSimValueSource(quint64 seed = 0);
+    // A source may keep the sensor it judges of each measured value a calculation reads, by the
+    // value's address, and so judge each once however often it samples it: for a source that
+    // evaluates the calculations of one program, which outlive it, many times over.
+    enum TSensors { JudgesEachTime, KeepsSensors };
+    explicit TSimValueSource(quint64 seed = 0, TSensors sensors = JudgesEachTime);
 
     // Names and units win where they speak; else the instruction that measures the field, with
     // its multiplier, offset and configuration, tells. A field the program wires to a terminal
@@ -143,21 +154,55 @@ public:
     double value(const TSimMeasured &field, qint64 worldTime, qint64 interval, qint64 scan) const;
     // One sample of the field at worldTime, in its units (a calculated one's from the samples of
     // the fields it uses, each as its field shows it); scan is the time between samples, over
-    // which a count (rain) accrues.
+    // which a count (rain) accrues. A value the program carries from scan to scan is worked out
+    // at the program's own scan, from what the scan before it left.
     double sample(const TSimMeasured &field, qint64 worldTime, qint64 scan) const;
     // The highest (or lowest) sample of the interval and the world's time of its first
     // occurrence.
     std::pair<double, qint64> extreme(const TSimMeasured &field, qint64 worldTime, qint64 interval,
         qint64 scan, bool highest) const;
 
+    // What the program's carried values hold (after) at the end of its scan at worldTime, scan
+    // long, when they held before at the end of the scan before.
+    void scanned(const TSimCarried &carried, qint64 worldTime, qint64 scan,
+        const std::vector<double> &before, std::vector<double> &after) const;
+
     // Samples a record processes at most, so that a long interval costs no more than a day's
     // minutes; longer intervals take their samples farther apart.
     static constexpr qint64 MostSamples = 1440;
-    // Scans a carried value is worked forward over at most: a program that started longer ago
-    // is taken to start then, each carried value at 0.
-    static constexpr qint64 MostCarriedScans = 1440;
 
 private:
+    // A measurement's sensor as its field wires and scales it: what it measures, the sensor's
+    // own course among those of its kind, and how the instruction turns what the sensor gives
+    // into the field's value: offset + given * multiply / divide, where a cup anemometer gives
+    // only what turns its cups.
+    struct TSensor
+    {
+        TSimQuantity quantity = TSimQuantity::Other;
+        quint32 course = 0;
+        double multiply = 1;
+        double divide = 1;
+        double offset = 0;
+        bool cups = false;
+        bool operator==(const TSensor &) const = default;
+    };
+    // A sensor a source keeps, with its latest measurement: when and over what scan.
+    struct TKeptSensor
+    {
+        TSensor sensor;
+        qint64 at = std::numeric_limits<qint64>::min();
+        qint64 scan = 0;
+        double value = 0;
+    };
+    // The sensors a source keeps, each once, and which of them each measured value reads.
+    struct TKeptSensors
+    {
+        std::vector<TKeptSensor> sensors;
+        std::unordered_map<const TSimMeasured *, std::size_t> of;
+    };
+    static TSensor sensor(const TSimMeasured &field);
+    double measure(const TSensor &sensor, qint64 worldTime, qint64 scan) const;
+
     // The time between the samples a record over interval processes and how many it takes.
     static std::pair<qint64, qint64> sampling(qint64 interval, qint64 scan);
     // The samples a record made at worldTime takes, step apart, the oldest first.
@@ -167,13 +212,8 @@ private:
     // scan before.
     double sample(const TSimMeasured &field, qint64 worldTime, qint64 scan,
         const std::vector<double> &carried) const;
-    // What the program's carried values hold at the end of its scan at worldTime, its scans step
-    // apart.
-    std::vector<double> carriedAt(const TSimMeasured &field, qint64 worldTime, qint64 step) const;
-    // What they hold at the end of the scan at worldTime when they held before at the end of the
-    // scan before.
-    std::vector<double> scanned(const TSimCarried &carried, qint64 worldTime, qint64 step,
-        const std::vector<double> &before) const;
+    double evaluate(const TSimCalculation &calculation, qint64 worldTime, qint64 scan,
+        const std::vector<double> &carried) const;
     // Whether the field reads what its program carried over from its scan before.
     static bool carries(const TSimMeasured &field);
     // A sample of the quantity in its base units (Deg C, %, V, m/s, degrees, mm, W/m^2, kPa,
@@ -190,6 +230,8 @@ private:
     double wander(double seconds, double period, quint32 channel) const;
 
     quint64 m_seed;
+    // Where the source keeps its sensors.
+    mutable std::optional<TKeptSensors> m_kept;
 };
 
 } // namespace commserver
