@@ -73,6 +73,8 @@ struct TServerDLL::EntryPoints
     HookRegistrar kelm_register_start_hook = nullptr;
     TextSetter kelm_set_ql1_compiler_directory = nullptr;
     FlagSetter kelm_set_tessaro_plus_mode = nullptr;
+    // Our own server's: none in a library without it.
+    BufferGetter kelm_take_server_notices = nullptr;
 
     // Binds every entry point; the name of the first one missing, empty when none is.
     QString bind(QLibrary &library)
@@ -110,6 +112,8 @@ struct TServerDLL::EntryPoints
         KELM_BIND(kelm_set_ql1_compiler_directory);
         KELM_BIND(kelm_set_tessaro_plus_mode);
 #undef KELM_BIND
+        kelm_take_server_notices
+            = reinterpret_cast<BufferGetter>(library.resolve("kelm_take_server_notices"));
         return missing;
     }
 };
@@ -267,6 +271,16 @@ QString TServerDLL::startError() const
     // in one; the library cuts what does not fit.
     char buffer[4096] = {};
     m_entry->kelm_get_start_server_error(buffer, sizeof buffer);
+    buffer[sizeof buffer - 1] = '\0';
+    return fromText8(buffer).trimmed();
+}
+
+QString TServerDLL::takeNotices()
+{
+    if (!FLoaded || !m_entry->kelm_take_server_notices)
+        return {};
+    char buffer[4096] = {};
+    m_entry->kelm_take_server_notices(buffer, sizeof buffer);
     buffer[sizeof buffer - 1] = '\0';
     return fromText8(buffer).trimmed();
 }
