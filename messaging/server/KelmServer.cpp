@@ -37,6 +37,17 @@ QString fromText8(const char *text)
     return text ? Windows1252::toUnicode(QByteArray(text)) : QString();
 }
 
+// What an entry point writes into a buffer of the host's. Room for an error that names a deep
+// folder in full, or for several damaged files set aside in one; the library cuts what does not
+// fit.
+QString textOf(BufferGetter get)
+{
+    char buffer[4096] = {};
+    get(buffer, sizeof buffer);
+    buffer[sizeof buffer - 1] = '\0';
+    return fromText8(buffer).trimmed();
+}
+
 // A name with a folder is looked for in that folder, a bare name in the program folder.
 QString sharedObjectFor(const QString &windowsName)
 {
@@ -267,22 +278,14 @@ QString TServerDLL::startError() const
 {
     if (!FLoaded)
         return m_loadError;
-    // Room for an error that names a deep folder in full, or for several damaged files set aside
-    // in one; the library cuts what does not fit.
-    char buffer[4096] = {};
-    m_entry->kelm_get_start_server_error(buffer, sizeof buffer);
-    buffer[sizeof buffer - 1] = '\0';
-    return fromText8(buffer).trimmed();
+    return textOf(m_entry->kelm_get_start_server_error);
 }
 
 QString TServerDLL::takeNotices()
 {
     if (!FLoaded || !m_entry->kelm_take_server_notices)
         return {};
-    char buffer[4096] = {};
-    m_entry->kelm_take_server_notices(buffer, sizeof buffer);
-    buffer[sizeof buffer - 1] = '\0';
-    return fromText8(buffer).trimmed();
+    return textOf(m_entry->kelm_take_server_notices);
 }
 
 QString TServerDLL::applicationDirectory()

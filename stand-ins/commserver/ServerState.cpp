@@ -122,7 +122,7 @@ QString TServerState::open(
     m_modems = TSimModems();
     if (error.isEmpty())
         error = m_store.load(ModemsFile, m_modems, StoredModems::read, StoredModems::write);
-    m_toldTaken = m_told.size();
+    m_toldAtOpen = m_told.size();
     return error;
 }
 
@@ -196,14 +196,14 @@ QList<TServerState::TStartNotice> TServerState::notices() const
             notice.renamed = m_renamedAtOpen;
         notices.append(notice);
     }
-    return notices + m_told.mid(0, m_toldTaken);
+    return notices + m_told.mid(0, m_toldAtOpen);
 }
 
 QList<TServerState::TStartNotice> TServerState::takeNotices()
 {
     std::lock_guard lock(m_mutex);
-    const QList<TStartNotice> told = m_told.mid(m_toldTaken);
-    m_toldTaken = m_told.size();
+    const QList<TStartNotice> told = m_told.mid(m_toldAtOpen);
+    m_told.resize(m_toldAtOpen);
     return told;
 }
 

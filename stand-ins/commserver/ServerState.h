@@ -191,9 +191,9 @@ public:
     // folder, or the system's temporary folder for a server that keeps nothing.
     QString dataFolder() const;
     // Where the data files of the device's areas go: for a device of a default network loaded in
-    // place of a damaged or missing map, a folder of its own below the data folder
-    // ("DefaultNetwork/ <id>"), so that it never writes into the files of a kept station of its
-    // name and leaves nothing among them once the map is back; else the data folder.
+    // place of a damaged or missing map, a folder of its own below the data folder (its id in
+    // DefaultNetworkFolder), so that it never writes into the files of a kept station of its name
+    // and leaves nothing among them once the map is back; else the data folder.
     QString dataFolderOf(quint32 id) const;
     static constexpr const char *DefaultNetworkFolder = "DefaultNetwork";
     // The folder inside which a restored backup may put its files back.
@@ -435,10 +435,10 @@ private:
     QList<TSimRenamed> m_renamedAtOpen;
     // The devices made for default networks in place of a damaged or missing map.
     QSet<quint32> m_madeForDefaults;
-    // What is to be told besides the files the store set aside; the start tells those made while
-    // the server opened, takeNotices those after the ones told.
+    // What is to be told besides the files the store set aside: first those of the last open,
+    // which the start tells, then those since, which takeNotices takes.
     QList<TStartNotice> m_told;
-    qsizetype m_toldTaken = 0;
+    qsizetype m_toldAtOpen = 0;
 
     std::mutex m_listenersMutex;
     std::map<int, std::function<void()>> m_listeners;
