@@ -13,6 +13,7 @@
 #include "platform/IniFile.h"
 #include "stand-ins/commserver/store/StoredBackup.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/OwnTrash.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -142,6 +143,8 @@ TEST_F(HiddenCommandsTest, ARestoreBringsBackTheNetworkAndTheSettingsTheWindowHo
 // which name.
 TEST_F(HiddenCommandsTest, ARestoredBackupOfNamesAlikeButForCaseNamesThemApart)
 {
+    // The restore takes stations out of the bar, whose settings go to the trash.
+    const OwnTrash trash;
     ASSERT_NO_FATAL_FAILURE(start());
     form->RenameStn("QL40_Meadow", "TWIN");
     ASSERT_TRUE(waitFor([&] { return button("TWIN") != nullptr; }, 10000));
