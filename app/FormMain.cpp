@@ -68,62 +68,6 @@ std::optional<qlonglong> portOption(const QString &name, const QStringList &argu
     return isNumber ? std::optional<qlonglong>(port) : std::nullopt;
 }
 
-// A line a server that started tells once of a damaged stored file it set aside: the file's name,
-// the name it has now, their folder and the stations that start afresh, apart by tabs; after an
-// empty field, each station it gave a free name since a map named stations equal but for case:
-// its name before, then its name now.
-struct TSetAsideNotice
-{
-    QString file;
-    QString name;
-    QString folder;
-    QStringList stations;
-    QList<QPair<QString, QString>> renamed;
-};
-
-std::optional<TSetAsideNotice> setAsideNotice(const QString &line)
-{
-    const QStringList fields = line.split('\t');
-    if (fields.size() < 3)
-        return std::nullopt;
-    const qsizetype apart = fields.indexOf(QString(), 3);
-    const qsizetype stationsEnd = apart < 0 ? fields.size() : apart;
-    TSetAsideNotice notice {fields[0], fields[1], fields[2], fields.mid(3, stationsEnd - 3), {}};
-    for (qsizetype i = stationsEnd + 1; i + 1 < fields.size(); i += 2)
-        notice.renamed.append({fields[i], fields[i + 1]});
-    return notice;
-}
-
-// What the server told worded in the user's language; whatever else it tells is shown as it
-// comes.
-QString startNotice(const QString &told)
-{
-    QStringList lines;
-    for (const QString &line : told.split('\n', Qt::SkipEmptyParts)) {
-        const std::optional<TSetAsideNotice> setAside = setAsideNotice(line);
-        if (!setAside) {
-            lines << line;
-            continue;
-        }
-        if (setAside->renamed.isEmpty())
-            lines << storedFileSetAsideText(setAside->file, setAside->name, setAside->folder);
-        else
-            lines << mainStr("STR_StoredNamesApart",
-                "%1 named stations alike but for letter case, which cannot be told apart, and is "
-                "set aside as %2 in %3.")
-                         .arg(setAside->file, setAside->name,
-                             QDir::toNativeSeparators(setAside->folder));
-        for (const auto &[before, now] : setAside->renamed)
-            lines << mainStr("STR_StationNamedApart", "The station %1 is now named %2.")
-                         .arg(before, now);
-        if (!setAside->stations.isEmpty())
-            lines << mainStr("STR_StationsStartAfresh",
-                "These stations start afresh because their stored state could not be read: %1.")
-                         .arg(setAside->stations.join(QStringLiteral(", ")));
-    }
-    return lines.join("\r\n");
-}
-
 } // namespace
 
 const QStringList TFormMain::DisplayClients {QStringLiteral("Monteq_Development"),
@@ -281,17 +225,8 @@ bool TFormMain::StartServer(const QStringList &arguments, const QString &unableT
     }
     // A start that went well may still have something to tell once, such as a damaged stored
     // file that the server set aside.
-    if (const QString notice = KelmServer->startError(); !notice.isEmpty()) {
-        // A station the server named apart takes its settings under its new name, before any
-        // page opens them: under its old one another station's name would find them.
-        for (const QString &line : notice.split('\n', Qt::SkipEmptyParts))
-            if (const std::optional<TSetAsideNotice> setAside = setAsideNotice(line))
-                for (const auto &[before, now] : setAside->renamed)
-                    moveLoggerSettings(
-                        Paths::settingsDir(FWorkDir) + SettingsFolder::stationFileName(before),
-                        before, now);
-        TMessageBox::warning(this, product, startNotice(notice));
-    }
+    if (const QString text = followServerNotices(KelmServer->startError()); !text.isEmpty())
+        TMessageBox::warning(this, product, text);
     KelmServer->EnableServer();
     FServerStarted = true;
     ServerConnection->setPort(int(KelmServer->ipPort()));

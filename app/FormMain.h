@@ -268,6 +268,12 @@ private:
     void removeLoggerSettings(const QString &name);
     // Moves a datalogger's settings file to the one of its new name; a file there already stays.
     void moveLoggerSettings(const QString &file, const QString &oldName, const QString &newName);
+    // Sends a settings file to the trash; one the trash cannot take stays, and the user is told
+    // that the settings of the name were kept.
+    void trashSettings(const QString &file, const QString &name);
+    // Does what the server's notices ask of the window (settings files follow stations given
+    // free names, those of devices gone for good go); the notices worded for the user.
+    QString followServerNotices(const QString &told);
     void VmrNetworkMapUpdated(int message);
     void NetMapManipulatorUpdated();
     void DeviceSettingsDeviceSettings(const QString &device);

@@ -4,6 +4,7 @@
 #include "app/FormMain.h"
 
 #include "app/MainTexts.h"
+#include "app/ServerNotices.h"
 #include "app/dialogs/NameEdit.h"
 #include "app/setup/FormOrvaneSetup.h"
 #include "client/collector/DataCollector.h"
@@ -15,6 +16,7 @@
 #include "controls/VmrAboutBox.h"
 #include "controls/VmrIntervalPicker.h"
 #include "messaging/core/Trace.h"
+#include "messaging/server/KelmServer.h"
 #include "messaging/wire/VmrMsg.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
@@ -80,8 +82,12 @@ QString TFormMain::loggerSettingsFile(const QString &name) const
 void TFormMain::removeLoggerSettings(const QString &name)
 {
     const QString file = loggerSettingsFile(name);
-    if (!QFileInfo::exists(file))
-        return;
+    if (QFileInfo::exists(file))
+        trashSettings(file, name);
+}
+
+void TFormMain::trashSettings(const QString &file, const QString &name)
+{
     QString error;
     if (SendFileToRecycleBin(file, this, &error))
         return;
@@ -196,7 +202,10 @@ void TFormMain::openLoggerSettings()
     if (FCurrLgr.isEmpty())
         return;
     Paths::ensurePrivateFolder(Paths::settingsDir(FWorkDir));
-    IniFileLgr = std::make_unique<TIniFile>(loggerSettingsFile(FCurrLgr));
+    const QString file = loggerSettingsFile(FCurrLgr);
+    if (const TNetMapDevice *device = VmrNetworkMap->GetDevice(FCurrLgr, true))
+        SettingsFolder::claimStationFile(file, device->DevObjID);
+    IniFileLgr = std::make_unique<TIniFile>(file);
 }
 
 void TFormMain::UpdateLgrSettings()
@@ -292,6 +301,13 @@ void TFormMain::VmrNetworkMapUpdated(int message)
 {
     if (message != TVmrNetworkMap::nmMapCurrent)
         return;
+    // What the server did to the stations it tells with the map it did it to (a rename, a
+    // restore): the window follows before the bar opens any station's settings, and tells the
+    // user once the bar is whole again.
+    if (const QString text = followServerNotices(KelmServer->takeNotices()); !text.isEmpty())
+        QMetaObject::invokeMethod(
+            this, [this, text] { TMessageBox::warning(this, productName(), text); },
+            Qt::QueuedConnection);
     // The first map after log-on lets the splash go.
     VmrAboutBox->CloseSplash();
     if (wizardShowing())
@@ -503,6 +519,24 @@ void TFormMain::RenameStn(const QString &oldName, const QString &newName)
     if (FCurrLgr == oldName)
         IniFileLgr.reset();
     moveLoggerSettings(oldFile, oldName, newName);
+}
+
+QString TFormMain::followServerNotices(const QString &told)
+{
+    const QList<TServerNotice> notices = parseServerNotices(told);
+    for (const TServerNotice &notice : notices) {
+        // A station the server named apart takes its settings under its new name: under its old
+        // one another station's name would find them.
+        for (const auto &[before, now] : notice.renamed)
+            moveLoggerSettings(
+                Paths::settingsDir(FWorkDir) + SettingsFolder::stationFileName(before), before,
+                now);
+        if (notice.kind == TServerNotice::DefaultsForgotten)
+            for (const QString &file :
+                SettingsFolder::filesOfDevices(Paths::settingsDir(FWorkDir), notice.ids))
+                trashSettings(file, QFileInfo(file).fileName());
+    }
+    return serverNoticesText(notices);
 }
 
 void TFormMain::moveLoggerSettings(

@@ -1,8 +1,12 @@
 #include "platform/SettingsFolder.h"
 
+#include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/SetAside.h"
 #include "platform/StationFileStem.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace SettingsFolder {
@@ -33,6 +37,21 @@ QString suffixOf(const QString &station)
     return isProgramsOwnName(station) ? QStringLiteral(".station.ini") : QStringLiteral(".ini");
 }
 
+const QString OwnerSection = QStringLiteral("Main");
+const QString OwnerKey = QStringLiteral("DeviceId");
+const QString AsideMark = QStringLiteral(".device-");
+
+quint32 ownerOf(const QString &file)
+{
+    return quint32(TIniFile(file).readString(OwnerSection, OwnerKey).toULong());
+}
+
+// Where a device's settings file goes while another device has its station's name.
+QString asideFile(const QString &file, quint32 deviceId)
+{
+    return file + AsideMark + QString::number(deviceId);
+}
+
 } // namespace
 
 QString stationFileName(const QString &station)
@@ -51,6 +70,39 @@ QString stationFile(const QString &workDir, const QString &station)
         existing.isEmpty() && whole != name)
         existing = Paths::findNoCase(folder, whole);
     return existing.isEmpty() ? folder + name : existing;
+}
+
+void claimStationFile(const QString &file, quint32 deviceId)
+{
+    if (QFileInfo::exists(file)) {
+        const quint32 owner = ownerOf(file);
+        if (owner == deviceId)
+            return;
+        // A file there already under the owner's aside name is never written over.
+        if (owner != 0 && !QFile::rename(file, asideFile(file, owner)))
+            StoredFile::SetAside(file);
+    }
+    if (!QFileInfo::exists(file))
+        QFile::rename(asideFile(file, deviceId), file);
+    TIniFile(file).writeString(OwnerSection, OwnerKey, QString::number(deviceId));
+}
+
+QStringList filesOfDevices(const QString &folder, const QList<quint32> &ids)
+{
+    QStringList files;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files)) {
+        const QString file = dir.filePath(name);
+        const qsizetype aside = name.lastIndexOf(AsideMark);
+        quint32 owner = 0;
+        if (aside > 0)
+            owner = name.mid(aside + AsideMark.size()).toUInt();
+        else if (name.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive))
+            owner = ownerOf(file);
+        if (owner != 0 && ids.contains(owner))
+            files << file;
+    }
+    return files;
 }
 
 } // namespace SettingsFolder

@@ -27,4 +27,15 @@ QString stationFileName(const QString &station);
 // stem (as such a file was named before), else the file named as above.
 QString stationFile(const QString &workDir, const QString &station);
 
+// A station's settings file holds the settings of one device: the window keeps its id in it.
+// Makes the file the device's: a file that holds another device's settings goes aside to the
+// name kept for that device, and the device's own file, when one was put aside so, takes its
+// place. So a station of a default network loaded in place of a damaged or missing map never
+// writes into the settings of the map's station of its name, and the map put back finds them as
+// they were. A file that names no device (an earlier version's) is taken as it is.
+void claimStationFile(const QString &file, quint32 deviceId);
+
+// The settings files in the folder of those devices, in a station's place or put aside.
+QStringList filesOfDevices(const QString &folder, const QList<quint32> &ids);
+
 } // namespace SettingsFolder

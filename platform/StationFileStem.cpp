@@ -3,6 +3,7 @@
 #include "platform/PlainFileName.h"
 
 #include <QCryptographicHash>
+#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -63,4 +64,13 @@ QString fileStem(const QString &name, qsizetype maxBytes)
         start += next;
     }
     return start + end;
+}
+
+qsizetype stationNameLength(const QString &name)
+{
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, name);
+    qsizetype count = 0;
+    while (clusters.toNextBoundary() > 0)
+        ++count;
+    return count;
 }

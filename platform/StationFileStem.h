@@ -17,14 +17,18 @@ constexpr qsizetype AreaStemBytes = 64;
 constexpr qsizetype AreaFileAddedBytes = 10;
 static_assert(StationStemBytes + AreaStemBytes + AreaFileAddedBytes <= FileNameBytes);
 
-// The longest name Add, Edit and Rename take, in characters. Each character takes three bytes at
-// most, so such a name is always its own stem (below) and no station's files change their names
-// when it is typed.
+// The longest name Add, Edit and Rename take, in the characters a user sees (stationNameLength).
+// One such character may take many bytes (an emoji four, a flag eight, a letter with marks more),
+// so a name taken may be longer than its stem's room: its stem is then shortened (below), and its
+// files are still named after it alone.
 constexpr qsizetype MaxStationNameLength = 60;
-static_assert(MaxStationNameLength * 3 <= StationStemBytes);
+
+// The length of a name in the characters a user sees: an emoji, a flag or a letter with its
+// accents counts once, however many code points or UTF-16 units it takes.
+qsizetype stationNameLength(const QString &name);
 
 // The part of a file name that stands for the station. A name as Add and Rename accept it is its
-// own stem, so that the files of such stations keep their names. In any other name each '/',
+// own stem when it fits the stem's room. In any other name each '/',
 // '\', '.', control character and the escape mark '^' itself becomes '^' and two hexadecimal
 // digits ("../x" becomes "^2E^2E^2Fx"). A stem longer than maxBytes (UTF-8) keeps as much of its
 // start as leaves room for "^~" and a digest of the whole name, so it still is one station's and

@@ -363,11 +363,11 @@ QString TFormOrvaneSetup::newNameRefused(const QString &name)
         return setupText("STR_NameProgramsOwn",
             "The name %1 is kept for the programs' own settings files (%2). Enter another name.")
             .arg(name, SettingsFolder::programsOwnFiles().join(QStringLiteral(", ")));
-    if (name.size() > MaxStationNameLength)
+    if (const qsizetype length = stationNameLength(name); length > MaxStationNameLength)
         return setupText("STR_NameTooLong",
             "A datalogger name may be at most %1 characters long; this one has %2.")
             .arg(MaxStationNameLength)
-            .arg(name.size());
+            .arg(length);
     return {};
 }
 

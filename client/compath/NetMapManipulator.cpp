@@ -232,7 +232,7 @@ QString TNetMapManipulator::reuseOrAdd(TDeviceTypeId type, const QString &parent
         = type == ldiComPort ? FComPath.ComPort : FVmrNetworkMap->GetUniqueName(type);
     QString name = start;
     for (int n = 2; map.IndexOf(name) >= 0 || name == FComPath.StationName; ++n)
-        name = QStringLiteral("%1_%2").arg(start).arg(n);
+        name = TVmrNetworkMap::NumberedName(start, n);
     return addDevice(type, name, parent);
 }
 

@@ -420,8 +420,14 @@ QString TVmrNetworkMap::GetUniqueName(const QString &name) const
 {
     QString unique = name;
     for (int n = 2; IndexOf(unique) >= 0; ++n)
-        unique = QStringLiteral("%1_%2").arg(name).arg(n);
+        unique = NumberedName(name, n);
     return unique;
+}
+
+QString TVmrNetworkMap::NumberedName(const QString &name, int n)
+{
+    // Not QString::arg: a name holding "%2" would take the number in its place.
+    return name + QLatin1Char('_') + QString::number(n);
 }
 
 TNetMapDevice *TVmrNetworkMap::GetItem(int index) const

@@ -77,6 +77,9 @@ public:
     // The type's name, or it followed by "_2", "_3", ... until no device has it.
     QString GetUniqueName(TDeviceTypeId type) const;
     QString GetUniqueName(const QString &name) const;
+    // The name with "_" and the number after it, whatever the name holds ("Pump%2" gives
+    // "Pump%2_2").
+    static QString NumberedName(const QString &name, int n);
 
     // None until the first map message.
     TNetmapDeviceList *DeviceList() const { return FDeviceList.get(); }

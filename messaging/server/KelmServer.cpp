@@ -37,6 +37,17 @@ QString fromText8(const char *text)
     return text ? Windows1252::toUnicode(QByteArray(text)) : QString();
 }
 
+// What an entry point writes into a buffer of the host's. Room for an error that names a deep
+// folder in full, or for several damaged files set aside in one; the library cuts what does not
+// fit.
+QString textOf(BufferGetter get)
+{
+    char buffer[4096] = {};
+    get(buffer, sizeof buffer);
+    buffer[sizeof buffer - 1] = '\0';
+    return fromText8(buffer).trimmed();
+}
+
 // A name with a folder is looked for in that folder, a bare name in the program folder.
 QString sharedObjectFor(const QString &windowsName)
 {
@@ -73,6 +84,8 @@ struct TServerDLL::EntryPoints
     HookRegistrar kelm_register_start_hook = nullptr;
     TextSetter kelm_set_ql1_compiler_directory = nullptr;
     FlagSetter kelm_set_tessaro_plus_mode = nullptr;
+    // Our own server's: none in a library without it.
+    BufferGetter kelm_take_server_notices = nullptr;
 
     // Binds every entry point; the name of the first one missing, empty when none is.
     QString bind(QLibrary &library)
@@ -110,6 +123,8 @@ struct TServerDLL::EntryPoints
         KELM_BIND(kelm_set_ql1_compiler_directory);
         KELM_BIND(kelm_set_tessaro_plus_mode);
 #undef KELM_BIND
+        kelm_take_server_notices
+            = reinterpret_cast<BufferGetter>(library.resolve("kelm_take_server_notices"));
         return missing;
     }
 };
@@ -263,12 +278,14 @@ QString TServerDLL::startError() const
 {
     if (!FLoaded)
         return m_loadError;
-    // Room for an error that names a deep folder in full, or for several damaged files set aside
-    // in one; the library cuts what does not fit.
-    char buffer[4096] = {};
-    m_entry->kelm_get_start_server_error(buffer, sizeof buffer);
-    buffer[sizeof buffer - 1] = '\0';
-    return fromText8(buffer).trimmed();
+    return textOf(m_entry->kelm_get_start_server_error);
+}
+
+QString TServerDLL::takeNotices()
+{
+    if (!FLoaded || !m_entry->kelm_take_server_notices)
+        return {};
+    return textOf(m_entry->kelm_take_server_notices);
 }
 
 QString TServerDLL::applicationDirectory()

@@ -45,6 +45,9 @@ public:
     // The library's start error; while no library is loaded, why the last load failed (the
     // loader's own reason, or the entry point missing), so that a start failure always says why.
     QString startError() const;
+    // What a running server of our own tells its host since the start or the last call, in the
+    // lines its start tells (a maker's library tells nothing this way).
+    QString takeNotices();
     QString applicationDirectory();
     void setApplicationDirectory(const QString &directory);
     void setIPBindAddress(const QString &address);
@@ -109,6 +112,7 @@ public:
     QString version() const { return m_dll.version(); }
     QString buildDate() const { return m_dll.buildDate(); }
     QString startError() const { return m_dll.startError(); }
+    QString takeNotices() { return m_dll.takeNotices(); }
 
     void setOnServerStopped(std::function<void(TServerDLL *sender)> handler);
 

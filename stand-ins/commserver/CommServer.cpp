@@ -23,6 +23,44 @@ namespace commserver {
 
 TCommServer::TCommServer() = default;
 
+QString TCommServer::noticeLines(const QList<TServerState::TStartNotice> &notices)
+{
+    // Fields apart by tabs, which no device name holds.
+    QStringList lines;
+    for (const TServerState::TStartNotice &notice : notices) {
+        QStringList fields;
+        switch (notice.kind) {
+        case TServerState::TStartNotice::Damaged:
+            fields = QStringList {notice.file.file, notice.file.name, notice.file.folder}
+                + notice.stations;
+            if (!notice.renamed.isEmpty())
+                fields.append(QString());
+            break;
+        case TServerState::TStartNotice::NameTaken:
+            fields = QStringList {QStringLiteral("#NameTaken"), notice.file.file, notice.file.name,
+                notice.file.folder};
+            break;
+        case TServerState::TStartNotice::NamedApart:
+            fields = QStringList {QStringLiteral("#NamedApart")};
+            break;
+        case TServerState::TStartNotice::DefaultsForgotten:
+            fields = QStringList {QStringLiteral("#DefaultsForgotten")};
+            for (const quint32 id : notice.ids)
+                fields << QString::number(id);
+            break;
+        }
+        for (const TSimRenamed &renamed : notice.renamed)
+            fields << renamed.from << renamed.to;
+        lines.append(fields.join(QLatin1Char('\t')));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString TCommServer::takeNotices()
+{
+    return noticeLines(m_state.takeNotices());
+}
+
 TCommServer::~TCommServer()
 {
     stop();
@@ -71,21 +109,8 @@ bool TCommServer::start()
         m_state.close();
         return false;
     }
-    // A start that went well reports in its place each damaged file it set aside, a line each
-    // of its name, the name it has now, their folder and the stations that start afresh apart by
-    // tabs (no device name holds one), for the host to word in its user's language; after an
-    // empty field, each station given a free name: its name before, then its name now.
-    QStringList setAside;
-    for (const TServerState::TStartNotice &notice : m_state.notices()) {
-        QStringList fields = QStringList {notice.file.file, notice.file.name, notice.file.folder}
-            + notice.stations;
-        if (!notice.renamed.isEmpty())
-            fields.append(QString());
-        for (const TSimRenamed &renamed : notice.renamed)
-            fields << renamed.from << renamed.to;
-        setAside.append(fields.join(QLatin1Char('\t')));
-    }
-    m_startError = setAside.join(QLatin1Char('\n'));
+    // A start that went well reports in its place what the user is to be told about it.
+    m_startError = noticeLines(m_state.notices());
     m_enabled = false;
     m_stopping = false;
     m_started = true;

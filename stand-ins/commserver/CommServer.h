@@ -53,8 +53,7 @@ public:
 
     // Loads the state and listens, paused. False with startError() when it cannot, and when it
     // already runs. After a start that succeeded, startError() tells what the user should know
-    // about it, if anything: each damaged stored file set aside, a line of its name, the name it
-    // has now and their folder, apart by tabs.
+    // about it, if anything, in noticeLines.
     bool start();
     // Lets a started server accept its clients.
     bool enable();
@@ -63,6 +62,19 @@ public:
 
     bool isStarted() const;
     QString startError() const;
+    // What the user is to be told since the start, or since this was last asked, in noticeLines.
+    QString takeNotices();
+    // Notices for the host to word in its user's language, a line each of fields apart by tabs.
+    // A damaged file set aside: its name, the name it has now, their folder and the stations that
+    // start afresh; for a map whose names were equal but for case, after an empty field, each
+    // station given a free name: its name before, then its name now. The other notices begin with
+    // their kind, marked by "#", which no stored file's name begins with: "#NameTaken" with a file
+    // found where a station's data file was to go under its new name, the name it is kept under and
+    // their folder; "#NamedApart" with each station of a restored map given a free name, its name
+    // before and now;
+    // "#DefaultsForgotten" with the ids of the devices of a default network the map put back
+    // left behind.
+    static QString noticeLines(const QList<TServerState::TStartNotice> &notices);
     // The port listened on while started (useful when the configured port is 0).
     quint32 port() const;
     // The connections being served now.

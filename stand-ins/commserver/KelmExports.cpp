@@ -205,6 +205,13 @@ const char *kelm_get_start_server_error(char *buffer, unsigned size)
     return toBuffer(library().server.startError(), buffer, size);
 }
 
+// While the server runs: what the host is to tell its user since the start or the last call, in
+// the lines of the start's notices.
+const char *kelm_take_server_notices(char *buffer, unsigned size)
+{
+    return toBuffer(library().server.takeNotices(), buffer, size);
+}
+
 const char *kelm_get_app_directory()
 {
     Library &lib = library();

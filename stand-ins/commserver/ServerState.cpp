@@ -3,6 +3,7 @@
 #include "messaging/wire/VmrStream.h"
 #include "platform/FileWrites.h"
 #include "platform/Paths.h"
+#include "platform/SetAside.h"
 #include "stand-ins/commserver/datafiles/AreaDataFile.h"
 #include "stand-ins/commserver/store/StoredFiles.h"
 #include "stand-ins/commserver/store/StoredForms.h"
@@ -35,6 +36,7 @@ QString TServerState::open(
     m_storedLoggers.clear();
     m_loggersText.clear();
     m_workingDirectory = workingDirectory;
+    m_told.clear();
     QString error = m_store.open(workingDirectory);
     m_files.open(workingDirectory);
     // What the folder keeps of its stations comes before the map: a default network loaded in
@@ -80,6 +82,7 @@ QString TServerState::open(
     // now must not take what is kept of one of those.
     if (mapStored && m_network.lastId() < kept)
         m_network = TSimNetwork::restore(m_network.version(), kept, m_network.devices()).value();
+    m_madeForDefaults = QSet<quint32>(madeForDefaults.cbegin(), madeForDefaults.cend());
     if (mapStored)
         forgetDefaultsOnceUnlisted(madeForDefaults);
     if (error.isEmpty())
@@ -119,6 +122,7 @@ QString TServerState::open(
     m_modems = TSimModems();
     if (error.isEmpty())
         error = m_store.load(ModemsFile, m_modems, StoredModems::read, StoredModems::write);
+    m_toldAtOpen = m_told.size();
     return error;
 }
 
@@ -131,7 +135,10 @@ void TServerState::forgetDefaultsOnceUnlisted(const QList<quint32> &madeForDefau
             [this](quint32 id) { return m_network.find(id); }))
         return;
     forget(madeForDefaults);
+    m_told.append({{}, {}, {}, TStartNotice::DefaultsForgotten, madeForDefaults});
+    m_madeForDefaults.clear();
     m_store.remove(DefaultDevicesFile);
+    QDir(dataFolder()).rmdir(QLatin1String(DefaultNetworkFolder));
 }
 
 quint32 TServerState::highestKeptId() const
@@ -179,7 +186,7 @@ QList<TServerState::TStartNotice> TServerState::notices() const
     std::lock_guard lock(m_mutex);
     QList<TStartNotice> notices;
     for (const TStateStore::TSetAside &file : m_store.notices()) {
-        TStartNotice notice {file, {}, {}};
+        TStartNotice notice {file, {}, {}, TStartNotice::Damaged, {}};
         // What is kept of a device no map lists is no station the user knows.
         for (const quint32 id : file.items)
             if (const TSimDevice *device = m_network.find(id))
@@ -189,7 +196,15 @@ QList<TServerState::TStartNotice> TServerState::notices() const
             notice.renamed = m_renamedAtOpen;
         notices.append(notice);
     }
-    return notices;
+    return notices + m_told.mid(0, m_toldAtOpen);
+}
+
+QList<TServerState::TStartNotice> TServerState::takeNotices()
+{
+    std::lock_guard lock(m_mutex);
+    const QList<TStartNotice> told = m_told.mid(m_toldAtOpen);
+    m_told.resize(m_toldAtOpen);
+    return told;
 }
 
 TSimNetwork TServerState::network() const
@@ -454,13 +469,20 @@ TServerState::TRestore TServerState::restoreBackup(const QString &fileName, quin
             = TSimNetwork::restore(qMax(m_network.version(), network->version()) + 1,
                 qMax(m_network.lastId(), network->lastId()), network->devices());
         // A backup's map is as damaged as a stored one by names equal but for case.
-        if (restored)
-            restored->nameApart();
+        const QList<TSimRenamed> renamed = restored ? restored->nameApart() : QList<TSimRenamed>();
         if (!restored || !m_store.save(NetworkMapFile, StoredForms::writeNetwork(*restored))
             || !m_store.save(SettingsFile, StoredForms::writeSettings(*settings)))
             return {Corrupt, {}};
         m_network = *restored;
         m_settings = *settings;
+        // As at a start: what the server named after such a station follows its free name, and
+        // the host moves what it named after it.
+        for (const TSimRenamed &station : renamed)
+            carryDataFiles(station.id, station.from, station.to);
+        if (!renamed.isEmpty()) {
+            storeLoggers();
+            m_told.append({{}, {}, renamed, TStartNotice::NamedApart, {}});
+        }
         ++m_networkGeneration;
         ++m_settingsGeneration;
         appDirectory = m_appDirectory;
@@ -756,7 +778,10 @@ TSimCollectAreas &TServerState::areasOf(quint32 id, const std::shared_ptr<const 
 {
     auto areas = m_areas.find(id);
     if (areas == m_areas.end()) {
-        areas = m_areas.emplace(id, TSimCollectAreas(logger, dataFolder())).first;
+        const QString folder = dataFolderOf(id);
+        if (folder != dataFolder())
+            Paths::ensureFolder(folder);
+        areas = m_areas.emplace(id, TSimCollectAreas(logger, folder)).first;
         areas->second.restoreMarks(m_storedLoggers.value(id).areas);
     }
     // The same logger with changed tables or a new name keeps what its areas hold.
@@ -789,7 +814,7 @@ void TServerState::forgetGoneAreas(quint32 id, const TSimCollectAreas &areas)
     TStoredLogger &stored = m_storedLoggers[id];
     const QString logger = areas.logger()->name();
     for (auto area = stored.dataFiles.begin(); area != stored.dataFiles.end();) {
-        const QString file = TSimCollectAreas::ownFile(dataFolder(), logger, *area);
+        const QString file = TSimCollectAreas::ownFile(dataFolderOf(id), logger, *area);
         if (areas.find(*area)) {
             ++area;
         } else if (stored.sessionFiles.remove(*area)) {
@@ -832,7 +857,8 @@ void TServerState::dropSessionFiles()
             continue;
         const QSet<QString> others = dataFilesOfOthers(logger.key());
         for (const QString &area : std::as_const(logger->sessionFiles)) {
-            const QString file = TSimCollectAreas::ownFile(dataFolder(), device->name, area);
+            const QString file
+                = TSimCollectAreas::ownFile(dataFolderOf(logger.key()), device->name, area);
             if (!others.contains(file))
                 QFile::remove(file);
             logger->dataFiles.remove(area);
@@ -857,19 +883,24 @@ QSet<QString> TServerState::dataFileAreas(quint32 id) const
     return areas;
 }
 
-QSet<QString> TServerState::dataFilesOfOthers(quint32 id) const
+QSet<QString> TServerState::dataFilesOf(const std::function<bool(quint32)> &whose) const
 {
     QSet<QString> files;
     for (auto logger = m_storedLoggers.cbegin(); logger != m_storedLoggers.cend(); ++logger)
-        if (logger.key() != id)
+        if (whose(logger.key()))
             for (const TSimAreaMark &mark : logger->areas)
                 files << mark.collectedFile << mark.replacement;
     for (const auto &[other, areas] : m_areas)
-        if (other != id)
+        if (whose(other))
             for (const TSimCollectArea &area : areas.areas())
                 files << area.outputPath() << area.collectedFile;
     files.remove(QString());
     return files;
+}
+
+QSet<QString> TServerState::dataFilesOfOthers(quint32 id) const
+{
+    return dataFilesOf([id](quint32 other) { return other != id; });
 }
 
 void TServerState::carryDataFiles(quint32 id, const QString &from, const QString &to)
@@ -884,15 +915,29 @@ void TServerState::carryDataFiles(quint32 id, const QString &from, const QString
     // Made now if they were not, so that what they know of their files follows the files.
     TSimCollectAreas &areas = areasOf(id, *logger);
     const QSet<QString> others = dataFilesOfOthers(id);
+    const QSet<QString> own = dataFilesOf([id](quint32 other) { return other == id; });
     for (const QString &name : dataFileAreas(id)) {
-        const QString before = TSimCollectAreas::ownFile(dataFolder(), from, name);
-        const QString after = TSimCollectAreas::ownFile(dataFolder(), to, name);
+        const QString before = TSimCollectAreas::ownFile(dataFolderOf(id), from, name);
+        const QString after = TSimCollectAreas::ownFile(dataFolderOf(id), to, name);
         // A file of another station's is never written over: the area then goes on under the
         // old name. One under the old name stays where it is, and the area goes on under the new
         // name without it.
         if (others.contains(after))
             continue;
         QString error;
+        // Any other file there is nobody's the server knows of, but it may be the user's: it is
+        // kept as a damaged stored file is, and the user told where.
+        if (after != before && !own.contains(after) && QFileInfo::exists(after)) {
+            const QString aside = StoredFile::SetAside(after, &error);
+            if (aside.isEmpty()) {
+                qWarning(
+                    "commserver: cannot set aside %s: %s", qPrintable(after), qPrintable(error));
+                continue;
+            }
+            const QFileInfo kept(after);
+            m_told.append(
+                {{kept.fileName(), aside, kept.path(), {}}, {}, {}, TStartNotice::NameTaken, {}});
+        }
         if (!others.contains(before) && !AreaDataFile::move(before, after, error)) {
             qWarning("commserver: cannot move %s to %s: %s", qPrintable(before), qPrintable(after),
                 qPrintable(error));
@@ -961,10 +1006,15 @@ void TServerState::dropUnfinishedRewrites()
     // files of others.
     if (m_workingDirectory.isEmpty())
         return;
-    QDir folder(dataFolder());
-    for (const QString &name :
-        folder.entryList({QLatin1String("*") + AreaDataFile::rewriteFile(QString())}, QDir::Files))
-        folder.remove(name);
+    QStringList folders {dataFolder()};
+    for (const quint32 id : std::as_const(m_madeForDefaults))
+        folders << dataFolderOf(id);
+    for (const QString &path : std::as_const(folders)) {
+        QDir folder(path);
+        for (const QString &name : folder.entryList(
+                 {QLatin1String("*") + AreaDataFile::rewriteFile(QString())}, QDir::Files))
+            folder.remove(name);
+    }
 }
 
 void TServerState::retire(const QList<quint32> &deleted)
@@ -987,6 +1037,9 @@ void TServerState::forget(const QList<quint32> &ids)
         m_store.remove(StoredStations::programFile(id).constData());
         m_files.remove(id);
         m_storedLoggers.remove(id);
+        // What a device of a default network wrote lies in its folder alone.
+        if (m_madeForDefaults.contains(id))
+            QDir(dataFolderOf(id)).removeRecursively();
     }
     storeLoggers();
 }
@@ -1015,7 +1068,7 @@ void TServerState::removeOwnDataFiles(quint32 id, const QString &logger) const
         return;
     const QSet<QString> others = dataFilesOfOthers(id);
     for (const QString &area : dataFileAreas(id)) {
-        const QString file = TSimCollectAreas::ownFile(dataFolder(), logger, area);
+        const QString file = TSimCollectAreas::ownFile(dataFolderOf(id), logger, area);
         if (others.contains(file))
             continue;
         QFile::remove(file);
@@ -1067,6 +1120,14 @@ TServerState::TPollCounts TServerState::pollCounts(const QString &station) const
 QString TServerState::dataFolder() const
 {
     return m_workingDirectory.isEmpty() ? QDir::tempPath() : m_workingDirectory;
+}
+
+QString TServerState::dataFolderOf(quint32 id) const
+{
+    return m_madeForDefaults.contains(id) ? QDir(dataFolder())
+                                                .filePath(QLatin1String(DefaultNetworkFolder)
+                                                    + QLatin1Char('/') + QString::number(id))
+                                          : dataFolder();
 }
 
 void TServerState::tablesChanged(const QString &station)

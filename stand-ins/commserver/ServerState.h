@@ -60,17 +60,26 @@ public:
         const QString &workingDirectory, bool seedDefaultNetwork, qint64 firstStartLogging = 0);
     // Releases the folder.
     void close();
-    // A file set aside at the last open, and the stations (by name, in name order) whose stored
-    // state it cost: they start afresh. A map set aside for names equal but for case tells the
-    // devices given free names in its place.
+    // Something the user is to be told once. A damaged file set aside, and the stations (by name,
+    // in name order) whose stored state it cost: they start afresh; a map set aside for names
+    // equal but for case tells the devices given free names in its place. A file found where a
+    // station's data file was to go under the station's new name, set aside so that it is kept.
+    // Devices a backup's map restored gave free names for names equal but for case. The devices of
+    // a default network loaded in place of a damaged or missing map, which the map put back
+    // left behind: nothing is kept of them any more.
     struct TStartNotice
     {
+        enum Kind { Damaged, NameTaken, NamedApart, DefaultsForgotten };
         TStateStore::TSetAside file;
         QStringList stations;
         QList<TSimRenamed> renamed;
+        Kind kind = Damaged;
+        QList<quint32> ids;
     };
     // What the user is to be told once about the last open.
     QList<TStartNotice> notices() const;
+    // What the user is to be told once since the last open, or since this was last asked.
+    QList<TStartNotice> takeNotices();
 
     // A copy of the network as it is now (cheap: the lists are shared until changed).
     TSimNetwork network() const;
@@ -181,6 +190,12 @@ public:
     // Where data files of collect areas go unless a client names another place: the working
     // folder, or the system's temporary folder for a server that keeps nothing.
     QString dataFolder() const;
+    // Where the data files of the device's areas go: for a device of a default network loaded in
+    // place of a damaged or missing map, a folder of its own below the data folder (its id in
+    // DefaultNetworkFolder), so that it never writes into the files of a kept station of its name
+    // and leaves nothing among them once the map is back; else the data folder.
+    QString dataFolderOf(quint32 id) const;
+    static constexpr const char *DefaultNetworkFolder = "DefaultNetwork";
     // The folder inside which a restored backup may put its files back.
     void setAppDirectory(const QString &folder);
     // The folder of the program that hosts the server, where its shipped files are.
@@ -358,6 +373,9 @@ private:
     // The files other loggers' areas write or count as collected: another station's file is
     // never moved or removed for this one. The caller holds the lock.
     QSet<QString> dataFilesOfOthers(quint32 id) const;
+    // The files the areas of the loggers whose ids whose takes write or count as collected; the
+    // caller holds the lock.
+    QSet<QString> dataFilesOf(const std::function<bool(quint32)> &whose) const;
 
     mutable std::mutex m_mutex;
     TStateStore m_store;
@@ -415,6 +433,12 @@ private:
     QString m_workingDirectory;
     // The devices the last open gave free names, since the map named them equal but for case.
     QList<TSimRenamed> m_renamedAtOpen;
+    // The devices made for default networks in place of a damaged or missing map.
+    QSet<quint32> m_madeForDefaults;
+    // What is to be told besides the files the store set aside: first those of the last open,
+    // which the start tells, then those since, which takeNotices takes.
+    QList<TStartNotice> m_told;
+    qsizetype m_toldAtOpen = 0;
 
     std::mutex m_listenersMutex;
     std::map<int, std::function<void()>> m_listeners;

@@ -11,7 +11,9 @@
 #include "messaging/server/ServerConnection.h"
 #include "platform/CommonDialogs.h"
 #include "platform/IniFile.h"
+#include "stand-ins/commserver/store/StoredBackup.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/OwnTrash.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -132,6 +135,62 @@ TEST_F(HiddenCommandsTest, ARestoreBringsBackTheNetworkAndTheSettingsTheWindowHo
     EXPECT_FALSE(form->cbPauseClock->isChecked())
         << "the window holds the restored settings, which its next save keeps";
     EXPECT_EQ(TIniFile(iniPath()).readString("Main", "backupfilename"), backup);
+}
+
+// A backup whose map names stations alike but for letter case (made by an older server, edited by
+// hand) is restored as a start takes such a stored map: the station added later gets a free name,
+// its settings and the server's data files follow it, and the window says which station got
+// which name.
+TEST_F(HiddenCommandsTest, ARestoredBackupOfNamesAlikeButForCaseNamesThemApart)
+{
+    // The restore takes stations out of the bar, whose settings go to the trash.
+    const OwnTrash trash;
+    ASSERT_NO_FATAL_FAILURE(start());
+    form->RenameStn("QL40_Meadow", "TWIN");
+    ASSERT_TRUE(waitFor([&] { return button("TWIN") != nullptr; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(select("TWIN"));
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(collect(true));
+    form->actConnect->trigger();
+    const QString settings = work.path() + "/sys/inifiles/";
+    const QString server = work.path() + "/sys/bin/";
+    TIniFile(settings + "TWIN.ini").writeString("Main", "Whose", "TWIN");
+    QFile collected(server + "TWIN_Public.dat");
+    ASSERT_TRUE(collected.open(QIODevice::ReadOnly));
+    const QByteArray records = collected.readAll();
+    collected.close();
+    ASSERT_FALSE(records.isEmpty());
+
+    const QString file = work.path() + "/network.bkp";
+    runBackup([&](TFormBackup *dialog) {
+        dialog->EditFilename->setText(file);
+        dialog->BtnBackup->click();
+    });
+    commserver::StoredBackup::TBackup backup;
+    ASSERT_EQ(
+        commserver::StoredBackup::read(file, backup), commserver::StoredBackup::ReadOutcome::Read);
+    ASSERT_TRUE(backup.network.contains(" QL5_Weir\n"));
+    backup.network.replace(" QL5_Weir\n", " Twin\n");
+    ASSERT_TRUE(commserver::StoredBackup::write(file, backup));
+
+    boxes.clear();
+    runBackup([&](TFormBackup *dialog) { dialog->BtnRestore->click(); });
+    ASSERT_TRUE(waitFor([&] { return button("TWIN_2") && boxes.size() == 2; }, 10000))
+        << boxes.join('\n').toStdString();
+    EXPECT_TRUE(boxes.contains("Network loaded"));
+    EXPECT_TRUE(boxes.contains("The restored network named stations alike but for letter case, "
+                               "which cannot be told apart.\r\nThe station TWIN is now named "
+                               "TWIN_2."))
+        << boxes.join('\n').toStdString();
+    EXPECT_TRUE(button("Twin") && !button("TWIN"));
+    EXPECT_EQ(TIniFile(settings + "TWIN_2.ini").readString("Main", "Whose"), "TWIN");
+    EXPECT_FALSE(QFile::exists(settings + "TWIN.ini"));
+    EXPECT_EQ(
+        QDir(server).entryList({"TWIN_*"}, QDir::Files).filter(QRegularExpression("^TWIN_[^2]")),
+        QStringList());
+    QFile moved(server + "TWIN_2_Public.dat");
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), records);
 }
 
 TEST_F(HiddenCommandsTest, TheCalibrationCommandOpensTheWizardForTheConnectedDatalogger)

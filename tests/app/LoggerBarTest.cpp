@@ -1,6 +1,7 @@
 #include "client/netmap/VmrNetworkMap.h"
 #include "client/station/StationTools.h"
 #include "platform/IniFile.h"
+#include "platform/SettingsFolder.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/OwnTrash.h"
 
@@ -196,6 +197,8 @@ TEST_F(LoggerBarTest, RenameToTheNameOfAProgramsOwnSettingsFileOrTooLongIsRefuse
         = "The name %1 is kept for the programs' own settings files "
           "(ORVANE.ini, ZephWizard.ini, OrvaneKZWin.INI). Enter another name.";
     const QString tooLong = "A datalogger name may be at most 60 characters long; this one has %1.";
+    // One character as the user sees it, two in a string, four bytes in a file name.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8C\xA7");
     const struct
     {
         QString name, refused;
@@ -206,6 +209,7 @@ TEST_F(LoggerBarTest, RenameToTheNameOfAProgramsOwnSettingsFileOrTooLongIsRefuse
         {"OrvaneKZWin", programsOwn.arg("OrvaneKZWin")},
         {QString(61, 'L'), tooLong.arg(61)},
         {QString(250, 'L'), tooLong.arg(250)},
+        {emoji.repeated(61), tooLong.arg(61)},
     };
     for (const auto &c : cases) {
         boxes.clear();
@@ -223,6 +227,15 @@ TEST_F(LoggerBarTest, RenameToTheNameOfAProgramsOwnSettingsFileOrTooLongIsRefuse
     ASSERT_TRUE(waitFor([&] { return button(longest) && !button("QL95_Field"); }, 10000));
     EXPECT_EQ(
         TIniFile(settingsFolder() + longest + ".ini").readString("Main", "ProgName"), "kept.dld");
+
+    // One too wide for a stem of its own keeps its settings under its shortened stem.
+    const QString widest = emoji.repeated(60);
+    form->RenameStn(longest, widest);
+    ASSERT_TRUE(waitFor([&] { return button(widest) && !button(longest); }, 10000));
+    EXPECT_EQ(TIniFile(settingsFolder() + SettingsFolder::stationFileName(widest))
+                  .readString("Main", "ProgName"),
+        "kept.dld");
+    EXPECT_FALSE(QFile::exists(settingsFolder() + longest + ".ini"));
 }
 
 TEST_F(LoggerBarTest, DeletingAStationNamedAsTheProgramLeavesTheProgramsSettings)

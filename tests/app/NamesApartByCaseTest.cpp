@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 
 namespace {
 
@@ -19,7 +20,8 @@ const QString Twin = QStringLiteral("Twin");
 const QString Upper = QStringLiteral("TWIN");
 const QString Apart = QStringLiteral("TWIN_2");
 
-class NamesApartByCaseTest : public MainWindowFixture, public testing::WithParamInterface<QString>
+// The files of stations in the work folder.
+class StationFilesTest : public MainWindowFixture
 {
 protected:
     QString serverFolder() const { return work.path() + "/sys/bin/"; }
@@ -69,6 +71,10 @@ protected:
     }
 
     OwnTrash trash;
+};
+
+class NamesApartByCaseTest : public StationFilesTest, public testing::WithParamInterface<QString>
+{
 };
 
 } // namespace
@@ -154,3 +160,99 @@ INSTANTIATE_TEST_SUITE_P(Delete, NamesApartByCaseTest, testing::Values(Twin, Apa
     [](const testing::TestParamInfo<QString> &info) {
         return info.param == Twin ? std::string("TheFirst") : std::string("TheOneNamedApart");
     });
+
+// A missing map loads the default network in its place. Its station of a map's station's name
+// collects into files of its own, and the map put back leaves nothing of it: neither the server's
+// data files nor the window's settings. The map's station then collects into files that hold its
+// records alone.
+TEST_F(StationFilesTest, AMapPutBackLeavesNothingOfTheDefaultNetwork)
+{
+    const QString meadow = QStringLiteral("QL40_Meadow");
+    ASSERT_NO_FATAL_FAILURE(start());
+    const quint32 mapsId = idOf(meadow);
+    ASSERT_NO_FATAL_FAILURE(stop());
+    QFile map(serverFolder() + "NetworkMap.txt");
+    ASSERT_TRUE(map.open(QIODevice::ReadOnly));
+    const QByteArray goodMap = map.readAll();
+    map.close();
+    ASSERT_TRUE(map.remove());
+
+    ASSERT_NO_FATAL_FAILURE(start());
+    const quint32 defaultsId = idOf(meadow);
+    ASSERT_NE(defaultsId, mapsId);
+    ASSERT_NO_FATAL_FAILURE(select(meadow));
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(collect(true));
+    form->actConnect->trigger();
+    ASSERT_EQ(form->ConnState(), csDisconnected);
+    ASSERT_NO_FATAL_FAILURE(stop());
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    const auto serverFilesOfMeadow = [&] {
+        return listing().keys().filter(QRegularExpression("^sys/bin/(.*/)?QL40_Meadow_"));
+    };
+    EXPECT_FALSE(serverFilesOfMeadow().isEmpty());
+
+    ASSERT_TRUE(map.open(QIODevice::WriteOnly));
+    ASSERT_EQ(map.write(goodMap), goodMap.size());
+    map.close();
+    boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_EQ(boxes, QStringList());
+    ASSERT_EQ(idOf(meadow), mapsId);
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    EXPECT_EQ(serverFilesOfMeadow(), QStringList());
+    // The default network's settings of the stations it selected; those of the map's first
+    // station, which stood aside meanwhile, are back in their place.
+    QStringList trashed = trash.files();
+    trashed.sort();
+    EXPECT_EQ(trashed, QStringList({"QL1_Orchard.ini", "QL40_Meadow.ini"}));
+    EXPECT_EQ(TIniFile(settingsFolder() + "QL1_Orchard.ini").readString("Main", "DeviceId"),
+        QString::number(idOf("QL1_Orchard")));
+    for (const QString &file : listing().keys().filter(QRegularExpression("^sys/inifiles/"))) {
+        EXPECT_NE(TIniFile(work.path() + '/' + file).readString("Main", "DeviceId"),
+            QString::number(defaultsId))
+            << file.toStdString();
+    }
+
+    ASSERT_NO_FATAL_FAILURE(select(meadow));
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(collect(true));
+    EXPECT_EQ(TIniFile(settingsFolder() + "QL40_Meadow.ini").readString("Main", "DeviceId"),
+        QString::number(mapsId));
+    // The server's files of the station are those of its own collection.
+    EXPECT_FALSE(serverFilesOfMeadow().isEmpty());
+    for (const QString &file : serverFilesOfMeadow())
+        EXPECT_TRUE(file.startsWith("sys/bin/QL40_Meadow_")) << file.toStdString();
+}
+
+// A rename takes the server's data files of the station to its new name; a file of the user's
+// already under such a name is kept aside, and the window says where.
+TEST_F(StationFilesTest, ARenameKeepsAFileUnderTheNewNameAndSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(select("QL40_Meadow"));
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(collect(true));
+    form->actConnect->trigger();
+    ASSERT_EQ(form->ConnState(), csDisconnected);
+    const QByteArray collected = listing().value("sys/bin/QL40_Meadow_Public.dat");
+    ASSERT_FALSE(collected.isEmpty());
+    QFile stray(serverFolder() + "Meadow_Public.dat");
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.write("the user's own\n");
+    stray.close();
+
+    boxes.clear();
+    form->RenameStn("QL40_Meadow", "Meadow");
+    ASSERT_TRUE(waitFor([&] { return button("Meadow") && !boxes.isEmpty(); }, 10000));
+    const QStringList kept
+        = QDir(serverFolder()).entryList({"Meadow_Public.dat.damaged-*"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(boxes,
+        QStringList {"Meadow_Public.dat in " + QDir::toNativeSeparators(work.path() + "/sys/bin")
+            + " had the name a renamed station's data file takes; it is kept as " + kept.first()
+            + "."});
+    const QMap<QString, QByteArray> files = listing();
+    EXPECT_EQ(files.value("sys/bin/" + kept.first()), "the user's own\n");
+    EXPECT_EQ(files.value("sys/bin/Meadow_Public.dat"), collected);
+}

@@ -189,6 +189,8 @@ TEST_F(SetupFormTest, ANameOfTheProgramsOwnSettingsFilesOrTooLongIsRefused)
         = "The name %1 is kept for the programs' own settings files "
           "(ORVANE.ini, ZephWizard.ini, OrvaneKZWin.INI). Enter another name.";
     const QString tooLong = "A datalogger name may be at most 60 characters long; this one has %1.";
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8C\xA7");
+    const QString flag = QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA");
     const struct
     {
         TComPathTask task;
@@ -204,6 +206,10 @@ TEST_F(SetupFormTest, ANameOfTheProgramsOwnSettingsFilesOrTooLongIsRefused)
         {cpAdd, "", QString(61, 'L'), tooLong.arg(61)},
         {cpAdd, "", QString(250, 'L'), tooLong.arg(250)},
         {cpChange, "QL5_Weir", QString(61, 'L'), tooLong.arg(61)},
+        // Counted as the user sees them, not in the units a string holds: each of these is one.
+        {cpAdd, "", emoji.repeated(61), tooLong.arg(61)},
+        {cpAdd, "", flag.repeated(61), tooLong.arg(61)},
+        {cpChange, "QL5_Weir", emoji.repeated(61), tooLong.arg(61)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -219,6 +225,22 @@ TEST_F(SetupFormTest, ANameOfTheProgramsOwnSettingsFilesOrTooLongIsRefused)
     }
     EXPECT_TRUE(device("QL5_Weir"));
     EXPECT_FALSE(form->NetworkMap->GetDevice("ORVANE"));
+
+    // As many as the limit are taken, however many bytes each takes.
+    const QString decomposed = QString::fromUtf8("A\xCC\x88");
+    for (const QString &name :
+        {emoji.repeated(30), emoji.repeated(60), flag.repeated(60), decomposed.repeated(60)}) {
+        SCOPED_TRACE(name.toStdString());
+        boxes.clear();
+        form->execute(QString(), cpAdd);
+        form->EditName->setText(name);
+        choosePort("ComPort_1");
+        form->BtnOK->click();
+        ASSERT_TRUE(waitFor([&] { return !form->isVisible(); }, 10000))
+            << boxes.join('\n').toStdString();
+        EXPECT_TRUE(boxes.isEmpty());
+        EXPECT_TRUE(device(name));
+    }
 
     ASSERT_EQ(
         server.state().editNetwork(server.state().network().version(),

@@ -295,6 +295,11 @@ TEST_F(VmrNetworkMapTest, UniqueNamesIgnoreCase)
     EXPECT_EQ(map.GetUniqueName(ldiComPort), "ComPort_5");
     EXPECT_EQ(map.GetUniqueName(QStringLiteral("COMPORT_1")), "COMPORT_1_2");
     EXPECT_EQ(map.GetUniqueName(QStringLiteral("Free")), "Free");
+    // A name may hold what a format would take for a place of its own.
+    for (const QString name : {"Pump%2", "Tank%1", "Flow%1%2"}) {
+        ASSERT_TRUE(map.AddDevice(name, 1, "", ldiComPort));
+        EXPECT_EQ(map.GetUniqueName(name), name + "_2");
+    }
 }
 
 } // namespace

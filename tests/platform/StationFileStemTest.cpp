@@ -44,7 +44,7 @@ TEST(StationFileStem, EveryNameBecomesOnePlainFileName)
 // is its own stem however wide its characters.
 TEST(StationFileStem, ALongStemIsShortenedAndStaysOneNames)
 {
-    const QString wide = QString(MaxStationNameLength, QChar(0x20AC)); // three bytes each
+    const QString wide = QString(StationStemBytes / 3, QChar(0x20AC)); // three bytes each
     const struct
     {
         QString name;
@@ -98,4 +98,40 @@ TEST(StationFileStem, AnAreasStemIsOnePlainShortName)
     const QString longest = stationFileStem(QString("a.b/").repeated(50)) + '_'
         + areaFileStem(QString("../").repeated(40) + "_Cloned") + ".dat.part";
     EXPECT_LE(longest.toUtf8().size(), FileNameBytes);
+}
+
+// A name's length is counted in the characters a user sees, and the longest name so counted is
+// shortened where it must be, keeping a stem of its own.
+TEST(StationFileStem, ANameIsCountedAsTheUserSeesIt)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8C\xA7");
+    const QString flag = QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA");
+    const QString family = QString::fromUtf8(
+        "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+    const QString decomposed = QString::fromUtf8("A\xCC\x88");
+    const struct
+    {
+        QString name;
+        qsizetype length;
+    } cases[] = {
+        {"", 0},
+        {"QL5_Weir", 8},
+        {QString::fromUtf8("Łódź_Ωmega"), 10},
+        {emoji.repeated(MaxStationNameLength), MaxStationNameLength},
+        {flag.repeated(MaxStationNameLength), MaxStationNameLength},
+        {family.repeated(MaxStationNameLength), MaxStationNameLength},
+        {decomposed.repeated(MaxStationNameLength), MaxStationNameLength},
+        {emoji.repeated(31), 31},
+    };
+    QStringList stems;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(stationNameLength(c.name), c.length);
+        const QString stem = stationFileStem(c.name);
+        EXPECT_LE(stem.toUtf8().size(), StationStemBytes);
+        EXPECT_FALSE(stems.contains(stem));
+        stems << stem;
+    }
+    // One more of them makes another name with a stem of its own.
+    EXPECT_NE(stationFileStem(emoji.repeated(61)), stationFileStem(emoji.repeated(60)));
 }

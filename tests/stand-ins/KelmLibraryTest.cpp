@@ -95,6 +95,7 @@ const char *const exportNames[] = {
     "kelm_get_version",
     "kelm_get_build_date",
     "kelm_get_start_server_error",
+    "kelm_take_server_notices",
     "kelm_get_app_directory",
     "kelm_start_server",
     "kelm_get_ip_bind_address",

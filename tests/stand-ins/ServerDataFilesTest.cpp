@@ -11,6 +11,7 @@
 
 #include "stand-ins/commserver/datafiles/AreaDataFile.h"
 #include "stand-ins/commserver/datafiles/AreaPolls.h"
+#include "stand-ins/commserver/store/StoredBackup.h"
 #include "stand-ins/commserver/world/SimCollectAreas.h"
 #include "stand-ins/commserver/world/SimValues.h"
 
@@ -274,6 +275,9 @@ TEST_P(RenamedStation, TakesItsFilesAlongAndGoesWithThem)
         ASSERT_FALSE(file->isEmpty()) << file.key().toStdString();
 
     const QString renamed = GetParam();
+    // A file of the user's, no station's, already under a name the station's files take.
+    const QString stray = ownFile(renamed, QStringLiteral("Data15s"));
+    ASSERT_TRUE(writeFile(stray));
     ASSERT_EQ(
         state.editNetwork(state.network().version(),
             [&](TSimNetwork &network) { return network.renameDevice(110, Station, renamed); }),
@@ -281,6 +285,14 @@ TEST_P(RenamedStation, TakesItsFilesAlongAndGoesWithThem)
     EXPECT_EQ(namedAfter(Station), "");
     for (auto file = collected.cbegin(); file != collected.cend(); ++file)
         EXPECT_EQ(contents(ownFile(renamed, file.key())), *file) << file.key().toStdString();
+    const QList<TServerState::TStartNotice> told = state.takeNotices();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.first().kind, TServerState::TStartNotice::NameTaken);
+    EXPECT_EQ(told.first().file.file, QFileInfo(stray).fileName());
+    EXPECT_EQ(told.first().file.folder, work);
+    const QString kept = told.first().file.name;
+    EXPECT_EQ(contents(work + '/' + kept), stray.toUtf8()) << "kept whole";
+    EXPECT_TRUE(state.takeNotices().isEmpty()) << "told once";
 
     // Each collection, before a restart and after, adds what is new to the file as it was.
     const auto collectsExactly = [&](TServerState &server) {
@@ -304,12 +316,12 @@ TEST_P(RenamedStation, TakesItsFilesAlongAndGoesWithThem)
         ASSERT_EQ(again.editNetwork(again.network().version(),
                       [&](TSimNetwork &network) { return network.deleteBranch(112, renamed); }),
             TSimNetwork::Done);
-        EXPECT_EQ(namedAfter(renamed), "");
+        EXPECT_EQ(namedAfter(renamed), kept.toStdString()) << "the user's file stays";
         again.close();
     }
     TServerState later;
     ASSERT_NO_FATAL_FAILURE(start(later));
-    EXPECT_EQ(namedAfter(renamed) + namedAfter(Station), "");
+    EXPECT_EQ(namedAfter(renamed) + namedAfter(Station), kept.toStdString());
     EXPECT_TRUE(QFileInfo::exists(userFile)) << "the client named it";
     later.close();
 }
@@ -429,6 +441,74 @@ TEST_F(ServerDataFilesTest, AStationOfTheDefaultNetworkLeavesTheFilesOfTheKeptOn
     again.close();
 }
 
+// A missing map loads the default network, whose station of a kept one's name collects into files
+// of its own: the kept station's files stay as its collection left them, or stay away when it never
+// collected. The map put back leaves nothing of the default network, and the kept station's next
+// collection holds its records alone.
+class DefaultNetworkInPlaceOfTheMap : public ServerDataFilesTest,
+                                      public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(DefaultNetworkInPlaceOfTheMap, LeavesNothingOnceTheMapIsBack)
+{
+    const bool keptCollected = GetParam();
+    const QStringList areas = {"Public", "Status", "Data15s"};
+    ASSERT_NO_FATAL_FAILURE(open());
+    state.advanceClock(Minute);
+    if (keptCollected)
+        collectAll(state, Station);
+    const auto ownFiles = [&] {
+        std::map<std::string, std::string> found;
+        for (const QString &area : areas)
+            found[area.toStdString()] = contents(ownFile(Station, area)).toStdString();
+        return found;
+    };
+    const std::map<std::string, std::string> kept = ownFiles();
+    const quint32 keptId = state.device(Station)->id;
+    qint64 now = state.clock().now();
+    state.close();
+    const QString map = work + QLatin1Char('/') + QLatin1String(TServerState::NetworkMapFile);
+    const QByteArray goodMap = contents(map);
+    ASSERT_TRUE(QFile::remove(map));
+    QList<quint32> defaultIds;
+    {
+        TServerState defaults;
+        defaults.moveClockTo(now += Minute);
+        ASSERT_EQ(defaults.open(work, true), QString());
+        ASSERT_NE(defaults.device(Station)->id, keptId);
+        for (const TSimDevice &device : defaults.network().devices())
+            defaultIds << device.id;
+        collectAll(defaults, Station);
+        EXPECT_EQ(ownFiles(), kept) << "the default station wrote into the kept one's files";
+        defaults.close();
+    }
+
+    QFile restored(map);
+    ASSERT_TRUE(restored.open(QIODevice::WriteOnly));
+    ASSERT_EQ(restored.write(goodMap), goodMap.size());
+    restored.close();
+    TServerState again;
+    again.moveClockTo(now += Minute);
+    ASSERT_EQ(again.open(work, true), QString());
+    EXPECT_EQ(again.device(Station)->id, keptId);
+    EXPECT_EQ(ownFiles(), kept);
+    EXPECT_FALSE(QFileInfo::exists(work + "/" + TServerState::DefaultNetworkFolder));
+    const QList<TServerState::TStartNotice> notices = again.notices();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.first().kind, TServerState::TStartNotice::DefaultsForgotten);
+    EXPECT_EQ(notices.first().ids, defaultIds);
+    collectAll(again, Station);
+    const QByteArray header = contents(ownFile(Station, QStringLiteral("Data15s")));
+    EXPECT_EQ(header, wholeFile(again, Station, header));
+    again.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptStation, DefaultNetworkInPlaceOfTheMap, ::testing::Bool(),
+    [](const ::testing::TestParamInfo<bool> &info) {
+        return info.param ? std::string("Collected") : std::string("NeverCollected");
+    });
+
 // An area's name from the stored state reaches the server's file names as a station's does:
 // whatever it holds, the files named for it are plain files of the server's folder, so that a
 // rename or delete of its station moves or removes nothing of anybody else's, even where folders
@@ -493,12 +573,17 @@ INSTANTIATE_TEST_SUITE_P(Areas, StoredAreaNames, ::testing::Values("/tmp/x", "..
 
 } // namespace
 
-// A kept map whose names are equal but for case (edited by hand) is damaged: it is set aside as
-// it was, and the station added later goes on under a free name with the files the server named
-// after it, where its next collection adds exactly what is new. The start tells which station
-// took which name; the map kept in its place is whole.
-TEST_F(ServerDataFilesTest, AStationNamedAsAnotherButForCaseGoesOnUnderAFreeName)
+// A map whose names are equal but for case (a kept one edited by hand, or a backup's restored) is
+// damaged: the station added later goes on under a free name with the files the server named after
+// it, where its next collection adds exactly what is new, and the server tells which station took
+// which name. A kept map is set aside as it was, and the map kept in its place is whole.
+class NamedApartByCase : public ServerDataFilesTest, public ::testing::WithParamInterface<bool>
 {
+};
+
+TEST_P(NamedApartByCase, TheStationAddedLaterGoesOnUnderAFreeName)
+{
+    const bool fromBackup = GetParam();
     ASSERT_NO_FATAL_FAILURE(open());
     const QString twin = QStringLiteral("TWIN");
     const QString apart = QStringLiteral("TWIN_2");
@@ -512,25 +597,48 @@ TEST_F(ServerDataFilesTest, AStationNamedAsAnotherButForCaseGoesOnUnderAFreeName
     const QByteArray collected = contents(ownFile(twin, QStringLiteral("Data15s")));
     ASSERT_FALSE(collected.isEmpty());
     const quint32 id = state.device(twin)->id;
+    const auto handEdit
+        = [&](QByteArray map) { return map.replace(" " + Station.toUtf8() + '\n', " Twin\n"); };
+    if (fromBackup) {
+        const QString file = dir.file(QStringLiteral("network.bkp"));
+        ASSERT_EQ(state.writeBackup(file, {}), 1u);
+        StoredBackup::TBackup backup;
+        ASSERT_EQ(StoredBackup::read(file, backup), StoredBackup::ReadOutcome::Read);
+        backup.network = handEdit(backup.network);
+        ASSERT_TRUE(StoredBackup::write(file, backup));
+        ASSERT_EQ(state.restoreBackup(file, 0).outcome, 1u);
+        const QList<TServerState::TStartNotice> told = state.takeNotices();
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told.first().kind, TServerState::TStartNotice::NamedApart);
+        EXPECT_EQ(told.first().renamed, (QList<TSimRenamed> {{id, twin, apart}}));
+        EXPECT_EQ(state.device(apart)->id, id);
+        EXPECT_FALSE(QFileInfo::exists(ownFile(twin, QStringLiteral("Data15s"))));
+        EXPECT_EQ(contents(ownFile(apart, QStringLiteral("Data15s"))), collected);
+    }
     const qint64 closed = state.clock().now();
     state.close();
     QFile map(work + QLatin1Char('/') + QLatin1String(TServerState::NetworkMapFile));
-    QByteArray handEdited = contents(map.fileName());
-    handEdited.replace(" " + Station.toUtf8() + '\n', " Twin\n");
-    ASSERT_TRUE(map.open(QIODevice::WriteOnly));
-    ASSERT_EQ(map.write(handEdited), handEdited.size());
-    map.close();
+    const QByteArray handEdited = handEdit(contents(map.fileName()));
+    if (!fromBackup) {
+        ASSERT_TRUE(map.open(QIODevice::WriteOnly));
+        ASSERT_EQ(map.write(handEdited), handEdited.size());
+        map.close();
+    }
 
     {
         TServerState again;
         again.moveClockTo(closed);
         ASSERT_EQ(again.open(work, true), QString());
-        ASSERT_EQ(again.notices().size(), 1);
-        const TServerState::TStartNotice notice = again.notices().first();
-        EXPECT_EQ(notice.file.file, TServerState::NetworkMapFile);
-        EXPECT_EQ(contents(work + QLatin1Char('/') + notice.file.name), handEdited);
-        EXPECT_EQ(notice.stations, QStringList());
-        EXPECT_EQ(notice.renamed, (QList<TSimRenamed> {{id, twin, apart}}));
+        if (fromBackup) {
+            EXPECT_TRUE(again.notices().isEmpty());
+        } else {
+            ASSERT_EQ(again.notices().size(), 1);
+            const TServerState::TStartNotice notice = again.notices().first();
+            EXPECT_EQ(notice.file.file, TServerState::NetworkMapFile);
+            EXPECT_EQ(contents(work + QLatin1Char('/') + notice.file.name), handEdited);
+            EXPECT_EQ(notice.stations, QStringList());
+            EXPECT_EQ(notice.renamed, (QList<TSimRenamed> {{id, twin, apart}}));
+        }
         EXPECT_EQ(again.device(apart)->id, id);
         EXPECT_EQ(again.device(QStringLiteral("Twin"))->name, QStringLiteral("Twin"));
         EXPECT_FALSE(QFileInfo::exists(ownFile(twin, QStringLiteral("Data15s"))));
@@ -547,3 +655,8 @@ TEST_F(ServerDataFilesTest, AStationNamedAsAnotherButForCaseGoesOnUnderAFreeName
     EXPECT_EQ(later.device(apart)->id, id);
     later.close();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Map, NamedApartByCase, ::testing::Bool(), [](const ::testing::TestParamInfo<bool> &info) {
+        return info.param ? std::string("FromABackup") : std::string("Kept");
+    });
