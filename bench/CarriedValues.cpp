@@ -4,9 +4,10 @@
 // the total computed from the scan's flow alone, the port set from the scan's temperature alone):
 // the first read of its public values and port after the server starts (the logger made as the
 // server makes it, read at once), a read a second after the one before, and "All data" of its
-// minute table (every record of the day, in order) on a logger just made. The carried program
-// works its day out scan by scan on its first read; a read a second on then costs one scan more,
-// and the table's records, read in order, a minute's scans each.
+// minute table (every record of the day, in order) on a logger just made; and the first read when
+// the program started a week ago, as the stations of a first start have logged. The carried
+// program works out its scans one by one on its first read; a read a second on then costs one scan
+// more, and the table's records, read in order, a minute's scans each.
 #include "bench/Brief.h"
 #include "bench/Summary.h"
 #include "platform/ServerTime.h"
@@ -23,8 +24,9 @@ namespace {
 using namespace commserver;
 
 constexpr qint64 Second = TSimClock::Second;
-// How long the program has run; a brief run takes an hour.
+// How long the program has run: a day, and a week; a brief run takes an hour and two.
 const qint64 Ran = briefOr<qint64>(86400, 3600) * Second;
+const qint64 RanAWeek = briefOr<qint64>(7 * 86400, 7200) * Second;
 
 QByteArray program(bool carried)
 {
@@ -48,10 +50,10 @@ qint64 now()
     return time;
 }
 
-// The logger as the server makes it on a start, its program started Ran before now.
-TSimLogger logger(const std::optional<TSimProgramData> &data)
+// The logger as the server makes it on a start, its program started ran before now.
+TSimLogger logger(const std::optional<TSimProgramData> &data, qint64 ran = Ran)
 {
-    return TSimLogger(QStringLiteral("QL1_Orchard"), ldiQL1, 7, now() - Ran, data);
+    return TSimLogger(QStringLiteral("QL1_Orchard"), ldiQL1, 7, now() - ran, data);
 }
 
 // What Monitor Data reads: the public values and the heater's port.
@@ -82,7 +84,8 @@ void BM_FirstRead(benchmark::State &state)
     if (!data)
         return;
     for (auto _ : state) {
-        const TSimLogger station = logger(data);
+        const TSimLogger station
+            = logger(data, state.range(1) * RanAWeek + (1 - state.range(1)) * Ran);
         benchmark::DoNotOptimize(readValues(station, now()));
     }
 }
@@ -116,7 +119,13 @@ void BM_AllData(benchmark::State &state)
     state.counters["records"] = double(records) / double(state.iterations());
 }
 
-BENCHMARK(BM_FirstRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// With or without carried values; run for a day, or for a week.
+BENCHMARK(BM_FirstRead)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_NextRead)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_AllData)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -124,8 +133,11 @@ void summarize(const TBenchFigures &figures)
 {
     printSummary("First read of a station whose program carries values and started a day ago, "
                  "vs without carried values",
-        figures.get("BM_FirstRead/1", "real_time"), figures.get("BM_FirstRead/0", "real_time"),
+        figures.get("BM_FirstRead/1/0", "real_time"), figures.get("BM_FirstRead/0/0", "real_time"),
         "ms", "value < 250 ms");
+    printSummary("First read of it after a week, vs without carried values after a day",
+        figures.get("BM_FirstRead/1/1", "real_time"), figures.get("BM_FirstRead/0/0", "real_time"),
+        "ms", "value < 500 ms");
     printSummary(
         "Read of its values a scan after the one before (one scan's work more), vs without "
         "carried values",

@@ -13,8 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <utility>
+#include <vector>
 
 using namespace commserver;
 
@@ -343,4 +346,31 @@ TEST(ProgramConditions, AnArrayProgramsRunningTotalGrowsByTheFlowEachScan)
                 << scan;
         }
     }
+}
+
+// The server reads a station from several threads at once: readers that go on through the scans
+// side by side, each from a start of its own, all read the count of scans since the start.
+TEST(ProgramConditions, ReadersOnSeveralThreadsEachReadTheirScansCount)
+{
+    const TSimLogger logger = conditionLogger("'QL1 Series\r\nPublic Count\r\n"
+                                              "DataTable(Table1,1,-1)\r\n"
+                                              "\tDataInterval(0,1,Min,-1)\r\n"
+                                              "\tSample(1,Count,IEEE4)\r\nEndTable\r\n"
+                                              "BeginProg\r\n\tScan(1,Sec,1,0)\r\n"
+                                              "\t\tCount = Count + 1\r\n"
+                                              "\t\tCallTable(Table1)\r\n\tNextScan\r\nEndProg\r\n",
+        ldiQL1);
+    std::atomic<int> wrong = 0;
+    std::vector<std::thread> readers;
+    for (qint64 reader = 0; reader < 4; ++reader)
+        readers.emplace_back([&, reader] {
+            for (qint64 scan = 1 + reader * 3000; scan <= 12000; scan += 3 + reader) {
+                const TSimVariableRead read = logger.read(QStringLiteral("Public"),
+                    QStringLiteral("Count"), {}, 1, startTime() + scan * Second);
+                wrong += read.values.value(0).toDouble() != double(scan);
+            }
+        });
+    for (std::thread &reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong, 0);
 }
