@@ -11,13 +11,13 @@ bool isWordCharacter(QChar c)
     return c.isLetterOrNumber() || c == QLatin1Char('_');
 }
 
-// Where the word stands on its own in the text from `from` on, outside quoted texts and
-// parentheses; -1 where it does not.
-qsizetype findWord(const QString &text, QLatin1String word, qsizetype from = 0)
+// Where the word first stands on its own in the text, outside quoted texts and parentheses; -1
+// where it does not.
+qsizetype findWord(const QString &text, QLatin1String word)
 {
     int depth = 0;
     bool quoted = false;
-    for (qsizetype at = from; at < text.size(); ++at) {
+    for (qsizetype at = 0; at < text.size(); ++at) {
         const QChar c = text[at];
         if (c == QLatin1Char('"'))
             quoted = !quoted;
@@ -52,8 +52,7 @@ QString WithoutRemark(const QString &line)
 QString LeadingWord(const QString &statement)
 {
     qsizetype end = 0;
-    while (end < statement.size()
-        && (statement[end].isLetterOrNumber() || statement[end] == QLatin1Char('_')))
+    while (end < statement.size() && isWordCharacter(statement[end]))
         ++end;
     return statement.left(end);
 }
@@ -102,18 +101,21 @@ bool SplitAssignment(const QString &statement, QString &target, QString &express
 
 bool SplitIf(const QString &rest, TIfParts &parts)
 {
-    const qsizetype then = findWord(rest, QLatin1String("Then"));
+    const QLatin1String thenWord("Then");
+    const QLatin1String elseWord("Else");
+    const qsizetype then = findWord(rest, thenWord);
     if (then < 0)
         return false;
     parts.test = rest.left(then).trimmed();
-    const QString statements = rest.mid(then + 4).trimmed();
+    const QString statements = rest.mid(then + thenWord.size()).trimmed();
     parts.multiLine = statements.isEmpty();
     const qsizetype otherwise
         = LeadingWord(statements).compare(QLatin1String("If"), Qt::CaseInsensitive) == 0
         ? -1
-        : findWord(statements, QLatin1String("Else"));
+        : findWord(statements, elseWord);
     parts.then = statements.left(otherwise < 0 ? statements.size() : otherwise).trimmed();
-    parts.otherwise = otherwise < 0 ? QString() : statements.mid(otherwise + 4).trimmed();
+    parts.otherwise
+        = otherwise < 0 ? QString() : statements.mid(otherwise + elseWord.size()).trimmed();
     return true;
 }
 
