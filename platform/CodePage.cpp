@@ -22,8 +22,21 @@ qsizetype sequenceLength(uchar lead)
 
 namespace CodePage {
 
+bool isAscii(QStringView text)
+{
+    char16_t any = 0; // a bool stops the vectoriser
+    for (const QChar c : text)
+        any |= c.unicode();
+    return any < 0x80;
+}
+
 QString toUnicode(QByteArrayView bytes)
 {
+    unsigned char any = 0; // a bool stops the vectoriser
+    for (const char c : bytes)
+        any |= static_cast<unsigned char>(c);
+    if (any < 0x80)
+        return QString::fromLatin1(bytes.data(), bytes.size());
     if (bytes.isValidUtf8())
         return QString::fromUtf8(bytes);
     QString text;

@@ -13,6 +13,9 @@
 
 namespace CodePage {
 
+// Whether the text is ASCII, which is its own UTF-8 byte for byte: nearly every text is.
+bool isAscii(QStringView text);
+
 QString toUnicode(QByteArrayView bytes);
 QByteArray fromUnicode(QStringView text);
 // At most maxBytes, ending before the first character that would not fit whole.

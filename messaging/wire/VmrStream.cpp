@@ -109,7 +109,16 @@ QByteArray TVmrStream::readByteArray()
 
 void TVmrStream::appendAsciiString(const QString &text)
 {
-    appendByteArray(CodePage::fromUnicode(text));
+    if (!CodePage::isAscii(text)) {
+        appendByteArray(CodePage::fromUnicode(text));
+        return;
+    }
+    // Written in place, as the stream's other fields are.
+    const auto count = static_cast<qint32>(text.size());
+    char *target = claim(4 + qsizetype(count));
+    qToBigEndian(count, target);
+    for (qint32 i = 0; i < count; ++i)
+        target[4 + i] = static_cast<char>(text[i].unicode());
 }
 
 QString TVmrStream::readAsciiString()
