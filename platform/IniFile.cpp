@@ -1,7 +1,7 @@
 #include "platform/IniFile.h"
 
+#include "platform/CodePage.h"
 #include "platform/FileWrites.h"
-#include "platform/Windows1252.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -52,9 +52,8 @@ bool sameName(const QString &a, const QString &b)
 
 } // namespace
 
-TIniFile::TIniFile(const QString &fileName, Encoding encoding)
+TIniFile::TIniFile(const QString &fileName)
     : m_fileName(fileName)
-    , m_encoding(encoding)
 {
 }
 
@@ -85,14 +84,9 @@ void TIniFile::load() const
     }
     m_loaded = true;
     const QByteArray bytes = m_existed ? file.readAll() : QByteArray();
-    QString text;
-    if (m_encoding == Encoding::Utf8) {
-        text = QString::fromUtf8(bytes);
-        if (text.startsWith(QChar(0xFEFF)))
-            text.remove(0, 1);
-    } else {
-        text = Windows1252::toUnicode(bytes);
-    }
+    QString text = CodePage::toUnicode(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
     if (text.contains(QStringLiteral("\r\n")))
         m_lineEnd = QStringLiteral("\r\n");
     if (!text.isEmpty()) {
@@ -140,8 +134,7 @@ bool TIniFile::save()
     QString text;
     for (const QString &line : std::as_const(m_lines))
         text += line + m_lineEnd;
-    const QByteArray bytes
-        = m_encoding == Encoding::Utf8 ? text.toUtf8() : Windows1252::fromUnicode(text);
+    const QByteArray bytes = CodePage::fromUnicode(text);
     // Settings are written from the window's thread.
     const bool saved = FileWrites::Replace(m_fileName, bytes, FileWrites::Access::Private) == 0;
     // Whatever happened, the next access compares with the file again.

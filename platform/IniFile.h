@@ -23,10 +23,9 @@
 class TIniFile
 {
 public:
-    // Settings and definition files are Windows-1252; stores of our own may choose UTF-8.
-    enum class Encoding { Windows1252, Utf8 };
-
-    explicit TIniFile(const QString &fileName, Encoding encoding = Encoding::Windows1252);
+    // Files are read and written in the system's code page (platform/CodePage.h), so that what
+    // an older build wrote in Windows-1252 still reads right.
+    explicit TIniFile(const QString &fileName);
 
     QString fileName() const { return m_fileName; }
 
@@ -79,7 +78,6 @@ private:
     int findKey(const Section &section, const QString &key) const;
 
     QString m_fileName;
-    Encoding m_encoding;
     mutable QStringList m_lines;
     mutable QList<Section> m_sections;
     mutable QString m_lineEnd;

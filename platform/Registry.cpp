@@ -33,7 +33,7 @@ QString normalKey(const QString &key)
 
 TIniFile store(Registry::Root root)
 {
-    return TIniFile(Registry::storeFile(root), TIniFile::Encoding::Utf8);
+    return TIniFile(Registry::storeFile(root));
 }
 
 // Writers of a store, in this process or another, take turns through a lock of the kernel's on a

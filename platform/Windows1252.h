@@ -1,6 +1,7 @@
 #pragma once
-// 8-bit texts on the wire, in INI files and in generated files use the Windows-1252 code page.
-// Conversion happens at those boundaries; QString is used everywhere inside.
+// What a datalogger reads or writes itself (the programs generated for it, the texts and values
+// it keeps) is in the Windows-1252 code page; the programs' own 8-bit texts are in the system's
+// (platform/CodePage.h). Conversion happens at those boundaries; QString is used everywhere inside.
 #include <QByteArray>
 #include <QString>
 

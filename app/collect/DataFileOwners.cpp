@@ -134,7 +134,7 @@ TDataFileOwners::TDataFileOwners(const QString &workDir)
             return;
         }
     }
-    m_store = std::make_unique<TIniFile>(path, TIniFile::Encoding::Utf8);
+    m_store = std::make_unique<TIniFile>(path);
     if (!m_setAsideAs.isEmpty() && !m_store->update([&] {
             for (const TStoreSection &section : std::as_const(whole))
                 for (const auto &[key, value] : section.keys)

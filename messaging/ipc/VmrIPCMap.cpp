@@ -1,7 +1,7 @@
 #include "messaging/ipc/VmrIPCMap.h"
 
 #include "messaging/core/Trace.h"
-#include "platform/Windows1252.h"
+#include "platform/CodePage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,12 +16,12 @@ QString &currentBlockName()
 
 QString readShortString(const ShortString &field)
 {
-    return Windows1252::toUnicode(QByteArray(reinterpret_cast<const char *>(field + 1), field[0]));
+    return CodePage::toUnicode(QByteArrayView(reinterpret_cast<const char *>(field + 1), field[0]));
 }
 
 void writeShortString(ShortString &field, const QString &value)
 {
-    const QByteArray bytes = Windows1252::fromUnicode(value).left(255);
+    const QByteArray bytes = CodePage::fromUnicode(value, 255);
     field[0] = quint8(bytes.size());
     std::memcpy(field + 1, bytes.constData(), size_t(bytes.size()));
 }

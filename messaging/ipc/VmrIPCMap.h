@@ -5,7 +5,8 @@
 // block and whether the channel is active.
 //
 // The block keeps its fixed layout of 1036 bytes, integers in the processor's byte order. Texts
-// are short strings: a length byte and at most 255 Windows-1252 characters.
+// are short strings: a length byte and at most 255 bytes in the system's code page
+// (platform/CodePage.h), cut before a character that would not fit whole.
 #include "platform/SharedBlock.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "messaging/server/KelmServer.h"
 
+#include "platform/CodePage.h"
 #include "platform/Paths.h"
-#include "platform/Windows1252.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -29,12 +29,12 @@ std::unique_ptr<TServerDLL> &sharedInstance()
 
 QByteArray text8(const QString &text)
 {
-    return Windows1252::fromUnicode(text);
+    return CodePage::fromUnicode(text);
 }
 
 QString fromText8(const char *text)
 {
-    return text ? Windows1252::toUnicode(QByteArray(text)) : QString();
+    return text ? CodePage::toUnicode(text) : QString();
 }
 
 // What an entry point writes into a buffer of the host's. Room for an error that names a deep

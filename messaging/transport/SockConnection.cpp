@@ -7,7 +7,7 @@
 #include "messaging/transport/VmrMsgRouter.h"
 #include "messaging/transport/WakeEvent.h"
 #include "messaging/wire/VmrMsg.h"
-#include "platform/Windows1252.h"
+#include "platform/CodePage.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -190,7 +190,7 @@ class TClientSocketThread
 public:
     TClientSocketThread(const QString &host, int port, bool useWatchdog, TSockTimings timings,
         std::shared_ptr<TSocketLink> link)
-        : ipAddr(Windows1252::fromUnicode(host).toStdString())
+        : ipAddr(CodePage::fromUnicode(host).toStdString())
         , ipPort(port)
         , useWatchdog(useWatchdog)
         , timings(timings)

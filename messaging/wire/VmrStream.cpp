@@ -1,5 +1,6 @@
 #include "messaging/wire/VmrStream.h"
 
+#include "platform/CodePage.h"
 #include "platform/Windows1252.h"
 
 #include <algorithm>
@@ -108,21 +109,23 @@ QByteArray TVmrStream::readByteArray()
 
 void TVmrStream::appendAsciiString(const QString &text)
 {
+    if (!CodePage::isAscii(text)) {
+        appendByteArray(CodePage::fromUnicode(text));
+        return;
+    }
+    // Written in place, as the stream's other fields are.
     const auto count = static_cast<qint32>(text.size());
     char *target = claim(4 + qsizetype(count));
     qToBigEndian(count, target);
-    Windows1252::fromUnicode(
-        reinterpret_cast<const char16_t *>(text.constData()), count, target + 4);
+    for (qint32 i = 0; i < count; ++i)
+        target[4 + i] = static_cast<char>(text[i].unicode());
 }
 
 QString TVmrStream::readAsciiString()
 {
     const qsizetype count = readCount(1);
-    QString text(count, Qt::Uninitialized);
-    if (count > 0) {
-        Windows1252::toUnicode(at(), count, reinterpret_cast<char16_t *>(text.data()));
-        m_position += count;
-    }
+    const QString text = CodePage::toUnicode(QByteArrayView(at(), count));
+    m_position += count;
     return text;
 }
 

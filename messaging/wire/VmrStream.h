@@ -81,7 +81,7 @@ public:
     void appendByteArray(const char *bytes, qint32 length);
     void appendByteArray(const QByteArray &bytes);
     QByteArray readByteArray();
-    // A byte count, then the text in Windows-1252 (characters without a code become '?').
+    // A byte count, then the text in the system's code page (platform/CodePage.h).
     void appendAsciiString(const QString &text);
     QString readAsciiString();
     // A count of UTF-16 code units, then each unit big-endian.

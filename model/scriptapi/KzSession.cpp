@@ -27,8 +27,9 @@ TKzSession *instance = nullptr;
 const QString mainSection = QStringLiteral("TMain");
 const QString mruSection = QStringLiteral("Last4");
 const QString product = QStringLiteral("OrvaneKZWin");
-// Settings files are Windows-1252; a text with characters outside it is kept as escaped UTF-8
-// behind this mark, so that a path in any script survives the round trip.
+// Older builds wrote settings files in Windows-1252 and kept a text with characters outside it as
+// escaped UTF-8 behind this mark. Settings files now hold any text as it is; one that starts with
+// the mark is still escaped, so that it reads back as itself.
 const QString unicodeMark = QStringLiteral("utf8:");
 // A definition file's comment block is short; a longer one is cut here.
 constexpr int maxCommentLines = 10000;
@@ -36,8 +37,7 @@ constexpr qint64 maxLineLength = 4096;
 
 QString storedText(const QString &text)
 {
-    if (Windows1252::toUnicode(Windows1252::fromUnicode(text)) == text
-        && !text.startsWith(unicodeMark))
+    if (!text.startsWith(unicodeMark))
         return text;
     return unicodeMark + QString::fromLatin1(QUrl::toPercentEncoding(text));
 }

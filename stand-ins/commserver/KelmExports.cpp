@@ -3,7 +3,7 @@
 #include "stand-ins/commserver/CommServer.h"
 #include "stand-ins/commserver/ServerIdentity.h"
 
-#include "platform/Windows1252.h"
+#include "platform/CodePage.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -35,7 +35,7 @@ Library &library()
 
 QString fromHost(const char *text)
 {
-    return text ? Windows1252::toUnicode(QByteArray(text)) : QString();
+    return text ? CodePage::toUnicode(text) : QString();
 }
 
 // Copies text into the caller's buffer, cut to fit and always terminated.
@@ -43,10 +43,9 @@ const char *toBuffer(const QString &text, char *buffer, unsigned size)
 {
     if (!buffer || size == 0)
         return "";
-    const QByteArray bytes = Windows1252::fromUnicode(text.trimmed());
-    const size_t length = std::min<size_t>(size_t(bytes.size()), size - 1);
-    std::memcpy(buffer, bytes.constData(), length);
-    buffer[length] = '\0';
+    const QByteArray bytes = CodePage::fromUnicode(text.trimmed(), qsizetype(size) - 1);
+    std::memcpy(buffer, bytes.constData(), size_t(bytes.size()));
+    buffer[bytes.size()] = '\0';
     return buffer;
 }
 
@@ -216,7 +215,7 @@ const char *kelm_get_app_directory()
 {
     Library &lib = library();
     std::lock_guard lock(lib.mutex);
-    lib.appDirectoryText = Windows1252::fromUnicode(lib.server.config().appDirectory);
+    lib.appDirectoryText = CodePage::fromUnicode(lib.server.config().appDirectory);
     return lib.appDirectoryText.constData();
 }
 

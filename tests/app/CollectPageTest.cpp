@@ -7,6 +7,7 @@
 #include "controls/TimedMessage.h"
 #include "platform/IniFile.h"
 #include "platform/ServerTime.h"
+#include "platform/Windows1252.h"
 #include "tests/app/StandInRecords.h"
 #include "tests/client/StandInStations.h"
 #include "tests/stand-ins/LoggersOnServerTime.h"
@@ -479,8 +480,9 @@ TEST_F(CollectPageTest, ACutOwnersStoreIsSetAsideAndGivesNoFileToAnotherDevice)
     EXPECT_EQ(lines(weirFile), recordLines(Weir, "final_storage_1", 0));
 }
 
-// A settings file of an earlier version that noted another device as the file's filler sends the
-// records beside it; one that noted none goes on in the file once the user says so.
+// A settings file of an earlier version, in Windows-1252, that noted another device as the file's
+// filler sends the records beside it; one that noted none goes on in the file once the user says
+// so. Its file name keeps its letters.
 TEST_F(CollectPageTest, EarlierSettingsFilesKeepWorking)
 {
     struct Case
@@ -488,22 +490,23 @@ TEST_F(CollectPageTest, EarlierSettingsFilesKeepWorking)
         QString station;
         TDeviceTypeId type;
         bool filledByAnother;
+        QString fileName;
     };
-    for (const Case &c : {Case {Weir, ldiQL5, true}, Case {Orvane30, ldiQL40, false}}) {
+    for (const Case &c : {Case {Weir, ldiQL5, true, Weir},
+             Case {Orvane30, ldiQL40, false, QStringLiteral("Orvane_30 f\u00FCr M\u00FCller")}}) {
         SCOPED_TRACE(c.station.toStdString());
-        const QString file = local(c.station + ".dat", "filled before\r\n");
-        TIniFile settings(home.file(c.station + ".ini"));
-        ASSERT_TRUE(settings.writeString("DataCollection", "Filename", file));
-        if (c.filledByAnother) {
-            ASSERT_TRUE(settings.writeString("DataCollection", "FilledFile", file));
-            ASSERT_TRUE(settings.writeInteger(
-                "DataCollection", "FilledBy", qint32(deviceId(c.station) + 1000)));
-        }
+        const QString file = local(c.fileName + ".dat", "filled before\r\n");
+        QByteArray settings = "[DataCollection]\r\nFilename=" + Windows1252::fromUnicode(file);
+        if (c.filledByAnother)
+            settings += "\r\nFilledFile=" + Windows1252::fromUnicode(file)
+                + "\r\nFilledBy=" + QByteArray::number(deviceId(c.station) + 1000);
+        local(c.station + ".ini", settings + "\r\n");
         advance(600);
         open(c.station, c.type);
+        ASSERT_EQ(page->EditFilename->text(), file);
         boxes.clear();
         collect(file, false);
-        const QString beside = home.file(c.station + "_2.dat");
+        const QString beside = home.file(c.fileName + "_2.dat");
         if (c.filledByAnother) {
             EXPECT_EQ(boxes,
                 QStringList({fileOfAnotherStation(file, {}, beside), "Collection complete."}));

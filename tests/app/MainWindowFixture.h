@@ -102,8 +102,9 @@ protected:
         ASSERT_TRUE(waitFor([&] { return form->ConnState() == csConnected; }, 15000));
     }
 
-    // Collects all data, or what is new, from the current datalogger on the collection page.
-    void collect(bool allData)
+    // Collects all data, or what is new, from the current datalogger on the collection page; with
+    // orNothingNew a collection that finds nothing new since the last one ends right too.
+    void collect(bool allData, bool orNothingNew = false)
     {
         TFormOrvaneCollect *page = form->FormOrvaneCollect;
         form->PageControl->setCurrentIndex(TFormMain::pgCollect);
@@ -111,7 +112,9 @@ protected:
         (allData ? page->rbAllData : page->rbNewData)->setChecked(true);
         page->BtnCollect->click();
         ASSERT_TRUE(waitFor([&] { return !page->CollectingData(); }, 60000));
-        EXPECT_TRUE(boxes.contains("Collection complete.")) << boxes.join('\n').toStdString();
+        EXPECT_TRUE(boxes.contains("Collection complete.")
+            || (orNothingNew && boxes.contains("Collection complete. No new data was collected.")))
+            << boxes.join('\n').toStdString();
     }
 
     // The stand-in's test entry point, in the library the window loaded.
@@ -120,7 +123,7 @@ protected:
         QLibrary library(QCoreApplication::applicationDirPath() + "/libvidirud3d.so");
         const auto entry = reinterpret_cast<int (*)(const char *, const char *, int)>(
             library.resolve("kelm_standin_inject"));
-        return entry && entry(station.toLatin1().constData(), what, value) == 1;
+        return entry && entry(station.toUtf8().constData(), what, value) == 1;
     }
 
     // A client program registered on the window's inter-application server.

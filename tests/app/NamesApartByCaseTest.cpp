@@ -1,16 +1,21 @@
-// A stored network map may name two stations alike but for letter case (a hand edit, a map of an
-// older server), which no lookup tells apart. The start names the station added later apart and
-// says so; each station then connects and collects, and deleting either takes none of the other's
-// files.
+// Two stations whose names no file may mix up: alike but for letter case in a stored network map
+// (a hand edit, a map of an older server), which no lookup tells apart, or apart only in letters
+// that Western European code pages lack, from a stored map or added. The start names a station of
+// a case clash apart and says so; each station then connects, collects "All data" and "New data"
+// into files of its own named with its letters, and renaming or deleting either moves or takes
+// none of the other's files.
+#include "app/setup/FormOrvaneSetup.h"
 #include "client/netmap/VmrNetworkMap.h"
 #include "platform/IniFile.h"
 #include "platform/SettingsFolder.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/OwnTrash.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLineEdit>
 #include <QMap>
 #include <QRegularExpression>
 
@@ -19,11 +24,36 @@ namespace {
 const QString Twin = QStringLiteral("Twin");
 const QString Upper = QStringLiteral("TWIN");
 const QString Apart = QStringLiteral("TWIN_2");
+const QString Sigma = QStringLiteral("\u03A3_A");
+const QString Omega = QStringLiteral("\u03A9_A");
+// How far the stand-in's world runs ahead of the real clock, in seconds, from its next start.
+const char *const ClockOffset = "ORVANE_STANDIN_CLOCK_OFFSET";
+
+struct Pair
+{
+    const char *label;
+    // The names given to the two stations, in the order they came to the network.
+    QString first, second;
+    // The name the second goes by: another when the two clash.
+    QString secondGoesBy;
+    // Added with the set-up form, rather than named in the stored map.
+    bool added;
+    // The station renamed and then deleted: the first or the second.
+    bool firstLeaves;
+    QString renamed;
+    friend void PrintTo(const Pair &pair, std::ostream *out) { *out << pair.label; }
+};
 
 // The files of stations in the work folder.
 class StationFilesTest : public MainWindowFixture
 {
 protected:
+    void TearDown() override
+    {
+        MainWindowFixture::TearDown();
+        qunsetenv(ClockOffset);
+    }
+
     QString serverFolder() const { return work.path() + "/sys/bin/"; }
     QString settingsFolder() const { return work.path() + "/sys/inifiles/"; }
     QString settingsOf(const QString &station) const
@@ -49,6 +79,16 @@ protected:
         return found;
     }
 
+    // What the server and the window keep of every station changes with any station's: the
+    // server's stored state (each written through a temporary file beside it), the data files'
+    // fillers and the window's own settings.
+    static bool shared(const QString &path)
+    {
+        static const QRegularExpression serverState(R"(^sys/bin/[^/]+\.txt(\.[^/]+)?$)");
+        return serverState.match(path).hasMatch() || path.startsWith("sys/collect/")
+            || path == "sys/inifiles/ORVANE.ini";
+    }
+
     // A settings file written over leaves its old contents to a thread of their own to remove.
     bool settled() const
     {
@@ -70,10 +110,25 @@ protected:
         return own;
     }
 
+    // Adds an "Orvane 3.0" of the name with the set-up form.
+    void add(const QString &name)
+    {
+        form->actAdd->trigger();
+        TFormOrvaneSetup *setup = form->FormOrvaneSetup;
+        ASSERT_TRUE(setup->isVisible());
+        setup->EditName->setText(name);
+        // The port the form chooses, once it offers the ports.
+        ASSERT_TRUE(waitFor([&] { return setup->cbComports->currentIndex() >= 0; }));
+        setup->BtnOK->click();
+        ASSERT_TRUE(waitFor([&] { return !setup->isVisible(); }, 10000))
+            << boxes.join('\n').toStdString();
+        ASSERT_TRUE(waitFor([&] { return button(name); }, 10000));
+    }
+
     OwnTrash trash;
 };
 
-class NamesApartByCaseTest : public StationFilesTest, public testing::WithParamInterface<QString>
+class NamesApartByCaseTest : public StationFilesTest, public testing::WithParamInterface<Pair>
 {
 };
 
@@ -81,86 +136,151 @@ class NamesApartByCaseTest : public StationFilesTest, public testing::WithParamI
 
 TEST_P(NamesApartByCaseTest, EachStationKeepsItsOwnFiles)
 {
-    const QString deleted = GetParam();
-    const QString kept = deleted == Twin ? Apart : Twin;
+    const Pair &pair = GetParam();
+    const QString leaving = pair.firstLeaves ? pair.first : pair.secondGoesBy;
+    const QString kept = pair.firstLeaves ? pair.secondGoesBy : pair.first;
     ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_NO_FATAL_FAILURE(stop());
-    // QL5_Weir was added before QL40_Meadow, which has a logger with drives; the collection page
-    // collects from both.
-    ASSERT_NO_FATAL_FAILURE(editMap("QL5_Weir", Twin));
-    ASSERT_NO_FATAL_FAILURE(editMap("QL40_Meadow", Upper));
-    for (const QString &station : {Twin, Upper})
-        TIniFile(settingsFolder() + station + ".ini").writeString("Main", "Whose", station);
+    if (pair.added) {
+        ASSERT_NO_FATAL_FAILURE(add(pair.first));
+        ASSERT_NO_FATAL_FAILURE(add(pair.second));
+        // A station logs from when it is added: the world moves on a few minutes for records.
+        ASSERT_NO_FATAL_FAILURE(stop());
+        qputenv(ClockOffset, "300");
+        ASSERT_NO_FATAL_FAILURE(start());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(stop());
+        // QL5_Weir was added before QL40_Meadow, which has a logger with drives; the collection
+        // page collects from both.
+        ASSERT_NO_FATAL_FAILURE(editMap("QL5_Weir", pair.first));
+        ASSERT_NO_FATAL_FAILURE(editMap("QL40_Meadow", pair.second));
+        for (const QString &station : {pair.first, pair.second})
+            TIniFile(settingsFolder() + station + ".ini").writeString("Main", "Whose", station);
+        boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(start());
+    }
 
-    boxes.clear();
-    ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
-    const QStringList told = boxes.first().split("\r\n");
-    ASSERT_EQ(told.size(), 2) << boxes.first().toStdString();
-    const QString setAside
-        = QDir(serverFolder()).entryList({"NetworkMap.txt.damaged-*"}, QDir::Files).value(0);
-    ASSERT_FALSE(setAside.isEmpty());
-    EXPECT_EQ(told[0],
-        "NetworkMap.txt named stations alike but for letter case, which cannot be told apart, and "
-        "is set aside as "
-            + setAside + " in " + QDir::toNativeSeparators(work.path() + "/sys/bin") + ".");
-    EXPECT_EQ(told[1], "The station TWIN is now named TWIN_2.");
-    EXPECT_TRUE(button(Twin) && button(Apart) && !button(Upper));
-    EXPECT_EQ(settingsOf(Twin), Twin);
-    EXPECT_EQ(settingsOf(Apart), Upper);
-    EXPECT_FALSE(QFile::exists(settingsFolder() + Upper + ".ini"));
+    if (pair.second != pair.secondGoesBy) {
+        ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+        const QStringList told = boxes.first().split("\r\n");
+        ASSERT_EQ(told.size(), 2) << boxes.first().toStdString();
+        const QString setAside
+            = QDir(serverFolder()).entryList({"NetworkMap.txt.damaged-*"}, QDir::Files).value(0);
+        ASSERT_FALSE(setAside.isEmpty());
+        EXPECT_EQ(told[0],
+            "NetworkMap.txt named stations alike but for letter case, which cannot be told apart, "
+            "and is set aside as "
+                + setAside + " in " + QDir::toNativeSeparators(work.path() + "/sys/bin") + ".");
+        EXPECT_EQ(
+            told[1], "The station " + pair.second + " is now named " + pair.secondGoesBy + ".");
+        EXPECT_FALSE(QFile::exists(settingsFolder() + pair.second + ".ini"));
+    } else {
+        EXPECT_EQ(boxes, QStringList());
+    }
+    EXPECT_TRUE(button(pair.first) && button(pair.secondGoesBy));
+    if (!pair.added) {
+        EXPECT_EQ(settingsOf(pair.first), pair.first);
+        EXPECT_EQ(settingsOf(pair.secondGoesBy), pair.second);
+    }
 
-    for (const QString &station : {Twin, Apart}) {
+    for (const QString &station : {pair.first, pair.secondGoesBy}) {
         SCOPED_TRACE(station.toStdString());
         ASSERT_NO_FATAL_FAILURE(select(station));
         ASSERT_NO_FATAL_FAILURE(connect());
         ASSERT_NO_FATAL_FAILURE(collect(true));
+        ASSERT_NO_FATAL_FAILURE(collect(false, true));
         form->actConnect->trigger();
         ASSERT_EQ(form->ConnState(), csDisconnected);
+        // The station's settings name its data file with its letters.
+        const QString dataFile = work.path() + '/' + station + ".dat";
+        QFile settings(settingsFolder() + station + ".ini");
+        ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(settings.readAll().contains("Filename=" + dataFile.toUtf8()));
+        EXPECT_EQ(TIniFile(settings.fileName()).readString("DataCollection", "Filename"), dataFile);
     }
     const quint32 keptId = idOf(kept);
-    const quint32 deletedId = idOf(deleted);
-    ASSERT_NE(keptId, deletedId);
+    const quint32 leavingId = idOf(leaving);
+    ASSERT_NE(keptId, leavingId);
     ASSERT_TRUE(waitFor([&] { return settled(); }));
     const QMap<QString, QByteArray> before = listing();
-    for (const auto &[station, id] : {std::pair {kept, keptId}, {deleted, deletedId}})
-        for (const QString &file : {QStringLiteral("sys/bin/Program_%1.dld").arg(id),
-                 "sys/inifiles/" + station + ".ini", station + ".dat"})
+    // Every file named after a station takes its name as it is.
+    EXPECT_EQ(QStringList(before.keys()).filter("?"), QStringList());
+    for (const auto &[station, id] : {std::pair {kept, keptId}, {leaving, leavingId}}) {
+        for (const QString &file : {"sys/inifiles/" + station + ".ini", station + ".dat"})
             EXPECT_FALSE(before.value(file).isEmpty())
                 << file.toStdString() << " in " << before.keys().join(' ').toStdString();
-    EXPECT_FALSE(serverFilesOf(before, Apart, idOf(Apart)).filter("/LoggerFiles/").isEmpty());
+        EXPECT_NE(serverFilesOf(before, station, id), QStringList());
+    }
+    // The server names its files of an "Orvane 3.0"'s areas after the station; an "Orvane 2.0"
+    // writes its records straight into the station's data file.
+    for (const QString &station : pair.added ? QStringList {pair.first, pair.secondGoesBy}
+                                             : QStringList {pair.secondGoesBy}) {
+        for (const QString area : {"Public", "Status"})
+            EXPECT_FALSE(before.value("sys/bin/" + station + '_' + area + ".dat").isEmpty())
+                << station.toStdString() << " in " << before.keys().join(' ').toStdString();
+    }
+    if (!pair.added) {
+        EXPECT_FALSE(serverFilesOf(before, pair.secondGoesBy, idOf(pair.secondGoesBy))
+                         .filter("/LoggerFiles/")
+                         .isEmpty());
+    }
 
-    ASSERT_NO_FATAL_FAILURE(select(deleted));
+    // A rename takes every file the server named after the station, and its settings, along.
+    ASSERT_NO_FATAL_FAILURE(select(leaving));
+    form->RenameStn(leaving, pair.renamed);
+    ASSERT_TRUE(waitFor([&] { return button(pair.renamed) && !button(leaving); }, 10000));
+    ASSERT_EQ(form->CurrLgr(), pair.renamed);
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    const QMap<QString, QByteArray> renamed = listing();
+    QMap<QString, QByteArray> expected = before;
+    for (const QString &file : serverFilesOf(before, leaving, leavingId)
+            + QStringList {"sys/inifiles/" + leaving + ".ini"}) {
+        QString moved = file;
+        if (file.startsWith("sys/bin/" + leaving + '_'))
+            moved.replace("sys/bin/" + leaving, "sys/bin/" + pair.renamed);
+        else if (file.startsWith("sys/inifiles/"))
+            moved = "sys/inifiles/" + pair.renamed + ".ini";
+        expected.insert(moved, expected.take(file));
+    }
+    QStringList movedWrong;
+    for (const QString &file : QStringList(expected.keys()) + renamed.keys()) {
+        // The station's settings follow the name; what they hold is the window's.
+        const bool settings = file == "sys/inifiles/" + pair.renamed + ".ini";
+        if (!shared(file) && !settings && renamed.value(file) != expected.value(file)
+            && !movedWrong.contains(file))
+            movedWrong << file;
+    }
+    EXPECT_EQ(movedWrong, QStringList());
+    EXPECT_TRUE(renamed.contains("sys/inifiles/" + pair.renamed + ".ini"));
+
     form->findChild<QAction *>("miDelete")->trigger();
-    ASSERT_TRUE(waitFor([&] { return !button(deleted); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !button(pair.renamed); }, 10000));
     ASSERT_TRUE(waitFor([&] { return form->isEnabled(); }));
     EXPECT_TRUE(button(kept));
     ASSERT_NO_FATAL_FAILURE(stop());
     ASSERT_TRUE(waitFor([&] { return settled(); }));
 
-    // What the server kept of the deleted station went, and nothing else of a station's: the
-    // server's and the window's shared records aside, every other file is as it was.
+    // What the server kept of the station went, and nothing else of a station's: what is shared
+    // aside, every other file is as it was.
     const QMap<QString, QByteArray> after = listing();
-    EXPECT_EQ(serverFilesOf(after, deleted, deletedId), QStringList());
-    EXPECT_EQ(trash.files(), QStringList {SettingsFolder::stationFileName(deleted)});
-    const QStringList gone = serverFilesOf(before, deleted, deletedId)
-        + QStringList {"sys/inifiles/" + SettingsFolder::stationFileName(deleted)};
+    EXPECT_EQ(serverFilesOf(after, pair.renamed, leavingId), QStringList());
+    EXPECT_EQ(serverFilesOf(after, leaving, leavingId), QStringList());
+    EXPECT_EQ(trash.files(), QStringList {SettingsFolder::stationFileName(pair.renamed)});
+    const QStringList gone = serverFilesOf(before, leaving, leavingId)
+        + QStringList {"sys/inifiles/" + SettingsFolder::stationFileName(leaving)};
     QStringList changed;
     for (auto file = before.cbegin(); file != before.cend(); ++file) {
-        const bool shared = (file.key().startsWith("sys/bin/") && file.key().endsWith(".txt")
-                                && !file.key().contains("/LoggerFiles/"))
-            || file.key().startsWith("sys/collect/") || file.key() == "sys/inifiles/ORVANE.ini";
-        if (!shared && !gone.contains(file.key()) && after.value(file.key()) != *file)
+        if (!shared(file.key()) && !gone.contains(file.key()) && after.value(file.key()) != *file)
             changed << file.key();
     }
     EXPECT_EQ(changed, QStringList());
 }
 
-INSTANTIATE_TEST_SUITE_P(Delete, NamesApartByCaseTest, testing::Values(Twin, Apart),
-    [](const testing::TestParamInfo<QString> &info) {
-        return info.param == Twin ? std::string("TheFirst") : std::string("TheOneNamedApart");
-    });
-
+INSTANTIATE_TEST_SUITE_P(Stations, NamesApartByCaseTest,
+    testing::Values(Pair {"TheFirst", Twin, Upper, Apart, false, true, "Renamed"},
+        Pair {"TheOneNamedApart", Twin, Upper, Apart, false, false, "Renamed"},
+        Pair {"GreekFromTheMap", Sigma, Omega, Omega, false, true, QStringLiteral("\u03A8_A")},
+        Pair {"GreekAdded", Sigma, Omega, Omega, true, false, QStringLiteral("\u03A8_A")}),
+    [](const testing::TestParamInfo<Pair> &info) { return std::string(info.param.label); });
 // A missing map loads the default network in its place. Its station of a map's station's name
 // collects into files of its own, and the map put back leaves nothing of it: neither the server's
 // data files nor the window's settings. The map's station then collects into files that hold its

@@ -1,6 +1,6 @@
 // A station's name from a stored network map (a hand edit, a backup from elsewhere, another
 // client) may hold what a typed name cannot: separators, leading full stops, control characters,
-// more than a file name may hold.
+// more than a file name may hold; or letters that Western European code pages lack.
 // The station keeps working, and every file either program names after it lies in the folder it
 // belongs to, under the name made safe from the station's: collecting, monitoring, renaming and
 // deleting it create, change, move or remove no file of anybody else's.
@@ -131,6 +131,10 @@ TEST_P(StoredNamesTest, NoFileOutsideTheStationsOwnIsTouched)
     ASSERT_NO_FATAL_FAILURE(monitor());
     form->actConnect->trigger();
     ASSERT_EQ(form->ConnState(), csDisconnected);
+    EXPECT_EQ(
+        TIniFile(workFolder() + "/sys/inifiles/" + SettingsFolder::stationFileName(stored.name))
+            .readString("DataCollection", "Filename"),
+        dataFile);
     form->RenameStn(stored.name, Renamed);
     ASSERT_TRUE(waitFor([&] { return button(Renamed) && !button(stored.name); }, 10000));
     EXPECT_TRUE(QFile::exists(workFolder() + "/sys/inifiles/" + Renamed + ".ini"));
@@ -175,5 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Names, StoredNamesTest,
         StoredName {"Backslash", "a\\b", {"above/work/sys/inifiles/a/b.ini"}},
         StoredName {"Hidden", ".hidden", {}}, StoredName {"Dots", "..", {}},
         StoredName {"ControlCharacter", "bell\x07", {}}, StoredName {"Long", QString(200, 'L'), {}},
-        StoredName {"LongEscaped", QString("a.b/").repeated(50), {"above/work/a.b"}}),
+        StoredName {"LongEscaped", QString("a.b/").repeated(50), {"above/work/a.b"}},
+        StoredName {"Letters", QStringLiteral("\u0141\u00F3d\u017A_\u03A9mega"),
+            {"above/work/?\u00F3d?_?mega.dat", "above/work/sys/bin/?\u00F3d?_?mega_Public.dat"}}),
     [](const testing::TestParamInfo<StoredName> &info) { return info.param.label; });

@@ -45,7 +45,7 @@ TEST_F(VmrIPCMapTest, FieldsSitAtTheirFixedOffsets)
     SharedBlock raw;
     ASSERT_TRUE(raw.open(name, 1036));
     const auto *bytes = static_cast<const char *>(raw.data());
-    EXPECT_EQ(QByteArray(bytes, 9), shortString("C:\\work\xe9"));
+    EXPECT_EQ(QByteArray(bytes, 10), shortString("C:\\work\xc3\xa9"));
     EXPECT_EQ(QByteArray(bytes + 256, 10), shortString("LocalHost"));
     EXPECT_EQ(qFromLittleEndian<quint32>(bytes + 512), 6789u);
     EXPECT_EQ(QByteArray(bytes + 516, 4), QByteArray("\x04\x03\x02\x01", 4));
@@ -62,7 +62,7 @@ TEST_F(VmrIPCMapTest, FieldsSitAtTheirFixedOffsets)
     EXPECT_EQ(client.GetMapOwner(), QStringLiteral("ORVANE"));
 }
 
-TEST_F(VmrIPCMapTest, LongTextsAreCutTo255Characters)
+TEST_F(VmrIPCMapTest, LongTextsAreCutTo255BytesOfWholeCharacters)
 {
     TVmrIPCMap map(true);
     const QString folder(300, QLatin1Char('w'));
@@ -70,6 +70,9 @@ TEST_F(VmrIPCMapTest, LongTextsAreCutTo255Characters)
     map.SetMapOwner(QString(255, QLatin1Char('o')));
     EXPECT_EQ(map.GetWorkingDirectory(), folder.left(255));
     EXPECT_EQ(map.GetMapOwner(), QString(255, QLatin1Char('o')));
+    // A character of two bytes that would end at byte 256 is left out whole.
+    map.SetApplicationDirectory(QString(254, QLatin1Char('a')) + QStringLiteral("\u03A3"));
+    EXPECT_EQ(map.GetApplicationDirectory(), QString(254, QLatin1Char('a')));
     EXPECT_EQ(map.GetHost(), QString()) << "the neighbouring field is untouched";
 }
 

@@ -48,7 +48,9 @@ TEST(VmrStream, WritesEveryFieldBigEndian)
         {"ByteArray empty", [](TVmrStream &s) { s.appendByteArray(QByteArray()); }, "00000000"},
         {"AsciiString AB", [](TVmrStream &s) { s.appendAsciiString("AB"); }, "000000024142"},
         {"AsciiString euro", [](TVmrStream &s) { s.appendAsciiString(u"\u20AC\u00E9"_qs); },
-            "0000000280E9"},
+            "00000005E282ACC3A9"},
+        {"AsciiString sigma", [](TVmrStream &s) { s.appendAsciiString(u"\u03A3_A"_qs); },
+            "00000004CEA35F41"},
         {"UnicodeString empty", [](TVmrStream &s) { s.appendUnicodeString(QString()); },
             "00000000"},
         {"UnicodeString AB", [](TVmrStream &s) { s.appendUnicodeString("AB"); },
@@ -73,7 +75,7 @@ TEST(VmrStream, ReadsBackExtremes)
     TVmrStream s;
     const float nan4 = std::numeric_limits<float>::quiet_NaN();
     const QString unicode = QString::fromUtf8("\u00E9\u4E2D\U0001F600\0x", 11);
-    const QString ascii = QString::fromUtf8("caf\u00E9 \u20AC");
+    const QString ascii = QString::fromUtf8("caf\u00E9 \u20AC \u0141\u00F3d\u017A_\u03A9mega");
     s.appendByte(255);
     s.appendUint2(65535);
     s.appendInt2(INT16_MIN);
@@ -159,6 +161,10 @@ TEST(VmrStream, LongCountsReadOnlyWhatIsThere)
                          "4142"));
     EXPECT_EQ(ascii.readAsciiString(), QStringLiteral("AB"));
     EXPECT_TRUE(ascii.overrun());
+
+    // An older peer's Windows-1252 reads right.
+    TVmrStream older(hex("0000000280E9"));
+    EXPECT_EQ(older.readAsciiString(), QString::fromUtf8("\u20AC\u00E9"));
 
     TVmrStream unicode(hex("00000003"
                            "00410042"

@@ -227,7 +227,7 @@ TEST_F(DeviceProxyTest, CommandsSendTheirTypeAndExactBody)
                 "00000001 00000001 70 FF"},
             {"ProgramFileAssociateSend, 8-bit text",
                 [](P &p) { p.ProgramFileAssociateSendCmd(1, false, QStringLiteral("x\u00e9")); },
-                337, "00000001 00 00000002 78E9"},
+                337, "00000001 00 00000003 78C3A9"},
             {"FileControl", [](P &p) { p.FileControlCmd(1, 4, "CPU:p"); }, 386,
                 "00000001 00000004 00000005 4350553A70"},
             {"CollectAreaReset", [](P &p) { p.CollectAreaResetCmd(1, "A"); }, 388,

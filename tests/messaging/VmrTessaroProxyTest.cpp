@@ -93,7 +93,7 @@ TEST_F(TessaroProxyTest, CommandsSendTheirTypeAndExactBody)
         {"ModemGetInformation", [](auto &p) { p.ModemGetInformationCmd(3, "M"); }, 130,
             "00000003 00000001 004D"},
         {"ModemChange, 8-bit strings", [](auto &p) { p.ModemChangeCmd(3, "M", "r", "\u00e9"); },
-            132, "00000003 00000001 004D 00000001 72 00000001 E9"},
+            132, "00000003 00000001 004D 00000001 72 00000002 C3A9"},
         {"ModemAdd", [](auto &p) { p.ModemAddCmd(3, "M", "", "i"); }, 135,
             "00000003 00000001 004D 00000000 00000001 69"},
         {"ModemDelete", [](auto &p) { p.ModemDeleteCmd(3, "M"); }, 137, "00000003 00000001 004D"},

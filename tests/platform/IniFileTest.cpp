@@ -97,18 +97,18 @@ TEST_F(IniFileTest, ReadsNumbersAndTruthValues)
     EXPECT_FALSE(ini.readBool("S", "missing", false));
 }
 
-TEST_F(IniFileTest, TextsAreWindows1252OnDisk)
+// A file of an older build holds Windows-1252; a rewrite keeps every text and writes UTF-8.
+TEST_F(IniFileTest, TextsAreUtf8OnDiskAndOlderWindows1252ReadsRight)
 {
-    writeFile("[S]\nName=Caf\xE9\n");
+    writeFile("[S]\nName=Caf\xE9\nFilename=/data/M\xFCller.dat\n");
     TIniFile ini(path);
     EXPECT_EQ(ini.readString("S", "Name"), QString::fromUtf8("Caf\u00E9"));
-    EXPECT_TRUE(ini.writeString("S", "Unit", QString::fromUtf8("\u20AC")));
-    EXPECT_EQ(fileBytes(), QByteArray("[S]\nName=Caf\xE9\nUnit=\x80\n"));
-
-    TIniFile utf8(dir.file("utf8.ini"), TIniFile::Encoding::Utf8);
-    EXPECT_TRUE(utf8.writeString("S", "Unit", QString::fromUtf8("\u20AC")));
-    EXPECT_EQ(TIniFile(dir.file("utf8.ini"), TIniFile::Encoding::Utf8).readString("S", "Unit"),
-        QString::fromUtf8("\u20AC"));
+    EXPECT_EQ(ini.readString("S", "Filename"), QString::fromUtf8("/data/M\u00FCller.dat"));
+    EXPECT_TRUE(ini.writeString("S", "Unit", QString::fromUtf8("\u20AC \u03A3_A")));
+    EXPECT_EQ(fileBytes(),
+        QByteArray("[S]\nName=Caf\xC3\xA9\nFilename=/data/M\xC3\xBCller.dat\n"
+                   "Unit=\xE2\x82\xAC \xCE\xA3_A\n"));
+    EXPECT_EQ(TIniFile(path).readString("S", "Unit"), QString::fromUtf8("\u20AC \u03A3_A"));
 }
 
 TEST_F(IniFileTest, RejectsNamesAndValuesThatWouldBreakTheFile)

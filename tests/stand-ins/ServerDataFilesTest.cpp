@@ -327,9 +327,12 @@ TEST_P(RenamedStation, TakesItsFilesAlongAndGoesWithThem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, RenamedStation,
-    ::testing::Values(QStringLiteral("Hillside"), QString(250, QLatin1Char('L'))),
+    ::testing::Values(QStringLiteral("Hillside"), QString(250, QLatin1Char('L')),
+        QStringLiteral("\u0141\u00F3d\u017A_\u03A9mega")),
     [](const ::testing::TestParamInfo<QString> &info) {
-        return info.param.size() > 20 ? std::string("Long") : info.param.toStdString();
+        return info.param.size() > 20             ? std::string("Long")
+            : info.param.front().unicode() > 0x7F ? std::string("Letters")
+                                                  : info.param.toStdString();
     });
 
 // A clone the monitor page made, and its data file, go when the connection that made it ends; one

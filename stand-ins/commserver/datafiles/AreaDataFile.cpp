@@ -2,6 +2,7 @@
 
 #include "messaging/wire/VmrTypes.h"
 #include "platform/AppendedLines.h"
+#include "platform/CodePage.h"
 #include "platform/FileWrites.h"
 #include "stand-ins/commserver/world/SimDataTypes.h"
 #include "stand-ins/commserver/world/SimValues.h"
@@ -90,6 +91,7 @@ QStringList fieldValues(const TSimField &field, const QVariantList &elements)
     return values;
 }
 
+// The logger's texts, as its own bytes.
 QByteArray line(const QStringList &tokens)
 {
     return tokens.join(QLatin1Char(',')).toLatin1() + "\r\n";
@@ -107,9 +109,12 @@ QByteArray tableHeader(const TSimLogger &logger, const TSimTable &table)
             processing.append(quoted(field.process));
         }
     }
-    return line({quoted("Orvane table file"), quoted(logger.name()),
-               quoted(TTessaroDevice::GetDeviceTypeName(logger.type())), quoted(table.name)})
-        + line(names) + line(units) + line(processing);
+    // The title names the station as the server does, in the system's code page: a name in any
+    // script keeps its letters.
+    const QString title = QStringList {quoted("Orvane table file"), quoted(logger.name()),
+        quoted(TTessaroDevice::GetDeviceTypeName(logger.type())), quoted(table.name)}
+                              .join(QLatin1Char(','));
+    return CodePage::fromUnicode(title) + "\r\n" + line(names) + line(units) + line(processing);
 }
 
 bool writeRecords(QIODevice &file, const TSimLogger &logger, const TSimTable &table,

@@ -3,8 +3,8 @@
 // server runs inside its user's own program, so these are that user's real folders in the
 // platform's own path form, with "/" as the one disc.
 #include "messaging/wire/VmrStream.h"
+#include "platform/CodePage.h"
 #include "platform/ServerTime.h"
-#include "platform/Windows1252.h"
 #include "stand-ins/commserver/protocol/Request.h"
 #include "stand-ins/commserver/protocol/RouteTable.h"
 
@@ -77,7 +77,7 @@ void appendInt8Attribute(TVmrStream &body, Attribute id, qint64 value)
 // are left out.
 bool travels(const QString &name)
 {
-    return Windows1252::toUnicode(Windows1252::fromUnicode(name)) == name;
+    return CodePage::toUnicode(CodePage::fromUnicode(name)) == name;
 }
 
 // One entry of the folder, its attributes from one look at the file; an entry that went away

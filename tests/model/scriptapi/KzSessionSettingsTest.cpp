@@ -1,6 +1,8 @@
 #include "platform/IniFile.h"
 #include "tests/model/SessionFixture.h"
 
+#include <QUrl>
+
 class KzSessionSettings : public SessionFixture
 {
 };
@@ -62,15 +64,22 @@ TEST_F(KzSessionSettings, TextsOutsideTheCodePageRoundTrip)
     first.AddToMru(western);
     first.LastModel = QStringLiteral("utf8:plain");
     ASSERT_TRUE(first.WriteSettings());
-    // A text the code page holds is stored as it is.
+    // A text in any script is stored as it is.
     QFile raw(iniFile());
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(raw.readAll().contains("N11=/home/Ren\xe9"
-                                       "e/f\xfcr.KZW"));
+    const QByteArray stored = raw.readAll();
+    EXPECT_TRUE(stored.contains("N11=" + western.toUtf8())) << stored.toStdString();
+    EXPECT_TRUE(stored.contains("N12=" + path.toUtf8())) << stored.toStdString();
 
     TKzSession &second = start();
     EXPECT_EQ(second.MruList(), QStringList({western, path}));
     EXPECT_EQ(second.LastModel, "utf8:plain");
+
+    // What an older build wrote reads the same: Windows-1252, and escaped UTF-8 behind the mark.
+    writeFile(iniFile(),
+        {"[Last4]", "N11=" + western,
+            "N12=utf8:" + QString::fromLatin1(QUrl::toPercentEncoding(path))});
+    EXPECT_EQ(start().MruList(), QStringList({western, path}));
 }
 
 TEST_F(KzSessionSettings, DamagedOrUnreadableFilesGiveTheDefaults)
