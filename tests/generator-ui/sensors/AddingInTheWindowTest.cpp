@@ -1009,6 +1009,55 @@ TEST_F(AddingInTheWindow, ARemarkAmongTheCalculationsIsNoMeasurement)
     }
 }
 
+// The lines of a condition block on the QL1 Series are no measurements: the sensors and outputs
+// pages and the Expressions window show the results of the assignments only, and the program
+// declares those results and nothing of the block's lines.
+TEST_F(AddingInTheWindow, AConditionBlockShowsOnlyItsResults)
+{
+    main->show();
+    newProgram("QL1 Series");
+    select("Thermistor Probe");
+    repetitions(1);
+    nameInEditor("Temperature", "T", "Deg C");
+    ASSERT_NE(page().AddSelectedSensor(), nullptr) << messages.join('|').toStdString();
+    const QString block = "If T > 5 And T < 30 Then\n"
+                          "  Stage = 1\n"
+                          "ElseIf Not T >= 30 Then\n"
+                          "  Stage = 0 ' cold\n"
+                          "Else\n"
+                          "  Stage = 2\n"
+                          "EndIf\n"
+                          "If T > 40 Then Hot = 1";
+    addCalculation(block);
+    TSensor &entry = *main->Session().CurrentDatalogger->Sensors.back();
+    const auto calculationRows = [](QTableWidget *grid) {
+        QStringList shown;
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            if (dynamic_cast<TExpressionAttribute *>(
+                    kzInitGrids::ObjectAs<TAttribute>(grid, row, 1)))
+                shown << grid->item(row, 1)->text();
+        }
+        return shown.join('|').toStdString();
+    };
+    EXPECT_EQ(calculationRows(page().SourceGrid), "Stage|Hot");
+    main->GoToPage(TMain::OutputsPage);
+    EXPECT_EQ(calculationRows(main->OutputScreen->SourceGrid), "Stage|Hot");
+    QString listed;
+    whenShown<TMathScreen>([&] {
+        listed = main->MathScreen->InLocList->toPlainText();
+        main->MathScreen->CancelBtn->click();
+    });
+    main->MathScreen->Execute(entry);
+    EXPECT_EQ(listed.toStdString(), "T\nStage\nHot");
+
+    main->ShowSensorsPage();
+    const QString program = finish();
+    EXPECT_TRUE(program.contains("Public Stage\r\nPublic Hot\r\n")) << program.toStdString();
+    for (const QString word : {"If", "Else", "End", "Not"})
+        EXPECT_FALSE(program.contains("Public " + word)) << word.toStdString();
+    EXPECT_TRUE(program.contains("\t\tElseIf Not T >= 30 Then\r\n")) << program.toStdString();
+}
+
 namespace {
 
 // A model as an older program file stores it, with the probe the file measures on input 1: its
