@@ -194,6 +194,24 @@ protected:
             : QString("%1/%2/%3 %4").arg(result).arg(compileResult).arg(exitCode).arg(error);
     }
 
+    // Takes the step: the program then holds what the step says, and still passes the
+    // precompiler.
+    void expectStep(const std::function<void()> &take, const std::string &expected)
+    {
+        take();
+        ASSERT_TRUE(main->Session().IsProgramOpen());
+        EXPECT_EQ(state(), expected) << messages.join('|').toStdString();
+        EXPECT_EQ(precompiled().toStdString(), "");
+    }
+
+    // Closes the program and opens the file.
+    void closeAndOpen(const QString &path)
+    {
+        main->ItmClose->trigger();
+        ASSERT_FALSE(main->Session().IsProgramOpen());
+        ASSERT_TRUE(main->OpenProgramFile(path));
+    }
+
     TSensorsScreen *page = nullptr;
     Answers answers;
 };
@@ -279,23 +297,14 @@ TEST_F(ScriptedSession, EveryStepLeavesWhatTheStepsThatTookEffectMade)
             "sensors Probe,Pair,UsrCalc\nnames Outside,Hits(1),Twice\n"
             "wires SE1:Lead,SE2:Lead,SE3:Extra\nflags 2\nlocations Outside,Twice,Hits\n"
             "lines Twice = Outside * 2"},
-        {"open",
-            [&] {
-                main->ItmClose->trigger();
-                ASSERT_FALSE(main->Session().IsProgramOpen());
-                ASSERT_TRUE(main->OpenProgramFile(saved));
-            },
+        {"open", [&] { closeAndOpen(saved); },
             "sensors Probe,Pair,UsrCalc\nnames Outside,Hits(1),Twice\n"
             "wires SE1:Lead,SE2:Lead,SE3:Extra\nflags 2\nlocations Outside,Twice,Hits\n"
             "lines Twice = Outside * 2"},
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.step);
-        step.take();
-        ASSERT_TRUE(main->Session().IsProgramOpen());
-        EXPECT_EQ(state(), step.state) << messages.join('|').toStdString();
-        // Whatever the step did, the program still passes the precompiler.
-        EXPECT_EQ(precompiled().toStdString(), "");
+        expectStep(step.take, step.state);
     }
     // The copy that found no input said so, once.
     EXPECT_EQ(messages,
@@ -351,9 +360,7 @@ TEST_F(ScriptedSession, AConditionBlockIsNoMeasurement)
         {"save and open",
             [&] {
                 ASSERT_TRUE(main->SaveProgram(saved, false));
-                main->ItmClose->trigger();
-                ASSERT_FALSE(main->Session().IsProgramOpen());
-                ASSERT_TRUE(main->OpenProgramFile(saved));
+                closeAndOpen(saved);
                 main->ShowSensorsPage();
             },
             "sensors Probe,UsrCalc\nnames Temp,Twice\nwires SE1:Lead\nflags 1\n"
@@ -362,10 +369,7 @@ TEST_F(ScriptedSession, AConditionBlockIsNoMeasurement)
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.step);
-        step.take();
-        ASSERT_TRUE(main->Session().IsProgramOpen());
-        EXPECT_EQ(state(), step.state) << messages.join('|').toStdString();
-        EXPECT_EQ(precompiled().toStdString(), "");
+        expectStep(step.take, step.state);
         QStringList rows;
         for (int row = 0; row < page->SourceGrid->rowCount(); ++row) {
             if (dynamic_cast<TExpressionAttribute *>(
