@@ -257,7 +257,8 @@ public:
     // Whether the character may stand in a name.
     static bool IsNameCharacter(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
     // Whether the generator passes over the line: an empty or a comment line (";"). A Tarbasic
-    // remark ("'") is not passed over: the Tarbasic program keeps it where the user wrote it.
+    // remark ("'") is not passed over but inside a calculation going on (ReadLines): the Tarbasic
+    // program keeps it where the user wrote it.
     static bool IsSkipped(const QString &line);
     // Whether the line is a remark, which names no result and reads nothing: a comment line
     // (";"), or a line the Tarbasic language takes as a remark ("'"); the Pelmic translation
