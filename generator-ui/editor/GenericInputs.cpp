@@ -461,7 +461,19 @@ bool TGenericInputs::ValidateValues()
             return false;
         }
     }
-    if (CustomSensorMode || !dynamic_cast<TSensor *>(Measurement))
+    if (CustomSensorMode)
+        return true;
+    // Fields that must agree with each other are the script's to judge ("ValidateFields"): a run
+    // that fails has said why, and the dialog stays open.
+    if (ScriptDevice && Measurement && !m_scriptRunning) {
+        m_scriptRunning = true;
+        const int state = Kzscript::RunMeasurementScript(
+            QStringLiteral("ValidateFields"), ScriptDevice, *Measurement, true);
+        m_scriptRunning = false;
+        if (state != Kzscript::Ran && state != Kzscript::NothingToRun)
+            return false;
+    }
+    if (!dynamic_cast<TSensor *>(Measurement))
         return true;
     // A sensor's result takes no name another measurement or a calculation's result holds, as in
     // the grid: references renamed after the edit could no longer tell the two apart, and a

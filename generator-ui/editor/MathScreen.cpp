@@ -5,6 +5,7 @@
 
 #include "model/Kzmisc.h"
 #include "model/Kzmsg.h"
+#include "model/devices/Datalogger.h"
 #include "model/generate/Kzexpc.h"
 #include "model/generate/TarbasicCodeGenerator.h"
 #include "model/measurements/Attribute.h"
@@ -90,6 +91,26 @@ QString firstResultLine()
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return Kzmisc::CleanLine(QString::fromLatin1(file.readLine(1024)));
+}
+
+// The line (from 1) of the entry's editor on which the calculation the generation wrote at the
+// place (from 0, over every calculation entry in turn) starts; 0 when it is none of the entry's.
+int editorLineOf(const TSensor &entry, const QStringList &lines, int calculation)
+{
+    const TDatalogger *datalogger = TKzSession::Instance().CurrentDatalogger;
+    if (!datalogger || calculation < 0)
+        return 0;
+    for (const auto &sensor : datalogger->Sensors) {
+        if (!sensor->IsUserCalculation())
+            continue;
+        const bool edited = sensor.get() == &entry;
+        const auto joined
+            = TExpressionAttribute::JoinLines(edited ? lines : sensor->ExpressionLines());
+        if (calculation < int(joined.size()))
+            return edited ? joined[calculation].first + 1 : 0;
+        calculation -= int(joined.size());
+    }
+    return 0;
 }
 
 } // namespace
@@ -350,22 +371,12 @@ bool TMathScreen::CheckPelmic(TErrorPlace &error)
     if (!m_entry || !program)
         return true;
     const QStringList lines = editor->toPlainText().split(QLatin1Char('\n'));
-    const auto checked = [&lines](int index) {
-        const QString content = lines[index].trimmed();
-        return !content.isEmpty() && !content.startsWith(QLatin1Char(';'));
-    };
-    int lastChecked = -1;
-    for (int index = 0; index < lines.size(); ++index) {
-        if (checked(index))
-            lastChecked = index;
-    }
+    // As the generator reads the lines: "_" continues a line on the next, and one ending the last
+    // line is dropped.
+    const std::vector<int> read = TExpressionAttribute::ReadLines(lines);
     QString expression;
-    for (int index = 0; index <= lastChecked; ++index) {
-        if (!checked(index))
-            continue;
+    for (const int index : read) {
         QString line = withoutTrailingBlanks(lines[index]);
-        // As the generator reads the lines: "_" continues a line on the next, and one ending the
-        // last line is dropped.
         const bool continued = line.endsWith(QLatin1Char('_'));
         if (continued)
             line.chop(1);
@@ -374,7 +385,7 @@ bool TMathScreen::CheckPelmic(TErrorPlace &error)
         int position = 0;
         if (expression.size() > maxExpressionLength) {
             number = 52;
-        } else if (continued && index < lastChecked) {
+        } else if (continued && index < read.back()) {
             continue;
         } else {
             QStringList thrownAway;
@@ -414,9 +425,11 @@ bool TMathScreen::CheckTarbasic(TErrorPlace &error)
     QString path;
     const int result = program->GenerateTarbasicProgram(
         TTarbasicCodeGenerator::ExpressionCheck, compileResult, exitCode, path, 255);
+    int programLine = 0;
     switch (compileResult) {
     case 0:
-        if (exitCode != 0 && program->TarbasicProgram.ReadCompileResult(error.text, 255) == 0) {
+        if (exitCode != 0
+            && program->TarbasicProgram.ReadCompileResult(error.text, 255, &programLine) == 0) {
             const QString reason = firstResultLine();
             error.text = reason.isEmpty()
                 ? QStringLiteral("Tarbasic precompiler (%1) ended with exit code %2 without "
@@ -444,6 +457,16 @@ bool TMathScreen::CheckTarbasic(TErrorPlace &error)
     }
     if (error.text.isEmpty() && result > 0)
         error.text = kzmsg::LoadMessage(result);
+    // The precompiler counts the lines of the program it checked; the user looks for the line of
+    // the calculation.
+    const int line = m_entry
+        ? editorLineOf(*m_entry, editor->toPlainText().split(QLatin1Char('\n')),
+            program->TarbasicProgram.CalculationAt(programLine))
+        : 0;
+    if (line > 0) {
+        error.text = error.text.trimmed() + QStringLiteral(", line ") + QString::number(line);
+        error.line = line;
+    }
     FileWrites::Remove(program->TarbasicProgram.FileName());
     FileWrites::Remove(Kzmisc::UserDataFilePath(resultFileName));
     return error.text.isEmpty() && result == 0;

@@ -1017,10 +1017,22 @@ bool TSensorsScreen::CommitMeasurementEdit()
 
 void TSensorsScreen::ShowCalculationResults()
 {
+    // As the grid was filled: a line's rows show its results in order, each name once.
+    QStringList shown;
     for (int row = 0; row < SourceGrid->rowCount(); ++row) {
-        if (const auto *line = dynamic_cast<const TExpressionAttribute *>(
-                kzInitGrids::ObjectAs<TAttribute>(SourceGrid, row, 1)))
-            SourceGrid->item(row, 1)->setText(line->GetResultName());
+        const auto *line = dynamic_cast<const TExpressionAttribute *>(
+            kzInitGrids::ObjectAs<TAttribute>(SourceGrid, row, 1));
+        const TSensor *sensor = line ? RowSensor(row) : nullptr;
+        if (!sensor)
+            continue;
+        for (const QString &result :
+            sensor->CalculationResultsAt(sensor->Attributes.IndexOf(line))) {
+            if (!shown.contains(result)) {
+                shown << result;
+                SourceGrid->item(row, 1)->setText(result);
+                break;
+            }
+        }
     }
 }
 

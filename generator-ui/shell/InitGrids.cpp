@@ -95,12 +95,13 @@ private:
         if (attribute->GetSilent() || !attribute->GetEnabled())
             return;
         if (dynamic_cast<const TExpressionAttribute *>(attribute)) {
-            // A comment line and a line going on with the calculation above it name no result,
-            // and a name shown already takes no second row.
-            const QString result = sensor.CalculationResultAt(index);
-            if (!result.isEmpty() && !m_expressions.contains(result)) {
-                m_expressions.append(result);
-                NextRow(&sensor, attribute, result);
+            // A remark, a line of a condition block and a line going on with the calculation
+            // above it name no result, and a name shown already takes no second row.
+            for (const QString &result : sensor.CalculationResultsAt(index)) {
+                if (!m_expressions.contains(result)) {
+                    m_expressions.append(result);
+                    NextRow(&sensor, attribute, result);
+                }
             }
             return;
         }

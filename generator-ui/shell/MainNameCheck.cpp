@@ -75,7 +75,8 @@ bool heldElsewhere(const TAttribute *named, const QString &name,
                             && same(alias->GetValue(), name))
                             return true;
                     }
-                } else if (withResults && same(sensor->CalculationResultAt(index), name)) {
+                } else if (withResults
+                    && sensor->CalculationResultsAt(index).contains(name, Qt::CaseInsensitive)) {
                     return true;
                 }
             }
@@ -217,9 +218,6 @@ public:
     // The refusal of the calculation; empty when it may stand.
     QString Fault(const QString &expression)
     {
-        const QString result = TExpressionAttribute::ResultNameOf(expression);
-        if (result.isEmpty() || !expression.contains(QLatin1Char('=')))
-            return {};
         QSet<QString> read;
         for (const TNameUse &use : TExpressionAttribute::NamesRead(expression)) {
             const QString key = m_measurements.Key(use);
@@ -229,6 +227,17 @@ public:
             if (use.element > 0)
                 read.insert(use.name.toUpper());
         }
+        for (const QString &result : TExpressionAttribute::ResultNamesOf(expression)) {
+            if (const QString fault = Fault(expression, result, read); !fault.isEmpty())
+                return fault;
+        }
+        return {};
+    }
+
+private:
+    // The refusal of the calculation's result, which is computed from what it reads.
+    QString Fault(const QString &expression, const QString &result, const QSet<QString> &read)
+    {
         const TNameUse written = TExpressionAttribute::NameUseOf(result);
         const QString key = m_measurements.Key(written);
         QStringList aliases;
@@ -245,7 +254,6 @@ public:
             text, fitted(expression.trimmed(), kzmsg::maxTextLength - (text.size() - 2)));
     }
 
-private:
     TMeasurementNames m_measurements;
     // What each result of the entry so far was computed from.
     QHash<QString, QSet<QString>> m_computedFrom;

@@ -45,6 +45,15 @@ TDatalogger &openDatalogger()
     return *session().CurrentDatalogger;
 }
 
+// The calculation's Pelmic math appended to the program's instructions; in check mode only the
+// variable it assigns is registered. 0 or the message number of its first error.
+int translate(const TSensor &entry, const QString &expression, bool checkMode)
+{
+    int position = 0;
+    return kzexpc::TranslateExpression(expression, checkMode, entry.ConnectedToID, entry.SensorID,
+        openProgram().InLocs(), openProgram().Instructions, position);
+}
+
 // A run without the procedure counts as a run.
 int ranOrMissing(int state)
 {
@@ -269,18 +278,20 @@ int TProgramGenerator::GenerateUserCalculation(TSensor &entry)
     if (!entry.IsUserCalculation())
         return 0;
     const bool tarbasic = session().LoggerSupportsTarbasic();
-    QStringList &instructions = openProgram().Instructions;
     for (const auto &joined : TExpressionAttribute::JoinLines(entry.ExpressionLines())) {
         if (joined.expression.size() > maxProgramLineLength)
             return 52;
-        int position = 0;
-        const int result = kzexpc::TranslateExpression(joined.expression, tarbasic,
-            entry.ConnectedToID, entry.SensorID, openProgram().InLocs(), instructions, position);
-        // The Tarbasic writer knows a user calculation by its final "=".
-        if (tarbasic)
-            instructions.append(QStringLiteral(" ~") + joined.expression + QLatin1Char('='));
-        if (result != 0)
+        if (tarbasic) {
+            // The precompiler checks the line; what it assigns is declared, and a line of a
+            // condition block, which assigns nothing, declares nothing.
+            for (const QString &assignment : TExpressionAttribute::AssignmentsOf(joined.expression))
+                translate(entry, assignment, true);
+            // The Tarbasic writer knows a user calculation by its final "=".
+            openProgram().Instructions.append(
+                QStringLiteral(" ~") + joined.expression + QLatin1Char('='));
+        } else if (const int result = translate(entry, joined.expression, false); result != 0) {
             return result;
+        }
     }
     return 0;
 }

@@ -231,11 +231,13 @@ int TTarbasicProgram::RunPrecompiler(QString &path, int maxLength, int &exitCode
     return 0;
 }
 
-int TTarbasicProgram::ReadCompileResult(QString &message, int maxLength) const
+int TTarbasicProgram::ReadCompileResult(QString &message, int maxLength, int *line) const
 {
     QFile file(Kzmisc::UserDataFilePath(resultFileName));
     if (!file.open(QIODevice::ReadOnly)) {
         message = kzmsg::FormatMessage(kzmsg::LoadMessage(107), resultFileName).left(maxLength);
+        if (line)
+            *line = 0;
         return -1;
     }
     while (!file.atEnd()) {
@@ -244,10 +246,12 @@ int TTarbasicProgram::ReadCompileResult(QString &message, int maxLength) const
         if (!bytes.endsWith('\n')) {
             while (!file.atEnd() && !file.readLine(maxResultLineLength).endsWith('\n')) { }
         }
-        const QString line = Kzmisc::CleanLine(Windows1252::toUnicode(bytes));
-        if (line.left(4).compare(QLatin1String("line"), Qt::CaseInsensitive) == 0
-            && line.contains(QLatin1Char(':'))) {
-            message = line.mid(line.indexOf(QLatin1Char(':')) + 1).left(maxLength);
+        const QString text = Kzmisc::CleanLine(Windows1252::toUnicode(bytes));
+        const qsizetype colon = text.indexOf(QLatin1Char(':'));
+        if (text.left(4).compare(QLatin1String("line"), Qt::CaseInsensitive) == 0 && colon >= 0) {
+            message = text.mid(colon + 1).left(maxLength);
+            if (line)
+                *line = text.mid(4, colon - 4).trimmed().toInt();
             return -1;
         }
     }

@@ -287,6 +287,22 @@ void TTarbasicProgram::BuildDeclarations()
 
 int TTarbasicProgram::WriteFile() const
 {
+    QString text;
+    for (const QString &line : ProgramLines())
+        text += line + QStringLiteral("\r\n");
+    return kzioerr::WriteFileOrShowError(m_fileName, Windows1252::fromUnicode(text)) ? 0 : -1;
+}
+
+int TTarbasicProgram::CalculationAt(int line) const
+{
+    std::vector<int> calculations;
+    ProgramLines(&calculations);
+    const auto found = std::find(calculations.cbegin(), calculations.cend(), line);
+    return found == calculations.cend() ? -1 : int(found - calculations.cbegin());
+}
+
+QStringList TTarbasicProgram::ProgramLines(std::vector<int> *calculations) const
+{
     TKzSession &session = TKzSession::Instance();
     const TDatalogger *datalogger = session.CurrentDatalogger;
     QStringList lines {QLatin1Char('\'') + (datalogger ? datalogger->DisplayName : QString()),
@@ -318,15 +334,13 @@ int TTarbasicProgram::WriteFile() const
         if (!line.isEmpty() && line.endsWith(QLatin1Char('='))) {
             lines.append(QStringLiteral("\t\t'User Entered Calculation"));
             lines.append(QStringLiteral("\t\t") + line.chopped(1));
+            if (calculations)
+                calculations->push_back(int(lines.size()));
         } else {
             lines.append(line);
         }
     }
-
-    QString text;
-    for (const QString &line : lines)
-        text += line + QStringLiteral("\r\n");
-    return kzioerr::WriteFileOrShowError(m_fileName, Windows1252::fromUnicode(text)) ? 0 : -1;
+    return lines;
 }
 
 void TTarbasicProgram::UpdateAliases()

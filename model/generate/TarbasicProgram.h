@@ -78,6 +78,9 @@ public:
     void BuildDeclarations();
     // The program from the built lists into FileName: 0, or -1 after showing a file error.
     int WriteFile() const;
+    // Which user calculation, counted from 0 in the order generated, the program file's line
+    // (from 1) holds; -1 for any other line.
+    int CalculationAt(int line) const;
 
     // The datalogger or an attached device stores an output of the table.
     static bool TableHasOutputs(int table);
@@ -88,9 +91,10 @@ public:
     // started, -2 not found (path is the one tried), -3 no precompiler named, -4 a command line
     // over 512 characters.
     int RunPrecompiler(QString &path, int maxLength, int &exitCode) const;
-    // -1 with the text after the colon of the result file's first "line N:" line, or with
-    // message 107 when there is no result file; else 0 and the message is left alone.
-    int ReadCompileResult(QString &message, int maxLength) const;
+    // -1 with the text after the colon of the result file's first "line N:" line, and N in the
+    // line when asked for, or with message 107 when there is no result file (the line 0); else 0
+    // and the message and the line are left alone.
+    int ReadCompileResult(QString &message, int maxLength, int *line = nullptr) const;
 
     // From the enabled aliases of every array of every sensor of the open program.
     void UpdateAliases();
@@ -108,5 +112,8 @@ public:
     bool LoadFromXml(const QDomElement &element);
 
 private:
+    // The lines WriteFile writes, and the number (from 1) of each user calculation's line.
+    QStringList ProgramLines(std::vector<int> *calculations = nullptr) const;
+
     QString m_fileName;
 };

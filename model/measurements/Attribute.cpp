@@ -1,5 +1,7 @@
 #include "model/measurements/Attribute.h"
 
+#include "model/measurements/CalculationStatement.h"
+
 #include "model/devices/Datalogger.h"
 #include "model/devices/KzInLocCollection.h"
 #include "model/program/ProgramSaver.h"
@@ -241,11 +243,21 @@ TImmutableStringAttribute::TImmutableStringAttribute(const QString &handle, cons
     SetText(Value, value);
 }
 
-QString TExpressionAttribute::ResultNameOf(const QString &line)
+QStringList TExpressionAttribute::ResultNamesOf(const QString &line)
 {
-    QString result = line.split(QLatin1Char('='), Qt::SkipEmptyParts).value(0);
-    result.remove(QLatin1Char(' '));
-    return IsRemark(result) ? QString() : result;
+    QStringList results;
+    for (const QString &assignment : AssignmentsOf(line)) {
+        QString result = assignment.split(QLatin1Char('='), Qt::SkipEmptyParts).value(0);
+        result.remove(QLatin1Char(' '));
+        if (!result.isEmpty())
+            results << result;
+    }
+    return results;
+}
+
+QStringList TExpressionAttribute::AssignmentsOf(const QString &line)
+{
+    return CalculationStatement::Of(line).assignments;
 }
 
 namespace {
@@ -305,29 +317,26 @@ TExpressionAttribute::TNameUse TExpressionAttribute::NameUseOf(const QString &na
 std::vector<TExpressionAttribute::TNameUse> TExpressionAttribute::NamesRead(const QString &line)
 {
     std::vector<TNameUse> read;
-    const qsizetype equal = line.indexOf(QLatin1Char('='));
-    if (equal < 0 || IsRemark(line))
-        return read;
-    for (qsizetype at = equal + 1; at < line.size();) {
-        const QChar c = line[at];
-        if (c == QLatin1Char('\''))
-            break;
-        if (c == QLatin1Char('"')) {
-            at = line.indexOf(QLatin1Char('"'), at + 1);
-            if (at < 0)
-                break;
-            ++at;
-            continue;
+    for (const QString &text : CalculationStatement::Of(line).reads) {
+        for (qsizetype at = 0; at < text.size();) {
+            const QChar c = text[at];
+            if (c == QLatin1Char('"')) {
+                at = text.indexOf(QLatin1Char('"'), at + 1);
+                if (at < 0)
+                    break;
+                ++at;
+                continue;
+            }
+            if (!IsNameCharacter(c)) {
+                ++at;
+                continue;
+            }
+            const qsizetype start = at;
+            while (at < text.size() && IsNameCharacter(text[at]))
+                ++at;
+            if (startsName(text, start) && !text[start].isDigit())
+                read.push_back({text.mid(start, at - start), elementAt(text, at)});
         }
-        if (!IsNameCharacter(c)) {
-            ++at;
-            continue;
-        }
-        const qsizetype start = at;
-        while (at < line.size() && IsNameCharacter(line[at]))
-            ++at;
-        if (startsName(line, start) && !line[start].isDigit())
-            read.push_back({line.mid(start, at - start), elementAt(line, at)});
     }
     return read;
 }
@@ -347,9 +356,7 @@ std::vector<TExpressionAttribute::TJoined> TExpressionAttribute::JoinLines(const
 {
     std::vector<TJoined> joined;
     bool pending = false;
-    for (int index = 0; index < lines.size(); ++index) {
-        if (IsSkipped(lines[index]))
-            continue;
+    for (const int index : ReadLines(lines)) {
         QString line = lines[index].trimmed();
         const bool continued = GoesOn(line);
         if (continued)
@@ -361,6 +368,19 @@ std::vector<TExpressionAttribute::TJoined> TExpressionAttribute::JoinLines(const
         pending = continued;
     }
     return joined;
+}
+
+std::vector<int> TExpressionAttribute::ReadLines(const QStringList &lines)
+{
+    std::vector<int> read;
+    bool pending = false;
+    for (int index = 0; index < lines.size(); ++index) {
+        if (IsSkipped(lines[index]) || (pending && IsRemark(lines[index])))
+            continue;
+        read.push_back(index);
+        pending = GoesOn(lines[index]);
+    }
+    return read;
 }
 
 bool TExpressionAttribute::IsSkipped(const QString &line)

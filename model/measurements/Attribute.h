@@ -215,9 +215,15 @@ public:
     using TImmutableStringAttribute::TImmutableStringAttribute;
     const char *ClassName() const override { return "TExpressionAttribute"; }
     QString DisplayValue() const override { return GetResultName(); }
-    // The name before "=" without blanks; empty for a remark.
+    // The line's first result; empty for a line that computes none.
     QString GetResultName() const { return ResultNameOf(Value); }
-    static QString ResultNameOf(const QString &line);
+    static QString ResultNameOf(const QString &line) { return ResultNamesOf(line).value(0); }
+    // The name before "=" of each assignment of the line, without blanks: one for an assignment,
+    // those after "Then" and "Else" of a condition on one line, none for a remark, a line of a
+    // condition block ("If … Then", "ElseIf … Then", "Else", "EndIf") or a line without "=".
+    static QStringList ResultNamesOf(const QString &line);
+    // The assignments of the line, "name = formula" each, as the datalogger runs them.
+    static QStringList AssignmentsOf(const QString &line);
 
     // A name a calculation uses, with the number of the array's element it names ("Soil(2)"),
     // or 0 when it names no element.
@@ -228,7 +234,7 @@ public:
     };
     // The name as a calculation uses it: "Soil(2)", blanks left out, is element 2 of Soil.
     static TNameUse NameUseOf(const QString &name);
-    // The names the formula after the first "=" reads, in order. A number's exponent ("1.5E3")
+    // The names the line's formulas and condition read, in order. A number's exponent ("1.5E3")
     // is no name, and nothing in a text in double quotes or in the remark after an apostrophe
     // is read.
     static std::vector<TNameUse> NamesRead(const QString &line);
@@ -236,19 +242,23 @@ public:
     // remark stays as the user wrote it.
     void RenameName(const QString &oldName, const QString &newName);
 
-    // A calculation as the generator reads the lines: empty and comment lines are skipped, and a
-    // line ending in "_" goes on in the next (after the last line the calculation ends), the "_"
-    // dropped. First is the index of the line it starts on.
+    // A calculation as the generator reads the lines: a line ending in "_" goes on in the next
+    // (after the last line the calculation ends), the "_" dropped. First is the index of the line
+    // it starts on.
     struct TJoined
     {
         QString expression;
         int first;
     };
     static std::vector<TJoined> JoinLines(const QStringList &lines);
+    // The indexes of the lines the generator reads: empty and comment lines are passed over, and
+    // so is a remark of either kind between a line going on and the line it goes on in.
+    static std::vector<int> ReadLines(const QStringList &lines);
     // Whether the character may stand in a name.
     static bool IsNameCharacter(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
     // Whether the generator passes over the line: an empty or a comment line (";"). A Tarbasic
-    // remark ("'") is not passed over: the Tarbasic program keeps it where the user wrote it.
+    // remark ("'") is not passed over but inside a calculation going on (ReadLines): the Tarbasic
+    // program keeps it where the user wrote it.
     static bool IsSkipped(const QString &line);
     // Whether the line is a remark, which names no result and reads nothing: a comment line
     // (";"), or a line the Tarbasic language takes as a remark ("'"); the Pelmic translation

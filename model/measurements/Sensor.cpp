@@ -193,12 +193,10 @@ void TSensor::AddResultNames(QStringList &list, bool withSilent, bool withDisabl
             || (!withDisabled && !attribute->GetEnabled()))
             continue;
         // A calculation names its result once, on the line it starts on.
-        if (dynamic_cast<const TExpressionAttribute *>(attribute)) {
-            if (const QString result = CalculationResultAt(index); !result.isEmpty())
-                list.append(result);
-        } else {
+        if (dynamic_cast<const TExpressionAttribute *>(attribute))
+            list += CalculationResultsAt(index);
+        else
             attribute->AddValueTo(list);
-        }
     }
 }
 
@@ -284,7 +282,8 @@ void TSensor::ReleaseInputLocations()
     for (int index = 0; index < Attributes.Count(); ++index) {
         const TAttribute *attribute = Attributes.GetItem(index);
         if (dynamic_cast<const TExpressionAttribute *>(attribute)) {
-            release(CalculationResultAt(index));
+            for (const QString &result : CalculationResultsAt(index))
+                release(result);
         } else if (const auto *array = dynamic_cast<const TArrayAttribute *>(attribute)) {
             release(array->GetValue());
             for (const auto &alias : array->AliasList())
@@ -304,7 +303,8 @@ bool keptInProgram(int number, const QString &name)
 {
     const auto keeps = [&](const TAttribute *attribute) {
         if (const auto *expression = dynamic_cast<const TExpressionAttribute *>(attribute))
-            return SameText(expression->GetResultName(), name);
+            return TExpressionAttribute::ResultNamesOf(expression->GetValue())
+                .contains(name, Qt::CaseInsensitive);
         const auto *editable = dynamic_cast<const TEditableAttribute *>(attribute);
         return (editable && editable->InLocAddr == number) || SameText(attribute->GetValue(), name);
     };
@@ -333,7 +333,7 @@ void TSensor::SetExpressionLines(const QStringList &lines)
     QStringList results;
     for (int index = Attributes.Count() - 1; index >= 0; --index) {
         if (dynamic_cast<const TExpressionAttribute *>(Attributes.GetItem(index))) {
-            results << CalculationResultAt(index);
+            results += CalculationResultsAt(index);
             Attributes.Delete(index);
         }
     }
@@ -368,21 +368,20 @@ QStringList TSensor::ExpressionLines() const
     return lines;
 }
 
-QString TSensor::CalculationResultAt(int index) const
+QStringList TSensor::CalculationResultsAt(int index) const
 {
-    const auto *line = dynamic_cast<const TExpressionAttribute *>(Attributes.GetItem(index));
-    if (!line)
+    if (!dynamic_cast<const TExpressionAttribute *>(Attributes.GetItem(index)))
         return {};
-    for (int before = index - 1; before >= 0; --before) {
-        const auto *previous
-            = dynamic_cast<const TExpressionAttribute *>(Attributes.GetItem(before));
-        if (!previous || TExpressionAttribute::IsSkipped(previous->GetValue()))
-            continue;
-        if (TExpressionAttribute::GoesOn(previous->GetValue()))
-            return {};
-        break;
+    int line = 0;
+    for (int before = 0; before < index; ++before) {
+        if (dynamic_cast<const TExpressionAttribute *>(Attributes.GetItem(before)))
+            ++line;
     }
-    return line->GetResultName();
+    for (const auto &joined : TExpressionAttribute::JoinLines(ExpressionLines())) {
+        if (joined.first == line)
+            return TExpressionAttribute::ResultNamesOf(joined.expression);
+    }
+    return {};
 }
 
 TSensor *TSensor::AddRepetition()

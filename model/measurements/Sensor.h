@@ -71,10 +71,10 @@ public:
     void SetExpressionLines(const QStringList &lines);
     // The calculation lines, in order.
     QStringList ExpressionLines() const;
-    // The result the calculation line at the index writes: none for a comment line, for a line
-    // that goes on with the calculation of the one before it (which ends in "_"), and for any
-    // other attribute.
-    QString CalculationResultAt(int index) const;
+    // The results the calculation starting on the line at the index writes, read as the
+    // generator reads the lines: none for a remark, a line of a condition block, a line that goes
+    // on with the calculation before it (which ends in "_"), and any other attribute.
+    QStringList CalculationResultsAt(int index) const;
     // A repetition added to the same device, or none when there is no device or its "allocate"
     // fails.
     TSensor *AddRepetition();

@@ -116,6 +116,9 @@ TEST_F(MathScreenTest, PelmicErrorsNameTheLineAndPutTheCaretOnIt)
         {"a = TempC + _\n    1", 0, 0},
         {"b = TempC * 2 _", 0, 0},
         {"c = TempC * 2 _\n\n; done", 0, 0},
+        // A remark inside a line going on is passed over, of either kind.
+        {"e = TempC * 2 _\n; note\n' more\n+ 1", 0, 0},
+        {"f = TempC * 2 _\n' note\n+ (1\ng = 1", 29, 3},
     };
     TSensor &entry = calculation({});
     run(entry, [&] {
@@ -297,11 +300,12 @@ TEST_F(MathScreenTarbasic, ThePrecompilerJudgesAndEveryRunThatCheckedNothingIsAn
         }
         qunsetenv("ORVANE_PRECOMPILER_FAULT");
         datalogger->TarbasicPreComp = QStringLiteral("QL1COMP1.EXE");
-        // An error the precompiler finds is the text after the colon of its "line" line.
-        check("y = 4\nx = (2 * 3");
+        // An error the precompiler finds is the text after the colon of its "line" line, with
+        // the editor's line.
+        EXPECT_EQ(check("y = 4\nx = (2 * 3"), "2:1");
         ASSERT_EQ(messages.size(), 1);
-        EXPECT_FALSE(messages[0].isEmpty());
-        EXPECT_NE(messages[0], "No errors detected");
+        EXPECT_FALSE(messages[0].startsWith(", line"));
+        EXPECT_TRUE(messages[0].endsWith(", line 2")) << messages[0].toStdString();
         EXPECT_FALSE(messages[0].startsWith("Tarbasic precompiler"));
         EXPECT_FALSE(leftovers());
         // Only a clean check lets OK close the screen.
@@ -313,6 +317,43 @@ TEST_F(MathScreenTarbasic, ThePrecompilerJudgesAndEveryRunThatCheckedNothingIsAn
     });
     // A check that made the assigned variables known leaves nothing after Cancel.
     EXPECT_EQ(program->InLocs().NumberOf("x"), 0);
+}
+
+// A remark of either kind between a line going on and the line it goes on in is passed over:
+// the two lines make one calculation with one result. An error names the line the calculation it
+// is in starts on.
+TEST_F(MathScreenTarbasic, ARemarkInsideAContinuedLineIsPassedOver)
+{
+    const struct
+    {
+        const char *text;
+        // The line named and the caret's line; 0: clean.
+        int line;
+    } cases[] = {
+        {"T = T * 1.8 _\n' note\n+ 32", 0},
+        {"T = T * 1.8 _\n; note\n+ 32", 0},
+        {"; first\n\nT = T * 1.8 _\n' note\n+ 32\nx = (2 * 3", 6},
+        {"' first\nT = (T * 1.8 _\n' note\n+ 32\nx = 1", 2},
+    };
+    TSensor &entry = calculation({});
+    run(entry, [&] {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.text);
+            const QString caret = check(c.text);
+            if (c.line == 0) {
+                EXPECT_EQ(messages.join('|').toStdString(), "No errors detected");
+                QStringList results;
+                entry.AddResultNames(results, false, false);
+                EXPECT_EQ(results, QStringList({"T"}));
+                continue;
+            }
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].endsWith(", line " + QString::number(c.line)))
+                << messages[0].toStdString();
+            EXPECT_EQ(caret, QString("%1:1").arg(c.line));
+        }
+        screen.CancelBtn->click();
+    });
 }
 
 TEST_F(MathScreenTarbasic, ALineDeletedBeforeOkIsDeclaredNowhere)

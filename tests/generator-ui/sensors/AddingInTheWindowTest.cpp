@@ -215,6 +215,45 @@ protected:
         return -1;
     }
 
+    // A new program for the model with a thermistor probe named T, added through the page; none
+    // when it was not added.
+    const TSensor *newProgramWithProbeT(const char *model)
+    {
+        newProgram(model);
+        select("Thermistor Probe");
+        repetitions(1);
+        nameInEditor("Temperature", "T", "Deg C");
+        const TSensor *probe = page().AddSelectedSensor();
+        EXPECT_NE(probe, nullptr) << messages.join('|').toStdString();
+        return probe;
+    }
+
+    // The calculations' results as the sensors page's rows, the outputs page's rows and the
+    // Expressions window's measurements show them: "|" between names, "; " between places. The
+    // sensors page shows after.
+    std::string resultsShown(TSensor &entry)
+    {
+        const auto calculationRows = [](QTableWidget *grid) {
+            QStringList shown;
+            for (int row = 0; row < grid->rowCount(); ++row) {
+                if (dynamic_cast<TExpressionAttribute *>(
+                        kzInitGrids::ObjectAs<TAttribute>(grid, row, 1)))
+                    shown << grid->item(row, 1)->text();
+            }
+            return shown.join('|');
+        };
+        QStringList places {calculationRows(page().SourceGrid)};
+        main->GoToPage(TMain::OutputsPage);
+        places << calculationRows(main->OutputScreen->SourceGrid);
+        whenShown<TMathScreen>([&] {
+            places << main->MathScreen->InLocList->toPlainText().split('\n').join('|');
+            main->MathScreen->CancelBtn->click();
+        });
+        main->MathScreen->Execute(entry);
+        main->ShowSensorsPage();
+        return places.join("; ").toStdString();
+    }
+
     // Finish; the generated program's text, empty when no program was generated.
     QString finish()
     {
@@ -963,40 +1002,15 @@ TEST_F(AddingInTheWindow, ARemarkAmongTheCalculationsIsNoMeasurement)
         {"QL1 Series", "; convert T to deg F", "\t\tTC = TC * 1.8 + 32\r\n"},
         {"QL7X", "; convert T to deg F", nullptr},
     };
-    // The calculations' rows of the grid, by what each shows.
-    const auto calculationRows = [](QTableWidget *grid) {
-        QStringList shown;
-        for (int row = 0; row < grid->rowCount(); ++row) {
-            if (dynamic_cast<TExpressionAttribute *>(
-                    kzInitGrids::ObjectAs<TAttribute>(grid, row, 1)))
-                shown << grid->item(row, 1)->text();
-        }
-        return shown;
-    };
     main->show();
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.model) + ": " + c.remark);
-        newProgram(c.model);
-        select("Thermistor Probe");
-        repetitions(1);
-        nameInEditor("Temperature", "T", "Deg C");
-        const TSensor *probe = page().AddSelectedSensor();
-        ASSERT_NE(probe, nullptr) << messages.join('|').toStdString();
+        const TSensor *probe = newProgramWithProbeT(c.model);
+        ASSERT_NE(probe, nullptr);
         addCalculation(QString(c.remark) + "\nT = T * 1.8 + 32");
         TSensor &entry = *main->Session().CurrentDatalogger->Sensors.back();
+        EXPECT_EQ(resultsShown(entry), "T; T; T");
 
-        EXPECT_EQ(calculationRows(page().SourceGrid).join('|').toStdString(), "T");
-        main->GoToPage(TMain::OutputsPage);
-        EXPECT_EQ(calculationRows(main->OutputScreen->SourceGrid).join('|').toStdString(), "T");
-        QString listed;
-        whenShown<TMathScreen>([&] {
-            listed = main->MathScreen->InLocList->toPlainText();
-            main->MathScreen->CancelBtn->click();
-        });
-        main->MathScreen->Execute(entry);
-        EXPECT_EQ(listed.toStdString(), "T");
-
-        main->ShowSensorsPage();
         renameInGrid(probe, "TC");
         EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
         EXPECT_EQ(entry.ExpressionLines().join('\n').toStdString(),
@@ -1007,6 +1021,32 @@ TEST_F(AddingInTheWindow, ARemarkAmongTheCalculationsIsNoMeasurement)
         }
         main->Session().CurrentProgram->Modified = false;
     }
+}
+
+// The lines of a condition block on the QL1 Series are no measurements: the sensors and outputs
+// pages and the Expressions window show the results of the assignments only, and the program
+// declares those results and nothing of the block's lines.
+TEST_F(AddingInTheWindow, AConditionBlockShowsOnlyItsResults)
+{
+    main->show();
+    ASSERT_NE(newProgramWithProbeT("QL1 Series"), nullptr);
+    const QString block = "If T > 5 And T < 30 Then\n"
+                          "  Stage = 1\n"
+                          "ElseIf Not T >= 30 Then\n"
+                          "  Stage = 0 ' cold\n"
+                          "Else\n"
+                          "  Stage = 2\n"
+                          "EndIf\n"
+                          "If T > 40 Then Hot = 1";
+    addCalculation(block);
+    TSensor &entry = *main->Session().CurrentDatalogger->Sensors.back();
+    EXPECT_EQ(resultsShown(entry), "Stage|Hot; Stage|Hot; T|Stage|Hot");
+
+    const QString program = finish();
+    EXPECT_TRUE(program.contains("Public Stage\r\nPublic Hot\r\n")) << program.toStdString();
+    for (const QString word : {"If", "Else", "End", "Not"})
+        EXPECT_FALSE(program.contains("Public " + word)) << word.toStdString();
+    EXPECT_TRUE(program.contains("\t\tElseIf Not T >= 30 Then\r\n")) << program.toStdString();
 }
 
 namespace {

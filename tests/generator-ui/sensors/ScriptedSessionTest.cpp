@@ -64,6 +64,9 @@ private:
         } else if (auto *screen = dynamic_cast<TMathScreen *>(shown)) {
             screen->editor->setPlainText(lines);
             screen->OKBtn->click();
+            // Lines the check refuses are given up rather than offered for ever.
+            if (screen->isVisible())
+                screen->CancelBtn->click();
         }
     }
 
@@ -191,6 +194,24 @@ protected:
             : QString("%1/%2/%3 %4").arg(result).arg(compileResult).arg(exitCode).arg(error);
     }
 
+    // Takes the step: the program then holds what the step says, and still passes the
+    // precompiler.
+    void expectStep(const std::function<void()> &take, const std::string &expected)
+    {
+        take();
+        ASSERT_TRUE(main->Session().IsProgramOpen());
+        EXPECT_EQ(state(), expected) << messages.join('|').toStdString();
+        EXPECT_EQ(precompiled().toStdString(), "");
+    }
+
+    // Closes the program and opens the file.
+    void closeAndOpen(const QString &path)
+    {
+        main->ItmClose->trigger();
+        ASSERT_FALSE(main->Session().IsProgramOpen());
+        ASSERT_TRUE(main->OpenProgramFile(path));
+    }
+
     TSensorsScreen *page = nullptr;
     Answers answers;
 };
@@ -276,28 +297,88 @@ TEST_F(ScriptedSession, EveryStepLeavesWhatTheStepsThatTookEffectMade)
             "sensors Probe,Pair,UsrCalc\nnames Outside,Hits(1),Twice\n"
             "wires SE1:Lead,SE2:Lead,SE3:Extra\nflags 2\nlocations Outside,Twice,Hits\n"
             "lines Twice = Outside * 2"},
-        {"open",
-            [&] {
-                main->ItmClose->trigger();
-                ASSERT_FALSE(main->Session().IsProgramOpen());
-                ASSERT_TRUE(main->OpenProgramFile(saved));
-            },
+        {"open", [&] { closeAndOpen(saved); },
             "sensors Probe,Pair,UsrCalc\nnames Outside,Hits(1),Twice\n"
             "wires SE1:Lead,SE2:Lead,SE3:Extra\nflags 2\nlocations Outside,Twice,Hits\n"
             "lines Twice = Outside * 2"},
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.step);
-        step.take();
-        ASSERT_TRUE(main->Session().IsProgramOpen());
-        EXPECT_EQ(state(), step.state) << messages.join('|').toStdString();
-        // Whatever the step did, the program still passes the precompiler.
-        EXPECT_EQ(precompiled().toStdString(), "");
+        expectStep(step.take, step.state);
     }
     // The copy that found no input said so, once.
     EXPECT_EQ(messages,
         QStringList({"The  cannot be added because there are no free SE connections on the QL1 "
                      "Series."}));
+}
+
+// The lines of a condition block compute nothing: no measurement and no declared variable of
+// theirs while they stand, and nothing of them once they are deleted, also in the program saved
+// and opened again.
+TEST_F(ScriptedSession, AConditionBlockIsNoMeasurement)
+{
+    const QString saved = main->Session().WorkingDirectory() + "Block.KZW";
+    const QString block = "If Temp > 5 And Temp < 30 Then\n"
+                          "  Stage = 1\n"
+                          "ElseIf Not Temp >= 30 Then\n"
+                          "  Stage = 0\n"
+                          "Else\n"
+                          "  If Temp = 40 Then Alarm = 1\n"
+                          "  Stage = 2\n"
+                          "EndIf\n"
+                          "If Temp = 1 Then\n"
+                          "EndIf\n"
+                          "Twice = Temp * 2";
+    const struct
+    {
+        const char *step;
+        std::function<void()> take;
+        std::string state;
+        // The grid's rows of the calculations.
+        const char *rows;
+    } steps[] = {
+        {"add", [&] { page->AddSensorFile("PROBE.KZS"); },
+            "sensors Probe\nnames Temp\nwires SE1:Lead\nflags 1\nlocations Temp\nlines ", ""},
+        {"add a condition block",
+            [&] {
+                answers.lines = block;
+                page->AddSensorFile("usrentrd.kzs");
+            },
+            "sensors Probe,UsrCalc\nnames Temp,Stage,Alarm,Twice\nwires SE1:Lead\nflags 1\n"
+            "locations Temp,Stage,Alarm,Twice\nlines "
+                + block.split('\n').join('|').toStdString(),
+            "Stage,Alarm,Twice"},
+        {"delete the block",
+            [&] {
+                answers.lines = "Twice = Temp * 2";
+                select(sensorNamed("UsrCalc"));
+                page->BtnEdit->click();
+            },
+            "sensors Probe,UsrCalc\nnames Temp,Twice\nwires SE1:Lead\nflags 1\n"
+            "locations Temp,Twice\nlines Twice = Temp * 2",
+            "Twice"},
+        {"save and open",
+            [&] {
+                ASSERT_TRUE(main->SaveProgram(saved, false));
+                closeAndOpen(saved);
+                main->ShowSensorsPage();
+            },
+            "sensors Probe,UsrCalc\nnames Temp,Twice\nwires SE1:Lead\nflags 1\n"
+            "locations Temp,Twice\nlines Twice = Temp * 2",
+            "Twice"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        expectStep(step.take, step.state);
+        QStringList rows;
+        for (int row = 0; row < page->SourceGrid->rowCount(); ++row) {
+            if (dynamic_cast<TExpressionAttribute *>(
+                    kzInitGrids::ObjectAs<TAttribute>(page->SourceGrid, row, 1)))
+                rows << page->SourceGrid->item(row, 1)->text();
+        }
+        EXPECT_EQ(rows.join(',').toStdString(), step.rows);
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
 } // namespace

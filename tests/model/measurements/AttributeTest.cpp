@@ -353,13 +353,50 @@ TEST_F(Attributes, ExpressionResultNames)
         {"' convert T to deg F", ""},
         {"  ' T = T * 1.8 + 32", ""},
         {"= ", ""},
-        {"NoEquals", "NoEquals"},
+        // A line that assigns nothing computes no result.
+        {"NoEquals", ""},
+        {"PortSet(1,1)", ""},
+        // The lines of a condition block assign nothing, whatever "=" their condition holds.
+        {"If T > 5 And T < 30 Then", ""},
+        {"  if Not T = 30 then ' T = 30", ""},
+        {"ElseIf T = 5 Then", ""},
+        {"Else", ""},
+        {"Else If T = 5 Then", ""},
+        {"EndIf", ""},
+        {"End If", ""},
+        // A condition on one line assigns what follows "Then" and "Else".
+        {"If T = 5 Then X = 1", "X"},
+        {"If T > 30 Then Stage = 1 Else Low = T", "Stage,Low"},
+        {"IF T > 30 THEN PortSet(1,1) ELSE Low = 1", "Low"},
+        {"If Note = \"Then Else\" Then Says = 1", "Says"},
+        {"Else X = 2", "X"},
+        {"Iffy = Then1 + Else2", "Iffy"},
     };
-    for (const auto &[line, name] : cases) {
+    for (const auto &[line, names] : cases) {
         TExpressionAttribute expression(QStringLiteral("E"), QLatin1String(line));
-        EXPECT_EQ(expression.GetResultName(), QLatin1String(name)) << line;
-        EXPECT_EQ(expression.DisplayValue(), QLatin1String(name)) << line;
+        const QString first = QString::fromLatin1(names).section(QLatin1Char(','), 0, 0);
+        EXPECT_EQ(expression.GetResultName(), first) << line;
+        EXPECT_EQ(expression.DisplayValue(), first) << line;
+        EXPECT_EQ(TExpressionAttribute::ResultNamesOf(QLatin1String(line)).join(QLatin1Char(',')),
+            QLatin1String(names))
+            << line;
     }
+}
+
+// A remark between a line going on and the line it goes on in is passed over, of either kind;
+// elsewhere a "'" remark stays a line of its own, which the Tarbasic program keeps.
+TEST_F(Attributes, ExpressionLinesJoinOverARemark)
+{
+    const auto joined = [](const char *text) {
+        QStringList calculations;
+        for (const auto &line : TExpressionAttribute::JoinLines(QString(text).split('\n')))
+            calculations << QStringLiteral("%1:%2").arg(line.first + 1).arg(line.expression);
+        return calculations.join(QLatin1Char('|')).toStdString();
+    };
+    EXPECT_EQ(joined("T = T * 1.8 _\n' note\n+ 32"), "1:T = T * 1.8 + 32");
+    EXPECT_EQ(
+        joined("T = T * 1.8 _\n; note\n\n  ' more\n+ 32\nX = 1"), "1:T = T * 1.8 + 32|6:X = 1");
+    EXPECT_EQ(joined("' note\nT = 1\n; gone\n' kept"), "1:' note|2:T = 1|4:' kept");
 }
 
 // What a calculation reads, and what it writes, by name and array element ("name(element)").
@@ -379,6 +416,11 @@ TEST_F(Attributes, ExpressionNamesReadAndWritten)
         {"; X = A", ""},
         {"' X = A", ""},
         {"NoEquals", ""},
+        // A condition reads its names, as the assignments under it read theirs.
+        {"If T > 30 Then T = 30", "T"},
+        {"If Air = 5 Then Stage = Deep Else Low = Wet ' Soil", "Air,Deep,Wet"},
+        {"ElseIf Air >= Soil(2) Then", "Air,Soil(2)"},
+        {"EndIf", ""},
     };
     for (const auto &[line, read] : cases) {
         QStringList names;
