@@ -246,14 +246,15 @@ TSensorsScreen::TSensorsScreen(TMain &main, QWidget *parent)
         [this] { PlaceMeasurementEditor(SourceGrid->currentRow()); });
     Kzmisc::FilterNameTyping(EditMeasurement);
     connect(OutLineNoteBook, &QTabBar::currentChanged, this, &TSensorsScreen::TabChanged);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        if (old == EditMeasurement && TKzSession::Instance().IsProgramOpen())
-            CommitMeasurementEdit();
-        if (now == EditMeasurement || old == EditMeasurement)
-            SourceGrid->viewport()->update();
-        ShowSelectedInfo();
-        UpdateActions();
-    });
+    m_focusWatch
+        = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+              if (old == EditMeasurement && TKzSession::Instance().IsProgramOpen())
+                  CommitMeasurementEdit();
+              if (now == EditMeasurement || old == EditMeasurement)
+                  SourceGrid->viewport()->update();
+              ShowSelectedInfo();
+              UpdateActions();
+          });
 
     CurrentDevice = TKzSession::Instance().CurrentDatalogger;
     ShowHints();
@@ -262,6 +263,10 @@ TSensorsScreen::TSensorsScreen(TMain &main, QWidget *parent)
 
 TSensorsScreen::~TSensorsScreen()
 {
+    // The controls go after this body, and the one holding the focus gives it up as it goes: the
+    // focus watch, which Qt would end only after all of them, looked then at a page half gone and
+    // at controls already freed, which crashed the closing window now and then.
+    disconnect(m_focusWatch);
     StopTreeBuild();
 }
 

@@ -166,6 +166,8 @@ private:
     void RebuildAliases();
 
     TMain &m_main;
+    // Which control holds the focus decides what the page shows and commits.
+    QMetaObject::Connection m_focusWatch;
     TDevice *CurrentDevice = nullptr;
     QStringList Catalog;
     QString LastTreeDevice;

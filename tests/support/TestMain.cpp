@@ -40,6 +40,10 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Started by hand rather than by CTest, the tests still find the files the build ships;
+    // without them a fixture's datalogger has no terminals and its tests fail for that alone.
+    if (qEnvironmentVariableIsEmpty("ORVANE_BIN_DIR"))
+        qputenv("ORVANE_BIN_DIR", ORVANE_BUILT_BIN_DIR);
     int result;
     {
         QApplication app(argc, argv);

@@ -334,6 +334,20 @@ TEST_F(SensorsPage, EscapeInANameGivesBackTheOldName)
     EXPECT_FALSE(program->Modified);
 }
 
+// The main window closed while a control of its sensors page holds the focus: the page goes with
+// the window, its controls one after the other, and the focus each gives up reaches no page whose
+// controls are gone.
+TEST_F(SensorsPage, TheWindowGoesWithTheFocusOnItsSensorsPage)
+{
+    main->show();
+    main->ShowSensorsPage();
+    QApplication::setActiveWindow(main.get());
+    main->SensorsScreen->memoComments->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), main->SensorsScreen->memoComments);
+    main.reset();
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+}
+
 TEST_F(SensorsPage, ARenameReachesTheCalculationsThatUseTheName)
 {
     TSensor &panel = sensorOnLogger("Panel");

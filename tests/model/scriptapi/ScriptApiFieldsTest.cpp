@@ -251,7 +251,7 @@ TEST_F(ScriptApiFields, WhileAWarningIsOpenNothingReachesTheRunOrTheModel)
         "The Other cannot be added until the script that is running has ended.");
     EXPECT_TRUE(datalogger->Sensors.empty());
     EXPECT_EQ(otherSensor, nullptr);
-    EXPECT_EQ(uses(*datalogger), "1H:Signal:100:Yellow");
+    ASSERT_EQ(uses(*datalogger), "1H:Signal:100:Yellow");
     EXPECT_EQ(datalogger->Connectors[0].ConnectorAttributes[0].SensorID, sensor->SensorID);
     EXPECT_EQ(boxWindow.messages, QStringList {"Check the jumper"});
     // The close comes once the run has ended, from the event loop.
