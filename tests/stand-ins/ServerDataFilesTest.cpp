@@ -480,7 +480,9 @@ TEST_P(DefaultNetworkInPlaceOfTheMap, LeavesNothingOnceTheMapIsBack)
         defaults.moveClockTo(now += Minute);
         ASSERT_EQ(defaults.open(work, true), QString());
         ASSERT_NE(defaults.device(Station)->id, keptId);
-        for (const TSimDevice &device : defaults.network().devices())
+        // A copy of the network: its list of devices lives only as long as it does.
+        const TSimNetwork network = defaults.network();
+        for (const TSimDevice &device : network.devices())
             defaultIds << device.id;
         collectAll(defaults, Station);
         EXPECT_EQ(ownFiles(), kept) << "the default station wrote into the kept one's files";
