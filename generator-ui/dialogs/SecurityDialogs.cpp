@@ -1,9 +1,9 @@
 #include "generator-ui/dialogs/SecurityDialogs.h"
 
+#include "generator-ui/dialogs/IntegerValidator.h"
 #include "model/program/ProgramSettings.h"
 
 #include <QGridLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -127,7 +127,7 @@ TPSQL3::TPSQL3(QWidget *parent)
 {
     auto *row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Security Code"), this));
-    Code = codeField(this, new QIntValidator(0, 9999, this));
+    Code = codeField(this, new TIntegerValidator(0, 9999, this));
     Code->setObjectName(QStringLiteral("Code"));
     row->addWidget(Code);
     row->addStretch(1);

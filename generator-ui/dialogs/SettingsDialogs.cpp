@@ -1,7 +1,8 @@
 #include "generator-ui/dialogs/SettingsDialogs.h"
 
+#include "generator-ui/dialogs/IntegerValidator.h"
+
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -18,7 +19,7 @@ TDataloggerID::TDataloggerID(QWidget *parent)
     row->addWidget(new QLabel(QStringLiteral("DataloggerID:"), this));
     IDField->setObjectName(QStringLiteral("IDField"));
     IDField->setMaxLength(4);
-    IDField->setValidator(new QIntValidator(-32768, 32767, this));
+    IDField->setValidator(new TIntegerValidator(-32768, 32767, this));
     row->addWidget(IDField);
     row->addStretch(1);
     Content->addLayout(row);

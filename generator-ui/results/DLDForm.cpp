@@ -315,9 +315,7 @@ int TDLDForm::Generate()
     } else if (result == 19 || result == 21) {
         Heading(ltbResults, QStringLiteral("Datalogger Program"));
         Line(ltbResults, kzmsg::LoadMessage(101), Red);
-        const TScriptApiState &api = m_session.ScriptApi;
-        ltbResults->AddText(
-            api.OverrideMessage.isEmpty() ? api.Message : api.OverrideMessage, 0, None, Red);
+        ltbResults->AddText(m_session.ScriptApi.Message, 0, None, Red);
         const int context = result == 19 ? HelpNoSensorScript : HelpSensorScript;
         connect(Button(ltbResults, QStringLiteral("Help")), &QPushButton::clicked, this,
             [this, context] { THelp::showContext(this, context); });
@@ -396,7 +394,7 @@ void TDLDForm::ShowSuccess()
 void TDLDForm::ShowScriptError()
 {
     const TScriptApiState &api = m_session.ScriptApi;
-    const QString text = api.OverrideMessage.isEmpty() ? api.Message : api.OverrideMessage;
+    const QString &text = api.Message;
     const qsizetype breakAt = text.indexOf(CrLf);
     if (breakAt >= 0) {
         Line(ltbResults, QFileInfo(api.CurrentFile).fileName() + QLatin1Char(':'), Red);

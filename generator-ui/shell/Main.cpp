@@ -381,7 +381,7 @@ void TMain::BindIPCClient()
     VmrSocketIPCClient->OnCloseQuery
         = [this](TVmrSocketIPCClient *client, TIPCCloseResponse &answer) {
               const auto answerNow = [this] {
-                  if (!CanCloseProgram(TWindowAfter::Goes))
+                  if (!CanQuit())
                       return crCannotClose;
                   FormClose();
                   QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -1388,12 +1388,17 @@ void TMain::closeEvent(QCloseEvent *event)
         });
         return;
     }
-    if (!CanCloseProgram(TWindowAfter::Goes)) {
+    if (!CanQuit()) {
         event->ignore();
         return;
     }
     FormClose();
     event->accept();
+}
+
+bool TMain::CanQuit()
+{
+    return CanLeavePage() && CanCloseProgram(TWindowAfter::Goes);
 }
 
 void TMain::FormClose()

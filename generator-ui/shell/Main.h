@@ -233,6 +233,9 @@ private:
     void AddToMru(const QString &file);
     void ChangeFont();
     void ApplyFont(const QFont &font);
+    // Whether the window may go: a name typed on the page and not yet taken is the program's
+    // before the question about its changes, and a name the page refuses keeps the window.
+    bool CanQuit();
     void FormClose();
     void ShowModelCaption();
     // The frame inside the screen's free area, or the whole screen where there is no room for it.

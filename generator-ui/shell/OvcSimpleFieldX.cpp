@@ -23,6 +23,14 @@ TOvcSimpleFieldX::TOvcSimpleFieldX(QWidget *parent)
 {
 }
 
+QChar TOvcSimpleFieldX::Taken(QChar typed) const
+{
+    // Dropping the user's own decimal separator would turn "2,5" into 25.
+    if (FieldKind == RealField && locale().decimalPoint() == typed)
+        return u'.';
+    return typed;
+}
+
 bool TOvcSimpleFieldX::Accepts(QChar ch) const
 {
     switch (FieldKind) {
@@ -46,10 +54,12 @@ int TOvcSimpleFieldX::SelectedLength() const
 bool TOvcSimpleFieldX::WMKeyDown(QKeyEvent *event)
 {
     const QString typed = event->text();
-    // Editing keys and shortcuts have no printable text and go on unfiltered.
-    if (typed.size() != 1 || !isPrintable(typed.front()))
+    if (typed.size() != 1)
         return true;
-    const QChar ch = typed.front();
+    const QChar ch = Taken(typed.front());
+    // Editing keys and shortcuts have no printable text and go on unfiltered.
+    if (!isPrintable(ch))
+        return true;
     const bool atStart = cursorPosition() == 0;
     const bool selected = hasSelectedText();
     const bool number = FieldKind != NameField && FieldKind != FreeTextField;
@@ -83,6 +93,14 @@ void TOvcSimpleFieldX::keyPressEvent(QKeyEvent *event)
 {
     if (!WMKeyDown(event)) {
         event->accept();
+        return;
+    }
+    const QString typed = event->text();
+    const QString taken = typed.size() == 1 ? QString(Taken(typed.front())) : typed;
+    if (taken != typed) {
+        QKeyEvent asTaken(event->type(), event->key(), event->modifiers(), taken,
+            event->isAutoRepeat(), event->count());
+        QLineEdit::keyPressEvent(&asTaken);
         return;
     }
     QLineEdit::keyPressEvent(event);

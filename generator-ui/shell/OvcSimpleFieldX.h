@@ -2,6 +2,7 @@
 // The generator's entry field for attribute values: a line edit that filters the keys typed into
 // it by its kind (6 real, 7 integer, 9 name, 11 free text), a digit limit and a length limit. The
 // limits bind typing only: a text set from the model shows whole, and an untouched field keeps it.
+// A real field writes its point as the model does, whatever the user's locale.
 #include <QLineEdit>
 
 class TOvcSimpleFieldX : public QLineEdit
@@ -29,6 +30,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The character a typed one brings into the field.
+    QChar Taken(QChar typed) const;
     bool Accepts(QChar ch) const;
     int SelectedLength() const;
 };

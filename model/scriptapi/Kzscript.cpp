@@ -377,8 +377,12 @@ int RunMeasurementScript(
         else
             locations->ClearNewMarks();
     }
+    // The reason the script gave is the run's message: whoever reports the failure later (the
+    // results page after Finish) says what the box said, not that Stop was called.
+    if (api.Failed() && !api.OverrideMessage.isEmpty())
+        api.SetMessage(api.OverrideMessage);
     if (api.Failed() && showMessages)
-        session.ShowMessage(api.OverrideMessage.isEmpty() ? api.Message : api.OverrideMessage, 0);
+        session.ShowMessage(api.Message, 0);
     terp.CurrentSensor = nullptr;
     terp.CurrentOutput = nullptr;
     terp.CurrentProcedure.clear();

@@ -1,17 +1,21 @@
 // The program settings dialogs and the version conflict forms.
+#include "generator-ui/dialogs/ScanRateDialog.h"
 #include "generator-ui/dialogs/SecurityDialogs.h"
 #include "generator-ui/dialogs/SettingsDialogs.h"
 #include "generator-ui/dialogs/VersionDialogs.h"
+#include "generator-ui/shell/OvcSimpleFieldX.h"
 #include "model/devices/DeviceModel.h"
 #include "model/measurements/Sensor.h"
 #include "model/program/ProgramSettings.h"
 #include "tests/generator-ui/MainFixture.h"
+#include "tests/support/DefaultLocale.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 class ProgramDialogs : public MainFixture
@@ -27,6 +31,16 @@ protected:
     static void whenShown(QWidget *dialog, const std::function<void()> &action)
     {
         QTimer::singleShot(0, dialog, action);
+    }
+
+    // Typed over the field's text, then OK.
+    static void typeAndConfirm(TButtonDialog *dialog, QLineEdit *field, const QString &text)
+    {
+        whenShown(dialog, [=] {
+            field->selectAll();
+            QTest::keyClicks(field, text);
+            dialog->OKBtn->click();
+        });
     }
 };
 
@@ -143,6 +157,62 @@ TEST_F(ProgramDialogs, PowerUpAndDataloggerID)
     whenShown(&idDialog, [&] { idDialog.CancelBtn->click(); });
     EXPECT_FALSE(id.Edit());
     EXPECT_EQ(id.ID, -12);
+}
+
+// A number typed in a dialog is the number taken, as the user writes numbers: the decimal
+// separator is the point, and a group separator, which makes a whole number no number at all, is
+// not taken.
+TEST_F(ProgramDialogs, ANumberIsTakenAsTyped)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const auto scanInterval = [this](const QString &typed) {
+        TScanRateDialog &dialog = *main->ScanRateDialog;
+        typeAndConfirm(&dialog, dialog.ScanRateSetting, typed);
+        double rate = 10;
+        EXPECT_TRUE(dialog.Execute(rate, nullptr));
+        return QString::number(rate);
+    };
+    const auto dataloggerID = [this](const QString &typed) {
+        TDataloggerID &dialog = *main->DataloggerID;
+        typeAndConfirm(&dialog, dialog.IDField, typed);
+        TProgramID id;
+        EXPECT_TRUE(id.Edit());
+        return QString::number(id.ID);
+    };
+    const auto securityCode = [this](const QString &typed) {
+        main->Session().DeviceModels().CurrentName = "QL3";
+        TPSQL3 &dialog = *main->PSQL3;
+        typeAndConfirm(&dialog, dialog.Code, typed);
+        TProgramSecurity security;
+        EXPECT_TRUE(security.PrepareDialog());
+        return security.Lock_3;
+    };
+    const struct
+    {
+        const char *field;
+        QLocale locale;
+        const char *typed;
+        std::function<QString(const QString &)> run;
+        const char *taken;
+    } cases[] = {
+        {"scan interval", german, "2,5", scanInterval, "2.5"},
+        {"scan interval", german, "0.5", scanInterval, "0.5"},
+        {"scan interval", english, "2.5", scanInterval, "2.5"},
+        {"datalogger ID", german, "1.23", dataloggerID, "123"},
+        {"datalogger ID", english, "1,23", dataloggerID, "123"},
+        {"security code", german, "1.23", securityCode, "123"},
+        {"security code", english, "4,56", securityCode, "456"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.locale.name().toStdString() + " " + c.typed);
+        // The dialogs read numbers in the locale they were made in.
+        const DefaultLocale locale(c.locale);
+        main.reset();
+        create();
+        EXPECT_EQ(c.run(QLatin1String(c.typed)), QLatin1String(c.taken));
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    }
 }
 
 TEST_F(ProgramDialogs, VersionConflictFormsShowTheirLines)

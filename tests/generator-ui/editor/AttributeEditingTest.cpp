@@ -3,6 +3,7 @@
 #include "generator-ui/shell/RadioGroup.h"
 #include "model/measurements/ArrayAttribute.h"
 #include "tests/generator-ui/editor/EditorSession.h"
+#include "tests/support/DefaultLocale.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -349,6 +350,44 @@ TEST_F(AttributeEditing, ValidateRefusesWithTheMessages)
         QString message;
         EXPECT_EQ(shown.Validate(message, 255), c.message.isEmpty());
         EXPECT_EQ(message, c.message);
+    }
+}
+
+// A set point typed as the user writes numbers is the number read: a German "2,5" is 2.5, never
+// 25.
+TEST_F(AttributeEditing, ARealIsReadAsTheUserTypedIt)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    struct Case
+    {
+        QLocale locale;
+        const char *typed;
+        const char *read; // nullptr: refused as outside the range
+    };
+    const Case cases[] = {
+        {german, "2,5", "2.5"},
+        {german, "10,5", "10.5"},
+        {german, "-0,25", "-0.25"},
+        {german, "4.5", "4.5"},
+        {german, "50,5", nullptr},
+        {english, "2.5", "2.5"},
+        {english, "-0.25", "-0.25"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString() + " " + c.typed);
+        const DefaultLocale locale(c.locale);
+        auto &setPoint = show(
+            std::make_unique<TFloatAttributeMinMax>("OnBelow", "Heater on below", 2.0, -40, 50, 0));
+        auto *field = widget<TOvcSimpleFieldX>(setPoint);
+        field->selectAll();
+        type(field, QLatin1String(c.typed));
+        QString message;
+        EXPECT_EQ(setPoint.Validate(message, 255), c.read != nullptr) << message.toStdString();
+        if (!c.read)
+            continue;
+        setPoint.StoreFromControls();
+        EXPECT_EQ(setPoint.GetValue(), QLatin1String(c.read));
     }
 }
 

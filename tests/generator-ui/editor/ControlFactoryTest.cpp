@@ -1,6 +1,7 @@
 #include "generator-ui/editor/ControlFactory.h"
 #include "generator-ui/shell/OvcSimpleFieldX.h"
 #include "generator-ui/shell/RadioGroup.h"
+#include "tests/support/DefaultLocale.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -271,6 +272,45 @@ TEST(OvcSimpleFieldX, KeyFilter)
         EXPECT_EQ(field->text(), c.expected);
     }
     qDeleteAll(controls);
+}
+
+// A real field writes the point the model reads whatever the user's locale: the user's decimal
+// separator is taken as the point, never dropped; where it is no point the key is refused.
+TEST(OvcSimpleFieldX, TheUsersDecimalSeparatorIsThePoint)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    struct Case
+    {
+        QLocale locale;
+        int kind;
+        const char *text;
+        bool modified;
+        char key;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {german, 6, "2", true, ',', "2."},
+        {german, 6, "2", true, '.', "2."},
+        {german, 6, "2.5", true, ',', "2.5"},
+        {german, 6, "4.5", false, ',', "."},
+        {german, 7, "2", true, ',', "2"},
+        {german, 11, "a", true, ',', "a,"},
+        {english, 6, "2", true, ',', "2"},
+        {english, 6, "2", true, '.', "2."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.locale.name().toStdString() << " kind " << c.kind
+                                        << " \"" << c.text << "\" + '" << c.key << "'");
+        const DefaultLocale locale(c.locale);
+        TOvcSimpleFieldX field;
+        field.FieldKind = c.kind;
+        field.setText(c.text);
+        field.setModified(c.modified);
+        field.setCursorPosition(c.modified ? int(field.text().size()) : 0);
+        QTest::keyClick(&field, c.key);
+        EXPECT_EQ(field.text(), c.expected);
+    }
 }
 
 } // namespace

@@ -280,6 +280,30 @@ TEST_F(ResultsPage, EachOutcomeAsShown)
     }
 }
 
+// A script that refuses the program at Finish says why in a box, and the page says the same, not
+// only that the script was stopped.
+TEST_F(ResultsPage, AScriptsRefusalIsShownWithItsReason)
+{
+    copyShipped({"HEATCTRL.KZS", "MIN.OUT"});
+    start();
+    ASSERT_NO_FATAL_FAILURE(newProgram("QL7X", false));
+    TSensor *heater = Kzscript::AddSensor(logger(), "HEATCTRL.KZS");
+    ASSERT_NE(heater, nullptr) << messages.join('|').toStdString();
+    // Set points the other way round, as an older program file may hold them.
+    heater->Attributes.FindByHandle("OnBelow")->SetValue("30");
+    heater->Attributes.FindByHandle("OffAbove")->SetValue("0");
+    answerMessages({});
+    main->FinishStep();
+
+    const QString reason = "Heater on below (30.0 deg C) must be lower than Heater off above (0.0 "
+                           "deg C): the port would switch on and off in every scan.";
+    EXPECT_EQ(messages, QStringList {reason});
+    EXPECT_TRUE(results().contains(reason)) << results().toStdString();
+    EXPECT_EQ(colourOf(reason), QColor(Qt::red));
+    EXPECT_FALSE(results().contains("A call to procedure Stop")) << results().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(generated()));
+}
+
 TEST_F(ResultsPage, AFailedGenerationDeletesTheFilesNamedLikeTheProgram)
 {
     // The precompiler refuses the program after the program and its summary were written; the

@@ -6,6 +6,7 @@
 #include "generator-ui/sensors/DeviceChoices.h"
 #include "generator-ui/sensors/SensorsScreen.h"
 #include "generator-ui/shell/ImageComboBox.h"
+#include "generator-ui/shell/InitGrids.h"
 #include "generator-ui/shell/MenuArbitrator.h"
 #include "generator-ui/shell/StepPanel.h"
 #include "generator-ui/shell/WizardBar.h"
@@ -697,6 +698,40 @@ TEST_F(MainCommands, ASaveOnItsWayIsOnDiskBeforeTheFileIsReadOrTheWindowCloses)
     ASSERT_TRUE(document.setContent(&file));
     EXPECT_TRUE(document.toString().contains("Last"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+// Closing the window (Alt+F4) while a name typed in the sensors grid is not yet taken: the name
+// is the program's before the close asks about the program's changes, so Cancel keeps it.
+TEST_F(MainCommands, ANameTypedInTheGridIsTakenBeforeTheCloseAsks)
+{
+    copyShipped(voltsFiles);
+    newProgram();
+    ASSERT_EQ(addVolts(), 1);
+    answerFiles({work("Typed.KZW")});
+    ASSERT_EQ(main->SaveProgramAs(false), TMessageBox::IDYES);
+    // Long saved, as a user's program is by the time of the close.
+    main->WaitForSaves();
+    ASSERT_FALSE(modified());
+    main->show();
+    main->ShowSensorsPage();
+    TSensorsScreen &page = *main->SensorsScreen;
+    QApplication::setActiveWindow(main.get());
+    page.SourceGrid->setFocus();
+    // The first row is the default output table's.
+    page.SourceGrid->setCurrentCell(1, 1);
+    ASSERT_TRUE(page.EditMeasurement->isVisible());
+    page.EditMeasurement->setFocus();
+    page.EditMeasurement->selectAll();
+    QTest::keyClicks(page.EditMeasurement, "Battery");
+    const auto *name = kzInitGrids::ObjectAs<TAttribute>(page.SourceGrid, 1, 1);
+    ASSERT_NE(name, nullptr);
+
+    answerMessages({QMessageBox::Cancel});
+    EXPECT_FALSE(main->close());
+    EXPECT_EQ(messages, QStringList {work("Typed.KZW") + " has been changed. Save?"});
+    EXPECT_EQ(name->GetValue(), "Battery");
+    EXPECT_TRUE(modified());
+    EXPECT_TRUE(main->isVisible());
 }
 
 // A disk that takes its time over the save: the open that follows waits for it with the window

@@ -177,6 +177,8 @@ TEST_F(ScriptApiFields, AnOverrideMessageIsShownInsteadWhenTheRunFails)
 {
     EXPECT_EQ(allocate({"OverRideMsg('Pick another channel')", "Stop"}), 18);
     EXPECT_EQ(window.messages.last(), "Pick another channel");
+    // Reported later (after Finish) as the box said it.
+    EXPECT_EQ(session->ScriptApi.Message, "Pick another channel");
     EXPECT_TRUE(session->ScriptApi.OverrideMessage.isEmpty());
 }
 
