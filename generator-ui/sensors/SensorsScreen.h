@@ -58,8 +58,9 @@ public:
     void AddMultiplexer(const QString &name, int place = 0);
     // The definition file of the tree's selected sensor; empty for a folder.
     QString SelectedSensorFile() const;
-    // Renames a measurement as the grid's edit box does; false, after saying why, when another
-    // measurement holds the name.
+    // Renames the measurement the grid shows for the attribute (a calculation line's first result)
+    // as the grid's edit box does; false, after saying why, when another measurement holds the
+    // name.
     bool RenameMeasurement(TAttribute *attribute, const QString &name);
     // The names in the grid, a name still being typed included, as the main window checks them.
     bool CheckNames();
@@ -137,6 +138,11 @@ private:
     // The calculations' rows show the results the calculations name now.
     void ShowCalculationResults();
     void RenameReferences(const QString &oldName, const QString &newName);
+    // The measurement the grid shows under that name for the attribute: a calculation line has a
+    // row for each of its results.
+    bool RenameShown(TAttribute *attribute, const QString &shown, const QString &name);
+    // The name the grid shows in the row for its attribute.
+    QString ShownName(int row) const;
     // The names of the group's first sensor that its repetitions follow, by handle.
     static QHash<QString, QString> RepetitionNames(const TSensor &first);
     // The repetitions follow the names of the group's first sensor: all of them when just made
