@@ -997,7 +997,7 @@ void TSensorsScreen::EnterClickedName(const QPoint &at)
 
 bool TSensorsScreen::CommitMeasurementEdit()
 {
-    const int row = SourceGrid->currentRow();
+    const int row = RenamedRow(SourceGrid->currentRow());
     TSensor *sensor = RowSensor(row);
     TAttribute *attribute
         = row < 0 ? nullptr : kzInitGrids::ObjectAs<TAttribute>(SourceGrid, row, 1);
@@ -1026,6 +1026,24 @@ bool TSensorsScreen::CommitMeasurementEdit()
         ValueWithoutEvent::setText(EditMeasurement, name);
     }
     return true;
+}
+
+int TSensorsScreen::RenamedRow(int row) const
+{
+    const auto *line = row < 0 ? nullptr
+                               : dynamic_cast<const TExpressionAttribute *>(
+                                   kzInitGrids::ObjectAs<TAttribute>(SourceGrid, row, 1));
+    if (!line)
+        return row;
+    const QString shown = ShownName(row);
+    for (int other = 0; other < SourceGrid->rowCount(); ++other) {
+        const TAttribute *attribute = kzInitGrids::ObjectAs<TAttribute>(SourceGrid, other, 1);
+        const TSensor *sensor = RowSensor(other);
+        if (attribute && !dynamic_cast<const TExpressionAttribute *>(attribute) && sensor
+            && sensor->CanEdit && ShownName(other).compare(shown, Qt::CaseInsensitive) == 0)
+            return other;
+    }
+    return row;
 }
 
 QString TSensorsScreen::ShownName(int row) const

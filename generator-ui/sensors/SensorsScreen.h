@@ -143,6 +143,11 @@ private:
     bool RenameShown(TAttribute *attribute, const QString &shown, const QString &name);
     // The name the grid shows in the row for its attribute.
     QString ShownName(int row) const;
+    // The row whose measurement a rename typed in the row renames: a calculation converting a
+    // measurement in place ("T = T * 1.8 + 32") shows the measurement's name, and renaming it
+    // there renames the measurement, as its own row does, so that the calculation still
+    // converts it.
+    int RenamedRow(int row) const;
     // The names of the group's first sensor that its repetitions follow, by handle.
     static QHash<QString, QString> RepetitionNames(const TSensor &first);
     // The repetitions follow the names of the group's first sensor: all of them when just made

@@ -989,6 +989,29 @@ TEST_F(AddingInTheWindow, TheCalculationsRowFollowsARenamedProbe)
     }
 }
 
+// A calculation converting a probe in place shows the probe's name in its row: renamed there, the
+// probe takes the name, as in its own row, and the calculation goes on converting it in place.
+TEST_F(AddingInTheWindow, ARenameInTheRowOfAConversionInPlaceRenamesTheProbe)
+{
+    main->show();
+    for (const char *model : {"QL1 Series", "QL7X"}) {
+        SCOPED_TRACE(model);
+        messages.clear();
+        const TSensor *probe = newProgramWithProbeT(model);
+        ASSERT_NE(probe, nullptr);
+        const TAttribute *line = addCalculation("T = T * 1.8 + 32");
+
+        renameRow(calculationRow("T"), "TF");
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        EXPECT_EQ(line->GetValue(), "TF = TF * 1.8 + 32");
+        EXPECT_EQ(page().SourceGrid->item(rowOf(probe), 1)->text().toStdString(), "TF");
+        EXPECT_EQ(page().SourceGrid->item(calculationRow(), 1)->text().toStdString(), "TF");
+        EXPECT_EQ(main->Session().InLocs->NumberOf("T"), 0);
+        EXPECT_NE(main->Session().InLocs->NumberOf("TF"), 0);
+        main->Session().CurrentProgram->Modified = false;
+    }
+}
+
 // A remark among the calculations (";" on every model, "'" on the Tarbasic ones) is no
 // measurement: the sensors and outputs pages show no row of it, the Expressions window lists no
 // measurement of it, a rename leaves it as the user wrote it, and the Tarbasic program keeps a
