@@ -138,8 +138,8 @@ private:
     // The calculations' rows show the results the calculations name now.
     void ShowCalculationResults();
     void RenameReferences(const QString &oldName, const QString &newName);
-    // The measurement the grid shows under that name for the attribute: a calculation line has a
-    // row for each of its results.
+    // Renames the measurement the grid shows under that name for the attribute (a calculation
+    // line has a row for each of its results); false, after saying why, when the name is taken.
     bool RenameShown(TAttribute *attribute, const QString &shown, const QString &name);
     // The name the grid shows in the row for its attribute.
     QString ShownName(int row) const;

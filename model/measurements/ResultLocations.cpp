@@ -9,9 +9,11 @@
 #include "model/program/Program.h"
 #include "model/scriptapi/KzSession.h"
 
-namespace ResultLocations {
+namespace {
 
-bool Kept(int number, const QString &name)
+// Whether the program keeps the location of that number and name: a result, array, alias or
+// scratch location of a measurement, or a calculation line's result.
+bool kept(int number, const QString &name)
 {
     const auto keeps = [&](const TAttribute *attribute) {
         if (const auto *expression = dynamic_cast<const TExpressionAttribute *>(attribute))
@@ -39,6 +41,10 @@ bool Kept(int number, const QString &name)
     return false;
 }
 
+} // namespace
+
+namespace ResultLocations {
+
 void DropUnkept(const QStringList &names)
 {
     TKzInLocCollection *locations = TKzSession::Instance().InLocs;
@@ -46,7 +52,7 @@ void DropUnkept(const QStringList &names)
         return;
     for (const QString &name : names) {
         const int number = locations->NumberOf(name);
-        if (number != 0 && !Kept(number, name))
+        if (number != 0 && !kept(number, name))
             locations->Delete(number);
     }
 }
@@ -55,7 +61,7 @@ void Rename(const QString &oldName, const QString &newName)
 {
     TKzInLocCollection *locations = TKzSession::Instance().InLocs;
     const int number = locations ? locations->NumberOf(oldName) : 0;
-    if (number == 0 || Kept(number, oldName))
+    if (number == 0 || kept(number, oldName))
         return;
     // The location keeps its number, as a renamed measurement's does.
     if (locations->NumberOf(newName) == 0)

@@ -6,10 +6,6 @@
 
 namespace ResultLocations {
 
-// Whether the program keeps the location of that number and name: a result, array, alias or
-// scratch location of a measurement, or a calculation line's result.
-bool Kept(int number, const QString &name);
-
 // The locations of the names go, but those the program keeps.
 void DropUnkept(const QStringList &names);
 
