@@ -9,6 +9,7 @@
 #include "model/generate/Kzexpc.h"
 #include "model/generate/TarbasicCodeGenerator.h"
 #include "model/measurements/Attribute.h"
+#include "model/measurements/ResultLocations.h"
 #include "model/measurements/Sensor.h"
 #include "model/program/Program.h"
 #include "model/scriptapi/KzSession.h"
@@ -25,6 +26,8 @@
 #include <QScreen>
 #include <QTextBlock>
 #include <QtMath>
+
+#include <utility>
 
 namespace {
 
@@ -236,6 +239,7 @@ bool TMathScreen::Execute(TSensor &entry)
         Restore();
     m_expressionBackup.clear();
     m_inLocBackup.clear();
+    m_checkMade.clear();
     m_entry = nullptr;
     return accepted;
 }
@@ -320,8 +324,12 @@ void TMathScreen::RemoveExpressions()
 
 void TMathScreen::StoreExpressions()
 {
-    if (m_entry)
-        m_entry->SetExpressionLines(editor->toPlainText().split(QLatin1Char('\n')));
+    if (!m_entry)
+        return;
+    m_entry->SetExpressionLines(editor->toPlainText().split(QLatin1Char('\n')));
+    // A refused line has its location too ("IfT" of "If T > 5 Then"): it must not stay declared
+    // once the user has written the line anew.
+    ResultLocations::DropUnkept(std::exchange(m_checkMade, {}));
 }
 
 void TMathScreen::Restore()
@@ -370,6 +378,20 @@ bool TMathScreen::CheckPelmic(TErrorPlace &error)
     TProgram *program = openProgram();
     if (!m_entry || !program)
         return true;
+    TKzInLocCollection &locations = program->InLocs();
+    QStringList before;
+    for (const auto &location : locations.Entries())
+        before << location->GetName();
+    const bool clean = TranslateLines(locations, error);
+    for (const auto &location : locations.Entries()) {
+        if (!before.contains(location->GetName()))
+            m_checkMade << location->GetName();
+    }
+    return clean;
+}
+
+bool TMathScreen::TranslateLines(TKzInLocCollection &locations, TErrorPlace &error)
+{
     const QStringList lines = editor->toPlainText().split(QLatin1Char('\n'));
     // As the generator reads the lines: "_" continues a line on the next, and one ending the last
     // line is dropped.
@@ -390,7 +412,7 @@ bool TMathScreen::CheckPelmic(TErrorPlace &error)
         } else {
             QStringList thrownAway;
             number = kzexpc::TranslateExpression(expression, false, m_entry->ConnectedToID,
-                m_entry->SensorID, program->InLocs(), thrownAway, position);
+                m_entry->SensorID, locations, thrownAway, position);
         }
         if (number != 0) {
             error.text = kzmsg::LoadMessage(number) + QStringLiteral(", line ")

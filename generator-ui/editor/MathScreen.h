@@ -7,6 +7,8 @@
 #include "controls/VmrForm.h"
 #include "model/devices/InLocCollection.h"
 
+#include <QStringList>
+
 #include <memory>
 #include <vector>
 
@@ -16,6 +18,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class TAttribute;
+class TKzInLocCollection;
 class TSensor;
 
 class TMathScreen : public TVmrForm
@@ -31,8 +34,8 @@ public:
     bool Execute(TSensor &entry);
     void LoadExpressions();
     void ArrangeControls();
-    // The editor's lines as the entry's expressions; the translator's temporaries and the
-    // locations only the former lines named go.
+    // The editor's lines as the entry's expressions; the translator's temporaries, the locations
+    // only the former lines named and those an earlier check made that nothing keeps go.
     void StoreExpressions();
     // True when no error was found; an error is shown and the caret put where it lies, and a
     // clean check is announced when asked.
@@ -81,7 +84,10 @@ private:
         int line = 1;
         int column = 1;
     };
+    // Through the translator, which gives each line's result a location; the locations it makes,
+    // also for a line it refuses, are noted for the next store.
     bool CheckPelmic(TErrorPlace &error);
+    bool TranslateLines(TKzInLocCollection &locations, TErrorPlace &error);
     bool CheckTarbasic(TErrorPlace &error);
     // No line writes its result over a measurement it does not read.
     bool CheckResults(TErrorPlace &error);
@@ -96,4 +102,5 @@ private:
     TSensor *m_entry = nullptr;
     std::vector<std::unique_ptr<TAttribute>> m_expressionBackup;
     std::vector<TInloc> m_inLocBackup;
+    QStringList m_checkMade;
 };

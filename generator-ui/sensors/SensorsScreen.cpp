@@ -16,6 +16,7 @@
 #include "model/devices/Kzinlocs.h"
 #include "model/devices/Multiplexer.h"
 #include "model/measurements/ArrayAttribute.h"
+#include "model/measurements/ResultLocations.h"
 #include "model/measurements/Sensor.h"
 #include "model/measurements/SensorAdding.h"
 #include "model/program/Program.h"
@@ -921,11 +922,18 @@ void TSensorsScreen::RenameReferences(const QString &oldName, const QString &new
 
 bool TSensorsScreen::RenameMeasurement(TAttribute *attribute, const QString &name)
 {
-    if (!attribute || name.isEmpty() || MainNameCheck::RefuseTakenName(attribute, name))
+    return attribute && RenameShown(attribute, attribute->DisplayValue(), name);
+}
+
+bool TSensorsScreen::RenameShown(TAttribute *attribute, const QString &shown, const QString &name)
+{
+    if (name.isEmpty() || MainNameCheck::RefuseTakenName(attribute, shown, name))
         return false;
-    RenameReferences(attribute->DisplayValue(), name);
+    RenameReferences(shown, name);
     TEditableAttribute *changed = nullptr;
-    if (auto *alias = dynamic_cast<TAliasAttribute *>(attribute)) {
+    if (dynamic_cast<TExpressionAttribute *>(attribute)) {
+        ResultLocations::Rename(shown, name);
+    } else if (auto *alias = dynamic_cast<TAliasAttribute *>(attribute)) {
         alias->SetValue(name);
         changed = alias;
     } else if (dynamic_cast<TArrayAttribute *>(attribute)
@@ -989,7 +997,7 @@ void TSensorsScreen::EnterClickedName(const QPoint &at)
 
 bool TSensorsScreen::CommitMeasurementEdit()
 {
-    const int row = SourceGrid->currentRow();
+    const int row = RenamedRow(SourceGrid->currentRow());
     TSensor *sensor = RowSensor(row);
     TAttribute *attribute
         = row < 0 ? nullptr : kzInitGrids::ObjectAs<TAttribute>(SourceGrid, row, 1);
@@ -1001,11 +1009,11 @@ bool TSensorsScreen::CommitMeasurementEdit()
     // the focus the message takes commits nothing more.
     const QString typed = EditMeasurement->text();
     const QString name = Kzmisc::CleanName(typed);
-    const QString shown = attribute->DisplayValue();
+    const QString shown = ShownName(row);
     ValueWithoutEvent::setText(EditMeasurement, SourceGrid->item(row, 1)->text());
     if (typed.compare(shown, Qt::CaseInsensitive) != 0 && !name.isEmpty()
         && name.compare(shown, Qt::CaseInsensitive) != 0) {
-        if (!RenameMeasurement(attribute, name))
+        if (!RenameShown(attribute, shown, name))
             return false;
         SourceGrid->item(row, 1)->setText(name);
         // The references renamed may be a calculation's result.
@@ -1018,6 +1026,34 @@ bool TSensorsScreen::CommitMeasurementEdit()
         ValueWithoutEvent::setText(EditMeasurement, name);
     }
     return true;
+}
+
+int TSensorsScreen::RenamedRow(int row) const
+{
+    const auto *line = row < 0 ? nullptr
+                               : dynamic_cast<const TExpressionAttribute *>(
+                                   kzInitGrids::ObjectAs<TAttribute>(SourceGrid, row, 1));
+    if (!line)
+        return row;
+    const QString shown = ShownName(row);
+    for (int other = 0; other < SourceGrid->rowCount(); ++other) {
+        const TAttribute *attribute = kzInitGrids::ObjectAs<TAttribute>(SourceGrid, other, 1);
+        const TSensor *sensor = RowSensor(other);
+        if (attribute && !dynamic_cast<const TExpressionAttribute *>(attribute) && sensor
+            && sensor->CanEdit && ShownName(other).compare(shown, Qt::CaseInsensitive) == 0)
+            return other;
+    }
+    return row;
+}
+
+QString TSensorsScreen::ShownName(int row) const
+{
+    const TAttribute *attribute = kzInitGrids::ObjectAs<TAttribute>(SourceGrid, row, 1);
+    if (!attribute)
+        return {};
+    // The cell of a calculation's row holds the one of the line's results it shows.
+    return dynamic_cast<const TExpressionAttribute *>(attribute) ? SourceGrid->item(row, 1)->text()
+                                                                 : attribute->DisplayValue();
 }
 
 void TSensorsScreen::ShowCalculationResults()

@@ -58,8 +58,9 @@ public:
     void AddMultiplexer(const QString &name, int place = 0);
     // The definition file of the tree's selected sensor; empty for a folder.
     QString SelectedSensorFile() const;
-    // Renames a measurement as the grid's edit box does; false, after saying why, when another
-    // measurement holds the name.
+    // Renames the measurement the grid shows for the attribute (a calculation line's first result)
+    // as the grid's edit box does; false, after saying why, when another measurement holds the
+    // name.
     bool RenameMeasurement(TAttribute *attribute, const QString &name);
     // The names in the grid, a name still being typed included, as the main window checks them.
     bool CheckNames();
@@ -137,6 +138,16 @@ private:
     // The calculations' rows show the results the calculations name now.
     void ShowCalculationResults();
     void RenameReferences(const QString &oldName, const QString &newName);
+    // Renames the measurement the grid shows under that name for the attribute (a calculation
+    // line has a row for each of its results); false, after saying why, when the name is taken.
+    bool RenameShown(TAttribute *attribute, const QString &shown, const QString &name);
+    // The name the grid shows in the row for its attribute.
+    QString ShownName(int row) const;
+    // The row whose measurement a rename typed in the row renames: a calculation converting a
+    // measurement in place ("T = T * 1.8 + 32") shows the measurement's name, and renaming it
+    // there renames the measurement, as its own row does, so that the calculation still
+    // converts it.
+    int RenamedRow(int row) const;
     // The names of the group's first sensor that its repetitions follow, by handle.
     static QHash<QString, QString> RepetitionNames(const TSensor &first);
     // The repetitions follow the names of the group's first sensor: all of them when just made

@@ -335,10 +335,11 @@ bool MainNameCheck::IsNameTaken(const TAttribute *attribute, const QString &name
         && heldElsewhere(attribute, name, session.InLocs, true);
 }
 
-bool MainNameCheck::RefuseTakenName(const TAttribute *attribute, const QString &name)
+bool MainNameCheck::RefuseTakenName(
+    const TAttribute *attribute, const QString &shown, const QString &name)
 {
     const TAttribute *named = attribute ? namingAttribute(attribute) : nullptr;
-    if (!named || same(named->DisplayValue(), name) || !IsNameTaken(named, name))
+    if (!named || same(shown, name) || !IsNameTaken(named, name))
         return false;
     showNameFault(takenName, name);
     return true;

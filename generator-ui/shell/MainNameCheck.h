@@ -19,8 +19,9 @@ namespace MainNameCheck {
 bool IsNameTaken(const TAttribute *attribute, const QString &name);
 
 // True, after the message the page's check gives for it, when a measurement other than the one
-// the grid shows for the attribute holds the name.
-bool RefuseTakenName(const TAttribute *attribute, const QString &name);
+// the grid shows for the attribute under the shown name holds the name: a calculation line has a
+// row for each of its results, and its other results count as taken.
+bool RefuseTakenName(const TAttribute *attribute, const QString &shown, const QString &name);
 
 // True, after the same message, when a name typed in the sensor editor for a result is taken, or
 // typed for two of its results. A name left as it was is no rename and passes.

@@ -276,17 +276,13 @@ bool startsName(const QString &line, qsizetype at)
             && line[at - 1] != QLatin1Char('.'));
 }
 
-// Where the line uses the name, without regard to case, from the place on; -1 when it does not.
-qsizetype findName(const QString &line, const QString &name, qsizetype from)
+// Whether the line uses the name at the place, without regard to case.
+bool usesNameAt(const QString &line, const QString &name, qsizetype at)
 {
-    for (qsizetype at = line.indexOf(name, from, Qt::CaseInsensitive); at >= 0;
-         at = line.indexOf(name, at + 1, Qt::CaseInsensitive)) {
-        const qsizetype end = at + name.size();
-        if (startsName(line, at)
-            && (end == line.size() || !TExpressionAttribute::IsNameCharacter(line[end])))
-            return at;
-    }
-    return -1;
+    const qsizetype end = at + name.size();
+    return startsName(line, at)
+        && QStringView(line).mid(at, name.size()).compare(name, Qt::CaseInsensitive) == 0
+        && (end >= line.size() || !TExpressionAttribute::IsNameCharacter(line[end]));
 }
 
 // The number of the array's element that the text names from the place on, "(2)" with blanks
@@ -345,10 +341,25 @@ void TExpressionAttribute::RenameName(const QString &oldName, const QString &new
 {
     if (oldName.isEmpty() || IsRemark(Value))
         return;
-    QString renamed = Value;
-    for (qsizetype at = findName(renamed, oldName, 0); at >= 0;
-         at = findName(renamed, oldName, at + newName.size()))
-        renamed.replace(at, oldName.size(), newName);
+    // A text in double quotes and the remark after an apostrophe name nothing.
+    QString renamed;
+    bool quoted = false;
+    for (qsizetype at = 0; at < Value.size();) {
+        const QChar c = Value[at];
+        if (!quoted && c == QLatin1Char('\'')) {
+            renamed += QStringView(Value).mid(at);
+            break;
+        }
+        if (!quoted && usesNameAt(Value, oldName, at)) {
+            renamed += newName;
+            at += oldName.size();
+            continue;
+        }
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        renamed += c;
+        ++at;
+    }
     SetText(Value, renamed);
 }
 

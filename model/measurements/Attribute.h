@@ -238,8 +238,8 @@ public:
     // is no name, and nothing in a text in double quotes or in the remark after an apostrophe
     // is read.
     static std::vector<TNameUse> NamesRead(const QString &line);
-    // The line with every use of the name (without regard to case) under the new one; a
-    // remark stays as the user wrote it.
+    // The line with every use of the name (without regard to case) under the new one; a remark
+    // and a text in double quotes stay as the user wrote them.
     void RenameName(const QString &oldName, const QString &newName);
 
     // A calculation as the generator reads the lines: a line ending in "_" goes on in the next

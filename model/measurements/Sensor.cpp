@@ -6,6 +6,7 @@
 #include "model/measurements/ArrayAttribute.h"
 #include "model/measurements/EditableAttribute.h"
 #include "model/measurements/Output.h"
+#include "model/measurements/ResultLocations.h"
 #include "model/program/Program.h"
 #include "model/program/ProgramSaver.h"
 #include "model/scriptapi/KzSession.h"
@@ -295,39 +296,6 @@ void TSensor::ReleaseInputLocations()
     }
 }
 
-namespace {
-
-// Whether the program keeps the input location: a result, array, alias or scratch location of a
-// measurement, or a calculation line's result.
-bool keptInProgram(int number, const QString &name)
-{
-    const auto keeps = [&](const TAttribute *attribute) {
-        if (const auto *expression = dynamic_cast<const TExpressionAttribute *>(attribute))
-            return TExpressionAttribute::ResultNamesOf(expression->GetValue())
-                .contains(name, Qt::CaseInsensitive);
-        const auto *editable = dynamic_cast<const TEditableAttribute *>(attribute);
-        return (editable && editable->InLocAddr == number) || SameText(attribute->GetValue(), name);
-    };
-    for (const TDevice *device : Kzmain::DevicesOfOpenProgram()) {
-        for (const auto &sensor : device->Sensors) {
-            for (int index = 0; index < sensor->Attributes.Count(); ++index) {
-                const TAttribute *attribute = sensor->Attributes.GetItem(index);
-                if (keeps(attribute))
-                    return true;
-                if (const auto *array = dynamic_cast<const TArrayAttribute *>(attribute)) {
-                    for (const auto &alias : array->AliasList()) {
-                        if (keeps(alias.get()))
-                            return true;
-                    }
-                }
-            }
-        }
-    }
-    return false;
-}
-
-} // namespace
-
 void TSensor::SetExpressionLines(const QStringList &lines)
 {
     QStringList results;
@@ -344,17 +312,11 @@ void TSensor::SetExpressionLines(const QStringList &lines)
             Attributes.Add(
                 std::make_unique<TExpressionAttribute>(TExpressionAttribute::lineHandle, line));
     }
-    TKzInLocCollection *locations = TKzSession::Instance().InLocs;
-    if (!locations)
-        return;
     // A check or a generation gave the result of every line a location: a line the user took
     // away must not leave one behind, declared in the program and kept in its file.
-    for (const QString &name : std::as_const(results)) {
-        const int number = locations->NumberOf(name);
-        if (number != 0 && !keptInProgram(number, name))
-            locations->Delete(number);
-    }
-    locations->RemoveExpressionTemporaries();
+    ResultLocations::DropUnkept(results);
+    if (TKzInLocCollection *locations = TKzSession::Instance().InLocs)
+        locations->RemoveExpressionTemporaries();
 }
 
 QStringList TSensor::ExpressionLines() const

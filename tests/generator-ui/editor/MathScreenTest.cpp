@@ -205,6 +205,36 @@ TEST_F(MathScreenTest, CancelPutsBackTheLinesAndTheLocationsAsTheyWere)
     EXPECT_FALSE(program->Modified);
 }
 
+// The translator gives a line it refuses a location all the same ("IfTempC" of "If TempC > 40
+// Then"): once the user has written the lines anew, the program keeps the results of the lines
+// taken and nothing of the refused ones, in its locations and in the labels it writes of them.
+TEST_F(MathScreenTest, ALineTheCheckRefusedLeavesNothingOnceWrittenAnew)
+{
+    ASSERT_TRUE(QFile::copy(
+        qEnvironmentVariable("ORVANE_BIN_DIR") + "/QL5TD.DLF", programFolder() + "QL5TD.DLF"));
+    for (const char *definition : {"QL7X.DLF", "QL5TD.DLF"}) {
+        SCOPED_TRACE(definition);
+        openProgram(definition);
+        program->InLocs().GetOrAdd("TempC");
+        TSensor &entry = calculation({});
+        const bool accepted = run(entry, [&] {
+            check("Hot = TempC\nIf TempC > 40 Then\nHot = 2\nEndIf");
+            EXPECT_EQ(messages, QStringList({kzmsg::LoadMessage(39) + ", line 2"}));
+            check("Hot = TempC\nHot = 2\nEndIf");
+            EXPECT_EQ(messages, QStringList({kzmsg::LoadMessage(39) + ", line 3"}));
+            screen.editor->setPlainText("Hot = TempC\nHot = Hot * 2");
+            messages.clear();
+            screen.OKBtn->click();
+        });
+        EXPECT_TRUE(accepted) << messages.join('|').toStdString();
+        EXPECT_NE(program->InLocs().NumberOf("Hot"), 0);
+        for (const QString refused : {"IfTempC", "EndIf"})
+            EXPECT_EQ(program->InLocs().NumberOf(refused), 0) << refused.toStdString();
+        const QString labels = program->InLocs().SectionText(program->Filename);
+        EXPECT_FALSE(labels.contains("If", Qt::CaseInsensitive)) << labels.toStdString();
+    }
+}
+
 // The program counts as changed on any key released in the editor, on Cut and Paste, and on
 // closing after edits, however the screen closes; looking alone changes nothing.
 TEST_F(MathScreenTest, KeysCutPasteAndEditsMarkTheProgramModified)

@@ -13,6 +13,7 @@
 #include "generator-ui/wiring/FormWiring.h"
 #include "generator-ui/wiring/WiringText.h"
 #include "model/Kzmisc.h"
+#include "model/devices/KzInLocCollection.h"
 #include "model/devices/Multiplexer.h"
 #include "model/measurements/ArrayAttribute.h"
 #include "model/measurements/Output.h"
@@ -38,10 +39,10 @@ protected:
     void SetUp() override
     {
         // What the build ships, not the tests' fixtures of the same names.
-        for (const QString file :
-            {"QL7X.DLF", "QL5TD.DLF", "QL1.DLF", "QL95X.DLF", "QL7423.CRD", "default.plt",
-                "table.plt", "AVG.OUT", "SMP.OUT", "MAX.OUT", "MIN.OUT", "THERMPRB.KZS",
-                "SOILVWC.KZS", "RX16.MUX", "RX16THRM.KZS", "usrentrd.kzs", "ql1comp1"}) {
+        for (const QString file : {"QL7X.DLF", "QL5TD.DLF", "QL1.DLF", "QL95X.DLF", "QLW1.DLF",
+                 "QL7423.CRD", "default.plt", "table.plt", "AVG.OUT", "SMP.OUT", "MAX.OUT",
+                 "MIN.OUT", "THERMPRB.KZS", "SOILVWC.KZS", "RX16.MUX", "RX16THRM.KZS",
+                 "usrentrd.kzs", "ql1comp1"}) {
             ASSERT_TRUE(QFile::copy(
                 qEnvironmentVariable("ORVANE_BIN_DIR") + '/' + file, dir.file("bin/" + file)))
                 << file.toStdString();
@@ -142,8 +143,13 @@ protected:
     // The measurement of the sensor's row takes the name, typed into the grid's name box.
     void renameInGrid(const TSensor *sensor, const QString &name)
     {
+        renameRow(rowOf(sensor), name);
+    }
+
+    // The measurement of the row takes the name, typed into the grid's name box.
+    void renameRow(int row, const QString &name)
+    {
         QTableWidget &grid = *page().SourceGrid;
-        const int row = rowOf(sensor);
         ASSERT_GE(row, 0) << name.toStdString();
         QApplication::setActiveWindow(main.get());
         grid.setFocus();
@@ -983,6 +989,29 @@ TEST_F(AddingInTheWindow, TheCalculationsRowFollowsARenamedProbe)
     }
 }
 
+// A calculation converting a probe in place shows the probe's name in its row: renamed there, the
+// probe takes the name, as in its own row, and the calculation goes on converting it in place.
+TEST_F(AddingInTheWindow, ARenameInTheRowOfAConversionInPlaceRenamesTheProbe)
+{
+    main->show();
+    for (const char *model : {"QL1 Series", "QL7X"}) {
+        SCOPED_TRACE(model);
+        messages.clear();
+        const TSensor *probe = newProgramWithProbeT(model);
+        ASSERT_NE(probe, nullptr);
+        const TAttribute *line = addCalculation("T = T * 1.8 + 32");
+
+        renameRow(calculationRow("T"), "TF");
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        EXPECT_EQ(line->GetValue(), "TF = TF * 1.8 + 32");
+        EXPECT_EQ(page().SourceGrid->item(rowOf(probe), 1)->text().toStdString(), "TF");
+        EXPECT_EQ(page().SourceGrid->item(calculationRow(), 1)->text().toStdString(), "TF");
+        EXPECT_EQ(main->Session().InLocs->NumberOf("T"), 0);
+        EXPECT_NE(main->Session().InLocs->NumberOf("TF"), 0);
+        main->Session().CurrentProgram->Modified = false;
+    }
+}
+
 // A remark among the calculations (";" on every model, "'" on the Tarbasic ones) is no
 // measurement: the sensors and outputs pages show no row of it, the Expressions window lists no
 // measurement of it, a rename leaves it as the user wrote it, and the Tarbasic program keeps a
@@ -1047,6 +1076,70 @@ TEST_F(AddingInTheWindow, AConditionBlockShowsOnlyItsResults)
     for (const QString word : {"If", "Else", "End", "Not"})
         EXPECT_FALSE(program.contains("Public " + word)) << word.toStdString();
     EXPECT_TRUE(program.contains("\t\tElseIf Not T >= 30 Then\r\n")) << program.toStdString();
+}
+
+// A calculation's row renamed in the grid renames that one result, wherever the program uses it
+// as a name and nowhere else (neither another result of the line nor a remark or a text), and the
+// old name's location goes: the program declares and keeps the new names only.
+TEST_F(AddingInTheWindow, ARenameInTheGridChangesTheNameOfItsRowOnly)
+{
+    const QString condition = "T = 20\nIf T > 40 Then Hot = 1 Else Cold = 1";
+    const QString remarks = "T = 20\nS = T * 3 ' it's 5\"\nX = S * 2 ' S \"Then\"";
+    const QString plain = "T = 20\nS = T * 3\nX = S * 2";
+    const struct
+    {
+        const char *model;
+        QString lines;
+        const char *result;
+        const char *name;
+        QString renamed;
+    } cases[] = {
+        {"QL1 Series", condition, "Cold", "Chilly",
+            "T = 20\nIf T > 40 Then Hot = 1 Else Chilly = 1"},
+        {"QL1 Series", condition, "Hot", "Warm", "T = 20\nIf T > 40 Then Warm = 1 Else Cold = 1"},
+        {"QL1 Series", remarks, "S", "Sx",
+            "T = 20\nSx = T * 3 ' it's 5\"\nX = Sx * 2 ' S \"Then\""},
+        {"QL1 Series", remarks, "X", "Dbl",
+            "T = 20\nS = T * 3 ' it's 5\"\nDbl = S * 2 ' S \"Then\""},
+        {"QLW1 Wireless", condition, "Cold", "Chilly",
+            "T = 20\nIf T > 40 Then Hot = 1 Else Chilly = 1"},
+        {"QLW1 Wireless", remarks, "S", "Sx",
+            "T = 20\nSx = T * 3 ' it's 5\"\nX = Sx * 2 ' S \"Then\""},
+        {"QL7X", plain, "S", "Sx", "T = 20\nSx = T * 3\nX = Sx * 2"},
+        {"QL5TD/QL5ZV", plain, "X", "Dbl", "T = 20\nS = T * 3\nDbl = S * 2"},
+    };
+    main->show();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.model) + ": " + c.result + " to " + c.name);
+        messages.clear();
+        newProgram(c.model);
+        addCalculation(c.lines);
+        TSensor &entry = *main->Session().CurrentDatalogger->Sensors.back();
+        // Generated once, each result has its location.
+        finish();
+        main->ShowSensorsPage();
+        TKzInLocCollection &locations = *main->Session().InLocs;
+        ASSERT_NE(locations.NumberOf(c.result), 0);
+
+        renameRow(calculationRow(c.result), c.name);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        EXPECT_EQ(entry.ExpressionLines().join('\n').toStdString(), c.renamed.toStdString());
+        EXPECT_GE(calculationRow(c.name), 0);
+        EXPECT_EQ(calculationRow(c.result), -1);
+        EXPECT_EQ(locations.NumberOf(c.result), 0);
+        const QString program = finish();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        EXPECT_EQ(locations.NumberOf(c.result), 0);
+        EXPECT_NE(locations.NumberOf(c.name), 0);
+        if (main->Session().LoggerSupportsTarbasic()) {
+            EXPECT_TRUE(program.contains(QString("Public %1\r\n").arg(c.name)))
+                << program.toStdString();
+            EXPECT_FALSE(program.contains(QString("Public %1\r\n").arg(c.result)))
+                << program.toStdString();
+        }
+        main->ShowSensorsPage();
+        main->Session().CurrentProgram->Modified = false;
+    }
 }
 
 namespace {

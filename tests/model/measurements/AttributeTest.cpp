@@ -449,16 +449,24 @@ TEST_F(Attributes, ExpressionLinesTakeARenamedMeasurement)
         {"' PanelV = PanelV * 2", "' PanelV = PanelV * 2"},
         {"E = 1.5PanelV", "E = 1.5PanelV"},
         {"PanelV = PanelV + _", "Battery = Battery + _"},
+        // A remark after the line and a text in double quotes name nothing.
+        {"W = PanelV * 3 ' PanelV's \"x\"", "W = Battery * 3 ' PanelV's \"x\""},
+        {"If PanelV > 5 Then N = \"PanelV 'high'\" Else N = PanelV",
+            "If Battery > 5 Then N = \"PanelV 'high'\" Else N = Battery"},
     };
-    for (const auto &[line, renamed] : cases) {
+    const auto rename = [](const char *line, const char *from, const char *to) {
         TExpressionAttribute expression(QStringLiteral("E"), QLatin1String(line));
-        expression.RenameName(QStringLiteral("PanelV"), QStringLiteral("Battery"));
-        EXPECT_EQ(expression.GetValue(), QLatin1String(renamed)) << line;
-    }
+        expression.RenameName(QLatin1String(from), QLatin1String(to));
+        return expression.GetValue().toStdString();
+    };
+    for (const auto &[line, renamed] : cases)
+        EXPECT_EQ(rename(line, "PanelV", "Battery"), renamed) << line;
+    // A one-letter name is no word inside a remark either.
+    for (const auto &[line, renamed] : {std::pair {"R = T * 3 ' it's 5\"", "R = T * 3 ' it's 5\""},
+             {"X = S * 2 ' S \"Then\"", "X = Sx * 2 ' S \"Then\""}})
+        EXPECT_EQ(rename(line, "S", "Sx"), renamed) << line;
     // An array element is named with its index.
-    TExpressionAttribute element(QStringLiteral("E"), QStringLiteral("D = Snow(1) - Snow(2)"));
-    element.RenameName(QStringLiteral("Snow(1)"), QStringLiteral("Ground"));
-    EXPECT_EQ(element.GetValue(), "D = Ground - Snow(2)");
+    EXPECT_EQ(rename("D = Snow(1) - Snow(2)", "Snow(1)", "Ground"), "D = Ground - Snow(2)");
 }
 
 TEST_F(Attributes, DefineConnectionRecordsAndUpdatesConnections)
