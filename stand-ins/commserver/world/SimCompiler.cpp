@@ -3,6 +3,7 @@
 #include "platform/Windows1252.h"
 #include "stand-ins/commserver/world/SimModels.h"
 #include "stand-ins/commserver/world/SimPelmicInstructions.h"
+#include "stand-ins/commserver/world/SimTarbasicForms.h"
 #include "stand-ins/precompiler/TarbasicChecker.h"
 #include "stand-ins/precompiler/TarbasicStatement.h"
 
@@ -37,6 +38,10 @@ QList<TError> checkTarbasic(const QStringList &lines)
     QList<TError> errors;
     for (const precompiler::TError &error : checker.Finish())
         errors.append({error.line, error.text});
+    // What the station cannot run of a program the precompiler passes.
+    if (errors.isEmpty())
+        for (const SimTarbasicForms::TRefusal &refusal : SimTarbasicForms::refusals(lines))
+            errors.append({refusal.line, refusal.text});
     return errors;
 }
 

@@ -4,6 +4,7 @@
 #include "stand-ins/commserver/world/SimCalculation.h"
 #include "stand-ins/commserver/world/SimClock.h"
 #include "stand-ins/commserver/world/SimDataTypes.h"
+#include "stand-ins/commserver/world/SimTarbasicForms.h"
 #include "stand-ins/precompiler/Instructions.h"
 #include "stand-ins/precompiler/TarbasicNames.h"
 #include "stand-ins/precompiler/TarbasicStatement.h"
@@ -13,6 +14,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -33,7 +35,7 @@ constexpr qint64 LongestInterval = 366 * 86400 * Second;
 // minutes.
 constexpr qint64 MostSamples = 1440;
 // No program runs more statements the station works out each scan, or has more control ports.
-constexpr qsizetype MostStatements = 1024;
+constexpr qsizetype MostStatements = SimTarbasicForms::MostStatements;
 constexpr int MostPorts = 8;
 // The instruction that stamps an array with the time: its one parameter lists the parts, a digit
 // each (1 year, 2 day of the year, 3 hour and minute, 4 seconds).
@@ -84,13 +86,15 @@ qint64 sampledScan(qint64 scan, const QList<TSimArray> &outputs)
     return qMax(qMax(scan, Second), coarsest);
 }
 
-std::optional<TSimProgramData> finished(TSimProgramData program)
+// Without an output it keeps, a program tells of no data unless it runs as its own whatever it
+// stores (a Tarbasic program, which shows its public variables).
+std::optional<TSimProgramData> finished(TSimProgramData program, bool withoutOutputs = false)
 {
     QList<TSimArray> kept;
     for (TSimArray &output : program.arrays)
         if (output.interval > 0 && output.interval <= LongestInterval && !output.fields.isEmpty())
             kept.append(std::move(output));
-    if (kept.isEmpty())
+    if (kept.isEmpty() && !withoutOutputs)
         return std::nullopt;
     program.arrays = std::move(kept);
     program.ownScan = program.scan;
@@ -173,15 +177,28 @@ qint64 tarbasicInterval(qint64 count, const QString &units)
     return qBound<qint64>(1, count, LongestInterval / Second) * unit * Second;
 }
 
-bool isTarbasic(const QList<QString> &lines)
+// Its statements, without remarks.
+bool isTarbasic(const QList<QString> &statements)
 {
-    bool begins = false;
-    bool declares = false;
-    for (const QString &line : lines) {
-        begins = begins || line.compare(QLatin1String("BeginProg"), Qt::CaseInsensitive) == 0;
-        declares = declares || line.startsWith(QLatin1String("DataTable"), Qt::CaseInsensitive);
+    return std::any_of(statements.begin(), statements.end(), [](const QString &statement) {
+        return statement.compare(QLatin1String("BeginProg"), Qt::CaseInsensitive) == 0;
+    });
+}
+
+// The statements with each loop written out pass by pass, as the station runs them.
+QList<QString> unrolled(const QList<QString> &statements)
+{
+    precompiler::TTarbasicNames names;
+    QList<SimTarbasicForms::TStatement> read;
+    for (const QString &statement : statements) {
+        QString ignored;
+        names.Declare(statement, ignored);
+        read.append({statement, 0});
     }
-    return begins && declares;
+    QList<QString> run;
+    for (const SimTarbasicForms::TStatement &statement : SimTarbasicForms::unrolled(read, names))
+        run.append(statement.text);
+    return run;
 }
 
 // A Tarbasic program's tables and variables. Its declarations are read as the precompiler reads
@@ -215,7 +232,7 @@ public:
         }
         fillTables();
         carry();
-        return finished(std::move(m_program));
+        return finished(std::move(m_program), true);
     }
 
 private:
@@ -372,7 +389,10 @@ private:
                 m_program.arrays.last().interval
                     = tarbasicInterval(arguments.value(1).toLongLong(), arguments.value(2));
         } else if (call.compare(QLatin1String("Scan"), Qt::CaseInsensitive) == 0) {
-            m_program.scan = tarbasicInterval(arguments.value(0).toLongLong(), arguments.value(1));
+            m_program.scan = qBound(SimTarbasicForms::ShortestScan,
+                SimTarbasicForms::interval(arguments.value(0), arguments.value(1), m_names)
+                    .value_or(Second),
+                LongestInterval);
         } else if (m_inTable) {
             for (const TTarbasicOutput &kind : TarbasicOutputs)
                 if (call.compare(QLatin1String(kind.instruction), Qt::CaseInsensitive) == 0)
@@ -1340,12 +1360,13 @@ std::optional<TSimProgramData> SimProgramTables::read(const QByteArray &text)
         if (!line.isEmpty())
             lines.append(line);
     }
-    if (isTarbasic(lines)) {
-        for (QString &line : lines)
-            line = precompiler::WithoutRemark(line).trimmed();
-        lines.removeAll(QString());
-        return TTarbasicProgram(lines).read();
-    }
+    QList<QString> statements;
+    for (const QString &line : std::as_const(lines))
+        if (const QString statement = precompiler::WithoutRemark(line).trimmed();
+            !statement.isEmpty())
+            statements.append(statement);
+    if (isTarbasic(statements))
+        return TTarbasicProgram(unrolled(statements)).read();
     if (const std::optional<TPelmicText> pelmic = readPelmicText(lines))
         return readPelmic(*pelmic);
     return std::nullopt;

@@ -1,0 +1,157 @@
+// A station runs every form of Tarbasic program the precompiler passes as a logger runs it (a
+// loop with and without its step, nested, over an array; a scan in milliseconds or at a constant;
+// a program without a data table, a remark on its BeginProg line), or refuses the form at the
+// send naming its line: a scan shorter than the station steps, a loop it cannot write out.
+#include "stand-ins/commserver/world/SimLogger.h"
+#include "stand-ins/commserver/world/SimProgramTables.h"
+#include "stand-ins/commserver/world/SimStations.h"
+#include "tests/stand-ins/StandInClock.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace commserver;
+
+namespace {
+
+struct TFormProgram
+{
+    // Declarations beyond X, I, J, Count and A(3).
+    const char *declarations;
+    const char *begin;
+    const char *scan;
+    const char *statements;
+    // Whether it stores X in a table of its own.
+    bool table;
+
+    QByteArray text() const
+    {
+        return QByteArray("'QL1 Series\r\nPublic X\r\nPublic I\r\nPublic J\r\nPublic Count\r\n"
+                          "Public A(3)\r\n")
+            + declarations
+            + (table ? "DataTable(Table1,1,-1)\r\n\tDataInterval(0,1,Min,-1)\r\n"
+                       "\tSample(1,X,IEEE4)\r\nEndTable\r\n"
+                     : "")
+            + begin + "\r\n\t" + scan + "\r\n" + statements + "\r\n"
+            + (table ? "\t\tCallTable(Table1)\r\n" : "") + "\tNextScan\r\nEndProg\r\n";
+    }
+};
+
+struct TExpected
+{
+    const char *name;
+    std::vector<double> values;
+};
+
+} // namespace
+
+// What the public table shows a while after the start, as a logger runs the program; nothing of
+// the station's default program shows beside it.
+TEST(ProgramForms, EachFormRunsAsALoggerRunsIt)
+{
+    const struct
+    {
+        TFormProgram program;
+        // After the start.
+        qint64 at;
+        std::vector<TExpected> expected;
+    } cases[] = {
+        {{"", "BeginProg", "Scan(1,Sec,1,0)", "X = 0\r\nFor I = 1 To 10\r\nX = X + 1\r\nNext I",
+             true},
+            5 * Second, {{"X", {10}}, {"I", {11}}}},
+        {{"", "BeginProg", "Scan(1,Sec,1,0)",
+             "X = 0\r\nFor I = 10 To 1 Step -3\r\n  X = X + I\r\nNext", true},
+            5 * Second, {{"X", {22}}, {"I", {-2}}}},
+        {{"", "BeginProg", "Scan(1,Sec,1,0)", "For I = 1 To 3\r\n  A(I) = I * I\r\nNext", true},
+            5 * Second, {{"A", {1, 4, 9}}}},
+        {{"Const N = 3\r\n", "BeginProg", "Scan(1,Sec,1,0)",
+             "X = 0\r\nFor I = 1 To N\r\n  For J = I To N\r\n    X = X + 1\r\n  Next J\r\nNext I",
+             true},
+            5 * Second, {{"X", {6}}, {"I", {4}}, {"J", {4}}}},
+        // A loop that runs no pass leaves its variable at its start.
+        {{"", "BeginProg", "Scan(1,Sec,1,0)", "For I = 5 To 1\r\n  X = 99\r\nNext", true},
+            5 * Second, {{"X", {0}}, {"I", {5}}}},
+        // Scans counted 10.5 s after the start.
+        {{"", "BeginProg", "Scan(500,mSec,1,0)", "Count = Count + 1", true}, 10500000000,
+            {{"Count", {21}}}},
+        {{"", "BeginProg", "Scan(2000,mSec,1,0)", "Count = Count + 1", true}, 10500000000,
+            {{"Count", {5}}}},
+        {{"Const SR = 5\r\n", "BeginProg", "Scan(SR,Sec,0,0)", "Count = Count + 1", true},
+            10500000000, {{"Count", {2}}}},
+        {{"Public NoTab\r\n", "BeginProg", "Scan(1,Sec,0,0)", "NoTab = 7", false}, 5 * Second,
+            {{"NoTab", {7}}}},
+        {{"Public NoTab\r\n", "BeginProg 'main", "Scan(1,Sec,0,0)", "NoTab = 7", true}, 5 * Second,
+            {{"NoTab", {7}}}},
+    };
+    for (const auto &c : cases) {
+        const QByteArray text = c.program.text();
+        SCOPED_TRACE(text.toStdString());
+        const std::optional<TSimProgramData> read = SimProgramTables::read(text);
+        ASSERT_TRUE(read);
+        const TSimLogger logger(QStringLiteral("QL1_Loops"), ldiQL1, 5, startTime(), read);
+        for (const TExpected &expected : c.expected) {
+            const TSimVariableRead values
+                = logger.read(QStringLiteral("Public"), QLatin1String(expected.name),
+                    expected.values.size() > 1 ? QList<quint32> {1} : QList<quint32> {},
+                    quint32(expected.values.size()), startTime() + c.at);
+            ASSERT_EQ(values.outcome, TSimVariableOutcome::Done) << expected.name;
+            ASSERT_EQ(values.values.size(), qsizetype(expected.values.size())) << expected.name;
+            for (std::size_t k = 0; k < expected.values.size(); ++k)
+                EXPECT_DOUBLE_EQ(values.values[qsizetype(k)].toDouble(), expected.values[k])
+                    << expected.name << " " << k;
+        }
+        EXPECT_FALSE(logger.table(QStringLiteral("Data5s")));
+        EXPECT_EQ(bool(logger.table(QStringLiteral("Table1"))), c.program.table);
+    }
+}
+
+// A form the station cannot run is refused at the send, naming its line, and the program that
+// ran runs on.
+TEST(ProgramForms, AFormTheStationCannotRunIsRefusedNamingTheLine)
+{
+    const struct
+    {
+        TFormProgram program;
+        const char *results;
+    } cases[] = {
+        {{"", "BeginProg", "Scan(50,mSec,1,0)", "X = 1", true},
+            "line 12: Scan every 50 mSec is shorter than the station's shortest, 100 mSec"},
+        {{"", "BeginProg", "Scan(Count,Sec,1,0)", "X = 1", true},
+            "line 12: Scan needs an interval the program fixes (a number or a constant)"},
+        {{"", "BeginProg", "Scan(1,Sec,1,0)", "For I = 1 To Count\r\nX = X + 1\r\nNext", true},
+            "line 13: For needs a start, an end and a step the program fixes (numbers or "
+            "constants)"},
+        {{"", "BeginProg", "Scan(1,Sec,1,0)", "For I = 1 To 3 Step 0\r\nX = X + 1\r\nNext", true},
+            "line 13: For with Step 0 never ends"},
+        {{"", "BeginProg", "Scan(1,Sec,1,0)", "For I = 1 To 5000\r\nX = X + 1\r\nNext", true},
+            "line 13: For runs 5000 passes a scan; the station runs at most 1024 statements a "
+            "scan"},
+        {{"", "BeginProg", "Scan(1,Sec,1,0)",
+             "For I = 1 To 100\r\nFor J = 1 To 100\r\nX = X + 1\r\nNext\r\nNext", true},
+            "line 13: For runs more than 1024 statements a scan, the most the station runs"},
+        {{"", "BeginProg", "Scan(1,Sec,1,0)", "For I = 1 To 3\r\nX = X + 1\r\nI = I + 1\r\nNext",
+             true},
+            "line 15: I counts the passes of its For and is not set inside it"},
+        {{"", "BeginProg", "Scan(1,Sec,1,0)",
+             "If X > 1 Then\r\nX = 2\r\nElse\r\nX = 3\r\nElse\r\nX = 4\r\nEndIf", true},
+            "line 17: second Else in one If"},
+        {{"", "BeginProg", "Scan(1,Sec,1,0)",
+             "If X > 1 Then\r\nX = 2\r\nElse\r\nElseIf X > 0 Then\r\nEndIf", true},
+            "line 16: ElseIf after Else"},
+    };
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const TFormProgram running {"", "BeginProg", "Scan(1,Sec,1,0)", "X = 1", true};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.results);
+        TSimStations world;
+        TSimStation &station = world.station({ldiQL1, 2, "Station", 1});
+        ASSERT_TRUE(
+            TSimStations::loadProgram(station, ldiQL1, "Good.dld", running.text(), now).compiled);
+        const TSimCompileResult refused
+            = TSimStations::loadProgram(station, ldiQL1, "Bad.dld", c.program.text(), now);
+        EXPECT_FALSE(refused.compiled);
+        EXPECT_EQ(refused.text.toStdString(), std::string("Compile failed: ") + c.results);
+        EXPECT_EQ(station.program.name, "Good.dld");
+    }
+}
