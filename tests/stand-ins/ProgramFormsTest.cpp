@@ -2,6 +2,7 @@
 // loop with and without its step, nested, over an array; a scan in milliseconds or at a constant;
 // a program without a data table, a remark on its BeginProg line), or refuses the form at the
 // send naming its line: a scan shorter than the station steps, a loop it cannot write out.
+#include "stand-ins/commserver/world/SimCompiler.h"
 #include "stand-ins/commserver/world/SimLogger.h"
 #include "stand-ins/commserver/world/SimProgramTables.h"
 #include "stand-ins/commserver/world/SimStations.h"
@@ -153,5 +154,80 @@ TEST(ProgramForms, AFormTheStationCannotRunIsRefusedNamingTheLine)
         EXPECT_FALSE(refused.compiled);
         EXPECT_EQ(refused.text.toStdString(), std::string("Compile failed: ") + c.results);
         EXPECT_EQ(station.program.name, "Good.dld");
+    }
+}
+
+// A Pelmic program sets and resets flags as its family's commands say (1n set, 2n reset), at once
+// (86) or where a comparison holds (89), and the station shows them among its flags; a comparison
+// whose command is "then do" (30) runs what follows up to its end (95) where it holds, and what
+// follows its else (94) where it does not. The panel's temperature is never below -100; Stage
+// starts each scan at 0.
+TEST(ProgramForms, APelmicProgramSetsFlagsAndRunsThenDoBlocks)
+{
+    const struct
+    {
+        TDeviceTypeId type;
+        const char *program;
+        const char *live;
+        const char *flagTable;
+        const char *flags;
+        const char *setsFlags;
+        const char *blockHolds;
+        const char *blockFails;
+    } families[] = {
+        {ldiQL7XT,
+            "};QL7X\r\n;$\r\n;:PanelT:Stage\r\n;$\r\nMODE 1\r\nSCAN RATE 1.0000\r\n"
+            "1:P17\r\n1:1\r\n2:1\r\n3:0\r\n2:P30\r\n1:0\r\n2:0\r\n3:2\r\n%1\r\n7:P92\r\n1:0\r\n2:"
+            "60\r\n3:10\r\n"
+            "8:P80\r\n1:1\r\n2:101\r\n9:P70\r\n1:1\r\n2:2\r\nMODE 2\r\n",
+            "Public", "Inlocs", "Flags",
+            "2:P86\r\n1:11\r\n3:P89\r\n1:1\r\n2:3\r\n3:-100\r\n4:12\r\n"
+            "4:P89\r\n1:1\r\n2:4\r\n3:-100\r\n4:13\r\n5:P86\r\n1:14\r\n6:P86\r\n1:24",
+            "2:P89\r\n1:1\r\n2:3\r\n3:-100\r\n4:30\r\n3:P30\r\n1:5\r\n2:0\r\n3:2\r\n4:P94\r\n"
+            "5:P30\r\n1:6\r\n2:0\r\n3:2\r\n6:P95",
+            "2:P89\r\n1:1\r\n2:4\r\n3:-100\r\n4:30\r\n3:P30\r\n1:5\r\n2:0\r\n3:2\r\n4:P94\r\n"
+            "5:P30\r\n1:6\r\n2:0\r\n3:2\r\n6:P95"},
+        {ldiQL5,
+            "};QL5TD\r\n;$\r\n;:PanelT:Stage\r\n;$\r\n*1,1.0000\r\n17,1,1,0\r\n30,0,0,2\r\n%1\r\n"
+            "84,0,3600,0\r\n70,1,2\r\n*2,0.0000\r\n",
+            "Locations", "ports_and_flags", "flags",
+            "86,11\r\n89,1,3,-100,12\r\n89,1,4,-100,13\r\n86,14\r\n86,24",
+            "89,1,3,-100,30\r\n30,5,0,2\r\n94\r\n30,6,0,2\r\n95",
+            "89,1,4,-100,30\r\n30,5,0,2\r\n94\r\n30,6,0,2\r\n95"},
+    };
+    const qint64 at = startTime() + 5 * Second;
+    for (const auto &family : families) {
+        const struct
+        {
+            const char *body;
+            std::vector<double> flags;
+            double stage;
+        } cases[] = {
+            {family.setsFlags, {1, 1, 0, 0}, 0},
+            {family.blockHolds, {0, 0, 0, 0}, 5},
+            {family.blockFails, {0, 0, 0, 0}, 6},
+        };
+        for (const auto &c : cases) {
+            const QByteArray text
+                = QString::fromLatin1(family.program).arg(QLatin1String(c.body)).toLatin1();
+            SCOPED_TRACE(text.toStdString());
+            ASSERT_TRUE(SimCompiler::compile(text).isEmpty());
+            const std::optional<TSimProgramData> read = SimProgramTables::read(text);
+            ASSERT_TRUE(read);
+            TSimLogger logger(QStringLiteral("QL_Flags"), family.type, 5, startTime(), read);
+            if (TTessaroDevice::IsArrayBased(family.type))
+                logger.setInputLocationTables({{QStringLiteral("Locations"),
+                    {{1, QStringLiteral("PanelT")}, {2, QStringLiteral("Stage")}}}});
+            const TSimVariableRead flags = logger.read(QLatin1String(family.flagTable),
+                QLatin1String(family.flags), {1}, quint32(c.flags.size()), at);
+            ASSERT_EQ(flags.outcome, TSimVariableOutcome::Done);
+            ASSERT_EQ(flags.values.size(), qsizetype(c.flags.size()));
+            for (std::size_t k = 0; k < c.flags.size(); ++k)
+                EXPECT_EQ(flags.values[qsizetype(k)].toBool(), c.flags[k] != 0) << "flag " << k + 1;
+            const TSimVariableRead stage
+                = logger.read(QLatin1String(family.live), QStringLiteral("Stage"), {}, 1, at);
+            ASSERT_EQ(stage.outcome, TSimVariableOutcome::Done);
+            EXPECT_EQ(stage.values.value(0).toDouble(), c.stage);
+        }
     }
 }

@@ -58,6 +58,9 @@ QList<TError> checkPelmic(SimPelmicInstructions::TFamily family, const QStringLi
     }
     if (fault.line > 0)
         errors.append({fault.line, fault.text});
+    for (const SimPelmicInstructions::TFault &block :
+        SimPelmicInstructions::checkBlocks(instructions))
+        errors.append({block.line, block.text});
     std::stable_sort(errors.begin(), errors.end(),
         [](const TError &a, const TError &b) { return a.line < b.line; });
     return errors;
