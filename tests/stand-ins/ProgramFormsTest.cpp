@@ -131,6 +131,11 @@ TEST(ProgramForms, AFormTheStationCannotRunIsRefusedNamingTheLine)
         {{"", "BeginProg", "Scan(1,Sec,1,0)",
              "For I = 1 To 100\r\nFor J = 1 To 100\r\nX = X + 1\r\nNext\r\nNext", true},
             "line 13: For runs more than 1024 statements a scan, the most the station runs"},
+        {{"", "BeginProg", "Scan(1,Sec,1,0)",
+             "For I = 1 To 1000\r\nX = X + 1\r\nNext\r\nFor J = 1 To 30\r\nX = X + 2\r\nNext",
+             true},
+            "line 17: the program runs more than 1024 statements a scan, the most the station "
+            "runs"},
         {{"", "BeginProg", "Scan(1,Sec,1,0)", "For I = 1 To 3\r\nX = X + 1\r\nI = I + 1\r\nNext",
              true},
             "line 15: I counts the passes of its For and is not set inside it"},

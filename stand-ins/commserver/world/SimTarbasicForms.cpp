@@ -121,6 +121,25 @@ bool sets(const QString &statement, const QString &variable)
         && precompiler::LeadingWord(target).compare(variable, Qt::CaseInsensitive) == 0;
 }
 
+// The statements the station works out of one: an assignment, a port set, an If's test with
+// what runs on its line.
+qsizetype steps(const QString &statement)
+{
+    const QString word = precompiler::LeadingWord(statement);
+    precompiler::TIfParts parts;
+    if ((word.compare(QLatin1String("If"), Qt::CaseInsensitive) == 0
+            || word.compare(QLatin1String("ElseIf"), Qt::CaseInsensitive) == 0)
+        && precompiler::SplitIf(statement.mid(word.size()), parts))
+        return 1 + (parts.then.isEmpty() ? 0 : steps(parts.then))
+            + (parts.otherwise.isEmpty() ? 0 : steps(parts.otherwise));
+    QString target;
+    QString expression;
+    return word.compare(QLatin1String("PortSet"), Qt::CaseInsensitive) == 0
+            || precompiler::SplitAssignment(statement, target, expression)
+        ? 1
+        : 0;
+}
+
 class TUnroller
 {
 public:
@@ -253,7 +272,19 @@ QList<TRefusal> refusals(const QStringList &lines)
                     .arg(arguments.value(0), arguments.value(1))
                     .arg(ShortestScan / 1000000)});
     }
-    unrolled(read, names, &refused);
+    // Past the statements it works out each scan, the station would compute nothing more.
+    qsizetype worked = 0;
+    bool inProgram = false;
+    for (const TStatement &statement : unrolled(read, names, &refused)) {
+        inProgram = inProgram || startsWith(statement.text, QLatin1String("BeginProg"));
+        if (inProgram && (worked += steps(statement.text)) > MostStatements) {
+            refused.append({statement.line,
+                QStringLiteral("the program runs more than %1 statements a scan, the most the "
+                               "station runs")
+                    .arg(MostStatements)});
+            break;
+        }
+    }
     std::stable_sort(refused.begin(), refused.end(),
         [](const TRefusal &a, const TRefusal &b) { return a.line < b.line; });
     return refused;

@@ -5,7 +5,9 @@
 // element) and then holding the value a logger leaves in it: its start, end and step must be
 // fixed by the program (numbers or constants), its passes must end and, written out, stay within
 // the statements the station works out each scan. A scan runs at its interval, in any units the
-// precompiler knows, where the program fixes it and it is no shorter than the station steps.
+// precompiler knows, where the program fixes it and it is no shorter than the station steps. A
+// program that, its loops written out, runs more statements a scan than the station works out is
+// refused at the first statement past them.
 #include "stand-ins/commserver/world/SimClock.h"
 
 #include <QList>
