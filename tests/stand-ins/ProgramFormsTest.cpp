@@ -179,6 +179,7 @@ TEST(ProgramForms, APelmicProgramSetsFlagsAndRunsThenDoBlocks)
         const char *setsFlags;
         const char *blockHolds;
         const char *blockFails;
+        const char *measuresInBlock;
     } families[] = {
         {ldiQL7XT,
             "};QL7X\r\n;$\r\n;:PanelT:Stage\r\n;$\r\nMODE 1\r\nSCAN RATE 1.0000\r\n"
@@ -191,14 +192,16 @@ TEST(ProgramForms, APelmicProgramSetsFlagsAndRunsThenDoBlocks)
             "2:P89\r\n1:1\r\n2:3\r\n3:-100\r\n4:30\r\n3:P30\r\n1:5\r\n2:0\r\n3:2\r\n4:P94\r\n"
             "5:P30\r\n1:6\r\n2:0\r\n3:2\r\n6:P95",
             "2:P89\r\n1:1\r\n2:4\r\n3:-100\r\n4:30\r\n3:P30\r\n1:5\r\n2:0\r\n3:2\r\n4:P94\r\n"
-            "5:P30\r\n1:6\r\n2:0\r\n3:2\r\n6:P95"},
+            "5:P30\r\n1:6\r\n2:0\r\n3:2\r\n6:P95",
+            "2:P89\r\n1:1\r\n2:4\r\n3:-100\r\n4:30\r\n3:P17\r\n1:2\r\n2:1\r\n3:0\r\n4:P95"},
         {ldiQL5,
             "};QL5TD\r\n;$\r\n;:PanelT:Stage\r\n;$\r\n*1,1.0000\r\n17,1,1,0\r\n30,0,0,2\r\n%1\r\n"
             "84,0,3600,0\r\n70,1,2\r\n*2,0.0000\r\n",
             "Locations", "ports_and_flags", "flags",
             "86,11\r\n89,1,3,-100,12\r\n89,1,4,-100,13\r\n86,14\r\n86,24",
             "89,1,3,-100,30\r\n30,5,0,2\r\n94\r\n30,6,0,2\r\n95",
-            "89,1,4,-100,30\r\n30,5,0,2\r\n94\r\n30,6,0,2\r\n95"},
+            "89,1,4,-100,30\r\n30,5,0,2\r\n94\r\n30,6,0,2\r\n95",
+            "89,1,4,-100,30\r\n17,2,1,0\r\n95"},
     };
     const qint64 at = startTime() + 5 * Second;
     for (const auto &family : families) {
@@ -211,6 +214,8 @@ TEST(ProgramForms, APelmicProgramSetsFlagsAndRunsThenDoBlocks)
             {family.setsFlags, {1, 1, 0, 0}, 0},
             {family.blockHolds, {0, 0, 0, 0}, 5},
             {family.blockFails, {0, 0, 0, 0}, 6},
+            // A measurement in a block that does not run leaves its location as it was.
+            {family.measuresInBlock, {0, 0, 0, 0}, 0},
         };
         for (const auto &c : cases) {
             const QByteArray text

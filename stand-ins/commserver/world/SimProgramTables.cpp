@@ -1222,6 +1222,7 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
             continue;
         }
         if (instruction.number == SimPelmicInstructions::Else && !blocks.isEmpty()) {
+            // Within the block's own guard, where its comparison failed.
             guard = blocks.last().first;
             guard = within(TSimCalculation::apply(Op::Not, {blocks.last().second}));
             continue;
@@ -1248,7 +1249,17 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
                     = measurement->channel ? QStringLiteral("%1 %2").arg(name).arg(channel) : name;
                 if (measurement->channel && multiplexed > 0)
                     processed.wiring += QLatin1Char('/') + QString::number(multiplexed);
-                used[location] = {QLatin1String(measurement->alike), nullptr, processed};
+                const QString alike = QLatin1String(measurement->alike);
+                // In a then-do block the location keeps what it held where the block does not
+                // run.
+                TSimCalculation::Ptr kept = guard
+                    ? TSimCalculation::apply(Op::Choose,
+                        {guard,
+                            TSimCalculation::measured({locationName(location), {},
+                                QStringLiteral("Smp"), alike, std::nullopt, nullptr, processed}),
+                            held(location)})
+                    : nullptr;
+                used[location] = {alike, std::move(kept), processed};
             }
             continue;
         }
