@@ -178,7 +178,8 @@ qint64 tarbasicInterval(qint64 count, const QString &units)
     return qBound<qint64>(1, count, LongestInterval / Second) * unit * Second;
 }
 
-// Its statements, without remarks.
+// Whether a program's statements (without their remarks) are a Tarbasic program's: one begins
+// its program.
 bool isTarbasic(const QList<QString> &statements)
 {
     return std::any_of(statements.begin(), statements.end(), [](const QString &statement) {
@@ -1168,6 +1169,11 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
             : !condition ? guard
                          : TSimCalculation::apply(Op::And, {guard, std::move(condition)});
     };
+    // In a then-do block a location keeps what it held where the block does not run.
+    const auto guarded = [&](qint32 location, TSimCalculation::Ptr given) {
+        return guard ? TSimCalculation::apply(Op::Choose, {guard, std::move(given), held(location)})
+                     : given;
+    };
     // A command sets flag n (1n) or resets it (2n), sets port n high (4n) or low (5n), at once or
     // where its condition holds; until the scan sets it, a flag or port stays as the scan before
     // left it.
@@ -1250,14 +1256,10 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
                 if (measurement->channel && multiplexed > 0)
                     processed.wiring += QLatin1Char('/') + QString::number(multiplexed);
                 const QString alike = QLatin1String(measurement->alike);
-                // In a then-do block the location keeps what it held where the block does not
-                // run.
                 TSimCalculation::Ptr kept = guard
-                    ? TSimCalculation::apply(Op::Choose,
-                        {guard,
-                            TSimCalculation::measured({locationName(location), {},
-                                QStringLiteral("Smp"), alike, std::nullopt, nullptr, processed}),
-                            held(location)})
+                    ? guarded(location,
+                        TSimCalculation::measured({locationName(location), {},
+                            QStringLiteral("Smp"), alike, std::nullopt, nullptr, processed}))
                     : nullptr;
                 used[location] = {alike, std::move(kept), processed};
             }
@@ -1318,13 +1320,7 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
             }
         } else if (isPelmicMath(instruction)) {
             for (const qint32 location : writtenBy(instruction)) {
-                TSimCalculation::Ptr computed = pelmicCalculation(instruction, held);
-                // In a then-do block the location keeps what it held where the block does not
-                // run.
-                if (guard)
-                    computed = TSimCalculation::apply(
-                        Op::Choose, {guard, std::move(computed), held(location)});
-                used[location] = {name, std::move(computed)};
+                used[location] = {name, guarded(location, pelmicCalculation(instruction, held))};
             }
         }
     }
