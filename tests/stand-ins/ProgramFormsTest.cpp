@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace commserver;
@@ -239,5 +240,29 @@ TEST(ProgramForms, APelmicProgramSetsFlagsAndRunsThenDoBlocks)
             ASSERT_EQ(stage.outcome, TSimVariableOutcome::Done);
             EXPECT_EQ(stage.values.value(0).toDouble(), c.stage);
         }
+    }
+}
+
+// A loop that adds a measurement pass after pass reads the sum of its passes, and terms that only
+// look alike add up each as written.
+TEST(ProgramForms, ALoopThatAddsAMeasurementReadsTheSumOfItsPasses)
+{
+    const TFormProgram program {"Public T\r\nPublic Z\r\n", "BeginProg", "Scan(1,Sec,1,0)",
+        "PanelTemp(T,250)\r\nX = 0\r\nFor I = 1 To 100\r\n  X = X + T / 2\r\nNext\r\n"
+        "Z = T / 2 + T / 4 + T / 4 * 2",
+        true};
+    const std::optional<TSimProgramData> read = SimProgramTables::read(program.text());
+    ASSERT_TRUE(read);
+    const TSimLogger logger(QStringLiteral("QL1_Loops"), ldiQL1, 5, startTime(), read);
+    for (const qint64 at : {startTime() + 5 * Second, startTime() + 3 * Hour}) {
+        const auto shown = [&](const char *name) {
+            return logger.read(QStringLiteral("Public"), QLatin1String(name), {}, 1, at)
+                .values.value(0)
+                .toDouble();
+        };
+        const double t = shown("T");
+        ASSERT_NE(t, 0);
+        EXPECT_NEAR(shown("X"), 50 * t, 1e-9 * std::abs(t));
+        EXPECT_NEAR(shown("Z"), 1.25 * t, 1e-9 * std::abs(t));
     }
 }
