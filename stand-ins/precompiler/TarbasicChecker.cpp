@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 namespace precompiler {
 
@@ -99,10 +100,9 @@ void TTarbasicChecker::CheckStatement(const QString &statement)
         CallTable(rest);
     else if (key == QLatin1String("if") || key == QLatin1String("elseif"))
         If(word, rest);
-    else if (key == QLatin1String("else") && rest.isEmpty()) {
-        if (!Directly(TBlock::If))
-            Report(QStringLiteral("Else without If"));
-    } else if (key == QLatin1String("else")
+    else if (key == QLatin1String("else") && rest.isEmpty())
+        Else();
+    else if (key == QLatin1String("else")
         && LeadingWord(rest).compare(QLatin1String("If"), Qt::CaseInsensitive) == 0) {
         // Read as an Else with an If inside, its branch would run under the If's own test.
         Report(QStringLiteral("ElseIf is written as one word"));
@@ -146,6 +146,14 @@ void TTarbasicChecker::Close(TBlock block)
             QStringLiteral("%1 without %2").arg(Opener(open.block), Closer(open.block))});
     }
     m_blocks.removeLast();
+}
+
+void TTarbasicChecker::Else()
+{
+    if (!Directly(TBlock::If))
+        Report(QStringLiteral("Else without If"));
+    else if (std::exchange(m_blocks.last().otherwise, true))
+        Report(QStringLiteral("second Else in one If"));
 }
 
 bool TTarbasicChecker::Inside(TBlock block) const
@@ -240,6 +248,10 @@ void TTarbasicChecker::If(const QString &word, const QString &rest)
         return;
     if (elseIf && !Directly(TBlock::If)) {
         Report(QStringLiteral("ElseIf without If"));
+        return;
+    }
+    if (elseIf && m_blocks.last().otherwise) {
+        Report(QStringLiteral("ElseIf after Else"));
         return;
     }
     TIfParts parts;

@@ -39,6 +39,8 @@ private:
     {
         TBlock block;
         int line;
+        // An If block past its Else takes no other branch.
+        bool otherwise = false;
     };
 
     void CheckStatement(const QString &statement);
@@ -48,6 +50,7 @@ private:
     static QString Opener(TBlock block);
     static QString Closer(TBlock block);
     void Open(TBlock block) { m_blocks.append({block, m_lineNumber}); }
+    void Else();
     void Close(TBlock block);
     bool Inside(TBlock block) const;
     bool Directly(TBlock block) const

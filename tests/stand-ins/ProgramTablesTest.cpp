@@ -417,10 +417,10 @@ TEST(ProgramTables, PublicRecordsFollowTheProgramsScan)
                                    "BeginProg\r\n  Scan(5,Sec,0,0)\r\n    Battery(BattV)\r\n"
                                    "    CallTable(Daily)\r\n  NextScan\r\nEndProg\r\n"),
             5 * Second},
-        // The logger's clock ticks in seconds: a faster scan shows a record each second.
+        // A scan faster than a second shows a record at each of its scans.
         {"fast",
             SimProgramTables::read(QByteArray(TwoTables).replace("Scan(2,Sec", "Scan(250,mSec")),
-            Second},
+            Second / 4},
         {"the default program", std::nullopt, Second},
     };
     for (const auto &c : cases) {
@@ -432,8 +432,8 @@ TEST(ProgramTables, PublicRecordsFollowTheProgramsScan)
         EXPECT_EQ(TSimLogger::recordTime(table, newest), startTime() + Hour);
         EXPECT_EQ(TSimLogger::recordTime(table, newest) - TSimLogger::recordTime(table, newest - 1),
             c.scan);
-        // A second short of the next scan, the newest record is still that of the last.
-        EXPECT_EQ(logger.newestRecord(table, startTime() + Hour + c.scan - Second), newest);
+        // Half a scan short of the next scan, the newest record is still that of the last.
+        EXPECT_EQ(logger.newestRecord(table, startTime() + Hour + c.scan / 2), newest);
         EXPECT_EQ(logger.newestRecord(table, startTime() + Hour + c.scan), newest + 1);
         EXPECT_EQ(newest + 1, quint32(Hour / c.scan));
     }

@@ -357,7 +357,8 @@ TEST(SimCalculation, ACalculationsResultIsKeptExactly)
 
 // An assignment the station cannot work out reads not a number, as a logger shows a value it
 // cannot compute, never a value judged from the variable's name: an element an index picks only
-// as the program runs, an array a loop fills ("AirT" is no air temperature then), a text. A
+// as the program runs, a text; an array a loop fills holds what each pass gives it ("AirT" is no
+// air temperature then). A
 // variable nothing measures reads what the program computes of it: the 0 a logger starts it with
 // where the program computes nothing (T, SoilVWC, Probe(1)), what the scan before left where the
 // program reads it before computing it (Probe(2) converted in place, Later before its line).
@@ -391,8 +392,8 @@ TEST(SimCalculation, AnAssignmentTheStationCannotWorkOutReadsNotANumber)
     for (const qint64 scans : {1, 2, 100}) {
         SCOPED_TRACE(scans);
         EXPECT_TRUE(std::isnan(shown("Looped", 0, scans)));
-        EXPECT_TRUE(std::isnan(shown("AirT", 1, scans)));
-        EXPECT_TRUE(std::isnan(shown("AirT", 2, scans)));
+        EXPECT_EQ(shown("AirT", 1, scans), 10);
+        EXPECT_EQ(shown("AirT", 2, scans), 20);
         EXPECT_TRUE(std::isnan(shown("RH", 0, scans)));
         EXPECT_EQ(shown("T", 0, scans), 0);
         EXPECT_EQ(shown("SoilVWC", 3, scans), 0);
@@ -400,11 +401,12 @@ TEST(SimCalculation, AnAssignmentTheStationCannotWorkOutReadsNotANumber)
         EXPECT_EQ(shown("Later", 0, scans), 0);
         EXPECT_EQ(shown("Early", 0, scans), 1);
     }
-    // What the table stores of the loop's array is not a number either.
+    // The table stores what the loop filled the array with.
     const TSimTable &hourly = *logger.table(QStringLiteral("Hourly"));
     const QVariantList stored = recordField(hourly, logger.record(hourly, 1), "AirT");
     ASSERT_EQ(stored.size(), 2);
-    EXPECT_TRUE(std::isnan(stored[0].toDouble()) && std::isnan(stored[1].toDouble()));
+    EXPECT_EQ(stored[0].toDouble(), 10);
+    EXPECT_EQ(stored[1].toDouble(), 20);
 }
 
 // A calculation that converts a probe in place, after the probe is measured ("T = T * 1.8 + 32",

@@ -129,6 +129,12 @@ TEST(SimStations, AProgramItsCompilerRefusesIsRefusedNamingTheLine)
             "Compile failed: line 4: P1 takes 6 parameters, not 5"},
         {ldiQL5, lines, "30,1.8,0,9", "30,1.8,0,0,9",
             "Compile failed: line 4: P30 takes 2 to 3 parameters, not 4"},
+        {ldiQL7XT, blocks, "2:P89\r\n1:1\r\n2:3\r\n3:0\r\n4:30\r\n3:P94\r\n4:P95",
+            "2:P89\r\n1:1\r\n2:3\r\n3:0\r\n4:30\r\n3:P17\r\n1:2\r\n2:1.0\r\n3:0.0",
+            "Compile failed: line 6: then do (30) without its end, P95"},
+        {ldiQL5, lines, "89,1,3,0,30\r\n94\r\n95", "89,1,3,0,30\r\n94\r\n94\r\n95\r\n95",
+            "Compile failed: line 6: second P94 in one then-do block\r\n"
+            "line 8: P95 without a then-do comparison"},
     };
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const auto &c : cases) {

@@ -194,7 +194,57 @@ CalcPtr TSimCalculation::apply(Op op, std::vector<CalcPtr> operands)
         if (steps > MostSteps)
             return nullptr;
     }
+    if (CalcPtr shorter = folded(op, operands))
+        return shorter;
     return CalcPtr(new TSimCalculation(op, 0, nullptr, std::move(operands), steps, carries));
+}
+
+CalcPtr TSimCalculation::folded(Op op, const std::vector<CalcPtr> &operands)
+{
+    if (!operands.empty()
+        && std::all_of(operands.begin(), operands.end(),
+            [](const CalcPtr &operand) { return operand->m_op == Op::Constant; }))
+        return constant(TSimCalculation(op, 0, nullptr, operands, 1, false).evaluate({}));
+    if (op != Op::Add || operands.size() != 2)
+        return nullptr;
+    // A variable the program computed is read as its calculation (a measurement it only
+    // renames keeps the sensor's resolution).
+    CalcPtr sum = operands[0];
+    if (const TSimMeasured *field = sum->field();
+        field && field->calculation && field->calculation->m_op != Op::Measured)
+        sum = field->calculation;
+    if (sum->m_op != Op::Add)
+        return nullptr;
+    // "x + t * m + t" is "x + t * (m + 1)", "x + a + b" of constants "x + (a + b)".
+    const auto term = [](const CalcPtr &value) -> std::pair<CalcPtr, double> {
+        if (value->m_op == Op::Constant)
+            return {nullptr, value->m_constant};
+        if (value->m_op == Op::Multiply && value->m_operands[1]->m_op == Op::Constant)
+            return {value->m_operands[0], value->m_operands[1]->m_constant};
+        return {value, 1};
+    };
+    const auto [before, times] = term(sum->m_operands[1]);
+    const auto [added, more] = term(operands[1]);
+    if (!before && !added)
+        return apply(Op::Add, {sum->m_operands[0], constant(times + more)});
+    if (before && added && same(*before, *added))
+        return apply(
+            Op::Add, {sum->m_operands[0], apply(Op::Multiply, {before, constant(times + more)})});
+    return nullptr;
+}
+
+bool TSimCalculation::same(const TSimCalculation &a, const TSimCalculation &b)
+{
+    if (&a == &b)
+        return true;
+    if (a.m_op != b.m_op || a.m_constant != b.m_constant
+        || a.m_operands.size() != b.m_operands.size() || bool(a.m_field) != bool(b.m_field)
+        || (a.m_field && !(*a.m_field == *b.m_field)))
+        return false;
+    for (std::size_t k = 0; k < a.m_operands.size(); ++k)
+        if (!same(*a.m_operands[k], *b.m_operands[k]))
+            return false;
+    return true;
 }
 
 double TSimCalculation::evaluate(const std::function<double(const TSimMeasured &)> &sample,

@@ -133,6 +133,11 @@ private:
     TSimCalculation(Op op, double constant, std::shared_ptr<const TSimMeasured> field,
         std::vector<Ptr> operands, quint32 steps, bool carries);
 
+    // The operation worked out as far as its operands allow, where that takes fewer steps: a
+    // loop that adds the same value pass after pass costs one step however many passes it runs.
+    static Ptr folded(Op op, const std::vector<Ptr> &operands);
+    static bool same(const TSimCalculation &a, const TSimCalculation &b);
+
     Op m_op;
     // What an evaluation visits.
     quint32 m_steps = 1;

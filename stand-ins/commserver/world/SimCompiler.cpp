@@ -3,6 +3,7 @@
 #include "platform/Windows1252.h"
 #include "stand-ins/commserver/world/SimModels.h"
 #include "stand-ins/commserver/world/SimPelmicInstructions.h"
+#include "stand-ins/commserver/world/SimTarbasicForms.h"
 #include "stand-ins/precompiler/TarbasicChecker.h"
 #include "stand-ins/precompiler/TarbasicStatement.h"
 
@@ -37,6 +38,10 @@ QList<TError> checkTarbasic(const QStringList &lines)
     QList<TError> errors;
     for (const precompiler::TError &error : checker.Finish())
         errors.append({error.line, error.text});
+    // What the station cannot run of a program the precompiler passes.
+    if (errors.isEmpty())
+        for (const SimTarbasicForms::TRefusal &refusal : SimTarbasicForms::refusals(lines))
+            errors.append({refusal.line, refusal.text});
     return errors;
 }
 
@@ -53,6 +58,9 @@ QList<TError> checkPelmic(SimPelmicInstructions::TFamily family, const QStringLi
     }
     if (fault.line > 0)
         errors.append({fault.line, fault.text});
+    for (const SimPelmicInstructions::TFault &block :
+        SimPelmicInstructions::checkBlocks(instructions))
+        errors.append({block.line, block.text});
     std::stable_sort(errors.begin(), errors.end(),
         [](const TError &a, const TError &b) { return a.line < b.line; });
     return errors;

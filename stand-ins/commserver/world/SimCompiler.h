@@ -1,7 +1,8 @@
 #pragma once
 // What a logger's compiler finds wrong with a program it is sent. A Tarbasic program (its first
 // line names a Tarbasic model, or it has a BeginProg) is read by the precompiler's own checker,
-// so that a logger refuses what the generator's precompiler refuses, with the same line and text.
+// so that a logger refuses what the generator's precompiler refuses, with the same line and text,
+// and then for the forms the station cannot run (see SimTarbasicForms).
 // A Pelmic program (in "MODE" blocks or "*1" comma lines) is held to its family's instruction
 // set: an instruction the logger does not know, or one with the wrong count of parameters, is
 // refused. Any other text (written by hand in another form, a labels program, an operating

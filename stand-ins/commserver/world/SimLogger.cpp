@@ -128,6 +128,7 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
     , m_declared(program.has_value())
     , m_carried(program ? program->carried : nullptr)
     , m_ports(program ? program->ports : QMap<qint32, TSimCalculation::Ptr>())
+    , m_flags(program ? program->flags : QMap<qint32, TSimCalculation::Ptr>())
 {
     using S = TSimSignal;
     using namespace SimDataTypes;
@@ -1060,19 +1061,19 @@ QVariant TSimLogger::elementValue(
     case S::ArrayId:
         return qint64(101 + (&table - m_tables.constData()));
     case S::Port:
-        // A port the program sets holds what its latest scan left there; the default program
-        // runs a pump on port 1 ten seconds in every minute; any other program leaves the ports
-        // as they are, off until a client switches one.
-        if (const TSimCalculation::Ptr port = m_ports.value(element + 1)) {
+    case S::Flag:
+        // A port or flag the program sets holds what its latest scan left there; the default
+        // program runs a pump on port 1 ten seconds in every minute; any other program leaves
+        // the ports and flags as they are, off until a client switches one.
+        if (const TSimCalculation::Ptr set
+            = (field.signal == S::Port ? m_ports : m_flags).value(element + 1)) {
             const TSimField driven {field.name, SimDataTypes::Bool, {}, QStringLiteral("Smp"), {},
-                S::Measured, {}, {}, port};
+                S::Measured, {}, {}, set};
             return TSimValueSource(m_seed).sample(
                        measured(driven), latestScanAt(at, m_ownScan).world, m_ownScan)
                 != 0;
         }
-        return element == 0 && runsDefaultProgram() && second % 60 < 10;
-    case S::Flag:
-        return false;
+        return field.signal == S::Port && element == 0 && runsDefaultProgram() && second % 60 < 10;
     case S::FieldCal:
         return field.dataType == SimDataTypes::Float4 ? QVariant(0.0) : QVariant(qint64(0));
     default:

@@ -149,6 +149,8 @@ struct TSimProgramData
     std::shared_ptr<const TSimCarried> carried = nullptr;
     // What each control port it sets (numbered from 1) holds at the end of a scan: on where not 0.
     QMap<qint32, TSimCalculation::Ptr> ports = {};
+    // What each flag it sets (numbered from 1) holds at the end of a scan: set where not 0.
+    QMap<qint32, TSimCalculation::Ptr> flags = {};
 };
 
 // Where the logger's clock was set while a table logged: from the server's time on, the table's
@@ -482,6 +484,7 @@ private:
     // What the program carries from one scan to the next, and the ports it sets.
     std::shared_ptr<const TSimCarried> m_carried;
     QMap<qint32, TSimCalculation::Ptr> m_ports;
+    QMap<qint32, TSimCalculation::Ptr> m_flags;
     // The program as it runs from its start, where it carries anything; copies of the logger
     // share it, as they share the start it runs from.
     std::shared_ptr<const TSimProgramRun> m_run;

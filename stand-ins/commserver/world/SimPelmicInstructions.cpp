@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace commserver::SimPelmicInstructions {
 
 namespace {
@@ -27,6 +29,8 @@ constexpr TInstruction shared[] = {
     // value that runs a command.
     {86, 1, 1, "do: command"},
     {89, 4, 4, "if location compares to value: location, comparison, value, command"},
+    {Else, 0, 0, "else: what follows runs where the then-do comparison failed"},
+    {End, 0, 0, "end of a then-do block"},
     // User calculations, as the expression translator writes them; models without an exponent
     // field write a constant with two parameters.
     {30, 2, 3, "constant: value, [exponent,] location"},
@@ -106,18 +110,17 @@ QList<TLine> readBlocks(const QStringList &lines, TFault &fault)
     static const QRegularExpression head = pattern(R"(^\d+:\s*P(\d+)$)");
     static const QRegularExpression parameter = pattern(R"(^(\d+):(.*)$)");
     QList<TLine> read;
-    bool inTable = false;
+    int table = 0;
     for (qsizetype at = 0; at < lines.size(); ++at) {
         const QString line = lines[at].trimmed();
         if (const QRegularExpressionMatch match = mode.match(line); match.hasMatch()) {
-            const int table = match.captured(1).toInt();
-            inTable = table == 1 || table == 2;
+            table = match.captured(1).toInt();
             continue;
         }
-        if (!inTable || blank(line) || scanRate.match(line).hasMatch())
+        if ((table != 1 && table != 2) || blank(line) || scanRate.match(line).hasMatch())
             continue;
         if (const QRegularExpressionMatch match = head.match(line); match.hasMatch()) {
-            read.append({int(at + 1), match.captured(1).toInt(), {}});
+            read.append({int(at + 1), match.captured(1).toInt(), {}, table});
             continue;
         }
         const QRegularExpressionMatch match = parameter.match(line);
@@ -147,11 +150,12 @@ QList<TLine> readLines(const QStringList &lines, TFault &fault)
     static const QRegularExpression table(QStringLiteral(R"(^\*([12])(,|$))"));
     static const QRegularExpression instruction(QStringLiteral(R"(^(\d+)\s*(,.*)?$)"));
     QList<TLine> read;
-    bool inTable = false;
+    int inTable = 0;
     for (qsizetype at = 0; at < lines.size(); ++at) {
         const QString line = lines[at].trimmed();
         if (line.startsWith(QLatin1Char('*'))) {
-            inTable = table.match(line).hasMatch();
+            const QRegularExpressionMatch match = table.match(line);
+            inTable = match.hasMatch() ? match.captured(1).toInt() : 0;
             continue;
         }
         if (!inTable || blank(line))
@@ -165,7 +169,7 @@ QList<TLine> readLines(const QStringList &lines, TFault &fault)
         parameters.removeFirst();
         for (QString &parameter : parameters)
             parameter = parameter.trimmed();
-        read.append({int(at + 1), match.captured(1).toInt(), parameters});
+        read.append({int(at + 1), match.captured(1).toInt(), parameters, inTable});
     }
     return read;
 }
@@ -231,6 +235,37 @@ QString check(TFamily family, const TLine &instruction)
         .arg(instruction.number)
         .arg(takes)
         .arg(count);
+}
+
+bool opensBlock(const TLine &instruction)
+{
+    return instruction.number == 89 && instruction.parameters.value(3) == QLatin1String("30");
+}
+
+QList<TFault> checkBlocks(const QList<TLine> &instructions)
+{
+    struct TOpen
+    {
+        int line;
+        bool otherwise = false;
+    };
+    QList<TOpen> open;
+    QList<TFault> faults;
+    for (const TLine &instruction : instructions) {
+        if (opensBlock(instruction))
+            open.append(TOpen {instruction.line});
+        else if (instruction.number == Else && open.isEmpty())
+            faults.append({instruction.line, QStringLiteral("P94 without a then-do comparison")});
+        else if (instruction.number == Else && std::exchange(open.last().otherwise, true))
+            faults.append({instruction.line, QStringLiteral("second P94 in one then-do block")});
+        else if (instruction.number == End && open.isEmpty())
+            faults.append({instruction.line, QStringLiteral("P95 without a then-do comparison")});
+        else if (instruction.number == End)
+            open.removeLast();
+    }
+    for (const TOpen &left : std::as_const(open))
+        faults.append({left.line, QStringLiteral("then do (30) without its end, P95")});
+    return faults;
 }
 
 } // namespace commserver::SimPelmicInstructions

@@ -37,6 +37,8 @@ struct TLine
     int line;
     int number;
     QStringList parameters;
+    // The program's table it stands in: 1 runs each scan, 2 when the first calls it.
+    int table = 1;
 };
 
 // The family whose form the program's lines take; none for a text in neither form.
@@ -56,5 +58,17 @@ QList<TLine> read(TFamily family, const QStringList &lines, TFault &fault);
 // What keeps a logger of the family from running the instruction as written ("unknown
 // instruction P99"); empty when nothing does.
 QString check(TFamily family, const TLine &instruction);
+
+// A command of a program-control instruction: 1n sets flag n (1 to 8), 2n resets it, 4n sets
+// control port n high, 5n low, 7n pulses it; 30 ("then do") runs the instructions after it, up to
+// an end (95), where the comparison holds, and those after an else (94) where it does not.
+constexpr int MostFlags = 8;
+constexpr int Else = 94;
+constexpr int End = 95;
+bool opensBlock(const TLine &instruction);
+
+// What is wrong with the program's then-do blocks: an else or an end without its block, a second
+// else, a block left open (on its comparison's line).
+QList<TFault> checkBlocks(const QList<TLine> &instructions);
 
 } // namespace commserver::SimPelmicInstructions

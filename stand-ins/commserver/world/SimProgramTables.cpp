@@ -4,6 +4,8 @@
 #include "stand-ins/commserver/world/SimCalculation.h"
 #include "stand-ins/commserver/world/SimClock.h"
 #include "stand-ins/commserver/world/SimDataTypes.h"
+#include "stand-ins/commserver/world/SimPelmicInstructions.h"
+#include "stand-ins/commserver/world/SimTarbasicForms.h"
 #include "stand-ins/precompiler/Instructions.h"
 #include "stand-ins/precompiler/TarbasicNames.h"
 #include "stand-ins/precompiler/TarbasicStatement.h"
@@ -13,6 +15,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -33,7 +36,7 @@ constexpr qint64 LongestInterval = 366 * 86400 * Second;
 // minutes.
 constexpr qint64 MostSamples = 1440;
 // No program runs more statements the station works out each scan, or has more control ports.
-constexpr qsizetype MostStatements = 1024;
+constexpr qsizetype MostStatements = SimTarbasicForms::MostStatements;
 constexpr int MostPorts = 8;
 // The instruction that stamps an array with the time: its one parameter lists the parts, a digit
 // each (1 year, 2 day of the year, 3 hour and minute, 4 seconds).
@@ -84,13 +87,15 @@ qint64 sampledScan(qint64 scan, const QList<TSimArray> &outputs)
     return qMax(qMax(scan, Second), coarsest);
 }
 
-std::optional<TSimProgramData> finished(TSimProgramData program)
+// Without an output it keeps, a program tells of no data unless it runs as its own whatever it
+// stores (a Tarbasic program, which shows its public variables).
+std::optional<TSimProgramData> finished(TSimProgramData program, bool withoutOutputs = false)
 {
     QList<TSimArray> kept;
     for (TSimArray &output : program.arrays)
         if (output.interval > 0 && output.interval <= LongestInterval && !output.fields.isEmpty())
             kept.append(std::move(output));
-    if (kept.isEmpty())
+    if (kept.isEmpty() && !withoutOutputs)
         return std::nullopt;
     program.arrays = std::move(kept);
     program.ownScan = program.scan;
@@ -173,15 +178,29 @@ qint64 tarbasicInterval(qint64 count, const QString &units)
     return qBound<qint64>(1, count, LongestInterval / Second) * unit * Second;
 }
 
-bool isTarbasic(const QList<QString> &lines)
+// Whether a program's statements (without their remarks) are a Tarbasic program's: one begins
+// its program.
+bool isTarbasic(const QList<QString> &statements)
 {
-    bool begins = false;
-    bool declares = false;
-    for (const QString &line : lines) {
-        begins = begins || line.compare(QLatin1String("BeginProg"), Qt::CaseInsensitive) == 0;
-        declares = declares || line.startsWith(QLatin1String("DataTable"), Qt::CaseInsensitive);
+    return std::any_of(statements.begin(), statements.end(), [](const QString &statement) {
+        return statement.compare(QLatin1String("BeginProg"), Qt::CaseInsensitive) == 0;
+    });
+}
+
+// The statements with each loop written out pass by pass, as the station runs them.
+QList<QString> unrolled(const QList<QString> &statements)
+{
+    precompiler::TTarbasicNames names;
+    QList<SimTarbasicForms::TStatement> read;
+    for (const QString &statement : statements) {
+        QString ignored;
+        names.Declare(statement, ignored);
+        read.append({statement, 0});
     }
-    return begins && declares;
+    QList<QString> run;
+    for (const SimTarbasicForms::TStatement &statement : SimTarbasicForms::unrolled(read, names))
+        run.append(statement.text);
+    return run;
 }
 
 // A Tarbasic program's tables and variables. Its declarations are read as the precompiler reads
@@ -215,7 +234,7 @@ public:
         }
         fillTables();
         carry();
-        return finished(std::move(m_program));
+        return finished(std::move(m_program), true);
     }
 
 private:
@@ -372,7 +391,10 @@ private:
                 m_program.arrays.last().interval
                     = tarbasicInterval(arguments.value(1).toLongLong(), arguments.value(2));
         } else if (call.compare(QLatin1String("Scan"), Qt::CaseInsensitive) == 0) {
-            m_program.scan = tarbasicInterval(arguments.value(0).toLongLong(), arguments.value(1));
+            m_program.scan = qBound(SimTarbasicForms::ShortestScan,
+                SimTarbasicForms::interval(arguments.value(0), arguments.value(1), m_names)
+                    .value_or(Second),
+                LongestInterval);
         } else if (m_inTable) {
             for (const TTarbasicOutput &kind : TarbasicOutputs)
                 if (call.compare(QLatin1String(kind.instruction), Qt::CaseInsensitive) == 0)
@@ -859,11 +881,7 @@ private:
 
 // ---- Pelmic ----
 
-struct TPelmicInstruction
-{
-    int number = 0;
-    QStringList parameters;
-};
+using TPelmicInstruction = SimPelmicInstructions::TLine;
 
 // Where a measurement names its repetitions, its channel (the first of its repetitions'; 0: it
 // reads the logger itself) and its first input location (from 1; 0: none), the Tarbasic
@@ -1063,53 +1081,27 @@ void readRemarks(const QList<QString> &lines, TPelmicText &program)
     }
 }
 
+// The program's first table, as its compiler reads it, with its scan and remarks.
 std::optional<TPelmicText> readPelmicText(const QList<QString> &lines)
 {
-    TPelmicText program;
-    enum class Form { None, Blocks, Lines } form = Form::None;
-    bool inMode1 = false;
-    for (const QString &line : lines) {
-        if (line.startsWith(QLatin1Char(';')))
-            continue;
-        if (line.startsWith(QLatin1String("MODE"), Qt::CaseInsensitive)) {
-            form = Form::Blocks;
-            inMode1 = line.mid(4).trimmed() == QLatin1String("1");
-            continue;
-        }
-        if (line.startsWith(QLatin1String("*1,"))) {
-            form = Form::Lines;
-            inMode1 = true;
-            program.scan = qint64(qMax(1.0, scanSeconds(line.mid(3)))) * Second;
-            continue;
-        }
-        if (line.startsWith(QLatin1Char('*'))) {
-            inMode1 = false;
-            continue;
-        }
-        if (!inMode1 || program.instructions.size() > 100000)
-            continue;
-        if (form == Form::Blocks) {
-            if (line.startsWith(QLatin1String("SCAN RATE"), Qt::CaseInsensitive)) {
-                program.scan = qint64(qMax(1.0, scanSeconds(line.mid(9)))) * Second;
-                continue;
-            }
-            const qsizetype colon = line.indexOf(QLatin1Char(':'));
-            if (colon <= 0)
-                continue;
-            const QString value = line.mid(colon + 1).trimmed();
-            if (value.startsWith(QLatin1Char('P'), Qt::CaseInsensitive))
-                program.instructions.append(TPelmicInstruction {value.mid(1).toInt(), {}});
-            else if (!program.instructions.isEmpty()
-                && program.instructions.last().parameters.size() < 16)
-                program.instructions.last().parameters.append(value);
-        } else if (form == Form::Lines) {
-            QStringList fields = line.split(QLatin1Char(','));
-            const int number = fields.takeFirst().trimmed().toInt();
-            program.instructions.append(TPelmicInstruction {number, fields.mid(0, 16)});
-        }
-    }
-    if (form == Form::None)
+    using namespace SimPelmicInstructions;
+    const std::optional<TFamily> family = familyOf(lines);
+    if (!family)
         return std::nullopt;
+    static const QRegularExpression scanRate(
+        QStringLiteral(R"(^SCAN\s+RATE\b(.*)$)"), QRegularExpression::CaseInsensitiveOption);
+    TPelmicText program;
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch match = scanRate.match(line);
+        if (*family == TFamily::ArrayBased && match.hasMatch())
+            program.scan = qint64(qMax(1.0, scanSeconds(match.captured(1)))) * Second;
+        else if (*family == TFamily::TableBased && line.startsWith(QLatin1String("*1,")))
+            program.scan = qint64(qMax(1.0, scanSeconds(line.mid(3)))) * Second;
+    }
+    TFault ignored;
+    for (const TLine &instruction : read(*family, lines, ignored))
+        if (instruction.table == 1)
+            program.instructions.append(instruction);
     readRemarks(lines, program);
     return program;
 }
@@ -1135,6 +1127,7 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
     // the scan writes it, a port it sets where a condition holds.
     QMap<qint32, qint32> locationSlots;
     QMap<qint32, qint32> portSlots;
+    QMap<qint32, qint32> flagSlots;
     qint32 slotCount = 0;
     const QSet<qint32> written = writtenLocations(text.instructions);
     // What a location holds when an instruction reads it: what the scan wrote there so far; else
@@ -1166,24 +1159,42 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
     qint64 pendingInterval = 0;
     // How often a multiplexer was clocked on since a port was last set.
     qint32 multiplexed = 0;
-    // A command sets port n high (4n) or low (5n), at once or where its condition holds; until
-    // the scan sets it, a port stays as the scan before left it.
-    const auto setPort = [&](const QString &command, TSimCalculation::Ptr condition) {
-        const int port = command.size() == 2 ? command[1].digitValue() : -1;
-        if ((!command.startsWith(QLatin1Char('4')) && !command.startsWith(QLatin1Char('5')))
-            || port < 1 || port > MostPorts)
+    using Op = TSimCalculation::Op;
+    // Where the instructions run: always (none), or where the then-do blocks they stand in say;
+    // each open block keeps the condition outside it and its own comparison.
+    TSimCalculation::Ptr guard;
+    QList<QPair<TSimCalculation::Ptr, TSimCalculation::Ptr>> blocks;
+    const auto within = [&](TSimCalculation::Ptr condition) {
+        return !guard    ? condition
+            : !condition ? guard
+                         : TSimCalculation::apply(Op::And, {guard, std::move(condition)});
+    };
+    // In a then-do block a location keeps what it held where the block does not run.
+    const auto guarded = [&](qint32 location, TSimCalculation::Ptr given) {
+        return guard ? TSimCalculation::apply(Op::Choose, {guard, std::move(given), held(location)})
+                     : given;
+    };
+    // A command sets flag n (1n) or resets it (2n), sets port n high (4n) or low (5n), at once or
+    // where its condition holds; until the scan sets it, a flag or port stays as the scan before
+    // left it.
+    const auto setSwitch = [&](const QString &command, TSimCalculation::Ptr condition) {
+        const int kind = command.size() == 2 ? command[0].digitValue() : -1;
+        const int n = command.size() == 2 ? command[1].digitValue() : -1;
+        const bool flag = kind == 1 || kind == 2;
+        if ((!flag && kind != 4 && kind != 5) || n < 1
+            || n > (flag ? SimPelmicInstructions::MostFlags : MostPorts))
             return;
-        TSimCalculation::Ptr given
-            = TSimCalculation::constant(command.startsWith(QLatin1Char('4')) ? -1 : 0);
-        if (condition) {
-            if (!program.ports.contains(port) && !portSlots.contains(port))
-                portSlots.insert(port, slotCount++);
-            given = TSimCalculation::apply(TSimCalculation::Op::Choose,
-                {std::move(condition), std::move(given),
-                    program.ports.contains(port) ? program.ports.value(port)
-                                                 : TSimCalculation::previous(portSlots[port])});
+        QMap<qint32, TSimCalculation::Ptr> &set = flag ? program.flags : program.ports;
+        QMap<qint32, qint32> &carriedAt = flag ? flagSlots : portSlots;
+        TSimCalculation::Ptr given = TSimCalculation::constant(kind == 1 || kind == 4 ? -1 : 0);
+        if (TSimCalculation::Ptr where = within(std::move(condition))) {
+            if (!set.contains(n) && !carriedAt.contains(n))
+                carriedAt.insert(n, slotCount++);
+            given = TSimCalculation::apply(Op::Choose,
+                {std::move(where), std::move(given),
+                    set.contains(n) ? set.value(n) : TSimCalculation::previous(carriedAt[n])});
         }
-        program.ports[port] = std::move(given);
+        set[n] = std::move(given);
     };
     for (const TPelmicInstruction &instruction : text.instructions) {
         const QString name = QStringLiteral("P%1").arg(instruction.number);
@@ -1195,21 +1206,35 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
                 ++multiplexed;
             else if (command.startsWith(QLatin1Char('4')) || command.startsWith(QLatin1Char('5')))
                 multiplexed = 0;
-            setPort(command, nullptr);
+            setSwitch(command, nullptr);
             continue;
         }
         if (instruction.number == IfCompare) {
-            using Op = TSimCalculation::Op;
-            // Codes 1 (=), 2 (<>), 3 (>=) and 4 (<).
+            // Codes 1 (=), 2 (<>), 3 (>=) and 4 (<); a code the logger does not know never holds.
             static const QMap<int, Op> comparisons {
                 {1, Op::Equal}, {2, Op::NotEqual}, {3, Op::GreaterOrEqual}, {4, Op::Less}};
             const auto comparison = comparisons.constFind(parameter(instruction, 2));
-            if (comparison != comparisons.cend())
-                setPort(instruction.parameters.value(3).trimmed(),
-                    TSimCalculation::apply(*comparison,
-                        {held(parameter(instruction, 1)),
-                            TSimCalculation::constant(
-                                number(instruction.parameters.value(2), 0))}));
+            TSimCalculation::Ptr holds = comparison == comparisons.cend()
+                ? TSimCalculation::constant(0)
+                : TSimCalculation::apply(*comparison,
+                    {held(parameter(instruction, 1)),
+                        TSimCalculation::constant(number(instruction.parameters.value(2), 0))});
+            if (SimPelmicInstructions::opensBlock(instruction)) {
+                blocks.append({guard, holds});
+                guard = within(std::move(holds));
+            } else {
+                setSwitch(instruction.parameters.value(3).trimmed(), std::move(holds));
+            }
+            continue;
+        }
+        if (instruction.number == SimPelmicInstructions::Else && !blocks.isEmpty()) {
+            // Within the block's own guard, where its comparison failed.
+            guard = blocks.last().first;
+            guard = within(TSimCalculation::apply(Op::Not, {blocks.last().second}));
+            continue;
+        }
+        if (instruction.number == SimPelmicInstructions::End && !blocks.isEmpty()) {
+            guard = blocks.takeLast().first;
             continue;
         }
         if (const TPelmicMeasurement *measurement = pelmicMeasurement(instruction.number)) {
@@ -1230,7 +1255,13 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
                     = measurement->channel ? QStringLiteral("%1 %2").arg(name).arg(channel) : name;
                 if (measurement->channel && multiplexed > 0)
                     processed.wiring += QLatin1Char('/') + QString::number(multiplexed);
-                used[location] = {QLatin1String(measurement->alike), nullptr, processed};
+                const QString alike = QLatin1String(measurement->alike);
+                TSimCalculation::Ptr kept = guard
+                    ? guarded(location,
+                        TSimCalculation::measured({locationName(location), {},
+                            QStringLiteral("Smp"), alike, std::nullopt, nullptr, processed}))
+                    : nullptr;
+                used[location] = {alike, std::move(kept), processed};
             }
             continue;
         }
@@ -1289,8 +1320,7 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
             }
         } else if (isPelmicMath(instruction)) {
             for (const qint32 location : writtenBy(instruction)) {
-                TSimCalculation::Ptr computed = pelmicCalculation(instruction, held);
-                used[location] = {name, std::move(computed)};
+                used[location] = {name, guarded(location, pelmicCalculation(instruction, held))};
             }
         }
     }
@@ -1323,6 +1353,8 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
             carried->ends[std::size_t(*slot)] = held(slot.key());
         for (auto slot = portSlots.cbegin(); slot != portSlots.cend(); ++slot)
             carried->ends[std::size_t(*slot)] = program.ports.value(slot.key());
+        for (auto slot = flagSlots.cbegin(); slot != flagSlots.cend(); ++slot)
+            carried->ends[std::size_t(*slot)] = program.flags.value(slot.key());
         program.carried = std::move(carried);
     }
     return finished(std::move(program));
@@ -1340,12 +1372,13 @@ std::optional<TSimProgramData> SimProgramTables::read(const QByteArray &text)
         if (!line.isEmpty())
             lines.append(line);
     }
-    if (isTarbasic(lines)) {
-        for (QString &line : lines)
-            line = precompiler::WithoutRemark(line).trimmed();
-        lines.removeAll(QString());
-        return TTarbasicProgram(lines).read();
-    }
+    QList<QString> statements;
+    for (const QString &line : std::as_const(lines))
+        if (const QString statement = precompiler::WithoutRemark(line).trimmed();
+            !statement.isEmpty())
+            statements.append(statement);
+    if (isTarbasic(statements))
+        return TTarbasicProgram(unrolled(statements)).read();
     if (const std::optional<TPelmicText> pelmic = readPelmicText(lines))
         return readPelmic(*pelmic);
     return std::nullopt;

@@ -30,8 +30,10 @@
 
 namespace commserver::SimProgramTables {
 
-// None for a text that is none of these programs, or that declares no output (a program written
-// by hand in another form, an operating system).
+// None for a text that is none of these programs, or a Pelmic or labels program that declares no
+// output (a program written by hand in another form, an operating system). A Tarbasic program
+// runs as its own whatever it declares: without a data table it has its public variables alone,
+// without those no table of its own.
 std::optional<TSimProgramData> read(const QByteArray &text);
 
 } // namespace commserver::SimProgramTables

@@ -93,6 +93,8 @@ struct TSimReading
     // the generator writes a meter's volume per pulse; it writes a rain gauge's tip as it is
     // ("0.2").
     bool paddedMultiplier = false;
+
+    bool operator==(const TSimReading &) const = default;
 };
 
 // A field as a program declares it.
@@ -120,6 +122,9 @@ struct TSimMeasured
     // scan before: the field is then worked out at the program's own scan from what its scan
     // before left, and holds 0 until its first scan ends, as a logger starts its variables.
     std::shared_ptr<const TSimProgramRun> run = nullptr;
+
+    // The same field, its calculation and run the same objects.
+    bool operator==(const TSimMeasured &) const = default;
 };
 
 class TSimValueSource
