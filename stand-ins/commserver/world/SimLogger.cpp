@@ -123,7 +123,7 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
     , m_seed(mixBits(seed ^ nameHash(name)))
     , m_startTime(floorTo(startTime, Second))
     , m_startWorld(m_startTime)
-    , m_ownScan(program && program->ownScan > 0 ? program->ownScan : Second)
+    , m_ownScan(program && program->scan > 0 ? program->scan : Second)
     , m_siteNote(siteNoteOf(name))
     , m_declared(program.has_value())
     , m_carried(program ? program->carried : nullptr)

@@ -130,8 +130,7 @@ struct TSimInputLocation
 // public variables or the input locations it uses, as fields) and the outputs it fills.
 struct TSimProgramData
 {
-    // Time between the measurements its records process, nanoseconds: its scan, or coarser where
-    // an output's interval holds more than a day's minutes of its scans.
+    // Time between its scans, nanoseconds: each scan measures anew and every table processes it.
     qint64 scan = 0;
     QList<TSimArray> arrays;
     // The input locations it measures, named by its labels.
@@ -142,8 +141,6 @@ struct TSimProgramData
     // Whether the program's records carry their time stamps themselves (a program that declares
     // tables) rather than through the time values of its arrays.
     bool stampsRecords = false;
-    // Time between its own scans, at which what it measures is new; 0 where it does not say.
-    qint64 ownScan = 0;
     // What it carries from one scan to the next (a value it reads before its scan computes it, a
     // port it sets where a condition holds); none where it carries nothing.
     std::shared_ptr<const TSimCarried> carried = nullptr;

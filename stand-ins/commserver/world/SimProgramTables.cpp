@@ -29,9 +29,6 @@ constexpr qsizetype MostOutputs = 32;
 constexpr qsizetype MostFields = 256;
 constexpr qint32 MostRepetitions = 1024;
 constexpr qint64 LongestInterval = 366 * 86400 * Second;
-// Measurements a record processes at most, so that a long interval costs no more than a day's
-// minutes.
-constexpr qint64 MostSamples = 1440;
 // No program runs more statements the station works out each scan, or has more control ports.
 constexpr qsizetype MostStatements = 1024;
 constexpr int MostPorts = 8;
@@ -73,17 +70,6 @@ TSimField timePart(const QString &name, TSimSignal signal)
     return TSimField {name, SimDataTypes::Float4, {}, {}, {}, signal, {}, {}};
 }
 
-// The scan a record's processing samples at: the program's, or coarser where an interval holds
-// more than a day's minutes of them.
-qint64 sampledScan(qint64 scan, const QList<TSimArray> &outputs)
-{
-    qint64 longest = 0;
-    for (const TSimArray &output : outputs)
-        longest = qMax(longest, output.interval);
-    const qint64 coarsest = (longest / Second + MostSamples - 1) / MostSamples * Second;
-    return qMax(qMax(scan, Second), coarsest);
-}
-
 std::optional<TSimProgramData> finished(TSimProgramData program)
 {
     QList<TSimArray> kept;
@@ -93,8 +79,6 @@ std::optional<TSimProgramData> finished(TSimProgramData program)
     if (kept.isEmpty())
         return std::nullopt;
     program.arrays = std::move(kept);
-    program.ownScan = program.scan;
-    program.scan = sampledScan(program.scan, program.arrays);
     return program;
 }
 
