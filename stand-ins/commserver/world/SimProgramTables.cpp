@@ -190,7 +190,7 @@ public:
                 continue;
             TSimField shown
                 = field(variable, variable.name, QStringLiteral("Smp"), variable.dimensions);
-            if (!measuredAlike(variable))
+            if (!measuredAlike(variable) || untouched(variable))
                 shown.elementCalculations = elementsFrom(variable, 0, variable.elementCount());
             // The public table shows a Boolean as true or false.
             if (variable.boolean)
@@ -632,7 +632,10 @@ private:
         TSimMeasured found {variable.name, variable.units, QStringLiteral("Smp"),
             measurement.instruction, std::nullopt, computed.calculation, measurement.reading,
             element};
-        if (!computed.computed && computed.lastAssignedAt >= at && !measuredBefore)
+        // An element of the public table that the program neither measures nor computes holds
+        // what the scan before left, which only a user changes (a set point).
+        if ((!computed.computed && computed.lastAssignedAt >= at && !measuredBefore)
+            || (variable.shown && computed.lastAssignedAt < 0 && measurement.at < 0))
             found.calculation = TSimCalculation::previous(variableSlot(variable, element));
         else if (!computed.computed && measurement.at < 0)
             found.calculation = TSimCalculation::constant(0);
@@ -668,10 +671,16 @@ private:
             const qint32 element = slot.key().second;
             const Computed computed = variable.assignments.value(element);
             const Measurement measurement = measurementOf(variable, element);
-            carried->ends[std::size_t(*slot)] = measurement.at > computed.lastAssignedAt
-                ? TSimCalculation::measured({variable.name, variable.units, QStringLiteral("Smp"),
-                    measurement.instruction, std::nullopt, nullptr, measurement.reading, element})
-                : computed.calculation;
+            if (measurement.at < 0 && computed.lastAssignedAt < 0)
+                carried->ends[std::size_t(*slot)] = TSimCalculation::previous(*slot);
+            else
+                carried->ends[std::size_t(*slot)] = measurement.at > computed.lastAssignedAt
+                    ? TSimCalculation::measured({variable.name, variable.units,
+                        QStringLiteral("Smp"), measurement.instruction, std::nullopt, nullptr,
+                        measurement.reading, element})
+                    : computed.calculation;
+            if (variable.shown)
+                m_program.carriedSlots[variable.name.toLower()].insert(element, *slot);
         }
         for (auto slot = m_portSlots.cbegin(); slot != m_portSlots.cend(); ++slot)
             carried->ends[std::size_t(*slot)] = m_ports.value(slot.key());
@@ -728,8 +737,15 @@ private:
         return elements;
     }
 
+    // Nothing measures it and the program computes nothing of it.
+    static bool untouched(const Variable &variable)
+    {
+        return variable.measurement < 0 && variable.assignments.isEmpty()
+            && !variable.everyElementAssigned;
+    }
+
     TSimField field(const Variable &variable, const QString &name, const QString &process,
-        const QList<qint32> &dimensions) const
+        const QList<qint32> &dimensions)
     {
         const Measurement measurement = measurementOf(variable, -1);
         // A scalar's calculation is the field's; an array's elements computed one by one read
@@ -737,12 +753,15 @@ private:
         const Computed whole
             = variable.elementCount() == 1 ? variable.assignments.value(0) : Computed();
         // Nothing measures it and the program computes nothing of it: it holds the 0 a logger
-        // starts it with, whatever its name suggests.
-        const bool untouched = measurement.at < 0 && variable.assignments.isEmpty()
-            && !variable.everyElementAssigned;
+        // starts it with, whatever its name suggests, until a user writes a public one.
+        TSimCalculation::Ptr calculation = whole.calculation;
+        if (untouched(variable))
+            calculation = variable.shown && variable.elementCount() == 1
+                ? held(variable, 0, m_lines.size())->calculation
+                : TSimCalculation::constant(0);
         return value(name, variable.units, process, dimensions, TSimSignal::Measured,
             whole.assigned.isEmpty() ? measurement.instruction : QLatin1Char('=') + whole.assigned,
-            untouched ? TSimCalculation::constant(0) : whole.calculation, measurement.reading);
+            std::move(calculation), measurement.reading);
     }
 
     // The value an output stores of the argument-th argument of its instruction: named after
@@ -1312,9 +1331,7 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
     return finished(std::move(program));
 }
 
-} // namespace
-
-std::optional<TSimProgramData> SimProgramTables::read(const QByteArray &text)
+std::optional<TSimProgramData> readText(const QByteArray &text)
 {
     if (std::optional<TSimProgramData> labels = SimArrayProgram::read(text))
         return labels;
@@ -1333,6 +1350,21 @@ std::optional<TSimProgramData> SimProgramTables::read(const QByteArray &text)
     if (const std::optional<TPelmicText> pelmic = readPelmicText(lines))
         return readPelmic(*pelmic);
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<TSimProgramData> SimProgramTables::read(const QByteArray &text)
+{
+    std::optional<TSimProgramData> program = readText(text);
+    if (program) {
+        // FNV-1a over its bytes.
+        quint64 hash = 0xcbf29ce484222325ULL;
+        for (const char byte : text)
+            hash = (hash ^ quint8(byte)) * 0x100000001b3ULL;
+        program->fingerprint = hash;
+    }
+    return program;
 }
 
 } // namespace commserver
