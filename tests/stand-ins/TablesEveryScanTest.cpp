@@ -6,18 +6,17 @@
 // tables at 1 and 5 second scans, a Pelmic program in blocks on a logger that keeps tables and one
 // in comma lines on an array-based logger.
 #include "stand-ins/commserver/world/SimProgramTables.h"
+#include "tests/stand-ins/RecordScans.h"
 #include "tests/stand-ins/StandInClock.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <numeric>
 
 using namespace commserver;
+using namespace recordscans;
 
 namespace {
-
-enum class TProcess { Total, Average, Maximum, Minimum, MaximumTime };
 
 struct TCheck
 {
@@ -25,6 +24,8 @@ struct TCheck
     const char *field;
     const char *variable;
     TProcess process;
+    // Whether it checks the time of the maximum, stored beside it as the field's name says.
+    bool time = false;
 };
 
 struct TTablesCase
@@ -64,8 +65,8 @@ const char *const TarbasicEverySecond
 
 const TTablesCase tablesCases[] = {
     {"TarbasicEverySecond", ldiQL1, TarbasicEverySecond, Second, "OneMin", 0, Minute,
-        {{"WindSpd_Tot", "WindSpd", P::Total}, {"AirT_Max", "AirT", P::Maximum},
-            {"AirT_TMx", "AirT", P::MaximumTime}, {"AirT_Min", "AirT", P::Minimum}}},
+        {{"WindSpd_Tot", "WindSpd", P::Total}, {"AirT_Max", "AirT", P::Maximum, true},
+            {"AirT_Min", "AirT", P::Minimum}}},
     // An hourly and a daily table, as the generator writes them.
     {"TarbasicHourlyAndDaily", ldiQL1,
         "'QL1 Series\r\n"
@@ -80,8 +81,7 @@ const TTablesCase tablesCases[] = {
         "\t\tCallTable(Table1)\r\n\t\tCallTable(Table2)\r\n\tNextScan\r\nEndProg\r\n",
         5 * Second, "Table1", 0, Hour,
         {{"WindSpd_Tot", "WindSpd", P::Total}, {"AirT_Avg", "AirT", P::Average},
-            {"WindSpd_Max", "WindSpd", P::Maximum}, {"WindSpd_TMx", "WindSpd", P::MaximumTime},
-            {"AirT_Min", "AirT", P::Minimum}}},
+            {"WindSpd_Max", "WindSpd", P::Maximum, true}, {"AirT_Min", "AirT", P::Minimum}}},
     // A minute table and a daily one on a logger that keeps tables.
     {"PelmicBlocks", ldiQL7XT,
         ";$\r\n;:WindSpd:AirT\r\n;$\r\nMODE 1\r\nSCAN RATE 1.0000\r\n"
@@ -111,62 +111,20 @@ struct TRunning
     explicit TRunning(const TTablesCase &c)
         : program(SimProgramTables::read(c.program))
         , logger(QStringLiteral("Tables"), c.type, 7, startTime(), program)
+        , shown(program ? shownValues(logger, *program) : QString())
     {
-        if (!logger.table(QStringLiteral("Public")))
-            logger.setInputLocationTables({{QStringLiteral("Locations"), program->locations}});
-        shown = logger.table(QStringLiteral("Public")) ? QStringLiteral("Public")
-                                                       : QStringLiteral("Locations");
     }
 
-    // What the variable held after the scan that ended then.
-    double at(const char *variable, qint64 time) const
+    TFoundRecord recordAt(const TTablesCase &c, qint64 stamp) const
     {
-        return logger.read(shown, QLatin1String(variable), {}, 1, time).values.value(0).toDouble();
+        return recordscans::recordAt(
+            logger, *logger.table(QLatin1String(c.table)), stamp, c.arrayId);
     }
 
     std::optional<TSimProgramData> program;
     TSimLogger logger;
     QString shown;
 };
-
-// The record of the table (of the array) stamped then, and its value of each field by name.
-struct TFoundRecord
-{
-    TSimRecord record;
-    QStringList fields;
-
-    QVariant operator[](const char *name) const
-    {
-        const qsizetype index = fields.indexOf(QLatin1String(name));
-        EXPECT_GE(index, 0) << name;
-        return record.values.value(index).value(0);
-    }
-};
-
-TFoundRecord recordAt(const TSimLogger &logger, const TTablesCase &c, qint64 stamp)
-{
-    const TSimTable &table = *logger.table(QLatin1String(c.table));
-    QStringList fields;
-    for (quint32 number = TSimLogger::firstRecordFrom(table, stamp);; ++number) {
-        const TSimRecord record = logger.record(table, number);
-        EXPECT_EQ(record.timeStamp, stamp);
-        if (record.timeStamp != stamp)
-            return {};
-        if (table.arrays.isEmpty()) {
-            for (const TSimField &field : table.fields)
-                fields.append(field.name);
-            return {record, fields};
-        }
-        if (record.values.value(0).value(0).toUInt() != c.arrayId)
-            continue;
-        fields.append(QStringLiteral("ArrayID"));
-        for (const TSimArray &array : table.arrays)
-            if (array.id == c.arrayId)
-                for (const TSimField &field : array.fields)
-                    fields.append(field.name);
-        return {record, fields};
-    }
-}
 
 class TablesEveryScan : public testing::TestWithParam<TTablesCase>
 {
@@ -179,41 +137,25 @@ TEST_P(TablesEveryScan, EachRecordProcessesEveryScanOfItsInterval)
     ASSERT_TRUE(running.program);
     // Records some hours into the run, by day and by night.
     for (const qint64 stamp : {startTime() + 2 * Hour, startTime() + 13 * Hour}) {
-        const TFoundRecord found = recordAt(running.logger, c, stamp);
+        const TFoundRecord found = running.recordAt(c, stamp);
         for (const TCheck &check : c.checks) {
             SCOPED_TRACE(check.field);
-            std::vector<double> scans;
-            for (qint64 at = stamp - c.interval + c.scan; at <= stamp; at += c.scan)
-                scans.push_back(running.at(check.variable, at));
-            const auto highest = std::max_element(scans.begin(), scans.end());
-            const double sum = std::accumulate(scans.begin(), scans.end(), 0.0);
-            // The scans' values are shown to a thousandth, the record's processing works with
-            // what was measured.
-            const double rounding = 0.0005 * double(scans.size()) + 0.001;
-            switch (check.process) {
-            case P::Total:
-                EXPECT_NEAR(found[check.field].toDouble(), sum, rounding);
-                break;
-            case P::Average:
-                EXPECT_NEAR(found[check.field].toDouble(), sum / double(scans.size()), 0.001);
-                break;
-            case P::Maximum:
-                EXPECT_NEAR(found[check.field].toDouble(), *highest, 0.001);
-                break;
-            case P::Minimum:
-                EXPECT_NEAR(found[check.field].toDouble(),
-                    *std::min_element(scans.begin(), scans.end()), 0.001);
-                break;
-            case P::MaximumTime: {
-                // The scan that reached the maximum.
-                const qint64 reached = found[check.field].toLongLong();
-                EXPECT_GT(reached, stamp - c.interval);
-                EXPECT_LE(reached, stamp);
-                EXPECT_EQ((reached - stamp) % c.scan, 0);
-                EXPECT_NEAR(running.at(check.variable, reached), *highest, 0.001);
-                break;
-            }
-            }
+            const std::vector<double> scans = scansOf(running.logger, running.shown,
+                QLatin1String(check.variable), stamp, c.interval, c.scan);
+            expectProcessed(check.process, found[QLatin1String(check.field)].toDouble(), scans);
+            if (!check.time)
+                continue;
+            // The time of the scan that reached the maximum.
+            const qint64 reached
+                = found[QLatin1String(check.field).chopped(3) + QStringLiteral("TMx")].toLongLong();
+            EXPECT_GT(reached, stamp - c.interval);
+            EXPECT_LE(reached, stamp);
+            EXPECT_EQ((reached - stamp) % c.scan, 0);
+            EXPECT_NEAR(
+                running.logger.read(running.shown, QLatin1String(check.variable), {}, 1, reached)
+                    .values.value(0)
+                    .toDouble(),
+                *std::max_element(scans.begin(), scans.end()), 0.001);
         }
     }
 }
@@ -229,9 +171,9 @@ TEST(TablesEveryScan, ARunningTotalAndARunningMaximumAgreeWithTheTable)
     const TRunning running(c);
     ASSERT_TRUE(running.program);
     const qint64 from = startTime() + 3 * Hour;
-    TFoundRecord before = recordAt(running.logger, c, from);
+    TFoundRecord before = running.recordAt(c, from);
     for (qint64 stamp = from + Minute; stamp <= from + 30 * Minute; stamp += Minute) {
-        const TFoundRecord record = recordAt(running.logger, c, stamp);
+        const TFoundRecord record = running.recordAt(c, stamp);
         EXPECT_NEAR(record["Tot"].toDouble() - before["Tot"].toDouble(),
             record["WindSpd_Tot"].toDouble(), 0.05)
             << (stamp - from) / Minute;
