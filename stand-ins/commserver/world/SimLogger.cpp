@@ -1073,8 +1073,9 @@ QVariant TSimLogger::measurement(const TSimTable &table, const TSimField &field,
     const qint64 running = at.world - m_startWorld;
     // The world is measured at its own time; the time of an extreme is stamped by the logger's
     // clock, as the record is.
-    const QVariant value = TSimValueSource(m_seed).recorded(measured(field, element), at.world,
-        at.stamp, running > 0 ? qMin(interval, running) : interval, scan);
+    const QVariant value = TSimValueSource(m_seed, TSimValueSource::KeepsSensors)
+                               .recorded(measured(field, element), at.world, at.stamp,
+                                   running > 0 ? qMin(interval, running) : interval, scan);
     // A Boolean is true or false, whatever number the program gives it.
     return field.dataType == SimDataTypes::Bool ? QVariant(value.toDouble() != 0) : value;
 }
