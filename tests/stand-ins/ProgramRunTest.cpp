@@ -110,6 +110,32 @@ TEST(VariableWrites, AWriteEntersTheRunAtItsScan)
     EXPECT_EQ(record.values.value(0).value(0).toDouble(), 60);
 }
 
+// An array-based logger's program counts in an input location: written 0 through the table of its
+// locations, it counts on from 0, also once restored.
+TEST(VariableWrites, AnInputLocationCountsOnFromTheWrittenValue)
+{
+    const std::optional<TSimProgramData> program
+        = SimProgramTables::read(";$\r\n;:BattV:Count\r\n;$\r\n*1,1.0000\r\n10,1\r\n"
+                                 "34,2,1,2\r\n84,0,60,0\r\n70,1,2\r\n*2,0.0000\r\n");
+    ASSERT_TRUE(program);
+    TSimLogger logger(QStringLiteral("QL5_Weir"), ldiQL5, 7, startTime(), program);
+    const TSimInputLocationTable locations {QStringLiteral("Locations"), program->locations};
+    logger.setInputLocationTables({locations});
+    const auto count = [](const TSimLogger &station, qint64 at) {
+        return station.read("Locations", "Count", {}, 1, at).values.value(0).toDouble();
+    };
+    ASSERT_EQ(count(logger, Written), 7200);
+    ASSERT_EQ(logger.write("Locations", "Count", {}, 0.0, Written), TSimVariableOutcome::Done);
+    TSimLogger restarted(QStringLiteral("QL5_Weir"), ldiQL5, 7, startTime(), program);
+    restarted.setInputLocationTables({locations});
+    restarted.restore(logger.state());
+    for (const TSimLogger *running : {&logger, &restarted}) {
+        EXPECT_EQ(count(*running, Written), 0);
+        EXPECT_EQ(count(*running, Written + Second / 2), 1);
+        EXPECT_EQ(count(*running, Written + Hour - Second / 2), 3600);
+    }
+}
+
 // A restored logger goes on from the state kept of its run: here one that says the counter had
 // reached a thousand, which only the kept state can tell. A state of another program, or of the
 // program started at another time, is not its run's: it steps from its start.

@@ -671,9 +671,13 @@ QVariant TSimLogger::value(
         // A location holds what the program measured or computed there at its latest scan,
         // whatever a client calls it; one the program leaves alone holds nothing.
         const auto programs = m_locationFields.find(*location);
-        if (programs != m_locationFields.end())
-            return elementValue(table, programs->second, element, latestScanAt(at, m_ownScan));
-        return 0.0;
+        if (programs == m_locationFields.end())
+            return 0.0;
+        const TSimInstant scan = latestScanAt(at, m_ownScan);
+        if (!m_runWrites.isEmpty())
+            if (std::optional<QVariant> written = writtenAtScan(programs->second, 0, scan))
+                return *written;
+        return elementValue(table, programs->second, element, scan);
     }
     // A data table of a program processes its measurements over each record's interval.
     if (table.scan > 0 && table.size > 1 && table.arrays.isEmpty() && !field.process.isEmpty())
@@ -867,12 +871,17 @@ TSimVariableOutcome TSimLogger::write(const QString &tableName, const QString &f
                 *effect = TSimStatusEffect::AddressChanged;
             return O::Done;
         }
-        if (holdsProgramVariables(*table)) {
-            writeToRun(*field, *first, *value, now);
+        // What the program's variables and the input locations it uses hold is its run's.
+        const std::optional<quint16> location = locationOf(*table, *field);
+        const auto programs
+            = location && m_declared ? m_locationFields.find(*location) : m_locationFields.end();
+        if (holdsProgramVariables(*table) || programs != m_locationFields.end()) {
+            writeToRun(programs != m_locationFields.end() ? programs->second : *field, *first,
+                *value, now);
             return O::Done;
         }
         const bool changed = this->value(*table, *field, *first, latestScan(*table, now)) != *value;
-        if (const std::optional<quint16> location = locationOf(*table, *field))
+        if (location)
             m_locationsWritten[*location] = *value;
         else
             m_written[key(*first)] = *value;

@@ -1322,8 +1322,10 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
     if (slotCount > 0) {
         auto carried = std::make_shared<TSimCarried>();
         carried->ends.resize(std::size_t(slotCount));
-        for (auto slot = locationSlots.cbegin(); slot != locationSlots.cend(); ++slot)
+        for (auto slot = locationSlots.cbegin(); slot != locationSlots.cend(); ++slot) {
             carried->ends[std::size_t(*slot)] = held(slot.key());
+            program.carriedSlots[locationName(slot.key()).toLower()].insert(0, *slot);
+        }
         for (auto slot = portSlots.cbegin(); slot != portSlots.cend(); ++slot)
             carried->ends[std::size_t(*slot)] = program.ports.value(slot.key());
         program.carried = std::move(carried);
