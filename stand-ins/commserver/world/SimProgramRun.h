@@ -58,7 +58,6 @@ public:
     qint64 scan() const { return m_scan; }
     // The same run, with the write made: it keeps what this run worked out before it.
     std::shared_ptr<const TSimProgramRun> withWrite(const TSimSlotWrite &write) const;
-    const std::vector<TSimSlotWrite> &writes() const { return m_writes; }
     // The latest state the run has worked out.
     TSimRunState latest() const;
     // What the carried values held at the end of the last scan that ended before worldTime: what
