@@ -225,13 +225,22 @@ void TCommServer::wake()
 
 void TCommServer::acceptLoop(const TCommServerConfig &config)
 {
+    // A crash loses no more of the stations' runs than they ran since the last time they were kept.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point keepRuns = Clock::now() + KeepRunsEvery;
     while (!m_stopping) {
         pollfd fds[2] = {{m_wakeEvent, POLLIN, 0}, {m_listener, 0, 0}};
         if (m_enabled && m_listener >= 0)
             fds[1].events = POLLIN;
-        if (poll(fds, 2, -1) < 0 && errno != EINTR) {
+        const auto untilKeep
+            = std::chrono::duration_cast<std::chrono::milliseconds>(keepRuns - Clock::now());
+        if (poll(fds, 2, int(qMax<qint64>(0, untilKeep.count()) + 1)) < 0 && errno != EINTR) {
             qWarning("commserver: the listener failed: %s", strerror(errno));
             return;
+        }
+        if (Clock::now() >= keepRuns) {
+            m_state.keepRuns();
+            keepRuns = Clock::now() + KeepRunsEvery;
         }
         if (fds[0].revents & POLLIN) {
             quint64 count;

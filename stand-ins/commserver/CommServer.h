@@ -82,6 +82,9 @@ public:
     // The shared state and simulated world, for tests that make the network misbehave.
     TServerState &state() { return m_state; }
 
+    // How often the stations' runs are stored while the server runs, besides when it stops.
+    static constexpr std::chrono::minutes KeepRunsEvery {5};
+
 private:
     bool listen();
     void acceptLoop(const TCommServerConfig &config);

@@ -175,8 +175,16 @@ QByteArray TServerState::labelsProgram() const
     return {};
 }
 
+void TServerState::keepRuns() const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_store.isOpen())
+        storeLoggers();
+}
+
 void TServerState::close()
 {
+    keepRuns();
     std::lock_guard lock(m_mutex);
     m_store.close();
 }

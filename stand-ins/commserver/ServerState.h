@@ -58,8 +58,11 @@ public:
     // before (nanoseconds), else as it opens.
     QString open(
         const QString &workingDirectory, bool seedDefaultNetwork, qint64 firstStartLogging = 0);
-    // Releases the folder.
+    // Keeps the stations' runs (see keepRuns) and releases the folder.
     void close();
+    // Stores how far each station's program has run and what users wrote into it, so that the
+    // next start goes on from there rather than from the program's start.
+    void keepRuns() const;
     // Something the user is to be told once. A damaged file set aside, and the stations (by name,
     // in name order) whose stored state it cost: they start afresh; a map set aside for names
     // equal but for case tells the devices given free names in its place. A file found where a

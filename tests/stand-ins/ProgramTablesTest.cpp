@@ -408,8 +408,7 @@ TEST(ProgramTables, PublicRecordsFollowTheProgramsScan)
     } cases[] = {
         {"QL1", SimProgramTables::read(golden("QL1.DLD")), 5 * Second},
         {"by hand", SimProgramTables::read(TwoTables), 2 * Second},
-        // A daily table's records take their samples farther apart; the public values are
-        // still new at each scan.
+        // A daily table processes the same scans.
         {"daily",
             SimProgramTables::read("Public BattV\r\nDataTable(Daily,1,-1)\r\n"
                                    "  DataInterval(0,1440,Min,10)\r\n"

@@ -155,6 +155,9 @@ public:
     // takes the old one's name. False (the old file untouched) when it could not.
     bool save(const char *fileName, const QByteArray &contents) const;
 
+    // Whether the store holds its folder: what is saved then goes there.
+    bool isOpen() const { return m_lock >= 0; }
+
     // Removes the stored file; true when it is gone (or never was).
     bool remove(const char *fileName) const;
 

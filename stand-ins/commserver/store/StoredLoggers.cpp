@@ -4,6 +4,9 @@
 
 #include <QStringList>
 
+#include <cmath>
+#include <limits>
+
 namespace commserver {
 
 namespace {
@@ -19,6 +22,25 @@ QString fromHexOrDash(const QByteArray &field, bool &ok)
     const std::optional<QByteArray> bytes = TStateStore::fromHexOrDash(field);
     ok = ok && bytes;
     return QString::fromUtf8(bytes.value_or(QByteArray()));
+}
+
+// Enough for every value a program carries; a line that lists more is no run's.
+constexpr qsizetype MostCarried = 1 << 16;
+
+// A number as a line carries it, exactly, and back; "nan" for what is not a number.
+QByteArray exactly(double value)
+{
+    return std::isnan(value) ? QByteArray("nan") : QByteArray::number(value, 'g', 17);
+}
+
+double numberOf(const QByteArray &field, bool &ok)
+{
+    if (field == "nan")
+        return std::numeric_limits<double>::quiet_NaN();
+    bool read = false;
+    const double value = field.toDouble(&read);
+    ok = ok && read;
+    return value;
 }
 
 // One line of the logger current names, or of the logger it starts.
@@ -66,6 +88,27 @@ bool readLine(
         logger.state.tableBreaks[fromHexOrDash(fields[1], hex)].append(set);
         return a && b && c && d && hex;
     }
+    if (fields[0] == "run" && fields.size() >= 4 && fields.size() <= 4 + MostCarried) {
+        TSimKeptRun run;
+        bool a = false, b = false, c = false, d = true;
+        run.program = fields[1].toULongLong(&a);
+        run.started = fields[2].toLongLong(&b);
+        run.state.scans = fields[3].toLongLong(&c);
+        for (qsizetype i = 4; i < fields.size(); ++i)
+            run.state.values.push_back(numberOf(fields[i], d));
+        logger.state.run = std::move(run);
+        return a && b && c && d;
+    }
+    if (fields[0] == "written" && fields.size() == 5) {
+        TSimVariableWrite written;
+        bool a = false, b = false, c = true;
+        written.world = fields[1].toLongLong(&a);
+        written.variable = fromHexOrDash(fields[2], hex);
+        written.element = fields[3].toInt(&b);
+        written.value = numberOf(fields[4], c);
+        logger.state.written.append(written);
+        return a && b && c && hex;
+    }
     if (fields[0] == "area" && fields.size() >= 5 && fields.size() <= 8) {
         TSimAreaMark mark;
         bool a = true, b = false, c = true;
@@ -112,6 +155,18 @@ QByteArray StoredLoggers::write(const TStoredLoggers &loggers)
                     + ' ' + QByteArray::number(set.after) + ' '
                     + QByteArray::number(set.firstNumber) + ' '
                     + QByteArray::number(set.worldOffset) + '\n';
+        if (state.run) {
+            text += "run " + QByteArray::number(state.run->program) + ' '
+                + QByteArray::number(state.run->started) + ' '
+                + QByteArray::number(state.run->state.scans);
+            for (const double value : state.run->state.values)
+                text += ' ' + exactly(value);
+            text += '\n';
+        }
+        for (const TSimVariableWrite &written : state.written)
+            text += "written " + QByteArray::number(written.world) + ' '
+                + hexOrDash(written.variable) + ' ' + QByteArray::number(written.element) + ' '
+                + exactly(written.value) + '\n';
         for (auto area = logger->areas.cbegin(); area != logger->areas.cend(); ++area)
             text += "area " + hexOrDash(area.key()) + ' '
                 + (area->nextRecord ? QByteArray::number(*area->nextRecord) : QByteArray("-")) + ' '

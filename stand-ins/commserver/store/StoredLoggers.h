@@ -1,7 +1,8 @@
 #pragma once
 // How the simulated loggers are written into the working folder, so that the world goes on
 // across restarts: per logger (by device id) its program start, its seed, each data table's
-// origin and the clock sets it logged through, then how far each of its own collect areas has
+// origin and the clock sets it logged through, how far its program's run had got and the values
+// users wrote to its variables, then how far each of its own collect areas has
 // collected (with, only while it has yet to take the collected file's place, the file of a poll
 // that replaced it, and while a poll that replaces it is under way, the file it writes), and the
 // areas, its own and those sessions made, whose data files go by the station's name (those of the

@@ -14,9 +14,6 @@ namespace {
 constexpr qsizetype MostArrays = 32;
 constexpr qsizetype MostValues = 64;
 constexpr qint64 LongestInterval = 366 * 86400;
-// Measurements a record processes at most, so that a long interval costs no more than a day's
-// minutes.
-constexpr qint64 MostSamples = 1440;
 
 TSimField valueField(const QString &name, const QMap<QString, QPair<qint32, QString>> &measurements)
 {
@@ -109,7 +106,6 @@ std::optional<TSimProgramData> SimArrayProgram::read(const QByteArray &text)
     // Each location it labels holds the measurement it names there.
     for (const TSimInputLocation &location : labels)
         program.variables.append(valueField(location.label, measurements));
-    qint64 longest = 0;
     for (const Listed &array : listed) {
         if (array.every < 1 || array.every > LongestInterval || array.values.isEmpty())
             continue;
@@ -117,12 +113,10 @@ std::optional<TSimProgramData> SimArrayProgram::read(const QByteArray &text)
         for (const QString &name : array.values)
             made.fields.append(valueField(name, measurements));
         program.arrays.append(made);
-        longest = qMax(longest, array.every);
     }
     if (program.arrays.isEmpty())
         return std::nullopt;
-    program.ownScan = scanSeconds * TSimClock::Second;
-    program.scan = qMax(scanSeconds, (longest + MostSamples - 1) / MostSamples) * TSimClock::Second;
+    program.scan = scanSeconds * TSimClock::Second;
     return program;
 }
 

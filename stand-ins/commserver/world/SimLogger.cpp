@@ -123,7 +123,7 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
     , m_seed(mixBits(seed ^ nameHash(name)))
     , m_startTime(floorTo(startTime, Second))
     , m_startWorld(m_startTime)
-    , m_ownScan(program && program->ownScan > 0 ? program->ownScan : Second)
+    , m_ownScan(program && program->scan > 0 ? program->scan : Second)
     , m_siteNote(siteNoteOf(name))
     , m_declared(program.has_value())
     , m_carried(program ? program->carried : nullptr)
@@ -132,6 +132,10 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
 {
     using S = TSimSignal;
     using namespace SimDataTypes;
+    if (program) {
+        m_slots = program->carriedSlots;
+        m_fingerprint = program->fingerprint;
+    }
     startRun();
     const QString degrees = QStringLiteral("Deg C");
     const QString sample = QStringLiteral("Smp");
@@ -237,7 +241,10 @@ TSimLogger::TSimLogger(const QString &name, TDeviceTypeId type, quint64 seed, qi
 
 TSimLoggerState TSimLogger::state() const
 {
-    TSimLoggerState state {m_startTime, m_seed, {}, {}, {}, m_startWorld, m_worldOffset, {}};
+    TSimLoggerState state {
+        m_startTime, m_seed, {}, {}, {}, m_startWorld, m_worldOffset, {}, {}, m_runWrites};
+    if (m_run)
+        state.run = TSimKeptRun {m_fingerprint, m_startWorld, m_run->latest()};
     for (qsizetype i = 0; i < m_ownTables; ++i) {
         const TSimTable &table = m_tables[i];
         state.tableOrigins.insert(table.name, table.firstRecordTime);
@@ -256,7 +263,12 @@ void TSimLogger::restore(const TSimLoggerState &state)
     m_startWorld = state.startWorld.value_or(state.start);
     m_worldOffset = state.worldOffset;
     m_seed = state.seed;
-    startRun();
+    // What was written into a run, and how far it got, belong to that run: to its program and its
+    // start.
+    const bool sameRun
+        = state.run && state.run->program == m_fingerprint && state.run->started == m_startWorld;
+    m_runWrites = sameRun ? state.written : QList<TSimVariableWrite>();
+    startRun(sameRun ? std::optional<TSimRunState>(state.run->state) : std::nullopt);
     for (qsizetype i = 0; i < m_ownTables; ++i) {
         TSimTable &table = m_tables[i];
         const auto origin = state.tableOrigins.constFind(table.name);
@@ -660,13 +672,20 @@ QVariant TSimLogger::value(
         // A location holds what the program measured or computed there at its latest scan,
         // whatever a client calls it; one the program leaves alone holds nothing.
         const auto programs = m_locationFields.find(*location);
-        if (programs != m_locationFields.end())
-            return elementValue(table, programs->second, element, latestScanAt(at, m_ownScan));
-        return 0.0;
+        if (programs == m_locationFields.end())
+            return 0.0;
+        const TSimInstant scan = latestScanAt(at, m_ownScan);
+        if (!m_runWrites.isEmpty())
+            if (std::optional<QVariant> written = writtenAtScan(programs->second, 0, scan))
+                return *written;
+        return elementValue(table, programs->second, element, scan);
     }
     // A data table of a program processes its measurements over each record's interval.
     if (table.scan > 0 && table.size > 1 && table.arrays.isEmpty() && !field.process.isEmpty())
         return processed(table, table.interval, field, element, at);
+    if (!m_runWrites.isEmpty() && holdsProgramVariables(table))
+        if (std::optional<QVariant> written = writtenAtScan(field, element, at))
+            return *written;
     if (m_fieldCal && field.signal == TSimSignal::FieldCal)
         if (std::optional<QVariant> calibrating = m_fieldCal->value(field.name, element, at.stamp))
             return *calibrating;
@@ -738,18 +757,62 @@ void TSimLogger::recompile(qint64 now)
 {
     m_startTime = floorTo(loggerTime(now), Second);
     m_startWorld = m_startTime + m_worldOffset;
+    m_runWrites.clear();
     startRun();
     for (TSimTable &table : m_tables)
         if (table.size > 1)
             startTable(table, m_startTime, m_worldOffset);
 }
 
-void TSimLogger::startRun()
+void TSimLogger::startRun(const std::optional<TSimRunState> &kept)
+{
+    if (!m_carried) {
+        m_run = nullptr;
+        return;
+    }
+    std::vector<TSimSlotWrite> writes;
+    for (const TSimVariableWrite &written : std::as_const(m_runWrites))
+        if (const std::optional<qint32> slot = slotOf(written.variable, written.element))
+            writes.push_back({scansBy(written.world), *slot, written.value});
+    m_run = std::make_shared<const TSimProgramRun>(m_carried, m_seed, m_startWorld,
+        floorTo(m_startTime, m_ownScan) + (m_startWorld - m_startTime), m_ownScan,
+        std::move(writes), kept);
+}
+
+qint64 TSimLogger::scansBy(qint64 world) const
 {
     // Its scans end at the multiples of its scan by the logger's clock, the first after its start.
-    m_run = m_carried ? std::make_shared<const TSimProgramRun>(m_carried, m_seed, m_startWorld,
-                floorTo(m_startTime, m_ownScan) + (m_startWorld - m_startTime), m_ownScan)
-                      : nullptr;
+    const qint64 origin = floorTo(m_startTime, m_ownScan) + (m_startWorld - m_startTime);
+    return world <= origin ? 0 : (world - origin) / m_ownScan;
+}
+
+std::optional<qint32> TSimLogger::slotOf(const QString &variable, qint32 element) const
+{
+    const auto found = m_slots.constFind(variable.toLower());
+    if (found == m_slots.cend() || !found->contains(element))
+        return std::nullopt;
+    return found->value(element);
+}
+
+bool TSimLogger::holdsProgramVariables(const TSimTable &table) const
+{
+    return m_declared && table.size == 1 && &table - m_tables.constData() < m_ownTables
+        && table.name == QLatin1String("Public");
+}
+
+std::optional<QVariant> TSimLogger::writtenAtScan(
+    const TSimField &field, qint32 element, const TSimInstant &at) const
+{
+    const qint64 scans = scansBy(at.world);
+    for (auto written = m_runWrites.crbegin(); written != m_runWrites.crend(); ++written) {
+        if (scansBy(written->world) < scans)
+            break;
+        if (scansBy(written->world) == scans && written->element == element
+            && written->variable.compare(field.name, Qt::CaseInsensitive) == 0)
+            return field.dataType == SimDataTypes::Bool ? QVariant(written->value != 0)
+                                                        : QVariant(written->value);
+    }
+    return std::nullopt;
 }
 
 TSimInstant TSimLogger::latestScan(const TSimTable &table, qint64 now) const
@@ -809,8 +872,17 @@ TSimVariableOutcome TSimLogger::write(const QString &tableName, const QString &f
                 *effect = TSimStatusEffect::AddressChanged;
             return O::Done;
         }
+        // What the program's variables and the input locations it uses hold is its run's.
+        const std::optional<quint16> location = locationOf(*table, *field);
+        const auto programs
+            = location && m_declared ? m_locationFields.find(*location) : m_locationFields.end();
+        if (holdsProgramVariables(*table) || programs != m_locationFields.end()) {
+            writeToRun(programs != m_locationFields.end() ? programs->second : *field, *first,
+                *value, now);
+            return O::Done;
+        }
         const bool changed = this->value(*table, *field, *first, latestScan(*table, now)) != *value;
-        if (const std::optional<quint16> location = locationOf(*table, *field))
+        if (location)
             m_locationsWritten[*location] = *value;
         else
             m_written[key(*first)] = *value;
@@ -834,6 +906,18 @@ TSimVariableOutcome TSimLogger::write(const QString &tableName, const QString &f
     for (qint32 i = 0; i < room; ++i)
         m_written[key(*first + i)] = qint64(i < text.size() ? quint8(text[i]) : 0);
     return O::Done;
+}
+
+void TSimLogger::writeToRun(
+    const TSimField &field, qint32 element, const QVariant &value, qint64 now)
+{
+    // A logger keeps true as -1.
+    const double number
+        = value.typeId() == QMetaType::Bool ? (value.toBool() ? -1 : 0) : value.toDouble();
+    const TSimVariableWrite written {loggerTime(now) + m_worldOffset, field.name, element, number};
+    m_runWrites.append(written);
+    if (const std::optional<qint32> slot = slotOf(field.name, element); slot && m_run)
+        m_run = m_run->withWrite({scansBy(written.world), *slot, number});
 }
 
 TSimVariableRead TSimLogger::read(const QString &tableName, const QString &fieldName,
@@ -999,8 +1083,9 @@ QVariant TSimLogger::measurement(const TSimTable &table, const TSimField &field,
     const qint64 running = at.world - m_startWorld;
     // The world is measured at its own time; the time of an extreme is stamped by the logger's
     // clock, as the record is.
-    const QVariant value = TSimValueSource(m_seed).recorded(measured(field, element), at.world,
-        at.stamp, running > 0 ? qMin(interval, running) : interval, scan);
+    const QVariant value = TSimValueSource(m_seed, TSimValueSource::KeepsSensors)
+                               .recorded(measured(field, element), at.world, at.stamp,
+                                   running > 0 ? qMin(interval, running) : interval, scan);
     // A Boolean is true or false, whatever number the program gives it.
     return field.dataType == SimDataTypes::Bool ? QVariant(value.toDouble() != 0) : value;
 }

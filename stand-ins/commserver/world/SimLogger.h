@@ -130,8 +130,7 @@ struct TSimInputLocation
 // public variables or the input locations it uses, as fields) and the outputs it fills.
 struct TSimProgramData
 {
-    // Time between the measurements its records process, nanoseconds: its scan, or coarser where
-    // an output's interval holds more than a day's minutes of its scans.
+    // Time between its scans, nanoseconds: each scan measures anew and every table processes it.
     qint64 scan = 0;
     QList<TSimArray> arrays;
     // The input locations it measures, named by its labels.
@@ -142,8 +141,6 @@ struct TSimProgramData
     // Whether the program's records carry their time stamps themselves (a program that declares
     // tables) rather than through the time values of its arrays.
     bool stampsRecords = false;
-    // Time between its own scans, at which what it measures is new; 0 where it does not say.
-    qint64 ownScan = 0;
     // What it carries from one scan to the next (a value it reads before its scan computes it, a
     // port it sets where a condition holds); none where it carries nothing.
     std::shared_ptr<const TSimCarried> carried = nullptr;
@@ -151,6 +148,12 @@ struct TSimProgramData
     QMap<qint32, TSimCalculation::Ptr> ports = {};
     // What each flag it sets (numbered from 1) holds at the end of a scan: set where not 0.
     QMap<qint32, TSimCalculation::Ptr> flags = {};
+    // The carried slot of each element of a public variable that the program reads before its scan
+    // computes it, or never computes (a set point), by the variable's name in lower case and the
+    // element: a value a user writes there is what the program's next scan reads.
+    QMap<QString, QMap<qint32, qint32>> carriedSlots = {};
+    // Tells the program's text from another's, the same in every run of the server.
+    quint64 fingerprint = 0;
 };
 
 // Where the logger's clock was set while a table logged: from the server's time on, the table's
@@ -192,10 +195,31 @@ struct TSimTable
     qint64 scan = 0;
 };
 
+// A value a user wrote to a public variable of the program, at the world's time.
+struct TSimVariableWrite
+{
+    qint64 world = 0;
+    QString variable;
+    qint32 element = 0;
+    double value = 0;
+    bool operator==(const TSimVariableWrite &) const = default;
+};
+
+// How far the program of the fingerprint, started at the world's time started, had run.
+struct TSimKeptRun
+{
+    quint64 program = 0;
+    qint64 started = 0;
+    TSimRunState state;
+    bool operator==(const TSimKeptRun &) const = default;
+};
+
 // What of a logger goes on across restarts of the server: when its program started (by its clock
 // and by the world's), the seed its values follow from, how far the world's time is ahead of its
 // clock, and for each of its own tables (by name) when it had its record 0, how far the world was
-// ahead then and where the clock was set since. Its records follow, numbered on.
+// ahead then and where the clock was set since. Its records follow, numbered on. Where its program
+// carries values from scan to scan, how far the run had got and the values users wrote into it,
+// so that it goes on from there rather than from its start.
 struct TSimLoggerState
 {
     qint64 start = 0;
@@ -209,6 +233,8 @@ struct TSimLoggerState
     // a table of the name that records at another interval is another table, which the origin
     // and clock sets of this one do not concern.
     QMap<QString, qint64> tableIntervals;
+    std::optional<TSimKeptRun> run;
+    QList<TSimVariableWrite> written;
 };
 
 // When a record was made: the time the logger stamped it with, and the world's time then, at which
@@ -466,7 +492,25 @@ private:
     qint64 writtenInteger(TSimSignal signal, qint64 otherwise) const;
 
     // Values written to variables, by table, field and element index; they hold from then on.
+    // A program's public variables are not among them: see m_runWrites.
     std::map<std::tuple<qsizetype, qsizetype, qint32>, QVariant> m_written;
+    // Values written to the program's public variables, oldest first. Each shows until the
+    // program's next scan; one the program carries goes into its run.
+    QList<TSimVariableWrite> m_runWrites;
+    QMap<QString, QMap<qint32, qint32>> m_slots;
+    quint64 m_fingerprint = 0;
+    // The scans of the program that ended by the world's time.
+    qint64 scansBy(qint64 world) const;
+    // The carried slot of the variable's element; none where the program carries none there.
+    std::optional<qint32> slotOf(const QString &variable, qint32 element) const;
+    // What a user wrote to the field's element and shows at the scan of the instant; none where
+    // nothing was written since that scan began.
+    std::optional<QVariant> writtenAtScan(
+        const TSimField &field, qint32 element, const TSimInstant &at) const;
+    // Whether the table is the public table of the program the logger runs.
+    bool holdsProgramVariables(const TSimTable &table) const;
+    // A value written to a public variable of the program is an event of its run at its scan.
+    void writeToRun(const TSimField &field, qint32 element, const QVariant &value, qint64 now);
     bool m_running = true;
     QString m_program;
     QString m_compileResults;
@@ -488,8 +532,9 @@ private:
     // The program as it runs from its start, where it carries anything; copies of the logger
     // share it, as they share the start it runs from.
     std::shared_ptr<const TSimProgramRun> m_run;
-    // The program runs again from its start as the logger now holds it.
-    void startRun();
+    // The program runs again from its start as the logger now holds it, with the writes made to
+    // it, or from the state kept of it.
+    void startRun(const std::optional<TSimRunState> &kept = std::nullopt);
     // Whether the logger runs the default program, whose pump drives port 1.
     bool runsDefaultProgram() const;
     // Whether the logger has a card ("CRD"), onto which it copies its first data table.

@@ -7,7 +7,10 @@
 // at checkpoints along the way and where it was last asked, so that a read steps on from the
 // nearest state before it: the next read a scan later costs a scan, and a table's records read in
 // order cost what their scans cost. Its memory stays bounded however long the program runs: the
-// checkpoints thin out as they grow. Safe to read from any thread.
+// checkpoints thin out as they grow. A value a user writes into a carried value is an event of the
+// run: the scans after it go on from it. A run may start from a state kept before (a server that
+// stopped and started again), so that it steps on from there instead of from the program's start.
+// Safe to read from any thread.
 #include "stand-ins/commserver/world/SimCalculation.h"
 #include "stand-ins/commserver/world/SimValueSource.h"
 
@@ -16,9 +19,27 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace commserver {
+
+// A value written into one of the program's carried slots: it holds it once the given number of
+// scans ended, and the scan after reads it.
+struct TSimSlotWrite
+{
+    qint64 scans = 0;
+    qint32 slot = 0;
+    double value = 0;
+};
+
+// What the carried slots held once a number of scans ended.
+struct TSimRunState
+{
+    qint64 scans = 0;
+    std::vector<double> values;
+    bool operator==(const TSimRunState &) const = default;
+};
 
 class TSimProgramRun
 {
@@ -27,11 +48,18 @@ public:
     // boundary of its scans at or before its start (a logger scans at the multiples of its scan
     // by its own clock), its first scan ending at the first boundary after the start. It carries
     // what carried says; its measurements follow from the seed.
+    // It goes on from kept where that is a state of it (as many values as it carries); the
+    // writes happened as they say.
     TSimProgramRun(std::shared_ptr<const TSimCarried> carried, quint64 seed, qint64 started,
-        qint64 origin, qint64 scan);
+        qint64 origin, qint64 scan, std::vector<TSimSlotWrite> writes = {},
+        const std::optional<TSimRunState> &kept = std::nullopt);
 
     qint64 started() const { return m_started; }
     qint64 scan() const { return m_scan; }
+    // The same run, with the write made: it keeps what this run worked out before it.
+    std::shared_ptr<const TSimProgramRun> withWrite(const TSimSlotWrite &write) const;
+    // The latest state the run has worked out.
+    TSimRunState latest() const;
     // What the carried values held at the end of the last scan that ended before worldTime: what
     // a scan that ends at worldTime reads of the scan before.
     std::vector<double> before(qint64 worldTime) const;
@@ -54,12 +82,17 @@ private:
 
     // The state after the given number of scans; the caller holds the lock.
     std::vector<double> stateAfter(qint64 scans) const;
+    // The writes of the scans given change the state after them.
+    void applyWrites(qint64 scans, std::vector<double> &state) const;
     void keepCheckpoint(qint64 scans, const std::vector<double> &state) const;
 
     std::shared_ptr<const TSimCarried> m_carried;
+    quint64 m_seed;
     qint64 m_started;
     qint64 m_origin;
     qint64 m_scan;
+    // In the order they were made, so that a later write to a slot wins over an earlier one.
+    std::vector<TSimSlotWrite> m_writes;
 
     mutable QMutex m_mutex;
     // It keeps the sensors it judges, so that each is judged once, not once a scan.

@@ -32,9 +32,6 @@ constexpr qsizetype MostOutputs = 32;
 constexpr qsizetype MostFields = 256;
 constexpr qint32 MostRepetitions = 1024;
 constexpr qint64 LongestInterval = 366 * 86400 * Second;
-// Measurements a record processes at most, so that a long interval costs no more than a day's
-// minutes.
-constexpr qint64 MostSamples = 1440;
 // No program runs more statements the station works out each scan, or has more control ports.
 constexpr qsizetype MostStatements = SimTarbasicForms::MostStatements;
 constexpr int MostPorts = 8;
@@ -76,17 +73,6 @@ TSimField timePart(const QString &name, TSimSignal signal)
     return TSimField {name, SimDataTypes::Float4, {}, {}, {}, signal, {}, {}};
 }
 
-// The scan a record's processing samples at: the program's, or coarser where an interval holds
-// more than a day's minutes of them.
-qint64 sampledScan(qint64 scan, const QList<TSimArray> &outputs)
-{
-    qint64 longest = 0;
-    for (const TSimArray &output : outputs)
-        longest = qMax(longest, output.interval);
-    const qint64 coarsest = (longest / Second + MostSamples - 1) / MostSamples * Second;
-    return qMax(qMax(scan, Second), coarsest);
-}
-
 // Without an output it keeps, a program tells of no data unless it runs as its own whatever it
 // stores (a Tarbasic program, which shows its public variables).
 std::optional<TSimProgramData> finished(TSimProgramData program, bool withoutOutputs = false)
@@ -98,8 +84,6 @@ std::optional<TSimProgramData> finished(TSimProgramData program, bool withoutOut
     if (kept.isEmpty() && !withoutOutputs)
         return std::nullopt;
     program.arrays = std::move(kept);
-    program.ownScan = program.scan;
-    program.scan = sampledScan(program.scan, program.arrays);
     return program;
 }
 
@@ -225,7 +209,7 @@ public:
                 continue;
             TSimField shown
                 = field(variable, variable.name, QStringLiteral("Smp"), variable.dimensions);
-            if (!measuredAlike(variable))
+            if (!measuredAlike(variable) || untouched(variable))
                 shown.elementCalculations = elementsFrom(variable, 0, variable.elementCount());
             // The public table shows a Boolean as true or false.
             if (variable.boolean)
@@ -670,7 +654,10 @@ private:
         TSimMeasured found {variable.name, variable.units, QStringLiteral("Smp"),
             measurement.instruction, std::nullopt, computed.calculation, measurement.reading,
             element};
-        if (!computed.computed && computed.lastAssignedAt >= at && !measuredBefore)
+        // An element of the public table that the program neither measures nor computes holds
+        // what the scan before left, which only a user changes (a set point).
+        if ((!computed.computed && computed.lastAssignedAt >= at && !measuredBefore)
+            || (variable.shown && computed.lastAssignedAt < 0 && measurement.at < 0))
             found.calculation = TSimCalculation::previous(variableSlot(variable, element));
         else if (!computed.computed && measurement.at < 0)
             found.calculation = TSimCalculation::constant(0);
@@ -706,10 +693,16 @@ private:
             const qint32 element = slot.key().second;
             const Computed computed = variable.assignments.value(element);
             const Measurement measurement = measurementOf(variable, element);
-            carried->ends[std::size_t(*slot)] = measurement.at > computed.lastAssignedAt
-                ? TSimCalculation::measured({variable.name, variable.units, QStringLiteral("Smp"),
-                    measurement.instruction, std::nullopt, nullptr, measurement.reading, element})
-                : computed.calculation;
+            if (measurement.at < 0 && computed.lastAssignedAt < 0)
+                carried->ends[std::size_t(*slot)] = TSimCalculation::previous(*slot);
+            else
+                carried->ends[std::size_t(*slot)] = measurement.at > computed.lastAssignedAt
+                    ? TSimCalculation::measured({variable.name, variable.units,
+                        QStringLiteral("Smp"), measurement.instruction, std::nullopt, nullptr,
+                        measurement.reading, element})
+                    : computed.calculation;
+            if (variable.shown)
+                m_program.carriedSlots[variable.name.toLower()].insert(element, *slot);
         }
         for (auto slot = m_portSlots.cbegin(); slot != m_portSlots.cend(); ++slot)
             carried->ends[std::size_t(*slot)] = m_ports.value(slot.key());
@@ -766,8 +759,15 @@ private:
         return elements;
     }
 
+    // Nothing measures it and the program computes nothing of it.
+    static bool untouched(const Variable &variable)
+    {
+        return variable.measurement < 0 && variable.assignments.isEmpty()
+            && !variable.everyElementAssigned;
+    }
+
     TSimField field(const Variable &variable, const QString &name, const QString &process,
-        const QList<qint32> &dimensions) const
+        const QList<qint32> &dimensions)
     {
         const Measurement measurement = measurementOf(variable, -1);
         // A scalar's calculation is the field's; an array's elements computed one by one read
@@ -775,12 +775,15 @@ private:
         const Computed whole
             = variable.elementCount() == 1 ? variable.assignments.value(0) : Computed();
         // Nothing measures it and the program computes nothing of it: it holds the 0 a logger
-        // starts it with, whatever its name suggests.
-        const bool untouched = measurement.at < 0 && variable.assignments.isEmpty()
-            && !variable.everyElementAssigned;
+        // starts it with, whatever its name suggests, until a user writes a public one.
+        TSimCalculation::Ptr calculation = whole.calculation;
+        if (untouched(variable))
+            calculation = variable.shown && variable.elementCount() == 1
+                ? held(variable, 0, m_lines.size())->calculation
+                : TSimCalculation::constant(0);
         return value(name, variable.units, process, dimensions, TSimSignal::Measured,
             whole.assigned.isEmpty() ? measurement.instruction : QLatin1Char('=') + whole.assigned,
-            untouched ? TSimCalculation::constant(0) : whole.calculation, measurement.reading);
+            std::move(calculation), measurement.reading);
     }
 
     // The value an output stores of the argument-th argument of its instruction: named after
@@ -1349,8 +1352,10 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
     if (slotCount > 0) {
         auto carried = std::make_shared<TSimCarried>();
         carried->ends.resize(std::size_t(slotCount));
-        for (auto slot = locationSlots.cbegin(); slot != locationSlots.cend(); ++slot)
+        for (auto slot = locationSlots.cbegin(); slot != locationSlots.cend(); ++slot) {
             carried->ends[std::size_t(*slot)] = held(slot.key());
+            program.carriedSlots[locationName(slot.key()).toLower()].insert(0, *slot);
+        }
         for (auto slot = portSlots.cbegin(); slot != portSlots.cend(); ++slot)
             carried->ends[std::size_t(*slot)] = program.ports.value(slot.key());
         for (auto slot = flagSlots.cbegin(); slot != flagSlots.cend(); ++slot)
@@ -1360,9 +1365,7 @@ std::optional<TSimProgramData> readPelmic(const TPelmicText &text)
     return finished(std::move(program));
 }
 
-} // namespace
-
-std::optional<TSimProgramData> SimProgramTables::read(const QByteArray &text)
+std::optional<TSimProgramData> readText(const QByteArray &text)
 {
     if (std::optional<TSimProgramData> labels = SimArrayProgram::read(text))
         return labels;
@@ -1382,6 +1385,21 @@ std::optional<TSimProgramData> SimProgramTables::read(const QByteArray &text)
     if (const std::optional<TPelmicText> pelmic = readPelmicText(lines))
         return readPelmic(*pelmic);
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<TSimProgramData> SimProgramTables::read(const QByteArray &text)
+{
+    std::optional<TSimProgramData> program = readText(text);
+    if (program) {
+        // FNV-1a over its bytes.
+        quint64 hash = 0xcbf29ce484222325ULL;
+        for (const char byte : text)
+            hash = (hash ^ quint8(byte)) * 0x100000001b3ULL;
+        program->fingerprint = hash;
+    }
+    return program;
 }
 
 } // namespace commserver

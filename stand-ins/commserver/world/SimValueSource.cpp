@@ -772,7 +772,7 @@ double TSimValueSource::value(
 
 std::pair<qint64, qint64> TSimValueSource::sampling(qint64 interval, qint64 scan)
 {
-    const qint64 step = qMax(qMax<qint64>(scan, 1), (interval + MostSamples - 1) / MostSamples);
+    const qint64 step = qMax<qint64>(scan, 1);
     return {step, qMax<qint64>(1, interval / step)};
 }
 

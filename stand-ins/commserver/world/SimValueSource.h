@@ -172,10 +172,6 @@ public:
     void scanned(const TSimCarried &carried, qint64 worldTime, qint64 scan,
         const std::vector<double> &before, std::vector<double> &after) const;
 
-    // Samples a record processes at most, so that a long interval costs no more than a day's
-    // minutes; longer intervals take their samples farther apart.
-    static constexpr qint64 MostSamples = 1440;
-
 private:
     // A measurement's sensor as its field wires and scales it: what it measures, the sensor's
     // own course among those of its kind, and how the instruction turns what the sensor gives
