@@ -1,6 +1,7 @@
 #include "stand-ins/commserver/world/SimLogger.h"
 
 #include "messaging/wire/VmrTypes.h"
+#include "platform/CodePage.h"
 #include "stand-ins/commserver/world/SimClock.h"
 #include "stand-ins/commserver/world/SimDataTypes.h"
 
@@ -1083,8 +1084,11 @@ QVariant TSimLogger::elementValue(
 QVariant TSimLogger::statusValue(const TSimField &field, qint32 element, qint64 time) const
 {
     using S = TSimSignal;
+    // The logger keeps its texts as a client writes them, cut before a letter that would not fit.
     const auto character = [&](const QString &text, qint32 position) {
-        return qint64(position < text.size() ? text.at(position).toLatin1() : 0);
+        const QByteArray bytes
+            = CodePage::fromUnicode(text, field.dimensions.isEmpty() ? 1 : field.dimensions.last());
+        return qint64(position < bytes.size() ? quint8(bytes[position]) : 0);
     };
     const QList<const TSimTable *> data = dataTables();
     // Status arrays of a logger with a card hold a memory and a card value per table.
