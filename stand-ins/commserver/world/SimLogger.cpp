@@ -2,6 +2,7 @@
 
 #include "messaging/wire/VmrTypes.h"
 #include "platform/CodePage.h"
+#include "platform/Windows1252.h"
 #include "stand-ins/commserver/world/SimClock.h"
 #include "stand-ins/commserver/world/SimDataTypes.h"
 
@@ -919,13 +920,15 @@ QByteArray TSimLogger::statusReport(qint64 now) const
         read(QStringLiteral("Public"), QStringLiteral("SiteNote"), {}, 1, now).values)
         if (const char c = char(character.toLongLong()))
             siteNote += c;
+    // The terminal speaks Windows-1252.
+    const auto terminal = [](const QString &text) { return Windows1252::fromUnicode(text); };
     QList<QByteArray> lines {
-        "Station: " + m_name.toLatin1(), "Program: " + onCpu(m_program).toLatin1()};
+        "Station: " + terminal(m_name), "Program: " + terminal(onCpu(m_program))};
     for (const auto &[device, bytes] : m_freeBytes)
         lines.append(device.toLatin1() + " bytes free: " + QByteArray::number(bytes));
     lines.append("Baud rate: " + QByteArray::number(m_baudRate));
     if (table(QStringLiteral("Public")))
-        lines.append("Site note: " + siteNote);
+        lines.append("Site note: " + terminal(CodePage::toUnicode(siteNote)));
     return lines.join("\r\n") + "\r\n";
 }
 
