@@ -4,22 +4,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The length of the UTF-8 sequence a byte would start; 1 for a byte that starts none.
-qsizetype sequenceLength(uchar lead)
-{
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return 2;
-    if (lead >= 0xE0 && lead <= 0xEF)
-        return 3;
-    if (lead >= 0xF0 && lead <= 0xF4)
-        return 4;
-    return 1;
-}
-
-} // namespace
-
 namespace CodePage {
 
 bool isAscii(QStringView text)
@@ -37,23 +21,12 @@ QString toUnicode(QByteArrayView bytes)
         any |= static_cast<unsigned char>(c);
     if (any < 0x80)
         return QString::fromLatin1(bytes.data(), bytes.size());
+    // Decided for the whole text: an older build's Windows-1252 often holds letter pairs that
+    // happen to form UTF-8 ("É»" is the sequence of "ɻ"), but hardly ever nothing but those.
     if (bytes.isValidUtf8())
         return QString::fromUtf8(bytes);
-    QString text;
-    text.reserve(bytes.size());
-    for (qsizetype i = 0; i < bytes.size();) {
-        const qsizetype length = sequenceLength(uchar(bytes[i]));
-        // The check of the whole sequence also refuses overlong forms and surrogates.
-        if (length > 1 && i + length <= bytes.size() && bytes.sliced(i, length).isValidUtf8()) {
-            text += QString::fromUtf8(bytes.sliced(i, length));
-            i += length;
-        } else {
-            char16_t unit;
-            Windows1252::toUnicode(bytes.data() + i, 1, &unit);
-            text += QChar(unit);
-            ++i;
-        }
-    }
+    QString text(bytes.size(), Qt::Uninitialized);
+    Windows1252::toUnicode(bytes.data(), bytes.size(), reinterpret_cast<char16_t *>(text.data()));
     return text;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // The system's code page: what the 8-bit texts are in that the programs exchange and keep (the
 // protocol's 8-bit strings, settings files, the server library's arguments, the inter-application
-// map). Here it is UTF-8, so that a name in any script keeps its letters in every file named
-// after it. Older builds wrote Windows-1252, whose letters beyond ASCII almost never form valid
-// UTF-8: a byte that is not part of a valid UTF-8 sequence reads as Windows-1252, so that what
-// they wrote still reads right. What a datalogger reads or writes itself (its programs, its
-// texts) stays Windows-1252 (platform/Windows1252.h).
+// map, a datalogger's text values). Here it is UTF-8, so that a name in any script keeps its
+// letters in every file named after it. Older builds wrote Windows-1252, whose letters beyond
+// ASCII seldom form valid UTF-8 throughout: a text holding any byte outside a valid UTF-8 sequence
+// reads wholly as Windows-1252, so that what they wrote still reads right. The programs generated
+// for a datalogger stay Windows-1252 (platform/Windows1252.h); files sent to or retrieved from one
+// go byte for byte.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>

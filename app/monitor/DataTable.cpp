@@ -4,7 +4,6 @@
 #include "client/collector/FieldNames.h"
 #include "messaging/wire/VmrStream.h"
 #include "messaging/wire/VmrTypes.h"
-#include "platform/Windows1252.h"
 
 #include <QLocale>
 
@@ -140,13 +139,7 @@ QString TDataField::GetElementStr(const QList<qint32> &subscripts) const
 QString TDataField::readCharacters(TVmrStream &msg) const
 {
     const qint32 length = DimSize.isEmpty() ? 1 : DimSize.last();
-    QByteArray bytes = msg.readRaw(qMax(length, 0));
-    if (!DimSize.isEmpty()) {
-        const qsizetype zero = bytes.indexOf('\0');
-        if (zero >= 0)
-            bytes.truncate(zero);
-    }
-    return Windows1252::toUnicode(bytes);
+    return DataValues::Text(msg.readRaw(qMax(length, 0)));
 }
 
 QVariant TDataField::ReadValue(TVmrStream &msg) const

@@ -31,7 +31,6 @@
 namespace {
 
 constexpr int DefaultPollInterval = 1000;
-constexpr int UnknownStringLength = 999999;
 
 QString keyOf(const char *prefix, int index)
 {
@@ -561,8 +560,7 @@ void TFormMonitor::DataCellsValueSet(int index, const QVariant &value)
         if (cell->DataType() == cvtBoolean) {
             DataCollector->SetVariable(currLgr, table, base, subscript, value.toBool());
         } else if (cell->DataType() == cvtString) {
-            if (stringFits(table, value.toString(), name))
-                DataCollector->SetVariable(currLgr, table, name, value.toString());
+            DataCollector->SetVariable(currLgr, table, name, value.toString());
         } else {
             // A time goes as the server's count, like any number.
             const bool time = value.typeId() == QMetaType::QDateTime;
@@ -580,21 +578,6 @@ void TFormMonitor::DataCellsValueSet(int index, const QVariant &value)
         showMessage(monitorText("STR_UnableToSet", "Unable to set the value.")
             + QStringLiteral("\r\n") + error.message());
     }
-}
-
-bool TFormMonitor::stringFits(const QString &table, const QString &value, const QString &name)
-{
-    const qsizetype open = name.indexOf(QLatin1Char('('));
-    const qsizetype close = name.indexOf(QLatin1Char(')'));
-    const QString field = open >= 0 && open < close ? name.left(open) : name;
-    const std::shared_ptr<TField> known = DataCollector->GetField(currLgr, table, field);
-    const qint64 maximum
-        = known && !known->FDimSize.isEmpty() ? known->FDimSize.last() : UnknownStringLength;
-    if (value.size() <= maximum)
-        return true;
-    showMessage(monitorText("STR_MaxLength", "The max length of this string is ")
-        + QString::number(maximum));
-    return false;
 }
 
 void TFormMonitor::DataCollectorVariableSet(const QString &station, const QString &, int code)

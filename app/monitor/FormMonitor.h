@@ -115,7 +115,6 @@ private:
     void loadFirstLocs();
     void setDataCellInfo(int index, const QString &table, const QString &field);
     void DataCellsValueSet(int index, const QVariant &value);
-    bool stringFits(const QString &table, const QString &text, const QString &name);
     void DataCollectorVariableSet(const QString &station, const QString &table, int code);
     void IntervalPickerChange();
     void ScrollBoxResize();

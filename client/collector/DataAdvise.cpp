@@ -51,31 +51,38 @@ TVmrStream encodeSelection(const QString &fields)
     return selection;
 }
 
-// The text of a character field in one record: the characters of the slots "1".."k" (one
-// dimension) or "s,1".."s,k", in position order, up to the first NUL; missing ones passed over.
+// One value of a record: a character is kept as its byte, since only the whole text can be read.
+DataValues::Outcome decodeRecordValue(TVmrStream &msg, quint32 code, QVariant &value)
+{
+    if (code != DataValues::Character)
+        return DataValues::Decode(msg, code, value);
+    value = QByteArray(1, char(msg.readByte()));
+    return DataValues::Outcome::Value;
+}
+
+// The text of a character field in one record: the bytes of the slots "1".."k" (one dimension)
+// or "s,1".."s,k", in position order, up to the first NUL, read as one text; missing ones passed
+// over.
 QString characterString(const TField &field, const QString &subscript, int record)
 {
     const qint64 length = field.FDimSize.isEmpty() ? 0 : field.FDimSize.last();
     const QString prefix = field.FDimSize.size() > 1 ? subscript + QLatin1Char(',') : QString();
-    QList<std::pair<qint64, QChar>> characters;
+    QList<std::pair<qint64, char>> characters;
     for (const auto &[key, data] : field.FDataList) {
         if (!key.startsWith(prefix) || record < 0 || record >= data->ValueList.size())
             continue;
         bool ok = false;
         const qint64 position = QStringView(key).mid(prefix.size()).toLongLong(&ok);
-        const QString value = data->ValueList[record].toString();
+        const QByteArray value = data->ValueList[record].toByteArray();
         if (ok && position >= 1 && position <= length && !value.isEmpty())
             characters.append({position, value.front()});
     }
     std::stable_sort(characters.begin(), characters.end(),
         [](const auto &a, const auto &b) { return a.first < b.first; });
-    QString text;
-    for (const auto &[position, character] : characters) {
-        if (character.isNull())
-            break;
-        text += character;
-    }
-    return text;
+    QByteArray bytes;
+    for (const auto &[position, character] : characters)
+        bytes += character;
+    return DataValues::Text(bytes);
 }
 
 // The value of the element in the record; Null when there is none.
@@ -302,7 +309,7 @@ bool TDataCollector::readRecords(TTable &table, TVmrMsg *msg, quint32 count)
             timeStamp->ValueList[i] = QVariant::fromValue(stamp);
         for (const auto &[data, code] : layout) {
             QVariant &value = data->ValueList[i];
-            if (DataValues::Decode(*msg, code, value) == DataValues::Outcome::Unknown
+            if (decodeRecordValue(*msg, code, value) == DataValues::Outcome::Unknown
                 || msg->overrun()) {
                 // Nothing half read stays readable.
                 sizeAll(0);

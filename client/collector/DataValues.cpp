@@ -2,6 +2,7 @@
 
 #include "messaging/wire/VmrStream.h"
 #include "messaging/wire/VmrTypes.h"
+#include "platform/CodePage.h"
 #include "platform/Windows1252.h"
 
 #include <QLocale>
@@ -85,6 +86,7 @@ Outcome Decode(TVmrStream &stream, quint32 code, QVariant &value)
         value = QVariant::fromValue<bool>(stream.readBool());
         break;
     case Kind::Char: {
+        // A lone byte beyond ASCII is no UTF-8: the code page reads it as Windows-1252.
         const char byte = char(stream.readByte());
         char16_t character;
         Windows1252::toUnicode(&byte, 1, &character);
@@ -96,6 +98,12 @@ Outcome Decode(TVmrStream &stream, quint32 code, QVariant &value)
         break;
     }
     return Outcome::Value;
+}
+
+QString Text(QByteArrayView bytes)
+{
+    const qsizetype end = bytes.indexOf('\0');
+    return CodePage::toUnicode(end < 0 ? bytes : bytes.first(end));
 }
 
 bool IsTime(quint32 code)

@@ -5,7 +5,9 @@
 
 #include "client/collector/DataValues.h"
 #include "client/collector/DevSettingsProxy.h"
+#include "controls/StringLoader.h"
 #include "messaging/wire/VmrMsg.h"
+#include "platform/CodePage.h"
 
 #include <cmath>
 #include <limits>
@@ -101,6 +103,51 @@ QList<quint32> subscriptNumbers(QString text, qint32 dimensions)
     return numbers;
 }
 
+// The station keeps a text in as many bytes as its field's last dimension has, from the element
+// written on: a text that needs more is refused before it leaves, in words the user can count by.
+void checkTextFits(const TField &field, const QString &subscript, const QString &text)
+{
+    if (field.FDimSize.isEmpty())
+        return;
+    const qint32 length = field.FDimSize.last();
+    const QList<quint32> numbers
+        = subscript.isEmpty() ? QList<quint32>() : subscriptNumbers(subscript, field.FNumDims);
+    const qint64 first
+        = numbers.size() == field.FDimSize.size() && numbers.last() > 0 ? numbers.last() - 1 : 0;
+    const qint64 room = length - first % qMax(length, 1);
+    const qsizetype needed = CodePage::fromUnicode(text).size();
+    if (needed <= room)
+        return;
+    throw EDataCollectorConvert(
+        getStr(QStringLiteral("STR_TextTooLong"), QStringLiteral("DataCollector"),
+            QStringLiteral("The text is too long for %1, which holds %2 characters from A to Z, "
+                           "digits, spaces and signs; any other letter counts as two to four. "
+                           "This text counts %3."))
+            .arg(field.FName)
+            .arg(room)
+            .arg(needed));
+}
+
+// The values of a variable read of characters, one per character: each text between NULs is
+// read whole, as a station's texts are, and each NUL stays a value of its own.
+QVariantList characterValues(const QByteArray &bytes)
+{
+    QVariantList values;
+    qsizetype start = 0;
+    while (start <= bytes.size()) {
+        qsizetype end = bytes.indexOf('\0', start);
+        if (end < 0)
+            end = bytes.size();
+        for (const QChar character :
+            DataValues::Text(QByteArrayView(bytes).sliced(start, end - start)))
+            values.append(QString(character));
+        if (end < bytes.size())
+            values.append(QString(QChar(0)));
+        start = end + 1;
+    }
+    return values;
+}
+
 // The subscript text as it names the element: without its parentheses.
 QString subscriptText(const QString &subscript)
 {
@@ -173,7 +220,8 @@ bool TDataCollector::SetVariable(
     const QString subscript = subscripted ? subscriptText(field.mid(open)) : QString();
     return writeVariable(
         station, table, name, subscript,
-        [&](TVmrStream &stream, TField &) {
+        [&](TVmrStream &stream, TField &entry) {
+            checkTextFits(entry, subscript, value);
             if (subscripted)
                 stream.appendUInt4(1);
             stream.appendAsciiString(value);
@@ -364,15 +412,18 @@ bool TDataCollector::readVariableValues(TVmrMsg *msg, QVariantList &values)
     }
     // An answer carries code 4 as a one-character string, where a record carries a byte.
     const quint32 decodeAs = code == DataValues::ByteOrCharacter ? DataValues::Character : code;
-    for (quint32 i = 0; i < count; ++i) {
-        QVariant value;
-        if (DataValues::Decode(*msg, decodeAs, value) == DataValues::Outcome::Unknown
-            || msg->overrun()) {
-            notAtEnd(msg, "GetVariableAck");
-            return false;
+    if (decodeAs == DataValues::Character)
+        values = characterValues(msg->readRaw(count));
+    else
+        for (quint32 i = 0; i < count; ++i) {
+            QVariant value;
+            if (DataValues::Decode(*msg, decodeAs, value) == DataValues::Outcome::Unknown
+                || msg->overrun()) {
+                notAtEnd(msg, "GetVariableAck");
+                return false;
+            }
+            values.append(value);
         }
-        values.append(value);
-    }
     if (!msg->allRead()) {
         notAtEnd(msg, "GetVariableAck");
         return false;

@@ -9,7 +9,6 @@
 #include "messaging/proxies/VmrTessaroProxy.h"
 #include "messaging/wire/VmrMsg.h"
 #include "messaging/wire/WholeFile.h"
-#include "platform/Windows1252.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,22 +18,14 @@ namespace {
 
 const QString kFileOpenError = QStringLiteral("File Open Error");
 
-// The text of a program file, each line followed by CR LF; false when it cannot be read.
-bool readProgramText(const QString &path, QString &text)
+// The bytes of a program file; false when it cannot be read.
+bool readProgram(const QString &path, QByteArray &program)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFile::NoError)
-        return false;
-    QStringList lines
-        = Windows1252::toUnicode(bytes).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
-    if (lines.last().isEmpty())
-        lines.removeLast();
-    for (const QString &line : lines)
-        text += line + QLatin1String("\r\n");
-    return true;
+    program = file.readAll();
+    return file.error() == QFile::NoError;
 }
 
 } // namespace
@@ -370,13 +361,13 @@ void TStationTools::associateStarted(TStationProxy &station, quint32 tran, quint
         OnFileAssociated(this, station.FName, int(outcome));
         return;
     }
-    QString text;
-    // Telling the server that the station runs a text nobody can read would be a lie.
-    if (!readProgramText(station.FFileToAssociate, text)) {
+    QByteArray program;
+    // Telling the server that the station runs a program nobody can read would be a lie.
+    if (!readProgram(station.FFileToAssociate, program)) {
         OnError(this, ecFileOpenError, kFileOpenError);
         return;
     }
-    station.ProgramFileAssociateSendCmd(tran, true, text);
+    station.ProgramFileAssociateSendCmd(tran, true, program);
 }
 
 void TStationTools::programFragment(

@@ -192,9 +192,9 @@ void TVmrTessaroDeviceProxy::TerminalEmulationStartCmd(quint32 tran, int value)
     sendMsg(msg);
 }
 
-void TVmrTessaroDeviceProxy::TerminalEmulationSendCmd(quint32 tran, const QString &characters)
+void TVmrTessaroDeviceProxy::TerminalEmulationSendCmd(quint32 tran, const QByteArray &characters)
 {
-    sendFields(*this, 270, tran, Ascii {characters});
+    sendFields(*this, 270, tran, Bytes {characters});
 }
 
 void TVmrTessaroDeviceProxy::TerminalEmulationStopCmd(quint32 tran)
@@ -343,9 +343,9 @@ void TVmrTessaroDeviceProxy::ProgramFileAssociateStartCmd(
 }
 
 void TVmrTessaroDeviceProxy::ProgramFileAssociateSendCmd(
-    quint32 tran, bool flag, const QString &text)
+    quint32 tran, bool flag, const QByteArray &program)
 {
-    sendFields(*this, 337, tran, flag, Ascii {text});
+    sendFields(*this, 337, tran, flag, Bytes {program});
 }
 
 void TVmrTessaroDeviceProxy::FileControlCmd(quint32 tran, quint32 command, const QString &argument)

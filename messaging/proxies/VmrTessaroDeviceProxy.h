@@ -54,7 +54,8 @@ public:
     void ClockCheckCmd(quint32 tran);
     // value -1 sends the transaction alone.
     void TerminalEmulationStartCmd(quint32 tran, int value = -1);
-    void TerminalEmulationSendCmd(quint32 tran, const QString &characters);
+    // The characters as the device takes them: a datalogger's terminal speaks Windows-1252.
+    void TerminalEmulationSendCmd(quint32 tran, const QByteArray &characters);
     void TerminalEmulationStopCmd(quint32 tran);
     void ConnectionManagementStartCmd(quint32 tran, quint32 value, int first, int second);
     void SetvariableCmd(quint32 tran, const QString &firstName, const QString &secondName,
@@ -88,7 +89,8 @@ public:
     void ClockCheckStopCmd(quint32 tran);
     void ManualPollStopCmd(quint32 tran);
     void ProgramFileAssociateStartCmd(quint32 tran, const QString &fileName, bool flag);
-    void ProgramFileAssociateSendCmd(quint32 tran, bool flag, const QString &text);
+    // The program file's bytes, as they are: the station keeps them as its program.
+    void ProgramFileAssociateSendCmd(quint32 tran, bool flag, const QByteArray &program);
     void FileControlCmd(quint32 tran, quint32 command, const QString &argument);
     void CollectAreaResetCmd(quint32 tran, const QString &areaName);
     void TableAreaCloneCmd(

@@ -129,6 +129,36 @@ TEST_F(FastDataTest, AdvisedRecordsAreReadByTheirFieldsTypes)
     EXPECT_FALSE(data.StartDataAdvise(Field, QStringLiteral("Nowhere"), fields));
 }
 
+// A station's text in a record reads as it was written, whatever its letters.
+TEST_F(FastDataTest, ATextInARecordReadsAsWritten)
+{
+    loadStation();
+    const QString texts[] = {u"\u0141\u0105ka Caf\u00E9"_qs,
+        u"\u03A3\u03C4\u03B1\u03B8\u03BC\u03CC\u03C2"_qs, u"Caf\u00E9 M\u00FCller"_qs};
+    const QStringList fields {"SiteNote"};
+    QString read;
+    data.OnDataCollected = [&](QObject *, const QString &station, const QString &table,
+                               quint32 count, TVmrMsg *msg) {
+        for (quint32 r = 0; r < count && msg->remaining() > 0; ++r) {
+            msg->readUInt4();
+            msg->readUInt4();
+            msg->readInt8();
+            msg->readUInt4();
+            read = data.ReadData(station, table, fields.first(), *msg).toString();
+        }
+        data.ContinueDataAdvise(station, table);
+    };
+    data.StartOpt = TFastStartOpt::AtNewest;
+    ASSERT_TRUE(data.StartDataAdvise(Field, Public, fields));
+    for (const QString &text : texts) {
+        log.clear();
+        ASSERT_TRUE(data.SetVariable(Field, Public, fields.first(), text));
+        ASSERT_TRUE(waitForLog("set Public 1"));
+        server.state().advanceClock(Second);
+        EXPECT_TRUE(waitFor([&] { return read == text; })) << read.toStdString();
+    }
+}
+
 TEST_F(FastDataTest, VariablesAreWrittenByTheFieldsTypeAndOutOfRangeValuesRefused)
 {
     loadStation();

@@ -214,6 +214,17 @@ TEST_F(FormMonitorTest, EditedCellsSetTheLoggersValues)
 
     edit("SiteNote", "Dam");
     EXPECT_TRUE(waitFor([&] { return shown("SiteNote") == "Dam"; }, 5000));
+    // A text keeps its letters; one that needs more bytes than the field holds is refused before
+    // it goes, in characters the user can count.
+    edit("SiteNote", u"\u0141\u0105ka Caf\u00E9"_qs);
+    EXPECT_TRUE(waitFor([&] { return shown("SiteNote") == u"\u0141\u0105ka Caf\u00E9"_qs; }, 5000))
+        << shown("SiteNote").toStdString();
+    edit("SiteNote", u"\u0141\u0105ka Caf\u00E9 M\u00FCller"_qs);
+    EXPECT_TRUE(waitFor([&] {
+        return message().startsWith("Unable to set the value.\r\nThe text is too long for "
+                                    "SiteNote, which holds 16 characters");
+    })) << message().toStdString();
+    closeMessages();
 
     edit("ProgStart", "2026-06-01T12:00:00");
     EXPECT_TRUE(waitFor([&] {

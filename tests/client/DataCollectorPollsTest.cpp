@@ -175,6 +175,60 @@ TEST_F(DataCollectorPollsTest, AVariableIsSetAndReadBack)
     EXPECT_TRUE(collector.GetField(Field, publicTable, QStringLiteral("NoSuchField"))->FTemporary);
 }
 
+// What a user writes to a station's text reads back as written, whatever its letters: by a read
+// of the variable and in the station's records. A text that needs more bytes than its field holds
+// is refused before it is sent, with the field's size.
+TEST_F(DataCollectorPollsTest, AStationsTextsReadBackAsWritten)
+{
+    const struct
+    {
+        const char *table;
+        const char *field;
+        QString text;
+    } cases[] = {
+        {"Status", "StationName", u"\u03A3\u03C4\u03B1\u03B8\u03BC\u03CC\u03C2 \u03A9"_qs},
+        {"Public", "SiteNote", u"\u0141\u0105ka Caf\u00E9"_qs},
+        {"Public", "SiteNote", u"Caf\u00E9 M\u00FCller"_qs},
+        {"Status", "StationName", u"e\u0301 \U0001F327 \u6C34\u4F4D"_qs},
+        {"Status", "StationName", u"Ridge 7"_qs},
+    };
+    collector.SetStartOpt(TStartOpt::AtNewest);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const QString table = QLatin1String(c.table);
+        const QString field = QLatin1String(c.field);
+        log.clear();
+        ASSERT_TRUE(collector.SetVariable(Field, table, field, c.text));
+        ASSERT_TRUE(waitForLog(QStringLiteral("set %1.%2 1").arg(table, field)));
+        QString read;
+        for (const QVariant &character : this->read(table, field, 1))
+            read += character.toString();
+        EXPECT_EQ(read.left(read.indexOf(QChar(0))), c.text);
+
+        ASSERT_TRUE(collector.StartDataAdvise(Field, table, field));
+        ASSERT_TRUE(waitFor([&] { return log.join(' ').contains("data " + table); }));
+        EXPECT_EQ(collector.GetStrDataValue(Field, table, field, 0), c.text);
+        EXPECT_EQ(collector.GetDataValue(Field, table, field, 0), c.text);
+    }
+
+    // 16 characters, 20 bytes.
+    const QString tooLong = u"\u0141\u0105ka Caf\u00E9 M\u00FCller"_qs;
+    log.clear();
+    try {
+        collector.SetVariable(Field, "Public", "SiteNote", tooLong);
+        ADD_FAILURE() << "a text longer than its field was sent";
+    } catch (const EDataCollectorConvert &error) {
+        // The message goes on with where it was raised.
+        EXPECT_TRUE(error.message().startsWith(
+            "The text is too long for SiteNote, which holds 16 characters from A to Z, digits, "
+            "spaces and signs; any other letter counts as two to four. This text counts 20."))
+            << error.message().toStdString();
+    }
+    // Nothing went: a write would be answered before the read that follows it.
+    read("Public", "SiteNote", 1);
+    EXPECT_TRUE(log.filter("set ").isEmpty()) << log.join(", ").toStdString();
+}
+
 TEST_F(DataCollectorPollsTest, AResetTableStartsItsRecordsAgainAndItsAdviseGoesOn)
 {
     collector.SetStartOpt(TStartOpt::AfterNewest);

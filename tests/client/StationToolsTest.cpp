@@ -393,7 +393,7 @@ TEST_F(StationToolsTest, AssociateNamesTheRunningProgram)
     const QString copy = work.file("copy.dld");
     ASSERT_TRUE(tools.GetProgramFromStation("QL95_Field", copy, false));
     ASSERT_TRUE(waitForLog("received QL95_Field 0"));
-    EXPECT_EQ(contents(copy), "BEGIN\r\nEND\r\n");
+    EXPECT_EQ(contents(copy), "BEGIN\nEND\n");
     EXPECT_FALSE(tools.AssociateProgamWithStation("QL95_Field", work.file("none.dld"), false));
 
     // A file gone before the server asks for its text is a failure, never a text of its own.
@@ -401,6 +401,37 @@ TEST_F(StationToolsTest, AssociateNamesTheRunningProgram)
     ASSERT_TRUE(QFile::remove(file));
     ASSERT_TRUE(waitForLog("error 4 File Open Error"));
     EXPECT_EQ(tools.GetCurrentProgram("QL95_Field"), "CPU:Field.dld");
+}
+
+// An associated program comes back from the station byte for byte, whatever it holds: the station
+// keeps a file, not a text.
+TEST_F(StationToolsTest, AnAssociatedProgramComesBackByteForByte)
+{
+    const struct
+    {
+        const char *label;
+        QByteArray bytes;
+    } cases[] = {
+        {"windows-1252",
+            "' 25\xB0"
+            "C\r\nBEGIN\r\nEND\r\n"},
+        {"utf-8",
+            "' \xCE\xA3 25\xC2\xB0"
+            "C\r\nBEGIN\r\nEND\r\n"},
+        {"line feeds alone", "BEGIN\nEND\n"},
+        {"no line end at the end", "BEGIN\r\nEND"},
+    };
+    const QString copy = work.file("copy.dld");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        log.clear();
+        ASSERT_TRUE(
+            tools.AssociateProgamWithStation("QL95_Field", program("Field.dld", c.bytes), false));
+        ASSERT_TRUE(waitForLog("associated QL95_Field 6"));
+        ASSERT_TRUE(tools.GetProgramFromStation("QL95_Field", copy, false));
+        ASSERT_TRUE(waitForLog("received QL95_Field 0"));
+        EXPECT_EQ(contents(copy), c.bytes);
+    }
 }
 
 // A logger with a file system keeps the program it compiled on its "CPU" under the name it was

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-// UTF-8 reads as UTF-8; every byte outside a valid UTF-8 sequence reads as Windows-1252, as an
-// older build wrote it.
+// UTF-8 reads as UTF-8; a text holding any byte outside a valid UTF-8 sequence reads wholly as
+// Windows-1252, as an older build wrote it, even where some of its letters form UTF-8 pairs.
 TEST(CodePage, ReadsUtf8AndOlderWindows1252)
 {
     struct Case
@@ -19,7 +19,14 @@ TEST(CodePage, ReadsUtf8AndOlderWindows1252)
             "d\xC5\xBA_\xCE\xA9mega",
             u"\u0141\u00F3d\u017A_\u03A9mega"_qs},
         {"windows-1252", "M\xFCller \x80", u"M\u00FCller \u20AC"_qs},
-        {"both in one", "\xCE\xA3 M\xFCller", u"\u03A3 M\u00FCller"_qs},
+        {"windows-1252 with a pair that is utf-8",
+            "\xAB"
+            "CAF\xC9\xBB M\xFCller",
+            u"\u00AB"
+            "CAF\u00C9\u00BB M\u00FCller"_qs},
+        {"windows-1252 quotes around a pair that is utf-8", "\x84Ma\xDF\x93",
+            u"\u201EMa\u00DF\u201C"_qs},
+        {"utf-8 beside a byte that is not", "\xCE\xA3 M\xFCller", u"\u00CE\u00A3 M\u00FCller"_qs},
         {"cut sequence at the end", "A\xCE", u"A\u00CE"_qs},
         {"overlong", "\xC0\xAF", u"\u00C0\u00AF"_qs},
         {"surrogate", "\xED\xA0\x80", u"\u00ED\u00A0\u20AC"_qs},

@@ -97,16 +97,17 @@ TEST_F(IniFileTest, ReadsNumbersAndTruthValues)
     EXPECT_FALSE(ini.readBool("S", "missing", false));
 }
 
-// A file of an older build holds Windows-1252; a rewrite keeps every text and writes UTF-8.
+// A file of an older build holds Windows-1252, decided for the whole file: a line whose letters
+// happen to form UTF-8 ("É»") reads as written too. A rewrite keeps every text and writes UTF-8.
 TEST_F(IniFileTest, TextsAreUtf8OnDiskAndOlderWindows1252ReadsRight)
 {
-    writeFile("[S]\nName=Caf\xE9\nFilename=/data/M\xFCller.dat\n");
+    writeFile("[S]\nName=CAF\xC9\xBB\nFilename=/data/M\xFCller.dat\n");
     TIniFile ini(path);
-    EXPECT_EQ(ini.readString("S", "Name"), QString::fromUtf8("Caf\u00E9"));
+    EXPECT_EQ(ini.readString("S", "Name"), QString::fromUtf8("CAF\u00C9\u00BB"));
     EXPECT_EQ(ini.readString("S", "Filename"), QString::fromUtf8("/data/M\u00FCller.dat"));
     EXPECT_TRUE(ini.writeString("S", "Unit", QString::fromUtf8("\u20AC \u03A3_A")));
     EXPECT_EQ(fileBytes(),
-        QByteArray("[S]\nName=Caf\xC3\xA9\nFilename=/data/M\xC3\xBCller.dat\n"
+        QByteArray("[S]\nName=CAF\xC3\x89\xC2\xBB\nFilename=/data/M\xC3\xBCller.dat\n"
                    "Unit=\xE2\x82\xAC \xCE\xA3_A\n"));
     EXPECT_EQ(TIniFile(path).readString("S", "Unit"), QString::fromUtf8("\u20AC \u03A3_A"));
 }

@@ -232,6 +232,34 @@ TEST(SimLogger, StatusReportsTheStationAndItsDataTables)
     }
 }
 
+// A station's own texts are kept as a client writes one, in UTF-8, so that they read back with
+// their letters; one longer than its field ends before the first letter that would not fit whole.
+TEST(SimLogger, ItsOwnTextsAreKeptAsAClientWritesThem)
+{
+    const QString omegas(15, QChar(0x03A9));
+    const QByteArray omegaBytes = QByteArray("\xCE\xA9").repeated(15);
+    const struct
+    {
+        QString name;
+        QByteArray bytes;
+    } cases[] = {
+        {u"\u0141\u00F3d\u017A_\u03A3"_qs,
+            "\xC5\x81\xC3\xB3"
+            "d\xC5\xBA_\xCE\xA3"},
+        {omegas + "ab", omegaBytes + "ab"},
+        {omegas + "a" + QChar(0x03A9), omegaBytes + "a"},
+    };
+    for (const auto &c : cases) {
+        TSimLogger logger(c.name, ldiQL95, Seed, startTime());
+        const TSimTable &status = *logger.table(QStringLiteral("Status"));
+        QByteArray bytes;
+        for (const QVariant &byte : recordField(status, logger.record(status, 0), "StationName"))
+            if (byte.toLongLong() != 0)
+                bytes += char(byte.toLongLong());
+        EXPECT_EQ(bytes, c.bytes) << c.name.toStdString();
+    }
+}
+
 // The status tells exactly how long each table takes to fill, in days of full precision: 1000
 // records of 15 s fill in 4 h 10 min, not in the 4 h 10 min 33.6 s of a thousandth of a day.
 TEST(SimLogger, StatusTellsExactlyWhenEachTableFills)

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -135,6 +136,36 @@ TEST_F(TerminalTest, ShowsWhatTheDeviceEchoes)
     type("help\r");
     ASSERT_TRUE(waitFor([&] { return shown().count("QL95_Field> ") == 3; }));
     EXPECT_TRUE(shown().contains("HELP\nCommands:\n  HELP     this list\n"));
+}
+
+// A datalogger's terminal speaks Windows-1252: a key beyond ASCII leaves as its one byte there,
+// the device's echo shows the letter typed, and the station's own texts show with their letters.
+TEST_F(TerminalTest, LettersBeyondAsciiGoAndShowAsTyped)
+{
+    openTerminal("QL95_Field");
+    const QString prompt = shown();
+    const QString letters = u"\u00E9\u00B0\u20AC\u0160"_qs;
+    for (const QChar letter : letters) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(letter));
+        QApplication::sendEvent(form->TerminalMemo, &press);
+    }
+    ASSERT_TRUE(waitFor([&] { return shown() == prompt + letters; })) << shown().toStdString();
+    QTest::keyClick(form->TerminalMemo, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return shown().endsWith("\nQL95_Field> "); }));
+    EXPECT_TRUE(shown().contains("Unknown command: " + letters + "\n")) << shown().toStdString();
+
+    // A text the station keeps as a client wrote it shows in the terminal's code page too.
+    const qint64 now = server.state().clock().now();
+    ASSERT_EQ(server.state().changeLogger<commserver::TSimVariableOutcome>("QL95_Field",
+                  [&](commserver::TSimLogger &logger) {
+                      return logger.write(
+                          "Public", "SiteNote", {}, QByteArray("Caf\xC3\xA9 M\xC3\xBCller"), now);
+                  }),
+        commserver::TSimVariableOutcome::Done);
+    type("status\r");
+    ASSERT_TRUE(waitFor([&] { return shown().contains("Site note: "); }));
+    EXPECT_TRUE(shown().contains(u"Site note: Caf\u00E9 M\u00FCller\n"_qs))
+        << shown().toStdString();
 }
 
 TEST_F(TerminalTest, AllCapsPasteAndPause)

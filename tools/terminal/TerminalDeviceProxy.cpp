@@ -2,6 +2,7 @@
 
 #include "client/settings/SettingsStream.h"
 #include "messaging/wire/VmrMsg.h"
+#include "platform/Windows1252.h"
 #include "tools/terminal/Emulator.h"
 #include "tools/terminal/ReceivedText.h"
 
@@ -23,7 +24,7 @@ void TTerminalDeviceProxy::startTerminal(int rate)
 
 void TTerminalDeviceProxy::send(QChar character)
 {
-    TerminalEmulationSendCmd(terminalTransNum, QString(character));
+    TerminalEmulationSendCmd(terminalTransNum, Windows1252::fromUnicode(QString(character)));
 }
 
 void TTerminalDeviceProxy::stopTerminal()

@@ -924,9 +924,14 @@ void TFormZephWizard::changeStationName()
             OnFileControlClick();
     };
     if (warning.exec() == QDialog::Accepted) {
-        EditStationName->setEnabled(false);
-        FDataCollector->SetVariable(FStationName, QStringLiteral("Status"),
-            QStringLiteral("StationName"), EditStationName->text());
+        try {
+            FDataCollector->SetVariable(FStationName, QStringLiteral("Status"),
+                QStringLiteral("StationName"), EditStationName->text());
+            EditStationName->setEnabled(false);
+        } catch (const EDataCollectorConvert &error) {
+            // The name stays for the user to shorten.
+            showMessage(error.message());
+        }
     } else {
         ValueWithoutEvent::setText(EditStationName, reportedStationName);
     }

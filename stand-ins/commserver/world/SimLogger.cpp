@@ -1,6 +1,8 @@
 #include "stand-ins/commserver/world/SimLogger.h"
 
 #include "messaging/wire/VmrTypes.h"
+#include "platform/CodePage.h"
+#include "platform/Windows1252.h"
 #include "stand-ins/commserver/world/SimClock.h"
 #include "stand-ins/commserver/world/SimDataTypes.h"
 
@@ -1003,13 +1005,15 @@ QByteArray TSimLogger::statusReport(qint64 now) const
         read(QStringLiteral("Public"), QStringLiteral("SiteNote"), {}, 1, now).values)
         if (const char c = char(character.toLongLong()))
             siteNote += c;
+    // The terminal speaks Windows-1252.
+    const auto terminal = [](const QString &text) { return Windows1252::fromUnicode(text); };
     QList<QByteArray> lines {
-        "Station: " + m_name.toLatin1(), "Program: " + onCpu(m_program).toLatin1()};
+        "Station: " + terminal(m_name), "Program: " + terminal(onCpu(m_program))};
     for (const auto &[device, bytes] : m_freeBytes)
         lines.append(device.toLatin1() + " bytes free: " + QByteArray::number(bytes));
     lines.append("Baud rate: " + QByteArray::number(m_baudRate));
     if (table(QStringLiteral("Public")))
-        lines.append("Site note: " + siteNote);
+        lines.append("Site note: " + terminal(CodePage::toUnicode(siteNote)));
     return lines.join("\r\n") + "\r\n";
 }
 
@@ -1169,8 +1173,11 @@ QVariant TSimLogger::elementValue(
 QVariant TSimLogger::statusValue(const TSimField &field, qint32 element, qint64 time) const
 {
     using S = TSimSignal;
+    // The logger keeps its texts as a client writes them, cut before a letter that would not fit.
     const auto character = [&](const QString &text, qint32 position) {
-        return qint64(position < text.size() ? text.at(position).toLatin1() : 0);
+        const QByteArray bytes
+            = CodePage::fromUnicode(text, field.dimensions.isEmpty() ? 1 : field.dimensions.last());
+        return qint64(position < bytes.size() ? quint8(bytes[position]) : 0);
     };
     const QList<const TSimTable *> data = dataTables();
     // Status arrays of a logger with a card hold a memory and a card value per table.

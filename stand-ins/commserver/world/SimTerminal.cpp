@@ -1,5 +1,7 @@
 #include "stand-ins/commserver/world/SimTerminal.h"
 
+#include "platform/Windows1252.h"
+
 #include <QList>
 
 namespace commserver {
@@ -20,7 +22,7 @@ TSimTerminal::TSimTerminal(const QString &device)
 
 QByteArray TSimTerminal::prompt() const
 {
-    return m_device.toLatin1() + "> ";
+    return Windows1252::fromUnicode(m_device) + "> ";
 }
 
 QByteArray TSimTerminal::greeting() const
@@ -50,7 +52,7 @@ QByteArray TSimTerminal::run(const QByteArray &command, const TStatus &status) c
     if (word == "VER")
         return "OS 3.07 Std.12" + NewLine;
     if (word == "ID")
-        return m_device.toLatin1() + NewLine;
+        return Windows1252::fromUnicode(m_device) + NewLine;
     if (word == "STATUS")
         if (const QByteArray report = status ? status() : QByteArray(); !report.isEmpty())
             return report;
