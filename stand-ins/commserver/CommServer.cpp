@@ -44,7 +44,10 @@ QString TCommServer::noticeLines(const QList<TServerState::TStartNotice> &notice
             fields = QStringList {QStringLiteral("#NamedApart")};
             break;
         case TServerState::TStartNotice::DefaultsForgotten:
-            fields = QStringList {QStringLiteral("#DefaultsForgotten")};
+        case TServerState::TStartNotice::StandingIn:
+            fields = QStringList {notice.kind == TServerState::TStartNotice::StandingIn
+                    ? QStringLiteral("#StandingIn")
+                    : QStringLiteral("#DefaultsForgotten")};
             for (const quint32 id : notice.ids)
                 fields << QString::number(id);
             break;

@@ -74,7 +74,7 @@ public:
     // their folder; "#NamedApart" with each station of a restored map given a free name, its name
     // before and now;
     // "#DefaultsForgotten" with the ids of the devices of a default network the map put back
-    // left behind.
+    // left behind; "#StandingIn" with those of a default network standing in for the map now.
     static QString noticeLines(const QList<TServerState::TStartNotice> &notices);
     // The port listened on while started (useful when the configured port is 0).
     quint32 port() const;
