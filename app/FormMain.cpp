@@ -225,7 +225,7 @@ bool TFormMain::StartServer(const QStringList &arguments, const QString &unableT
     }
     // A start that went well may still have something to tell once, such as a damaged stored
     // file that the server set aside.
-    if (const QString text = followServerNotices(KelmServer->startError()); !text.isEmpty())
+    if (const QString text = followServerNotices(KelmServer->startNotices()); !text.isEmpty())
         TMessageBox::warning(this, product, text);
     KelmServer->EnableServer();
     FServerStarted = true;

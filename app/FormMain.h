@@ -265,9 +265,10 @@ private:
     void SetupLoggersExist();
     void openLoggerSettings();
     QString loggerSettingsFile(const QString &name) const;
-    void removeLoggerSettings(const QString &name);
-    // Moves a datalogger's settings file to the one of its new name; a file there already stays.
-    void moveLoggerSettings(const QString &file, const QString &oldName, const QString &newName);
+    void removeLoggerSettings(const TLgrBtn *button);
+    // Moves a datalogger's settings file to the one of its new name; a file there already is kept
+    // under another name. What the user is to be told of it, empty when nothing.
+    QString moveLoggerSettings(const QString &file, const QString &oldName, const QString &newName);
     // Sends a settings file to the trash; one the trash cannot take stays, and the user is told
     // that the settings of the name were kept.
     void trashSettings(const QString &file, const QString &name);
@@ -467,6 +468,8 @@ private:
     QIcon DisconnectImage;
 
     QString FWorkDir;
+    // The devices of a default network the server loaded in place of a missing map.
+    QSet<quint32> FStandingIn;
     QString FProgDir;
     QString FTitleBarText;
     QString DisconnectedString;

@@ -78,12 +78,16 @@ QString TFormMain::loggerSettingsFile(const QString &name) const
 }
 
 // The settings of a datalogger that left the map go to the trash, not away: the map the bar
-// follows may be a passing one (a reconnect, another client's rename).
-void TFormMain::removeLoggerSettings(const QString &name)
+// follows may be a passing one (a reconnect, another client's rename). A device still in the map
+// under another name has its settings there already.
+void TFormMain::removeLoggerSettings(const TLgrBtn *button)
 {
-    const QString file = loggerSettingsFile(name);
-    if (QFileInfo::exists(file))
-        trashSettings(file, name);
+    if (button->deviceId() != 0 && VmrNetworkMap->GetDevice(button->deviceId()))
+        return;
+    const QString file
+        = SettingsFolder::ownStationFile(FWorkDir, button->text(), button->deviceId());
+    if (!file.isEmpty())
+        trashSettings(file, button->text());
 }
 
 void TFormMain::trashSettings(const QString &file, const QString &name)
@@ -109,7 +113,7 @@ void TFormMain::UpdateLgrListShown()
     QList<TLgrBtn *> buttons = loggerButtons();
     for (qsizetype i = buttons.size() - 1; i >= 0; --i) {
         if (!names.contains(buttons[i]->text())) {
-            removeLoggerSettings(buttons[i]->text());
+            removeLoggerSettings(buttons[i]);
             delete buttons.takeAt(i);
         }
     }
@@ -117,7 +121,8 @@ void TFormMain::UpdateLgrListShown()
         qDeleteAll(buttons);
         for (const QString &name : std::as_const(names)) {
             const TNetMapDevice *device = VmrNetworkMap->GetDevice(name, true);
-            AddLgrBtn(name, device ? device->DeviceType : 0);
+            AddLgrBtn(name, device ? device->DeviceType : 0)
+                ->setDeviceId(device ? device->DevObjID : 0);
         }
     }
     AdjScrollBar();
@@ -204,7 +209,8 @@ void TFormMain::openLoggerSettings()
     Paths::ensurePrivateFolder(Paths::settingsDir(FWorkDir));
     const QString file = loggerSettingsFile(FCurrLgr);
     if (const TNetMapDevice *device = VmrNetworkMap->GetDevice(FCurrLgr, true))
-        SettingsFolder::claimStationFile(file, device->DevObjID);
+        SettingsFolder::claimStationFile(
+            file, device->DevObjID, FStandingIn.contains(device->DevObjID));
     IniFileLgr = std::make_unique<TIniFile>(file);
 }
 
@@ -518,34 +524,51 @@ void TFormMain::RenameStn(const QString &oldName, const QString &newName)
         VmrNetworkMap->Apply();
     if (FCurrLgr == oldName)
         IniFileLgr.reset();
-    moveLoggerSettings(oldFile, oldName, newName);
+    if (const QString told = moveLoggerSettings(oldFile, oldName, newName); !told.isEmpty())
+        inform(told);
 }
 
 QString TFormMain::followServerNotices(const QString &told)
 {
     const QList<TServerNotice> notices = parseServerNotices(told);
+    QStringList moves;
     for (const TServerNotice &notice : notices) {
         // A station the server named apart takes its settings under its new name: under its old
         // one another station's name would find them.
         for (const auto &[before, now] : notice.renamed)
-            moveLoggerSettings(
+            moves << moveLoggerSettings(
                 Paths::settingsDir(FWorkDir) + SettingsFolder::stationFileName(before), before,
                 now);
-        if (notice.kind == TServerNotice::DefaultsForgotten)
-            for (const QString &file :
-                SettingsFolder::filesOfDevices(Paths::settingsDir(FWorkDir), notice.ids))
+        if (notice.kind == TServerNotice::StandingIn)
+            FStandingIn = QSet<quint32>(notice.ids.cbegin(), notice.ids.cend());
+        if (notice.kind == TServerNotice::DefaultsForgotten) {
+            const QString folder = Paths::settingsDir(FWorkDir);
+            for (const QString &file : SettingsFolder::filesOfDevices(folder, notice.ids))
                 trashSettings(file, QFileInfo(file).fileName());
+            SettingsFolder::restoreUnclaimed(folder);
+        }
     }
-    return serverNoticesText(notices);
+    moves.removeAll(QString());
+    return (QStringList {serverNoticesText(notices)} + moves).join("\r\n").trimmed();
 }
 
-void TFormMain::moveLoggerSettings(
+QString TFormMain::moveLoggerSettings(
     const QString &file, const QString &oldName, const QString &newName)
 {
-    if (QFileInfo::exists(file)
-        && !QFile::rename(
-            file, Paths::settingsDir(FWorkDir) + SettingsFolder::stationFileName(newName)))
-        trace("Settings of " + oldName + " not renamed to " + newName);
+    if (!QFileInfo::exists(file))
+        return {};
+    const SettingsFolder::TMove move = SettingsFolder::moveStationFile(file, FWorkDir, newName);
+    const QString folder = QDir::toNativeSeparators(QDir::cleanPath(Paths::settingsDir(FWorkDir)));
+    QStringList told;
+    if (!move.setAside.isEmpty())
+        told << mainStr("STR_SettingsFileNameTaken",
+            "%1 in %3 had the name a renamed station's settings file takes; it is kept as %2.")
+                    .arg(move.stray, move.setAside, folder);
+    if (!move.error.isEmpty())
+        told << mainStr("STR_SettingsNotMoved",
+            "The settings of %1 stay in %2 in %3, as they could not take the name %4: %5")
+                    .arg(oldName, QFileInfo(file).fileName(), folder, newName, move.error);
+    return told.join("\r\n");
 }
 
 bool TFormMain::askYesNo(const QString &text, bool warning)

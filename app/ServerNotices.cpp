@@ -32,8 +32,10 @@ TServerNotice parseLine(const QString &line)
     } else if (fields[0] == QLatin1String("#NamedApart")) {
         notice.kind = TServerNotice::NamedApart;
         readRenamed(fields, 1, notice);
-    } else if (fields[0] == QLatin1String("#DefaultsForgotten")) {
-        notice.kind = TServerNotice::DefaultsForgotten;
+    } else if (fields[0] == QLatin1String("#DefaultsForgotten")
+        || fields[0] == QLatin1String("#StandingIn")) {
+        notice.kind = fields[0] == QLatin1String("#StandingIn") ? TServerNotice::StandingIn
+                                                                : TServerNotice::DefaultsForgotten;
         for (const QString &id : fields.mid(1))
             notice.ids.append(id.toUInt());
     } else {
@@ -85,7 +87,9 @@ QString serverNoticesText(const QList<TServerNotice> &notices)
                 "told apart.");
             break;
         case TServerNotice::DefaultsForgotten:
-            // What the user has back is the map as it was, which needs no word.
+        case TServerNotice::StandingIn:
+            // What the user has back is the map as it was, which needs no word; a default network
+            // in its place tells itself.
             break;
         }
         for (const auto &[before, now] : notice.renamed)

@@ -12,7 +12,7 @@
 struct TServerNotice
 {
     // Told lines the window does not know are shown as they come (Other).
-    enum Kind { Damaged, NameTaken, NamedApart, DefaultsForgotten, Other };
+    enum Kind { Damaged, NameTaken, NamedApart, DefaultsForgotten, StandingIn, Other };
     Kind kind = Other;
     // A file set aside: its name, the name it has now and their folder (Damaged, NameTaken); the
     // whole line for Other.
@@ -23,7 +23,8 @@ struct TServerNotice
     QStringList stations;
     // Stations given free names: each name before, then now.
     QList<QPair<QString, QString>> renamed;
-    // The devices of a default network that are gone.
+    // The devices of a default network that are gone (DefaultsForgotten), or that stand in for
+    // the map's stations (StandingIn).
     QList<quint32> ids;
 };
 

@@ -72,18 +72,18 @@ QString stationFile(const QString &workDir, const QString &station)
     return existing.isEmpty() ? folder + name : existing;
 }
 
-void claimStationFile(const QString &file, quint32 deviceId)
+void claimStationFile(const QString &file, quint32 deviceId, bool standingIn)
 {
     if (QFileInfo::exists(file)) {
         const quint32 owner = ownerOf(file);
         if (owner == deviceId)
             return;
         // A file there already under the owner's aside name is never written over.
-        if (owner != 0 && !QFile::rename(file, asideFile(file, owner)))
+        if ((owner != 0 || standingIn) && !QFile::rename(file, asideFile(file, owner)))
             StoredFile::SetAside(file);
     }
-    if (!QFileInfo::exists(file))
-        QFile::rename(asideFile(file, deviceId), file);
+    if (!QFileInfo::exists(file) && !QFile::rename(asideFile(file, deviceId), file) && !standingIn)
+        QFile::rename(asideFile(file, 0), file);
     TIniFile(file).writeString(OwnerSection, OwnerKey, QString::number(deviceId));
 }
 
@@ -103,6 +103,50 @@ QStringList filesOfDevices(const QString &folder, const QList<quint32> &ids)
             files << file;
     }
     return files;
+}
+
+void restoreUnclaimed(const QString &folder)
+{
+    const QDir dir(folder);
+    const QString unclaimed = asideFile(QString(), 0);
+    for (const QString &name : dir.entryList({'*' + unclaimed}, QDir::Files)) {
+        const QString place = dir.filePath(name.chopped(unclaimed.size()));
+        if (!QFileInfo::exists(place))
+            QFile::rename(dir.filePath(name), place);
+    }
+}
+
+QString ownStationFile(const QString &workDir, const QString &station, quint32 deviceId)
+{
+    const QString file = stationFile(workDir, station);
+    if (!QFileInfo::exists(file))
+        return {};
+    const quint32 owner = ownerOf(file);
+    const QString name = QFileInfo(file).fileName();
+    const bool named = name == stationFileName(station)
+        || name == fileStem(station, FileNameBytes) + suffixOf(station);
+    return (owner == 0 ? named : owner == deviceId) ? file : QString();
+}
+
+TMove moveStationFile(const QString &file, const QString &workDir, const QString &newName)
+{
+    TMove move;
+    const QString target = Paths::settingsDir(workDir) + stationFileName(newName);
+    const QString found = stationFile(workDir, newName);
+    if (QFileInfo::exists(found) && QFileInfo(found) != QFileInfo(file)) {
+        const quint32 owner = ownerOf(found);
+        QFile stray(found);
+        if (owner == 0 || !stray.rename(asideFile(found, owner))) {
+            move.stray = QFileInfo(found).fileName();
+            move.setAside = StoredFile::SetAside(found, &move.error);
+            if (move.setAside.isEmpty())
+                return move;
+        }
+    }
+    QFile own(file);
+    if (!own.rename(target))
+        move.error = own.errorString();
+    return move;
 }
 
 } // namespace SettingsFolder

@@ -17,8 +17,8 @@ bool needsEscape(QChar c)
     return breaksAFileName(c) || c == u'.' || c == EscapeMark;
 }
 
-// What stands in a stem for the character of the name at i, with i moved past it. A pair of
-// surrogates stays whole, so that a shortened stem never ends in half a character.
+// What stands in a stem for the character of the name at i, with i moved past it; a pair of
+// surrogates stays whole.
 QString piece(const QString &name, qsizetype &i)
 {
     const QChar c = name[i++];
@@ -55,9 +55,12 @@ QString fileStem(const QString &name, qsizetype maxBytes)
     const QString end = ShortenedMark + digest;
     QString start;
     qsizetype room = maxBytes - end.size();
-    // The whole stem is longer than the room, so this ends before the name does.
-    for (qsizetype i = 0;;) {
-        const QString next = piece(name, i);
+    // Whole characters as a user sees them: the stem shows the start of the name as it reads.
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, name);
+    for (qsizetype from = 0, to = 0; (to = clusters.toNextBoundary()) > 0; from = to) {
+        QString next;
+        for (qsizetype i = from; i < to;)
+            next += piece(name, i);
         room -= bytesOf(next);
         if (room < 0)
             break;

@@ -17,6 +17,9 @@ public:
     // The datalogger's device type.
     int Lgrtype() const { return FLgrtype; }
     void SetLgrtype(int type) { FLgrtype = type; }
+    // The datalogger's device id in the network map; 0 when the map did not name one.
+    quint32 deviceId() const { return FDeviceId; }
+    void setDeviceId(quint32 id) { FDeviceId = id; }
     // The caption as the button shows it, its lines separated by '\n'.
     QString shownCaption() const;
 
@@ -34,4 +37,5 @@ private:
 
     TVmrTimer *dblClickTimer;
     int FLgrtype = 0;
+    quint32 FDeviceId = 0;
 };

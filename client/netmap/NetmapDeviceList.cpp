@@ -2,6 +2,7 @@
 
 #include "client/netmap/DeviceRelationMap.h"
 #include "messaging/wire/VmrStream.h"
+#include "platform/StationNames.h"
 
 #include <QDeadlineTimer>
 
@@ -21,11 +22,6 @@ bool validName(const QString &name)
         if (forbidden.contains(c) || c.unicode() < 32)
             return false;
     return true;
-}
-
-bool sameName(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -111,7 +107,7 @@ void TNetmapDeviceList::Clear()
 int TNetmapDeviceList::IndexOf(const QString &name) const
 {
     for (int i = 0; i < Count(); ++i)
-        if (sameName(FDevices[i]->name, name))
+        if (sameStationName(FDevices[i]->name, name))
             return i;
     return -1;
 }
@@ -160,7 +156,7 @@ TNetMapDevice *TNetmapDeviceList::GetDeviceParent(const QString &name) const
 void TNetmapDeviceList::GetChildList(const QString &name, TNetmapDeviceList &target) const
 {
     for (const TNetMapDevicePtr &entry : FDevices)
-        if (sameName(entry->ParentName, name))
+        if (sameStationName(entry->ParentName, name))
             target.Add(entry);
 }
 

@@ -2,6 +2,7 @@
 
 #include "messaging/core/Trace.h"
 #include "platform/CodePage.h"
+#include "platform/StationNames.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,7 +22,8 @@ QString readShortString(const ShortString &field)
 
 void writeShortString(ShortString &field, const QString &value)
 {
-    const QByteArray bytes = CodePage::fromUnicode(value, 255);
+    // A name too long for the field loses whole characters as a user sees them.
+    const QByteArray bytes = CodePage::fromUnicode(graphemesFitting(value, 255), 255);
     field[0] = quint8(bytes.size());
     std::memcpy(field + 1, bytes.constData(), size_t(bytes.size()));
 }

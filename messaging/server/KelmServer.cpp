@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -37,15 +38,36 @@ QString fromText8(const char *text)
     return text ? CodePage::toUnicode(text) : QString();
 }
 
+constexpr int TextBufferSize = 4096;
+
 // What an entry point writes into a buffer of the host's. Room for an error that names a deep
-// folder in full, or for several damaged files set aside in one; the library cuts what does not
-// fit.
+// folder in full; the library cuts what does not fit.
 QString textOf(BufferGetter get)
 {
-    char buffer[4096] = {};
+    char buffer[TextBufferSize] = {};
     get(buffer, sizeof buffer);
     buffer[sizeof buffer - 1] = '\0';
     return fromText8(buffer).trimmed();
+}
+
+// What an entry point hands out in pieces, each filling the buffer, until an empty one. The
+// pieces are joined before they are read, since one may end inside a character. Far more than
+// any notices take stops a library that never ends.
+QString piecesOf(BufferGetter get)
+{
+    constexpr qsizetype MostBytes = 16 * 1024 * 1024;
+    QByteArray text;
+    char buffer[TextBufferSize];
+    while (text.size() < MostBytes) {
+        buffer[0] = '\0';
+        get(buffer, sizeof buffer);
+        buffer[sizeof buffer - 1] = '\0';
+        const qsizetype length = qsizetype(std::strlen(buffer));
+        if (length == 0)
+            break;
+        text.append(buffer, length);
+    }
+    return CodePage::toUnicode(text).trimmed();
 }
 
 // A name with a folder is looked for in that folder, a bare name in the program folder.
@@ -285,7 +307,12 @@ QString TServerDLL::takeNotices()
 {
     if (!FLoaded || !m_entry->kelm_take_server_notices)
         return {};
-    return textOf(m_entry->kelm_take_server_notices);
+    return piecesOf(m_entry->kelm_take_server_notices);
+}
+
+QString TServerDLL::startNotices()
+{
+    return FLoaded && m_entry->kelm_take_server_notices ? takeNotices() : startError();
 }
 
 QString TServerDLL::applicationDirectory()

@@ -46,8 +46,11 @@ public:
     // loader's own reason, or the entry point missing), so that a start failure always says why.
     QString startError() const;
     // What a running server of our own tells its host since the start or the last call, in the
-    // lines its start tells (a maker's library tells nothing this way).
+    // lines its start tells, whole however long (a maker's library tells nothing this way).
     QString takeNotices();
+    // What a start that went well has to tell: a server of our own its notices since the start,
+    // which takeNotices() then does not tell again; a maker's library its start error text.
+    QString startNotices();
     QString applicationDirectory();
     void setApplicationDirectory(const QString &directory);
     void setIPBindAddress(const QString &address);
@@ -113,6 +116,7 @@ public:
     QString buildDate() const { return m_dll.buildDate(); }
     QString startError() const { return m_dll.startError(); }
     QString takeNotices() { return m_dll.takeNotices(); }
+    QString startNotices() { return m_dll.startNotices(); }
 
     void setOnServerStopped(std::function<void(TServerDLL *sender)> handler);
 

@@ -44,7 +44,10 @@ QString TCommServer::noticeLines(const QList<TServerState::TStartNotice> &notice
             fields = QStringList {QStringLiteral("#NamedApart")};
             break;
         case TServerState::TStartNotice::DefaultsForgotten:
-            fields = QStringList {QStringLiteral("#DefaultsForgotten")};
+        case TServerState::TStartNotice::StandingIn:
+            fields = QStringList {notice.kind == TServerState::TStartNotice::StandingIn
+                    ? QStringLiteral("#StandingIn")
+                    : QStringLiteral("#DefaultsForgotten")};
             for (const quint32 id : notice.ids)
                 fields << QString::number(id);
             break;
@@ -58,7 +61,13 @@ QString TCommServer::noticeLines(const QList<TServerState::TStartNotice> &notice
 
 QString TCommServer::takeNotices()
 {
-    return noticeLines(m_state.takeNotices());
+    QList<TServerState::TStartNotice> notices = m_state.takeNotices();
+    std::lock_guard lock(m_mutex);
+    if (m_startNoticesUntaken) {
+        notices = m_state.notices() + notices;
+        m_startNoticesUntaken = false;
+    }
+    return noticeLines(notices);
 }
 
 TCommServer::~TCommServer()
@@ -111,6 +120,7 @@ bool TCommServer::start()
     }
     // A start that went well reports in its place what the user is to be told about it.
     m_startError = noticeLines(m_state.notices());
+    m_startNoticesUntaken = true;
     m_enabled = false;
     m_stopping = false;
     m_started = true;

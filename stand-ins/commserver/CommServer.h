@@ -62,7 +62,8 @@ public:
 
     bool isStarted() const;
     QString startError() const;
-    // What the user is to be told since the start, or since this was last asked, in noticeLines.
+    // What the user is to be told since the start (the start's notices first, as startError()
+    // tells them), or since this was last asked, in noticeLines.
     QString takeNotices();
     // Notices for the host to word in its user's language, a line each of fields apart by tabs.
     // A damaged file set aside: its name, the name it has now, their folder and the stations that
@@ -73,7 +74,7 @@ public:
     // their folder; "#NamedApart" with each station of a restored map given a free name, its name
     // before and now;
     // "#DefaultsForgotten" with the ids of the devices of a default network the map put back
-    // left behind.
+    // left behind; "#StandingIn" with those of a default network standing in for the map now.
     static QString noticeLines(const QList<TServerState::TStartNotice> &notices);
     // The port listened on while started (useful when the configured port is 0).
     quint32 port() const;
@@ -96,6 +97,8 @@ private:
     mutable std::mutex m_mutex;
     TCommServerConfig m_config;
     QString m_startError;
+    // The start's notices go to the first takeNotices() as well.
+    bool m_startNoticesUntaken = false;
     TServerState m_state;
     bool m_started = false;
     int m_listener = -1;

@@ -23,6 +23,8 @@ struct Library
     TCommServer server;
     // Texts handed out stay valid until the next call that returns the same text.
     QByteArray appDirectoryText;
+    // What the host has not yet taken of the notices handed out in pieces.
+    QByteArray noticesLeft;
     Hook startHook = nullptr;
     Hook stopHook = nullptr;
 };
@@ -39,9 +41,9 @@ QString fromHost(const char *text)
 }
 
 // Copies text into the caller's buffer, cut to fit and always terminated.
-const char *toBuffer(const QString &text, char *buffer, unsigned size)
+const char *toBuffer(const QString &text, char *buffer, int size)
 {
-    if (!buffer || size == 0)
+    if (!buffer || size <= 0)
         return "";
     const QByteArray bytes = CodePage::fromUnicode(text.trimmed(), qsizetype(size) - 1);
     std::memcpy(buffer, bytes.constData(), size_t(bytes.size()));
@@ -82,6 +84,7 @@ int startServer(bool enable)
         lib.server.state().setProgramDirectory(QCoreApplication::applicationDirPath());
         if (!lib.server.start())
             return 0;
+        lib.noticesLeft.clear();
         if (enable)
             lib.server.enable();
         hook = lib.startHook;
@@ -199,16 +202,28 @@ const char *kelm_get_build_date()
 // it has now, their folder and the stations that start afresh apart by tabs, then, after an empty
 // field, each station's name before and now where a map's names were equal but for case, which
 // the host words for its user.
-const char *kelm_get_start_server_error(char *buffer, unsigned size)
+const char *kelm_get_start_server_error(char *buffer, int size)
 {
     return toBuffer(library().server.startError(), buffer, size);
 }
 
 // While the server runs: what the host is to tell its user since the start or the last call, in
-// the lines of the start's notices.
-const char *kelm_take_server_notices(char *buffer, unsigned size)
+// the lines of the start's notices. However much that is, it comes in pieces that fill the buffer
+// (the last piece of a text may end inside a character, which the next one goes on with) until a
+// call hands out an empty text.
+const char *kelm_take_server_notices(char *buffer, int size)
 {
-    return toBuffer(library().server.takeNotices(), buffer, size);
+    if (!buffer || size <= 0)
+        return "";
+    Library &lib = library();
+    std::lock_guard lock(lib.mutex);
+    if (lib.noticesLeft.isEmpty())
+        lib.noticesLeft = CodePage::fromUnicode(lib.server.takeNotices().trimmed());
+    const qsizetype piece = qMin(lib.noticesLeft.size(), qsizetype(size) - 1);
+    std::memcpy(buffer, lib.noticesLeft.constData(), size_t(piece));
+    buffer[piece] = '\0';
+    lib.noticesLeft.remove(0, piece);
+    return buffer;
 }
 
 const char *kelm_get_app_directory()
@@ -219,14 +234,14 @@ const char *kelm_get_app_directory()
     return lib.appDirectoryText.constData();
 }
 
-const char *kelm_get_ip_bind_address(char *buffer, unsigned size)
+const char *kelm_get_ip_bind_address(char *buffer, int size)
 {
     return toBuffer(library().server.config().bindAddress, buffer, size);
 }
 
 // Callback connections (a client inside the host process without TCP) are not offered: every
 // client here speaks TCP. 0 tells the caller that no connection was made.
-unsigned kelm_start_connection(void *)
+unsigned kelm_start_connection(Hook)
 {
     return 0;
 }

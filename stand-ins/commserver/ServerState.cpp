@@ -204,7 +204,14 @@ QList<TServerState::TStartNotice> TServerState::notices() const
             notice.renamed = m_renamedAtOpen;
         notices.append(notice);
     }
-    return notices + m_told.mid(0, m_toldAtOpen);
+    notices += m_told.mid(0, m_toldAtOpen);
+    TStartNotice standingIn {{}, {}, {}, TStartNotice::StandingIn, {}};
+    for (const TSimDevice &device : m_network.devices())
+        if (m_madeForDefaults.contains(device.id))
+            standingIn.ids.append(device.id);
+    if (!standingIn.ids.isEmpty())
+        notices.append(standingIn);
+    return notices;
 }
 
 QList<TServerState::TStartNotice> TServerState::takeNotices()

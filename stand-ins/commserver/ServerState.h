@@ -69,10 +69,12 @@ public:
     // station's data file was to go under the station's new name, set aside so that it is kept.
     // Devices a backup's map restored gave free names for names equal but for case. The devices of
     // a default network loaded in place of a damaged or missing map, which the map put back
-    // left behind: nothing is kept of them any more.
+    // left behind: nothing is kept of them any more. The devices of such a default network that
+    // stand in for the map's stations now, told at each open while they do: what a host keeps
+    // under a station's name is not theirs unless they wrote it.
     struct TStartNotice
     {
-        enum Kind { Damaged, NameTaken, NamedApart, DefaultsForgotten };
+        enum Kind { Damaged, NameTaken, NamedApart, DefaultsForgotten, StandingIn };
         TStateStore::TSetAside file;
         QStringList stations;
         QList<TSimRenamed> renamed;

@@ -4,13 +4,16 @@
 // a case clash apart and says so; each station then connects, collects "All data" and "New data"
 // into files of its own named with its letters, and renaming or deleting either moves or takes
 // none of the other's files.
+#include "app/backup/FormBackup.h"
 #include "app/setup/FormOrvaneSetup.h"
 #include "client/netmap/VmrNetworkMap.h"
 #include "platform/IniFile.h"
 #include "platform/SettingsFolder.h"
+#include "stand-ins/commserver/store/StoredBackup.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/support/OwnTrash.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
@@ -18,6 +21,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace {
 
@@ -108,6 +112,41 @@ protected:
                 || (path.startsWith("sys/bin/" + station + '_') && path.endsWith(".dat")))
                 own << path;
         return own;
+    }
+
+    // Takes the stored map away, so that the next start loads the default network in its place;
+    // what it held.
+    QByteArray takeMapAway() const
+    {
+        QFile map(serverFolder() + "NetworkMap.txt");
+        const QByteArray held = map.open(QIODevice::ReadOnly) ? map.readAll() : QByteArray();
+        map.close();
+        EXPECT_TRUE(map.remove());
+        return held;
+    }
+    void putMapBack(const QByteArray &held) const
+    {
+        QFile map(serverFolder() + "NetworkMap.txt");
+        ASSERT_TRUE(map.open(QIODevice::WriteOnly));
+        ASSERT_EQ(map.write(held), held.size());
+    }
+
+    // Backs the network up into the file, or restores it from there, with the window's form.
+    void backUpOrRestore(const QString &file, bool restore)
+    {
+        bool pressed = false;
+        QTimer press;
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            auto *backup = qobject_cast<TFormBackup *>(QApplication::activeModalWidget());
+            if (pressed || !backup || !backup->isVisible())
+                return;
+            pressed = true;
+            backup->EditFilename->setText(file);
+            (restore ? backup->BtnRestore : backup->BtnBackup)->click();
+        });
+        press.start(10);
+        form->findChild<QAction *>("miBackupRestore")->trigger();
+        ASSERT_TRUE(pressed);
     }
 
     // Adds an "Orvane 3.0" of the name with the set-up form.
@@ -291,11 +330,7 @@ TEST_F(StationFilesTest, AMapPutBackLeavesNothingOfTheDefaultNetwork)
     ASSERT_NO_FATAL_FAILURE(start());
     const quint32 mapsId = idOf(meadow);
     ASSERT_NO_FATAL_FAILURE(stop());
-    QFile map(serverFolder() + "NetworkMap.txt");
-    ASSERT_TRUE(map.open(QIODevice::ReadOnly));
-    const QByteArray goodMap = map.readAll();
-    map.close();
-    ASSERT_TRUE(map.remove());
+    const QByteArray goodMap = takeMapAway();
 
     ASSERT_NO_FATAL_FAILURE(start());
     const quint32 defaultsId = idOf(meadow);
@@ -312,9 +347,7 @@ TEST_F(StationFilesTest, AMapPutBackLeavesNothingOfTheDefaultNetwork)
     };
     EXPECT_FALSE(serverFilesOfMeadow().isEmpty());
 
-    ASSERT_TRUE(map.open(QIODevice::WriteOnly));
-    ASSERT_EQ(map.write(goodMap), goodMap.size());
-    map.close();
+    ASSERT_NO_FATAL_FAILURE(putMapBack(goodMap));
     boxes.clear();
     ASSERT_NO_FATAL_FAILURE(start());
     EXPECT_EQ(boxes, QStringList());
@@ -343,6 +376,83 @@ TEST_F(StationFilesTest, AMapPutBackLeavesNothingOfTheDefaultNetwork)
     EXPECT_FALSE(serverFilesOfMeadow().isEmpty());
     for (const QString &file : serverFilesOfMeadow())
         EXPECT_TRUE(file.startsWith("sys/bin/QL40_Meadow_")) << file.toStdString();
+}
+
+// Settings files that name no device (an earlier version's, or of a station not selected since
+// they name one) are the map's stations': a default network loaded in place of a missing map
+// leaves them as they are, and the map put back finds them so, none in the trash.
+TEST_F(StationFilesTest, AMapPutBackFindsTheSettingsThatNameNoDevice)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    const quint32 mapsId = idOf("QL40_Meadow");
+    ASSERT_NO_FATAL_FAILURE(stop());
+    QDir(settingsFolder()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(settingsFolder()));
+    const QStringList stations {"QL1_Orchard", "QL40_Meadow", "QL5_Weir"};
+    QMap<QString, QByteArray> earlier;
+    for (const QString &station : stations) {
+        QFile file(settingsFolder() + station + ".ini");
+        earlier[station] = "[Main]\nWhose=the map's " + station.toUtf8() + "\n";
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(earlier[station]);
+    }
+    const QByteArray goodMap = takeMapAway();
+
+    ASSERT_NO_FATAL_FAILURE(start());
+    for (const QString &station : stations) {
+        ASSERT_NO_FATAL_FAILURE(select(station));
+        TIniFile(settingsFolder() + station + ".ini").writeString("Main", "Whose", "a default's");
+    }
+    ASSERT_NO_FATAL_FAILURE(stop());
+    ASSERT_NO_FATAL_FAILURE(putMapBack(goodMap));
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    QStringList trashed = trash.files();
+    trashed.sort();
+    EXPECT_EQ(trashed, QStringList({"QL1_Orchard.ini", "QL40_Meadow.ini", "QL5_Weir.ini"}));
+    // What stayed of the settings files is the map's, each whole (the first station shown claims
+    // its own).
+    for (const QString &station : stations) {
+        SCOPED_TRACE(station.toStdString());
+        EXPECT_EQ(settingsOf(station), "the map's " + station);
+        if (station != form->CurrLgr()) {
+            EXPECT_EQ(listing().value("sys/inifiles/" + station + ".ini"), earlier[station]);
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(select("QL40_Meadow"));
+    EXPECT_EQ(TIniFile(settingsFolder() + "QL40_Meadow.ini").readString("Main", "DeviceId"),
+        QString::number(mapsId));
+    EXPECT_EQ(settingsOf("QL40_Meadow"), "the map's QL40_Meadow");
+}
+
+// A restored network that names stations alike but for case has the one named apart take its
+// settings along, and its button goes without taking the settings of the other.
+TEST_F(StationFilesTest, ARestoreNamingStationsApartKeepsEveryStationsSettings)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(stop());
+    ASSERT_NO_FATAL_FAILURE(editMap("QL40_Meadow", Upper));
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(select(Upper));
+    TIniFile(settingsFolder() + Upper + ".ini").writeString("Main", "Whose", Upper);
+    const QString file = work.path() + "/alike.bkp";
+    ASSERT_NO_FATAL_FAILURE(backUpOrRestore(file, false));
+
+    // The backup names QL5_Weir, which came to the network first, Twin, with settings of its own.
+    using namespace commserver;
+    StoredBackup::TBackup backup;
+    ASSERT_EQ(StoredBackup::read(file, backup), StoredBackup::ReadOutcome::Read);
+    backup.network.replace(" QL5_Weir\n", " " + Twin.toUtf8() + "\n");
+    ASSERT_FALSE(backup.files.isEmpty());
+    backup.files.append({backup.files.first().folder, Twin + ".ini", "[Main]\nWhose=Twin\n"});
+    ASSERT_TRUE(StoredBackup::write(file, backup));
+    ASSERT_NO_FATAL_FAILURE(backUpOrRestore(file, true));
+    ASSERT_TRUE(waitFor([&] { return button(Twin) && button(Apart) && !button(Upper); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+
+    EXPECT_EQ(settingsOf(Twin), Twin);
+    EXPECT_EQ(settingsOf(Apart), Upper);
+    EXPECT_EQ(trash.files(), QStringList());
 }
 
 // A rename takes the server's data files of the station to its new name; a file of the user's
@@ -376,3 +486,66 @@ TEST_F(StationFilesTest, ARenameKeepsAFileUnderTheNewNameAndSaysSo)
     EXPECT_EQ(files.value("sys/bin/" + kept.first()), "the user's own\n");
     EXPECT_EQ(files.value("sys/bin/Meadow_Public.dat"), collected);
 }
+
+namespace {
+
+struct StraySettings
+{
+    const char *label;
+    // What the file under the new name holds beyond its own line.
+    QByteArray owner;
+    // The name it is then kept under, as a pattern; told to the user when it was set aside.
+    QString keptAs;
+    bool told;
+    friend void PrintTo(const StraySettings &stray, std::ostream *out) { *out << stray.label; }
+};
+
+class StraySettingsTest : public StationFilesTest, public testing::WithParamInterface<StraySettings>
+{
+};
+
+} // namespace
+
+// A rename onto a name whose settings file no station of the map wrote keeps that file whole under
+// another name and the station's own settings under the new name, and renaming back undoes it.
+TEST_P(StraySettingsTest, ARenameKeepsTheStationsSettingsAndTheStrayFile)
+{
+    const StraySettings &stray = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(select("QL40_Meadow"));
+    const QString id = QString::number(idOf("QL40_Meadow"));
+    TIniFile(settingsFolder() + "QL40_Meadow.ini").writeString("Main", "Whose", "the station's");
+    QFile file(settingsFolder() + "Meadow.ini");
+    const QByteArray strays = "[Main]\n" + stray.owner + "Whose=a stray\n";
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(strays);
+    file.close();
+
+    boxes.clear();
+    form->RenameStn("QL40_Meadow", "Meadow");
+    ASSERT_TRUE(waitFor([&] { return button("Meadow") && form->CurrLgr() == "Meadow"; }, 10000));
+    const QStringList kept = QDir(settingsFolder()).entryList({stray.keptAs}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << QDir(settingsFolder()).entryList().join(' ').toStdString();
+    EXPECT_EQ(listing().value("sys/inifiles/" + kept.first()), strays);
+    const QStringList told {"Meadow.ini in "
+        + QDir::toNativeSeparators(work.path() + "/sys/inifiles")
+        + " had the name a renamed station's settings file takes; it is kept as " + kept.first()
+        + "."};
+    EXPECT_EQ(boxes, stray.told ? told : QStringList());
+    EXPECT_EQ(settingsOf("Meadow"), "the station's");
+    EXPECT_EQ(TIniFile(settingsFolder() + "Meadow.ini").readString("Main", "DeviceId"), id);
+
+    form->RenameStn("Meadow", "QL40_Meadow");
+    ASSERT_TRUE(waitFor([&] { return form->CurrLgr() == "QL40_Meadow"; }, 10000));
+    EXPECT_EQ(settingsOf("QL40_Meadow"), "the station's");
+    EXPECT_FALSE(QFile::exists(settingsFolder() + "Meadow.ini"));
+    EXPECT_EQ(listing().value("sys/inifiles/" + kept.first()), strays);
+    EXPECT_EQ(trash.files(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StraySettingsTest,
+    testing::Values(StraySettings {"WrittenByHand", "", "Meadow.ini.damaged-*", true},
+        StraySettings {"OfAnotherDevice", "DeviceId=99999\n", "Meadow.ini.device-99999", false}),
+    [](const testing::TestParamInfo<StraySettings> &info) {
+        return std::string(info.param.label);
+    });

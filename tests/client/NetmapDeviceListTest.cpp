@@ -237,6 +237,35 @@ TEST_F(NetmapDeviceListTest, RenameChecks)
         EXPECT_EQ(list.CanRenameDevice(c.id, c.name), c.outcome) << c.name.toStdString();
 }
 
+// Names that read the same are one name, however their accented letters were written: the second
+// is refused as the name already used, and finds the first.
+TEST_F(NetmapDeviceListTest, NamesThatReadTheSameAreOne)
+{
+    list.AddDevice("IP", acLastChild, 60, QStringLiteral("Caf\u00E9"), ldiQL1);
+    list.AddDevice("IP", acLastChild, 61, QStringLiteral("\u00C5sa"), ldiQL1);
+    const struct
+    {
+        QString name;
+        quint32 id;
+    } cases[] = {
+        {QStringLiteral("Cafe\u0301"), 60},
+        {QStringLiteral("CAFE\u0301"), 60},
+        {QStringLiteral("Caf\u00C9"), 60},
+        {QStringLiteral("\u212Bsa"), 61},
+        {QStringLiteral("A\u030Asa"), 61},
+        {QStringLiteral("Cafe"), 0},
+        {QStringLiteral("Asa"), 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const TNetMapDevice *found = list.GetDevice(c.name);
+        EXPECT_EQ(found ? found->DevObjID : 0, c.id);
+        EXPECT_EQ(list.CanAddDevice("IP", acLastChild, ldiQL95, c.name),
+            c.id ? nmoNameInvalid : nmoAllowed);
+        EXPECT_EQ(list.CanRenameDevice(6, c.name), c.id ? nmoNameUsed : nmoAllowed);
+    }
+}
+
 TEST_F(NetmapDeviceListTest, RenameReachesTheChildrenAndTheOwner)
 {
     list.RenameDevice(2, "Dialer");

@@ -76,6 +76,22 @@ TEST_F(VmrIPCMapTest, LongTextsAreCutTo255BytesOfWholeCharacters)
     EXPECT_EQ(map.GetHost(), QString()) << "the neighbouring field is untouched";
 }
 
+// A text cut at 255 bytes loses whole characters as a user sees them: no flag is halved, no accent
+// dropped off its letter, wherever the cut falls within one.
+TEST_F(VmrIPCMapTest, LongTextsKeepTheCharactersAUserSeesWhole)
+{
+    TVmrIPCMap map(true);
+    for (const QString &seen : {QStringLiteral("\U0001F1E9\U0001F1EA"),
+             QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467"),
+             QStringLiteral("e\u0301\u0323")}) {
+        for (qsizetype lead = 1; lead < seen.toUtf8().size(); ++lead) {
+            const QString kept(255 - lead, QLatin1Char('w'));
+            map.SetWorkingDirectory(kept + seen);
+            EXPECT_EQ(map.GetWorkingDirectory(), kept) << seen.toStdString() << " " << lead;
+        }
+    }
+}
+
 TEST_F(VmrIPCMapTest, WithoutABlockGettersAreEmptyAndSettersDoNothing)
 {
     TVmrIPCMap client(false);

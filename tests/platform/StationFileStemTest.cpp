@@ -1,4 +1,5 @@
 #include "platform/StationFileStem.h"
+#include "platform/StationNames.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -134,4 +135,31 @@ TEST(StationFileStem, ANameIsCountedAsTheUserSeesIt)
     }
     // One more of them makes another name with a stem of its own.
     EXPECT_NE(stationFileStem(emoji.repeated(61)), stationFileStem(emoji.repeated(60)));
+}
+
+// A name cut to fit (its shortened stem, a fixed field of the shared block) keeps whole the
+// characters a user sees: a flag, a family, a letter with its accents.
+TEST(StationFileStem, ANameIsCutBetweenTheCharactersAUserSees)
+{
+    const QString flag = QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA");
+    const QString family = QString::fromUtf8(
+        "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+    const QString accented = QString::fromUtf8("e\xCC\x81\xCC\xA3");
+    for (const QString &seen : {flag, family, accented}) {
+        SCOPED_TRACE(seen.toStdString());
+        const qsizetype size = seen.toUtf8().size();
+        // Every place the cut can fall within one of them, from one byte in to one byte short.
+        for (qsizetype lead = 1; lead < size; ++lead) {
+            // The room before "^~" and the digest's 16 digits.
+            const QString letters(StationStemBytes - 18 - lead, 'L');
+            const QString stem = stationFileStem(letters + seen.repeated(8));
+            EXPECT_EQ(stem.left(stem.indexOf("^~")), letters) << lead;
+
+            const QString field = QString(255 - lead, 'L') + seen;
+            const QString fitting = graphemesFitting(field, 255);
+            EXPECT_EQ(fitting, QString(255 - lead, 'L')) << lead;
+        }
+        EXPECT_EQ(graphemesFitting(seen, 3 * size), seen);
+        EXPECT_EQ(graphemesFitting(seen + seen, 2 * size - 1), seen);
+    }
 }

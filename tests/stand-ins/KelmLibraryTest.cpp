@@ -58,7 +58,7 @@ public:
     QByteArray startError() const
     {
         char buffer[200];
-        return bind<const char *(*)(char *, unsigned)>("kelm_get_start_server_error")(
+        return bind<const char *(*)(char *, int)>("kelm_get_start_server_error")(
             buffer, sizeof buffer);
     }
 

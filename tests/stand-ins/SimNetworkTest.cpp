@@ -245,9 +245,9 @@ TEST(SimNetwork, AdmitsEveryChainThePathBuilderMakes)
         }
 }
 
-// Names are told apart without regard to case: of names equal but for case in a kept map, the
-// device added first keeps its name and each other takes the first free one of its own, free of
-// every name the map holds, later devices' too.
+// Names are told apart as a user reads them: of names equal but for case (or for how an accent is
+// written) in a kept map, the device added first keeps its name and each other takes the first
+// free one of its own, free of every name the map holds, later devices' too.
 TEST(SimNetwork, NamesEqualButForCaseAreNamedApart)
 {
     const struct
@@ -272,6 +272,10 @@ TEST(SimNetwork, NamesEqualButForCaseAreNamedApart)
         {"a name that holds a place marker",
             "version 1\ndevice 0 23 1 x%252\ndevice 0 23 2 X%252\n", {"x%2", "X%2_2"},
             {{2, "X%2", "X%2_2"}}},
+        {"an accent written apart from its letter",
+            "version 1\ndevice 0 23 1 Caf%C3%A9\ndevice 0 23 2 CAFE%CC%81\n",
+            {QStringLiteral("Caf\u00E9"), QStringLiteral("CAFE\u0301_2")},
+            {{2, QStringLiteral("CAFE\u0301"), QStringLiteral("CAFE\u0301_2")}}},
     };
     for (const auto &c : cases) {
         std::optional<TSimNetwork> network = readStored(c.stored);

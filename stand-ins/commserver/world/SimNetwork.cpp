@@ -2,6 +2,8 @@
 
 #include "stand-ins/commserver/world/DeviceRelations.h"
 
+#include "platform/StationNames.h"
+
 #include <QHash>
 #include <QList>
 
@@ -70,7 +72,7 @@ QList<TSimRenamed> TSimNetwork::nameApart()
     for (qsizetype i = 0; i < byId.size(); ++i) {
         TSimDevice &device = m_devices[byId[i]];
         const bool clashes = std::any_of(byId.cbegin(), byId.cbegin() + i, [&](qsizetype earlier) {
-            return m_devices[earlier].name.compare(device.name, Qt::CaseInsensitive) == 0;
+            return sameStationName(m_devices[earlier].name, device.name);
         });
         if (!clashes)
             continue;
@@ -140,7 +142,7 @@ QSet<quint32> TSimNetwork::changedSince(const TSimNetwork &before) const
 qsizetype TSimNetwork::indexOf(const QString &name) const
 {
     for (qsizetype i = 0; i < m_devices.size(); ++i)
-        if (m_devices[i].name.compare(name, Qt::CaseInsensitive) == 0)
+        if (sameStationName(m_devices[i].name, name))
             return i;
     return -1;
 }

@@ -66,7 +66,8 @@ public:
 
     // Each edit checks its arguments, changes nothing unless it returns Done, and on Done
     // advances the version and remembers the reason (the command's message type) for the map.
-    // Names are compared without regard to case.
+    // Names are compared as a user reads them (sameStationName): letter case aside, and however
+    // an accented letter is written.
     Outcome addDevice(quint32 reason, const QString &anchor, quint32 anchorCode, quint32 type,
         const QString &name);
     Outcome renameDevice(quint32 reason, const QString &name, const QString &newName);
@@ -84,9 +85,9 @@ public:
     // most one level deeper than the one before) or hold a type that does not exist.
     static std::optional<TSimNetwork> restore(
         quint32 version, quint32 lastId, const QList<TSimDevice> &devices);
-    // Names are told apart without regard to case, so a kept map (edited by hand, or from an
-    // older server) whose names are equal but for case would give one device's messages and
-    // files to the other. Each device but the first added (the lowest id) of such names takes
+    // Names are told apart as a user reads them, so a kept map (edited by hand, or from an older
+    // server) whose names read the same would give one device's messages and files to the
+    // other. Each device but the first added (the lowest id) of such names takes
     // the first free one of its own name with "_2", "_3", ...; what was renamed, by rising id.
     QList<TSimRenamed> nameApart();
 
