@@ -503,8 +503,13 @@ bool TOutputScreen::DropOutput(QMouseEvent *event)
 bool TOutputScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == DestinationGrid->viewport()) {
+        // The viewport also gets paint, resize, hover and other events, which are no mouse events.
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove
+            && type != QEvent::MouseButtonRelease)
+            return false;
         auto *mouse = static_cast<QMouseEvent *>(event);
-        switch (event->type()) {
+        switch (type) {
         case QEvent::MouseButtonPress:
             if (mouse->button() == Qt::LeftButton)
                 ArmDrag(mouse);

@@ -108,10 +108,14 @@ TEST(ProcessPlaceTest, TheMainWindowComesBackWhereItWasAndOnTheScreen)
         QList<TPlacedWindow> starts;
         for (int start = 1; start <= 3; ++start) {
             QProcess *process = program.startProgram(display.name());
-            ASSERT_GE(program.waitForTrace("MainWindowShown"), 0) << "start " << start;
+            // A failure says how far the start came, and what the display showed instead.
+            ASSERT_GE(program.waitForTrace("MainWindowShown"), 0)
+                << "start " << start << ", last traces:\n"
+                << program.lastTraces().toStdString();
             const std::optional<QString> window = display.waitForWindow(
                 process->processId(), QRegularExpression("Datalogger Support Software"));
-            ASSERT_TRUE(window) << "start " << start;
+            ASSERT_TRUE(window) << "start " << start << ", shown: "
+                                << display.shownWindows(process->processId()).toStdString();
             const std::optional<TPlacedWindow> place = settled(display, *window);
             ASSERT_TRUE(place) << "start " << start;
             starts.append(*place);

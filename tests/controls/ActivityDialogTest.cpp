@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -130,6 +131,52 @@ TEST_F(ActivityDialogTest, ModalRunEndsWhenTheOwnerCloses)
     EXPECT_FALSE(activity.GetVisible());
     EXPECT_EQ(activity.form()->Gauge->value(), 100);
     EXPECT_EQ(cancelled.count(), 0);
+}
+
+// The window opens over the window that started the run, however the run is started: the first
+// show places it, a window that may not be closed gets another frame before it shows, and a
+// window shown again follows its owner.
+TEST(ActivityDialogPlace, OpensCentredOnItsOwnersWindow)
+{
+    QWidget owner;
+    owner.setGeometry(QRect(100, 50, 600, 400));
+    owner.show();
+    auto *inside = new QWidget(&owner);
+    inside->setGeometry(QRect(10, 10, 100, 100));
+    // How far the middle of the window, as it showed, lies from the middle of its owner.
+    const auto distanceFromMiddle = [&](TActivityDialog &activity, bool canClose, bool modal) {
+        QPoint offset;
+        const auto look = [&] {
+            offset = activity.form()->frameGeometry().center() - owner.frameGeometry().center();
+            activity.CloseSelf();
+        };
+        if (modal)
+            QTimer::singleShot(0, &activity, look);
+        activity.Execute("Sending File", "Sending the file", canClose, modal, true, true);
+        if (!modal)
+            look();
+        return offset.manhattanLength();
+    };
+    const struct
+    {
+        const char *label;
+        QWidget *parent;
+        bool canClose;
+        bool modal;
+    } cases[] = {
+        {"closable", &owner, true, false},
+        {"not closable", &owner, false, false},
+        {"modal", &owner, true, true},
+        {"owned by a widget inside the window", inside, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        TActivityDialog activity(c.parent);
+        EXPECT_LE(distanceFromMiddle(activity, c.canClose, c.modal), 2);
+        owner.move(owner.pos() + QPoint(40, 30));
+        EXPECT_LE(distanceFromMiddle(activity, !c.canClose, c.modal), 2) << "shown again";
+        owner.move(owner.pos() - QPoint(40, 30));
+    }
 }
 
 } // namespace

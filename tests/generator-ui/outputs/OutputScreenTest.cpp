@@ -27,6 +27,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -525,6 +526,55 @@ TEST_F(OutputScreenTest, DroppingAnOutputMovesItUnlessTheRulesRefuse)
     sensors[0]->Outputs.back()->IsDefaultOutput = true;
     EXPECT_FALSE(page().MoveOutput(own, outputRow(sensors[0]->Outputs.back().get())));
     EXPECT_EQ(order(), moved);
+}
+
+// The user drags an output down the grid with the mouse. The grid's viewport gets other events
+// meanwhile (painting, hovering, the wheel), which are no mouse events: the sanitizer build stops
+// at one read as if it were.
+TEST_F(OutputScreenTest, DraggingAnOutputWithTheMouseMovesIt)
+{
+    main->show();
+    newProgram(QStringLiteral("QL7X"));
+    std::vector<TSensor *> sensors = {addSensor(), addSensor(), addSensor()};
+    selectSourceRows(sensorRow(sensors[0]), sensorRow(sensors[2]));
+    button("SMP")->click();
+    std::vector<TOutput *> outputs;
+    for (TSensor *sensor : sensors)
+        outputs.push_back(sensor->Outputs.back().get());
+    QWidget *viewport = page().DestinationGrid->viewport();
+    const auto rowCentre = [&](const TOutput *output) {
+        return page()
+            .DestinationGrid
+            ->visualRect(page().DestinationGrid->model()->index(outputRow(output), 1))
+            .center();
+    };
+    const QPoint from = rowCentre(outputs[0]);
+    const QPoint to = rowCentre(outputs[2]);
+    ASSERT_NE(from, to);
+    const auto mouse = [&](QEvent::Type type, const QPoint &at, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at),
+            type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
+    const auto otherEvents = [&](const QPoint &at) {
+        QHoverEvent hover(QEvent::HoverMove, at, viewport->mapToGlobal(at), at);
+        QApplication::sendEvent(viewport, &hover);
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), {}, {0, 0}, Qt::LeftButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        viewport->repaint();
+    };
+    const int first = outputs[0]->OutputID;
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    otherEvents(from);
+    mouse(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    otherEvents((from + to) / 2);
+    mouse(QEvent::MouseMove, to, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    // The first takes the last place, the others move up by one.
+    EXPECT_EQ(outputs[0]->OutputID, first + 2);
+    EXPECT_EQ(outputs[1]->OutputID, first);
+    EXPECT_EQ(outputs[2]->OutputID, first + 1);
 }
 
 TEST_F(OutputScreenTest, AnOutputOfSeveralLabelsMakesRoomByOnePlace)

@@ -54,6 +54,13 @@ protected:
         ASSERT_TRUE(waitFor([&] { return !menu->isVisible(); }));
     }
 
+    // The menu Qt has popped up, for a failure to say where the user's input went instead.
+    static std::string poppedUp()
+    {
+        const auto *menu = qobject_cast<const QMenu *>(QApplication::activePopupWidget());
+        return menu ? menu->title().toStdString() : std::string("none");
+    }
+
     // The items the menu shows, with the text drawn in each: its pixels are not all alike.
     QStringList drawnItems(QMenu *menu)
     {
@@ -116,7 +123,8 @@ TEST_F(ProgramMenuOnScreen, OpensWithTheModelsMenusEveryTimeAfterAModelWithoutAn
     for (const auto &[way, open] : ways) {
         SCOPED_TRACE(way);
         ASSERT_TRUE(open());
-        ASSERT_TRUE(waitFor([&] { return OnScreen::drawn(main->MnuProgram); }));
+        ASSERT_TRUE(waitFor([&] { return OnScreen::drawn(main->MnuProgram); }))
+            << "popped up: " << poppedUp();
         EXPECT_EQ(drawnItems(main->MnuProgram), modelMenus);
         ASSERT_NO_FATAL_FAILURE(closeMenu(main->MnuProgram));
     }
