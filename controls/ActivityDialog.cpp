@@ -3,10 +3,12 @@
 #include "controls/StringLoader.h"
 #include "controls/TransferAnimation.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -121,6 +123,24 @@ void TFormActivity::closeEvent(QCloseEvent *event)
         return;
     }
     TVmrForm::closeEvent(event);
+}
+
+void TFormActivity::showEvent(QShowEvent *event)
+{
+    const bool placing = !event->spontaneous() && !testAttribute(Qt::WA_Moved);
+    TVmrForm::showEvent(event);
+    // Qt centres a dialog on its owner's window as it stands, even when that window is not on
+    // the screen (not shown yet, or hidden since): one never shown stands at the top-left corner
+    // with no size, and the window would open there. The nearest window up the owners that is
+    // shown is the one the user sent from.
+    if (!placing || !parentWidget() || parentWidget()->window()->isVisible())
+        return;
+    QWidget *shown = parentWidget()->window()->parentWidget();
+    while (shown && !shown->window()->isVisible())
+        shown = shown->window()->parentWidget();
+    adjustPosition(shown ? shown : QApplication::activeWindow());
+    // Not a place of its own: the next show centres it again.
+    setAttribute(Qt::WA_Moved, false);
 }
 
 void TFormActivity::done(int result)

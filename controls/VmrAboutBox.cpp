@@ -545,7 +545,8 @@ void TVmrAboutBox::Execute()
 void TVmrAboutBox::ShowSplash(quint32 milliseconds, bool waitForClose)
 {
     FSplashShowing = true;
-    AppCloseOkay = !waitForClose;
+    // The application may have been ready before its splash showed: that close still counts.
+    AppCloseOkay = AppCloseOkay || !waitForClose;
     TimerCloseOkay = false;
     updateFormAboutBoxProperties();
     FForm->ShowSplash();
@@ -573,4 +574,5 @@ void TVmrAboutBox::closeSplashForm()
     FTimer->SetEnabled(false);
     FForm->close();
     FSplashShowing = false;
+    AppCloseOkay = false;
 }

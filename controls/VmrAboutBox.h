@@ -126,7 +126,7 @@ public:
     // Modal about box.
     void Execute();
     // Shows the splash without waiting; it closes once the time has passed and, when asked to
-    // wait, CloseSplash has been called.
+    // wait, CloseSplash has been called, before or after the splash showed.
     void ShowSplash(quint32 milliseconds, bool waitForClose);
     void CloseSplash();
     bool SplashShowing() const { return FSplashShowing; }
@@ -143,6 +143,6 @@ private:
     TVmrTimer *FTimer;
     QColor FColor;
     bool TimerCloseOkay = false;
-    bool AppCloseOkay = true;
+    bool AppCloseOkay = false;
     bool FSplashShowing = false;
 };

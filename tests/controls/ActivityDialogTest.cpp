@@ -179,4 +179,33 @@ TEST(ActivityDialogPlace, OpensCentredOnItsOwnersWindow)
     }
 }
 
+// An owner whose window is not on the screen (a window not shown yet, or hidden meanwhile) has
+// no place to centre on: the window opens over the window the user sent from instead.
+TEST(ActivityDialogPlace, OpensOverTheShownWindowWhenItsOwnersWindowIsNotShown)
+{
+    QWidget main;
+    main.setGeometry(QRect(120, 100, 600, 400));
+    main.show();
+    auto *download = new QWidget(&main, Qt::Dialog);
+    const struct
+    {
+        const char *label;
+        bool shownBefore;
+    } cases[] = {{"never shown", false}, {"hidden meanwhile", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.shownBefore) {
+            download->setGeometry(QRect(20, 20, 200, 100));
+            download->show();
+            download->hide();
+        }
+        TActivityDialog activity(download);
+        activity.Execute("Sending File", "Sending the file", true, false, true, true);
+        const QRect opened = activity.form()->frameGeometry();
+        EXPECT_LE((opened.center() - main.frameGeometry().center()).manhattanLength(), 2)
+            << "opened at " << opened.x() << ',' << opened.y();
+        activity.CloseSelf();
+    }
+}
+
 } // namespace

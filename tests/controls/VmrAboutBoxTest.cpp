@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -44,6 +45,27 @@ TEST(VmrAboutBox, SplashKeepsItsMinimumTimeAndWaitsForClose)
 
     box.ShowSplash(50, false);
     EXPECT_TRUE(waitFor([&] { return !box.SplashShowing(); }, 5000));
+}
+
+// The start may learn it is ready (the network map came) before its splash shows: the splash then
+// goes once its minimum time has passed instead of waiting for a close that already came.
+TEST(VmrAboutBox, SplashClosedBeforeItShowsGoesAfterItsMinimum)
+{
+    TVmrAboutBox box;
+    box.CloseSplash();
+    QElapsedTimer shown;
+    shown.start();
+    box.ShowSplash(200, true);
+    EXPECT_TRUE(box.SplashShowing());
+    ASSERT_TRUE(waitFor([&] { return !box.SplashShowing(); }, 5000));
+    EXPECT_GE(shown.elapsed(), 150);
+
+    // That close was used up: the next splash waits for its own.
+    box.ShowSplash(50, true);
+    runEventsFor(300);
+    EXPECT_TRUE(box.SplashShowing());
+    box.CloseSplash();
+    EXPECT_FALSE(box.SplashShowing());
 }
 
 TEST(VmrAboutBox, ModuleListFindsEachModuleOnce)
