@@ -9,10 +9,9 @@
 // program works out its scans one by one on its first read; a read a second on then costs one scan
 // more, and the table's records, read in order, a minute's scans each.
 #include "bench/Brief.h"
+#include "bench/SimStation.h"
 #include "bench/Summary.h"
-#include "platform/ServerTime.h"
 #include "stand-ins/commserver/world/SimClock.h"
-#include "stand-ins/commserver/world/SimLogger.h"
 #include "stand-ins/commserver/world/SimProgramTables.h"
 
 #include <benchmark/benchmark.h>
@@ -43,28 +42,10 @@ QByteArray program(bool carried)
         + statements + "\t\tCallTable(Table1)\r\n\tNextScan\r\nEndProg\r\n";
 }
 
-qint64 now()
-{
-    qint64 time = 0;
-    vmrSetTimeComponents(&time, 2026, 6, 2, 12, 0, 0, 0);
-    return time;
-}
-
-// The logger as the server makes it on a start, its program started ran before now.
-TSimLogger logger(const std::optional<TSimProgramData> &data, qint64 ran = Ran)
-{
-    return TSimLogger(QStringLiteral("QL1_Orchard"), ldiQL1, 7, now() - ran, data);
-}
-
 // What Monitor Data reads: the public values and the heater's port.
 double readValues(const TSimLogger &station, qint64 at)
 {
-    double sum = 0;
-    for (const char *name : {"Count", "FlowSum", "EnclT"})
-        sum += station.read(QStringLiteral("Public"), QLatin1String(name), {}, 1, at)
-                   .values.value(0)
-                   .toDouble();
-    return sum
+    return readPublic(station, {"Count", "FlowSum", "EnclT"}, at)
         + station.read(QStringLiteral("Status"), QStringLiteral("PortStatus"), {1}, 1, at)
               .values.value(0)
               .toDouble();
@@ -85,8 +66,8 @@ void BM_FirstRead(benchmark::State &state)
         return;
     for (auto _ : state) {
         const TSimLogger station
-            = logger(data, state.range(1) * RanAWeek + (1 - state.range(1)) * Ran);
-        benchmark::DoNotOptimize(readValues(station, now()));
+            = benchStation(data, state.range(1) * RanAWeek + (1 - state.range(1)) * Ran);
+        benchmark::DoNotOptimize(readValues(station, benchNow()));
     }
 }
 
@@ -95,8 +76,8 @@ void BM_NextRead(benchmark::State &state)
     const std::optional<TSimProgramData> data = programData(state);
     if (!data)
         return;
-    const TSimLogger station = logger(data);
-    qint64 at = now();
+    const TSimLogger station = benchStation(data, Ran);
+    qint64 at = benchNow();
     benchmark::DoNotOptimize(readValues(station, at));
     for (auto _ : state)
         benchmark::DoNotOptimize(readValues(station, at += Second));
@@ -109,9 +90,9 @@ void BM_AllData(benchmark::State &state)
         return;
     qint64 records = 0;
     for (auto _ : state) {
-        const TSimLogger station = logger(data);
+        const TSimLogger station = benchStation(data, Ran);
         const TSimTable &table = *station.table(QStringLiteral("Table1"));
-        const quint32 newest = station.newestRecord(table, now()).value_or(0);
+        const quint32 newest = station.newestRecord(table, benchNow()).value_or(0);
         for (quint32 number = TSimLogger::oldestRecord(table, newest); number <= newest; ++number)
             benchmark::DoNotOptimize(station.record(table, number));
         records += newest + 1 - TSimLogger::oldestRecord(table, newest);

@@ -3,10 +3,9 @@
 // makes it, read at once: it works out the day's scans one by one), against the same program with
 // the loop's body written once: the passes a scan runs cost little beside the scan itself.
 #include "bench/Brief.h"
+#include "bench/SimStation.h"
 #include "bench/Summary.h"
-#include "platform/ServerTime.h"
 #include "stand-ins/commserver/world/SimClock.h"
-#include "stand-ins/commserver/world/SimLogger.h"
 #include "stand-ins/commserver/world/SimProgramTables.h"
 
 #include <benchmark/benchmark.h>
@@ -32,13 +31,6 @@ QByteArray program(bool looped)
         + "\t\tCallTable(Table1)\r\n\tNextScan\r\nEndProg\r\n";
 }
 
-qint64 now()
-{
-    qint64 time = 0;
-    vmrSetTimeComponents(&time, 2026, 6, 2, 12, 0, 0, 0);
-    return time;
-}
-
 void BM_FirstRead(benchmark::State &state)
 {
     const std::optional<TSimProgramData> data = SimProgramTables::read(program(state.range(0)));
@@ -47,13 +39,8 @@ void BM_FirstRead(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
-        const TSimLogger station(QStringLiteral("QL1_Orchard"), ldiQL1, 7, now() - Ran, data);
-        double sum = 0;
-        for (const char *name : {"Count", "FlowSum"})
-            sum += station.read(QStringLiteral("Public"), QLatin1String(name), {}, 1, now())
-                       .values.value(0)
-                       .toDouble();
-        benchmark::DoNotOptimize(sum);
+        const TSimLogger station = benchStation(data, Ran);
+        benchmark::DoNotOptimize(readPublic(station, {"Count", "FlowSum"}, benchNow()));
     }
 }
 

@@ -6,11 +6,10 @@
 // start of the server, the program started a year ago and the server stopped a minute before
 // (the logger made as the server makes it from what the server stored, read at once), which
 // steps on from the run the server kept, against a program started a minute before the read.
+#include "bench/SimStation.h"
 #include "bench/Summary.h"
-#include "platform/ServerTime.h"
 #include "stand-ins/commserver/store/StoredLoggers.h"
 #include "stand-ins/commserver/world/SimClock.h"
-#include "stand-ins/commserver/world/SimLogger.h"
 #include "stand-ins/commserver/world/SimProgramTables.h"
 
 #include <QBuffer>
@@ -49,28 +48,6 @@ QByteArray program(bool longTables)
         + calls + "\tNextScan\r\nEndProg\r\n";
 }
 
-qint64 now()
-{
-    qint64 time = 0;
-    vmrSetTimeComponents(&time, 2026, 6, 2, 12, 0, 0, 0);
-    return time;
-}
-
-TSimLogger logger(const std::optional<TSimProgramData> &data, qint64 ran)
-{
-    return TSimLogger(QStringLiteral("QL1_Orchard"), ldiQL1, 7, now() - ran, data);
-}
-
-double readValues(const TSimLogger &station, qint64 at)
-{
-    double sum = 0;
-    for (const char *name : {"Count", "Tot", "Hot"})
-        sum += station.read(QStringLiteral("Public"), QLatin1String(name), {}, 1, at)
-                   .values.value(0)
-                   .toDouble();
-    return sum;
-}
-
 void BM_AllData(benchmark::State &state)
 {
     const std::optional<TSimProgramData> data = SimProgramTables::read(program(state.range(0)));
@@ -80,9 +57,9 @@ void BM_AllData(benchmark::State &state)
     }
     qint64 records = 0;
     for (auto _ : state) {
-        const TSimLogger station = logger(data, Day);
+        const TSimLogger station = benchStation(data, Day);
         const TSimTable &table = *station.table(QStringLiteral("Table1"));
-        const quint32 newest = station.newestRecord(table, now()).value_or(0);
+        const quint32 newest = station.newestRecord(table, benchNow()).value_or(0);
         for (quint32 number = TSimLogger::oldestRecord(table, newest); number <= newest; ++number)
             benchmark::DoNotOptimize(station.record(table, number));
         records += newest + 1 - TSimLogger::oldestRecord(table, newest);
@@ -94,7 +71,7 @@ void BM_AllData(benchmark::State &state)
 // minute before now left it: the run kept where it had got then.
 QByteArray storedAtStop(const std::optional<TSimProgramData> &data, qint64 ran)
 {
-    const TSimLogger stopped = logger(data, ran);
+    const TSimLogger stopped = benchStation(data, ran);
     TStoredLoggers loggers;
     TSimLoggerState &state = loggers[1].state;
     state = stopped.state();
@@ -117,9 +94,9 @@ void BM_FirstReadAfterStart(benchmark::State &state)
         file.open(QIODevice::ReadOnly);
         TStateStore::TDamage damage;
         const TStoredLoggers loggers = StoredLoggers::read(file, damage);
-        TSimLogger station = logger(data, ran);
+        TSimLogger station = benchStation(data, ran);
         station.restore(loggers.value(1).state);
-        benchmark::DoNotOptimize(readValues(station, now()));
+        benchmark::DoNotOptimize(readPublic(station, {"Count", "Tot", "Hot"}, benchNow()));
     }
 }
 

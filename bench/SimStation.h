@@ -1,0 +1,36 @@
+#pragma once
+// The stand-in station the program benchmarks run: a QL1 Series whose program started some time
+// before a fixed now, made as the server makes it on a start, and read as Monitor Data reads it.
+#include "platform/ServerTime.h"
+#include "stand-ins/commserver/world/SimLogger.h"
+
+#include <initializer_list>
+#include <optional>
+
+namespace commserver {
+
+inline qint64 benchNow()
+{
+    qint64 time = 0;
+    vmrSetTimeComponents(&time, 2026, 6, 2, 12, 0, 0, 0);
+    return time;
+}
+
+inline TSimLogger benchStation(const std::optional<TSimProgramData> &data, qint64 ran)
+{
+    return TSimLogger(QStringLiteral("QL1_Orchard"), ldiQL1, 7, benchNow() - ran, data);
+}
+
+// The sum of the named public values at a time, so that none of the reads is optimized away.
+inline double readPublic(
+    const TSimLogger &station, std::initializer_list<const char *> names, qint64 at)
+{
+    double sum = 0;
+    for (const char *name : names)
+        sum += station.read(QStringLiteral("Public"), QLatin1String(name), {}, 1, at)
+                   .values.value(0)
+                   .toDouble();
+    return sum;
+}
+
+} // namespace commserver
