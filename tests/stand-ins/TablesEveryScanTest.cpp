@@ -3,8 +3,8 @@
 // interval, its average their mean, its maximum and minimum their extremes at the time of the scan
 // that reached them; and a running total or a running maximum the program keeps agrees with the
 // table record by record. Each family is tried with a short table beside a long one: Tarbasic
-// tables at 1 and 5 second scans, a Pelmic program in blocks on a logger that keeps tables and one
-// in comma lines on an array-based logger.
+// tables at half-second, 1 and 5 second scans, a Pelmic program in blocks on a logger that keeps
+// tables and one in comma lines on an array-based logger.
 #include "stand-ins/commserver/world/SimProgramTables.h"
 #include "tests/stand-ins/RecordScans.h"
 #include "tests/stand-ins/StandInClock.h"
@@ -82,6 +82,19 @@ const TTablesCase tablesCases[] = {
         5 * Second, "Table1", 0, Hour,
         {{"WindSpd_Tot", "WindSpd", P::Total}, {"AirT_Avg", "AirT", P::Average},
             {"WindSpd_Max", "WindSpd", P::Maximum, true}, {"AirT_Min", "AirT", P::Minimum}}},
+    // Scans shorter than a second, each of them processed.
+    {"TarbasicTwiceASecond", ldiQL1,
+        "'QL1 Series\r\n"
+        "Public WindSpd\r\nPublic AirT\r\nUnits WindSpd=m/s\r\nUnits AirT=Deg C\r\n"
+        "DataTable(OneMin,1,-1)\r\n\tDataInterval(0,1,Min,-1)\r\n"
+        "\tTotalize(1,WindSpd,FP2,0)\r\n\tMaximum(1,AirT,FP2,0,1)\r\nEndTable\r\n"
+        "DataTable(Table2,1,-1)\r\n\tDataInterval(0,1440,Min,-1)\r\n"
+        "\tMaximum(1,AirT,FP2,0,0)\r\nEndTable\r\n"
+        "BeginProg\r\n\tScan(500,mSec,1,0)\r\n"
+        "\t\tPulseCount(1,WindSpd,1,0.75,0.2)\r\n\t\tVoltSE(1,AirT,1,0.1,-40)\r\n"
+        "\t\tCallTable(OneMin)\r\n\t\tCallTable(Table2)\r\n\tNextScan\r\nEndProg\r\n",
+        Second / 2, "OneMin", 0, Minute,
+        {{"WindSpd_Tot", "WindSpd", P::Total}, {"AirT_Max", "AirT", P::Maximum, true}}},
     // A minute table and a daily one on a logger that keeps tables.
     {"PelmicBlocks", ldiQL7XT,
         ";$\r\n;:WindSpd:AirT\r\n;$\r\nMODE 1\r\nSCAN RATE 1.0000\r\n"
