@@ -168,10 +168,10 @@ TEST_F(FastDataTest, VariablesAreWrittenByTheFieldsTypeAndOutOfRangeValuesRefuse
     server.state().advanceClock(Second);
     EXPECT_EQ(worldValue(Public, 5, 2), QVariant(true));
 
+    // A value the program measures shows until its next scan measures it again.
     log.clear();
     ASSERT_TRUE(data.SetVariable(Field, Public, QStringLiteral("BattV"), 13.25));
     ASSERT_TRUE(waitForLog("set Public 1"));
-    server.state().advanceClock(Second);
     EXPECT_EQ(worldValue(Public, 0, 0).toDouble(), 13.25);
 
     // 70000 would wrap in a 2-byte field.

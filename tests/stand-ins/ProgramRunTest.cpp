@@ -136,6 +136,36 @@ TEST(VariableWrites, AnInputLocationCountsOnFromTheWrittenValue)
     }
 }
 
+// The station's own program, running where none was sent, takes a write as a program does: its
+// counter counts on from the value written, and what it measures is measured again at its next
+// scan.
+TEST(VariableWrites, TheDefaultProgramCountsOnAndMeasuresAgain)
+{
+    const TSimLogger unwritten(QStringLiteral("QL1_Orchard"), ldiQL1, 7, startTime(), std::nullopt);
+    const struct
+    {
+        const char *variable;
+        double value;
+        std::vector<TRead> reads;
+    } cases[] = {
+        {"Counter", 0, {{"Counter", 0, 0}, {"Counter", Second / 2, 1}, {"Counter", Hour, 3600}}},
+        {"AirTC", -99, {{"AirTC", 0, -99}, {"AirTC", Second / 2, std::nullopt}}},
+        {"RH", 150, {{"RH", 0, 150}, {"RH", Minute, std::nullopt}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.variable);
+        TSimLogger logger(QStringLiteral("QL1_Orchard"), ldiQL1, 7, startTime(), std::nullopt);
+        ASSERT_EQ(logger.write("Public", QLatin1String(c.variable), {}, c.value, Written),
+            TSimVariableOutcome::Done);
+        for (const TRead &read : c.reads) {
+            const qint64 at = Written + read.after;
+            EXPECT_EQ(readAt(logger, read.variable, at),
+                read.expected.value_or(readAt(unwritten, read.variable, at)))
+                << read.after;
+        }
+    }
+}
+
 // A restored logger goes on from the state kept of its run: here one that says the counter had
 // reached a thousand, which only the kept state can tell. A state of another program, or of the
 // program started at another time, is not its run's: it steps from its start.

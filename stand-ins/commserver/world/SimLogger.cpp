@@ -691,6 +691,19 @@ QVariant TSimLogger::value(
     if (m_fieldCal && field.signal == TSimSignal::FieldCal)
         if (std::optional<QVariant> calibrating = m_fieldCal->value(field.name, element, at.stamp))
             return *calibrating;
+    if (!m_scanWritten.empty()) {
+        const auto written = m_scanWritten.find(
+            {&table - m_tables.constData(), &field - table.fields.constData(), element});
+        if (written != m_scanWritten.end()) {
+            const auto &[value, scan] = written->second;
+            const qint64 scansSince
+                = (at.world - m_startWorld) / Second - (scan - m_startWorld) / Second;
+            if (field.signal == TSimSignal::ScanCounter)
+                return value.toLongLong() + scansSince;
+            if (scansSince == 0)
+                return value;
+        }
+    }
     if (!m_written.empty()) {
         const auto written = m_written.find(
             {&table - m_tables.constData(), &field - table.fields.constData(), element});
@@ -742,6 +755,21 @@ bool TSimLogger::writable(const TSimTable &table, const TSimField &field)
         return false;
     default:
         return true;
+    }
+}
+
+bool TSimLogger::measuredEachScan(TSimSignal signal)
+{
+    using S = TSimSignal;
+    switch (signal) {
+    case S::Battery:
+    case S::PanelTemperature:
+    case S::AirTemperature:
+    case S::Humidity:
+    case S::ScanCounter:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -886,6 +914,9 @@ TSimVariableOutcome TSimLogger::write(const QString &tableName, const QString &f
         const bool changed = this->value(*table, *field, *first, latestScan(*table, now)) != *value;
         if (location)
             m_locationsWritten[*location] = *value;
+        else if (measuredEachScan(field->signal)
+            && table->name.compare(QLatin1String("Public"), Qt::CaseInsensitive) == 0)
+            m_scanWritten[key(*first)] = {*value, latestScan(*table, now).world};
         else
             m_written[key(*first)] = *value;
         TSimStatusEffect made = TSimStatusEffect::None;

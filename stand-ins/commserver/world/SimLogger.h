@@ -494,6 +494,12 @@ private:
     // Values written to variables, by table, field and element index; they hold from then on.
     // A program's public variables are not among them: see m_runWrites.
     std::map<std::tuple<qsizetype, qsizetype, qint32>, QVariant> m_written;
+    // Values written to the public variables the station's default program measures or counts,
+    // with the world's time of the scan they were written at: a measurement is measured again at
+    // the next scan, and the counter counts on from the value written. The status values keep
+    // what is written to them.
+    std::map<std::tuple<qsizetype, qsizetype, qint32>, std::pair<QVariant, qint64>> m_scanWritten;
+    static bool measuredEachScan(TSimSignal signal);
     // Values written to the program's public variables, oldest first. Each shows until the
     // program's next scan; one the program carries goes into its run.
     QList<TSimVariableWrite> m_runWrites;
