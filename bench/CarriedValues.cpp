@@ -90,12 +90,7 @@ void BM_AllData(benchmark::State &state)
         return;
     qint64 records = 0;
     for (auto _ : state) {
-        const TSimLogger station = benchStation(data, Ran);
-        const TSimTable &table = *station.table(QStringLiteral("Table1"));
-        const quint32 newest = station.newestRecord(table, benchNow()).value_or(0);
-        for (quint32 number = TSimLogger::oldestRecord(table, newest); number <= newest; ++number)
-            benchmark::DoNotOptimize(station.record(table, number));
-        records += newest + 1 - TSimLogger::oldestRecord(table, newest);
+        records += readAllRecords(benchStation(data, Ran), QStringLiteral("Table1"));
     }
     state.counters["records"] = double(records) / double(state.iterations());
 }

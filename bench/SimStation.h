@@ -4,6 +4,8 @@
 #include "platform/ServerTime.h"
 #include "stand-ins/commserver/world/SimLogger.h"
 
+#include <benchmark/benchmark.h>
+
 #include <initializer_list>
 #include <optional>
 
@@ -31,6 +33,18 @@ inline double readPublic(
                    .values.value(0)
                    .toDouble();
     return sum;
+}
+
+// "All data" of a table: every record it holds, oldest first, as a collection reads them. Returns
+// how many there were.
+inline qint64 readAllRecords(const TSimLogger &station, const QString &tableName)
+{
+    const TSimTable &table = *station.table(tableName);
+    const quint32 newest = station.newestRecord(table, benchNow()).value_or(0);
+    const quint32 oldest = TSimLogger::oldestRecord(table, newest);
+    for (quint32 number = oldest; number <= newest; ++number)
+        benchmark::DoNotOptimize(station.record(table, number));
+    return newest + 1 - oldest;
 }
 
 } // namespace commserver

@@ -57,12 +57,7 @@ void BM_AllData(benchmark::State &state)
     }
     qint64 records = 0;
     for (auto _ : state) {
-        const TSimLogger station = benchStation(data, Day);
-        const TSimTable &table = *station.table(QStringLiteral("Table1"));
-        const quint32 newest = station.newestRecord(table, benchNow()).value_or(0);
-        for (quint32 number = TSimLogger::oldestRecord(table, newest); number <= newest; ++number)
-            benchmark::DoNotOptimize(station.record(table, number));
-        records += newest + 1 - TSimLogger::oldestRecord(table, newest);
+        records += readAllRecords(benchStation(data, Day), QStringLiteral("Table1"));
     }
     state.counters["records"] = double(records) / double(state.iterations());
 }
