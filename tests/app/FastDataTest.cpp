@@ -12,6 +12,15 @@ namespace {
 
 const QString Public = QStringLiteral("Public");
 
+// Passes over what an advised record carries before its fields (its numbers and its time).
+void skipRecordHeader(TVmrMsg &msg)
+{
+    msg.readUInt4();
+    msg.readUInt4();
+    msg.readInt8();
+    msg.readUInt4();
+}
+
 class FastDataTest : public StandInFixture
 {
 protected:
@@ -105,10 +114,7 @@ TEST_F(FastDataTest, AdvisedRecordsAreReadByTheirFieldsTypes)
     data.OnDataCollected = [&](QObject *, const QString &station, const QString &table,
                                quint32 count, TVmrMsg *msg) {
         for (quint32 r = 0; r < count && msg->remaining() > 0; ++r) {
-            msg->readUInt4();
-            msg->readUInt4();
-            msg->readInt8();
-            msg->readUInt4();
+            skipRecordHeader(*msg);
             QVariantList values;
             for (const QString &field : fields)
                 values.append(data.ReadData(station, table, field, *msg));
@@ -140,10 +146,7 @@ TEST_F(FastDataTest, ATextInARecordReadsAsWritten)
     data.OnDataCollected = [&](QObject *, const QString &station, const QString &table,
                                quint32 count, TVmrMsg *msg) {
         for (quint32 r = 0; r < count && msg->remaining() > 0; ++r) {
-            msg->readUInt4();
-            msg->readUInt4();
-            msg->readInt8();
-            msg->readUInt4();
+            skipRecordHeader(*msg);
             read = data.ReadData(station, table, fields.first(), *msg).toString();
         }
         data.ContinueDataAdvise(station, table);
