@@ -835,9 +835,10 @@ std::optional<QVariant> TSimLogger::writtenAtScan(
 {
     const qint64 scans = scansBy(at.world);
     for (auto written = m_runWrites.crbegin(); written != m_runWrites.crend(); ++written) {
-        if (scansBy(written->world) < scans)
+        const qint64 writtenAt = scansBy(written->world);
+        if (writtenAt < scans)
             break;
-        if (scansBy(written->world) == scans && written->element == element
+        if (writtenAt == scans && written->element == element
             && written->variable.compare(field.name, Qt::CaseInsensitive) == 0)
             return field.dataType == SimDataTypes::Bool ? QVariant(written->value != 0)
                                                         : QVariant(written->value);
